@@ -149,13 +149,13 @@ void BM_RadialGradientFill(benchmark::State& state) {
     run(state, s);
 }
 
-// state.range(0) opaque shapes, each its own colour, shape i at place(i).
+// state.range(0) shapes of one alpha, each its own colour, shape i at place(i).
 template <typename Place>
-void overlapping(benchmark::State& state, int aa, Place place) {
+void overlapping(benchmark::State& state, int aa, Place place, uint8_t alpha = 255) {
     Scene s(aa);
     for (int i = 0; i < state.range(0); ++i) {
         RColor* c = s.colour();
-        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, 255);
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, alpha);
         c->buildCache();
         s.polygon(place(i), c, 1);
     }
@@ -169,6 +169,24 @@ std::vector<std::pair<double, double>> square(double x, double y) {
 // 200 x 200 squares one over the other at factor 4.
 void BM_OverlappingSquares(benchmark::State& state) {
     overlapping(state, 4, [](int) { return square(20, 20); });
+}
+
+// The same at alpha one half: no colour hides the ones below it.
+void BM_SeeThroughSquares(benchmark::State& state) {
+    overlapping(state, 4, [](int) { return square(20, 20); }, 128);
+}
+
+// See-through strips half a pixel wide and 200 high, each at its own x
+// over 500 pixels, each followed by a see-through square on one spot.
+void BM_SeeThroughStrips(benchmark::State& state) {
+    overlapping(
+        state, 4,
+        [&state](int i) {
+            if (i & 1) return square(20, 20);
+            double x = 20 + 500.0 * i / double(state.range(0));
+            return std::vector<std::pair<double, double>>{{x, 20}, {x + 0.5, 20}, {x + 0.5, 220}, {x, 220}};
+        },
+        128);
 }
 
 // The squares scattered over 300 x 300 pixels: the crossings of a row come
@@ -210,6 +228,8 @@ void BM_ClippedSquares(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeeThroughSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeeThroughStrips)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScatteredSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClippedSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripsStartingOnOneRow)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);

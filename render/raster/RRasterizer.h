@@ -240,6 +240,12 @@ private:
     // kept so visibility tests need no walk over a stack of clipped colours.
     RColor* topHider_ = nullptr;
     bool coversFromAbove(const RColor* c) const;
+    // Linked colours that are not plain solid unclipped fills; while there
+    // are none, a sub-row's list past its last slot needs no walk.
+    int32_t stackSpecials_ = 0;
+    static bool stackSpecial(const RColor* c) {
+        return c->kind != RColor::kSolid || c->clipParent || c->layerStack || c->blendMode >= 2;
+    }
     // Beside a tall stack: the topmost colour of each order, highest first.
     std::map<uint64_t, RColor*, std::greater<uint64_t>> stackIndex_;
     bool stackIndexed_ = false;
@@ -248,6 +254,7 @@ private:
     void indexColourStack();
     void dropStackIndex() {
         topHider_ = nullptr;
+        stackSpecials_ = 0;
         if (stackIndexed_) stackIndex_.clear();
         stackIndexed_ = false;
         stackInsertions_ = 0;

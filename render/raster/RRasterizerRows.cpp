@@ -540,6 +540,7 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
         colourStackTail = c;
         c->stackHint = c->stackPrev;
         lastColourInserted_ = c;
+        stackSpecials_ += stackSpecial(c);
         return;
     }
     bool visible = true;
@@ -580,6 +581,7 @@ void RRasterizer::insertColour(RColor* c, int32_t x) {
     if (q) q->stackPrev = c; else colourStackTail = c;
     c->stackHint = c->stackPrev;
     lastColourInserted_ = c;
+    stackSpecials_ += stackSpecial(c);
     // c sits above every colour of order k or less.
     if (c->hidesBelow() && (!topHider_ || unsignedOrder(topHider_) <= k)) topHider_ = c;
 }
@@ -623,6 +625,7 @@ void RRasterizer::removeColour(RColor* c, int32_t x) {
     if (c->stackPrev) c->stackPrev->stackNext = c->stackNext; else if (colourStackHead == c) colourStackHead = c->stackNext;
     if (c->stackNext) c->stackNext->stackPrev = c->stackPrev; else if (colourStackTail == c) colourStackTail = c->stackPrev;
     c->stackNext = c->stackPrev = nullptr;
+    stackSpecials_ -= stackSpecial(c);
 }
 
 // --------------------------------------------------------------- flushing
@@ -722,7 +725,18 @@ void RRasterizer::recordSubRow(RRun* run) {
     int b = 0;
     for (RColor* c = colourStackHead; c; c = c->stackNext) {
         if (clippedOut(c)) continue;
-        if (b >= limit) b = limit - 1;
+        if (b >= limit) {
+            if (!plainWalks && stackSpecials_ == 0) {
+                // Every colour is a plain solid fill and none so far hides:
+                // the walk would end by leaving in the last slot the first
+                // hiding colour (or the bottom one), having passed at least
+                // two colours through that slot, and would set no flag.
+                row[limit - 1] = topHider_ ? topHider_ : colourStackTail;
+                if (n > 0) run->differs = 1;
+                break;
+            }
+            b = limit - 1;
+        }
         row[b] = c;
         if (n > 0 && (b >= run->colourCounts[0] || first[b] != c)) run->differs = 1;
         ++b;

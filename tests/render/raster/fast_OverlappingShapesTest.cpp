@@ -27,6 +27,10 @@ struct Scene {
     bool transparent;
     const std::vector<uint8_t>* bytes = nullptr;
     bool clips = false;
+    // Every colour see-through but a rare opaque one, and every other shape
+    // a thin full-height strip at its own x (stacks far taller than a
+    // sub-row's list, crossed at many x on every row).
+    bool seeThrough = false;
 };
 
 std::vector<uint32_t> paint(const Scene& s, bool plain) {
@@ -52,6 +56,10 @@ std::vector<uint32_t> paint(const Scene& s, bool plain) {
         uint32_t x0 = pick(3), x1 = x0 + 1 + pick(4 - x0), y0 = pick(2), y1 = y0 + 1 + pick(4 - y0);
         double slant = pick(4) == 0 ? double(pick(7)) - 3 : 0;
         Polygon p{{xAt(x0), yAt(y0)}, {xAt(x1), yAt(y0)}, {xAt(x1) + slant, yAt(y1)}, {xAt(x0) - slant, yAt(y1)}};
+        if (s.seeThrough && (i & 1)) {
+            double x = double(s.width) * pick(997) / 997;
+            p = Polygon{{x, 0}, {x + 0.3, 0}, {x + 0.3, double(s.height)}, {x, double(s.height)}};
+        }
         uint8_t rule = uint8_t(1 + pick(2));
         if (s.clips) {
             if (clippedLeft == 0) clipChain.clear();
@@ -67,6 +75,7 @@ std::vector<uint32_t> paint(const Scene& s, bool plain) {
             }
         }
         int alpha = s.transparent && pick(4) != 0 ? 40 + int(pick(200)) : 255;
+        if (s.seeThrough) alpha = i % 97 == 50 ? 255 : 10 + int(pick(40));
         RColor* c = cv.solid(int(pick(256)), int(pick(256)), i & 255, alpha);
         RColor* parent = clippedLeft > 0 && !clipChain.empty() ? clipChain.back() : nullptr;
         if (clippedLeft > 0) --clippedLeft;
@@ -97,6 +106,16 @@ TEST(FastOverlappingShapes, ClipPilesSamePixelsAsThePlainWalks) {
                 ASSERT_EQ(paint(s, false), paint(s, true))
                     << "aa " << aa << " shapes " << shapes << " transparent " << transparent << " seed " << s.seed;
             }
+}
+
+TEST(FastOverlappingShapes, SeeThroughPilesSamePixelsAsThePlainWalks) {
+    uint32_t seed = 200;
+    for (int aa : {1, 4, 16})
+        for (int shapes : {30, 300, 1500}) {
+            Scene s{61, 37, aa, shapes, seed++, true};
+            s.seeThrough = true;
+            ASSERT_EQ(paint(s, false), paint(s, true)) << "aa " << aa << " shapes " << shapes << " seed " << s.seed;
+        }
 }
 
 TEST(FastOverlappingShapes, ThirdPartyBytesAsShapes) {
