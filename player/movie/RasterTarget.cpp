@@ -1,5 +1,7 @@
 #include "player/movie/RasterTarget.h"
 
+#include "render/bitmap/MemoryLimit.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -92,16 +94,9 @@ namespace {
 
 std::atomic<uint64_t> gCacheBytes{0};
 
-uint64_t cacheLimitFromEnvironment()
-{
-    const char* v = std::getenv("QEL_CACHE_MEMORY_LIMIT");
-    long long mb = v && *v ? std::strtoll(v, nullptr, 10) : 0;
-    return mb > 0 ? uint64_t(mb) << 20 : uint64_t(512) << 20;
-}
-
 std::atomic<uint64_t>& cacheLimit()
 {
-    static std::atomic<uint64_t> limit{cacheLimitFromEnvironment()};
+    static std::atomic<uint64_t> limit{memoryLimitFromEnvironment("QEL_CACHE_MEMORY_LIMIT", 512)};
     return limit;
 }
 

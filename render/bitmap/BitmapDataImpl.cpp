@@ -1,4 +1,5 @@
 #include "render/bitmap/BitmapDataImpl.h"
+#include "render/bitmap/MemoryLimit.h"
 
 #include "gc/GCHeap.h"
 
@@ -29,14 +30,8 @@ namespace {
 // they may take: "QEL_BITMAP_MEMORY_LIMIT" in megabytes, 1024 by default.
 std::atomic<uint64_t> gSurfaceBytes{0};
 
-uint64_t limitFromEnvironment() {
-    const char* v = std::getenv("QEL_BITMAP_MEMORY_LIMIT");
-    long long mb = v && *v ? std::strtoll(v, nullptr, 10) : 0;
-    return mb > 0 ? uint64_t(mb) << 20 : uint64_t(1) << 30;
-}
-
 std::atomic<uint64_t>& surfaceLimit() {
-    static std::atomic<uint64_t> limit{limitFromEnvironment()};
+    static std::atomic<uint64_t> limit{memoryLimitFromEnvironment("QEL_BITMAP_MEMORY_LIMIT", 1024)};
     return limit;
 }
 

@@ -31,9 +31,6 @@ public:
     void close();
     int64_t framesWritten() const { return written_; }
 
-    // Frames of silence an opened device plays first.
-    static constexpr int32_t kPrimeFrames = 1024 + 32;
-
 private:
     enum class Kind { None, Wav, Sdl };
     Kind kind_ = Kind::None;
