@@ -60,6 +60,8 @@ struct SoundMix::Channel {
     int32_t bufferCount = 0;
     double lastHeardMs = 0;
     int32_t startFrame = 0;
+    // The samples a frame the stream head gives: a head of 0 paces nothing.
+    int32_t headBlock = 0;
     double peakLeft = 0, peakRight = 0;
     // A script sound of content below SWF 10 counts its position on across
     // loops (own frames of the loops before), and when it ends leaves out
@@ -194,6 +196,7 @@ bool SoundMix::startStreamSound(coreplayer::ScriptThread* timeline, const corepl
     c->input.format = start.streamFormat;
     c->input.sampleCount = start.samplesPerBlock;
     c->input.framesPerTimelineFrame = std::max(1, int(start.samplesPerBlock));
+    c->headBlock = start.samplesPerBlock;
     c->input.complete = false;
     c->input.leadingFrames = soundCodec(start.streamFormat) == kCodecMp3 ? start.latencySeek : 0;
     c->swfVersion = start.swfVersion;
@@ -208,7 +211,9 @@ int32_t SoundMix::streamFrameReached(const coreplayer::ScriptThread* timeline, d
     std::lock_guard<std::recursive_mutex> hold(lock_);
     for (const auto& c : channels_) {
         if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
-        const int32_t d = c->input.framesPerTimelineFrame;
+        // A head without samples per frame says nothing of the frames'
+        // pace: its timeline follows the timer.
+        const int32_t d = c->headBlock;
         if (d <= 0) return kStreamNone;
         if (c->waitingForData) return kStreamWaiting;
         // The sound heard by now: what the output took, and since it last

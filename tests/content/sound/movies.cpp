@@ -243,6 +243,21 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 6; ++f) m.showFrame();
              return m.swf.build();
          }},
+        {"ZeroBlockStream", [](Movie& m) {
+             // A stream head of 0 samples a frame over blocks of raw sound
+             // (100 frames of 16-bit stereo each) on a 24 fps timeline: the
+             // head gives no pace, so the timer's frames play one a tick.
+             m.swf = SwfMovie(13, 11000, 8000, 24 << 8);
+             m.swf.tag(69, fileAttributesBody(0x08));
+             m.script();
+             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, 0));
+             const std::vector<int16_t> block(200, 3000);
+             for (int f = 0; f < 40; ++f) {
+                 m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"StreamPacing", [](Movie& m) {
              // 30 frames a second, but a block of sound lasts 40 ms: the
              // stream's pace (25 a second) holds the frames back.
