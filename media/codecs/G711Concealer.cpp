@@ -66,6 +66,11 @@ void G711Concealer::init(int16_t frameSize) {
     pitchEnd_ = kHistory;
 }
 
+void G711Concealer::setFrameSize(int16_t frameSize) {
+    frameSize_ = std::clamp<int16_t>(frameSize, 1, kHistory - kDelay);
+    attenuationStep_ = 0.2 / (2.0 * frameSize_);
+}
+
 void G711Concealer::saveSpeech(int16_t* frame) {
     const int n = frameSize_;
     std::memmove(history_, history_ + n, size_t(kHistory - n) * 2);

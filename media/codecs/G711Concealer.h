@@ -11,6 +11,10 @@ class G711Concealer {
 public:
     G711Concealer() { init(80); }
     void init(int16_t frameSize);
+    // Takes frames of another size from now on, keeping what has played
+    // (the history and the samples still held back), so that a change of
+    // block size neither drops those samples nor inserts silence.
+    void setFrameSize(int16_t frameSize);
     int16_t frameSize() const { return frameSize_; }
     // One decoded frame of frameSize samples, replaced in place by the
     // output frame.

@@ -257,13 +257,14 @@ public:
 private:
     // Decoded samples go through the concealer's history (which the
     // concealment repeats from), in frames it can hold; a frame of another
-    // size starts it afresh.
+    // size goes through the same history, so the samples held back come
+    // out in order.
     void passThroughConcealer(int16_t* samples, int32_t n) {
         constexpr int32_t kMaxFrame = G711Concealer::kHistory - G711Concealer::kDelay;
         const int32_t parts = (n + kMaxFrame - 1) / kMaxFrame, size = n / parts;
         for (int32_t at = 0, part = 0; at < n; at += size, ++part) {
             const int32_t len = part == parts - 1 ? n - at : size;
-            if (len != concealer_.frameSize()) concealer_.init(int16_t(len));
+            if (len != concealer_.frameSize()) concealer_.setFrameSize(int16_t(len));
             concealer_.addGoodFrame(samples + at);
             if (part == parts - 1) break;
         }

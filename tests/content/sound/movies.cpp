@@ -243,6 +243,29 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 6; ++f) m.showFrame();
              return m.swf.build();
          }},
+        {"G711Events", [](Movie& m) {
+             // ffmpeg's A-law and mu-law codes of two tones, declared 44.1
+             // kHz mono: the A-law sound (5000 samples) plays twice, the
+             // mu-law one (7000) once; the codes stay beside the movie for
+             // the check of the mix against ffmpeg's decode.
+             const std::string make = std::string("ffmpeg -hide_banner -loglevel error -y -f lavfi -i "
+                                                  "\"aevalsrc=0.6*sin(2*PI*523*t):s=44100\" -f lavfi -i "
+                                                  "\"aevalsrc=0.3*sin(2*PI*1200*t*(1+t)):s=44100\" -map 0 "
+                                                  "-af atrim=end_sample=5000 -f alaw content/sound/G711Events.alaw "
+                                                  "-map 1 -af atrim=end_sample=7000 -f mulaw "
+                                                  "content/sound/G711Events.mulaw < /dev/null");
+             if (std::system(make.c_str()) != 0) std::fprintf(stderr, "ffmpeg wrote no G.711 codes\n");
+             const std::vector<uint8_t> alaw = audioref::readFile("content/sound/G711Events.alaw");
+             const std::vector<uint8_t> mulaw = audioref::readFile("content/sound/G711Events.mulaw");
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x7E, uint32_t(alaw.size()), alaw));
+             m.tag(movietags::kDefineSound, defineSoundBody(2, 0x8E, uint32_t(mulaw.size()), mulaw));
+             m.script();
+             m.tag(movietags::kStartSound, startSoundBody(1, 0x04, 2));
+             m.tag(movietags::kStartSound, startSoundBody(2));
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"ZeroBlockStream", [](Movie& m) {
              // A stream head of 0 samples a frame over blocks of raw sound
              // (100 frames of 16-bit stereo each) on a 24 fps timeline: the

@@ -155,3 +155,7 @@ endforeach()
 # on the sounds of both timelines (check_transforms.py reads the WAV).
 add_test(NAME content.sound.SoundTransforms.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 6 --audio wav:${dir}/SoundTransforms.wav ${dir}/SoundTransforms.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_transforms.py ${dir}/SoundTransforms.wav")
+# The G.711 event sounds against ffmpeg's decode of their codes, sample for
+# sample after the concealer's delay (check_g711.py).
+add_test(NAME content.sound.G711Events.mix
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 12 --audio wav:${dir}/G711Events.wav ${dir}/G711Events.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -f alaw -ar 44100 -ac 1 -i ${dir}/G711Events.alaw -f s16le ${dir}/G711Events.alaw.raw < /dev/null && ffmpeg -hide_banner -loglevel error -y -f mulaw -ar 44100 -ac 1 -i ${dir}/G711Events.mulaw -f s16le ${dir}/G711Events.mulaw.raw < /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_g711.py ${dir}/G711Events.wav ${dir}/G711Events.alaw.raw ${dir}/G711Events.mulaw.raw")
