@@ -133,36 +133,42 @@ int32_t Mp3Decoder::decode(uint8_t* out, int32_t frames) {
     const double declared = soundRate(input_->format);
     int16_t* to = reinterpret_cast<int16_t*>(out);
     int32_t done = 0;
+    const auto emit = [&](int16_t l, int16_t r) {
+        if (dropFrames_ > 0) {
+            --dropFrames_;
+            return;
+        }
+        if (to) {
+            if (stereo) {
+                to[done * 2] = l;
+                to[done * 2 + 1] = r;
+            } else {
+                to[done] = mp3Channels_ == 2 ? int16_t((int32_t(l) + r) / 2) : l;
+            }
+        }
+        ++done;
+    };
     while (done < frames) {
+        // At another rate the frame taken last is written while the phase
+        // is negative, also when no PCM follows it (the end of the data).
+        if (phase_ < 0) {
+            phase_ += mp3Rate_;
+            emit(held_[0], held_[1]);
+            continue;
+        }
         if (pcmRead_ >= pcm_.size() && !decodeFrame()) break;
         const bool direct = mp3Rate_ == declared && (mp3Channels_ == 2) == stereo;
         while (done < frames && pcmRead_ < pcm_.size()) {
-            if (!direct) {
-                if (phase_ >= 0) {
-                    held_[0] = pcm_[pcmRead_];
-                    held_[1] = pcm_[pcmRead_ + 1];
-                    pcmRead_ += 2;
-                    phase_ -= declared;
-                    continue;
-                }
-                phase_ += mp3Rate_;
-            }
-            const int16_t l = direct ? pcm_[pcmRead_] : held_[0];
-            const int16_t r = direct ? pcm_[pcmRead_ + 1] : held_[1];
-            if (direct) pcmRead_ += 2;
-            if (dropFrames_ > 0) {
-                --dropFrames_;
+            if (direct) {
+                emit(pcm_[pcmRead_], pcm_[pcmRead_ + 1]);
+                pcmRead_ += 2;
                 continue;
             }
-            if (to) {
-                if (stereo) {
-                    to[done * 2] = l;
-                    to[done * 2 + 1] = r;
-                } else {
-                    to[done] = mp3Channels_ == 2 ? int16_t((int32_t(l) + r) / 2) : l;
-                }
-            }
-            ++done;
+            if (phase_ < 0) break;
+            held_[0] = pcm_[pcmRead_];
+            held_[1] = pcm_[pcmRead_ + 1];
+            pcmRead_ += 2;
+            phase_ -= declared;
         }
     }
     return done;
