@@ -897,23 +897,35 @@ double player_soundExtract(MethodEnv*, int32_t handle, Atom target, double frame
     coreplayer::SoundService* service = coreplayer::soundService();
     if (!r || !b || !service || !(frames > 0)) return 0;
     int64_t& cursor = r->extractCursor;
-    const int64_t from = start >= 0 && std::isfinite(start) ? int64_t(start) : cursor;
-    const int32_t want = int32_t(std::min(frames, 1048576.0));
-    std::vector<float> out(size_t(want) * 2);
-    const int32_t got = service->extract(playOf(*r), from, want, out.data());
-    // The cursor counts the sound's own frames, as the start does.
-    cursor = from + (got >> rateShiftOf(r->format));
-    // Written in the array's byte order, float by float.
+    int64_t from = start >= 0 && std::isfinite(start) ? int64_t(start) : cursor;
+    // Decoded a million frames at a time (a multiple of every rate's
+    // frames), until the length asked for or the end of the sound.
+    const int64_t total = int64_t(std::min(frames, 2147483647.0));
+    constexpr int32_t kChunk = 1048576;
     ScriptObject* o = AvmCore::atomToScriptObject(target);
     const bool little = static_cast<ByteArrayObject*>(o)->get_endian() == o->core()->internStringUTF8("littleEndian");
-    std::vector<uint8_t> bytes(size_t(got) * 8);
-    for (size_t i = 0; i < size_t(got) * 2; ++i) {
-        uint32_t v;
-        std::memcpy(&v, &out[i], 4);
-        for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(v >> (little ? 8 * k : 24 - 8 * k));
+    std::vector<float> out;
+    std::vector<uint8_t> bytes;
+    int64_t done = 0;
+    while (done < total) {
+        const int32_t want = int32_t(std::min<int64_t>(total - done, kChunk));
+        out.resize(size_t(want) * 2);
+        const int32_t got = service->extract(playOf(*r), from, want, out.data());
+        // The cursor counts the sound's own frames, as the start does.
+        cursor = from + (got >> rateShiftOf(r->format));
+        from = cursor;
+        // Written in the array's byte order, float by float.
+        bytes.resize(size_t(got) * 8);
+        for (size_t i = 0; i < size_t(got) * 2; ++i) {
+            uint32_t v;
+            std::memcpy(&v, &out[i], 4);
+            for (int k = 0; k < 4; ++k) bytes[i * 4 + size_t(k)] = uint8_t(v >> (little ? 8 * k : 24 - 8 * k));
+        }
+        if (!bytes.empty()) b->write(bytes.data(), uint32_t(bytes.size()));
+        done += got;
+        if (got < want) break;
     }
-    if (!bytes.empty()) b->write(bytes.data(), uint32_t(bytes.size()));
-    return got;
+    return double(done);
 }
 
 double player_soundChannelPosition(MethodEnv*, int32_t id) {

@@ -58,6 +58,9 @@ public class SoundVersionRules extends Sprite {
     });
     m.addEventListener(Event.COMPLETE, function (e:Event):void {
       trace("loaded: length " + Math.round(m.length) + " ms, told while loading " + told);
+      // Each 22050 Hz frame gives two 44.1 kHz frames, the last one too.
+      var frames:Number = m.extract(new ByteArray(), 10000000, 0);
+      trace("extract gives " + frames + " frames, the length's " + Math.round(m.length * 44.1));
     });
     m.load(r);
   }
