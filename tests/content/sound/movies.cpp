@@ -41,6 +41,74 @@ void sawStream(Movie& m, int frames) {
     }
 }
 
+
+// An event sound made from ffmpeg's coding of half a second of two tones
+// (FfmpegEvents' variants): the sound's data as the SWF sound holds it,
+// under its format byte and sample count. The file ffmpeg wrote stays
+// beside the movie for the check of the mix against ffmpeg's decode.
+struct FfmpegSound {
+    uint8_t format = 0;
+    uint32_t samples = 0;
+    Bytes data;
+};
+
+FfmpegSound ffmpegSound(const std::string& kind) {
+    const std::string base = "content/sound/FfmpegEvents" + kind;
+    const std::string tones = "-f lavfi -i \"aevalsrc=0.5*sin(2*PI*440*t)+0.2*sin(2*PI*3000*t*t)|"
+                              "0.4*sin(2*PI*700*t):s=44100:d=0.5\" ";
+    FfmpegSound s;
+    if (kind == "Pcm16") {
+        audioref::ffmpeg(tones + "-f s16le " + base + ".raw");
+        s.data = audioref::readFile(base + ".raw");
+        s.format = 0x3F;
+        s.samples = uint32_t(s.data.size() / 4);
+    } else if (kind == "Pcm8") {
+        audioref::ffmpeg(tones + "-ac 1 -f u8 " + base + ".u8");
+        s.data = audioref::readFile(base + ".u8");
+        s.format = 0x3C;
+        s.samples = uint32_t(s.data.size());
+    } else if (kind == "Adpcm") {
+        // ffmpeg's packets of 4096 frames, each with its own code size and
+        // padded to a byte, joined into one SWF ADPCM stream.
+        audioref::ffmpeg(tones + "-c:a adpcm_swf " + base + ".flv");
+        const std::vector<Bytes> packets = audioref::flvAudioPayloads(audioref::readFile(base + ".flv"));
+        s.data = audioref::joinAdpcm(packets, 2);
+        s.format = 0x1F;
+        s.samples = uint32_t(packets.size() * 4096);
+    } else if (kind == "Nellymoser") {
+        audioref::ffmpeg(tones + "-ac 1 -c:a nellymoser " + base + ".flv");
+        for (const Bytes& packet : audioref::flvAudioPayloads(audioref::readFile(base + ".flv")))
+            s.data.insert(s.data.end(), packet.begin(), packet.end());
+        s.format = 0x6E;
+        s.samples = uint32_t(s.data.size() * 4);
+    } else if (kind == "Mp3") {
+        audioref::ffmpeg(tones + "-c:a libmp3lame -b:a 192k -write_xing 0 -id3v2_version 0 " + base + ".mp3");
+        const Bytes mp3 = audioref::readFile(base + ".mp3");
+        // The seek samples (0), then the frames.
+        s.data = {0, 0};
+        for (size_t at = 0; at + 4 <= mp3.size();) {
+            const size_t n = mp3FrameBytes(mp3.data() + at);
+            if (n == 0 || at + n > mp3.size()) break;
+            s.data.insert(s.data.end(), mp3.begin() + long(at), mp3.begin() + long(at + n));
+            s.samples += 1152;
+            at += n;
+        }
+        s.format = 0x2F;
+    }
+    return s;
+}
+
+// The sound of the kind, started on the first frame.
+Bytes ffmpegEventMovie(Movie& m, const std::string& kind) {
+    m.documentClass = "FfmpegEvents";
+    const FfmpegSound s = ffmpegSound(kind);
+    m.tag(movietags::kDefineSound, defineSoundBody(1, s.format, s.samples, s.data));
+    m.script();
+    m.tag(movietags::kStartSound, startSoundBody(1));
+    m.showFrame();
+    m.showFrame();
+    return m.swf.build();
+}
 } // namespace
 
 // Sound 1 (frames of 16-bit stereo at 44.1 kHz) and sprite 2, whose
@@ -243,6 +311,11 @@ int main(int argc, char** argv) {
              for (int f = 0; f < 6; ++f) m.showFrame();
              return m.swf.build();
          }},
+        {"FfmpegEvents", [](Movie& m) { return ffmpegEventMovie(m, "Pcm16"); }},
+        {"FfmpegEventsPcm8", [](Movie& m) { return ffmpegEventMovie(m, "Pcm8"); }},
+        {"FfmpegEventsAdpcm", [](Movie& m) { return ffmpegEventMovie(m, "Adpcm"); }},
+        {"FfmpegEventsNellymoser", [](Movie& m) { return ffmpegEventMovie(m, "Nellymoser"); }},
+        {"FfmpegEventsMp3", [](Movie& m) { return ffmpegEventMovie(m, "Mp3"); }},
         {"G711Events", [](Movie& m) {
              // ffmpeg's A-law and mu-law codes of two tones, declared 44.1
              // kHz mono: the A-law sound (5000 samples) plays twice, the

@@ -159,3 +159,24 @@ add_test(NAME content.sound.SoundTransforms.mix
 # sample after the concealer's delay (check_g711.py).
 add_test(NAME content.sound.G711Events.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 12 --audio wav:${dir}/G711Events.wav ${dir}/G711Events.built.swf > /dev/null && ffmpeg -hide_banner -loglevel error -y -f alaw -ar 44100 -ac 1 -i ${dir}/G711Events.alaw -f s16le ${dir}/G711Events.alaw.raw < /dev/null && ffmpeg -hide_banner -loglevel error -y -f mulaw -ar 44100 -ac 1 -i ${dir}/G711Events.mulaw -f s16le ${dir}/G711Events.mulaw.raw < /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_g711.py ${dir}/G711Events.wav ${dir}/G711Events.alaw.raw ${dir}/G711Events.mulaw.raw")
+# Event sounds of the codings ffmpeg writes, each in its own movie
+# (FfmpegEvents' variants), against ffmpeg's decode of its file
+# (check_ffmpeg_event.py).
+foreach(entry "Pcm16;raw" "Pcm8;u8" "Adpcm;flv" "Nellymoser;flv" "Mp3;mp3")
+  list(GET entry 0 kind)
+  list(GET entry 1 ext)
+  set(variant FfmpegEvents${kind})
+  set(movie ${dir}/FfmpegEvents.built.swf)
+  if(NOT kind STREQUAL "Pcm16")
+    set(movie ${dir}/${variant}.built.swf)
+    add_custom_command(OUTPUT ${movie}
+      COMMAND content_sound_movies ${variant} ${dir}/FfmpegEvents.abc ${movie} 13
+      DEPENDS content_sound_movies ${dir}/FfmpegEvents.abc
+      COMMENT "Building movie sound/${variant}")
+    add_custom_target(qel_movie_content_sound_${variant} DEPENDS ${movie})
+    add_dependencies(qel_movie_content_sound_${variant} qel_abc_content_sound_FfmpegEvents)
+    add_dependencies(qel_content_movies qel_movie_content_sound_${variant})
+  endif()
+  add_test(NAME content.sound.${variant}.mix
+           COMMAND sh -c "$<TARGET_FILE:qel> --frames 16 --audio wav:${dir}/${variant}.wav ${movie} > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_event.py ${kind} ${dir}/${variant}.wav ${dir}/FfmpegEvents${kind}.${ext}")
+endforeach()
