@@ -62,6 +62,10 @@ struct SoundMix::Channel {
     int32_t startFrame = 0;
     // The samples a frame the stream head gives: a head of 0 paces nothing.
     int32_t headBlock = 0;
+    // An MP3 stream's frames fed since it started and the samples its
+    // blocks carried: a frame without a block whose time the blocks before
+    // it already cover adds no silence (the MP3 frames run across it).
+    int64_t streamFed = 0, streamCovered = 0;
     double peakLeft = 0, peakRight = 0;
     // A script sound of content below SWF 10 counts its position on across
     // loops (own frames of the loops before), and when it ends leaves out
@@ -241,6 +245,8 @@ void SoundMix::pushStreamBlock(coreplayer::ScriptThread* timeline, const corepla
         // A stream's decoder carries its state from block to block (MP3
         // frames run on, Nellymoser's transform overlaps the blocks); it
         // starts afresh with the stream or when the timeline restarts it.
+        if (!c->streamStarted || block.restart) c->streamFed = c->streamCovered = 0;
+        c->streamCovered += c->input.sampleCount;
         c->decoder->attach(&c->input, !c->streamStarted || block.restart, false);
         c->streamStarted = true;
         c->blockLeft = c->input.sampleCount;
@@ -776,6 +782,7 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
             c.silenceOwed = false;
             c.silentBlock = true;
             c.blockLeft = c.input.framesPerTimelineFrame;
+            c.streamCovered += c.blockLeft;
             continue;
         }
         if (budget-- <= 0 || !c.timeline) break;
@@ -783,8 +790,12 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
         c.starving = fed != 1;
         if (!c.starving) c.waitingForData = false;
         if (c.starving) break;
-        if (c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.decoder &&
-            soundCodec(c.input.format) == kCodecMp3) {
+        const bool mp3 = soundCodec(c.input.format) == kCodecMp3;
+        if (mp3) ++c.streamFed;
+        if (mp3 && c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.headBlock > 0 &&
+            c.streamCovered >= c.streamFed * c.headBlock)
+            continue;
+        if (c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.decoder && mp3) {
             // The first frame without a block after data: the MP3 frame
             // the decoder holds (it waits for the next frame's start)
             // comes out first.
@@ -797,6 +808,7 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
             // A frame without a block plays a block of silence.
             c.silentBlock = true;
             c.blockLeft = c.input.framesPerTimelineFrame;
+            c.streamCovered += c.blockLeft;
         }
         coreplayer::TimelineSoundState* state = c.timeline->soundState();
         if (state && state->finished && c.blockLeft <= 0) break;

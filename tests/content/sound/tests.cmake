@@ -180,3 +180,7 @@ foreach(entry "Pcm16;raw" "Pcm8;u8" "Adpcm;flv" "Nellymoser;flv" "Mp3;mp3")
   add_test(NAME content.sound.${variant}.mix
            COMMAND sh -c "$<TARGET_FILE:qel> --frames 16 --audio wav:${dir}/${variant}.wav ${movie} > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_event.py ${kind} ${dir}/${variant}.wav ${dir}/FfmpegEvents${kind}.${ext}")
 endforeach()
+# A SWF ffmpeg writes with an 11025 Hz MP3 stream sound (some frames
+# without a block) against ffmpeg's decode of its stream (check_ffmpeg_swf.py).
+add_test(NAME content.sound.FfmpegSwfStream.mix
+         COMMAND sh -c "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=blue:s=64x48:r=25:d=3 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*300*t)+0.2*sin(2*PI*1500*t*t):d=3:s=11025\" -c:v flv1 -c:a libmp3lame -b:a 64k -ac 1 -f swf ${dir}/FfmpegSwfStream.swf < /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_swf.py $<TARGET_FILE:qel> ${dir}/FfmpegSwfStream.swf ${dir}/FfmpegSwfStream.wav 11025 60")
