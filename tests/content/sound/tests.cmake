@@ -184,3 +184,27 @@ endforeach()
 # without a block) against ffmpeg's decode of its stream (check_ffmpeg_swf.py).
 add_test(NAME content.sound.FfmpegSwfStream.mix
          COMMAND sh -c "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=blue:s=64x48:r=25:d=3 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*300*t)+0.2*sin(2*PI*1500*t*t):d=3:s=11025\" -c:v flv1 -c:a libmp3lame -b:a 64k -ac 1 -f swf ${dir}/FfmpegSwfStream.swf < /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_swf.py $<TARGET_FILE:qel> ${dir}/FfmpegSwfStream.swf ${dir}/FfmpegSwfStream.wav 11025 60")
+# Sound.extract of two MP3s beside the movie against ffmpeg's float decode
+# (check_extract.py).
+set(extracted "")
+foreach(entry "44;44100" "22;22050")
+  list(GET entry 0 tag)
+  list(GET entry 1 rate)
+  set(mp3 ${dir}/extract${tag}.mp3)
+  add_custom_command(OUTPUT ${mp3}
+    COMMAND ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "aevalsrc=0.5*sin(2*PI*440*t)|0.3*sin(2*PI*900*t*(1+t)):d=1.5:s=${rate}"
+            -c:a libmp3lame -b:a 128k -write_xing 0 -id3v2_version 0 ${mp3}
+    COMMENT "Writing content/sound/extract${tag}.mp3" VERBATIM)
+  list(APPEND extracted ${mp3})
+endforeach()
+add_custom_target(content_sound_extract DEPENDS ${extracted})
+add_dependencies(qel_content_movies content_sound_extract)
+qel_abc_block(NAME content_sound_ExtractMp3
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExtractMp3.as
+  OUTPUT content/sound/ExtractMp3.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/sound/ExtractMp3.swf SWF_VERSION 13 DOCUMENT_CLASS ExtractMp3)
+add_dependencies(qel_content_movies qel_abc_content_sound_ExtractMp3)
+add_test(NAME content.sound.ExtractMp3
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_extract.py $<TARGET_FILE:qel> ${dir}/ExtractMp3.swf)
