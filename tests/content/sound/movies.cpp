@@ -23,14 +23,34 @@ size_t mp3FrameBytes(const uint8_t* b) {
     return rate ? size_t(144 * rate * 1000 / 44100 + ((b[2] >> 1) & 1)) : 0;
 }
 
+// Sounds 1 and 2 (their DefineSound bodies) with the movie's code on a
+// timeline of two frames, both started on the first: the first `loops`
+// times, the second once.
+Bytes twoSounds(Movie& m, const Bytes& first, const Bytes& second, uint16_t loops) {
+    m.tag(movietags::kDefineSound, first);
+    m.tag(movietags::kDefineSound, second);
+    m.script();
+    m.tag(movietags::kStartSound, startSoundBody(1, 0x04, loops));
+    m.tag(movietags::kStartSound, startSoundBody(2));
+    m.showFrame();
+    m.showFrame();
+    return m.swf.build();
+}
+
+// A timeline of `fps` frames a second with the movie's code and a stream
+// head of the format and samples a frame.
+void streamMovie(Movie& m, int fps, uint8_t format, uint16_t perFrame) {
+    m.swf = SwfMovie(13, 11000, 8000, uint16_t(fps << 8));
+    m.swf.tag(69, fileAttributesBody(0x08));
+    m.script();
+    m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(format, format, perFrame));
+}
+
 // A timeline of 25 frames a second (a stream block is a whole number of
 // frames) with the movie's code and the stream head of the sawtooth's
 // blocks; `frames` frames each carry block f modulo the block count.
 void sawStream(Movie& m, int frames) {
-    m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
-    m.swf.tag(69, fileAttributesBody(0x08));
-    m.script();
-    m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, soundfamily::kStreamBlockFrames));
+    streamMovie(m, 25, 0x3F, soundfamily::kStreamBlockFrames);
     const std::vector<int16_t> saw = soundfamily::streamSaw();
     for (int f = 0; f < frames; ++f) {
         const long b = f % soundfamily::kStreamBlocks;
@@ -129,15 +149,9 @@ std::vector<int16_t> leftOnly() {
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"EventSounds", [](Movie& m) {
-             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 2205, soundfamily::bytesOf(soundfamily::stereoSaw())));
-             m.tag(movietags::kDefineSound, defineSoundBody(2, 0x34, 1000, soundfamily::narrowRamp()));
-             m.script();
              // Three loops of the first, one play of the second.
-             m.tag(movietags::kStartSound, startSoundBody(1, 0x04, 3));
-             m.tag(movietags::kStartSound, startSoundBody(2));
-             m.showFrame();
-             m.showFrame();
-             return m.swf.build();
+             return twoSounds(m, defineSoundBody(1, 0x3F, 2205, soundfamily::bytesOf(soundfamily::stereoSaw())),
+                              defineSoundBody(2, 0x34, 1000, soundfamily::narrowRamp()), 3);
          }},
         {"MixerAccess", [](Movie& m) {
              // The sawtooth looped on the timeline for a long while: a
@@ -233,11 +247,8 @@ int main(int argc, char** argv) {
              if (std::system(make.c_str()) != 0) std::fprintf(stderr, "ffmpeg wrote no %s\n", mp3);
              std::ifstream in(mp3, std::ios::binary);
              const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), {});
-             m.swf = SwfMovie(13, 11000, 8000, 25 << 8);
-             m.swf.tag(69, fileAttributesBody(0x08));
-             m.script();
              constexpr int kPerFrame = 1764;
-             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x2F, 0x2F, kPerFrame));
+             streamMovie(m, 25, 0x2F, kPerFrame);
              size_t at = 0;
              int64_t samples = 0;
              for (int frame = 0; at + 4 <= data.size(); ++frame) {
@@ -330,23 +341,14 @@ int main(int argc, char** argv) {
              if (std::system(make.c_str()) != 0) std::fprintf(stderr, "ffmpeg wrote no G.711 codes\n");
              const std::vector<uint8_t> alaw = audioref::readFile("content/sound/G711Events.alaw");
              const std::vector<uint8_t> mulaw = audioref::readFile("content/sound/G711Events.mulaw");
-             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x7E, uint32_t(alaw.size()), alaw));
-             m.tag(movietags::kDefineSound, defineSoundBody(2, 0x8E, uint32_t(mulaw.size()), mulaw));
-             m.script();
-             m.tag(movietags::kStartSound, startSoundBody(1, 0x04, 2));
-             m.tag(movietags::kStartSound, startSoundBody(2));
-             m.showFrame();
-             m.showFrame();
-             return m.swf.build();
+             return twoSounds(m, defineSoundBody(1, 0x7E, uint32_t(alaw.size()), alaw),
+                              defineSoundBody(2, 0x8E, uint32_t(mulaw.size()), mulaw), 2);
          }},
         {"ZeroBlockStream", [](Movie& m) {
              // A stream head of 0 samples a frame over blocks of raw sound
              // (100 frames of 16-bit stereo each) on a 24 fps timeline: the
              // head gives no pace, so the timer's frames play one a tick.
-             m.swf = SwfMovie(13, 11000, 8000, 24 << 8);
-             m.swf.tag(69, fileAttributesBody(0x08));
-             m.script();
-             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x3F, 0x3F, 0));
+             streamMovie(m, 24, 0x3F, 0);
              const std::vector<int16_t> block(200, 3000);
              for (int f = 0; f < 40; ++f) {
                  m.tag(movietags::kSoundStreamBlock, soundfamily::bytesOf(block));
@@ -357,10 +359,7 @@ int main(int argc, char** argv) {
         {"StreamPacing", [](Movie& m) {
              // 30 frames a second, but a block of sound lasts 40 ms: the
              // stream's pace (25 a second) holds the frames back.
-             m.swf = SwfMovie(13, 11000, 8000, 30 << 8);
-             m.swf.tag(69, fileAttributesBody(0x08));
-             m.script();
-             m.tag(movietags::kSoundStreamHead2, soundStreamHeadBody(0x34, 0x34, soundfamily::kPacedBlockFrames));
+             streamMovie(m, 30, 0x34, soundfamily::kPacedBlockFrames);
              for (int b = 0; b < soundfamily::kPacedBlocks; ++b) {
                  m.tag(movietags::kSoundStreamBlock,
                        std::vector<uint8_t>(soundfamily::kPacedBlockFrames, soundfamily::pacedMark(b)));

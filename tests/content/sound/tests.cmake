@@ -34,9 +34,10 @@ if(NOT QEL_SANITIZE)
            COMMAND sh -c "/usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --frames 40 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/SoundDataFreed.swf > /dev/null && test $(cat ${rss}) -lt 100000")
 endif()
 find_package(Python3 COMPONENTS Interpreter)
-# The movies these tests run beside a server, and the child UnloadStops
-# loads beside itself.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad SlowSoundBuffering)
+# The movies these tests run beside a server, the child UnloadStops loads
+# beside itself, and the movies checked by scripts of their own.
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad SlowSoundBuffering
+             ExtractMp3)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -113,18 +114,24 @@ endforeach()
 # sample where it stopped.
 add_test(NAME content.sound.SoundPause.mix
          COMMAND sh -c "$<TARGET_FILE:qel> --frames 100 --input ${CMAKE_CURRENT_LIST_DIR}/pause.txt --audio wav:${dir}/SoundPause.wav ${dir}/SoundPause.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_pause.py ${dir}/SoundPause.wav")
+# A variant of a built movie: the family's movies.cpp writes movie `variant`
+# around the block `abc` (the code of the movie of that name).
+function(sound_variant_movie variant abc)
+  set(movie ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${variant}.built.swf)
+  add_custom_command(OUTPUT ${movie}
+    COMMAND content_sound_movies ${variant} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${abc}.abc ${movie} 13
+    DEPENDS content_sound_movies ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${abc}.abc
+    COMMENT "Building movie sound/${variant}")
+  add_custom_target(qel_movie_content_sound_${variant} DEPENDS ${movie})
+  add_dependencies(qel_movie_content_sound_${variant} qel_abc_content_sound_${abc})
+  add_dependencies(qel_content_movies qel_movie_content_sound_${variant})
+endfunction()
 # Whose sounds the mixer's script members reach (run_mixer_access.py): the
 # application's movie, with a timeline sound (an event sound, or a stream
 # sound), loads a child from the server.
 foreach(variant MixerAccess MixerAccessStream)
   set(movie ${dir}/${variant}.built.swf)
-  add_custom_command(OUTPUT ${movie}
-    COMMAND content_sound_movies ${variant} ${dir}/MixerAccess.abc ${movie} 13
-    DEPENDS content_sound_movies ${dir}/MixerAccess.abc
-    COMMENT "Building movie sound/${variant}")
-  add_custom_target(qel_movie_content_sound_${variant} DEPENDS ${movie})
-  add_dependencies(qel_movie_content_sound_${variant} qel_abc_content_sound_MixerAccess)
-  add_dependencies(qel_content_movies qel_movie_content_sound_${variant})
+  sound_variant_movie(${variant} MixerAccess)
   add_test(NAME content.sound.${variant}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_mixer_access.py
                    $<TARGET_FILE:qel> ${movie} ${dir}/MixerAccessChild.swf
@@ -169,13 +176,7 @@ foreach(entry "Pcm16;raw" "Pcm8;u8" "Adpcm;flv" "Nellymoser;flv" "Mp3;mp3")
   set(movie ${dir}/FfmpegEvents.built.swf)
   if(NOT kind STREQUAL "Pcm16")
     set(movie ${dir}/${variant}.built.swf)
-    add_custom_command(OUTPUT ${movie}
-      COMMAND content_sound_movies ${variant} ${dir}/FfmpegEvents.abc ${movie} 13
-      DEPENDS content_sound_movies ${dir}/FfmpegEvents.abc
-      COMMENT "Building movie sound/${variant}")
-    add_custom_target(qel_movie_content_sound_${variant} DEPENDS ${movie})
-    add_dependencies(qel_movie_content_sound_${variant} qel_abc_content_sound_FfmpegEvents)
-    add_dependencies(qel_content_movies qel_movie_content_sound_${variant})
+    sound_variant_movie(${variant} FfmpegEvents)
   endif()
   add_test(NAME content.sound.${variant}.mix
            COMMAND sh -c "$<TARGET_FILE:qel> --frames 16 --audio wav:${dir}/${variant}.wav ${movie} > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_event.py ${kind} ${dir}/${variant}.wav ${dir}/FfmpegEvents${kind}.${ext}")
@@ -199,12 +200,5 @@ foreach(entry "44;44100" "22;22050")
 endforeach()
 add_custom_target(content_sound_extract DEPENDS ${extracted})
 add_dependencies(qel_content_movies content_sound_extract)
-qel_abc_block(NAME content_sound_ExtractMp3
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExtractMp3.as
-  OUTPUT content/sound/ExtractMp3.abc
-  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
-  DEPENDS qel_abc_vm qel_abc_player
-  SWF content/sound/ExtractMp3.swf SWF_VERSION 13 DOCUMENT_CLASS ExtractMp3)
-add_dependencies(qel_content_movies qel_abc_content_sound_ExtractMp3)
 add_test(NAME content.sound.ExtractMp3
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_extract.py $<TARGET_FILE:qel> ${dir}/ExtractMp3.swf)
