@@ -46,6 +46,10 @@ internal native function soundDataLength(handle:int):Number;
 // header give it none).
 [native("player_soundHasData")]
 internal native function soundHasData(handle:int):Boolean;
+// Whether a ByteArray's bytes are held by more than one array (a shareable
+// array passed to another worker).
+[native("player_soundBytesShared")]
+internal native function soundBytesShared(bytes:Object):Boolean;
 // The mixer's audio playback mode (0 media, 1 voice, 2 ambient), and the
 // player's API version, which "ambient" needs to be above 22.
 [native("player_soundMixerMode")]
@@ -163,6 +167,9 @@ public class Sound extends EventDispatcher {
     private var m_dynamic:Boolean = false;
     private var m_sampleData:ByteArray = null;
     private var m_id3:ID3Info = null;
+    // The bytes that loadCompressedDataFromByteArray gave so far: a
+    // further call adds to them.
+    private var m_compressed:ByteArray = null;
     // A load's media: its URL (null: the data is the creating code's own),
     // the permission its policy files gave, and whether the server sent
     // it from another URL than the one asked for.
@@ -432,18 +439,25 @@ public class Sound extends EventDispatcher {
 
     public function loadCompressedDataFromByteArray(bytes:ByteArray, bytesLength:uint):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "byteArray");
+        if (bytes.shareable && soundBytesShared(bytes)) PlayerGlue.throwError(ArgumentError, 3735);
         if (bytesLength == 0 || bytesLength > bytes.length - bytes.position) PlayerGlue.throwError(ArgumentError, 2084);
+        // The bytes go after those of the calls before, as a load's parts
+        // do: the sound is all of them.
         var copy:ByteArray = new ByteArray();
-        bytes.readBytes(copy, 0, bytesLength);
+        if (m_compressed != null) copy.writeBytes(m_compressed);
+        const hadFrames:Boolean = m_compressed != null && hasData();
+        bytes.readBytes(copy, copy.length, bytesLength);
+        m_compressed = copy;
         m_bytesLoaded = bytesLength;
         m_bytesTotal = bytesLength;
         dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_bytesLoaded, m_bytesTotal));
         m_handle = soundOfMp3(this, copy);
         // The tags are read as a load reads them, and told: a version 2
-        // tag at the start, a version 1 tag at the end.
+        // tag at the start (until MP3 frames have come), a version 1 tag
+        // at the end.
         var tags:Array = soundId3(copy, true);
         if (tags[0] > 2 || tags[1] != null) m_id3 = id3Of(tags);
-        if (tags[0] > 2) dispatchEvent(new Event(Event.ID3));
+        if (tags[0] > 2 && !hadFrames) dispatchEvent(new Event(Event.ID3));
         if (tags[1] != null) dispatchEvent(new Event(Event.ID3));
     }
 
@@ -462,6 +476,7 @@ public class Sound extends EventDispatcher {
         if (Math.floor(samples * 44100 / sampleRate) > 67108864) PlayerGlue.throwError(ArgumentError, 2084);
         m_bytesLoaded = values * 2;
         m_bytesTotal = values * 2;
+        m_compressed = null;
         var handle:int = soundOfPcm(this, bytes, samples, format == "float", stereo, sampleRate);
         if (handle < 0) PlayerGlue.throwError(EOFError, 2030);
         m_handle = handle;

@@ -982,6 +982,11 @@ bool player_soundHasData(MethodEnv*, int32_t handle) {
     return r && r->hasData();
 }
 
+bool player_soundBytesShared(MethodEnv*, Atom bytes) {
+    ByteArray* b = byteArrayOf(bytes);
+    return b && b->isShared();
+}
+
 int32_t player_soundMixerMode(MethodEnv*) {
     coreplayer::SoundService* s = coreplayer::soundService();
     return s ? s->audioPlaybackMode() : 0;

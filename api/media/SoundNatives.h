@@ -39,6 +39,7 @@ void player_soundMixerStopAll(skarvel::MethodEnv* env);
 void player_soundMixerTransform(skarvel::MethodEnv* env, int32_t volume, int32_t ll, int32_t lr, int32_t rr, int32_t rl);
 double player_soundMixerSample(skarvel::MethodEnv* env, int32_t index);
 bool player_soundHasData(skarvel::MethodEnv* env, int32_t handle);
+bool player_soundBytesShared(skarvel::MethodEnv* env, skarvel::Atom bytes);
 int32_t player_soundMixerMode(skarvel::MethodEnv* env);
 void player_soundMixerSetMode(skarvel::MethodEnv* env, int32_t mode);
 // The API version of the player running the code.

@@ -66,6 +66,16 @@ public class SoundRules extends Sprite {
         a.stop(); b.stop();
         return seen.length + " requests, one array " + (seen[0] == seen[seen.length - 1]) + ", " + seen[0].endian;
       }],
+      ["MP3 bytes in two calls, cut inside a frame", function():* {
+        // Ten silent MP3 frames (11520 samples): the second call's bytes
+        // follow the first's, as a load's parts do.
+        var all:ByteArray = silentMp3(10), s:Sound = new Sound();
+        s.loadCompressedDataFromByteArray(all, 2000);
+        var first:Number = Math.round(s.length);
+        s.loadCompressedDataFromByteArray(all, all.length - 2000);
+        return "length " + first + " then " + Math.round(s.length) + " ms, bytesLoaded " + s.bytesLoaded +
+               ", extract " + s.extract(new ByteArray(), 100000, 0);
+      }],
       ["spectrum once a sound has played", function():* {
         var b:ByteArray = new ByteArray(); b.writeUTF("keep");
         SoundMixer.computeSpectrum(b);
@@ -86,6 +96,18 @@ public class SoundRules extends Sprite {
     var s:Sound = new Sound();
     s.loadCompressedDataFromByteArray(b, 1000);
     return s;
+  }
+
+  // MPEG-1 layer 3 frames of silence: 128 kbit/s at 44.1 kHz, 417 bytes
+  // each, the side information all zero.
+  private static function silentMp3(frames:int):ByteArray {
+    var b:ByteArray = new ByteArray();
+    for (var f:int = 0; f < frames; f++) {
+      b.writeByte(0xFF); b.writeByte(0xFB); b.writeByte(0x90); b.writeByte(0x64);
+      for (var i:int = 4; i < 417; i++) b.writeByte(0);
+    }
+    b.position = 0;
+    return b;
   }
 
   private static function pcm():ByteArray {
