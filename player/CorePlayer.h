@@ -145,6 +145,10 @@ public:
     // device fonts from content of the sandbox (application and runtime
     // content always sees them).
     bool isDeviceFontEnumerationDisabled(int sandbox) const;
+    // Whether the administrator's "FullScreenDisable" (plain full screen)
+    // or "FullScreenInteractiveDisable" keeps the caller out of full screen;
+    // application and runtime-trusted callers are never kept out.
+    bool isFullScreenDisabled(const UrlRequester* requester, bool interactive) const;
     // A load into level 0 (the new root's bytes, already read whole) or,
     // with no bytes, an unload of level 0: done when the tick that asked
     // ends, where no stream of the old content is reporting and no script

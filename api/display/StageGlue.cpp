@@ -34,6 +34,11 @@ coreplayer::View* stageView(coreplayer::CorePlayer* player) { return player ? pl
 // fullScreenInteractive.
 enum : int32_t { kNormal = 0, kFullScreen = 1, kFullScreenInteractive = 2 };
 
+// The running code as the player's permission checks name it.
+coreplayer::UrlRequester stageCaller(MethodEnv* env) {
+    return coreplayer::urlRequesterFor(stageCore(env)->runningSecurity().identity);
+}
+
 } // namespace
 
 void player_stageInvalidate(MethodEnv* env) { stageCore(env)->requestRender(); }
@@ -96,7 +101,6 @@ int32_t player_stageDisplayState(MethodEnv* env) {
 // Enters or leaves full screen for the running code; 0 when done (or when
 // there is no view to change), else the error id (2152).
 int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
-    coreplayer::PlayerAvmCore* core = stageCore(env);
     coreplayer::CorePlayer* player = stagePlayer(env);
     if (!player)
         return 0;
@@ -111,19 +115,25 @@ int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
         }
         return 0;
     }
-    if (code == kFullScreenInteractive && !player->allowsFullScreenInteractive())
+    const coreplayer::UrlRequester who = stageCaller(env);
+    // The embedding's permission for the kind, then the administrator's
+    // switch for the caller.
+    const bool interactive = code == kFullScreenInteractive;
+    if (interactive && !player->allowsFullScreenInteractive())
+        return 2152;
+    if (player->isFullScreenDisabled(&who, interactive))
         return 2152;
     // Full screen only from trusted code or while the user acts.
-    const coreplayer::UrlRequester who = coreplayer::urlRequesterFor(core->runningSecurity().identity);
     if (!player->isTrustedContext(&who))
         return 2152;
     if (view)
-        view->setFullScreen(true, code == kFullScreenInteractive);
+        view->setFullScreen(true, interactive);
     return 0;
 }
 
 // what 0, 1: the screen's width and height in pixels; 2: whether full
-// screen is allowed; 3: whether interactive full screen still is.
+// screen is allowed; 3: whether interactive full screen still is (both for
+// the running code, which the administrator's switches may keep out).
 double player_stageScreenFact(MethodEnv* env, int32_t what) {
     coreplayer::CorePlayer* player = stagePlayer(env);
     if (!player)
@@ -136,10 +146,17 @@ double player_stageScreenFact(MethodEnv* env, int32_t what) {
             view->screenPixels(w, h);
         return what == 0 ? w : h;
     }
-    case 2:
-        return player->allowsFullScreen() ? 1 : 0;
-    case 3:
-        return player->allowsFullScreenInteractive() && !player->fullScreenInteractiveUsed() ? 1 : 0;
+    case 2: {
+        const coreplayer::UrlRequester who = stageCaller(env);
+        return player->allowsFullScreen() && !player->isFullScreenDisabled(&who, false) ? 1 : 0;
+    }
+    case 3: {
+        const coreplayer::UrlRequester who = stageCaller(env);
+        return player->allowsFullScreenInteractive() && !player->fullScreenInteractiveUsed() &&
+                       !player->isFullScreenDisabled(&who, true)
+                   ? 1
+                   : 0;
+    }
     default:
         return 0;
     }

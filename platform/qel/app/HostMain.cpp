@@ -157,7 +157,7 @@ std::string framePictureName(const std::string& dir, int64_t frame) {
 }
 
 // What the configuration files say of the network: the administrator's file
-// switches of the system file go into the player's settings store, and when
+// and full-screen switches of the system file go into the player's settings store, and when
 // the user file asks for it every policy-file decision is written to
 // "policyfiles.txt" in the logs folder.
 void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& config, const std::string& logs) {
@@ -173,6 +173,8 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
         settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
         settings->setBool("DisableDeviceFontEnumeration", config.DisableDeviceFontEnumeration);
+        settings->setBool("FullScreenDisable", config.FullScreenDisable);
+        settings->setBool("FullScreenInteractiveDisable", config.FullScreenInteractiveDisable);
         settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
         settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
         settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
