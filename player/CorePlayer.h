@@ -461,6 +461,10 @@ public:
     // The host view of the stage (the host's player may keep its own when it
     // has no window); null: none.
     virtual View* windowHost() const;
+    // Full screen of a host window that has no view yet (content that asks
+    // before the host made it): the host's state, and a request to it.
+    virtual bool hostFullScreen() const { return false; }
+    virtual void requestHostFullScreen(bool /*on*/) {}
     // The display list the window's view shows (null without window or view).
     DisplayList* windowId() const;
     // The Mouse show and hide of script; answers whether the cursor was

@@ -92,14 +92,18 @@ double player_stageColor(MethodEnv* env, bool write, double rgb) {
 }
 
 int32_t player_stageDisplayState(MethodEnv* env) {
-    coreplayer::View* view = stageView(stagePlayer(env));
-    if (!view || !view->isFullScreen())
+    coreplayer::CorePlayer* player = stagePlayer(env);
+    coreplayer::View* view = stageView(player);
+    if (!view)
+        return player && player->hostFullScreen() ? kFullScreen : kNormal;
+    if (!view->isFullScreen())
         return kNormal;
     return view->isFullScreenInteractive() ? kFullScreenInteractive : kFullScreen;
 }
 
-// Enters or leaves full screen for the running code; 0 when done (or when
-// there is no view to change), else the error id (2152).
+// Enters or leaves full screen for the running code; 0 when done (a host
+// window without a view yet takes the request itself), else the error id
+// (2152).
 int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
     coreplayer::CorePlayer* player = stagePlayer(env);
     if (!player)
@@ -112,6 +116,8 @@ int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
             if (view->isFullScreenInteractive() && player->allowsFullScreenInteractive())
                 player->markFullScreenInteractiveUsed();
             view->setFullScreen(false, false);
+        } else {
+            player->requestHostFullScreen(false);
         }
         return 0;
     }
@@ -128,6 +134,8 @@ int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
         return 2152;
     if (view)
         view->setFullScreen(true, interactive);
+    else
+        player->requestHostFullScreen(true);
     return 0;
 }
 

@@ -93,6 +93,9 @@ public:
     // it) or "orientationChange" to the stage, with the stage's names of
     // the orientations before and after.
     bool dispatchStageOrientationEvent(const char* type, const char* before, const char* after);
+    // "fullScreen" to the stage: the window entered or left full screen
+    // later than content asked for it.
+    void dispatchStageFullScreenEvent(bool on);
 
     // The stage's view (the stage view registers it while it has one): the
     // view content's display state and full-screen requests go to.
@@ -108,6 +111,10 @@ public:
     void setAutoOrients(bool on) override;
     void setStageOrientation(const std::string& name) override;
     void setStageAspectRatio(const std::string& name) override;
+    // Full screen is the window's (its status bar hidden): the stage view's
+    // requests go to the view controller, which may hold them back.
+    bool hostFullScreen() const override;
+    void requestHostFullScreen(bool on) override;
 
     // What the player debugger asks of the platform when no client is
     // reachable: a host to connect to (nothing: cancelled), or a connection

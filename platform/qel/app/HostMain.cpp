@@ -399,6 +399,8 @@ int runHost(const qelhost::HostOptions& options) {
         orientationSettings.autoOrients = descriptor.autoOrients();
         orientationSettings.isPad = descriptor.isPadDevice();
         CTStandaloneViewController viewController(orientationSettings, player, runLoop, events, device->orientation);
+        // A descriptor that hides the status bar starts in full screen.
+        viewController.setLaunchFullScreen(descriptor.wantsFullScreen());
         player.setViewController(&viewController);
         struct ControllerRelease {
             CTPlayer& player;
@@ -426,6 +428,7 @@ int runHost(const qelhost::HostOptions& options) {
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
         // The stage's window: the player's view drives its display context.
         StageView stageView(player, events, stage);
+        viewController.syncViewFullScreen();
         auto paintStage = [&] {
             if (!needsPixels) return;
             // The view's size: the movie's, turned with the interface.
