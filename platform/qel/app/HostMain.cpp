@@ -429,6 +429,9 @@ int runHost(const qelhost::HostOptions& options) {
         // The stage's window: the player's view drives its display context.
         StageView stageView(player, events, stage);
         viewController.syncViewFullScreen();
+        // The stage takes its place in the view whether or not it is drawn:
+        // content reads the same matrices and bounds either way.
+        if (!needsPixels) player.enter([&] { player.layoutStageView(viewController.viewWidth(), viewController.viewHeight()); });
         auto paintStage = [&] {
             if (!needsPixels) return;
             // The view's size: the movie's, turned with the interface.
