@@ -3,6 +3,7 @@
 // the background colour and full screen. The owner check runs in script
 // before each member that needs it.
 #include "api/display/PlayerNatives.h"
+#include "api/display/OrientationNatives.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -15,6 +16,7 @@
 #include "vm/MethodEnv.h"
 #include "vm/Toplevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +35,9 @@ coreplayer::View* stageView(coreplayer::CorePlayer* player) { return player ? pl
 // Display states as script names them by code: normal, fullScreen,
 // fullScreenInteractive.
 enum : int32_t { kNormal = 0, kFullScreen = 1, kFullScreenInteractive = 2 };
+
+// The widest and tallest full-screen source rectangle, in pixels.
+constexpr int32_t kMostSourceSide = 2880;
 
 // The running code as the player's permission checks name it.
 coreplayer::UrlRequester stageCaller(MethodEnv* env) {
@@ -149,9 +154,20 @@ double player_stageScreenFact(MethodEnv* env, int32_t what) {
     switch (what) {
     case 0:
     case 1: {
+        // The screen in device pixels (the contents scale is 1), its sides
+        // as the interface stands: the longer one upright in a portrait
+        // orientation, across in a landscape one.
         int32_t w = 0, h = 0;
         if (coreplayer::View* view = stageView(player))
             view->screenPixels(w, h);
+        if (auto* host = dynamic_cast<coreplayer::OrientationHost*>(stageCore(env)->settings().host)) {
+            const std::string o = host->stageOrientation();
+            const int32_t small = std::min(w, h), large = std::max(w, h);
+            if (o == "default" || o == "upsideDown")
+                w = small, h = large;
+            else if (o == "rotatedLeft" || o == "rotatedRight")
+                w = large, h = small;
+        }
         return what == 0 ? w : h;
     }
     case 2: {
@@ -187,10 +203,12 @@ Atom player_stageSourceRect(MethodEnv* env, bool write, bool given, double x, do
         const double limit = 1 << 24;
         auto fits = [&](double v) { return std::isfinite(v) && std::fabs(v) <= limit; };
         if (given && fits(x) && fits(y) && fits(w) && fits(h) && w >= 0 && h >= 0) {
-            r.xmin = int32_t(std::lround(x));
-            r.ymin = int32_t(std::lround(y));
-            r.xmax = int32_t(std::lround(x + w));
-            r.ymax = int32_t(std::lround(y + h));
+            // Each edge to the nearest whole pixel, halves to even; the
+            // size at most 2880 either way.
+            r.xmin = int32_t(std::nearbyint(x));
+            r.ymin = int32_t(std::nearbyint(y));
+            r.xmax = std::min(int32_t(std::nearbyint(x + w)), r.xmin + kMostSourceSide);
+            r.ymax = std::min(int32_t(std::nearbyint(y + h)), r.ymin + kMostSourceSide);
         }
         player->setFullScreenSourceRect(r);
         return nullObjectAtom;

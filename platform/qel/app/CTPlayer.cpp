@@ -142,6 +142,9 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     qeldevice::installPushNotifications(); // the push lines of the input
     qeldevice::installPhotoAlbum(); // the album and the picker the pick lines answer
     qelmedia::installNetStreamEngine(); // NetStream's engine
+    screenWidthPoints_ = device.screenWidthPoints;
+    screenHeightPoints_ = device.screenHeightPoints;
+    screenScale_ = device.scale;
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };

@@ -44,6 +44,13 @@ public:
     // sink); false when the script blocks cannot load.
     // Content sees the device of the profile through Capabilities.
     bool attachScript(bool debugger, const qelhost::DeviceProfile& device);
+    // The device's screen in points and its pixels per point (from the
+    // profile script was attached with).
+    void screenBounds(int32_t& width, int32_t& height, double& scale) const {
+        width = screenWidthPoints_;
+        height = screenHeightPoints_;
+        scale = screenScale_;
+    }
     // The script side of a frame once the root timeline has advanced, then
     // the timers due.
     void frameHook() override;
@@ -146,6 +153,8 @@ public:
 
 private:
     coreplayer::View* stageView_ = nullptr;
+    int32_t screenWidthPoints_ = 0, screenHeightPoints_ = 0;
+    double screenScale_ = 1;
     // A glue method of the script side called with string arguments inside
     // the script's guard; true when it answered true.
     bool callGlue(const char* method, const std::vector<std::string>& args);

@@ -28,6 +28,7 @@ class StageView::Client final : public coreplayer::ViewClient {
 public:
     explicit Client(StageView& owner) : owner_(owner), glEvents_(owner.events_) {}
     void drawBounds(int32_t& w, int32_t& h) override { w = owner_.width_, h = owner_.height_; }
+    void screenBounds(int32_t& w, int32_t& h, double& scale) override { owner_.player_.screenBounds(w, h, scale); }
     // Full screen hides the status bar, which the window's controller owns
     // (it may hold a change back while the interface turns).
     bool fullScreenFollowsHost() const override { return true; }
