@@ -145,6 +145,10 @@ public:
     // device fonts from content of the sandbox (application and runtime
     // content always sees them).
     bool isDeviceFontEnumerationDisabled(int sandbox) const;
+    // Whether the administrator's "FullScreenDisable" (plain full screen)
+    // or "FullScreenInteractiveDisable" keeps the caller out of full screen;
+    // application and runtime-trusted callers are never kept out.
+    bool isFullScreenDisabled(const UrlRequester* requester, bool interactive) const;
     // A load into level 0 (the new root's bytes, already read whole) or,
     // with no bytes, an unload of level 0: done when the tick that asked
     // ends, where no stream of the old content is reporting and no script
@@ -457,6 +461,10 @@ public:
     // The host view of the stage (the host's player may keep its own when it
     // has no window); null: none.
     virtual View* windowHost() const;
+    // Full screen of a host window that has no view yet (content that asks
+    // before the host made it): the host's state, and a request to it.
+    virtual bool hostFullScreen() const { return false; }
+    virtual void requestHostFullScreen(bool /*on*/) {}
     // The display list the window's view shows (null without window or view).
     DisplayList* windowId() const;
     // The Mouse show and hide of script; answers whether the cursor was

@@ -39,6 +39,12 @@ bool CorePlayer::isDeviceFontEnumerationDisabled(int sandbox) const {
     return settings_ && settings_->getBool("DisableDeviceFontEnumeration");
 }
 
+bool CorePlayer::isFullScreenDisabled(const UrlRequester* r, bool interactive) const {
+    if (r && (r->sandbox == kSandboxApplication || r->runtimeTrusted))
+        return false;
+    return settings_ && settings_->getBool(interactive ? "FullScreenInteractiveDisable" : "FullScreenDisable");
+}
+
 const char* CorePlayer::allowNetworkingName() const {
     static const char* const kNames[] = {"all", "internal", "none"};
     return kNames[allowNetworking_];

@@ -92,10 +92,23 @@ void View::setFullScreen(bool on, bool interactive)
     fullScreenInteractive_ = interactive;
     if (on == fullScreen_)
         return;
+    if (client_ && client_->fullScreenFollowsHost()) {
+        client_->setFullScreen(on, interactive);
+        return;
+    }
     fullScreen_ = on;
     if (client_)
         client_->setFullScreen(on, interactive);
     list_.invalidateAll();
+}
+
+bool View::hostFullScreenChanged(bool on)
+{
+    if (on == fullScreen_)
+        return false;
+    fullScreen_ = on;
+    list_.invalidateAll();
+    return true;
 }
 
 void View::screenPixels(int32_t& width, int32_t& height) const

@@ -34,6 +34,11 @@ public:
     // The window takes the whole screen, or gives it back (called on a
     // change only).
     virtual void setFullScreen(bool /*on*/, bool /*interactive*/) {}
+    // Whether the host decides when the window is in full screen: the view
+    // then changes only when the host tells it (View::hostFullScreenChanged),
+    // which may be later than the request (or never). Otherwise the view
+    // changes at the request.
+    virtual bool fullScreenFollowsHost() const { return false; }
     // The screen's size in points and the device pixels per point; the
     // drawable size at scale 1 unless the host knows better.
     virtual void screenBounds(int32_t& width, int32_t& height, double& scale)
@@ -110,6 +115,9 @@ public:
     bool isFullScreen() const { return fullScreen_; }
     bool isFullScreenInteractive() const { return fullScreen_ && fullScreenInteractive_; }
     void setFullScreen(bool on, bool interactive);
+    // The host window entered or left full screen (a client whose full
+    // screen follows the host); true when that changed the view.
+    bool hostFullScreenChanged(bool on);
     // The screen in device pixels (0 x 0 without a client).
     void screenPixels(int32_t& width, int32_t& height) const;
     // The window's drawable size in device pixels (0 x 0 without a client).

@@ -4,10 +4,12 @@
 // only, so every other format is taken and reads back empty.
 package tevix.desktop {
 
+import tevix.display.BitmapData;
 import tevix.errors.IllegalOperationError;
 import tevix.events.ErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.filesystem.File;
 import tevix.system.Security;
 import tevix.utils.IDataInput;
 
@@ -69,6 +71,8 @@ public class Clipboard {
     // null when the pasteboard holds no text.
     private native function getText():String;
     private native function putText(text:String):void;
+    private native function get swfVersion():int;
+    private native function get trustedWriter():Boolean;
 
     public static function get generalClipboard():Clipboard {
         if (s_general == null) {
@@ -100,9 +104,14 @@ public class Clipboard {
         nativeClearData(format);
     }
 
+    // Content before SWF 10 gets false for a missing format, and its
+    // missing data goes on to the format's own check.
     public function setData(format:String, data:Object, serializable:Boolean = true):Boolean {
-        if (format == null) PlayerGlue.throwError(TypeError, 2007, "format");
-        if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        if (format == null) {
+            if (swfVersion < 10) return false;
+            PlayerGlue.throwError(TypeError, 2007, "format");
+        }
+        if (data == null && swfVersion >= 10) PlayerGlue.throwError(TypeError, 2007, "data");
         if (format == ClipboardFormats.FILE_PROMISE_LIST_FORMAT && !supportsFilePromise) return false;
         checkAccess(false, true);
         if (!isSystemFormat(format)) {
@@ -162,12 +171,22 @@ public class Clipboard {
         return format.AS3::indexOf("tevix:") == 0 || format.AS3::indexOf("qel:") == 0;
     }
 
+    // The names the formats' checks give a missing value.
+    private static const VALUE_NAMES:Array = ["string", "html", "rtf", "url", "bitmapData", "osPaths", "filePromises"];
+
     private function put(at:int, data:Object):void {
+        if (data == null) PlayerGlue.throwError(TypeError, 2007, VALUE_NAMES[at]);
         if (at == 0) {
             putText(String(data));
+        } else if (at == 4) {
+            // A disposed bitmap has no pixels to give: 2015.
+            var bitmap:BitmapData = data as BitmapData;
+            if (bitmap != null) bitmap.width;
         } else if (at == 5) {
             var files:Array = data as Array;
-            if (files == null) throw new TypeError("Data for file list format must be an array of Files");
+            var ok:Boolean = files != null;
+            for (var i:int = 0; ok && i < files.length; i++) ok = files[i] is File;
+            if (!ok) throw new TypeError("Data for file list format must be an array of Files");
         }
         // html, rtf, url, bitmaps and file lists: not kept by this device.
     }
@@ -192,14 +211,14 @@ public class Clipboard {
     }
 
     // The alive test, then the platform's permissions and, for the general
-    // clipboard, the content's: reads and writes outside the application
-    // sandbox are refused (this device has no paste event or gesture to
-    // allow them).
+    // clipboard, the content's: reads outside the application sandbox are
+    // refused (this device has no paste event to allow them), writes too
+    // unless the user acts (or a deferred handler stores its data).
     private function checkAccess(read:Boolean, write:Boolean):void {
         if (!m_alive) throw new IllegalOperationError("Attempt to access a dead clipboard");
         if (!general || Security.sandboxType == Security.APPLICATION) return;
         if (read) PlayerGlue.throwError(SecurityError, 2179);
-        if (write && !m_handlerStoring) PlayerGlue.throwError(SecurityError, 2191);
+        if (write && !m_handlerStoring && !trustedWriter) PlayerGlue.throwError(SecurityError, 2191);
     }
 }
 

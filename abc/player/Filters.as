@@ -11,6 +11,7 @@ import tevix.events.player_internal;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.display.BitmapData;
+import tevix.display.Shader;
 
 use namespace player_internal;
 
@@ -585,8 +586,11 @@ public class ShaderFilter extends BitmapFilter {
     }
 
     public function get shader():Object { return _shader; }
+    // A shader without byte code has nothing to run: 2171.
     public function set shader(v:Object):void {
         if (v == null) PlayerGlue.throwError(TypeError, 2007, "shader");
+        var s:Shader = v as Shader;
+        if (s != null && (s.data == null || s.data._code == null)) PlayerGlue.throwError(ArgumentError, 2171);
         _shader = v;
     }
 

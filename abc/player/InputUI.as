@@ -6,6 +6,7 @@ package tevix.ui {
 
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.display.BitmapData;
 import tevix.geom.Point;
 
 use namespace player_internal;
@@ -336,13 +337,13 @@ public final class MouseCursor {
 }
 
 public final class MouseCursorData {
-    private var m_data:Object = null;
+    private var m_data:Vector.<BitmapData> = null;
     private var m_x:Number = 0;
     private var m_y:Number = 0;
     private var m_frameRate:Number = 0;
 
-    public function get data():Object { return m_data; }
-    public function set data(value:Object):void { m_data = value; }
+    public function get data():Vector.<BitmapData> { return m_data; }
+    public function set data(value:Vector.<BitmapData>):void { m_data = value; }
     public function get hotSpot():Point { return new Point(m_x, m_y); }
     public function set hotSpot(value:Point):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "hotSpot");

@@ -408,6 +408,14 @@ public final class PlayerGlue {
         return applicationEvents != null && applicationEvents(type, reason, args);
     }
 
+    // The window entered or left full screen after content asked (a
+    // request the host held back): the stage hears "fullScreen".
+    player_internal static function stageFullScreenEvent(on:String):Boolean {
+        if (theStage != null) theStage.dispatchEvent(new FullScreenEvent(FullScreenEvent.FULL_SCREEN, false, false,
+                                                                         on == "true", false));
+        return false;
+    }
+
     // The stage's orientation events from the platform's view controller;
     // true when a listener prevented the default ("orientationChanging"
     // only: "orientationChange" cannot be cancelled).

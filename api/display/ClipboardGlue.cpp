@@ -42,6 +42,7 @@ ClipboardObject::~ClipboardObject() = default;
 
 void ClipboardObject::open(int32_t kind)
 {
+    swfVersion_ = static_cast<PlayerAvmCore*>(core())->runningSecurity().identity.swfVersion;
     platform_ = qelhost::HostClipboard::create(kind == 0 ? qelhost::HostClipboard::Kind::General
                                                          : qelhost::HostClipboard::Kind::Private);
 }
@@ -80,6 +81,16 @@ String* ClipboardObject::getText()
     if (!text)
         return nullptr;
     return core()->newStringUTF8(text->data(), static_cast<int32_t>(text->size()));
+}
+
+bool ClipboardObject::get_trustedWriter()
+{
+    auto* pcore = static_cast<PlayerAvmCore*>(core());
+    auto* player = dynamic_cast<CorePlayer*>(pcore->settings().host);
+    if (!player)
+        return false;
+    const UrlRequester who = urlRequesterFor(pcore->runningSecurity().identity);
+    return player->isTrustedContext(&who);
 }
 
 void ClipboardObject::putText(String* text)

@@ -37,9 +37,15 @@ public:
     void nativeClearData(skarvel::String* format);
     skarvel::String* getText();
     void putText(skarvel::String* text);
+    // The SWF version of the content that made this clipboard.
+    int32_t get_swfVersion() { return swfVersion_; }
+    // Whether the running code is trusted to write now (user input, or a
+    // switch that stands for it).
+    bool get_trustedWriter();
 
 private:
     std::unique_ptr<qelhost::HostClipboard> platform_;
+    int32_t swfVersion_ = 0;
 };
 
 } // namespace coreplayer

@@ -3,6 +3,7 @@
 // the background colour and full screen. The owner check runs in script
 // before each member that needs it.
 #include "api/display/PlayerNatives.h"
+#include "api/display/OrientationNatives.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -15,6 +16,7 @@
 #include "vm/MethodEnv.h"
 #include "vm/Toplevel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -33,6 +35,14 @@ coreplayer::View* stageView(coreplayer::CorePlayer* player) { return player ? pl
 // Display states as script names them by code: normal, fullScreen,
 // fullScreenInteractive.
 enum : int32_t { kNormal = 0, kFullScreen = 1, kFullScreenInteractive = 2 };
+
+// The widest and tallest full-screen source rectangle, in pixels.
+constexpr int32_t kMostSourceSide = 2880;
+
+// The running code as the player's permission checks name it.
+coreplayer::UrlRequester stageCaller(MethodEnv* env) {
+    return coreplayer::urlRequesterFor(stageCore(env)->runningSecurity().identity);
+}
 
 } // namespace
 
@@ -87,16 +97,19 @@ double player_stageColor(MethodEnv* env, bool write, double rgb) {
 }
 
 int32_t player_stageDisplayState(MethodEnv* env) {
-    coreplayer::View* view = stageView(stagePlayer(env));
-    if (!view || !view->isFullScreen())
+    coreplayer::CorePlayer* player = stagePlayer(env);
+    coreplayer::View* view = stageView(player);
+    if (!view)
+        return player && player->hostFullScreen() ? kFullScreen : kNormal;
+    if (!view->isFullScreen())
         return kNormal;
     return view->isFullScreenInteractive() ? kFullScreenInteractive : kFullScreen;
 }
 
-// Enters or leaves full screen for the running code; 0 when done (or when
-// there is no view to change), else the error id (2152).
+// Enters or leaves full screen for the running code; 0 when done (a host
+// window without a view yet takes the request itself), else the error id
+// (2152).
 int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
-    coreplayer::PlayerAvmCore* core = stageCore(env);
     coreplayer::CorePlayer* player = stagePlayer(env);
     if (!player)
         return 0;
@@ -108,22 +121,32 @@ int32_t player_stageSetDisplayState(MethodEnv* env, int32_t code) {
             if (view->isFullScreenInteractive() && player->allowsFullScreenInteractive())
                 player->markFullScreenInteractiveUsed();
             view->setFullScreen(false, false);
+        } else {
+            player->requestHostFullScreen(false);
         }
         return 0;
     }
-    if (code == kFullScreenInteractive && !player->allowsFullScreenInteractive())
+    const coreplayer::UrlRequester who = stageCaller(env);
+    // The embedding's permission for the kind, then the administrator's
+    // switch for the caller.
+    const bool interactive = code == kFullScreenInteractive;
+    if (interactive && !player->allowsFullScreenInteractive())
+        return 2152;
+    if (player->isFullScreenDisabled(&who, interactive))
         return 2152;
     // Full screen only from trusted code or while the user acts.
-    const coreplayer::UrlRequester who = coreplayer::urlRequesterFor(core->runningSecurity().identity);
     if (!player->isTrustedContext(&who))
         return 2152;
     if (view)
-        view->setFullScreen(true, code == kFullScreenInteractive);
+        view->setFullScreen(true, interactive);
+    else
+        player->requestHostFullScreen(true);
     return 0;
 }
 
 // what 0, 1: the screen's width and height in pixels; 2: whether full
-// screen is allowed; 3: whether interactive full screen still is.
+// screen is allowed; 3: whether interactive full screen still is (both for
+// the running code, which the administrator's switches may keep out).
 double player_stageScreenFact(MethodEnv* env, int32_t what) {
     coreplayer::CorePlayer* player = stagePlayer(env);
     if (!player)
@@ -131,15 +154,33 @@ double player_stageScreenFact(MethodEnv* env, int32_t what) {
     switch (what) {
     case 0:
     case 1: {
+        // The screen in device pixels (the contents scale is 1), its sides
+        // as the interface stands: the longer one upright in a portrait
+        // orientation, across in a landscape one.
         int32_t w = 0, h = 0;
         if (coreplayer::View* view = stageView(player))
             view->screenPixels(w, h);
+        if (auto* host = dynamic_cast<coreplayer::OrientationHost*>(stageCore(env)->settings().host)) {
+            const std::string o = host->stageOrientation();
+            const int32_t small = std::min(w, h), large = std::max(w, h);
+            if (o == "default" || o == "upsideDown")
+                w = small, h = large;
+            else if (o == "rotatedLeft" || o == "rotatedRight")
+                w = large, h = small;
+        }
         return what == 0 ? w : h;
     }
-    case 2:
-        return player->allowsFullScreen() ? 1 : 0;
-    case 3:
-        return player->allowsFullScreenInteractive() && !player->fullScreenInteractiveUsed() ? 1 : 0;
+    case 2: {
+        const coreplayer::UrlRequester who = stageCaller(env);
+        return player->allowsFullScreen() && !player->isFullScreenDisabled(&who, false) ? 1 : 0;
+    }
+    case 3: {
+        const coreplayer::UrlRequester who = stageCaller(env);
+        return player->allowsFullScreenInteractive() && !player->fullScreenInteractiveUsed() &&
+                       !player->isFullScreenDisabled(&who, true)
+                   ? 1
+                   : 0;
+    }
     default:
         return 0;
     }
@@ -162,10 +203,12 @@ Atom player_stageSourceRect(MethodEnv* env, bool write, bool given, double x, do
         const double limit = 1 << 24;
         auto fits = [&](double v) { return std::isfinite(v) && std::fabs(v) <= limit; };
         if (given && fits(x) && fits(y) && fits(w) && fits(h) && w >= 0 && h >= 0) {
-            r.xmin = int32_t(std::lround(x));
-            r.ymin = int32_t(std::lround(y));
-            r.xmax = int32_t(std::lround(x + w));
-            r.ymax = int32_t(std::lround(y + h));
+            // Each edge to the nearest whole pixel, halves to even; the
+            // size at most 2880 either way.
+            r.xmin = int32_t(std::nearbyint(x));
+            r.ymin = int32_t(std::nearbyint(y));
+            r.xmax = std::min(int32_t(std::nearbyint(x + w)), r.xmin + kMostSourceSide);
+            r.ymax = std::min(int32_t(std::nearbyint(y + h)), r.ymin + kMostSourceSide);
         }
         player->setFullScreenSourceRect(r);
         return nullObjectAtom;

@@ -123,7 +123,9 @@ bool infoForDescriptor(const std::string& descriptorXml, InfoPlist& info, std::s
     addString(info, "CTSoftKeyboardBehavior", childText(window, "softKeyboardBehavior"));
     addString(info, "CTRequestedDisplayResolution", childText(window, "requestedDisplayResolution"));
     addBool(info, "CTAutoOrients", childText(window, "autoOrients"));
-    addBool(info, "UIStatusBarHidden", childText(window, "fullScreen"));
+    // Without <fullScreen> the window keeps its status bar (the key's own
+    // default, when it is missing, is a hidden one).
+    info.set("UIStatusBarHidden", PlistValue::boolean(childText(window, "fullScreen") == "true"));
     std::string aspect = childText(window, "aspectRatio");
     if (aspect == "landscape") info.set("UIInterfaceOrientation", PlistValue::string("UIInterfaceOrientationLandscapeRight"));
     else if (aspect == "portrait") info.set("UIInterfaceOrientation", PlistValue::string("UIInterfaceOrientationPortrait"));

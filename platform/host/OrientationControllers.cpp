@@ -153,7 +153,10 @@ bool StandaloneOrientation::shouldAutorotate(int32_t o, int swfVersion, const Ch
 
 bool StandaloneOrientation::setOrientation(int32_t o) {
     bool turns = stageLoaded_ && !reorienting_ && o != kOrientationUnknown && o != orientation_;
-    if (turns) orientation_ = o; // the rotation ends at once on this host
+    if (turns) {
+        orientation_ = o;
+        reorienting_ = true;
+    }
     pending_ = o;
     return turns;
 }

@@ -94,10 +94,14 @@ public:
     // The aspect-ratio rule of content from SWF 21 on.
     bool allowedByAspectRatio(int32_t orientation, int swfVersion) const;
     // A rotation content asks for: recorded as pending before the stage
-    // shows or during a rotation, carried out otherwise. True when it turns.
+    // shows or during a rotation, carried out otherwise (the interface is
+    // turning until rotationEnded). True when it turns.
     bool setOrientation(int32_t orientation);
     // The stage shows: a pending request is carried out.
     void stageLoaded();
+    // A device rotation the interface follows starts (it ends with
+    // rotationEnded, as a rotation content asked for does).
+    void rotationBegan() { reorienting_ = true; }
     void rotationEnded() { reorienting_ = false; }
 
     int32_t orientation() const { return orientation_; }

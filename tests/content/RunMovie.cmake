@@ -7,16 +7,21 @@ string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
 string(REPLACE "@OUT@" "${OUT}" opts "${opts}")
 separate_arguments(opts UNIX_COMMAND "${opts}")
 set(ENV{XDG_DATA_HOME} ${OUT}/data)
-# A render mode: the movie packed with a descriptor that asks for it.
-if(RENDER_MODE)
+# A render mode, elements of the initial window or a system configuration
+# file: the movie packed with a descriptor that asks for them.
+if(RENDER_MODE OR WINDOW_XML OR SYSTEM_CONFIG)
   get_filename_component(file ${MOVIE} NAME)
   file(MAKE_DIRECTORY ${OUT}/movies)
   file(COPY ${MOVIE} DESTINATION ${OUT}/movies)
+  set(mode_xml "")
+  if(RENDER_MODE)
+    set(mode_xml "<renderMode>${RENDER_MODE}</renderMode>")
+  endif()
   file(WRITE ${OUT}/application.xml "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <application xmlns=\"http://ns.vexli.com/qel/application/2.7\">
   <id>com.vexli.qel.tests.content</id>
   <versionNumber>1.0</versionNumber>
-  <initialWindow><content>${file}</content><renderMode>${RENDER_MODE}</renderMode></initialWindow>
+  <initialWindow><content>${file}</content>${mode_xml}${WINDOW_XML}</initialWindow>
 </application>
 ")
   execute_process(COMMAND ${QELPACK} ${OUT}/application.xml ${OUT}/app.bundle --movies ${OUT}/movies
@@ -24,11 +29,17 @@ if(RENDER_MODE)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qelpack ${MOVIE}: ${rc}\n${err}")
   endif()
+  if(SYSTEM_CONFIG)
+    string(REPLACE " " "\n" lines "${SYSTEM_CONFIG}")
+    file(WRITE ${OUT}/app.bundle/qzs.cfg "${lines}\n")
+  endif()
   set(MOVIE ${OUT}/app.bundle)
-  set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
-  # The GL driver keeps a block of its own to the end of any run with a GL
-  # view (no frame of ours holds it): the sanitizers' other checks stay on.
-  set(ENV{LSAN_OPTIONS} detect_leaks=0)
+  if(RENDER_MODE)
+    set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
+    # The GL driver keeps a block of its own to the end of any run with a GL
+    # view (no frame of ours holds it): the sanitizers' other checks stay on.
+    set(ENV{LSAN_OPTIONS} detect_leaks=0)
+  endif()
 endif()
 execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs ${opts} ${MOVIE}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc

@@ -6,6 +6,7 @@
 #include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
+#include "player/View.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "device/globalization/IcuServices.h"
 #include "device/media/PhotoAlbum.h"
@@ -141,6 +142,9 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
     qeldevice::installPushNotifications(); // the push lines of the input
     qeldevice::installPhotoAlbum(); // the album and the picker the pick lines answer
     qelmedia::installNetStreamEngine(); // NetStream's engine
+    screenWidthPoints_ = device.screenWidthPoints;
+    screenHeightPoints_ = device.screenHeightPoints;
+    screenScale_ = device.scale;
     enter([&] {
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
@@ -252,6 +256,15 @@ bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, co
 
 bool CTPlayer::dispatchStageOrientationEvent(const char* type, const char* before, const char* after) {
     return callGlue("stageOrientationEvent", {type, before, after});
+}
+
+void CTPlayer::dispatchStageFullScreenEvent(bool on) { callGlue("stageFullScreenEvent", {on ? "true" : "false"}); }
+
+bool CTPlayer::hostFullScreen() const { return viewController_ && viewController_->isFullScreen(); }
+
+void CTPlayer::requestHostFullScreen(bool on) {
+    if (viewController_) viewController_->setFullScreen(on);
+    else if (coreplayer::View* view = windowHost()) view->hostFullScreenChanged(on);
 }
 
 std::string CTPlayer::stageOrientation() const {

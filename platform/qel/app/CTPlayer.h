@@ -44,6 +44,13 @@ public:
     // sink); false when the script blocks cannot load.
     // Content sees the device of the profile through Capabilities.
     bool attachScript(bool debugger, const qelhost::DeviceProfile& device);
+    // The device's screen in points and its pixels per point (from the
+    // profile script was attached with).
+    void screenBounds(int32_t& width, int32_t& height, double& scale) const {
+        width = screenWidthPoints_;
+        height = screenHeightPoints_;
+        scale = screenScale_;
+    }
     // The script side of a frame once the root timeline has advanced, then
     // the timers due.
     void frameHook() override;
@@ -93,6 +100,9 @@ public:
     // it) or "orientationChange" to the stage, with the stage's names of
     // the orientations before and after.
     bool dispatchStageOrientationEvent(const char* type, const char* before, const char* after);
+    // "fullScreen" to the stage: the window entered or left full screen
+    // later than content asked for it.
+    void dispatchStageFullScreenEvent(bool on);
 
     // The stage's view (the stage view registers it while it has one): the
     // view content's display state and full-screen requests go to.
@@ -108,6 +118,10 @@ public:
     void setAutoOrients(bool on) override;
     void setStageOrientation(const std::string& name) override;
     void setStageAspectRatio(const std::string& name) override;
+    // Full screen is the window's (its status bar hidden): the stage view's
+    // requests go to the view controller, which may hold them back.
+    bool hostFullScreen() const override;
+    void requestHostFullScreen(bool on) override;
 
     // What the player debugger asks of the platform when no client is
     // reachable: a host to connect to (nothing: cancelled), or a connection
@@ -139,6 +153,8 @@ public:
 
 private:
     coreplayer::View* stageView_ = nullptr;
+    int32_t screenWidthPoints_ = 0, screenHeightPoints_ = 0;
+    double screenScale_ = 1;
     // A glue method of the script side called with string arguments inside
     // the script's guard; true when it answered true.
     bool callGlue(const char* method, const std::vector<std::string>& args);

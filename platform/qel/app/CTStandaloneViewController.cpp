@@ -6,6 +6,7 @@
 #include "platform/host/HostServices.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "player/PlayerMovie.h"
+#include "player/View.h"
 
 namespace qelapp {
 
@@ -54,7 +55,14 @@ void CTStandaloneViewController::deviceDidRotate(const std::string& name) {
     };
     if (interface_->shouldAutorotate(o, swfVersion(), changing)) {
         events_.add(std::string("orientation ") + stageOrientationName(o));
+        interface_->rotationBegan();
         didReorient(before, o);
+        // The end of a device rotation carries out a full-screen change
+        // asked for while the interface turned.
+        if (fullScreenChangePending_) {
+            fullScreenChangePending_ = false;
+            applyFullScreen(!statusBarHidden_, true);
+        }
     } else {
         events_.add(std::string("orientation ") + stageOrientationName(o) + " refused");
     }
@@ -110,6 +118,36 @@ void CTStandaloneViewController::didReorient(int32_t before, int32_t after) {
         player_.layoutStageView(viewWidth_, viewHeight_);
         player_.dispatchStageOrientationEvent("orientationChange", a, b);
     });
+}
+
+void CTStandaloneViewController::setFullScreen(bool on) {
+    if (on == statusBarHidden_) return;
+    if (interface_ && interface_->reorienting()) {
+        fullScreenChangePending_ = true;
+        events_.add("full screen change waits for the rotation");
+        return;
+    }
+    applyFullScreen(on, false);
+}
+
+void CTStandaloneViewController::applyFullScreen(bool on, bool announce) {
+    statusBarHidden_ = on;
+    events_.add(on ? "full screen: the status bar is hidden" : "full screen left: the status bar shows");
+    coreplayer::View* view = player_.windowHost();
+    if (!view) return;
+    // A request of content's own call changes the view there (the stage
+    // tells content itself); a held-back one comes from the host's side.
+    if (!announce) {
+        view->hostFullScreenChanged(on);
+        return;
+    }
+    player_.enter([&] {
+        if (view->hostFullScreenChanged(on)) player_.dispatchStageFullScreenEvent(on);
+    });
+}
+
+void CTStandaloneViewController::syncViewFullScreen() {
+    if (coreplayer::View* view = player_.windowHost()) player_.enter([&] { view->hostFullScreenChanged(statusBarHidden_); });
 }
 
 std::string CTStandaloneViewController::stageOrientation() const { return stageOrientationName(orientation()); }

@@ -4,7 +4,10 @@
 // interface: content hears "orientationChanging" first and may keep its
 // orientation, then "orientationChange", and the stage view takes the turned
 // size. Rotations content asks for end on the next turn of the run loop,
-// where content hears "orientationChange".
+// where content hears "orientationChange". Full screen is the status bar's
+// hidden state (the descriptor's "UIStatusBarHidden" at launch); a change
+// asked for while the interface turns waits for the end of the next device
+// rotation.
 #pragma once
 
 #include <cstdint>
@@ -52,12 +55,24 @@ public:
 
     int32_t orientation() const;
 
+    // Full screen: the status bar hidden. The launch state comes from the
+    // descriptor; the player's view takes it when the view exists.
+    void setLaunchFullScreen(bool hidden) { statusBarHidden_ = hidden; }
+    bool isFullScreen() const { return statusBarHidden_; }
+    // A change the stage asks for; while a rotation runs it only waits.
+    void setFullScreen(bool on);
+    // The view's state follows the status bar (after launch).
+    void syncViewFullScreen();
+
 private:
     int swfVersion() const;
     // A rotation content asked for; carried out on the next turn.
     void requestOrientation(int32_t orientation);
     // After any rotation: the view's sides follow, content hears of it.
     void didReorient(int32_t before, int32_t after);
+    // Hides or shows the status bar now; `announce`: content hears
+    // "fullScreen" (a change it did not see made in its own call).
+    void applyFullScreen(bool on, bool announce);
 
     qelhost::OrientationSettings settings_;
     CTPlayer& player_;
@@ -72,6 +87,8 @@ private:
     int32_t viewWidth_ = 0, viewHeight_ = 0;
     int32_t windowAspect_ = 0; // 1 portrait, 2 landscape, 0 not seen yet
     bool sizeFromWindow_ = false;
+    bool statusBarHidden_ = false;
+    bool fullScreenChangePending_ = false;
 };
 
 } // namespace qelapp

@@ -157,7 +157,7 @@ std::string framePictureName(const std::string& dir, int64_t frame) {
 }
 
 // What the configuration files say of the network: the administrator's file
-// switches of the system file go into the player's settings store, and when
+// and full-screen switches of the system file go into the player's settings store, and when
 // the user file asks for it every policy-file decision is written to
 // "policyfiles.txt" in the logs folder.
 void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& config, const std::string& logs) {
@@ -173,6 +173,8 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
         settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
         settings->setBool("DisableDeviceFontEnumeration", config.DisableDeviceFontEnumeration);
+        settings->setBool("FullScreenDisable", config.FullScreenDisable);
+        settings->setBool("FullScreenInteractiveDisable", config.FullScreenInteractiveDisable);
         settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
         settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
         settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
@@ -397,6 +399,8 @@ int runHost(const qelhost::HostOptions& options) {
         orientationSettings.autoOrients = descriptor.autoOrients();
         orientationSettings.isPad = descriptor.isPadDevice();
         CTStandaloneViewController viewController(orientationSettings, player, runLoop, events, device->orientation);
+        // A descriptor that hides the status bar starts in full screen.
+        viewController.setLaunchFullScreen(descriptor.wantsFullScreen());
         player.setViewController(&viewController);
         struct ControllerRelease {
             CTPlayer& player;
@@ -424,6 +428,10 @@ int runHost(const qelhost::HostOptions& options) {
                                        [](const qelhost::InputEvent& e) { return e.kind == qelhost::InputKind::Picture; });
         // The stage's window: the player's view drives its display context.
         StageView stageView(player, events, stage);
+        viewController.syncViewFullScreen();
+        // The stage takes its place in the view whether or not it is drawn:
+        // content reads the same matrices and bounds either way.
+        if (!needsPixels) player.enter([&] { player.layoutStageView(viewController.viewWidth(), viewController.viewHeight()); });
         auto paintStage = [&] {
             if (!needsPixels) return;
             // The view's size: the movie's, turned with the interface.

@@ -28,11 +28,11 @@ class StageView::Client final : public coreplayer::ViewClient {
 public:
     explicit Client(StageView& owner) : owner_(owner), glEvents_(owner.events_) {}
     void drawBounds(int32_t& w, int32_t& h) override { w = owner_.width_, h = owner_.height_; }
-    // Full screen hides the status bar; the host has none to hide, so the
-    // change goes to the event log.
-    void setFullScreen(bool on, bool) override {
-        owner_.events_.add(on ? "full screen: the status bar is hidden" : "full screen left: the status bar shows");
-    }
+    void screenBounds(int32_t& w, int32_t& h, double& scale) override { owner_.player_.screenBounds(w, h, scale); }
+    // Full screen hides the status bar, which the window's controller owns
+    // (it may hold a change back while the interface turns).
+    bool fullScreenFollowsHost() const override { return true; }
+    void setFullScreen(bool on, bool) override { owner_.player_.requestHostFullScreen(on); }
     void present(const coreplayer::SurfacePixels& pixels, const coreplayer::SRECT* rects, int count) override {
         owner_.picture_.show(pixels, rects, count, outlineColor());
     }

@@ -1,12 +1,13 @@
 // The stage's members that reach the player and its view: the frame rate
 // drives the frame clock, the quality, flags and colour are the player's,
 // and full screen goes through the view, from local content only while the
-// user presses.
+// user presses and the administrator's switches allow it.
 #include "api/display/InputController.h"
 #include "api/media/ScriptBridge.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerClock.h"
 #include "player/PlayerWindow.h"
+#include "player/SettingsManager.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "tests/api/display/bridged_player.h"
@@ -121,6 +122,20 @@ TEST(StageMembers, FrameRateQualityColourAndFullScreenThroughTheView) {
         EXPECT_TRUE(view->isFullScreen());
         EXPECT_FALSE(view->isFullScreenInteractive());
         EXPECT_FALSE(player.inUserEvent());
+
+        // The administrator's switches keep this local content out of full
+        // screen even within a press; leaving it is still allowed.
+        player.settings()->setBool("FullScreenDisable", true);
+        player.settings()->setBool("FullScreenInteractiveDisable", true);
+        controller->mouse(2, 20, 20);
+        controller->mouse(1, 20, 20);
+        controller->mouse(3, 20, 20);
+        EXPECT_EQ(take(), "press: displayState fullScreenInteractive SecurityError 2152\n"
+                          "event fullScreen false false\n"
+                          "press: displayState normal normal\n"
+                          "press: interactive still allowed false\n"
+                          "press: displayState fullScreen SecurityError 2152\n");
+        EXPECT_FALSE(view->isFullScreen());
 
         controller.reset();
     }

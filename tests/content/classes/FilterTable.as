@@ -74,6 +74,8 @@ public class FilterTable extends Sprite {
     t("filters readback", function():* { s.filters = [new GlowFilter(0x00ff00, 0.5, 8, 8, 3, 2, true, true)]; var f:GlowFilter = s.filters[0]; return [f.color, f.alpha == 127/255, f.blurX, f.strength, f.quality, f.inner, f.knockout, s.filters[0] == s.filters[0]]; });
     t("shader filter null", function():* { return new ShaderFilter().shader; });
     t("shader filter apply", function():* { s.filters = [new ShaderFilter()]; return s.filters.length; });
+    t("shader without byte code", function():* { new ShaderFilter().shader = new Shader(); return 1; });
+    t("constructed with one", function():* { return new ShaderFilter(new Shader()); });
   }
 }
 }

@@ -71,6 +71,8 @@ public class SystemTable extends Sprite {
       return a + " | " + b + " " + d.frameRate + " " + d.hotSpot + " " + d.data.length;
     });
     row("cursor hotSpot null", function():* { new MouseCursorData().hotSpot = null; return "ran"; });
+    row("cursor data", function():* { var d:MouseCursorData = new MouseCursorData(); var v:Vector.<BitmapData> = new <BitmapData>[new BitmapData(1, 1)]; d.data = v; return (d.data == v) + " " + d.data.length; });
+    row("cursor data not bitmaps", function():* { new MouseCursorData().data = Object([1, 2]); return "ran"; });
     row("menus", function():* { return NativeMenu.isSupported + " " + ContextMenu.isSupported + " " + new NativeMenu().addItem(new NativeMenuItem("a")); });
     row("clipboardItems selectAll", function():* { return new ContextMenu().clipboardItems.selectAll; });
 

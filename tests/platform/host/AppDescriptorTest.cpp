@@ -179,6 +179,21 @@ TEST(BundlePacker, DescriptorKeys) {
     EXPECT_EQ(d.maxSWFMajorVersion(), 11);
 }
 
+// A window without <fullScreen> keeps its status bar: the key is written
+// false (a missing key would read as hidden); "true" hides it.
+TEST(BundlePacker, FullScreenOnlyWhenAsked) {
+    const std::string head = "<application xmlns=\"http://ns.vexli.com/qel/application/3.4\"><id>a.b</id>"
+                             "<initialWindow><content>m.swf</content>";
+    for (auto [window, hidden] : {std::pair<const char*, bool>{"", false}, {"<fullScreen>true</fullScreen>", true},
+                                  {"<fullScreen>no</fullScreen>", false}}) {
+        InfoPlist info;
+        std::string content, error;
+        ASSERT_TRUE(infoForDescriptor(head + window + "</initialWindow></application>", info, content, error)) << error;
+        ASSERT_NE(info.find("UIStatusBarHidden"), nullptr) << window;
+        EXPECT_EQ(CTAppDescriptor(info).wantsFullScreen(), hidden) << window;
+    }
+}
+
 TEST(BundlePacker, BadDescriptors) {
     struct Case {
         std::string text;

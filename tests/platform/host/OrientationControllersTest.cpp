@@ -132,11 +132,18 @@ TEST(StandaloneOrientation, RequestsWaitUntilTheStageShows) {
     EXPECT_EQ(s.orientation(), kPortrait);
     s.stageLoaded();
     EXPECT_EQ(s.orientation(), kLandscapeRight);
+    // While that rotation runs a request is only recorded.
+    EXPECT_TRUE(s.reorienting());
+    EXPECT_FALSE(s.setOrientation(kPortraitUpsideDown));
+    EXPECT_EQ(s.pendingOrientation(), kPortraitUpsideDown);
+    EXPECT_EQ(s.orientation(), kLandscapeRight);
+    s.rotationEnded();
     // The current orientation, or none: only recorded.
     EXPECT_FALSE(s.setOrientation(kLandscapeRight));
     EXPECT_FALSE(s.setOrientation(kOrientationUnknown));
     EXPECT_EQ(s.pendingOrientation(), kOrientationUnknown);
     EXPECT_TRUE(s.setOrientation(kPortraitUpsideDown));
+    EXPECT_TRUE(s.reorienting());
 }
 
 TEST(RotationGeometry, QuarterAndHalfTurns) {
