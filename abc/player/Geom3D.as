@@ -73,11 +73,14 @@ public class Vector3D {
     public function toString():String { return "Vector3D(" + x + ", " + y + ", " + z + ")"; }
 
     public static function distance(pt1:Vector3D, pt2:Vector3D):Number { return pt1.subtract(pt2).length; }
-    // The cosine is clamped, so that rounding past 1 gives 0 and not NaN.
+    // Content with the switch on has the cosine clamped, so that rounding
+    // past 1 gives 0 and not NaN.
     public static function angleBetween(a:Vector3D, b:Vector3D):Number {
         var c:Number = a.dotProduct(b) / (a.length * b.length);
-        if (c > 1) c = 1;
-        if (c < -1) c = -1;
+        if (watson(3109405)) {
+            if (c > 1) c = 1;
+            if (c < -1) c = -1;
+        }
         return Math.acos(c);
     }
 }
