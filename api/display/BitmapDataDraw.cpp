@@ -8,6 +8,7 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
@@ -94,6 +95,8 @@ namespace {
 // layer: all but normal, layer, and shader (no shader goes with a name).
 bool blendsAsLayer(int32_t blend) { return blend >= 3 && blend <= 14; }
 constexpr int32_t kBlendAlpha = 11, kBlendErase = 12;
+// Beside the factor: the quality named was "best".
+constexpr int32_t kDrawBest = 0x100;
 
 // An opaque bitmap's painted pixels keep alpha 255.
 void keepOpaque(BitmapDataImpl& target, const SRECT& clip) {
@@ -141,13 +144,27 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin)
             return;
     }
-    if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
-        factor = 1;
     ScriptObject* object = isObject(source) ? AvmCore::atomToScriptObject(source) : nullptr;
     auto* sourceBitmap = dynamic_cast<BitmapDataObject*>(object);
     SObject* node = sourceBitmap ? nullptr : nodeOf(source);
     if (!sourceBitmap && !node)
         return;
+    auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
+    // No quality named: the stage's, as its display list anti-aliases. A
+    // named one also picks how bitmaps in the content are sampled: none at
+    // "low", smoothed (averaging shrunk ones) when smoothing is asked or at
+    // "best", else as they ask.
+    const bool best = (factor & kDrawBest) != 0;
+    factor &= ~kDrawBest;
+    uint32_t bitmapQuality = 1;
+    if (factor == 0) {
+        DisplayList* list = node && node->displayList ? node->displayList : player ? player->mainDisplayList() : nullptr;
+        factor = list ? list->getAntialiasFactor() : 4;
+    } else {
+        bitmapQuality = factor == 1 ? 0 : smoothing || best ? 5 : 1;
+    }
+    if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
+        factor = 1;
     // Every object of the subtree must be readable by the caller, before
     // anything is drawn.
     if (sourceBitmap) {
@@ -171,7 +188,6 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                 todo.emplace_back(k, ownerBelow(k, owner));
         }
     }
-    auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
     GradRampHashTable* ramps = player ? &player->rampCache() : nullptr;
     // The source painted into `into` under the blend mode (1: normal).
     auto paintInto = [&](BitmapDataImpl& into, int32_t mode) {
@@ -200,6 +216,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         // applied; the one given is, and the blend mode given stands in for
         // the object's own while it draws.
         RenderPaint paint(into.surface(), factor, &clip, ramps);
+        paint.raster().qualityFlags = bitmapQuality;
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
         const uint8_t ownBlend = node->aux().blendMode;

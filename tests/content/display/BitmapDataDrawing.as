@@ -17,6 +17,16 @@ public class BitmapDataDrawing extends Sprite {
     s.graphics.drawRect(0, 0, 2, 2);
     return s;
   }
+  // Pixels neither black nor white.
+  private static function partial(b:BitmapData):int {
+    var n:int = 0;
+    for (var y:int = 0; y < b.height; y++)
+      for (var x:int = 0; x < b.width; x++) {
+        var p:uint = b.getPixel(x, y) & 0xFF;
+        if (p != 0 && p != 0xFF) n++;
+      }
+    return n;
+  }
   public function BitmapDataDrawing() {
     var dst:BitmapData = new BitmapData(2, 2, false, 0xFF0000);
     dst.draw(new BitmapData(2, 2, true, 0));
@@ -52,6 +62,14 @@ public class BitmapDataDrawing extends Sprite {
     var o:BitmapData = new BitmapData(2, 2, false, 0x804020);
     o.draw(new BitmapData(2, 2, true, 0xFF000000), null, null, "erase");
     trace("erase on an opaque bitmap: " + hex(o.getPixel32(0, 0)));
+    var ring:Shape = new Shape();
+    ring.graphics.beginFill(0);
+    ring.graphics.drawCircle(10, 10, 8.3);
+    var plain:BitmapData = new BitmapData(20, 20, false, 0xFFFFFF);
+    plain.draw(ring);
+    var low:BitmapData = new BitmapData(20, 20, false, 0xFFFFFF);
+    low.drawWithQuality(ring, null, null, null, null, false, "low");
+    trace("a circle's edge, stage quality: " + (partial(plain) > 0) + ", low: " + partial(low));
   }
 }
 }
