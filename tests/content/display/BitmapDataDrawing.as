@@ -70,6 +70,19 @@ public class BitmapDataDrawing extends Sprite {
     var low:BitmapData = new BitmapData(20, 20, false, 0xFFFFFF);
     low.drawWithQuality(ring, null, null, null, null, false, "low");
     trace("a circle's edge, stage quality: " + (partial(plain) > 0) + ", low: " + partial(low));
+    // A smoothed bitmap fill of two columns, black and white, each 8 wide.
+    var tile:BitmapData = new BitmapData(2, 1, false, 0);
+    tile.setPixel(1, 0, 0xFFFFFF);
+    var tiled:Shape = new Shape();
+    tiled.graphics.beginBitmapFill(tile, new Matrix(8, 0, 0, 8), false, true);
+    tiled.graphics.drawRect(0, 0, 16, 8);
+    var grey:Array = [];
+    for each (var q:String in ["low", "high", "best"]) {
+      var f:BitmapData = new BitmapData(16, 8, false, 0xFF0000);
+      f.drawWithQuality(tiled, null, null, null, null, false, q);
+      grey.push(q + " " + partial(f));
+    }
+    trace("a smoothed fill, pixels between black and white: " + grey.join(", "));
   }
 }
 }
