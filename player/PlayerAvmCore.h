@@ -150,6 +150,8 @@ public:
     static constexpr uint32_t kAllCompleteWithoutDebugger = 0x00004000;
     // Surfaces follow the application descriptor's depth and stencil (from group 4).
     static constexpr uint32_t kDescriptorDepthAndStencil = 0x00000080;
+    // Matrix3D rotations normalise their axis (from group 2).
+    static constexpr uint32_t kNormalisedRotationAxes = 0x00000020;
 
     uint32_t playerWord = 0;
     uint8_t playerByte = 0;

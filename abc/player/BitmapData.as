@@ -80,6 +80,7 @@ public class BitmapData implements IBitmapDrawable {
     public native function setPixels(rect:Rectangle, inputByteArray:ByteArray):void;
 
     public function getVector(rect:Rectangle):Vector.<uint> {
+        checkValid();
         if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
         var bytes:ByteArray = new ByteArray();
         copyPixelsToByteArray(rect, bytes);
@@ -90,6 +91,7 @@ public class BitmapData implements IBitmapDrawable {
         return out;
     }
     public function setVector(rect:Rectangle, inputVector:Vector.<uint>):void {
+        checkValid();
         if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
         if (inputVector == null) PlayerGlue.throwError(TypeError, 2007, "imputVector");
         var need:int = clippedArea(rect);
@@ -171,6 +173,7 @@ public class BitmapData implements IBitmapDrawable {
                                             filter:Object):int;
 
     public function generateFilterRect(sourceRect:Rectangle, filter:BitmapFilter):Rectangle {
+        checkValid();
         if (sourceRect == null) PlayerGlue.throwError(TypeError, 2007, "sourceRect");
         if (filter == null) PlayerGlue.throwError(TypeError, 2007, "filterObject");
         return generateFilterRectImpl(sourceRect, filter);
@@ -178,6 +181,7 @@ public class BitmapData implements IBitmapDrawable {
     private native function generateFilterRectImpl(sourceRect:Rectangle, filter:Object):Rectangle;
 
     public function colorTransform(rect:Rectangle, colorTransform:Object):void {
+        checkValid();
         if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
         if (colorTransform == null) PlayerGlue.throwError(TypeError, 2007, "colorTransform");
         var ct:Object = colorTransform;
@@ -227,6 +231,7 @@ public class BitmapData implements IBitmapDrawable {
 
     public function hitTest(firstPoint:Point, firstAlphaThreshold:uint, secondObject:Object,
                             secondBitmapDataPoint:Point = null, secondAlphaThreshold:uint = 1):Boolean {
+        checkValid();
         if (firstPoint == null) PlayerGlue.throwError(TypeError, 2007, "firstPoint");
         var t1:uint = firstAlphaThreshold > 255 ? 255 : firstAlphaThreshold;
         var t2:uint = secondAlphaThreshold > 255 ? 255 : secondAlphaThreshold;
@@ -270,7 +275,8 @@ public class BitmapData implements IBitmapDrawable {
         if (quality != null) {
             var q:int = ["low", "medium", "high", "8x8", "16x16", "8x8linear", "16x16linear", "best"].indexOf(quality);
             if (q < 0) PlayerGlue.throwError(ArgumentError, 2004);
-            factor = [1, 2, 4, 8, 16, 8, 16, 4][q];
+            // "best": 4 with bitmaps smoothed (0x100).
+            factor = [1, 2, 4, 8, 16, 8, 16, 0x104][q];
         }
         var m:Array = matrix != null ? [matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty] : [1, 0, 0, 1, 0, 0];
         var c:Array = ct != null ? [ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier,
@@ -278,7 +284,9 @@ public class BitmapData implements IBitmapDrawable {
                                  : [1, 1, 1, 1, 0, 0, 0, 0];
         drawImpl(source, m, c, blend, clipRect, smoothing, factor);
     }
-    // m: a, b, c, d, tx, ty; c: the colour transform's multipliers then offsets.
+    // m: a, b, c, d, tx, ty; c: the colour transform's multipliers then offsets;
+    // factor: the anti-aliasing of a named quality (0: the stage's), 0x100
+    // added for "best".
     private native function drawImpl(source:Object, m:Array, c:Array, blend:int, clipRect:Rectangle,
                                      smoothing:Boolean, factor:int):void;
 
@@ -297,6 +305,15 @@ public class BitmapData implements IBitmapDrawable {
             var q:uint = JPEGEncoderOptions(compressor).quality;
             if (q > 100) PlayerGlue.throwError(RangeError, 2006);
             ok = encodeImpl(rect, 1, q, byteArray);
+        } else if (compressor is JPEGXREncoderOptions) {
+            var xr:JPEGXREncoderOptions = JPEGXREncoderOptions(compressor);
+            if (xr.quantization > 100) PlayerGlue.throwError(RangeError, 2006);
+            if (xr.colorSpace == null) PlayerGlue.throwError(TypeError, 2007, "colorspace");
+            var format:int = xr.colorSpace == "4:4:4" || xr.colorSpace == "auto" ? 3 :
+                             xr.colorSpace == "4:2:2" ? 2 : xr.colorSpace == "4:2:0" ? 1 : 0;
+            if (format == 0) PlayerGlue.throwError(ArgumentError, 2004);
+            if (xr.trimFlexBits > 255) PlayerGlue.throwError(RangeError, 2006);
+            ok = encodeImpl(rect, 2, xr.quantization | format << 8 | xr.trimFlexBits << 16, byteArray);
         } else {
             PlayerGlue.throwError(ArgumentError, 2004);
         }
@@ -305,7 +322,9 @@ public class BitmapData implements IBitmapDrawable {
     }
     private native function sharedBytes(bytes:ByteArray):Boolean;
     private native function checkValid():void;
-    // codec 0 PNG (option: fast), 1 JPEG (option: quality); false on failure.
+    // codec 0 PNG (option: fast), 1 JPEG (option: quality), 2 JPEG XR
+    // (option: quantization, colour format << 8, flex bits trimmed << 16);
+    // false on failure.
     private native function encodeImpl(rect:Rectangle, codec:int, option:uint, out:ByteArray):Boolean;
 
     private function checkSourceArgs(source:BitmapData, sourceRect:Rectangle, destPoint:Point):void {

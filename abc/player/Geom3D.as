@@ -73,11 +73,14 @@ public class Vector3D {
     public function toString():String { return "Vector3D(" + x + ", " + y + ", " + z + ")"; }
 
     public static function distance(pt1:Vector3D, pt2:Vector3D):Number { return pt1.subtract(pt2).length; }
-    // The cosine is clamped, so that rounding past 1 gives 0 and not NaN.
+    // Content with the switch on has the cosine clamped, so that rounding
+    // past 1 gives 0 and not NaN.
     public static function angleBetween(a:Vector3D, b:Vector3D):Number {
         var c:Number = a.dotProduct(b) / (a.length * b.length);
-        if (c > 1) c = 1;
-        if (c < -1) c = -1;
+        if (watson(3109405)) {
+            if (c > 1) c = 1;
+            if (c < -1) c = -1;
+        }
         return Math.acos(c);
     }
 }
@@ -127,7 +130,7 @@ public class Matrix3D {
     private native function transposeMatrix():void;
     private native function get det():Number;
     // Component k (0..3) of M (x, y, z, 1); delta leaves the last column out.
-    private native function mapComponent(x:Number, y:Number, z:Number, k:int, delta:Boolean):Number;
+    player_internal native function mapComponent(x:Number, y:Number, z:Number, k:int, delta:Boolean):Number;
     // Fills the 12 parts (translation, rotation, scale with four each);
     // false when the matrix cannot be split.
     private native function split(style:int):Boolean;
@@ -454,12 +457,12 @@ public class Utils3D {
         if (projectedVerts.length < 2 * n) projectedVerts.length = 2 * n;
         if (uvts.length < 3 * n) uvts.length = 3 * n;
         if (verts.length < 3 || projectedVerts.length < 2 * n || uvts.length < verts.length) return;
-        var e:Vector.<Number> = m.rawData;
+        // Each vertex is transformed in single precision, as the matrix is.
         for (var k:uint = 0; k < n; ++k) {
             var x:Number = verts[3 * k], y:Number = verts[3 * k + 1], z:Number = verts[3 * k + 2];
-            var w:Number = e[3] * x + e[7] * y + e[11] * z + e[15];
-            projectedVerts[2 * k] = (e[0] * x + e[4] * y + e[8] * z + e[12]) / w;
-            projectedVerts[2 * k + 1] = (e[1] * x + e[5] * y + e[9] * z + e[13]) / w;
+            var w:Number = m.mapComponent(x, y, z, 3, false);
+            projectedVerts[2 * k] = m.mapComponent(x, y, z, 0, false) / w;
+            projectedVerts[2 * k + 1] = m.mapComponent(x, y, z, 1, false) / w;
             uvts[3 * k + 2] = 1 / w;
         }
     }

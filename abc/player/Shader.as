@@ -212,6 +212,9 @@ public class ShaderJob extends EventDispatcher {
             } catch (e:Error) {
                 PlayerGlue.throwError(ArgumentError, 2004);
             }
+            // A bitmap target sets the job's size.
+            _width = w;
+            _height = h;
         } else if (_target is ByteArray || _target is Vector.<Number>) {
             if (w <= 0 || h <= 0) PlayerGlue.throwError(ArgumentError, 2004);
         } else {

@@ -8,6 +8,7 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
+#include "player/movie/DisplayList.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
@@ -90,6 +91,22 @@ namespace {
 // Unless the running code may read a node's content: its movie's, or for
 // a Bitmap showing a loaded image's pixels, content of the image's URL
 // (granted as well when a policy file let its loader read it).
+// Blend modes (codes as display objects number them) that compose through a
+// layer: all but normal, layer, and shader (no shader goes with a name).
+bool blendsAsLayer(int32_t blend) { return blend >= 3 && blend <= 14; }
+constexpr int32_t kBlendAlpha = 11, kBlendErase = 12;
+// Beside the factor: the quality named was "best".
+constexpr int32_t kDrawBest = 0x100;
+
+// An opaque bitmap's painted pixels keep alpha 255.
+void keepOpaque(BitmapDataImpl& target, const SRECT& clip) {
+    if (target.surfaceFormat() != kBitmapDataOpaque)
+        return;
+    for (int32_t y = clip.ymin; y < clip.ymax; y++)
+        for (int32_t x = clip.xmin; x < clip.xmax; x++)
+            target.row(y)[x] |= 0xff000000u;
+}
+
 void checkReadable(ScriptObject* self, int32_t owner, const std::string& imageUrl, int32_t permission) {
     PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(self->core());
     int32_t running = core.runningContext();
@@ -107,7 +124,7 @@ void checkReadable(ScriptObject* self, int32_t owner, const std::string& imageUr
 
 } // namespace
 
-void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, int32_t, ScriptObject* clipRect,
+void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, int32_t blend, ScriptObject* clipRect,
                                 bool smoothing, int32_t factor) {
     BitmapDataImpl& target = checkValid(true);
     AvmCore* core = this->core();
@@ -127,13 +144,27 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin)
             return;
     }
-    if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
-        factor = 1;
     ScriptObject* object = isObject(source) ? AvmCore::atomToScriptObject(source) : nullptr;
     auto* sourceBitmap = dynamic_cast<BitmapDataObject*>(object);
     SObject* node = sourceBitmap ? nullptr : nodeOf(source);
     if (!sourceBitmap && !node)
         return;
+    auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
+    // No quality named: the stage's, as its display list anti-aliases. A
+    // named one also picks how bitmaps in the content are sampled: none at
+    // "low", smoothed (averaging shrunk ones) when smoothing is asked or at
+    // "best", else as they ask.
+    const bool best = (factor & kDrawBest) != 0;
+    factor &= ~kDrawBest;
+    uint32_t bitmapQuality = 1;
+    if (factor == 0) {
+        DisplayList* list = node && node->displayList ? node->displayList : player ? player->mainDisplayList() : nullptr;
+        factor = list ? list->getAntialiasFactor() : 4;
+    } else {
+        bitmapQuality = factor == 1 ? 0 : smoothing || best ? 5 : 1;
+    }
+    if (factor != 1 && factor != 2 && factor != 4 && factor != 8 && factor != 16)
+        factor = 1;
     // Every object of the subtree must be readable by the caller, before
     // anything is drawn.
     if (sourceBitmap) {
@@ -157,37 +188,74 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                 todo.emplace_back(k, ownerBelow(k, owner));
         }
     }
-    if (sourceBitmap) {
-        // The source is read whole first, so a bitmap drawn into itself
-        // reads what it held.
-        BitmapDataImpl& s = sourceBitmap->checkValid(true);
-        SurfacePixels p = s.surface();
-        std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
-        for (int32_t y = 0; y < p.height; y++)
-            std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
-        const double matrix[6] = {a, b, cc, d, tx, ty};
-        target.drawBitmap(SurfacePixels{copy.data(), p.width, p.height, p.width * 4}, matrix, ct, clip, smoothing);
-        target.markChanged(clip, true);
-        return;
-    }
-    {
+    GradRampHashTable* ramps = player ? &player->rampCache() : nullptr;
+    // The source painted into `into` under the blend mode (1: normal).
+    auto paintInto = [&](BitmapDataImpl& into, int32_t mode) {
+        if (sourceBitmap) {
+            // The source is read whole first, so a bitmap drawn into itself
+            // reads what it held.
+            BitmapDataImpl& s = sourceBitmap->checkValid(true);
+            SurfacePixels p = s.surface();
+            std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
+            for (int32_t y = 0; y < p.height; y++)
+                std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
+            const double matrix[6] = {a, b, cc, d, tx, ty};
+            const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
+            if (!blendsAsLayer(mode)) {
+                into.drawBitmap(pixels, matrix, ct, clip, smoothing);
+                return;
+            }
+            // Blended: the picture composed onto the pixels through a layer.
+            RenderPaint paint(into.surface(), 1, &clip, ramps);
+            paint.layers.push(uint8_t(mode), nullptr, nullptr);
+            paint.filePicture(pixels, matrix, smoothing, ct);
+            paint.finish(nullptr);
+            return;
+        }
         // Content is in twips: 20 to a pixel. The node's own matrix is not
-        // applied; the one given is.
-        // The player's ramp cache serves these paints as it serves the stage's.
-        auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
-        RenderPaint paint(target.surface(), factor, &clip, player ? &player->rampCache() : nullptr);
+        // applied; the one given is, and the blend mode given stands in for
+        // the object's own while it draws.
+        RenderPaint paint(into.surface(), factor, &clip, ramps);
+        paint.raster().qualityFlags = bitmapQuality;
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
+        const uint8_t ownBlend = node->aux().blendMode;
+        if (blendsAsLayer(mode))
+            node->setBlendMode(uint8_t(mode));
         MATRIX toDevice{fixed(a * factor / 20), fixed(b * factor / 20), fixed(cc * factor / 20),
                         fixed(d * factor / 20), whole(tx * factor), whole(ty * factor), 0};
         renderSubtree(*node, toDevice, ct, paint);
         node->matrix = saved;
+        node->setBlendMode(ownBlend);
         paint.finish(nullptr);
+    };
+    if (blend == kBlendAlpha || blend == kBlendErase) {
+        // The source's coverage keeps (alpha) or clears (erase) the pixels
+        // there; an opaque bitmap's pixels cannot become transparent.
+        if (target.surfaceFormat() != kBitmapDataTransparent)
+            return;
+        BitmapDataImpl* layer = new BitmapDataImpl(target.surfaceWidth(), target.surfaceHeight(), true, 0);
+        if (layer->isValid()) {
+            paintInto(*layer, 1);
+            for (int32_t y = clip.ymin; y < clip.ymax; y++)
+                for (int32_t x = clip.xmin; x < clip.xmax; x++) {
+                    uint32_t k = layer->row(y)[x] >> 24;
+                    if (blend == kBlendErase)
+                        k = 255 - k;
+                    uint32_t& px = target.row(y)[x];
+                    uint32_t out = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        uint32_t v = (px >> shift & 0xff) * k;
+                        out |= ((v + ((v + 127) >> 8) + 128) >> 8) << shift;
+                    }
+                    px = out;
+                }
+        }
+        layer->release();
+    } else {
+        paintInto(target, blend);
+        keepOpaque(target, clip);
     }
-    if (target.surfaceFormat() == kBitmapDataOpaque)
-        for (int32_t y = clip.ymin; y < clip.ymax; y++)
-            for (int32_t x = clip.xmin; x < clip.xmax; x++)
-                target.row(y)[x] |= 0xff000000u;
     target.markChanged(clip, true);
 }
 

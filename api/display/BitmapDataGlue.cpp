@@ -8,6 +8,7 @@
 #include "player/PlayerAvmCore.h"
 #include "render/bitmap/BitmapDataImpl.h"
 #include "render/bitmap/JpegEncoder.h"
+#include "render/bitmap/JpegXrEncoder.h"
 #include "render/bitmap/PngEncoder.h"
 
 #include "gc/GC.h"
@@ -554,8 +555,16 @@ bool BitmapDataObject::encodeImpl(ScriptObject* rect, int32_t codec, uint32_t op
         return encodePNG(surface, r, sink, option != 0) != 0;
     }
     std::vector<uint8_t> jpeg;
-    if (!encodeJPEG(b.surface(), r, int32_t(option), jpeg))
+    if (codec == 2) {
+        JpegXrOptions xr;
+        xr.quantization = int32_t(option & 0xff);
+        xr.colorFormat = int32_t(option >> 8 & 0xff);
+        xr.trimFlexBits = int32_t(option >> 16 & 0xff);
+        if (!encodeJPEGXR(b.surface(), b.surfaceFormat() == kBitmapDataTransparent, r, xr, jpeg))
+            return false;
+    } else if (!encodeJPEG(b.surface(), r, int32_t(option), jpeg)) {
         return false;
+    }
     if (jpeg.size() > 0xFFFFE000u - bytes->getByteArray().getPosition())
         return false;
     bytes->getByteArray().write(jpeg.data(), uint32_t(jpeg.size()));

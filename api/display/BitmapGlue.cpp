@@ -351,10 +351,39 @@ void BitmapObject::showData(BitmapDataObject* value) {
 }
 
 BitmapDataObject* BitmapObject::libraryData() {
+    PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(this->core());
+    DisplayBinding& binding = DisplayBinding::of(core);
+    // A node a timeline placed: its character decides, and only a bitmap
+    // can stand behind a Bitmap.
+    if (SObject* n = node(); n && n->character) {
+        if (n->characterKind != SObject::kBitmapImage && n->characterKind != SObject::kBitmap)
+            toplevel()->throwTypeError(2079);
+        // A BitmapData class bound to the bitmap makes the data (a bitmap
+        // placed as an image stands in a bitmap-shape record).
+        CharacterDef* c = n->character->resolved();
+        if (c && c->kind == kCharBitmapShape && c->aliasOf)
+            c = c->aliasOf->resolved();
+        if (!c)
+            return nullptr;
+        const char* name = c->player ? core.symbolClassName(c->player, c->id) : nullptr;
+        ClassClosure* bound = name ? core.findClassOf(c->player, name) : nullptr;
+        if (bound && !binding.isDisplayClass(bound)) {
+            Atom argv[3] = {bound->toAtom(), core.intToAtom(1), core.intToAtom(1)};
+            Atom made = bound->construct(2, argv);
+            auto* data = dynamic_cast<BitmapDataObject*>(isObject(made) ? AvmCore::atomToScriptObject(made) : nullptr);
+            if (!data)
+                toplevel()->throwTypeError(1034);
+            return data;
+        }
+        return newData(bitmapDataOfCharacter(*c));
+    }
     CharacterDef* c = libraryBitmapOfClass(this);
-    if (!c)
-        return nullptr;
-    BitmapDataImpl* impl = bitmapDataOfCharacter(*c);
+    return c ? newData(bitmapDataOfCharacter(*c)) : nullptr;
+}
+
+// A BitmapData over the pixels given (Error 1000 when there are none), made
+// without running its constructor.
+BitmapDataObject* BitmapObject::newData(BitmapDataImpl* impl) {
     if (!impl)
         toplevel()->throwError(1000);
     PlayerAvmCore& core = *static_cast<PlayerAvmCore*>(this->core());
@@ -363,8 +392,7 @@ BitmapDataObject* BitmapObject::libraryData() {
         impl->release();
         toplevel()->throwTypeError(1034);
     }
-    Atom argv[3] = {cls->toAtom(), core.intToAtom(1), core.intToAtom(1)};
-    auto* made = static_cast<BitmapDataObject*>(AvmCore::atomToScriptObject(cls->construct(2, argv)));
+    auto* made = static_cast<BitmapDataObject*>(cls->createInstanceProc(cls));
     made->setImpl(impl);
     return made;
 }

@@ -139,13 +139,19 @@ public:
 
     // ---- Natives -----------------------------------------------------------
     void showData(BitmapDataObject* value);
-    // The pixels of the library bitmap this object's class is bound to, as
-    // a new BitmapData; null when the class is bound to none.
+    // The data a new Bitmap shows when given none. For a bitmap a timeline
+    // placed: an instance of the BitmapData class bound to the bitmap, made
+    // with (1, 1), or else the bitmap's pixels (TypeError 2079 when the
+    // placed character is no bitmap). Otherwise the pixels of the library
+    // bitmap this object's class is bound to; null when it is bound to none.
     BitmapDataObject* libraryData();
     skarvel::String* get_pixelSnapping();
     void setSnapping(int32_t code);
     bool get_smoothing();
     void set_smoothing(bool value);
+
+private:
+    BitmapDataObject* newData(BitmapDataImpl* impl);
 };
 
 } // namespace coreplayer

@@ -53,6 +53,8 @@ public:
     skarvel::ClassClosure* classForNode(SObject* node);
     skarvel::ClassClosure* findClass(const char* qualifiedName);
     bool isDisplayObject(skarvel::ScriptObject* object);
+    // Whether instances of the class are display objects.
+    bool isDisplayClass(skarvel::ClassClosure* cls);
     // Re-queues both objects with the collector's marker after their tree
     // link changed (the incremental marker traces links through nodes).
     void linkChanged(skarvel::ScriptObject* a, skarvel::ScriptObject* b);

@@ -374,6 +374,11 @@ bool DisplayBinding::isDisplayObject(ScriptObject* object) {
     return object->traits()->subtypeof(displayTraits_);
 }
 
+bool DisplayBinding::isDisplayClass(ClassClosure* cls) {
+    ClassClosure* base = findClass("tevix.display.DisplayObject");
+    return base && cls->ivtable()->traits()->subtypeof(base->ivtable()->traits());
+}
+
 bool DisplayBinding::ownsNode(const SObject* node) const {
     return !node->parent && !isListRoot(node);
 }
@@ -422,9 +427,13 @@ ClassClosure* DisplayBinding::classForNode(SObject* node) {
     if (CharacterDef* def = node->character) {
         if (def->player) {
             if (const char* name = core_.symbolClassName(def->player, def->id)) {
-                // Defined in the domain of the character's movie.
+                // Defined in the domain of the character's movie. A bitmap
+                // bound to a class that is no display object (a BitmapData
+                // class) is shown by a Bitmap, whose data that class makes.
                 if (ClassClosure* cls = core_.findClassOf(def->player, name))
-                    return cls;
+                    if ((node->characterKind != SObject::kBitmapImage && node->characterKind != SObject::kBitmap) ||
+                        isDisplayClass(cls))
+                        return cls;
             }
         }
     }

@@ -113,7 +113,14 @@ void Matrix3DObject::rotateBy(double degrees, double ax, double ay, double az, b
                               double pz, bool append)
 {
     Matrix4x4 r;
-    rotationMatrix(r, degrees, ax, ay, az);
+    // Content before SWF 11 turns about the axis as given, unnormalised.
+    auto* flags = dynamic_cast<const PlayerCompatibilityFlags*>(core()->currentCompatibilityFlags());
+    if (!flags || (flags->playerWord & PlayerCompatibilityFlags::kNormalisedRotationAxes)) {
+        rotationMatrix(r, degrees, ax, ay, az);
+    } else {
+        Vec3 axis{static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(az)};
+        Matrix4x4::rotationAboutAxis(r, static_cast<float>(degrees * kPi / 180.0), axis, 1);
+    }
     if (pivot) {
         // T(pivot) R T(-pivot) for column vectors.
         Matrix4x4 around = translation(-px, -py, -pz);

@@ -75,6 +75,26 @@ Bytes binaryData(uint16_t id, const std::string& bytes) {
     return w.take();
 }
 
+// A named placement x pixels right of the origin.
+Bytes placeAt(uint16_t depth, int id, const std::string& name, int32_t x) {
+    Matrix at = Matrix::translate(x * 20, 0);
+    PlaceObject2 p;
+    p.depth = depth;
+    p.characterId = id;
+    p.name = name;
+    p.matrix = &at;
+    return tag(tags::kPlaceObject2, placeObject2Body(p));
+}
+
+// PlaceObject3 placing a bitmap as an image, x pixels right of the origin.
+Bytes placeImage(uint16_t depth, uint16_t id, const std::string& name, int32_t x) {
+    ByteWriter w;
+    w.u8(0x26).u8(0x10).u16(depth).u16(id);
+    w.matrix(Matrix::translate(x * 20, 0));
+    w.string(name);
+    return tag(movietags::kPlaceObject3, w.take());
+}
+
 // PlaceObject3 with a name and, given a class, that class's character in
 // place of an id; an opaque background when opaque is an ARGB word.
 Bytes place3(uint16_t depth, int id, const std::string& className, const std::string& name, int64_t opaque) {
@@ -171,6 +191,32 @@ int main(int argc, char** argv) {
              m.tag(movietags::kDefineSprite, defineSpriteBody(21, 1, join({place(1, 20, "bar"), tag(tags::kShowFrame, {})})));
              m.script({{21, "Panel"}});
              m.showFrame();
+             return m.swf.build();
+         }},
+        {"BitmapSymbols", [](Movie& m) {
+             // Bitmap 14 (4 x 3 green) bound to a Bitmap class, bitmap 15
+             // (2 x 2 blue) to a BitmapData class, bitmap 16 (3 x 1 red) to
+             // nothing, sprites 11 and 12 to Bitmap classes and sprite 13 to
+             // a BitmapData class; frame 2 places the three bitmaps 10 pixels
+             // apart, frame 3 sprite 12.
+             m.tag(tags::kDefineShape3, square(10));
+             m.tag(36, lossless32WithId(14, 4, 3, std::vector<uint32_t>(12, 0xFF00FF00)));
+             m.tag(36, lossless32WithId(15, 2, 2, std::vector<uint32_t>(4, 0xFF0000FF)));
+             m.tag(36, lossless32WithId(16, 3, 1, std::vector<uint32_t>(3, 0xFFFF0000)));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(11, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(12, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
+             m.tag(movietags::kDefineSprite, defineSpriteBody(13, 1, join({place(1, 10), tag(tags::kShowFrame, {})})));
+             m.script({{14, "LibBitmap"}, {15, "LibData"}, {11, "SpriteBitmap"}, {12, "PlacedSpriteBitmap"},
+                       {13, "SpriteData"}});
+             m.showFrame();
+             m.swf.raw(placeAt(1, 16, "placedPlain", 0));
+             m.swf.raw(placeAt(2, 14, "placedLib", 10));
+             m.swf.raw(placeAt(3, 15, "placedData", 20));
+             m.swf.raw(placeImage(5, 16, "imagePlain", 40));
+             m.swf.raw(placeImage(6, 15, "imageData", 50));
+             m.showFrame();
+             m.swf.raw(placeAt(4, 12, "placedSprite", 30));
+             m.showFrame().showFrame();
              return m.swf.build();
          }},
     });
