@@ -32,6 +32,15 @@
 
 using namespace skarvel;
 
+namespace coreplayer {
+
+static NetService* gService = nullptr;
+
+void installNetService(NetService* service) { gService = service; }
+NetService* netService() { return gService; }
+
+} // namespace coreplayer
+
 namespace {
 
 std::string text(String* s) { return coreplayer::scriptText(s); }
