@@ -36,7 +36,7 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, and the child UnloadStops
 # loads beside itself.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad SlowSoundBuffering)
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad StreamChildRate SlowSoundBuffering)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -142,9 +142,11 @@ set_tests_properties(content.sound.EventSounds.device PROPERTIES ENVIRONMENT "AS
 # A loaded child's stream sound outruns its download from a slow loopback
 # peer (run_slow_peer.py): frames, timers and the load go on while the
 # stream waits for data.
+# With no buffer time the child's stream waits for data again and again,
+# and another loaded movie, with no stream, keeps its rate.
 # A Sound loading from the same peer runs short while it plays: it buffers
 # (isBuffering true, its position held) until its buffer time has come.
-foreach(name StreamChildLoad SlowSoundBuffering)
+foreach(name StreamChildLoad StreamChildRate SlowSoundBuffering)
   add_test(NAME content.sound.${name}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_slow_peer.py
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.swf
