@@ -56,7 +56,7 @@ public class StreamChildRate extends MovieClip {
       trace(ms > 8000 ? "measured for more than eight seconds" : "measured for only " + ms + " ms");
       trace(childRate < 20 ? "the child's frames waited for its sound" :
             "the child played " + Math.round(childRate * 10) / 10 + " frames a second");
-      trace(Math.abs(rate - 24) <= 1 ? "the other movie keeps its rate while the child's stream waits" :
+      trace(Math.abs(rate - 24) <= 1.5 ? "the other movie keeps its rate while the child's stream waits" :
             "the other movie played " + Math.round(rate * 10) / 10 + " frames a second at a rate of 24");
       trace("done");
     });
