@@ -3,6 +3,7 @@
 #include "media/FlvReader.h"
 #include "media/Mp4Reader.h"
 #include "media/codecs/SoundDecoder.h"
+#include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr double kMinNullBufferMs = 2000;
 constexpr double kNoticeIntervalMs = 100;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
+// The mixer's queue of a stream: 44100 Hz stereo 16-bit frames.
+constexpr int32_t kScaledFormat = 0x0f;
 
 NetStreamReport status(const char* code, const char* level, std::string description = std::string()) {
     NetStreamReport r;
@@ -135,6 +138,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     SoundInput input;
     std::deque<int16_t> pcm;
     std::vector<uint8_t> scratch;
+    // The time-scaler of a stream that catches up, its pieces, and the
+    // frames it cut, each counted at the queue's frame where it cut them.
+    std::unique_ptr<AudioScaler> scaler;
+    std::vector<int16_t> decoded, scaled;
+    int64_t pcmPushed = 0, pcmPopped = 0;
+    std::deque<std::pair<int64_t, int64_t>> cutFrames;
     int32_t channel = 0;
     coreplayer::SoundXform xform;
     int32_t audioCodec = 0;
@@ -192,6 +201,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         for (auto& l : lists)
             l.clear();
         pcm.clear();
+        pcmPushed = pcmPopped = 0;
+        cutFrames.clear();
+        scaler.reset();
         latestMs = -1;
     }
 
@@ -633,11 +645,56 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
                 }
                 for (int k = 0; k < (1 << shift); k++) {
-                    pcm.push_back(l);
-                    pcm.push_back(r);
+                    decoded.push_back(l);
+                    decoded.push_back(r);
                 }
             }
+            pushScaled();
         }
+    }
+
+    // Bytes appended beyond the stream's bufferTimeMax play faster: the
+    // further past it the buffer is (against the room between bufferTime
+    // and bufferTimeMax), the more (1/16, 1/32 or 1/64 shorter); 0 plays
+    // at speed.
+    int catchUpInterval() const {
+        if (mode != kPlayAppend || bufferTimeMaxMs <= 0)
+            return 0;
+        const double len = bufferLengthMs();
+        if (len < bufferTimeMaxMs)
+            return 0;
+        const double room = std::max(bufferTimeMaxMs - bufferTimeMs, 0.0), over = len - bufferTimeMaxMs;
+        return 2 * room < over ? 16 : room < over ? 32 : 64;
+    }
+
+    // The frames in decoded go to the mixer's queue, shortened by the
+    // time-scaler while the stream catches up. The frames it cut still
+    // count on the clock once the frames before them have played.
+    void pushScaled() {
+        const int divisor = catchUpInterval();
+        if (divisor > 0 && !scaler)
+            scaler = std::make_unique<TimeScaler>();
+        const int32_t total = int32_t(decoded.size() / 2);
+        if (!scaler) {
+            pcm.insert(pcm.end(), decoded.begin(), decoded.end());
+            pcmPushed += total;
+            decoded.clear();
+            return;
+        }
+        // Pieces of 2048 frames: with the block the scaler held back from
+        // before, what comes out fits its 4096 frames of room.
+        constexpr int32_t kPiece = 2048, kRoom = 4096;
+        scaled.resize(size_t(kRoom) * 2);
+        for (int32_t at = 0; at < total; at += kPiece) {
+            const int32_t n = std::min(kPiece, total - at);
+            std::copy(decoded.begin() + 2 * size_t(at), decoded.begin() + 2 * size_t(at + n), scaled.begin());
+            const int32_t out = scaler->process(scaled.data(), n, divisor, kRoom * 4, kScaledFormat);
+            pcm.insert(pcm.end(), scaled.begin(), scaled.begin() + 2 * size_t(out));
+            pcmPushed += out;
+            if (out != n)
+                cutFrames.push_back({pcmPushed, int64_t(n) - out});
+        }
+        decoded.clear();
     }
 
     int32_t pullSamples(float* stereo, int32_t frames) override {
@@ -656,6 +713,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 }
             }
             framesPlayed += done;
+            pcmPopped += done;
+            while (!cutFrames.empty() && cutFrames.front().first <= pcmPopped) {
+                framesPlayed += cutFrames.front().second;
+                cutFrames.pop_front();
+            }
             if (done < frames)
                 starving = true;
         }

@@ -69,9 +69,10 @@ struct SoundMix::Channel {
     double peakLeft = 0, peakRight = 0;
     // A script sound of content below SWF 10 counts its position on across
     // loops (own frames of the loops before), and when it ends leaves out
-    // the frames of the buffer being mixed, which nobody has heard yet.
+    // the frames of the two output buffers nobody has heard all of yet: the
+    // one being mixed and the one before it, which the output is playing.
     int64_t loopedFrames = 0;
-    int32_t bufferOwn = 0;
+    int32_t bufferOwn = 0, previousOwn = 0;
 
     // The format the decoder writes: codecs other than raw PCM give 16-bit.
     int32_t decodedFormat() const {
@@ -634,7 +635,8 @@ void SoundMix::retireFinished() {
         if (c->kind == Channel::Script || c->kind == Channel::Dynamic) {
             // Kept for the script's last look; the oldest go first.
             if (endedAt_.size() >= 256) endedAt_.erase(endedAt_.begin());
-            const int64_t unheard = c->kind == Channel::Script && c->swfVersion < 10 ? c->bufferOwn : 0;
+            const int64_t unheard =
+                c->kind == Channel::Script && c->swfVersion < 10 ? int64_t(c->bufferOwn) + c->previousOwn : 0;
             endedAt_[c->id] = positionMs(*c) - unheard * 1000.0 / soundRate(c->input.format);
         }
         if (c->completionPending && c->listener) completed_.push_back(c->listener);
@@ -927,6 +929,8 @@ void SoundMix::mixBuffer(int16_t* out) {
         if (c->kind == Channel::Stream && c->starving && c->bufferCount == 0) c->waitingForData = true;
         c->heard += c->bufferCount;
         c->bufferCount = 0;
+        c->previousOwn = c->bufferOwn;
+        c->bufferOwn = 0;
     }
     pendingRead_ = kBufferFrames;
     int contributing = 0;
@@ -949,7 +953,6 @@ void SoundMix::mixBuffer(int16_t* out) {
         } else {
             const int shift = soundRateShift(c.input.format);
             const int32_t wanted = kBufferFrames >> shift;
-            c.bufferOwn = 0;
             if (c.kind == Channel::Stream) produceStream(c, scratch_.data(), wanted);
             else produceEvent(c, scratch_.data(), wanted);
             convert(c, scratch_.data(), wanted, conv);

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -130,7 +131,11 @@ void AudioOutput::start(double tickMs) {
     started_ = true;
     if (kind_ != Kind::Sdl || !device_) return;
     const double tick = tickMs > 0 && tickMs < 1000 ? tickMs : 1000.0 / 60;
-    lead_ = deviceFrames_ + int32_t(std::ceil(tick * 44.1));
+    // The device takes a whole buffer at a time, up to a buffer before the
+    // clock: what is queued must hold that buffer and the next whole when
+    // it takes one. Then a tick's worth, and one more for a tick that comes
+    // late (the clock's sleep overshoots on a busy machine).
+    lead_ = 2 * deviceFrames_ + int32_t(std::ceil(2 * tick * 44.1));
     const std::vector<int16_t> silence(size_t(lead_) * 2, 0);
     sdl().SDL_QueueAudio(device_, silence.data(), uint32_t(lead_) * 4);
     sdl().SDL_PauseAudioDevice(device_, 0);
@@ -146,7 +151,52 @@ void AudioOutput::write(const int16_t* frames, int32_t count) {
     }
 }
 
+void AudioOutput::setIdlePump(std::function<void()> pump) {
+    stopHelper();
+    if (kind_ != Kind::Sdl || !pump) return;
+    pump_ = std::move(pump);
+    quit_ = false;
+    helper_ = std::thread([this] {
+        std::unique_lock<std::mutex> hold(idleLock_);
+        while (!quit_) {
+            if (!idle_) {
+                idleWake_.wait(hold);
+                continue;
+            }
+            pump_();
+            idleWake_.wait_for(hold, std::chrono::milliseconds(4));
+        }
+    });
+}
+
+void AudioOutput::beginIdle() {
+    if (!helper_.joinable()) return;
+    std::lock_guard<std::mutex> hold(idleLock_);
+    idle_ = true;
+    idleWake_.notify_all();
+}
+
+void AudioOutput::endIdle() {
+    if (!helper_.joinable()) return;
+    std::lock_guard<std::mutex> hold(idleLock_);
+    idle_ = false;
+}
+
+void AudioOutput::stopHelper() {
+    if (helper_.joinable()) {
+        {
+            std::lock_guard<std::mutex> hold(idleLock_);
+            quit_ = true;
+            idle_ = false;
+            idleWake_.notify_all();
+        }
+        helper_.join();
+    }
+    pump_ = nullptr;
+}
+
 void AudioOutput::close() {
+    stopHelper();
     if (kind_ == Kind::Wav && file_) {
         const int64_t bytes = written_ * 4;
         uint8_t h[44];

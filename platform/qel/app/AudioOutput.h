@@ -2,9 +2,13 @@
 // Where the mix goes: nowhere, a WAV file or the SDL audio device. The host
 // pulls the mixer at its clock's pace and writes every frame here, so the
 // virtual clock gives the same samples as the real one.
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace qelapp {
 
@@ -18,15 +22,25 @@ public:
     // spec: "none", "wav:FILE" or "sdl". False with a message when it cannot open.
     bool open(const std::string& spec, std::string& error);
     bool active() const { return kind_ != Kind::None; }
-    // Starts the device playing, with silence queued ahead of the mix: the
-    // device's own buffer and the longest time between two writes (the
-    // host's tick), so that the device never runs dry between writes.
+    // Starts the device playing, with silence queued ahead of the mix: two
+    // of the device's buffers (it takes a whole one at a time, ahead of the
+    // clock) and two of the host's ticks (the time between two writes, and
+    // a late one), so that the device never runs dry between writes.
     // Writes before it queue up silently. Files take no lead.
     void start(double tickMs);
     // The frames of silence queued ahead of the mix (its latency).
     int32_t leadFrames() const { return lead_; }
     // 44100 Hz stereo 16-bit frames.
     void write(const int16_t* frames, int32_t count);
+    // While the host is out of the player (waiting for its next tick or
+    // showing its picture), a helper runs pump every few milliseconds, to
+    // write the mix the clock has passed, so that the device does not run
+    // dry however long that takes on a busy machine. Only a device has the
+    // helper; a file takes the mix at the host's own writes.
+    void setIdlePump(std::function<void()> pump);
+    void beginIdle();
+    // Returns once a pump under way has ended.
+    void endIdle();
     // Finishes the file (its sizes) or lets the device play out.
     void close();
     int64_t framesWritten() const { return written_; }
@@ -40,6 +54,12 @@ private:
     int32_t lead_ = 0;
     bool started_ = false;
     int64_t written_ = 0;
+    std::function<void()> pump_;
+    std::thread helper_;
+    std::mutex idleLock_;
+    std::condition_variable idleWake_;
+    bool idle_ = false, quit_ = false;
+    void stopHelper();
 };
 
 } // namespace qelapp

@@ -606,6 +606,9 @@ int runHost(const qelhost::HostOptions& options) {
             mixer.render(mixed.data(), int32_t(due), clock.nowMs());
             audio.write(mixed.data(), int32_t(due));
         };
+        // A device's helper writes the mix while the host waits or shows its
+        // picture (the player is left alone meanwhile).
+        audio.setIdlePump(pumpAudio);
         int64_t frame = 0;
         while (!ended && frame < frameLimit) {
             double tickAt = nextTickMs();
@@ -622,7 +625,11 @@ int runHost(const qelhost::HostOptions& options) {
                 virtualClock.setMs(tickAt);
             } else {
                 double wait = tickAt - clock.nowMs();
-                if (wait > 0) std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1000)));
+                if (wait > 0) {
+                    audio.beginIdle();
+                    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1000)));
+                    audio.endIdle();
+                }
             }
             double now = clock.nowMs() - startMs;
             while (nextInput < input.events.size() && input.events[nextInput].timeMs <= now && !ended)
@@ -650,7 +657,9 @@ int runHost(const qelhost::HostOptions& options) {
                 // After a turn the window follows the stage view's sides.
                 window.resize(viewController.viewWidth(), viewController.viewHeight());
                 paintStage();
+                audio.beginIdle();
                 window.present(stage);
+                audio.endIdle();
             }
             if (endTraced) {
                 events.add("end line traced");
@@ -662,6 +671,7 @@ int runHost(const qelhost::HostOptions& options) {
             }
         }
         events.add("frames " + std::to_string(frame));
+        audio.setIdlePump(nullptr);
         player.enter(pumpAudio);
         audio.close();
         if (!options.pngFile.empty()) writePicture(options.pngFile);

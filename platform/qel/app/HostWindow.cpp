@@ -93,6 +93,10 @@ bool HostWindow::open(const std::string& title, int32_t width, int32_t height, s
         return false;
     }
     window_ = w;
+    // Its surface is made now, not at the first picture: making it can take
+    // hundreds of milliseconds, which the frames (and the sound the host
+    // writes between them) would wait for.
+    sdl().SDL_GetWindowSurface(w);
     return true;
 }
 

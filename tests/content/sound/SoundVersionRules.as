@@ -10,7 +10,8 @@ import tevix.utils.ByteArray;
 // What a Sound reports by the content's SWF version (this movie runs as
 // SWF 9 and as SWF 13): the position of a sound played from 50 ms with
 // three loops, each frame and at its completion (below SWF 10 it runs on
-// across the loops and leaves out the buffer not yet heard), and the
+// across the loops and leaves out the two output buffers not yet heard
+// whole: the one mixed last and the one playing), and the
 // length of a 22050 Hz MP3 while it loads over HTTP (below SWF 10 its frames at
 // their own rate, else counted as 44.1 kHz frames) and once loaded.
 public class SoundVersionRules extends Sprite {

@@ -2,7 +2,8 @@
 """Runs a movie beside a slow HTTP peer on a free loopback port.
 
 The peer serves child.swf (made here: 300 frames at 24 a second, each with a
-block of 230 frames of 5512 Hz 8-bit mono stream sound) and tone.mp3 (ffmpeg's
+block of 230 frames of 5512 Hz 8-bit mono stream sound), frames.swf (2400
+empty frames at 24 a second) and tone.mp3 (ffmpeg's
 ten seconds of a 440 Hz tone at 128 kbit/s) in parts of 2300 bytes every
 0.6 s: 16 frames of the child a second, a seventh of the tone's rate, both
 slower than they play. The movie runs on the real clock with a WAV output
@@ -44,6 +45,17 @@ def child_swf():
     return b"FWS" + bytes([13]) + struct.pack("<I", 8 + len(body)) + body
 
 
+def frames_swf():
+    # 2400 empty frames at 24 a second, no sound.
+    bits = "01111" + format(0, "015b") + format(11000, "015b") + format(0, "015b") + format(8000, "015b")
+    bits += "0" * (-len(bits) % 8)
+    rect = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    frames = 2400
+    body = rect + struct.pack("<HH", 24 << 8, frames) + tag(69, struct.pack("<I", 0x08))
+    body += tag(1, b"") * frames + tag(0, b"")
+    return b"FWS" + bytes([13]) + struct.pack("<I", 8 + len(body)) + body
+
+
 class SlowPeer(http.server.BaseHTTPRequestHandler):
     files = {}
 
@@ -74,7 +86,7 @@ def main():
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=10",
                     "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-write_xing", "0", tone],
                    check=True, stdin=subprocess.DEVNULL)
-    SlowPeer.files = {"/child.swf": child_swf(), "/tone.mp3": open(tone, "rb").read()}
+    SlowPeer.files = {"/child.swf": child_swf(), "/frames.swf": frames_swf(), "/tone.mp3": open(tone, "rb").read()}
     socketserver.ThreadingTCPServer.allow_reuse_address = True
     server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), SlowPeer)
     server.daemon_threads = True

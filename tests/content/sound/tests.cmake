@@ -36,8 +36,8 @@ endif()
 find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, the child UnloadStops loads
 # beside itself, and the movies checked by scripts of their own.
-foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad SlowSoundBuffering
-             ExtractMp3)
+foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad StreamChildRate
+             SlowSoundBuffering ExtractMp3)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -140,18 +140,24 @@ foreach(variant MixerAccess MixerAccessStream)
 endforeach()
 # The SDL audio device gives the sink's PCM: EventSounds played in a window
 # on the real clock through SDL's disk driver (no sound card needed) against
-# its WAV on the virtual clock, lined up by their silences
-# (check_device_pcm.py).
+# its WAV on the virtual clock, equal from their first sounding frame to
+# their last (check_device_pcm.py): the device never ran dry inside the
+# sound. The second run has sixteen busy loops beside it, as a loaded
+# machine would (its ticks and pictures come late).
 add_test(NAME content.sound.EventSounds.device
          COMMAND sh -c "rm -f ${dir}/EventSounds.device.raw && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.device.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.device.logs ${dir}/EventSounds.built.swf > /dev/null && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.sink.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.device.raw ${dir}/EventSounds.sink.wav")
+add_test(NAME content.sound.EventSounds.deviceLoaded
+         COMMAND sh -c "rm -f ${dir}/EventSounds.loaded.raw && busy='' && for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do sh -c 'while :; do :; done' & busy=\"$busy $!\"; done; SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.loaded.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.loaded.logs ${dir}/EventSounds.built.swf > /dev/null; status=$?; kill $busy; test $status = 0 && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.loaded.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.loaded.raw ${dir}/EventSounds.loaded.wav")
 # The libraries SDL loads keep allocations past exit that are not ours.
-set_tests_properties(content.sound.EventSounds.device PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+set_tests_properties(content.sound.EventSounds.device content.sound.EventSounds.deviceLoaded PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 # A loaded child's stream sound outruns its download from a slow loopback
 # peer (run_slow_peer.py): frames, timers and the load go on while the
 # stream waits for data.
+# With no buffer time the child's stream waits for data again and again,
+# and another loaded movie, with no stream, keeps its rate.
 # A Sound loading from the same peer runs short while it plays: it buffers
 # (isBuffering true, its position held) until its buffer time has come.
-foreach(name StreamChildLoad SlowSoundBuffering)
+foreach(name StreamChildLoad StreamChildRate SlowSoundBuffering)
   add_test(NAME content.sound.${name}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_slow_peer.py
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.swf
