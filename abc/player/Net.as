@@ -405,9 +405,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
     public function readFloat():Number { return input().readFloat(); }
     public function readDouble():Number { return input().readDouble(); }
     public function readMultiByte(length:uint, charSet:String):String {
-        var b:ByteArray = input();
         if (charSet == null) PlayerGlue.throwError(TypeError, 2007, "charSet");
-        return b.readMultiByte(length, charSet);
+        return input().readMultiByte(length, charSet);
     }
     public function readUTF():String { return input().readUTF(); }
     public function readUTFBytes(length:uint):String { return input().readUTFBytes(length); }
