@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
 #include "api/media/TextInput.h"
 #include "player/CorePlayer.h"
@@ -85,11 +86,13 @@ int32_t clampInt(double v)
     return int32_t(std::fmax(-2147483648.0, std::fmin(2147483647.0, std::trunc(v))));
 }
 
-SObject* makeTextFieldNode(coreplayer::PlayerAvmCore&, coreplayer::DisplayObjectObject*)
+SObject* makeTextFieldNode(coreplayer::PlayerAvmCore& core, coreplayer::DisplayObjectObject*)
 {
     auto* node = new SObject();
     node->flags |= SObject::kVisible;
     node->characterKind = SObject::kEditText;
+    // The field follows the rules of the movie whose code made it.
+    node->textState = std::make_unique<EditTextField>(coreplayer::runningSwfVersion(&core));
     EditTextField* f = coreplayer::editTextField(*node);
     // A field made by script: dynamic, 100 by 100 pixels, HTML allowed.
     f->edit.setFlag(RichEdit::kReadOnly, true);
@@ -370,7 +373,13 @@ double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double
         if (ia < 0 || ia >= e->lineCount())
             return kNaN;
         coreplayer::LineMetrics m = e->getLineMetrics(ia);
-        int32_t v = op == 12 ? m.ascent : op == 13 ? m.descent : op == 14 ? m.leading : m.height;
+        if (op == 14) {
+            // A negative leading reads negative from SWF 10 on, as its
+            // magnitude before.
+            const double magnitude = e->toPixels(std::abs(m.leading));
+            return m.leading < 0 && e->getSwfVersion() >= 10 ? -magnitude : magnitude;
+        }
+        int32_t v = op == 12 ? m.ascent : op == 13 ? m.descent : m.height;
         return e->toPixels(v);
     }
     case 16: case 17: {

@@ -14,6 +14,20 @@ public class FieldLines extends Sprite {
         }
     }
 
+    // The leading of a line whose format asks for -2 and for 3 pixels.
+    internal static function leadings():String {
+        var out:Array = [];
+        for each (var px:int in [-2, 3]) {
+            var t:TextField = new TextField();
+            var format:TextFormat = new TextFormat();
+            format.leading = px;
+            t.defaultTextFormat = format;
+            t.text = "ab";
+            out.push(t.getLineMetrics(0).leading);
+        }
+        return out.join(" ");
+    }
+
     public function FieldLines() {
         var f:TextField = new TextField();
         f.multiline = true;
@@ -46,6 +60,8 @@ public class FieldLines extends Sprite {
         for each (var b:int in [0, 2, 6, 7, 9, 12, 15])
             boxes.push(b + ":" + (tall.getCharBoundaries(b) != null));
         trace("boxes at scrollV " + tall.scrollV + " bottom " + tall.bottomScrollV + ": " + boxes.join(" "));
+
+        trace("leading " + leadings());
 
         f.htmlText = "<p>x<img src='a.png' id='pic' width='20'>y</p>";
         trace("img in application text: " + escape(f.text) + " length " + f.length + " html has img " +
