@@ -92,7 +92,9 @@ SObject* makeTextFieldNode(coreplayer::PlayerAvmCore& core, coreplayer::DisplayO
     node->flags |= SObject::kVisible;
     node->characterKind = SObject::kEditText;
     // The field follows the rules of the movie whose code made it.
-    node->textState = std::make_unique<EditTextField>(coreplayer::runningSwfVersion(&core));
+    auto made = std::make_unique<EditTextField>(coreplayer::runningSwfVersion(&core));
+    made->makerContext = core.runningContext();
+    node->textState = std::move(made);
     EditTextField* f = coreplayer::editTextField(*node);
     // A field made by script: dynamic, 100 by 100 pixels, HTML allowed.
     f->edit.setFlag(RichEdit::kReadOnly, true);
@@ -309,7 +311,10 @@ void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* valu
     if (what == 0 || what == 1) {
         // The text is read in the rights of the field's own movie.
         if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core())) {
-            int sandbox = core->securityAt(core->contextOfNode(coreplayer::nodeOf(field))).identity.sandbox;
+            SObject* node = coreplayer::nodeOf(field);
+            EditTextField* f = node ? coreplayer::editTextField(*node) : nullptr;
+            const int32_t context = f && f->makerContext >= 0 ? f->makerContext : core->contextOfNode(node);
+            int sandbox = core->securityAt(context).identity.sandbox;
             e->setImagesAllowed(sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime);
         }
         change = e->setText(utf8(value), what == 1);
