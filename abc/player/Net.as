@@ -330,7 +330,13 @@ public class URLStream extends EventDispatcher implements IDataInput {
             else if (type == "httpResponseStatus") dispatchEvent(responseStatus(ev[1], ev[3]));
             else if (type == "complete") { stopPolling(); dispatchEvent(new Event(Event.COMPLETE)); }
             else if (type == "ioError") { stopPolling(); dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2032: Stream Error. URL: " + m_url, 2032)); }
-            else if (type == "securityError") { stopPolling(); dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], 2048)); }
+            else if (type == "securityError") {
+                stopPolling();
+                // A refused load ends as the others do: its status (none)
+                // first. Media streams report through their owner.
+                if (!m_media) dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, 0));
+                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], ev[1] > 0 ? ev[1] : 2048));
+            }
         }
     }
 

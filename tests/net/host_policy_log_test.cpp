@@ -74,6 +74,33 @@ TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
     (void)std::system(cmd.c_str());
 }
 
+// A URL stream of remote content that the server's (missing) policy file
+// refuses: "httpStatus" 0 and then "securityError", 2048 for the data, 2170
+// when the request carries a header of its own.
+TEST(HostPolicyLogTest, RefusedStreamsEndInStatusThenSecurityError) {
+    char tmpl[] = "/tmp/qelhostrefusedXXXXXX";
+    std::string dir = mkdtemp(tmpl);
+    std::string web = dir + "/web";
+    ASSERT_EQ(mkdir(web.c_str(), 0700), 0);
+    put(web + "/RefusedStream.swf", slurp(std::string(NET_MOVIES) + "/RefusedStream.swf"));
+    put(web + "/data.txt", "payload");
+    NginxPeer nginx(web, false);
+    ASSERT_GT(nginx.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(makeBundle(dir, "RefusedStream.swf", nginx.port()));
+    const std::string qel = "'" + std::string(QEL_PATH) + "' --clock real --seconds 60 --end-on-trace done --trace ";
+    EXPECT_EQ(run(dir, qel + "App.bundle"), 0) << slurp(dir + "/err.txt");
+    EXPECT_EQ(slurp(dir + "/out.txt"),
+              "plain: httpStatus 0\n"
+              "plain: securityError 2048 Error #2048: Security sandbox violation: <movie> cannot load data from <data>.\n"
+              "header: httpStatus 0\n"
+              "header: securityError 2170 Error #2170: Security sandbox violation: <movie> cannot send HTTP headers to "
+              "<data>.\n"
+              "done\n")
+        << slurp(dir + "/err.txt");
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+}
+
 // The administrator switches of the system file ("qzs.cfg") through qel: the
 // root is application content, which they never govern, so its child, a
 // movie loaded from nginx (remote content), tries each file operation.
