@@ -30,6 +30,8 @@ internal native function streamLoad(url:String, method:String, headerText:String
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
 internal native function streamClose(id:int):void;
+[native("net_streamCheck")]
+internal native function streamCheck(url:String, post:Boolean, bodyText:String, body:ByteArray, contentType:String):Array;
 [native("net_headerText")]
 internal native function headerText(names:Array, values:Array, contentType:String):Array;
 
@@ -297,13 +299,20 @@ public class URLStream extends EventDispatcher implements IDataInput {
         drop();
         if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
         m_url = request.buildUrl();
-        var headers:Array = request.buildHeaders();
         var body:ByteArray = null;
         var bodyText:String = null;
         if (request.hasBody()) {
             if (request.data is ByteArray) body = request.data as ByteArray;
             else bodyText = String(request.data);
         }
+        // The player's scheme and sandbox rules; a media stream's owner has
+        // checked its URL already.
+        if (!m_media) {
+            var refusal:Array = streamCheck(m_url, request.hasBody(), bodyText, body, request.contentType);
+            if (refusal != null && refusal[0] != 0)
+                PlayerGlue.throwError(SecurityError, refusal[1], refusal[2], refusal[3], refusal[4], refusal[5], refusal[6]);
+        }
+        var headers:Array = request.buildHeaders();
         m_input = new ByteArray();
         m_input.endian = m_endian;
         m_input.objectEncoding = m_encoding;

@@ -76,7 +76,8 @@ TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
 
 // A URL stream of remote content that the server's (missing) policy file
 // refuses: "httpStatus" 0 and then "securityError", 2048 for the data, 2170
-// when the request carries a header of its own.
+// when the request carries a header of its own; a local file's load throws
+// the sandbox's refusal.
 TEST(HostPolicyLogTest, RefusedStreamsEndInStatusThenSecurityError) {
     char tmpl[] = "/tmp/qelhostrefusedXXXXXX";
     std::string dir = mkdtemp(tmpl);
@@ -95,6 +96,7 @@ TEST(HostPolicyLogTest, RefusedStreamsEndInStatusThenSecurityError) {
               "header: httpStatus 0\n"
               "header: securityError 2170 Error #2170: Security sandbox violation: <movie> cannot send HTTP headers to "
               "<data>.\n"
+              "file: SecurityError 2148\n"
               "done\n")
         << slurp(dir + "/err.txt");
     std::string cmd = "rm -rf '" + dir + "'";

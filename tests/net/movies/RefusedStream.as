@@ -1,7 +1,7 @@
 // Loaded from http://127.0.0.1:port/ with no policy file on the server, it
 // reads data.txt from the same server named "localhost", another host: the
 // loads are refused, each ending in its status and then the security error,
-// 2170 for a request with a header of its own.
+// 2170 for a request with a header of its own. A local file's load throws.
 package {
 import tevix.display.Sprite;
 import tevix.events.ErrorEvent;
@@ -20,6 +20,13 @@ public class RefusedStream extends Sprite {
         var requests:Array = [["plain", plain], ["header", headed]];
         var next:Function = function ():void {
             if (requests.length == 0) {
+                // A local file is out of the sandbox's reach: refused at once.
+                try {
+                    new URLStream().load(new URLRequest("file:///etc/hostname"));
+                    trace("file: loading");
+                } catch (refused:SecurityError) {
+                    trace("file: " + refused.name + " " + refused.errorID);
+                }
                 trace("done");
                 return;
             }
