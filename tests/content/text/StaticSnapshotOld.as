@@ -2,7 +2,8 @@
 // swf-version: 9
 // The root's static texts through StaticText and TextSnapshot: "AB" over
 // "BA" in one text at (5, 20) pixels (glyphs 11 pixels apart, 20 high), "AB"
-// in a second one 100 pixels right; text with and without line ends, the
+// in a second one 100 pixels right, and one in a font the movie lacks (no
+// text); text with and without line ends, the
 // character under a point and the nearest one, and the glyphs of a range.
 package {
 import tevix.display.Sprite;
@@ -19,7 +20,7 @@ public class StaticSnapshotOld extends Sprite {
         removeEventListener(Event.ENTER_FRAME, once);
         var texts:Array = [];
         for (var i:int = 0; i < numChildren; i++)
-            if (getChildAt(i) is StaticText) texts.push(escape(StaticText(getChildAt(i)).text));
+            if (getChildAt(i) is StaticText) texts.push("[" + escape(StaticText(getChildAt(i)).text) + "]");
         trace("static texts: " + texts.join(" "));
         var s:TextSnapshot = textSnapshot;
         trace("count " + s.charCount + " text " + s.getText(0, s.charCount) + " with ends " + escape(s.getText(0, s.charCount, true)));

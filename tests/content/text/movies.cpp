@@ -85,6 +85,9 @@ Bytes staticSnapshotMovie(Movie& m) {
     const Matrix moved = Matrix::translate(2000, 0);
     p.matrix = &moved;
     m.swf.raw(qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p)));
+    // A text in a font the movie does not have: nothing of it can be read.
+    m.tag(33, staticText(4, 9, false));
+    m.swf.raw(contentMovie::placeTag(3, 4, "unreadable"));
     m.script();
     m.showFrame();
     return m.swf.build();
