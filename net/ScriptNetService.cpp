@@ -45,6 +45,16 @@ std::string sandboxError(const std::string& requester, const std::string& target
            " cannot load data from " + target + ".";
 }
 
+// The refusal of a load: a request with headers of its own is refused the
+// headers (2170), any other the data (2048); the id travels in the event.
+NetEvent loadRefusal(const std::string& requester, const std::string& target, bool customHeaders) {
+    if (!customHeaders)
+        return {NetEvent::kSecurityError, 2048, 0, sandboxError(requester, target)};
+    return {NetEvent::kSecurityError, 2170, 0,
+            "Error #2170: Security sandbox violation: " + (requester.empty() ? std::string("<unknown>") : requester) +
+                " cannot send HTTP headers to " + target + "."};
+}
+
 // A script request resolved against its requester and turned into the
 // stream's request.
 struct ResolvedRequest {
@@ -107,6 +117,7 @@ public:
     std::string requesterUrl; // for the security error text
     URLStreamRequest request; // started once the sandbox allows it
     bool ended = false;
+    bool customHeaders = false; // the request sends headers of its own
 
     bool onOpen() override {
         events.push_back({NetEvent::kOpen, 0, 0, ""});
@@ -132,7 +143,7 @@ public:
             return false;
         if (checkRedirects) {
             if (!redirectAllowed(requester, checkedTarget, finalUrl)) {
-                events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(requesterUrl, finalUrl)});
+                events.push_back(loadRefusal(requesterUrl, finalUrl, customHeaders));
                 ended = true;
                 return false;
             }
@@ -260,6 +271,7 @@ int32_t ScriptNetService::load(const NetLoadRequest& r) {
     load->checkedTarget = target;
     load->checkRedirects = !trustedSandbox(r.requester.sandbox) && !r.media;
     load->wantsResponseStatus = r.deliverErrorBody;
+    load->customHeaders = !customHeaderNames(r.headerText).empty();
     Load* l = load.get();
     loads_[id] = std::move(load);
     // A URL that does not resolve goes to the stream, which fails it.
@@ -299,7 +311,7 @@ void ScriptNetService::startLoad(int32_t id) {
 }
 
 void ScriptNetService::refuse(Load& l) {
-    l.events.push_back({NetEvent::kSecurityError, 0, 0, sandboxError(l.requesterUrl, l.url)});
+    l.events.push_back(loadRefusal(l.requesterUrl, l.url, l.customHeaders));
     l.ended = true;
 }
 

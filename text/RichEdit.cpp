@@ -1066,13 +1066,18 @@ bool RichEdit::getCharBoundaries(int32_t index, double out[4])
     if (index < 0 || index >= length_)
         return false;
     Position p = locate(index);
+    // A line out of view has no box: above the first visible line, or more
+    // lines below it than are visible.
+    if (p.line < scrollV_ || p.line - scrollV_ > getVisibleLineCount())
+        return false;
     double y = areaTop(area_);
     for (int32_t i = scrollV_; i < p.line; ++i)
         y += getLineMetrics(i).height;
-    for (int32_t i = p.line; i < scrollV_; ++i)
-        y -= getLineMetrics(i).height;
     double x0 = getCharX(p.line, p.offset, nullptr, false);
     double x1 = getCharX(p.line, p.offset + 1, nullptr, false);
+    // Nor has a character without width (a line end).
+    if (x1 == x0)
+        return false;
     LineMetrics m = getLineMetrics(p.line);
     double ox = hasFlag(kEmbedFonts) ? bounds_.xmin : bounds_.xmin * scale_;
     double oy = hasFlag(kEmbedFonts) ? bounds_.ymin : bounds_.ymin * scale_;

@@ -136,7 +136,8 @@ public:
     int autoSize() const { return autoSize_; }
     void setCondenseWhite(bool on) { condenseWhite_ = on; }
     bool condenseWhite() const { return condenseWhite_; }
-    void setMaxChars(int32_t n) { maxChars_ = n < 0 ? 0 : n; }
+    // 0: no limit; a negative limit leaves no room for typed text.
+    void setMaxChars(int32_t n) { maxChars_ = n; }
     // Typing overwrites instead of inserting while this process-wide mode
     // is on (the ToggleInsert command flips it).
     static bool overwriteMode();

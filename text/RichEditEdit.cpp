@@ -284,7 +284,7 @@ void RichEdit::replaceSel(std::u16string_view text, bool typed)
             ++segment;
         overwritten = std::max(0, std::min(onLine, segment));
     }
-    if (typed && maxChars_ > 0) {
+    if (typed && maxChars_ != 0) {
         int32_t room = std::max(0, maxChars_ - length_ + overwritten);
         if (int32_t(chars.size()) > room)
             chars.resize(size_t(room));

@@ -427,7 +427,7 @@ bool RichEdit::doCommand(std::string_view name, EditHooks* hooks)
         // Formatted text goes in with its formats where nothing filters
         // typed text (restrict, maxChars) and the field takes line ends.
         std::string html;
-        if (hasFlag(kRichClipboard) && !restrictSet_ && maxChars_ <= 0 &&
+        if (hasFlag(kRichClipboard) && !restrictSet_ && maxChars_ == 0 &&
             hooks->richClipboardText(html)) {
             if (swfVersion_ >= 6 && !hooks->textInput(text))
                 return true;

@@ -38,6 +38,10 @@ internal native function fileRead(path:String, into:ByteArray):Boolean;
 internal native function fileWrite(path:String, data:ByteArray):Boolean;
 [native("file_refusal")]
 internal native function fileRefusal(operation:int):Array;
+// The SWF version of the running code: movies before 10 keep the older
+// rules (no load, save or data, and no one-operation-at-a-time check).
+[native("geom_runningSwfVersion")]
+internal native function runningSwfVersion():int;
 [native("file_download")]
 internal native function fileDownload(url:String, method:String, headerText:String, bodyText:String, path:String):int;
 
@@ -129,6 +133,7 @@ public class FileReference extends EventDispatcher {
     public function FileReference() {}
 
     private function beginOperation(code:int):void {
+        if (runningSwfVersion() < 10) return;
         if (m_operation != 0) PlayerGlue.throwError(IllegalOperationError, 2174);
         m_operation = code;
     }
@@ -174,7 +179,11 @@ public class FileReference extends EventDispatcher {
     public function get creator():String { needPath(); return null; }
     public function get creationDate():Date { return new Date(info()[1]); }
     public function get modificationDate():Date { return new Date(info()[2]); }
-    public function get data():ByteArray { return m_data; }
+    private static function needNewerMovie():void {
+        if (runningSwfVersion() <= 9) PlayerGlue.throwError(IllegalOperationError, 2014);
+    }
+
+    public function get data():ByteArray { needNewerMovie(); return m_data; }
 
     public function browse(typeFilter:Array = null):Boolean {
         FileRules.check(FileRules.BROWSE, "FileReference.browse");
@@ -209,6 +218,7 @@ public class FileReference extends EventDispatcher {
     public function load():void { _load(new ByteArray()); }
 
     private function _load(into:ByteArray):void {
+        needNewerMovie();
         FileRules.check(FileRules.LOAD, "FileReference.load");
         beginOperation(LOAD);
         if ((m_access & 0x02) == 0 || m_loading != null) {
@@ -237,17 +247,24 @@ public class FileReference extends EventDispatcher {
     }
 
     public function save(data:*, defaultFileName:String = null):void {
-        FileRules.check(FileRules.SAVE, "FileReference.save");
-        if (data === null || data === undefined) PlayerGlue.throwError(ArgumentError, 2007, "data");
+        if (data === null || data === undefined) throw new ArgumentError("data");
         var bytes:ByteArray = new ByteArray();
-        if (data is ByteArray) bytes.writeBytes(data as ByteArray);
-        else if (data is XML) bytes.writeUTFBytes((data as XML).toXMLString());
-        else bytes.writeUTFBytes(String(data));
+        if (data is ByteArray) {
+            bytes.writeBytes(data as ByteArray);
+        } else {
+            try {
+                bytes.writeUTFBytes(data is XML ? (data as XML).toXMLString() : String(data));
+            } catch (e:Error) {
+                throw new ArgumentError("data");
+            }
+        }
         bytes.position = 0;
         _save(bytes, defaultFileName == null ? "" : defaultFileName);
     }
 
     private function _save(bytes:ByteArray, name:String):void {
+        needNewerMovie();
+        FileRules.check(FileRules.SAVE, "FileReference.save");
         if (FileDialogs.pending) PlayerGlue.throwError(IllegalOperationError, 2041);
         beginOperation(SAVE);
         if (name != "" && !fileValidName(name)) {

@@ -30,6 +30,8 @@ internal native function streamLoad(url:String, method:String, headerText:String
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
 internal native function streamClose(id:int):void;
+[native("net_streamCheck")]
+internal native function streamCheck(url:String, post:Boolean, bodyText:String, body:ByteArray, contentType:String):Array;
 [native("net_headerText")]
 internal native function headerText(names:Array, values:Array, contentType:String):Array;
 
@@ -297,13 +299,20 @@ public class URLStream extends EventDispatcher implements IDataInput {
         drop();
         if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
         m_url = request.buildUrl();
-        var headers:Array = request.buildHeaders();
         var body:ByteArray = null;
         var bodyText:String = null;
         if (request.hasBody()) {
             if (request.data is ByteArray) body = request.data as ByteArray;
             else bodyText = String(request.data);
         }
+        // The player's scheme and sandbox rules; a media stream's owner has
+        // checked its URL already.
+        if (!m_media) {
+            var refusal:Array = streamCheck(m_url, request.hasBody(), bodyText, body, request.contentType);
+            if (refusal != null && refusal[0] != 0)
+                PlayerGlue.throwError(SecurityError, refusal[1], refusal[2], refusal[3], refusal[4], refusal[5], refusal[6]);
+        }
+        var headers:Array = request.buildHeaders();
         m_input = new ByteArray();
         m_input.endian = m_endian;
         m_input.objectEncoding = m_encoding;
@@ -330,7 +339,13 @@ public class URLStream extends EventDispatcher implements IDataInput {
             else if (type == "httpResponseStatus") dispatchEvent(responseStatus(ev[1], ev[3]));
             else if (type == "complete") { stopPolling(); dispatchEvent(new Event(Event.COMPLETE)); }
             else if (type == "ioError") { stopPolling(); dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "Error #2032: Stream Error. URL: " + m_url, 2032)); }
-            else if (type == "securityError") { stopPolling(); dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], 2048)); }
+            else if (type == "securityError") {
+                stopPolling();
+                // A refused load ends as the others do: its status (none)
+                // first. Media streams report through their owner.
+                if (!m_media) dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, 0));
+                dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], ev[1] > 0 ? ev[1] : 2048));
+            }
         }
     }
 
@@ -405,9 +420,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
     public function readFloat():Number { return input().readFloat(); }
     public function readDouble():Number { return input().readDouble(); }
     public function readMultiByte(length:uint, charSet:String):String {
-        var b:ByteArray = input();
         if (charSet == null) PlayerGlue.throwError(TypeError, 2007, "charSet");
-        return b.readMultiByte(length, charSet);
+        return input().readMultiByte(length, charSet);
     }
     public function readUTF():String { return input().readUTF(); }
     public function readUTFBytes(length:uint):String { return input().readUTFBytes(length); }

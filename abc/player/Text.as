@@ -50,6 +50,10 @@ internal native function textRuns(field:*):Array;
 internal native function staticText(object:*):String;
 [native("player_staticTextRuns")]
 internal native function staticTextRuns(container:*):Array;
+[native("player_staticTextHit")]
+internal native function staticTextHit(container:*, x:Number, y:Number, maxDistance:Number):int;
+[native("player_staticTextRunInfo")]
+internal native function staticTextRunInfo(container:*, from:int, to:int):Array;
 [native("player_textRendererNumber")]
 internal native function textRendererNumber(what:int):Number;
 [native("player_textRendererSetNumber")]
@@ -821,11 +825,15 @@ public class TextSnapshot {
     private var m_text:String = "";  // the runs' characters, without line ends
     private var m_selected:Array = [];
     private var m_color:uint = 0xffffff00;
+    // The container whose static text children the snapshot reads; the
+    // glyph queries find them again there.
+    private var m_container:Object = null;
 
     public function TextSnapshot() {}
 
     player_internal static function of(container:Object):TextSnapshot {
         var s:TextSnapshot = new TextSnapshot();
+        s.m_container = container;
         s.m_runs = staticTextRuns(container);
         for (var i:int = 0; i < s.m_runs.length; i++)
             s.m_text += String(s.m_runs[i]).AS3::split("\n").AS3::join("");
@@ -897,8 +905,20 @@ public class TextSnapshot {
         var selected:Array = m_selected;
         return collect(function(i:int):Boolean { return selected[i] == true; }, includeLineEndings);
     }
-    public function hitTestTextNearPos(x:Number, y:Number, maxDistance:Number = 0):Number { return -1; }
-    public function getTextRunInfo(beginIndex:int, endIndex:int):Array { return []; }
+    // The character under the point (pixels in the container's space), else
+    // the nearest within maxDistance; -1 when none.
+    public function hitTestTextNearPos(x:Number, y:Number, maxDistance:Number = 0):Number {
+        return m_container == null ? -1 : staticTextHit(m_container, x, y, maxDistance);
+    }
+    // One description per character of the range as drawn: font, colour,
+    // height, the glyph matrix, its box corners and whether it is selected.
+    public function getTextRunInfo(beginIndex:int, endIndex:int):Array {
+        var r:Array = range(beginIndex, endIndex);
+        if (r == null || m_container == null) return [];
+        var runs:Array = staticTextRunInfo(m_container, r[0], r[1]);
+        for (var i:int = 0; i < runs.length; i++) runs[i].selected = m_selected[int(runs[i].indexInRun)] == true;
+        return runs;
+    }
 }
 
 }

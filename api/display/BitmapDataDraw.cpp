@@ -73,6 +73,15 @@ int contentSwfVersion(AvmCore* avm) {
     return player && player->rootMovie() ? player->contentSwfVersion() : core->settings().swfVersion;
 }
 
+int runningSwfVersion(AvmCore* avm) {
+    auto* core = static_cast<PlayerAvmCore*>(avm);
+    // The root movie's code runs under the content's own version.
+    const int32_t running = core->runningContext();
+    if (running < 0 || running == core->movieContextIndex())
+        return contentSwfVersion(core);
+    return core->runningSecurity().identity.swfVersion;
+}
+
 int32_t pixelAccessVerdict(AvmCore* avm, const std::string& url, int32_t permission) {
     if (permission == 1 || url.empty())
         return 1;

@@ -40,6 +40,9 @@ int32_t pixelAccessVerdict(skarvel::AvmCore* core, const std::string& url, int32
 // movie's code follow (bitmap sizes and colours, geometry checks); the
 // core's setting without a player.
 int contentSwfVersion(skarvel::AvmCore* core);
+// The SWF version of the running code's movie (the content's own for the
+// root movie's code).
+int runningSwfVersion(skarvel::AvmCore* core);
 
 class BitmapDataClass : public skarvel::ClassClosure {
 public:

@@ -576,12 +576,4 @@ bool hitTestPoint3D(SObject& n, double x, double y, bool shapeFlag)
 
 } // namespace coreplayer
 
-int32_t geom_runningSwfVersion(MethodEnv* env)
-{
-    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    // The root movie's code runs under the content's own version.
-    const int32_t running = core->runningContext();
-    if (running < 0 || running == core->movieContextIndex())
-        return coreplayer::contentSwfVersion(core);
-    return core->runningSecurity().identity.swfVersion;
-}
+int32_t geom_runningSwfVersion(MethodEnv* env) { return coreplayer::runningSwfVersion(env->core()); }

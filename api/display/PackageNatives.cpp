@@ -195,18 +195,34 @@ UrlCheck urlCheckOf(MethodEnv* env, String* urlText, bool post, String* bodyText
 
 } // namespace
 
-ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
-                            String* contentType) {
+namespace {
+
+// The URL check of a request the running code sends: null when it may go,
+// else the violation named after `api`, or [0, 0] for a silent refusal.
+ScriptObject* requestCheck(MethodEnv* env, const char* api, String* urlText, bool post, String* bodyText,
+                           ScriptObject* body, String* contentType) {
     const UrlCheck c = urlCheckOf(env, urlText, post, bodyText, body, contentType);
     if (!c.player)
         return nullptr;
     const int verdict = urlVerdict(*c.player, c.req, c.url, 1, c.multipart);
     if (verdict == coreplayer::kAccessAllowed)
         return nullptr;
-    if (ScriptObject* v = violation(env, *c.player, verdict, "sendToURL", c.from.url, c.url))
+    if (ScriptObject* v = violation(env, *c.player, verdict, api, c.from.url, c.url))
         return v;
-    // Refused without an error: nothing is sent.
     return failure(env, 0, 0, {});
+}
+
+} // namespace
+
+ScriptObject* net_sendCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
+                            String* contentType) {
+    // Refused without an error: nothing is sent.
+    return requestCheck(env, "sendToURL", urlText, post, bodyText, body, contentType);
+}
+
+ScriptObject* net_streamCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,
+                              String* contentType) {
+    return requestCheck(env, "URLStream.load", urlText, post, bodyText, body, contentType);
 }
 
 ScriptObject* net_soundLoadCheck(MethodEnv* env, String* urlText, bool post, String* bodyText, ScriptObject* body,

@@ -21,6 +21,11 @@ skarvel::ScriptObject* net_navigate(skarvel::MethodEnv* env, skarvel::String* ur
 skarvel::ScriptObject* net_sendCheck(skarvel::MethodEnv* env, skarvel::String* url, bool post,
                                      skarvel::String* bodyText, skarvel::ScriptObject* body,
                                      skarvel::String* contentType);
+// The same check for URLStream.load, its violations named after it; a
+// silent refusal ([0, 0]) leaves the load to its stream's own permission.
+skarvel::ScriptObject* net_streamCheck(skarvel::MethodEnv* env, skarvel::String* url, bool post,
+                                       skarvel::String* bodyText, skarvel::ScriptObject* body,
+                                       skarvel::String* contentType);
 // The checks of Sound.load before its stream starts: as net_sendCheck, or
 // [3, 2049 or 2170, caller, URL] when the upload or the custom headers are
 // not permitted (reported as an event, not thrown).

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayObjects.h"
 #include "api/media/TextInput.h"
 #include "player/CorePlayer.h"
@@ -17,6 +18,7 @@
 #include "player/movie/EditText.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StaticText.h"
+#include "player/movie/StaticTextSnapshot.h"
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
 #include "text/Saffron.h"
@@ -84,11 +86,15 @@ int32_t clampInt(double v)
     return int32_t(std::fmax(-2147483648.0, std::fmin(2147483647.0, std::trunc(v))));
 }
 
-SObject* makeTextFieldNode(coreplayer::PlayerAvmCore&, coreplayer::DisplayObjectObject*)
+SObject* makeTextFieldNode(coreplayer::PlayerAvmCore& core, coreplayer::DisplayObjectObject*)
 {
     auto* node = new SObject();
     node->flags |= SObject::kVisible;
     node->characterKind = SObject::kEditText;
+    // The field follows the rules of the movie whose code made it.
+    auto made = std::make_unique<EditTextField>(coreplayer::runningSwfVersion(&core));
+    made->makerContext = core.runningContext();
+    node->textState = std::move(made);
     EditTextField* f = coreplayer::editTextField(*node);
     // A field made by script: dynamic, 100 by 100 pixels, HTML allowed.
     f->edit.setFlag(RichEdit::kReadOnly, true);
@@ -305,7 +311,10 @@ void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* valu
     if (what == 0 || what == 1) {
         // The text is read in the rights of the field's own movie.
         if (auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core())) {
-            int sandbox = core->securityAt(core->contextOfNode(coreplayer::nodeOf(field))).identity.sandbox;
+            SObject* node = coreplayer::nodeOf(field);
+            EditTextField* f = node ? coreplayer::editTextField(*node) : nullptr;
+            const int32_t context = f && f->makerContext >= 0 ? f->makerContext : core->contextOfNode(node);
+            int sandbox = core->securityAt(context).identity.sandbox;
             e->setImagesAllowed(sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime);
         }
         change = e->setText(utf8(value), what == 1);
@@ -369,7 +378,13 @@ double player_textQuery(MethodEnv* env, Atom field, int32_t op, double a, double
         if (ia < 0 || ia >= e->lineCount())
             return kNaN;
         coreplayer::LineMetrics m = e->getLineMetrics(ia);
-        int32_t v = op == 12 ? m.ascent : op == 13 ? m.descent : op == 14 ? m.leading : m.height;
+        if (op == 14) {
+            // A negative leading reads negative from SWF 10 on, as its
+            // magnitude before.
+            const double magnitude = e->toPixels(std::abs(m.leading));
+            return m.leading < 0 && e->getSwfVersion() >= 10 ? -magnitude : magnitude;
+        }
+        int32_t v = op == 12 ? m.ascent : op == 13 ? m.descent : m.height;
         return e->toPixels(v);
     }
     case 16: case 17: {
@@ -714,7 +729,7 @@ String* player_staticText(MethodEnv* env, Atom object)
 ScriptObject* player_staticTextRuns(MethodEnv* env, Atom container)
 {
     ScriptObject* out = env->toplevel()->newArray(0);
-    SObject* node = coreplayer::nodeOf(container);
+    coreplayer::SObject* node = coreplayer::nodeOf(container);
     if (!node)
         return out;
     uint32_t n = 0;
@@ -726,4 +741,50 @@ ScriptObject* player_staticTextRuns(MethodEnv* env, Atom container)
             out->setUintProperty(n++, toScript16(env, text)->toAtom());
     }
     return out;
+}
+
+int32_t player_staticTextHit(MethodEnv*, Atom container, double x, double y, double maxDistance)
+{
+    coreplayer::SObject* node = coreplayer::nodeOf(container);
+    if (!node)
+        return -1;
+    std::u16string text;
+    const std::vector<coreplayer::StaticTextRun> runs = coreplayer::staticTextRunsOf(*node, text);
+    return coreplayer::hitTestStaticTextNearPos(*node, runs, x, y, maxDistance);
+}
+
+ScriptObject* player_staticTextRunInfo(MethodEnv* env, Atom container, int32_t from, int32_t to)
+{
+    Toplevel* toplevel = env->toplevel();
+    AvmCore* core = env->core();
+    ScriptObject* list = toplevel->newArray(0);
+    coreplayer::SObject* node = coreplayer::nodeOf(container);
+    if (!node || from < 0 || to < from)
+        return list;
+    std::u16string text;
+    const std::vector<coreplayer::StaticTextRun> runs = coreplayer::staticTextRunsOf(*node, text);
+    uint32_t n = 0;
+    auto set = [&](ScriptObject* o, const char* name, Atom value) {
+        o->setAtomProperty(core->internStringLatin1(name)->toAtom(), value);
+    };
+    coreplayer::forEachStaticGlyphInfo(*node, runs, size_t(from), size_t(to), [&](const coreplayer::StaticGlyphInfo& g) {
+        ScriptObject* o = toplevel->objectClass->newObject();
+        set(o, "font", core->internStringUTF8(g.font.c_str())->toAtom());
+        set(o, "color", core->doubleToAtom(g.color));
+        set(o, "indexInRun", core->doubleToAtom(g.index));
+        set(o, "height", core->doubleToAtom(g.height));
+        static const char* const kMatrix[6] = {"matrix_a", "matrix_b", "matrix_c", "matrix_d", "matrix_tx", "matrix_ty"};
+        for (int i = 0; i < 6; ++i)
+            set(o, kMatrix[i], core->doubleToAtom(g.matrix[i]));
+        set(o, "selected", falseAtom);
+        if (g.hasCorners) {
+            for (int i = 0; i < 4; ++i) {
+                const std::string stem = "corner" + std::to_string(i);
+                set(o, (stem + "x").c_str(), core->doubleToAtom(g.corners[i][0]));
+                set(o, (stem + "y").c_str(), core->doubleToAtom(g.corners[i][1]));
+            }
+        }
+        list->setUintProperty(n++, o->toAtom());
+    });
+    return list;
 }

@@ -61,6 +61,9 @@ public:
     // seen turned, skewed, mirrored or stretched), on the device's grid.
     std::vector<uint32_t> glyphPixels;
     std::string variableName;
+    // The code context whose script made the field (-1: the timeline
+    // placed it): the field's movie, whose rights its HTML import has.
+    int32_t makerContext = -1;
     // scrollV, maxScrollV, scrollH and maxScrollH as the scroll event last
     // saw them.
     int32_t scrollSeen[4] = {0, 0, 0, 0};

@@ -34,12 +34,25 @@ void makeBundle(const std::string& dir, const std::string& child, int port) {
     put(dir + "/App.bundle/peer.txt", "http://127.0.0.1:" + std::to_string(port) + "/" + child);
 }
 
+// A fresh folder whose "web" folder, for nginx to serve, holds `movie` of
+// the network movies; empty when it cannot be made.
+std::string servedFolder(std::string tmpl, const std::string& movie) {
+    std::string dir = mkdtemp(tmpl.data());
+    if (mkdir((dir + "/web").c_str(), 0700) != 0)
+        return "";
+    put(dir + "/web/" + movie, slurp(std::string(NET_MOVIES) + "/" + movie));
+    return dir;
+}
+
+// qel running a bundle until its content traces "done".
+std::string qelUntilDone() {
+    return "'" + std::string(QEL_PATH) + "' --clock real --seconds 60 --end-on-trace done --trace ";
+}
+
 TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
-    char tmpl[] = "/tmp/qelhostlogXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::string web = dir + "/web";
-    ASSERT_EQ(mkdir(web.c_str(), 0700), 0);
-    put(web + "/PolicyChild.swf", slurp(std::string(NET_MOVIES) + "/PolicyChild.swf"));
+    const std::string dir = servedFolder("/tmp/qelhostlogXXXXXX", "PolicyChild.swf");
+    ASSERT_FALSE(dir.empty());
+    const std::string web = dir + "/web";
     put(web + "/data.txt", "payload");
     put(web + "/crossdomain.xml", "<cross-domain-policy><allow-access-from domain=\"127.0.0.1\"/></cross-domain-policy>");
     NginxPeer nginx(web, false);
@@ -47,7 +60,7 @@ TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
     const std::string port = std::to_string(nginx.port());
     ASSERT_NO_FATAL_FAILURE(makeBundle(dir, "PolicyChild.swf", nginx.port()));
 
-    const std::string qel = "'" + std::string(QEL_PATH) + "' --clock real --seconds 60 --end-on-trace done --trace ";
+    const std::string qel = qelUntilDone();
     struct Case {
         const char* what;
         const char* userFile;
@@ -74,18 +87,40 @@ TEST(HostPolicyLogTest, PolicyFileLogWritesPolicyfilesTxt) {
     (void)std::system(cmd.c_str());
 }
 
+// A URL stream of remote content that the server's (missing) policy file
+// refuses: "httpStatus" 0 and then "securityError", 2048 for the data, 2170
+// when the request carries a header of its own; a local file's load throws
+// the sandbox's refusal.
+TEST(HostPolicyLogTest, RefusedStreamsEndInStatusThenSecurityError) {
+    const std::string dir = servedFolder("/tmp/qelhostrefusedXXXXXX", "RefusedStream.swf");
+    ASSERT_FALSE(dir.empty());
+    put(dir + "/web/data.txt", "payload");
+    NginxPeer nginx(dir + "/web", false);
+    ASSERT_GT(nginx.port(), 0);
+    ASSERT_NO_FATAL_FAILURE(makeBundle(dir, "RefusedStream.swf", nginx.port()));
+    EXPECT_EQ(run(dir, qelUntilDone() + "App.bundle"), 0) << slurp(dir + "/err.txt");
+    EXPECT_EQ(slurp(dir + "/out.txt"),
+              "plain: httpStatus 0\n"
+              "plain: securityError 2048 Error #2048: Security sandbox violation: <movie> cannot load data from <data>.\n"
+              "header: httpStatus 0\n"
+              "header: securityError 2170 Error #2170: Security sandbox violation: <movie> cannot send HTTP headers to "
+              "<data>.\n"
+              "file: SecurityError 2148\n"
+              "done\n")
+        << slurp(dir + "/err.txt");
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)std::system(cmd.c_str());
+}
+
 // The administrator switches of the system file ("qzs.cfg") through qel: the
 // root is application content, which they never govern, so its child, a
 // movie loaded from nginx (remote content), tries each file operation.
 // Without user input the dialogs are refused for that (2176) where no
 // switch refuses them first (2086).
 TEST(HostPolicyLogTest, FileReferenceSwitchesGovernALoadedRemoteMovie) {
-    char tmpl[] = "/tmp/qelhostfileXXXXXX";
-    std::string dir = mkdtemp(tmpl);
-    std::string web = dir + "/web";
-    ASSERT_EQ(mkdir(web.c_str(), 0700), 0);
-    put(web + "/FileRules.swf", slurp(std::string(NET_MOVIES) + "/FileRules.swf"));
-    NginxPeer nginx(web, false);
+    const std::string dir = servedFolder("/tmp/qelhostfileXXXXXX", "FileRules.swf");
+    ASSERT_FALSE(dir.empty());
+    NginxPeer nginx(dir + "/web", false);
     ASSERT_GT(nginx.port(), 0);
     ASSERT_NO_FATAL_FAILURE(makeBundle(dir, "FileRules.swf", nginx.port()));
     struct Case {
@@ -103,7 +138,7 @@ TEST(HostPolicyLogTest, FileReferenceSwitchesGovernALoadedRemoteMovie) {
         {"downloads off", "FileDownloadDisable=1\n",
          "browse 2176\ndownload 2086\nsave 2086\nload 2037\nupload 2037\nlist 2176\n"},
     };
-    const std::string qel = "'" + std::string(QEL_PATH) + "' --clock real --seconds 60 --end-on-trace done --trace ";
+    const std::string qel = qelUntilDone();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put(dir + "/App.bundle/qzs.cfg", c.system);

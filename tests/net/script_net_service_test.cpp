@@ -136,8 +136,12 @@ TEST(ScriptNetServiceTest, LoadsRoutedBySandboxAndPolicy) {
         if (o.last == "complete") {
             EXPECT_EQ(o.data, c.data);
         } else if (o.last == "securityError") {
-            EXPECT_EQ(o.text.rfind("Error #2048: Security sandbox violation: " + c.from->url + " cannot load data from ", 0), 0u)
-                << o.text;
+            // A request with headers of its own is refused the headers.
+            const std::string refused = *c.headers ? "Error #2170: Security sandbox violation: " + c.from->url +
+                                                         " cannot send HTTP headers to "
+                                                   : "Error #2048: Security sandbox violation: " + c.from->url +
+                                                         " cannot load data from ";
+            EXPECT_EQ(o.text.rfind(refused, 0), 0u) << o.text;
             EXPECT_TRUE(o.data.empty());
         }
     }

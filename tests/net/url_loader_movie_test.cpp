@@ -68,6 +68,10 @@ TEST(URLLoaderMovieTest, UserAgentLoginAndErrorBodies) {
     expectTrace("ErrorBodyOld", {{"peer.txt", peer}});
 }
 
+TEST(FileReferenceMovieTest, OlderMoviesKeepTheOlderRules) {
+    expectTrace("FileRefsOld", {{"report.txt", "body"}}, "QEL_FILE_DIALOG=\"$QELDIR/report.txt\"");
+}
+
 TEST(LoaderMovieTest, ChildParametersComeFromItsQuery) {
     expectTrace("ParamsParent", {{"ParamsChild.swf", readFile(std::string(NET_MOVIES) + "/ParamsChild.swf")}});
 }

@@ -51,7 +51,7 @@ TEST(LoaderSecurityTest, LoadedMovieActsUnderItsOwnContextAndItsErrorsClimbItsLo
               "root heard prevented phase 3 target the child's info true\n"
               "child: still running\n"
               "child: data of the child\n"
-              "child: network securityError 2048\n"
+              "child: network SecurityError 2028\n"
               "child: done\n")
         << run.err;
 }

@@ -2,11 +2,13 @@ package {
 import tevix.display.Sprite;
 import tevix.net.SharedObject;
 import tevix.system.Security;
+import tevix.text.TextField;
 
 // Loaded from the HTTP server by RemoteOwner: remote code that may not
 // script the stage's owner (an application movie). It may not set
 // disableAVM1Loading (2110); its exactSettings changes until its storage
-// domain is derived (2054).
+// domain is derived (2054). A text field it makes keeps its img elements
+// (placeholders) even before it is on a display list.
 public class RemoteKid extends Sprite {
   public function RemoteKid() {
     trace("kid: sandbox " + Security.sandboxType);
@@ -15,6 +17,9 @@ public class RemoteKid extends Sprite {
     attempt("kid: exactSettings = false", function():void { Security.exactSettings = false; });
     SharedObject.getLocal("kid");
     attempt("kid: exactSettings = true after getLocal", function():void { Security.exactSettings = true; });
+    var field:TextField = new TextField();
+    field.htmlText = "a<img src='pic.png' id='pic'>b";
+    trace("kid: img in its own text: " + escape(field.text) + " length " + field.length);
   }
 
   private static function attempt(what:String, f:Function):void {

@@ -14,6 +14,20 @@ public class FieldLines extends Sprite {
         }
     }
 
+    // The leading of a line whose format asks for -2 and for 3 pixels.
+    internal static function leadings():String {
+        var out:Array = [];
+        for each (var px:int in [-2, 3]) {
+            var t:TextField = new TextField();
+            var format:TextFormat = new TextFormat();
+            format.leading = px;
+            t.defaultTextFormat = format;
+            t.text = "ab";
+            out.push(t.getLineMetrics(0).leading);
+        }
+        return out.join(" ");
+    }
+
     public function FieldLines() {
         var f:TextField = new TextField();
         f.multiline = true;
@@ -34,6 +48,20 @@ public class FieldLines extends Sprite {
         var empty:TextField = new TextField();
         trace("empty field: lines " + empty.numLines + " line of 0 " + empty.getLineIndexOfChar(0) +
               " text of line 0 [" + empty.getLineText(0) + "]");
+
+        // Character boxes: none for a line end (no width) or a line out of
+        // view, above the first visible line or past the last one.
+        var tall:TextField = new TextField();
+        tall.multiline = true;
+        tall.height = 40;
+        tall.text = "l0\nl1\nl2\nl3\nl4\nl5\nl6";
+        tall.scrollV = 3;
+        var boxes:Array = [];
+        for each (var b:int in [0, 2, 6, 7, 9, 12, 15])
+            boxes.push(b + ":" + (tall.getCharBoundaries(b) != null));
+        trace("boxes at scrollV " + tall.scrollV + " bottom " + tall.bottomScrollV + ": " + boxes.join(" "));
+
+        trace("leading " + leadings());
 
         f.htmlText = "<p>x<img src='a.png' id='pic' width='20'>y</p>";
         trace("img in application text: " + escape(f.text) + " length " + f.length + " html has img " +

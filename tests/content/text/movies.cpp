@@ -52,10 +52,53 @@ Bytes cffFont(uint16_t id, const std::string& name, uint8_t flags, char16_t firs
     return w.take();
 }
 
+// A DefineText2 in font 1 at 20 pixels: "AB" with its baseline at (100,
+// 400) twips, then (with `twoLines`) "BA" on the baseline 800; glyphs 220
+// twips apart, the advance of layoutFont's glyphs at that height.
+Bytes staticText(uint16_t id, uint16_t font, bool twoLines) {
+    ByteWriter b;
+    b.u16(id).rect(0, 2000, 0, 1000);
+    b.matrix(Matrix{});
+    b.u8(1).u8(10); // glyph bits, advance bits
+    b.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01).u16(font).rgba(0xff336699u).s16(100).s16(400).u16(400);
+    b.u8(2);
+    b.ubits(0, 1).sbits(220, 10).ubits(1, 1).sbits(220, 10).flushBits();
+    if (twoLines) {
+        b.u8(0x80 | 0x02 | 0x01).s16(100).s16(800);
+        b.u8(2);
+        b.ubits(1, 1).sbits(220, 10).ubits(0, 1).sbits(220, 10).flushBits();
+    }
+    b.u8(0);
+    return b.take();
+}
+
+// Two static texts on the root: "AB" over "BA" at depth 1, "AB" at depth 2
+// moved 100 pixels right.
+Bytes staticSnapshotMovie(Movie& m) {
+    m.tag(75, layoutFont(1, "Sq", u"AB", 0));
+    m.tag(33, staticText(2, 1, true));
+    m.tag(33, staticText(3, 1, false));
+    m.swf.raw(contentMovie::placeTag(1, 2, "lines"));
+    qeltest::PlaceObject2 p;
+    p.depth = 2;
+    p.characterId = 3;
+    const Matrix moved = Matrix::translate(2000, 0);
+    p.matrix = &moved;
+    m.swf.raw(qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p)));
+    // A text in a font the movie does not have: nothing of it can be read.
+    m.tag(33, staticText(4, 9, false));
+    m.swf.raw(contentMovie::placeTag(3, 4, "unreadable"));
+    m.script();
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
+        {"StaticSnapshot", staticSnapshotMovie},
+        {"StaticSnapshotOld", staticSnapshotMovie},
         {"FontRules", [](Movie& m) {
              m.tag(75, layoutFont(30, "Sq", u"AB", 1));
              m.tag(75, squareGlyphFont(31, "NoLayout", u"A"));

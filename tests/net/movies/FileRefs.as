@@ -104,7 +104,11 @@ public class FileRefs extends Sprite {
             f.browse([new FileFilter("Text", "*.txt"), new FileFilter("Images", "*.png", "PNGf")]);
         });
         attempt("filter without extension", function ():void { f.browse([new FileFilter("Text", "")]); });
-        attempt("save null", function ():void { f.save(null); });
+        try {
+            f.save(null);
+        } catch (e:ArgumentError) {
+            trace("save null: ArgumentError " + e.errorID + " " + e.message);
+        }
         next();
     }
 

@@ -41,7 +41,14 @@ public class SecurityChild extends MovieClip {
                 trace("child: done");
             });
             net.addEventListener(Event.COMPLETE, function (e:Event):void { trace("child: network reached"); });
-            net.load(new URLRequest("http://127.0.0.1:9/x"));
+            // Local-with-filesystem content may not reach the network: the
+            // load refuses at once.
+            try {
+                net.load(new URLRequest("http://127.0.0.1:8080/x"));
+            } catch (refused:SecurityError) {
+                trace("child: network " + refused.name + " " + refused.errorID);
+                trace("child: done");
+            }
         });
         data.load(new URLRequest("data.txt"));
     }
