@@ -130,6 +130,11 @@ struct PlayerAvmSettings {
     double scriptTimeoutSeconds = 15;
     // Error messages with their texts and details (a debugging player).
     bool debugger = false;
+    // The script sampler of a debugging player: whether it may sample at
+    // all ("AS3Sampling") and whether it starts at once
+    // ("AS3AutoStartSampling").
+    bool sampling = true;
+    bool autoStartSampling = false;
     // The content's SWF version: this until the root movie's first script
     // block arrives, that movie's from then on (its compatibility switches
     // are those of level 8 whatever it is).
@@ -174,6 +179,7 @@ public:
     skarvel::String* errorMessage(int32_t id) override;
     skarvel::CompatibilityFlags* newCompatibilityFlags(int32_t level) override;
     skarvel::Debugger* createDebugger(int32_t option) override;
+    skarvel::Sampler* createSampler() override;
 
     // ---- What the natives of the player block use ---------------------------------
     // One of the 504 constant strings, interned at start.

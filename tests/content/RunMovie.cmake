@@ -7,8 +7,17 @@ string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
 string(REPLACE "@OUT@" "${OUT}" opts "${opts}")
 separate_arguments(opts UNIX_COMMAND "${opts}")
 set(ENV{XDG_DATA_HOME} ${OUT}/data)
-# A render mode: the movie packed with a descriptor that asks for it.
-if(RENDER_MODE)
+# A render mode or debug mode: the movie packed with a descriptor that asks
+# for it.
+if(RENDER_MODE OR DEBUG_MODE)
+  set(window_extra "")
+  if(RENDER_MODE)
+    set(window_extra "<renderMode>${RENDER_MODE}</renderMode>")
+  endif()
+  set(plist_extra "")
+  if(DEBUG_MODE)
+    set(plist_extra "  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n")
+  endif()
   get_filename_component(file ${MOVIE} NAME)
   file(MAKE_DIRECTORY ${OUT}/movies)
   file(COPY ${MOVIE} DESTINATION ${OUT}/movies)
@@ -16,8 +25,8 @@ if(RENDER_MODE)
 <application xmlns=\"http://ns.vexli.com/qel/application/2.7\">
   <id>com.vexli.qel.tests.content</id>
   <versionNumber>1.0</versionNumber>
-  <initialWindow><content>${file}</content><renderMode>${RENDER_MODE}</renderMode></initialWindow>
-</application>
+  <initialWindow><content>${file}</content>${window_extra}</initialWindow>
+${plist_extra}</application>
 ")
   execute_process(COMMAND ${QELPACK} ${OUT}/application.xml ${OUT}/app.bundle --movies ${OUT}/movies
                   RESULT_VARIABLE rc ERROR_VARIABLE err)

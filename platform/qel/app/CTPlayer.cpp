@@ -132,7 +132,7 @@ void CTPlayer::releaseStageInput() {
     stageInput_.reset();
 }
 
-bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {
+bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device, bool sampling, bool autoStartSampling) {
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
@@ -145,6 +145,8 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
         settings.debugger = debugger;
+        settings.sampling = sampling;
+        settings.autoStartSampling = autoStartSampling;
         settings.device.screenWidth = device.screenWidthPixels();
         settings.device.screenHeight = device.screenHeightPixels();
         settings.device.screenDPI = device.dpi;
