@@ -601,7 +601,9 @@ internal native function cameraCaptureResult(into:ByteArray):Array;
 // a MediaPromise in "complete".
 public class CameraUI extends EventDispatcher {
     private static const kInvalidParamError:int = 2004;
+    private static const kFeatureNotAvailableError:int = 2014;
     private var m_poll:Timer = null;
+    private var errorTimer:Timer = null;
     public function CameraUI() {
         var sandbox:String = Security.sandboxType;
         if (sandbox != "application" && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
@@ -611,14 +613,29 @@ public class CameraUI extends EventDispatcher {
         if (requestedMediaType != MediaType.IMAGE && requestedMediaType != MediaType.VIDEO)
             PlayerGlue.throwError(ArgumentError, kInvalidParamError);
         var state:int = cameraLaunch(requestedMediaType == MediaType.VIDEO);
+        if (state == 1) {
+            dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "busy", 2041));
+            return;
+        }
         if (state != 0) {
-            dispatchEvent(state == 1 ? new ErrorEvent(ErrorEvent.ERROR, false, false, "busy", 2041)
-                                     : new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", 2014));
+            handleUnavailableFeature();
             return;
         }
         m_poll = new Timer(15);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
+    }
+    // The refusal reaches the listeners a moment later, never inside launch.
+    private function handleUnavailableFeature():void {
+        if (errorTimer == null) {
+            errorTimer = new Timer(20, 1);
+            errorTimer.addEventListener(TimerEvent.TIMER, fireUnavailableError);
+        }
+        errorTimer.reset();
+        errorTimer.start();
+    }
+    private function fireUnavailableError(e:TimerEvent):void {
+        dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", kFeatureNotAvailableError));
     }
     private function poll(e:TimerEvent):void {
         var bytes:ByteArray = new ByteArray();
