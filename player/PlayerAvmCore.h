@@ -116,6 +116,9 @@ struct DeviceProfile {
     std::string systemName = "iPhone OS";
     std::string systemVersion = "5.1";
     std::string model = "iPad1,1";
+    // The most touch points the screen tells apart: 11 on a tablet, 5 on a
+    // phone.
+    int maxTouchPoints = 11;
 };
 
 struct PlayerAvmSettings {

@@ -156,6 +156,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
         settings.device.systemName = device.systemName;
         settings.device.systemVersion = device.systemVersion;
         settings.device.model = device.model;
+        settings.device.maxTouchPoints = device.maxTouchPoints;
         bridge_ = std::make_unique<coreplayer::ScriptBridge>(*this, settings);
         ok = bridge_->started();
         if (!ok) bridge_.reset();
