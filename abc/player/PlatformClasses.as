@@ -454,8 +454,10 @@ package tevix.net {
 
 import tevix.events.PlayerGlue;
 import tevix.events.EventDispatcher;
+import tevix.events.NetMonitorEvent;
 import tevix.events.player_internal;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 
 use namespace AS3;
 
@@ -508,11 +510,26 @@ internal native function sha256Hex(bytes:ByteArray):String;
 [native("player_randomHex")]
 internal native function randomHex(length:uint):String;
 
-// Lists the NetStreams the content may see; there is none until a
-// connection makes one.
+// Lists the NetStreams of the connections the calling code may see, and
+// hears "netStreamCreate" for each new one its own code may see.
 public class NetMonitor extends EventDispatcher {
-    public function NetMonitor() {}
-    public function listStreams():Vector.<Object> { return new Vector.<Object>(); }
+    private static var s_monitors:Dictionary = new Dictionary(true);
+    private var m_madeIn:int = 0;
+    public function NetMonitor() {
+        m_madeIn = PlayerGlue.currentContext();
+        s_monitors[this] = true;
+    }
+    public function listStreams():Vector.<NetStream> { return NetConnection.streamsSeenFrom(PlayerGlue.currentContext()); }
+
+    player_internal static function streamCreated(stream:NetStream, context:int):void {
+        var heard:Array = [];
+        for (var k:Object in s_monitors) {
+            var m:NetMonitor = k as NetMonitor;
+            if (m != null && (m.m_madeIn == context || PlayerGlue.canAccess(m.m_madeIn, context))) heard.push(m);
+        }
+        for each (var monitor:NetMonitor in heard)
+            monitor.dispatchEvent(new NetMonitorEvent(NetMonitorEvent.NET_STREAM_CREATE, false, false, stream));
+    }
 }
 
 }
