@@ -852,6 +852,8 @@ public class RemoteNotifier extends EventDispatcher {
         while (m_next < count && m_timer != null) {
             var p:Array = pushEvent(m_next++);
             if (p[0] == 0) {
+                // A notification without data is not passed on.
+                if (p.length < 4) continue;
                 var data:Object = {};
                 for (var i:int = 2; i + 1 < p.length; i += 2) data[p[i]] = p[i + 1];
                 dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.NOTIFICATION, false, false, data));
