@@ -42,6 +42,26 @@ public class SamplerSampling extends Sprite {
     keep.push({late: true});
     stopSampling();
     trace("after stop " + getSampleCount());
+    // New objects of script classes come with their type and, while they
+    // live, the object.
+    startSampling();
+    var things:Array = [new Thing(), new Thing()];
+    pauseSampling();
+    var typed:int = 0, live:int = 0, typeNames:Object = {};
+    for each (var s3:Sample in getSamples()) {
+      var n:NewObjectSample = s3 as NewObjectSample;
+      if (n == null || n.type == null) continue;
+      typeNames[String(n.type)] = true;
+      if (n.type == Thing) {
+        typed++;
+        if (n.object is Thing && things.indexOf(n.object) >= 0 && n.size > 0) live++;
+      }
+    }
+    var listed:Array = [];
+    for (var tn:String in typeNames) listed.push(tn);
+    listed.sort();
+    trace("typed samples " + typed + ", with their object " + live + ", types " + listed.join(" "));
+    stopSampling();
     trace("sizes " + [getSize(3.5), getSize(7), getSize(null), getSize(true), getSize({}) > 0].join(" "));
     meth(); meth();
     var v:int = prop;
@@ -53,4 +73,7 @@ public class SamplerSampling extends Sprite {
     trace("saved this " + (getSavedThis(meth) == self));
   }
 }
+}
+class Thing {
+  public var a:int = 1;
 }
