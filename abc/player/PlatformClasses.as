@@ -468,6 +468,8 @@ use namespace player_internal;
 public class Responder {
     player_internal var result:Function;
     player_internal var status:Function;
+    // The code that made it: its content hears the errors of the functions.
+    private var m_madeIn:int = PlayerGlue.currentContext();
     public function Responder(result:Function, status:Function = null) { ctor(result, status); }
     private function ctor(result:Function, status:Function):void {
         this.result = result;
@@ -480,7 +482,8 @@ public class Responder {
         try {
             fn.call(null, value);
         } catch (e:*) {
-            PlayerGlue.uncaught(e, this, fn);
+            if (m_madeIn >= 0) PlayerGlue.uncaughtIn(e, m_madeIn);
+            else PlayerGlue.uncaught(e, this, fn);
             return false;
         }
         return true;
