@@ -69,6 +69,10 @@ public class SamplerSampling extends Sprite {
     trace("counts " + [getInvocationCount(self, new QName("", "meth")), getGetterInvocationCount(self, new QName("", "prop")),
                        getSetterInvocationCount(self, new QName("", "wprop")),
                        getInvocationCount(self, new QName("", "missing"))].join(" "));
+    // Without an object the name is one the calling code can see.
+    escape("a b");
+    escape("c");
+    trace("global function count " + getInvocationCount(null, new QName("", "escape")));
     trace("getter-setter " + isGetterSetter(self, new QName("", "prop")) + " " + isGetterSetter(self, new QName("", "field")));
     trace("saved this " + (getSavedThis(meth) == self));
   }
