@@ -34,6 +34,10 @@ ${plist_extra}</application>
     message(FATAL_ERROR "qelpack ${MOVIE}: ${rc}\n${err}")
   endif()
   set(MOVIE ${OUT}/app.bundle)
+  if(DEBUG_CONFIG)
+    string(REPLACE " " "\n" config "${DEBUG_CONFIG}")
+    file(WRITE ${MOVIE}/qz.cfg "${config}\n")
+  endif()
   set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
   # The GL driver keeps a block of its own to the end of any run with a GL
   # view (no frame of ours holds it): the sanitizers' other checks stay on.
