@@ -616,6 +616,8 @@ public class MediaPromise extends EventDispatcher implements IFilePromise {
 internal native function cameraLaunch(video:Boolean):int;
 [native("camera_captureResult")]
 internal native function cameraCaptureResult(into:ByteArray):Array;
+[native("camera_uiSupported")]
+internal native function cameraUISupported():Boolean;
 
 // The system camera interface: one still image or one video, handed over as
 // a MediaPromise in "complete".
@@ -628,7 +630,7 @@ public class CameraUI extends EventDispatcher {
         var sandbox:String = Security.sandboxType;
         if (sandbox != "application" && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
     }
-    public static function get isSupported():Boolean { return true; }
+    public static function get isSupported():Boolean { return cameraUISupported(); }
     public function launch(requestedMediaType:String):void {
         if (requestedMediaType != MediaType.IMAGE && requestedMediaType != MediaType.VIDEO)
             PlayerGlue.throwError(ArgumentError, kInvalidParamError);
