@@ -31,6 +31,7 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/PoolObject.h"
+#include "vm/Sampler.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
 
@@ -176,6 +177,13 @@ Debugger* PlayerAvmCore::createDebugger(int32_t option) {
     if (!option)
         return nullptr;
     return new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerDebugger(this);
+}
+
+Sampler* PlayerAvmCore::createSampler() {
+    Sampler* s = AvmCore::createSampler();
+    if (s)
+        s->setOptions(settings_.sampling, settings_.autoStartSampling);
+    return s;
 }
 
 namespace {

@@ -116,6 +116,9 @@ struct DeviceProfile {
     std::string systemName = "iPhone OS";
     std::string systemVersion = "5.1";
     std::string model = "iPad1,1";
+    // The most touch points the screen tells apart: 11 on a tablet, 5 on a
+    // phone.
+    int maxTouchPoints = 11;
 };
 
 struct PlayerAvmSettings {
@@ -130,6 +133,11 @@ struct PlayerAvmSettings {
     double scriptTimeoutSeconds = 15;
     // Error messages with their texts and details (a debugging player).
     bool debugger = false;
+    // The script sampler of a debugging player: whether it may sample at
+    // all ("AS3Sampling") and whether it starts at once
+    // ("AS3AutoStartSampling").
+    bool sampling = true;
+    bool autoStartSampling = false;
     // The content's SWF version: this until the root movie's first script
     // block arrives, that movie's from then on (its compatibility switches
     // are those of level 8 whatever it is).
@@ -176,6 +184,7 @@ public:
     skarvel::String* errorMessage(int32_t id) override;
     skarvel::CompatibilityFlags* newCompatibilityFlags(int32_t level) override;
     skarvel::Debugger* createDebugger(int32_t option) override;
+    skarvel::Sampler* createSampler() override;
 
     // ---- What the natives of the player block use ---------------------------------
     // One of the 504 constant strings, interned at start.

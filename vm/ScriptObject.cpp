@@ -8,6 +8,7 @@
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
 #include "vm/PrintWriter.h"
+#include "vm/Sampler.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
@@ -35,6 +36,11 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
     if (d)
         QzGC::RCObject::incrementRefAt(d);
     *delegate.address() = d;
+#if !defined(QEL_VM_DIAGNOSTICS) || QEL_VM_DIAGNOSTICS
+    // A sampling core records each new object with its type.
+    if (Sampler* s = vt->traits()->core->sampler; s && s->sampling())
+        s->recordNewObjectSample(this, reinterpret_cast<uintptr_t>(vt));
+#endif
 }
 
 ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : ScriptObject(vt, d) {

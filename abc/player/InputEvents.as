@@ -193,7 +193,7 @@ public class TouchEvent extends Event {
                                localX:Number = NaN, localY:Number = NaN, sizeX:Number = NaN, sizeY:Number = NaN,
                                pressure:Number = NaN, relatedObject:Object = null, ctrlKey:Boolean = false,
                                altKey:Boolean = false, shiftKey:Boolean = false, commandKey:Boolean = false,
-                               controlKey:Boolean = false, timestamp:Number = NaN, touchIntent:String = null,
+                               controlKey:Boolean = false, timestamp:Number = NaN, touchIntent:String = "unknown",
                                samples:Object = null, isTouchPointCanceled:Boolean = false) {
         super(type, bubbles, cancelable);
         this.touchPointID = touchPointID;
@@ -240,10 +240,21 @@ public class TouchEvent extends Event {
     public function get stageX():Number { return GestureEvent.stageOf(target, localX, localY, true); }
     public function get stageY():Number { return GestureEvent.stageOf(target, localX, localY, false); }
     public function updateAfterEvent():void {}
+    private function privateGetSamples(bytes:ByteArray):uint { return getSamples(bytes, false); }
+    // The copy carries the samples too.
     override public function clone():Event {
-        return new TouchEvent(type, bubbles, cancelable, touchPointID, isPrimaryTouchPoint, localX, localY, sizeX,
-                              sizeY, pressure, relatedObject, ctrlKey, altKey, shiftKey, commandKey, controlKey,
-                              timestamp, touchIntent, null, isTouchPointCanceled);
+        var samples:ByteArray = null;
+        if (m_samples != null) {
+            samples = new ByteArray();
+            privateGetSamples(samples);
+            samples.position = 0;
+        }
+        var e:TouchEvent = new TouchEvent(type, bubbles, cancelable, touchPointID, isPrimaryTouchPoint, localX, localY,
+                                          sizeX, sizeY, pressure, relatedObject, ctrlKey, altKey, shiftKey,
+                                          commandKey, controlKey, timestamp, touchIntent, samples,
+                                          isTouchPointCanceled);
+        e.m_toolButtons = m_toolButtons;
+        return e;
     }
     override public function toString():String {
         return formatToString("TouchEvent", "type", "bubbles", "cancelable", "eventPhase", "touchPointID",
@@ -280,7 +291,7 @@ public class GestureEvent extends Event {
         this.controlKey = controlKey;
     }
     // The stage point of a local point of a display-object target.
-    public static function stageOf(target:Object, x:Number, y:Number, wantX:Boolean):Number {
+    player_internal static function stageOf(target:Object, x:Number, y:Number, wantX:Boolean):Number {
         if (isNaN(x) || isNaN(y)) return NaN;
         if (!(target is InteractiveObject)) return 0;
         // Looked up by name: the display object's mapping is its own.
@@ -296,9 +307,8 @@ public class GestureEvent extends Event {
                                 commandKey, controlKey);
     }
     override public function toString():String {
-        return formatToString("GestureEvent", "type", "bubbles", "cancelable", "eventPhase", "phase", "localX",
-                              "localY", "stageX", "stageY", "ctrlKey", "altKey", "shiftKey", "commandKey",
-                              "controlKey");
+        return formatToString("GestureEvent", "type", "bubbles", "cancelable", "phase", "localX", "localY",
+                              "stageX", "stageY", "ctrlKey", "altKey", "shiftKey", "commandKey", "controlKey");
     }
 }
 
@@ -323,9 +333,9 @@ public class PressAndTapGestureEvent extends GestureEvent {
                                            ctrlKey, altKey, shiftKey, commandKey, controlKey);
     }
     override public function toString():String {
-        return formatToString("PressAndTapGestureEvent", "type", "bubbles", "cancelable", "eventPhase", "phase",
-                              "localX", "localY", "stageX", "stageY", "tapLocalX", "tapLocalY", "tapStageX",
-                              "tapStageY", "ctrlKey", "altKey", "shiftKey", "commandKey", "controlKey");
+        return formatToString("PressAndTapGestureEvent", "type", "bubbles", "cancelable", "phase", "localX",
+                              "localY", "tapLocalX", "tapLocalY", "ctrlKey", "altKey", "shiftKey", "commandKey",
+                              "controlKey");
     }
 }
 
@@ -334,39 +344,34 @@ public class TransformGestureEvent extends GestureEvent {
     public static const GESTURE_ROTATE:String = "gestureRotate";
     public static const GESTURE_SWIPE:String = "gestureSwipe";
     public static const GESTURE_ZOOM:String = "gestureZoom";
-    public static const GESTURE_DIRECTIONAL_TAP:String = "gestureDirectionalTap";
 
     public var scaleX:Number;
     public var scaleY:Number;
     public var rotation:Number;
     public var offsetX:Number;
     public var offsetY:Number;
-    public var velocity:Number;
 
     public function TransformGestureEvent(type:String, bubbles:Boolean = true, cancelable:Boolean = false,
                                           phase:String = null, localX:Number = 0, localY:Number = 0,
                                           scaleX:Number = 1, scaleY:Number = 1, rotation:Number = 0,
                                           offsetX:Number = 0, offsetY:Number = 0, ctrlKey:Boolean = false,
                                           altKey:Boolean = false, shiftKey:Boolean = false,
-                                          commandKey:Boolean = false, controlKey:Boolean = false,
-                                          velocity:Number = 0) {
+                                          commandKey:Boolean = false, controlKey:Boolean = false) {
         super(type, bubbles, cancelable, phase, localX, localY, ctrlKey, altKey, shiftKey, commandKey, controlKey);
         this.scaleX = scaleX;
         this.scaleY = scaleY;
         this.rotation = rotation;
         this.offsetX = offsetX;
         this.offsetY = offsetY;
-        this.velocity = velocity;
     }
     override public function clone():Event {
         return new TransformGestureEvent(type, bubbles, cancelable, phase, localX, localY, scaleX, scaleY, rotation,
-                                         offsetX, offsetY, ctrlKey, altKey, shiftKey, commandKey, controlKey,
-                                         velocity);
+                                         offsetX, offsetY, ctrlKey, altKey, shiftKey, commandKey, controlKey);
     }
     override public function toString():String {
-        return formatToString("TransformGestureEvent", "type", "bubbles", "cancelable", "eventPhase", "phase",
-                              "localX", "localY", "stageX", "stageY", "scaleX", "scaleY", "rotation", "offsetX",
-                              "offsetY", "ctrlKey", "altKey", "shiftKey", "commandKey", "controlKey", "velocity");
+        return formatToString("TransformGestureEvent", "type", "bubbles", "cancelable", "phase", "localX", "localY",
+                              "stageX", "stageY", "scaleX", "scaleY", "rotation", "offsetX", "offsetY", "ctrlKey",
+                              "altKey", "shiftKey", "commandKey", "controlKey");
     }
 }
 

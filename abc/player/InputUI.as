@@ -377,9 +377,10 @@ public final class Mouse {
         if (s_kind < 0 || s_kind >= KINDS.length) s_kind = 0;
         return KINDS[s_kind];
     }
-    // A registered name shows as an arrow; any other name outside the table
-    // is ignored.
+    // Nothing changes on a device without cursors. Otherwise a registered
+    // name shows as an arrow; any other name outside the table is ignored.
     public static function set cursor(value:String):void {
+        if (!supportsCursor) return;
         var kind:int = KINDS.indexOf(value);
         if (kind < 0 && value != null && s_registered[value] !== undefined) kind = 1;
         if (kind < 0) return;

@@ -292,6 +292,9 @@ public class URLStream extends EventDispatcher implements IDataInput {
     // A Loader's stream: media, which other domains may serve without a
     // policy file (reading it is decided by the Loader's data permission).
     player_internal var m_media:Boolean = false;
+    // A stream whose answer nobody reads (sendToURL): what arrives is
+    // dropped as it comes, so a long answer takes no memory.
+    player_internal var m_discard:Boolean = false;
 
     public function URLStream() {}
 
@@ -330,6 +333,7 @@ public class URLStream extends EventDispatcher implements IDataInput {
         if (m_id == 0) return;
         var id:int = m_id;
         var events:Array = streamPoll(id, m_input);
+        if (m_discard) m_input.clear();
         for (var i:int = 0; i < events.length && m_id == id; i++) {
             var ev:Array = events[i];
             var type:String = ev[0];
@@ -500,6 +504,7 @@ public function sendToURL(request:URLRequest):void {
     if (request == null) PlayerGlue.throwError(TypeError, 2007, "request");
     if (!sendAllowed(request)) return;
     var s:URLStream = new URLStream();
+    s.m_discard = true;
     s.addEventListener(IOErrorEvent.IO_ERROR, function (e:Event):void {});
     s.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function (e:Event):void {});
     s.load(request);

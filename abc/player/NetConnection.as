@@ -16,6 +16,7 @@ import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.system.Capabilities;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 import tevix.utils.getTimer;
 
@@ -58,10 +59,36 @@ public class NetConnection extends EventDispatcher {
     // The streams made on this connection: they end with it.
     private var m_streams:Array = [];
     private var m_streamsById:Object = {};
+    // Every connection of the player, held weakly, in the order they were
+    // made, with the code that made each (NetMonitor lists their streams).
+    private static var s_connections:Dictionary = new Dictionary(true);
+    private static var s_made:int = 0;
+    private var m_order:int = 0;
+    private var m_madeIn:int = 0;
 
     public function NetConnection() {
         super();
         m_objectEncoding = s_defaultObjectEncoding;
+        m_order = ++s_made;
+        m_madeIn = PlayerGlue.currentContext();
+        s_connections[this] = true;
+    }
+
+    player_internal function get madeIn():int { return m_madeIn; }
+
+    // The streams of the connections that code of `context` may see, in the
+    // order of their connections and of their making.
+    player_internal static function streamsSeenFrom(context:int):Vector.<NetStream> {
+        var connections:Array = [];
+        for (var k:Object in s_connections) {
+            var c:NetConnection = k as NetConnection;
+            if (c != null && (c.m_madeIn == context || PlayerGlue.canAccess(context, c.m_madeIn))) connections.push(c);
+        }
+        connections.sort(function(a:NetConnection, b:NetConnection):int { return a.m_order - b.m_order; });
+        var out:Vector.<NetStream> = new Vector.<NetStream>();
+        for each (var seen:NetConnection in connections)
+            for each (var s:NetStream in seen.m_streams) out.push(s);
+        return out;
     }
 
     public static function get defaultObjectEncoding():uint { return s_defaultObjectEncoding; }

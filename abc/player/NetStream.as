@@ -77,6 +77,7 @@ public class NetStream extends EventDispatcher {
         m_local = connection.isLocal();
         m_engine = engineOpen(m_swfVersion);
         connection.addStream(this);
+        NetMonitor.streamCreated(this, connection.madeIn);
         if (!m_local) {
             m_uri = connection.uri;
             connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);

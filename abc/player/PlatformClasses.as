@@ -454,8 +454,10 @@ package tevix.net {
 
 import tevix.events.PlayerGlue;
 import tevix.events.EventDispatcher;
+import tevix.events.NetMonitorEvent;
 import tevix.events.player_internal;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 
 use namespace AS3;
 
@@ -466,6 +468,8 @@ use namespace player_internal;
 public class Responder {
     player_internal var result:Function;
     player_internal var status:Function;
+    // The code that made it: its content hears the errors of the functions.
+    private var m_madeIn:int = PlayerGlue.currentContext();
     public function Responder(result:Function, status:Function = null) { ctor(result, status); }
     private function ctor(result:Function, status:Function):void {
         this.result = result;
@@ -478,7 +482,8 @@ public class Responder {
         try {
             fn.call(null, value);
         } catch (e:*) {
-            PlayerGlue.uncaught(e, this, fn);
+            if (m_madeIn >= 0) PlayerGlue.uncaughtIn(e, m_madeIn);
+            else PlayerGlue.uncaught(e, this, fn);
             return false;
         }
         return true;
@@ -508,11 +513,26 @@ internal native function sha256Hex(bytes:ByteArray):String;
 [native("player_randomHex")]
 internal native function randomHex(length:uint):String;
 
-// Lists the NetStreams the content may see; there is none until a
-// connection makes one.
+// Lists the NetStreams of the connections the calling code may see, and
+// hears "netStreamCreate" for each new one its own code may see.
 public class NetMonitor extends EventDispatcher {
-    public function NetMonitor() {}
-    public function listStreams():Vector.<Object> { return new Vector.<Object>(); }
+    private static var s_monitors:Dictionary = new Dictionary(true);
+    private var m_madeIn:int = 0;
+    public function NetMonitor() {
+        m_madeIn = PlayerGlue.currentContext();
+        s_monitors[this] = true;
+    }
+    public function listStreams():Vector.<NetStream> { return NetConnection.streamsSeenFrom(PlayerGlue.currentContext()); }
+
+    player_internal static function streamCreated(stream:NetStream, context:int):void {
+        var heard:Array = [];
+        for (var k:Object in s_monitors) {
+            var m:NetMonitor = k as NetMonitor;
+            if (m != null && (m.m_madeIn == context || PlayerGlue.canAccess(m.m_madeIn, context))) heard.push(m);
+        }
+        for each (var monitor:NetMonitor in heard)
+            monitor.dispatchEvent(new NetMonitorEvent(NetMonitorEvent.NET_STREAM_CREATE, false, false, stream));
+    }
 }
 
 }
@@ -596,29 +616,48 @@ public class MediaPromise extends EventDispatcher implements IFilePromise {
 internal native function cameraLaunch(video:Boolean):int;
 [native("camera_captureResult")]
 internal native function cameraCaptureResult(into:ByteArray):Array;
+[native("camera_uiSupported")]
+internal native function cameraUISupported():Boolean;
 
 // The system camera interface: one still image or one video, handed over as
 // a MediaPromise in "complete".
 public class CameraUI extends EventDispatcher {
     private static const kInvalidParamError:int = 2004;
+    private static const kFeatureNotAvailableError:int = 2014;
     private var m_poll:Timer = null;
+    private var errorTimer:Timer = null;
     public function CameraUI() {
         var sandbox:String = Security.sandboxType;
         if (sandbox != "application" && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
     }
-    public static function get isSupported():Boolean { return true; }
+    public static function get isSupported():Boolean { return cameraUISupported(); }
     public function launch(requestedMediaType:String):void {
         if (requestedMediaType != MediaType.IMAGE && requestedMediaType != MediaType.VIDEO)
             PlayerGlue.throwError(ArgumentError, kInvalidParamError);
         var state:int = cameraLaunch(requestedMediaType == MediaType.VIDEO);
+        if (state == 1) {
+            dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "busy", 2041));
+            return;
+        }
         if (state != 0) {
-            dispatchEvent(state == 1 ? new ErrorEvent(ErrorEvent.ERROR, false, false, "busy", 2041)
-                                     : new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", 2014));
+            handleUnavailableFeature();
             return;
         }
         m_poll = new Timer(15);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
+    }
+    // The refusal reaches the listeners a moment later, never inside launch.
+    private function handleUnavailableFeature():void {
+        if (errorTimer == null) {
+            errorTimer = new Timer(20, 1);
+            errorTimer.addEventListener(TimerEvent.TIMER, fireUnavailableError);
+        }
+        errorTimer.reset();
+        errorTimer.start();
+    }
+    private function fireUnavailableError(e:TimerEvent):void {
+        dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "unavailable", kFeatureNotAvailableError));
     }
     private function poll(e:TimerEvent):void {
         var bytes:ByteArray = new ByteArray();
@@ -818,6 +857,8 @@ public class RemoteNotifier extends EventDispatcher {
         while (m_next < count && m_timer != null) {
             var p:Array = pushEvent(m_next++);
             if (p[0] == 0) {
+                // A notification without data is not passed on.
+                if (p.length < 4) continue;
                 var data:Object = {};
                 for (var i:int = 2; i + 1 < p.length; i += 2) data[p[i]] = p[i + 1];
                 dispatchEvent(new RemoteNotificationEvent(RemoteNotificationEvent.NOTIFICATION, false, false, data));

@@ -132,6 +132,17 @@ internal final class SampleIterator extends Proxy {
     override tevix_proxy function nextName(index:int):* { return String(index - 1); }
     override tevix_proxy function nextValue(index:int):* { return m_current; }
 
+    // The class an object was made of. A class's prototype names the class
+    // as its constructor but is a plain Object; an activation names none.
+    private static function classOf(o:*):Class {
+        try {
+            var c:Class = o.constructor as Class;
+            return c == null || o is c ? c : Object;
+        } catch (e:ReferenceError) {
+        }
+        return null;
+    }
+
     private static function build(raw:Array):Sample {
         var stack:Array = null;
         if (raw[2] != null) {
@@ -149,7 +160,7 @@ internal final class SampleIterator extends Proxy {
                 var o:* = raw[4] == 0 ? undefined : _sampleObject(raw[4], raw[3], raw[5]);
                 if (o is Class) type = Class;
                 else if (o is Function) type = Function;
-                else if (o !== undefined && o != null) type = o.constructor as Class;
+                else if (o !== undefined && o != null) type = classOf(o);
             }
             return new ClassFactory.NewObjectSampleClass(raw[1], stack, raw[3], type, raw[4], raw[5], raw[6]);
         }

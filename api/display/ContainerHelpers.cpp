@@ -42,13 +42,14 @@ Atom text(PlayerAvmCore& core, const char* s) { return s ? core.internStringUTF8
     core.throwAtom(cls->construct(2, argv));
 }
 
-// A class of the container movie's domain, constructed with the arguments.
+// A class of the container movie's domain, constructed with the arguments;
+// a name that is no class there is ReferenceError 1014.
 ScriptObject* construct(ScriptObject* container, const char* className, int32_t argc = 0, Atom* args = nullptr) {
     PlayerAvmCore& core = coreOf(container);
-    Atom cls = core.lookupDefinitionIn(contextOf(container), core.internStringUTF8(className), true);
+    Atom cls = core.lookupDefinitionIn(contextOf(container), core.internStringUTF8(className), false);
     ClassClosure* closure = dynamic_cast<ClassClosure*>(AvmCore::atomToScriptObject(cls));
     if (!closure)
-        throwWith(container, "TypeError", 2022, className);
+        throwWith(container, "ReferenceError", 1014, className);
     std::vector<Atom> argv(size_t(argc) + 1);
     argv[0] = cls;
     for (int32_t i = 0; i < argc; ++i)

@@ -22,7 +22,7 @@ bool addNativeChild(skarvel::ScriptObject* container, skarvel::ScriptObject* chi
 // False (2007 for null, 2025 for another container's child) when refused.
 bool removeNativeChild(skarvel::ScriptObject* container, skarvel::ScriptObject* child);
 // A new object of the class named (qualified, looked up in the container
-// movie's domain: 1065 when unknown, 2022 when not a display object),
+// movie's domain: ReferenceError 1014 when no class, 2022 when not a display object),
 // constructed without arguments, added, and named when instanceName is
 // given; a movie clip whose timeline has not built its children is
 // stopped. Null when refused.

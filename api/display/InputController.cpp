@@ -48,6 +48,7 @@ std::unique_ptr<InputController> InputController::create(CorePlayer& player)
     c->focus_ = std::make_unique<FocusManager>(*list, *c->sink_, c->focusHost_, c->buttons_.get());
     c->keys_ = std::make_unique<KeyboardInput>(*list, *c->sink_, *c->focus_);
     c->touch_ = std::make_unique<TouchInput>(*list, *c->hits_, *c->sink_, c->pointer_.get(), c->buttons_.get());
+    c->touch_->maxPoints = core->settings().device.maxTouchPoints;
     if (textHooks.make)
         c->text_ = textHooks.make(*core, *c->focus_);
     c->keys_->textEditor = c->text_.get();

@@ -37,9 +37,13 @@ InputController* controllerOf(MethodEnv* env)
 }
 
 // What a player without stage input answers: a touch screen with both
-// input modes and five points, a full keyboard and cursors.
+// input modes and the device's touch points, and a full keyboard.
 constexpr int32_t kDefaultModes = 3;
-constexpr int32_t kDefaultTouchPoints = 5;
+
+int32_t deviceTouchPoints(MethodEnv* env)
+{
+    return static_cast<PlayerAvmCore*>(env->core())->settings().device.maxTouchPoints;
+}
 
 // A drag bound: whole pixels (toward zero) in twips, held inside the
 // coordinate range so a huge or NaN edge cannot overflow.
@@ -107,10 +111,10 @@ int32_t player_inputFact(MethodEnv* env, int32_t what)
     InputController* c = controllerOf(env);
     switch (what) {
     case 0: return c ? c->touchInput().supportedInputModes() : kDefaultModes;
-    case 1: return c ? c->touchInput().maxTouchPoints() : kDefaultTouchPoints;
+    case 1: return c ? c->touchInput().maxTouchPoints() : deviceTouchPoints(env);
     case 2: return 1;
     case 3: return 0;
-    case 4: return 1;
+    case 4: return 0; // the device shows no cursor: Mouse.cursor cannot change
     case 5: return 0;
     default: return 0;
     }

@@ -10,6 +10,9 @@
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
+#include "vm/CodeContext.h"
+#include "vm/Domain.h"
+#include "vm/DomainMgr.h"
 #include "vm/Debugger.h"
 #include "vm/FunctionObject.h"
 #include "vm/MethodClosure.h"
@@ -307,6 +310,17 @@ double sampler_getInvocationCount(MethodEnv* env, Atom o, ScriptObject* qname, u
     if (!samplerFor(env, true))
         return -1;
     ScriptObject* obj = AvmCore::atomToScriptObject(o);
+    if (!obj && qname) {
+        // Not an object: the global object of the script that defines the
+        // name for the calling code.
+        CodeContext* cc = env->core()->codeContext();
+        DomainEnv* where = cc ? cc->domainEnv() : env->domainEnv();
+        const Multiname& mn = static_cast<QNameObject*>(qname)->multiname();
+        ScriptEnv* se = where ? DomainMgr(env->core()).findScriptEnvByMultiname(where, mn) : nullptr;
+        if (se == ambiguousValue<ScriptEnv>())
+            env->toplevel()->throwReferenceError(1008, &mn);
+        obj = se ? se->global() : nullptr;
+    }
     if (!obj)
         return -1;
     if (!qname) {

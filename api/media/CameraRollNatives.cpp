@@ -1,5 +1,7 @@
 #include "api/media/CameraRollNatives.h"
 
+#include "player/PlayerAvmCore.h"
+
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -53,6 +55,10 @@ ScriptObject* camera_browseResult(MethodEnv* env, ScriptObject* into) {
 
 int32_t camera_launch(MethodEnv*, bool video) {
     return coreplayer::gLibrary ? coreplayer::gLibrary->startCamera(video) : PhotoLibraryService::kCameraUnavailable;
+}
+
+bool camera_uiSupported(MethodEnv* env) {
+    return static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().device.model != "iPad1,1";
 }
 
 ScriptObject* camera_captureResult(MethodEnv* env, ScriptObject* into) {

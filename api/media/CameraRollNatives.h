@@ -35,4 +35,6 @@ int32_t camera_saveJpeg(skarvel::MethodEnv* env, skarvel::ScriptObject* jpeg);
 bool camera_browse(skarvel::MethodEnv* env);
 skarvel::ScriptObject* camera_browseResult(skarvel::MethodEnv* env, skarvel::ScriptObject* into);
 int32_t camera_launch(skarvel::MethodEnv* env, bool video);
+// The camera interface exists on every device model but the first tablet.
+bool camera_uiSupported(skarvel::MethodEnv* env);
 skarvel::ScriptObject* camera_captureResult(skarvel::MethodEnv* env, skarvel::ScriptObject* into);

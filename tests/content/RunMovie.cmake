@@ -7,9 +7,13 @@ string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")
 string(REPLACE "@OUT@" "${OUT}" opts "${opts}")
 separate_arguments(opts UNIX_COMMAND "${opts}")
 set(ENV{XDG_DATA_HOME} ${OUT}/data)
-# A render mode, elements of the initial window or a system configuration
-# file: the movie packed with a descriptor that asks for them.
-if(RENDER_MODE OR WINDOW_XML OR SYSTEM_CONFIG)
+# A render mode, debug mode, elements of the initial window or a system
+# configuration file: the movie packed with a descriptor that asks for them.
+if(RENDER_MODE OR DEBUG_MODE OR WINDOW_XML OR SYSTEM_CONFIG)
+  set(plist_extra "")
+  if(DEBUG_MODE)
+    set(plist_extra "  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n")
+  endif()
   get_filename_component(file ${MOVIE} NAME)
   file(MAKE_DIRECTORY ${OUT}/movies)
   file(COPY ${MOVIE} DESTINATION ${OUT}/movies)
@@ -22,7 +26,7 @@ if(RENDER_MODE OR WINDOW_XML OR SYSTEM_CONFIG)
   <id>com.vexli.qel.tests.content</id>
   <versionNumber>1.0</versionNumber>
   <initialWindow><content>${file}</content>${mode_xml}${WINDOW_XML}</initialWindow>
-</application>
+${plist_extra}</application>
 ")
   execute_process(COMMAND ${QELPACK} ${OUT}/application.xml ${OUT}/app.bundle --movies ${OUT}/movies
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -34,6 +38,10 @@ if(RENDER_MODE OR WINDOW_XML OR SYSTEM_CONFIG)
     file(WRITE ${OUT}/app.bundle/qzs.cfg "${lines}\n")
   endif()
   set(MOVIE ${OUT}/app.bundle)
+  if(DEBUG_CONFIG)
+    string(REPLACE " " "\n" config "${DEBUG_CONFIG}")
+    file(WRITE ${MOVIE}/qz.cfg "${config}\n")
+  endif()
   if(RENDER_MODE)
     set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
     # The GL driver keeps a block of its own to the end of any run with a GL

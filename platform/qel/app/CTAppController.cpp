@@ -39,7 +39,7 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         error = "the player could not be created";
         return false;
     }
-    if (!player_->attachScript(descriptor_.debugMode(), launch.device)) {
+    if (!player_->attachScript(descriptor_.debugMode(), launch.device, launch.as3Sampling, launch.as3AutoStartSampling)) {
         error = "the script blocks of the player could not be loaded";
         return false;
     }

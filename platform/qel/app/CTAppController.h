@@ -29,6 +29,9 @@ struct LaunchSettings {
     std::vector<std::string> args;
     std::vector<std::string> backgroundModes; // "UIBackgroundModes"
     qelhost::DeviceProfile device;
+    // The configuration's "AS3Sampling" and "AS3AutoStartSampling".
+    bool as3Sampling = true;
+    bool as3AutoStartSampling = false;
 };
 
 class CTAppController {

@@ -133,7 +133,7 @@ void CTPlayer::releaseStageInput() {
     stageInput_.reset();
 }
 
-bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device) {
+bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device, bool sampling, bool autoStartSampling) {
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
@@ -149,6 +149,8 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
         coreplayer::PlayerAvmSettings settings;
         settings.consoleLine = [this](const std::string& line) { traceLine(line); };
         settings.debugger = debugger;
+        settings.sampling = sampling;
+        settings.autoStartSampling = autoStartSampling;
         settings.device.screenWidth = device.screenWidthPixels();
         settings.device.screenHeight = device.screenHeightPixels();
         settings.device.screenDPI = device.dpi;
@@ -158,6 +160,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device)
         settings.device.systemName = device.systemName;
         settings.device.systemVersion = device.systemVersion;
         settings.device.model = device.model;
+        settings.device.maxTouchPoints = device.maxTouchPoints;
         bridge_ = std::make_unique<coreplayer::ScriptBridge>(*this, settings);
         ok = bridge_->started();
         if (!ok) bridge_.reset();

@@ -43,7 +43,10 @@ public:
     // Gives the player its script side (the console goes to the trace
     // sink); false when the script blocks cannot load.
     // Content sees the device of the profile through Capabilities.
-    bool attachScript(bool debugger, const qelhost::DeviceProfile& device);
+    // A debugging player's script sampler may sample (sampling) and starts at
+    // once (autoStartSampling) as the configuration says.
+    bool attachScript(bool debugger, const qelhost::DeviceProfile& device, bool sampling = true,
+                      bool autoStartSampling = false);
     // The device's screen in points and its pixels per point (from the
     // profile script was attached with).
     void screenBounds(int32_t& width, int32_t& height, double& scale) const {

@@ -341,6 +341,8 @@ int runHost(const qelhost::HostOptions& options) {
         }
         launch.backgroundModes = backgroundModes;
         launch.device = *device;
+        launch.as3Sampling = config.AS3Sampling;
+        launch.as3AutoStartSampling = config.AS3AutoStartSampling;
         if (!app.applicationDidFinishLaunching(launch, playerSettings, error)) return fail(error);
         CTPlayer& player = *app.player();
         telemetry.attach(&player, descriptor.debugMode(), globalsStartMillis);

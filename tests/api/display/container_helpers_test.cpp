@@ -43,7 +43,7 @@ TEST_F(ContainerHelpersTest, ChecksErrorsAndWhatTheyMake) {
     EXPECT_EQ(createNativeChildByClassName(box, "no.such.Thing", nullptr), nullptr);
     EXPECT_EQ(loadNativeChild(box, nullptr, "none", false), nullptr);
     EXPECT_EQ(joined(), "uncaught 2007\nuncaught 2024\nuncaught 2150\nuncaught 2025\nuncaught 2007\n"
-                        "uncaught 2022\nuncaught 1065\nuncaught 2007\n");
+                        "uncaught 2022\nuncaught 1014\nuncaught 2007\n");
 
     lines.clear();
     EXPECT_TRUE(addNativeChild(box, stray));

@@ -27,11 +27,10 @@ std::string runFrom(const std::string& url, bool sampling = false) {
         PlayerAvmSettings s;
         s.consoleLine = [&](const std::string& l) { all += l + "\n"; };
         s.debugger = true;
+        s.sampling = sampling; // the configuration's AS3Sampling
         ScriptBridge bridge(player, s);
         EXPECT_TRUE(bridge.started());
         player.bridge = &bridge;
-        if (sampling && bridge.core().sampler)
-            bridge.core().sampler->setOptions(true, false);
         EXPECT_TRUE(player.loadRootMovieBytes(readMovie("SandboxedPlatform"), url));
         for (int i = 0; i < 2; i++) {
             clock.advance(42);

@@ -155,6 +155,8 @@ public class PlatformClassTable extends Sprite {
     cam.addEventListener(ErrorEvent.ERROR, function(e:ErrorEvent):void {
       trace("camera " + e.type + " " + e.text + " " + e.errorID + " " + e.bubbles + " " + e.cancelable);
     });
+    // Without a camera the refusal arrives about 20 ms later, after this
+    // constructor has ended.
     cam.launch("image");
     trace("launch returned");
     attempt("new MediaPromise", function():* { return new MediaPromise(); });

@@ -1,6 +1,7 @@
 // qel: --frames 30 --input @DIR@/push-input.txt
 // Push lines reach the RemoteNotifier objects that listen at the time, in
-// subscription order; local notifications and unheard kinds reach nobody.
+// subscription order; local notifications, notifications without data and
+// unheard kinds reach nobody.
 // Game input answers as a device without controllers.
 package {
 import tevix.display.Sprite;

@@ -1,13 +1,7 @@
 # BitmapPixelBound runs with the bitmap pixel bound lowered to 64 MB; with
 # no .expected beside it the family does not compile it, so it is compiled
 # and registered here.
-qel_abc_block(NAME content_hostile_BitmapPixelBound
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/BitmapPixelBound.as
-  OUTPUT content/hostile/BitmapPixelBound.abc
-  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
-  DEPENDS qel_abc_vm qel_abc_player
-  SWF content/hostile/BitmapPixelBound.swf SWF_VERSION 13 DOCUMENT_CLASS BitmapPixelBound)
-add_dependencies(qel_content_movies qel_abc_content_hostile_BitmapPixelBound)
+qel_content_extra_movie(hostile BitmapPixelBound)
 add_test(NAME content.hostile.BitmapPixelBound
          COMMAND ${CMAKE_COMMAND} -E env QEL_BITMAP_MEMORY_LIMIT=64
                  ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel>

@@ -2,6 +2,7 @@ package {
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
+import tevix.events.UncaughtErrorEvent;
 import tevix.net.NetConnection;
 import tevix.net.Responder;
 import tevix.net.URLLoader;
@@ -22,7 +23,7 @@ public class RemotingCalls extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       gateway = "http://127.0.0.1:" + String(l.data);
-      steps = [batch, headers, mustUnderstand, typedAndErrors, amf3, httpFailures, closedPort, idleGateway, lateAnswer,
+      steps = [batch, headers, mustUnderstand, typedAndErrors, amf3, throwing, httpFailures, closedPort, idleGateway, lateAnswer,
                damaged, reconnect];
       next();
     });
@@ -128,6 +129,27 @@ public class RemotingCalls extends Sprite {
       got();
     }), p);
     nc.call("add", responder("amf3 add(2, 3)"), 2, 3);
+  }
+
+  // A result function that throws: the error goes to the uncaught errors of
+  // the movie that made the responder, and the next answer still arrives.
+  private function throwing():void {
+    trace("a result function that throws");
+    var nc:NetConnection = open("/gateway");
+    var heard:Function = function(e:UncaughtErrorEvent):void {
+      e.preventDefault();
+      loaderInfo.uncaughtErrorEvents.removeEventListener(UncaughtErrorEvent.UNCAUGHT_ERROR, heard);
+      trace("  uncaught " + (e.error as Error).errorID + " " + (e.error as Error).message);
+      got();
+    };
+    loaderInfo.uncaughtErrorEvents.addEventListener(UncaughtErrorEvent.UNCAUGHT_ERROR, heard);
+    expect(3);
+    nc.call("add", new Responder(function(r:*):void {
+      trace("  result " + r + ", throwing");
+      got();
+      throw new Error("thrown by the result function", 77);
+    }), 1, 1);
+    nc.call("add", responder("after the throw"), 3, 4);
   }
 
   private function httpFailures():void {

@@ -1,0 +1,9 @@
+# SendToUrl runs against a loopback HTTP peer of its runner
+# (run_send_to_url.py; the expected lines are in SendToUrl.trace).
+find_package(Python3 COMPONENTS Interpreter)
+qel_content_extra_movie(net SendToUrl)
+add_test(NAME content.net.SendToUrl
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_send_to_url.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/net/SendToUrl.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/SendToUrl.trace ${CMAKE_CURRENT_BINARY_DIR}/content/net/SendToUrl.out)
+set_tests_properties(content.net.SendToUrl PROPERTIES TIMEOUT 150)
