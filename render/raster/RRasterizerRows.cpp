@@ -56,6 +56,9 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
     dropStackIndex();
     runList = runCursor = nullptr;
+    slopedEdges_ = 0;
+    nextRetireY_ = INT32_MAX;
+    keptRuns_ = aliasedKept_ = recordAliased_ = false;
     if (bucketRows) {
         // Only rows with edges in their bucket activate any.
         for (int32_t y : *bucketRows) {
@@ -71,17 +74,51 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     if (aaFactor == 1) {
         for (; currentY < endRow; ++currentY) {
             activateRowEdges(currentY, currentY);
+            if (aliasedKept_ && repeatsKeptRow(aliasedVersion_, 1)) {
+                // The same walk as the row above: paint what it painted.
+                setRow(currentY);
+                ++repeatedRowCount;
+                for (const AliasedSpan& sp : aliasedSpans_)
+                    paintAliasedSpan(sp.a, sp.b, aliasedColours_.data() + sp.first, sp.count);
+                continue;
+            }
             sortActiveEdges();
+            aliasedSpans_.clear();
+            aliasedColours_.clear();
+            recordAliased_ = !plainWalks;
             stepRow();
+            aliasedKept_ = recordAliased_ && walkStatic_;
+            aliasedVersion_ = walkVersion_;
+            recordAliased_ = false;
         }
     } else {
         while (currentY < endRow) {
             activateRowEdges(currentY, currentY);
-            if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) continue;
+            if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) {
+                releaseKeptRuns();
+                continue;
+            }
+            if (keptRuns_) {
+                if (repeatsKeptRow(keptVersion_, aaFactor)) {
+                    // The runs of the row above are this row's.
+                    currentY += aaFactor - 1;
+                    ++repeatedRowCount;
+                    flushRow();
+                    ++currentY;
+                    continue;
+                }
+                releaseKeptRuns();
+            }
+            // Whether every sub-row walks the same unmoving edge list, so that
+            // the next pixel row may take this one's runs.
+            bool uniform = !plainWalks && !solidSegments_;
+            uint32_t rowVersion = 0;
             for (int k = 1; k <= aaFactor; ++k) {
                 if (solidSegments_) segmentStart_[segmentSubRow_ = k - 1] = segments_.size();
                 sortActiveEdges();
                 stepRow();
+                if (k == 1) rowVersion = walkVersion_;
+                uniform = uniform && walkStatic_ && walkVersion_ == rowVersion;
                 if (k < aaFactor) {
                     ++currentY;
                     activateRowEdges(currentY, currentY);
@@ -94,11 +131,40 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
             }
             flushRow();
             ++currentY;
+            if (uniform && runList) {
+                keptRuns_ = true;
+                keptVersion_ = rowVersion;
+                continue;
+            }
             runs_->rewind();
             runList = runCursor = nullptr;
         }
+        releaseKeptRuns();
     }
     activeEdges = nullptr;
+}
+
+// A pixel row walks the colour stack exactly as the row above did when no
+// edge starts, ends or moves from the walk of that row to the end of this
+// one (vertical edges in the same order): every crossing, and so every
+// run and painted span, is the same. A row walked at `version` may be
+// repeated when the list is still that one, no active edge slopes, and
+// none starts or retires within the `rows` sub-rows from currentY.
+bool RRasterizer::repeatsKeptRow(uint32_t version, int32_t rows) const {
+    if (plainWalks || edgeListVersion_ != version || slopedEdges_ != 0 || (needsSort & 1)) return false;
+    if (nextRetireY_ <= currentY + rows) return false;
+    for (int32_t y = currentY + 1; y < currentY + rows; ++y) {
+        int32_t bucket = y - clipSuper.ymin;
+        if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) return false;
+    }
+    return true;
+}
+
+void RRasterizer::releaseKeptRuns() {
+    if (!keptRuns_) return;
+    keptRuns_ = false;
+    runs_->rewind();
+    runList = runCursor = nullptr;
 }
 
 int RRasterizer::classifyEdge(const REdge* e, int32_t mask) const {
@@ -148,6 +214,15 @@ void RRasterizer::stepRowAligned(int mode, int32_t yNext) {
     emptyColourStack();
 }
 
+void RRasterizer::activate(ActiveEdge* ae, const REdge* e, int32_t atY) {
+    ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
+    ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
+    ++edgeClassCounts[ae->edgeClass];
+    ++edgeListVersion_;
+    slopedEdges_ += ae->stepType != ActiveEdge::kVertical;
+    nextRetireY_ = std::min(nextRetireY_, ae->yEnd);
+}
+
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
     if (bucket < 0 || bucket >= rowCount) return;
@@ -157,10 +232,7 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         if (e->y2 <= atY) continue;
         auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
         if (!ae) return;
-        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
-        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
-        ++edgeClassCounts[ae->edgeClass];
-        ++edgeListVersion_;
+        activate(ae, e, atY);
         if (!activeEdges) {
             activeEdges = ae;
         } else {
@@ -218,10 +290,7 @@ bool RRasterizer::activateSortedRowEdges(REdge* bucket, int32_t atY) {
         if (e->y2 <= atY) continue;
         auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
         if (!ae) return true;
-        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
-        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
-        ++edgeClassCounts[ae->edgeClass];
-        ++edgeListVersion_;
+        activate(ae, e, atY);
         int32_t x = ae->x;
         ActiveEdge* h = hint ? hint : activeEdges;
         hint = ae;
@@ -317,9 +386,11 @@ void RRasterizer::retire(ActiveEdge* ae) {
     if (ae->next) ae->next->prev = ae->prev;
     --edgeClassCounts[ae->edgeClass];
     ++edgeListVersion_;
+    slopedEdges_ -= ae->stepType != ActiveEdge::kVertical;
 }
 
 void RRasterizer::stepRow() {
+    walkStatic_ = false;
     if (aaFactor == 1) {
         setRow(currentY);
     } else if (!solidSegments_) {
@@ -345,6 +416,8 @@ void RRasterizer::stepRow() {
             opRowMask_ = 0;
             flushOps_.clear();
         }
+        walkVersion_ = edgeListVersion_;
+        walkStatic_ = slopedEdges_ == 0;
         emptyColourStack();
         for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
             if (record) flushEdge_ = ae;
@@ -357,15 +430,18 @@ void RRasterizer::stepRow() {
             storeFlushCrossings(segmentSubRow_);
         }
     }
+    int32_t retireY = INT32_MAX;
     for (ActiveEdge* ae = activeEdges; ae;) {
         ActiveEdge* nextEdge = ae->next;
         if (nextY < ae->yEnd) {
             if (ae->advanceTo(nextY)) needsSort = 1;
+            retireY = std::min(retireY, ae->yEnd);
         } else {
             retire(ae);
         }
         ae = nextEdge;
     }
+    nextRetireY_ = retireY;
 }
 
 void RRasterizer::storeFlushCrossings(int subRow) {
@@ -663,15 +739,28 @@ void RRasterizer::flushRun(int32_t x) {
         int count = 0;
         for (RColor* c = colourStackHead; c; c = c->stackNext) {
             if (clippedOut(c)) continue;
-            if (count >= limit) count = limit - 1;
+            if (count >= limit) {
+                if (!plainWalks && stackSpecials_ == 0) {
+                    // As in recordSubRow: the walk would end with the first
+                    // hiding colour (or the bottom one) in the last slot.
+                    list[limit - 1] = topHider_ ? topHider_ : colourStackTail;
+                    break;
+                }
+                count = limit - 1;
+            }
             list[count++] = c;
             if (c->blendMode == 0) break;
         }
         if (count == 0) return;
-        if (count == 1 && list[0]->blendMode == 0)
-            list[0]->paintSolid(list[0], a, b, 1);
-        else
-            paintColourStack(a, b, list, count);
+        if (recordAliased_) {
+            if (aliasedColours_.size() + size_t(count) > kMaxRecordedColours) {
+                recordAliased_ = false;
+            } else {
+                aliasedSpans_.push_back(AliasedSpan{a, b, uint32_t(aliasedColours_.size()), count});
+                aliasedColours_.insert(aliasedColours_.end(), list, list + count);
+            }
+        }
+        paintAliasedSpan(a, b, list, count);
         return;
     }
     if (solidSegments_) {
@@ -692,6 +781,13 @@ void RRasterizer::flushRun(int32_t x) {
         run = run->next;
     }
     runCursor = run;
+}
+
+void RRasterizer::paintAliasedSpan(int32_t a, int32_t b, RColor* const* list, int count) {
+    if (count == 1 && list[0]->blendMode == 0)
+        list[0]->paintSolid(list[0], a, b, 1);
+    else
+        paintColourStack(a, b, list, count);
 }
 
 RRun* RRasterizer::newRun(int32_t x1, int32_t x2) {
