@@ -21,6 +21,18 @@ using namespace rastertest;
 
 namespace {
 
+// A small number below n: from the generator or the next byte of the data.
+struct Picker {
+    Picker(uint32_t seed, const std::vector<uint8_t>* data) : rng(seed), bytes(data) {}
+    uint32_t operator()(uint32_t n) {
+        if (bytes && !bytes->empty()) return uint32_t((*bytes)[next++ % bytes->size()]) % n;
+        return uint32_t(rng() % n);
+    }
+    std::mt19937 rng;
+    const std::vector<uint8_t>* bytes;
+    size_t next = 0;
+};
+
 struct Scene {
     int width, height, aa;
     int shapes;
@@ -37,13 +49,7 @@ struct Scene {
 std::vector<uint32_t> paint(const Scene& s, bool plain) {
     Canvas cv(s.width, s.height, s.aa, 0xFF204060u);
     cv.raster.plainWalks = plain;
-    std::mt19937 rng(s.seed);
-    size_t next = 0;
-    // A small number: from the generator or the next byte of the data.
-    auto pick = [&](uint32_t n) {
-        if (s.bytes && !s.bytes->empty()) return uint32_t((*s.bytes)[next++ % s.bytes->size()]) % n;
-        return uint32_t(rng() % n);
-    };
+    Picker pick(s.seed, s.bytes);
     // Few distinct positions, so that edges pile up on the same x and rows.
     auto xAt = [&](uint32_t i) { return double(s.width) * i / 4 + 0.25 * (i & 1); };
     auto yAt = [&](uint32_t i) { return double(s.height) * i / 4; };
@@ -138,12 +144,7 @@ std::vector<uint32_t> paintPile(const Pile& s, bool plain, int* repeated = nullp
     const int w = 47, h = 41;
     Canvas cv(w, h, s.aa, 0xFF102030u);
     cv.raster.plainWalks = plain;
-    std::mt19937 rng(s.seed);
-    size_t next = 0;
-    auto pick = [&](uint32_t n) {
-        if (s.bytes && !s.bytes->empty()) return uint32_t((*s.bytes)[next++ % s.bytes->size()]) % n;
-        return uint32_t(rng() % n);
-    };
+    Picker pick(s.seed, s.bytes);
     const double xs[] = {3.3, 3.3, 5.75, 9.1}, xe[] = {40.6, 40.6, 38.2, 43.9};
     const double ys[] = {2.4, 2.4, 11.5, 20}, ye[] = {37.7, 37.7, 30.25, 39};
     RColor* clip = nullptr;
