@@ -171,6 +171,7 @@ public:
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
     int32_t repeatedRowCount = 0;    // pixel rows repeated from the walk of the row above (for tests)
+    int32_t replayedSubRowCount = 0; // sub-rows that replayed the flushes of the walk above (for tests)
 
     // Composites a stack of colours (top first) over [x1, x2) of the row.
     void paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count);
@@ -224,7 +225,13 @@ private:
     // runs
     RRun* newRun(int32_t x1, int32_t x2);
     RRun* splitRun(RRun* run, int32_t at);
-    void recordSubRow(RRun* run);
+    // The colours a sub-row's run records from the stack, top first, with
+    // kList flags of what they need; returns how many.
+    enum : uint8_t { kListVarying = 1, kListTransparent = 2, kListBackground = 4, kListOverflowed = 8 };
+    int collectSubRow(RColor** out, uint8_t& flags) const;
+    void appendSubRow(RRun* run, RColor* const* list, int count, uint8_t flags);
+    // Records the list as the next sub-row of the runs over [a, b) (split there).
+    void recordInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags);
     void resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]);
     void evaluate(RColor* c, int32_t x);
     // paint driver
@@ -280,6 +287,23 @@ private:
     std::vector<RColor*> aliasedColours_;
     bool recordAliased_ = false, aliasedKept_ = false;
     uint32_t aliasedVersion_ = 0;
+    // The flushes of the last walk of a sub-row: the edge whose crossing
+    // ends each and the colours it recorded or painted (count -1: its
+    // interval was empty under a non-empty stack, so they were not kept).
+    struct FlushRecord {
+        const ActiveEdge* edge;
+        uint32_t first;
+        int count;
+        uint8_t flags;
+    };
+    std::vector<FlushRecord> flushRecords_;
+    std::vector<RColor*> recordedColours_;
+    const ActiveEdge* replayEdge_ = nullptr; // non-null while the walk's flushes are kept
+    bool recordingOk_ = false, flushRecordsValid_ = false;
+    uint32_t flushRecordsVersion_ = 0;
+    void keepFlushList(FlushRecord& r, RColor* const* list, int count, uint8_t flags);
+    bool replayFlushes();
+    void paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count);
     bool repeatsKeptRow(uint32_t version, int32_t rows) const;
     void releaseKeptRuns();
     void paintAliasedSpan(int32_t a, int32_t b, RColor* const* list, int count);

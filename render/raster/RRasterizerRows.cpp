@@ -58,7 +58,7 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     runList = runCursor = nullptr;
     slopedEdges_ = 0;
     nextRetireY_ = INT32_MAX;
-    keptRuns_ = aliasedKept_ = recordAliased_ = false;
+    keptRuns_ = aliasedKept_ = recordAliased_ = flushRecordsValid_ = false;
     if (bucketRows) {
         // Only rows with edges in their bucket activate any.
         for (int32_t y : *bucketRows) {
@@ -405,6 +405,8 @@ void RRasterizer::stepRow() {
     if (solidSegments_ && flushOpsVersion_ == edgeListVersion_) {
         storeFlushCrossings(segmentSubRow_);
         deferredMask_ |= 1u << segmentSubRow_;
+    } else if (!solidSegments_ && replayFlushes()) {
+        // The walk of the last sub-row, at this one's crossings.
     } else {
         const bool record = solidSegments_;
         if (record) {
@@ -416,15 +418,24 @@ void RRasterizer::stepRow() {
             opRowMask_ = 0;
             flushOps_.clear();
         }
+        const bool keep = !solidSegments_ && !plainWalks;
+        if (keep) {
+            flushRecords_.clear();
+            recordedColours_.clear();
+            recordingOk_ = true;
+        }
         walkVersion_ = edgeListVersion_;
         walkStatic_ = slopedEdges_ == 0;
         emptyColourStack();
         for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
             if (record) flushEdge_ = ae;
+            if (keep) replayEdge_ = ae;
             applyFillRule(ae);
         }
         emptyColourStack();
-        flushEdge_ = nullptr;
+        flushEdge_ = replayEdge_ = nullptr;
+        flushRecordsValid_ = keep && recordingOk_;
+        flushRecordsVersion_ = walkVersion_;
         if (record) {
             flushOpsVersion_ = edgeListVersion_;
             storeFlushCrossings(segmentSubRow_);
@@ -723,7 +734,15 @@ void RRasterizer::flushRun(int32_t x) {
     int32_t prev = lastFlushX;
     lastFlushX = x;
     if (flushEdge_) flushOps_.push_back(FlushOp{flushEdge_, colourStackHead});
-    if (!colourStackHead) return;
+    FlushRecord* record = nullptr;
+    if (replayEdge_) {
+        flushRecords_.push_back(FlushRecord{replayEdge_, 0, -1, 0});
+        record = &flushRecords_.back();
+    }
+    if (!colourStackHead) {
+        if (record) record->count = 0; // paints nothing wherever it ends
+        return;
+    }
     int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
     if (a >= b) return;
     if (aaFactor == 1) {
@@ -751,16 +770,8 @@ void RRasterizer::flushRun(int32_t x) {
             list[count++] = c;
             if (c->blendMode == 0) break;
         }
-        if (count == 0) return;
-        if (recordAliased_) {
-            if (aliasedColours_.size() + size_t(count) > kMaxRecordedColours) {
-                recordAliased_ = false;
-            } else {
-                aliasedSpans_.push_back(AliasedSpan{a, b, uint32_t(aliasedColours_.size()), count});
-                aliasedColours_.insert(aliasedColours_.end(), list, list + count);
-            }
-        }
-        paintAliasedSpan(a, b, list, count);
+        if (record) keepFlushList(*record, list, count, 0);
+        paintAliasedList(a, b, list, count);
         return;
     }
     if (solidSegments_) {
@@ -768,19 +779,24 @@ void RRasterizer::flushRun(int32_t x) {
         pushSegment(a, b, colourStackHead);
         return;
     }
-    RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
-    while (run && run->x2 <= a) run = run->next;
-    if (!run) {
-        runCursor = nullptr;
-        return;
+    RColor* list[RRun::kColoursPerSubRow];
+    uint8_t flags = 0;
+    int count = collectSubRow(list, flags);
+    if (record) keepFlushList(*record, list, count, flags);
+    recordInterval(a, b, list, count, flags);
+}
+
+void RRasterizer::paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count) {
+    if (count == 0) return;
+    if (recordAliased_) {
+        if (aliasedColours_.size() + size_t(count) > kMaxRecordedColours) {
+            recordAliased_ = false;
+        } else {
+            aliasedSpans_.push_back(AliasedSpan{a, b, uint32_t(aliasedColours_.size()), count});
+            aliasedColours_.insert(aliasedColours_.end(), list, list + count);
+        }
     }
-    if (run->x1 < a) run = splitRun(run, a);
-    while (run && run->x1 < b) {
-        if (run->x2 > b && !splitRun(run, b)) break;
-        recordSubRow(run);
-        run = run->next;
-    }
-    runCursor = run;
+    paintAliasedSpan(a, b, list, count);
 }
 
 void RRasterizer::paintAliasedSpan(int32_t a, int32_t b, RColor* const* list, int count) {
@@ -812,42 +828,105 @@ RRun* RRasterizer::splitRun(RRun* run, int32_t at) {
     return right;
 }
 
-void RRasterizer::recordSubRow(RRun* run) {
-    int n = run->subRowCount;
-    if (n >= aaFactor) return;
-    int limit = std::min(maxStackColours, RRun::kColoursPerSubRow);
-    RColor** row = run->subRow(n);
-    RColor** first = run->subRow(0);
+int RRasterizer::collectSubRow(RColor** out, uint8_t& flags) const {
+    const int limit = std::min(maxStackColours, RRun::kColoursPerSubRow);
     int b = 0;
+    flags = 0;
     for (RColor* c = colourStackHead; c; c = c->stackNext) {
         if (clippedOut(c)) continue;
         if (b >= limit) {
+            // A second colour passes through the last slot.
+            flags |= kListOverflowed;
             if (!plainWalks && stackSpecials_ == 0) {
                 // Every colour is a plain solid fill and none so far hides:
                 // the walk would end by leaving in the last slot the first
-                // hiding colour (or the bottom one), having passed at least
-                // two colours through that slot, and would set no flag.
-                row[limit - 1] = topHider_ ? topHider_ : colourStackTail;
-                if (n > 0) run->differs = 1;
+                // hiding colour (or the bottom one) and would set no flag.
+                out[limit - 1] = topHider_ ? topHider_ : colourStackTail;
                 break;
             }
             b = limit - 1;
         }
-        row[b] = c;
-        if (n > 0 && (b >= run->colourCounts[0] || first[b] != c)) run->differs = 1;
-        ++b;
-        if (c->kind != RColor::kSolid) run->hasVaryingColour = 1;
+        out[b++] = c;
+        if (c->kind != RColor::kSolid) flags |= kListVarying;
         if (c->blendMode == 0) break;
-        run->hasTransparent = 1;
-        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2 || c->layerStack) {
-            run->needsBackground = 1;
-            run->hasVaryingColour = 1;
-        }
+        flags |= kListTransparent;
+        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2 || c->layerStack) flags |= kListVarying | kListBackground;
     }
-    if (b == 0) return;
-    run->colourCounts[n] = static_cast<uint8_t>(b);
+    return b;
+}
+
+void RRasterizer::appendSubRow(RRun* run, RColor* const* list, int count, uint8_t flags) {
+    const int n = run->subRowCount;
+    if (n >= aaFactor || count == 0) return;
+    RColor** row = run->subRow(n);
+    std::memcpy(row, list, sizeof(RColor*) * static_cast<size_t>(count));
+    if (n > 0 && ((flags & kListOverflowed) || count != run->colourCounts[0] ||
+                  std::memcmp(row, run->subRow(0), sizeof(RColor*) * static_cast<size_t>(count)) != 0))
+        run->differs = 1;
+    if (flags & kListVarying) run->hasVaryingColour = 1;
+    if (flags & kListTransparent) run->hasTransparent = 1;
+    if (flags & kListBackground) run->needsBackground = 1;
+    run->colourCounts[n] = static_cast<uint8_t>(count);
     run->subRowCount = n + 1;
-    if (n > 0 && b != run->colourCounts[0]) run->differs = 1;
+}
+
+void RRasterizer::recordInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags) {
+    RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
+    while (run && run->x2 <= a) run = run->next;
+    if (!run) {
+        runCursor = nullptr;
+        return;
+    }
+    if (run->x1 < a) run = splitRun(run, a);
+    while (run && run->x1 < b) {
+        if (run->x2 > b && !splitRun(run, b)) break;
+        appendSubRow(run, list, count, flags);
+        run = run->next;
+    }
+    runCursor = run;
+}
+
+void RRasterizer::keepFlushList(FlushRecord& r, RColor* const* list, int count, uint8_t flags) {
+    if (recordedColours_.size() + static_cast<size_t>(count) > kMaxRecordedColours) {
+        recordingOk_ = false;
+        return;
+    }
+    r.first = static_cast<uint32_t>(recordedColours_.size());
+    r.count = count;
+    r.flags = flags;
+    recordedColours_.insert(recordedColours_.end(), list, list + count);
+}
+
+// The colour stack's moves over a sub-row depend only on the order of the
+// active edges, not on where they cross it: while that order stays, the
+// walk's flushes come in the same sequence with the same colours, each
+// ending at its edge's crossing on this sub-row. They are replayed from the
+// last walk unless a flush that painted nothing there (so that its colours
+// were not kept) covers columns here.
+bool RRasterizer::replayFlushes() {
+    if (plainWalks || !flushRecordsValid_ || flushRecordsVersion_ != edgeListVersion_) return false;
+    int32_t prev = clipSuper.xmin;
+    for (const FlushRecord& r : flushRecords_) {
+        const int32_t x = r.edge->x;
+        if (r.count < 0 && std::max(prev, clipSuper.xmin) < std::min(x, clipSuper.xmax)) return false;
+        prev = x;
+    }
+    walkVersion_ = edgeListVersion_;
+    walkStatic_ = slopedEdges_ == 0;
+    ++replayedSubRowCount;
+    prev = clipSuper.xmin;
+    for (const FlushRecord& r : flushRecords_) {
+        const int32_t x = r.edge->x;
+        const int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
+        prev = x;
+        if (r.count <= 0 || a >= b) continue;
+        RColor* const* list = recordedColours_.data() + r.first;
+        if (aaFactor == 1)
+            paintAliasedList(a, b, list, r.count);
+        else
+            recordInterval(a, b, list, r.count, r.flags);
+    }
+    return true;
 }
 
 void RRasterizer::evaluate(RColor* c, int32_t x) {

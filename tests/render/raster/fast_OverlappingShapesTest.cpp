@@ -128,7 +128,8 @@ TEST(FastOverlappingShapes, SeeThroughPilesSamePixelsAsThePlainWalks) {
 // A pile over one spot: see-through rectangles on a few fractional x and y
 // (rows where edges start and end inside the pile), now and then an opaque
 // or gradient one, a clip over some, a slanted one; rows between the edges'
-// ends are repeated from the row above, which the plain walks never do.
+// ends are repeated from the row above, and sub-rows replay the flushes of
+// the sub-row above, which the plain walks never do.
 struct Pile {
     int aa;
     int shapes;
@@ -140,7 +141,12 @@ struct Pile {
     bool solidsOverOpaque = false;
 };
 
-std::vector<uint32_t> paintPile(const Pile& s, bool plain, int* repeated = nullptr) {
+// Rows repeated from the row above, sub-rows that replayed the flushes of the one above.
+struct Repeats {
+    int rows = 0, subRows = 0;
+};
+
+std::vector<uint32_t> paintPile(const Pile& s, bool plain, Repeats* repeats = nullptr) {
     const int w = 47, h = 41;
     Canvas cv(w, h, s.aa, 0xFF102030u);
     cv.raster.plainWalks = plain;
@@ -173,7 +179,7 @@ std::vector<uint32_t> paintPile(const Pile& s, bool plain, int* repeated = nullp
         if (clipped > 0) --clipped;
     }
     cv.raster.paintToSurface();
-    if (repeated) *repeated = cv.raster.repeatedRowCount;
+    if (repeats) *repeats = Repeats{cv.raster.repeatedRowCount, cv.raster.replayedSubRowCount};
     return cv.pixels;
 }
 
@@ -184,14 +190,20 @@ TEST(FastOverlappingShapes, PilesOverOneSpotSamePixelsAsThePlainWalks) {
             for (int variant : {0, 1, 2}) {
                 if (aa == 16 && shapes > 300) continue; // the plain walks take long there
                 Pile s{aa, shapes, seed++, nullptr, variant == 1, variant == 2};
-                int repeated = 0, plainRepeated = 0;
-                std::vector<uint32_t> fast = paintPile(s, false, &repeated);
-                ASSERT_EQ(fast, paintPile(s, true, &plainRepeated))
+                Repeats fastRepeats, plainRepeats;
+                std::vector<uint32_t> fast = paintPile(s, false, &fastRepeats);
+                ASSERT_EQ(fast, paintPile(s, true, &plainRepeats))
                     << "aa " << aa << " shapes " << shapes << " variant " << variant << " seed " << s.seed;
-                EXPECT_EQ(plainRepeated, 0);
+                EXPECT_EQ(plainRepeats.rows + plainRepeats.subRows, 0);
+                // Leaning sides move: no row repeats, but sub-rows replay.
                 // (Rows of opaque solids alone take the segment path.)
-                if (variant == 0 || (variant == 2 && (aa == 1 || shapes > 8)))
-                    EXPECT_GT(repeated, 0) << "aa " << aa << " shapes " << shapes << " variant " << variant;
+                if (variant == 2 && aa > 1 && shapes <= 8) continue;
+                if (variant != 1) {
+                    EXPECT_GT(fastRepeats.rows, 0) << "aa " << aa << " shapes " << shapes << " variant " << variant;
+                }
+                if (aa > 1 || variant == 1) {
+                    EXPECT_GT(fastRepeats.subRows, 0) << "aa " << aa << " shapes " << shapes << " variant " << variant;
+                }
             }
 }
 
