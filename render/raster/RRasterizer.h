@@ -207,6 +207,8 @@ private:
     bool paintAlignedBlock(int32_t endRow);
     void stepRowAligned(int mode, int32_t yNext);
     void sortActiveEdges();
+    void mergeSortActiveEdges();
+    std::vector<ActiveEdge*> sortScratch_;
     void stepRow();
     void flushRun(int32_t x);
     void flushRow();

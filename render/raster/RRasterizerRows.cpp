@@ -344,16 +344,25 @@ bool RRasterizer::activateSortedRowEdges(REdge* bucket, int32_t atY) {
 void RRasterizer::sortActiveEdges() {
     if (!(needsSort & 1)) return;
     needsSort = 0;
+    // Past a few steps back per edge (many edges crossing many others at
+    // once) the rest of the pass becomes a merge sort: both keep edges of
+    // equal x in their order, so the list ends the same.
+    const int64_t active = int64_t(edgeClassCounts[0]) + edgeClassCounts[1] + edgeClassCounts[2];
+    int64_t budget = plainWalks ? INT64_MAX : 8 * active + 1024;
     ActiveEdge* e = activeEdges ? activeEdges->next : nullptr;
     while (e) {
         ActiveEdge* nextEdge = e->next;
         if (e->prev && e->x < e->prev->x) {
             ++edgeListVersion_;
+            ActiveEdge* p = e->prev;
+            while (p && p->x > e->x && --budget > 0) p = p->prev;
+            if (budget <= 0) {
+                mergeSortActiveEdges();
+                return;
+            }
             // unlink
             e->prev->next = e->next;
             if (e->next) e->next->prev = e->prev;
-            ActiveEdge* p = e->prev;
-            while (p && p->x > e->x) p = p->prev;
             if (!p) {
                 e->prev = nullptr;
                 e->next = activeEdges;
@@ -368,6 +377,21 @@ void RRasterizer::sortActiveEdges() {
         }
         e = nextEdge;
     }
+}
+
+void RRasterizer::mergeSortActiveEdges() {
+    sortScratch_.clear();
+    for (ActiveEdge* a = activeEdges; a; a = a->next) sortScratch_.push_back(a);
+    std::stable_sort(sortScratch_.begin(), sortScratch_.end(),
+                     [](const ActiveEdge* l, const ActiveEdge* r) { return l->x < r->x; });
+    ActiveEdge* prev = nullptr;
+    for (ActiveEdge* a : sortScratch_) {
+        a->prev = prev;
+        if (prev) prev->next = a; else activeEdges = a;
+        prev = a;
+    }
+    if (prev) prev->next = nullptr;
+    ++edgeListVersion_;
 }
 
 void RRasterizer::emptyColourStack() {

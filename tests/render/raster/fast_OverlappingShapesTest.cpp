@@ -127,8 +127,8 @@ TEST(FastOverlappingShapes, SeeThroughPilesSamePixelsAsThePlainWalks) {
 
 // A pile over one spot: see-through rectangles on a few fractional x and y
 // (rows where edges start and end inside the pile), now and then an opaque
-// or gradient one, a clip over some, a slanted one; rows between the edges'
-// ends are repeated from the row above, and sub-rows replay the flushes of
+// or gradient one, a clip over some, a slanted one (or half of them leaning,
+// crossing the other half at once); rows between the edges' ends are repeated from the row above, and sub-rows replay the flushes of
 // the sub-row above, which the plain walks never do.
 struct Pile {
     int aa;
@@ -139,6 +139,7 @@ struct Pile {
     // Solid colours alone, opaque ones only at the bottom: hundreds of
     // see-through colours above the first that hides.
     bool solidsOverOpaque = false;
+    bool leaningHalf = false;
 };
 
 // Rows repeated from the row above, sub-rows that replayed the flushes of the one above.
@@ -158,6 +159,7 @@ std::vector<uint32_t> paintPile(const Pile& s, bool plain, Repeats* repeats = nu
     for (int i = 0; i < s.shapes; ++i) {
         double x0 = xs[pick(4)], x1 = xe[pick(4)], y0 = ys[pick(4)], y1 = ye[pick(4)];
         double lean = s.slanted && pick(50) == 0 ? 0.5 + pick(3) : 0;
+        if (s.leaningHalf && (i & 1)) lean = 4 + pick(2); // crossing the upright half at once
         Polygon p{{x0, y0}, {x1, y0}, {x1 + lean, y1}, {x0 + lean, y1}};
         if (!s.solidsOverOpaque && pick(40) == 0) {
             clip = cv.newColour();
@@ -187,9 +189,9 @@ TEST(FastOverlappingShapes, PilesOverOneSpotSamePixelsAsThePlainWalks) {
     uint32_t seed = 300;
     for (int aa : {1, 2, 4, 16})
         for (int shapes : {5, 300, 1500})
-            for (int variant : {0, 1, 2}) {
+            for (int variant : {0, 1, 2, 3}) {
                 if (aa == 16 && shapes > 300) continue; // the plain walks take long there
-                Pile s{aa, shapes, seed++, nullptr, variant == 1, variant == 2};
+                Pile s{aa, shapes, seed++, nullptr, variant == 1, variant == 2, variant == 3};
                 Repeats fastRepeats, plainRepeats;
                 std::vector<uint32_t> fast = paintPile(s, false, &fastRepeats);
                 ASSERT_EQ(fast, paintPile(s, true, &plainRepeats))
@@ -197,7 +199,7 @@ TEST(FastOverlappingShapes, PilesOverOneSpotSamePixelsAsThePlainWalks) {
                 EXPECT_EQ(plainRepeats.rows + plainRepeats.subRows, 0);
                 // Leaning sides move: no row repeats, but sub-rows replay.
                 // (Rows of opaque solids alone take the segment path.)
-                if (variant == 2 && aa > 1 && shapes <= 8) continue;
+                if ((variant == 2 && aa > 1 && shapes <= 8) || variant == 3) continue;
                 if (variant != 1) {
                     EXPECT_GT(fastRepeats.rows, 0) << "aa " << aa << " shapes " << shapes << " variant " << variant;
                 }
