@@ -4,7 +4,8 @@
 // shapes: opaque squares all in one place (every row crosses them all) or
 // scattered over a little more than their size, and thin strips that all start on one row at two x positions;
 // and squares in one place each clipped by a square of its own (a stack of
-// colours none of which hides those below it).
+// colours none of which hides those below it); and piles of see-through
+// rectangles over one spot, upright or leaning.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
@@ -200,6 +201,21 @@ void BM_ScatteredSquares(benchmark::State& state) {
     });
 }
 
+// A pile over one spot: 160 x 120 see-through rectangles, every 997th one
+// opaque, at factor state.range(1) (1: aliased); with state.range(2) their
+// sides lean by 30 pixels (the crossings move from row to row).
+void BM_SeeThroughPile(benchmark::State& state) {
+    Scene s(int(state.range(1)));
+    const double lean = state.range(2) ? 30 : 0;
+    for (int i = 0; i < state.range(0); ++i) {
+        RColor* c = s.colour();
+        c->setSolid(nullptr, uint8_t(i), uint8_t(i >> 8), 90, i % 997 == 500 ? 255 : 20 + i % 7 * 5);
+        c->buildCache();
+        s.polygon({{20.4, 20.3}, {180.4, 20.3}, {180.4 + lean, 140.3}, {20.4 + lean, 140.3}}, c, 1);
+    }
+    run(state, s);
+}
+
 // Strips one pixel high on the first row, alternately the whole width and
 // the left half, aliased.
 void BM_StripsStartingOnOneRow(benchmark::State& state) {
@@ -230,6 +246,14 @@ void BM_ClippedSquares(benchmark::State& state) {
 BENCHMARK(BM_OverlappingSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeeThroughSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeeThroughStrips)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeeThroughPile)
+    ->Args({20000, 4, 0})
+    ->Args({80000, 4, 0})
+    ->Args({20000, 1, 0})
+    ->Args({80000, 1, 0})
+    ->Args({20000, 4, 1})
+    ->Args({80000, 4, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScatteredSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClippedSquares)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StripsStartingOnOneRow)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);

@@ -170,6 +170,8 @@ public:
     bool plainWalks = false;
     int32_t alignedRowCount = 0;     // pixel rows painted by the aligned fast path (for tests)
     int32_t segmentRowCount = 0;     // pixel rows painted as solid segments (for tests)
+    int32_t repeatedRowCount = 0;    // pixel rows repeated from the walk of the row above (for tests)
+    int32_t replayedSubRowCount = 0; // sub-rows that replayed the flushes of the walk above (for tests)
 
     // Composites a stack of colours (top first) over [x1, x2) of the row.
     void paintColourStack(int32_t x1, int32_t x2, RColor* const* colours, int count);
@@ -199,11 +201,14 @@ private:
     bool activateSortedRowEdges(REdge* bucket, int32_t atY);
     // 0 or 1: a vertical line on the pixel grid (0 for clip colours); 2 any other.
     int classifyEdge(const REdge* e, int32_t mask) const;
+    void activate(ActiveEdge* ae, const REdge* e, int32_t atY);
     // Paints the rows up to the next edge activation a pixel row at a time
     // (factors 2 and 4 while only aligned edges are active); false: none.
     bool paintAlignedBlock(int32_t endRow);
     void stepRowAligned(int mode, int32_t yNext);
     void sortActiveEdges();
+    void mergeSortActiveEdges();
+    std::vector<ActiveEdge*> sortScratch_;
     void stepRow();
     void flushRun(int32_t x);
     void flushRow();
@@ -222,7 +227,13 @@ private:
     // runs
     RRun* newRun(int32_t x1, int32_t x2);
     RRun* splitRun(RRun* run, int32_t at);
-    void recordSubRow(RRun* run);
+    // The colours a sub-row's run records from the stack, top first, with
+    // kList flags of what they need; returns how many.
+    enum : uint8_t { kListVarying = 1, kListTransparent = 2, kListBackground = 4, kListOverflowed = 8 };
+    int collectSubRow(RColor** out, uint8_t& flags) const;
+    void appendSubRow(RRun* run, RColor* const* list, int count, uint8_t flags);
+    // Records the list as the next sub-row of the runs over [a, b) (split there).
+    void recordInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags);
     void resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]);
     void evaluate(RColor* c, int32_t x);
     // paint driver
@@ -260,6 +271,44 @@ private:
         stackInsertions_ = 0;
         stackWalkSteps_ = 0;
     }
+    // Rows repeated from the row above (see repeatsKeptRow).
+    int32_t slopedEdges_ = 0;          // active edges whose x moves from row to row
+    int32_t nextRetireY_ = INT32_MAX;  // no active edge retires before this row (it may be earlier)
+    uint32_t walkVersion_ = 0;         // edge list version of stepRow's last colour walk
+    bool walkStatic_ = false;          // that walk had no sloped edge
+    bool keptRuns_ = false;            // the run list of the last pixel row is kept for the next
+    uint32_t keptVersion_ = 0;
+    // Aliased rows: the spans the last row painted, with their colours.
+    struct AliasedSpan {
+        int32_t a, b;
+        uint32_t first;
+        int count;
+    };
+    static constexpr size_t kMaxRecordedColours = 1 << 20;
+    std::vector<AliasedSpan> aliasedSpans_;
+    std::vector<RColor*> aliasedColours_;
+    bool recordAliased_ = false, aliasedKept_ = false;
+    uint32_t aliasedVersion_ = 0;
+    // The flushes of the last walk of a sub-row: the edge whose crossing
+    // ends each and the colours it recorded or painted (count -1: its
+    // interval was empty under a non-empty stack, so they were not kept).
+    struct FlushRecord {
+        const ActiveEdge* edge;
+        uint32_t first;
+        int count;
+        uint8_t flags;
+    };
+    std::vector<FlushRecord> flushRecords_;
+    std::vector<RColor*> recordedColours_;
+    const ActiveEdge* replayEdge_ = nullptr; // non-null while the walk's flushes are kept
+    bool recordingOk_ = false, flushRecordsValid_ = false;
+    uint32_t flushRecordsVersion_ = 0;
+    void keepFlushList(FlushRecord& r, RColor* const* list, int count, uint8_t flags);
+    bool replayFlushes();
+    void paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count);
+    bool repeatsKeptRow(uint32_t version, int32_t rows) const;
+    void releaseKeptRuns();
+    void paintAliasedSpan(int32_t a, int32_t b, RColor* const* list, int count);
     uint8_t needsSort = 0;
     ActiveEdge* activeEdges = nullptr;
     ActiveEdge* lastInserted_ = nullptr;

@@ -56,6 +56,9 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     colourStackHead = colourStackTail = lastColourInserted_ = nullptr;
     dropStackIndex();
     runList = runCursor = nullptr;
+    slopedEdges_ = 0;
+    nextRetireY_ = INT32_MAX;
+    keptRuns_ = aliasedKept_ = recordAliased_ = flushRecordsValid_ = false;
     if (bucketRows) {
         // Only rows with edges in their bucket activate any.
         for (int32_t y : *bucketRows) {
@@ -71,17 +74,51 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
     if (aaFactor == 1) {
         for (; currentY < endRow; ++currentY) {
             activateRowEdges(currentY, currentY);
+            if (aliasedKept_ && repeatsKeptRow(aliasedVersion_, 1)) {
+                // The same walk as the row above: paint what it painted.
+                setRow(currentY);
+                ++repeatedRowCount;
+                for (const AliasedSpan& sp : aliasedSpans_)
+                    paintAliasedSpan(sp.a, sp.b, aliasedColours_.data() + sp.first, sp.count);
+                continue;
+            }
             sortActiveEdges();
+            aliasedSpans_.clear();
+            aliasedColours_.clear();
+            recordAliased_ = !plainWalks;
             stepRow();
+            aliasedKept_ = recordAliased_ && walkStatic_;
+            aliasedVersion_ = walkVersion_;
+            recordAliased_ = false;
         }
     } else {
         while (currentY < endRow) {
             activateRowEdges(currentY, currentY);
-            if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) continue;
+            if (edgeClassCounts[2] == 0 && aaFactor <= 4 && paintAlignedBlock(endRow)) {
+                releaseKeptRuns();
+                continue;
+            }
+            if (keptRuns_) {
+                if (repeatsKeptRow(keptVersion_, aaFactor)) {
+                    // The runs of the row above are this row's.
+                    currentY += aaFactor - 1;
+                    ++repeatedRowCount;
+                    flushRow();
+                    ++currentY;
+                    continue;
+                }
+                releaseKeptRuns();
+            }
+            // Whether every sub-row walks the same unmoving edge list, so that
+            // the next pixel row may take this one's runs.
+            bool uniform = !plainWalks && !solidSegments_;
+            uint32_t rowVersion = 0;
             for (int k = 1; k <= aaFactor; ++k) {
                 if (solidSegments_) segmentStart_[segmentSubRow_ = k - 1] = segments_.size();
                 sortActiveEdges();
                 stepRow();
+                if (k == 1) rowVersion = walkVersion_;
+                uniform = uniform && walkStatic_ && walkVersion_ == rowVersion;
                 if (k < aaFactor) {
                     ++currentY;
                     activateRowEdges(currentY, currentY);
@@ -94,11 +131,40 @@ void RRasterizer::paintRows(int32_t firstRow, int32_t skipToRow, int32_t endRow)
             }
             flushRow();
             ++currentY;
+            if (uniform && runList) {
+                keptRuns_ = true;
+                keptVersion_ = rowVersion;
+                continue;
+            }
             runs_->rewind();
             runList = runCursor = nullptr;
         }
+        releaseKeptRuns();
     }
     activeEdges = nullptr;
+}
+
+// A pixel row walks the colour stack exactly as the row above did when no
+// edge starts, ends or moves from the walk of that row to the end of this
+// one (vertical edges in the same order): every crossing, and so every
+// run and painted span, is the same. A row walked at `version` may be
+// repeated when the list is still that one, no active edge slopes, and
+// none starts or retires within the `rows` sub-rows from currentY.
+bool RRasterizer::repeatsKeptRow(uint32_t version, int32_t rows) const {
+    if (plainWalks || edgeListVersion_ != version || slopedEdges_ != 0 || (needsSort & 1)) return false;
+    if (nextRetireY_ <= currentY + rows) return false;
+    for (int32_t y = currentY + 1; y < currentY + rows; ++y) {
+        int32_t bucket = y - clipSuper.ymin;
+        if (bucket >= 0 && bucket < rowCount && edgeBuckets[bucket]) return false;
+    }
+    return true;
+}
+
+void RRasterizer::releaseKeptRuns() {
+    if (!keptRuns_) return;
+    keptRuns_ = false;
+    runs_->rewind();
+    runList = runCursor = nullptr;
 }
 
 int RRasterizer::classifyEdge(const REdge* e, int32_t mask) const {
@@ -148,6 +214,15 @@ void RRasterizer::stepRowAligned(int mode, int32_t yNext) {
     emptyColourStack();
 }
 
+void RRasterizer::activate(ActiveEdge* ae, const REdge* e, int32_t atY) {
+    ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
+    ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
+    ++edgeClassCounts[ae->edgeClass];
+    ++edgeListVersion_;
+    slopedEdges_ += ae->stepType != ActiveEdge::kVertical;
+    nextRetireY_ = std::min(nextRetireY_, ae->yEnd);
+}
+
 void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
     int32_t bucket = y - clipSuper.ymin;
     if (bucket < 0 || bucket >= rowCount) return;
@@ -157,10 +232,7 @@ void RRasterizer::activateRowEdges(int32_t y, int32_t atY) {
         if (e->y2 <= atY) continue;
         auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
         if (!ae) return;
-        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
-        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
-        ++edgeClassCounts[ae->edgeClass];
-        ++edgeListVersion_;
+        activate(ae, e, atY);
         if (!activeEdges) {
             activeEdges = ae;
         } else {
@@ -218,10 +290,7 @@ bool RRasterizer::activateSortedRowEdges(REdge* bucket, int32_t atY) {
         if (e->y2 <= atY) continue;
         auto* ae = static_cast<ActiveEdge*>(activeEdges_.alloc());
         if (!ae) return true;
-        ae->init(this, e, atY, floatEdges != 0, aaFactor == 1);
-        ae->edgeClass = static_cast<uint8_t>(classifyEdge(e, aaFactor - 1));
-        ++edgeClassCounts[ae->edgeClass];
-        ++edgeListVersion_;
+        activate(ae, e, atY);
         int32_t x = ae->x;
         ActiveEdge* h = hint ? hint : activeEdges;
         hint = ae;
@@ -275,16 +344,25 @@ bool RRasterizer::activateSortedRowEdges(REdge* bucket, int32_t atY) {
 void RRasterizer::sortActiveEdges() {
     if (!(needsSort & 1)) return;
     needsSort = 0;
+    // Past a few steps back per edge (many edges crossing many others at
+    // once) the rest of the pass becomes a merge sort: both keep edges of
+    // equal x in their order, so the list ends the same.
+    const int64_t active = int64_t(edgeClassCounts[0]) + edgeClassCounts[1] + edgeClassCounts[2];
+    int64_t budget = plainWalks ? INT64_MAX : 8 * active + 1024;
     ActiveEdge* e = activeEdges ? activeEdges->next : nullptr;
     while (e) {
         ActiveEdge* nextEdge = e->next;
         if (e->prev && e->x < e->prev->x) {
             ++edgeListVersion_;
+            ActiveEdge* p = e->prev;
+            while (p && p->x > e->x && --budget > 0) p = p->prev;
+            if (budget <= 0) {
+                mergeSortActiveEdges();
+                return;
+            }
             // unlink
             e->prev->next = e->next;
             if (e->next) e->next->prev = e->prev;
-            ActiveEdge* p = e->prev;
-            while (p && p->x > e->x) p = p->prev;
             if (!p) {
                 e->prev = nullptr;
                 e->next = activeEdges;
@@ -299,6 +377,21 @@ void RRasterizer::sortActiveEdges() {
         }
         e = nextEdge;
     }
+}
+
+void RRasterizer::mergeSortActiveEdges() {
+    sortScratch_.clear();
+    for (ActiveEdge* a = activeEdges; a; a = a->next) sortScratch_.push_back(a);
+    std::stable_sort(sortScratch_.begin(), sortScratch_.end(),
+                     [](const ActiveEdge* l, const ActiveEdge* r) { return l->x < r->x; });
+    ActiveEdge* prev = nullptr;
+    for (ActiveEdge* a : sortScratch_) {
+        a->prev = prev;
+        if (prev) prev->next = a; else activeEdges = a;
+        prev = a;
+    }
+    if (prev) prev->next = nullptr;
+    ++edgeListVersion_;
 }
 
 void RRasterizer::emptyColourStack() {
@@ -317,9 +410,11 @@ void RRasterizer::retire(ActiveEdge* ae) {
     if (ae->next) ae->next->prev = ae->prev;
     --edgeClassCounts[ae->edgeClass];
     ++edgeListVersion_;
+    slopedEdges_ -= ae->stepType != ActiveEdge::kVertical;
 }
 
 void RRasterizer::stepRow() {
+    walkStatic_ = false;
     if (aaFactor == 1) {
         setRow(currentY);
     } else if (!solidSegments_) {
@@ -334,6 +429,8 @@ void RRasterizer::stepRow() {
     if (solidSegments_ && flushOpsVersion_ == edgeListVersion_) {
         storeFlushCrossings(segmentSubRow_);
         deferredMask_ |= 1u << segmentSubRow_;
+    } else if (!solidSegments_ && replayFlushes()) {
+        // The walk of the last sub-row, at this one's crossings.
     } else {
         const bool record = solidSegments_;
         if (record) {
@@ -345,27 +442,41 @@ void RRasterizer::stepRow() {
             opRowMask_ = 0;
             flushOps_.clear();
         }
+        const bool keep = !solidSegments_ && !plainWalks;
+        if (keep) {
+            flushRecords_.clear();
+            recordedColours_.clear();
+            recordingOk_ = true;
+        }
+        walkVersion_ = edgeListVersion_;
+        walkStatic_ = slopedEdges_ == 0;
         emptyColourStack();
         for (ActiveEdge* ae = activeEdges; ae; ae = ae->next) {
             if (record) flushEdge_ = ae;
+            if (keep) replayEdge_ = ae;
             applyFillRule(ae);
         }
         emptyColourStack();
-        flushEdge_ = nullptr;
+        flushEdge_ = replayEdge_ = nullptr;
+        flushRecordsValid_ = keep && recordingOk_;
+        flushRecordsVersion_ = walkVersion_;
         if (record) {
             flushOpsVersion_ = edgeListVersion_;
             storeFlushCrossings(segmentSubRow_);
         }
     }
+    int32_t retireY = INT32_MAX;
     for (ActiveEdge* ae = activeEdges; ae;) {
         ActiveEdge* nextEdge = ae->next;
         if (nextY < ae->yEnd) {
             if (ae->advanceTo(nextY)) needsSort = 1;
+            retireY = std::min(retireY, ae->yEnd);
         } else {
             retire(ae);
         }
         ae = nextEdge;
     }
+    nextRetireY_ = retireY;
 }
 
 void RRasterizer::storeFlushCrossings(int subRow) {
@@ -647,7 +758,15 @@ void RRasterizer::flushRun(int32_t x) {
     int32_t prev = lastFlushX;
     lastFlushX = x;
     if (flushEdge_) flushOps_.push_back(FlushOp{flushEdge_, colourStackHead});
-    if (!colourStackHead) return;
+    FlushRecord* record = nullptr;
+    if (replayEdge_) {
+        flushRecords_.push_back(FlushRecord{replayEdge_, 0, -1, 0});
+        record = &flushRecords_.back();
+    }
+    if (!colourStackHead) {
+        if (record) record->count = 0; // paints nothing wherever it ends
+        return;
+    }
     int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
     if (a >= b) return;
     if (aaFactor == 1) {
@@ -663,15 +782,20 @@ void RRasterizer::flushRun(int32_t x) {
         int count = 0;
         for (RColor* c = colourStackHead; c; c = c->stackNext) {
             if (clippedOut(c)) continue;
-            if (count >= limit) count = limit - 1;
+            if (count >= limit) {
+                if (!plainWalks && stackSpecials_ == 0) {
+                    // As in recordSubRow: the walk would end with the first
+                    // hiding colour (or the bottom one) in the last slot.
+                    list[limit - 1] = topHider_ ? topHider_ : colourStackTail;
+                    break;
+                }
+                count = limit - 1;
+            }
             list[count++] = c;
             if (c->blendMode == 0) break;
         }
-        if (count == 0) return;
-        if (count == 1 && list[0]->blendMode == 0)
-            list[0]->paintSolid(list[0], a, b, 1);
-        else
-            paintColourStack(a, b, list, count);
+        if (record) keepFlushList(*record, list, count, 0);
+        paintAliasedList(a, b, list, count);
         return;
     }
     if (solidSegments_) {
@@ -679,19 +803,31 @@ void RRasterizer::flushRun(int32_t x) {
         pushSegment(a, b, colourStackHead);
         return;
     }
-    RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
-    while (run && run->x2 <= a) run = run->next;
-    if (!run) {
-        runCursor = nullptr;
-        return;
+    RColor* list[RRun::kColoursPerSubRow];
+    uint8_t flags = 0;
+    int count = collectSubRow(list, flags);
+    if (record) keepFlushList(*record, list, count, flags);
+    recordInterval(a, b, list, count, flags);
+}
+
+void RRasterizer::paintAliasedList(int32_t a, int32_t b, RColor* const* list, int count) {
+    if (count == 0) return;
+    if (recordAliased_) {
+        if (aliasedColours_.size() + size_t(count) > kMaxRecordedColours) {
+            recordAliased_ = false;
+        } else {
+            aliasedSpans_.push_back(AliasedSpan{a, b, uint32_t(aliasedColours_.size()), count});
+            aliasedColours_.insert(aliasedColours_.end(), list, list + count);
+        }
     }
-    if (run->x1 < a) run = splitRun(run, a);
-    while (run && run->x1 < b) {
-        if (run->x2 > b && !splitRun(run, b)) break;
-        recordSubRow(run);
-        run = run->next;
-    }
-    runCursor = run;
+    paintAliasedSpan(a, b, list, count);
+}
+
+void RRasterizer::paintAliasedSpan(int32_t a, int32_t b, RColor* const* list, int count) {
+    if (count == 1 && list[0]->blendMode == 0)
+        list[0]->paintSolid(list[0], a, b, 1);
+    else
+        paintColourStack(a, b, list, count);
 }
 
 RRun* RRasterizer::newRun(int32_t x1, int32_t x2) {
@@ -716,42 +852,105 @@ RRun* RRasterizer::splitRun(RRun* run, int32_t at) {
     return right;
 }
 
-void RRasterizer::recordSubRow(RRun* run) {
-    int n = run->subRowCount;
-    if (n >= aaFactor) return;
-    int limit = std::min(maxStackColours, RRun::kColoursPerSubRow);
-    RColor** row = run->subRow(n);
-    RColor** first = run->subRow(0);
+int RRasterizer::collectSubRow(RColor** out, uint8_t& flags) const {
+    const int limit = std::min(maxStackColours, RRun::kColoursPerSubRow);
     int b = 0;
+    flags = 0;
     for (RColor* c = colourStackHead; c; c = c->stackNext) {
         if (clippedOut(c)) continue;
         if (b >= limit) {
+            // A second colour passes through the last slot.
+            flags |= kListOverflowed;
             if (!plainWalks && stackSpecials_ == 0) {
                 // Every colour is a plain solid fill and none so far hides:
                 // the walk would end by leaving in the last slot the first
-                // hiding colour (or the bottom one), having passed at least
-                // two colours through that slot, and would set no flag.
-                row[limit - 1] = topHider_ ? topHider_ : colourStackTail;
-                if (n > 0) run->differs = 1;
+                // hiding colour (or the bottom one) and would set no flag.
+                out[limit - 1] = topHider_ ? topHider_ : colourStackTail;
                 break;
             }
             b = limit - 1;
         }
-        row[b] = c;
-        if (n > 0 && (b >= run->colourCounts[0] || first[b] != c)) run->differs = 1;
-        ++b;
-        if (c->kind != RColor::kSolid) run->hasVaryingColour = 1;
+        out[b++] = c;
+        if (c->kind != RColor::kSolid) flags |= kListVarying;
         if (c->blendMode == 0) break;
-        run->hasTransparent = 1;
-        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2 || c->layerStack) {
-            run->needsBackground = 1;
-            run->hasVaryingColour = 1;
-        }
+        flags |= kListTransparent;
+        if (c->kind == RColor::kGlyphLcd || c->blendMode >= 2 || c->layerStack) flags |= kListVarying | kListBackground;
     }
-    if (b == 0) return;
-    run->colourCounts[n] = static_cast<uint8_t>(b);
+    return b;
+}
+
+void RRasterizer::appendSubRow(RRun* run, RColor* const* list, int count, uint8_t flags) {
+    const int n = run->subRowCount;
+    if (n >= aaFactor || count == 0) return;
+    RColor** row = run->subRow(n);
+    std::memcpy(row, list, sizeof(RColor*) * static_cast<size_t>(count));
+    if (n > 0 && ((flags & kListOverflowed) || count != run->colourCounts[0] ||
+                  std::memcmp(row, run->subRow(0), sizeof(RColor*) * static_cast<size_t>(count)) != 0))
+        run->differs = 1;
+    if (flags & kListVarying) run->hasVaryingColour = 1;
+    if (flags & kListTransparent) run->hasTransparent = 1;
+    if (flags & kListBackground) run->needsBackground = 1;
+    run->colourCounts[n] = static_cast<uint8_t>(count);
     run->subRowCount = n + 1;
-    if (n > 0 && b != run->colourCounts[0]) run->differs = 1;
+}
+
+void RRasterizer::recordInterval(int32_t a, int32_t b, RColor* const* list, int count, uint8_t flags) {
+    RRun* run = runCursor && runCursor->x1 <= a ? runCursor : runList;
+    while (run && run->x2 <= a) run = run->next;
+    if (!run) {
+        runCursor = nullptr;
+        return;
+    }
+    if (run->x1 < a) run = splitRun(run, a);
+    while (run && run->x1 < b) {
+        if (run->x2 > b && !splitRun(run, b)) break;
+        appendSubRow(run, list, count, flags);
+        run = run->next;
+    }
+    runCursor = run;
+}
+
+void RRasterizer::keepFlushList(FlushRecord& r, RColor* const* list, int count, uint8_t flags) {
+    if (recordedColours_.size() + static_cast<size_t>(count) > kMaxRecordedColours) {
+        recordingOk_ = false;
+        return;
+    }
+    r.first = static_cast<uint32_t>(recordedColours_.size());
+    r.count = count;
+    r.flags = flags;
+    recordedColours_.insert(recordedColours_.end(), list, list + count);
+}
+
+// The colour stack's moves over a sub-row depend only on the order of the
+// active edges, not on where they cross it: while that order stays, the
+// walk's flushes come in the same sequence with the same colours, each
+// ending at its edge's crossing on this sub-row. They are replayed from the
+// last walk unless a flush that painted nothing there (so that its colours
+// were not kept) covers columns here.
+bool RRasterizer::replayFlushes() {
+    if (plainWalks || !flushRecordsValid_ || flushRecordsVersion_ != edgeListVersion_) return false;
+    int32_t prev = clipSuper.xmin;
+    for (const FlushRecord& r : flushRecords_) {
+        const int32_t x = r.edge->x;
+        if (r.count < 0 && std::max(prev, clipSuper.xmin) < std::min(x, clipSuper.xmax)) return false;
+        prev = x;
+    }
+    walkVersion_ = edgeListVersion_;
+    walkStatic_ = slopedEdges_ == 0;
+    ++replayedSubRowCount;
+    prev = clipSuper.xmin;
+    for (const FlushRecord& r : flushRecords_) {
+        const int32_t x = r.edge->x;
+        const int32_t a = std::max(prev, clipSuper.xmin), b = std::min(x, clipSuper.xmax);
+        prev = x;
+        if (r.count <= 0 || a >= b) continue;
+        RColor* const* list = recordedColours_.data() + r.first;
+        if (aaFactor == 1)
+            paintAliasedList(a, b, list, r.count);
+        else
+            recordInterval(a, b, list, r.count, r.flags);
+    }
+    return true;
 }
 
 void RRasterizer::evaluate(RColor* c, int32_t x) {
