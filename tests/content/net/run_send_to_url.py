@@ -77,6 +77,10 @@ class Peer(http.server.BaseHTTPRequestHandler):
 
 def main():
     qel, movie, expected, out = sys.argv[1:5]
+    # The sanitizer build's allocator keeps freed blocks for a while, so its
+    # peak says nothing of what the player keeps: only the release build
+    # checks it.
+    check_peak = "--no-peak" not in sys.argv[5:]
     os.makedirs(out, exist_ok=True)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Peer)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -94,7 +98,7 @@ def main():
         sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + run.stdout)
         sys.stdout.write("--- stderr\n" + run.stderr)
         sys.exit(1)
-    if peak > PEAK_LIMIT_KB:
+    if check_peak and peak > PEAK_LIMIT_KB:
         sys.stdout.write("peak memory %d KB is above %d KB: the answer was kept\n" % (peak, PEAK_LIMIT_KB))
         sys.exit(1)
 
