@@ -18,6 +18,8 @@ It listens on one port per mode and writes "mode port" lines to PORTFILE:
   longbody   every "/send" and "/idle" answer has bytes past its length
   silent     "/open/1" is never answered
   tls        (HTTPS only) no HTTP: a TLS relay straight to the RTMP server
+  firstrefused (HTTPS only) the first connection is closed before the TLS
+             handshake, later ones are served as "ok"
 
 usage: rtmpt_front.py PORTFILE UPSTREAM_PORT [CERT KEY]
 """
@@ -160,10 +162,14 @@ def relay(conn, up):
         up.close()
 
 
-def serve(listener, context, work):
+def serve(listener, context, work, refuse_first):
     while True:
         raw, _ = listener.accept()
         raw.settimeout(70)
+        if refuse_first:
+            refuse_first = False
+            raw.close()
+            continue
 
         def run(raw=raw):
             try:
@@ -183,7 +189,7 @@ def main():
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(sys.argv[3], sys.argv[4])
     lines = []
-    modes = MODES + (["tls"] if context else [])
+    modes = MODES + (["tls", "firstrefused"] if context else [])
     for mode in modes:
         listener = socket.socket()
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -192,8 +198,8 @@ def main():
         if mode == "tls":
             work = lambda conn: relay(conn, socket.create_connection(("127.0.0.1", upstream_port)))
         else:
-            work = Front(mode, upstream_port).handle
-        threading.Thread(target=serve, args=(listener, context, work), daemon=True).start()
+            work = Front("ok" if mode == "firstrefused" else mode, upstream_port).handle
+        threading.Thread(target=serve, args=(listener, context, work, mode == "firstrefused"), daemon=True).start()
         lines.append("%s %d" % (mode, listener.getsockname()[1]))
     tmp = portfile + ".tmp"
     with open(tmp, "w") as f:
