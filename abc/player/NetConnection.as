@@ -24,7 +24,9 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("net_rtmpOpen")]
-internal native function rtmpOpen(host:String, port:int):int;
+internal native function rtmpOpen(host:String, port:int, scheme:int, contentType:String, proxyType:String):int;
+[native("net_rtmpRoute")]
+internal native function rtmpRoute(id:int):int;
 [native("net_rtmpSend")]
 internal native function rtmpSend(id:int, type:int, streamId:int, timestamp:Number, payload:ByteArray):void;
 [native("net_rtmpPoll")]
@@ -56,6 +58,10 @@ public class NetConnection extends EventDispatcher {
     private var m_responders:Object = {};
     private var m_capabilities:int = 0;
     private var m_protocol:String = "rtmp";
+    // How the transport got through: the route kind (1 HTTP tunnel, 2 HTTPS
+    // tunnel) and 4 for TLS.
+    private var m_route:int = 0;
+    private var m_contentType:String = "application/x-tcs";
     // The streams made on this connection: they end with it.
     private var m_streams:Array = [];
     private var m_streamsById:Object = {};
@@ -116,8 +122,12 @@ public class NetConnection extends EventDispatcher {
         m_proxyType = value;
     }
 
-    public function get connectedProxyType():String { needConnected(); return "none"; }
-    public function get usingTLS():Boolean { needConnected(); return false; }
+    public function get connectedProxyType():String {
+        needConnected();
+        var kind:int = m_route & 3;
+        return kind == 1 ? "HTTP" : kind == 2 ? "HTTPS" : "none";
+    }
+    public function get usingTLS():Boolean { needConnected(); return (m_route & 4) != 0; }
     public function get protocol():String { needConnected(); return m_protocol; }
     public function get nearID():String { needConnected(); return ""; }
     public function get farID():String { needConnected(); return ""; }
@@ -177,15 +187,18 @@ public class NetConnection extends EventDispatcher {
             m_responders = {};
             return;
         }
-        // Connections over HTTP tunnels, TLS and peer-to-peer are not made
-        // by this player: they fail as a server that cannot be reached does.
-        if (target == null || target.scheme != "rtmp") {
+        // Peer-to-peer connections are not made by this player: they fail
+        // as a server that cannot be reached does.
+        var scheme:int = target == null ? 0 : target.scheme == "rtmp" ? 1 : target.scheme == "rtmpt" ? 3 :
+                         target.scheme == "rtmps" ? 4 : 0;
+        if (scheme == 0) {
             schedulePoll();
             m_failPending = true;
             return;
         }
         m_protocol = "rtmp";
-        m_id = rtmpOpen(target.host, target.port);
+        m_route = 0;
+        m_id = rtmpOpen(target.host, target.port, scheme, m_contentType, m_proxyType);
         if (m_id == 0) {
             connectFailed();
             PlayerGlue.throwError(IOError, 2129, text);
@@ -689,6 +702,10 @@ public class NetConnection extends EventDispatcher {
 
     private function connectAnswer(name:String, v:Array):void {
         setConnectedFlag(name != "_error");
+        if (m_connected && m_id != 0) {
+            m_route = rtmpRoute(m_id);
+            m_protocol = (m_route & 3) == 2 ? "rtmps" : (m_route & 3) == 1 ? "rtmpt" : "rtmp";
+        }
         var info:* = v[3];
         if (m_connected && info is Object && info != null) {
             var theirs:uint = info.objectEncoding == undefined ? 0 : uint(info.objectEncoding);

@@ -121,11 +121,22 @@ bool normaliseConnectUri(const std::string& uri, const std::string& contentUrl, 
 using coreplayer::RtmpMessageRecord;
 using coreplayer::RtmpService;
 
-int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port) {
+int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port, int32_t scheme, String* contentType,
+                     String* proxyType) {
     RtmpService* service = coreplayer::rtmpService();
     if (!service || !host)
         return 0;
-    int32_t id = service->open(coreplayer::scriptText(host), port);
+    coreplayer::RtmpRouteRequest route;
+    route.scheme = scheme;
+    route.contentType = contentType ? coreplayer::scriptText(contentType) : "";
+    std::string proxy = proxyType ? coreplayer::scriptText(proxyType) : "";
+    if (strcasecmp(proxy.c_str(), "HTTP") == 0)
+        route.proxy = coreplayer::RtmpRouteRequest::kProxyHttp;
+    else if (strcasecmp(proxy.c_str(), "CONNECT") == 0)
+        route.proxy = coreplayer::RtmpRouteRequest::kProxyConnect;
+    else if (strcasecmp(proxy.c_str(), "best") == 0)
+        route.proxy = coreplayer::RtmpRouteRequest::kProxyBest;
+    int32_t id = service->open(coreplayer::scriptText(host), port, route);
     if (id > 0)
         coreplayer::openConnections()[env->core()].insert(id);
     return id;
@@ -180,6 +191,11 @@ void net_amf0WriteStrict(MethodEnv* env, ScriptObject* into, Atom value) {
         env->toplevel()->throwNullArgumentError("into");
     coreplayer::ScriptAmf0Output out(env->toplevel(), &static_cast<ByteArrayObject*>(into)->getByteArray(), true);
     out.writeValue(value);
+}
+
+int32_t net_rtmpRoute(MethodEnv*, int32_t id) {
+    RtmpService* service = coreplayer::rtmpService();
+    return service && id > 0 ? service->route(id) : 0;
 }
 
 void net_rtmpClose(MethodEnv* env, int32_t id) {

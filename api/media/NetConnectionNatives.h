@@ -8,7 +8,12 @@
 
 #include <cstdint>
 
-int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t port);
+// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:"; `proxyType` the script's
+// proxy mode text.
+int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t port, int32_t scheme,
+                     skarvel::String* contentType, skarvel::String* proxyType);
+// The route of an open connection (RtmpService::Route), 0 for none.
+int32_t net_rtmpRoute(skarvel::MethodEnv* env, int32_t id);
 void net_rtmpSend(skarvel::MethodEnv* env, int32_t id, int32_t type, int32_t streamId, double timestamp,
                   skarvel::ScriptObject* payload);
 // Appends the payloads received since the last poll to `into` and returns

@@ -1,5 +1,7 @@
 #include "net/rtmp/RtmpConnection.h"
 
+#include "net/URLStream.h"
+
 #include <chrono>
 
 namespace coreplayer {
@@ -27,7 +29,7 @@ RtmpConnection::RtmpConnection()
     // The connection's own command stream (chunk stream 3).
     writer_.addChunkStream(channel_, 10, nullptr);
     writer_.setSink([this](const uint8_t* bytes, int32_t length) {
-        socket_.write(bytes, size_t(length));
+        transportWrite(bytes, size_t(length));
         return length;
     });
     reader_.setSource([this](uint8_t* buffer, int32_t maxLength, bool& more) {
@@ -59,6 +61,8 @@ RtmpConnection::RtmpConnection()
 
 RtmpConnection::~RtmpConnection() {
     socket_.close();
+    if (tunnel_)
+        tunnel_->close();
     for (FlvMessage* m : outgoing_)
         FlvMessage::release(m);
 }
@@ -69,6 +73,39 @@ bool RtmpConnection::open(const std::string& host, int port) {
     if (port <= 0 || port > 65535 || host.empty())
         return false;
     return socket_.connect(host, port);
+}
+
+bool RtmpConnection::openTls(const std::string& host, int port) {
+    if (port <= 0 || port > 65535 || host.empty())
+        return false;
+    TlsSettings settings;
+    settings.caFile = NetOptions::shared().caFile;
+    socket_.useTls(std::move(settings));
+    tls_ = true;
+    host_ = host;
+    port_ = port;
+    return socket_.connect(host, port);
+}
+
+void RtmpConnection::fallBackToTunnel(const std::string& contentType) {
+    fallback_ = true;
+    contentType_ = contentType;
+}
+
+bool RtmpConnection::openTunnel(const std::string& host, int port, bool secure, const std::string& contentType) {
+    auto tunnel = std::make_unique<RtmptTunnel>();
+    if (!tunnel->open(host, port, secure, contentType))
+        return false;
+    tunnel_ = std::move(tunnel);
+    route_ = secure ? kSecureTunnel : kTunnel;
+    return true;
+}
+
+void RtmpConnection::transportWrite(const uint8_t* bytes, size_t length) {
+    if (tunnel_)
+        tunnel_->write(bytes, length);
+    else
+        socket_.write(bytes, length);
 }
 
 void RtmpConnection::send(FlvMessage* message) {
@@ -88,6 +125,8 @@ void RtmpConnection::fail(const char* reason) {
     state_ = kClosed;
     closeReason_ = reason;
     socket_.close();
+    if (tunnel_)
+        tunnel_->close();
 }
 
 void RtmpConnection::close() { fail("closed"); }
@@ -117,14 +156,20 @@ void RtmpConnection::pumpWriter() {
         else if (!wrote)
             break;
     }
-    socket_.flush();
+    if (tunnel_)
+        tunnel_->flush();
+    else
+        socket_.flush();
 }
 
 void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
     if (state_ == kClosed)
         return;
     std::vector<SocketConnection::Event> events;
-    socket_.poll(events);
+    if (tunnel_)
+        tunnel_->poll(events);
+    else
+        socket_.poll(events);
     bool closed = false;
     for (SocketConnection::Event& e : events) {
         switch (e.kind) {
@@ -157,6 +202,13 @@ void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
     if (state_ == kConnecting && reader_.handshakeDone() && writer_.handshakeDone())
         state_ = kOpen;
     pumpWriter();
+    if (closed && !connected_ && fallback_ && !tunnel_) {
+        fallback_ = false;
+        socket_.close();
+        tls_ = false;
+        if (openTunnel(host_, port_, true, contentType_))
+            return;
+    }
     if (closed)
         fail(connected_ ? "closed by the server" : "connect failed");
 }

@@ -12,9 +12,30 @@ namespace {
 
 class ScriptRtmpService final : public RtmpService {
 public:
-    int32_t open(const std::string& host, int port) override {
+    int32_t open(const std::string& host, int port, const RtmpRouteRequest& route) override {
         auto c = std::make_unique<RtmpConnection>();
-        if (!c->open(host, port))
+        bool started = false;
+        switch (route.scheme) {
+        case RtmpRouteRequest::kRtmpt:
+            started = c->openTunnel(host, port, false, route.contentType);
+            break;
+        case RtmpRouteRequest::kRtmps:
+            // Through a proxy's CONNECT tunnel or "best": TLS straight to the
+            // server (no system proxy is configured, so the proxy attempt of
+            // either fails at once); "best" then tunnels over HTTPS.
+            if (route.proxy == RtmpRouteRequest::kProxyConnect || route.proxy == RtmpRouteRequest::kProxyBest) {
+                started = c->openTls(host, port);
+                if (started && route.proxy == RtmpRouteRequest::kProxyBest)
+                    c->fallBackToTunnel(route.contentType);
+            } else {
+                started = c->openTunnel(host, port, true, route.contentType);
+            }
+            break;
+        default:
+            started = c->open(host, port);
+            break;
+        }
+        if (!started)
             return 0;
         int32_t id = next_++;
         connections_[id] = std::move(c);
@@ -59,6 +80,13 @@ public:
             return kClosed;
         }
         return state == RtmpConnection::kOpen ? kOpen : kConnecting;
+    }
+
+    int route(int32_t id) override {
+        auto it = connections_.find(id);
+        if (it == connections_.end())
+            return kDirect;
+        return int(it->second->route()) | (it->second->usingTls() ? kUsingTls : 0);
     }
 
     void close(int32_t id) override { connections_.erase(id); }

@@ -253,6 +253,9 @@ int runHost(const qelhost::HostOptions& options) {
         if (!packed.ok) return fail(packed.error);
         bundleDir = temp.dir;
     }
+    // Extra trust anchors (PEM) beside the system's, for servers with
+    // certificates of their own such as test servers; verification stays on.
+    if (const char* ca = std::getenv("QEL_CA_FILE"); ca && *ca) coreplayer::NetOptions::shared().caFile = ca;
     // "app:/" names the bundle, or for a bare movie the folder beside it,
     // so that its relative URLs find the files that came with it.
     coreplayer::NetOptions::shared().appRoot =

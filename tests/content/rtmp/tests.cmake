@@ -1,7 +1,9 @@
 # Movies of this family that talk to an RTMP server on a free loopback port,
 # started by the test's runner: nginx with its RTMP module for server/Nginx*.as,
 # the remoting gateway of tests/net/remoting for server/Remoting*.as, the
-# application peer of tests/net/rtmp/peers for the other server/<Name>.as.
+# application peer behind the RTMPT front of tests/net/rtmp/peers over HTTP
+# for server/Rtmpt*.as and over HTTPS for server/Rtmps*.as, the application
+# peer of tests/net/rtmp/peers for the other server/<Name>.as.
 # Each is compiled like the other movies (its trace in <Name>.trace, so the
 # plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
@@ -24,17 +26,26 @@ foreach(src IN LISTS rtmp_server_movies)
     SWF content/rtmp/server/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
   add_dependencies(qel_content_movies qel_abc_${id})
   set(peer app)
+  # A tunnel movie waits for the tunnel's request time-out of 10 s.
+  set(seconds 20)
+  if(name MATCHES "^Rtmp[ts]")
+    set(seconds 45)
+  endif()
   if(name MATCHES "^Nginx")
     set(peer nginx)
   elseif(name MATCHES "^Remoting")
     set(peer remoting)
+  elseif(name MATCHES "^Rtmpt")
+    set(peer rtmpt)
+  elseif(name MATCHES "^Rtmps")
+    set(peer rtmps)
   endif()
   add_test(NAME content.rtmp.server.${name}
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.swf
                    ${CMAKE_CURRENT_LIST_DIR}/server/${name}.trace
                    ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.out
-                   --clock real --seconds 20 --end-on-trace done)
+                   --clock real --seconds ${seconds} --end-on-trace done)
   set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 90)
 endforeach()
 

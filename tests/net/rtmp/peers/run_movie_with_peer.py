@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Runs a movie against an RTMP server on a free loopback port: nginx with
 its RTMP module ("nginx"), the application peer of this folder ("app"), or
-the remoting gateway of tests/net/remoting ("remoting", over HTTP).
+the remoting gateway of tests/net/remoting ("remoting", over HTTP), or the
+application peer behind the RTMPT front of this folder ("rtmpt" over HTTP,
+"rtmps" over HTTPS with a certificate made for 127.0.0.1 and given to the
+player as its extra trust file).
 
 The movie is copied into the scratch folder beside a file "rtmp-port.txt"
 holding the port, so it can load that file and connect to
-rtmp://127.0.0.1:<port>/<application>. The trace is compared with the
+rtmp://127.0.0.1:<port>/<application>; for the fronts the file holds their
+"mode port" lines instead. The trace is compared with the
 expected file.
 
-usage: run_movie_with_peer.py nginx|app QEL MOVIE EXPECTED OUTDIR [qel options...]
+usage: run_movie_with_peer.py nginx|app|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
 import shutil
@@ -79,6 +83,31 @@ def start_app_peer(out, script="rtmp_app_peer.py"):
     sys.exit("the RTMP application peer did not start")
 
 
+def make_certificate(out):
+    cert, key = os.path.join(out, "front-cert.pem"), os.path.join(out, "front-key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=127.0.0.1",
+                    "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+    return cert, key
+
+
+def start_front(out, upstream, tls):
+    portfile = os.path.join(out, "front-ports.txt")
+    if os.path.exists(portfile):
+        os.remove(portfile)
+    here = os.path.dirname(os.path.abspath(__file__))
+    proc = subprocess.Popen([sys.executable, os.path.join(here, "rtmpt_front.py"), portfile, str(upstream)] +
+                            list(tls))
+    for _ in range(500):
+        if os.path.exists(portfile):
+            return proc, open(portfile).read()
+        if proc.poll() is not None:
+            break
+        time.sleep(0.01)
+    proc.kill()
+    sys.exit("the RTMPT front did not start")
+
+
 def main():
     peer, qel, movie, expected, out = sys.argv[1:6]
     options = sys.argv[6:]
@@ -92,19 +121,28 @@ def main():
         proc, port = start_app_peer(out, "../../remoting/remoting_gateway.py")
     else:
         proc, port = start_app_peer(out)
+    front = None
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+    if peer in ("rtmpt", "rtmps"):
+        tls = make_certificate(out) if peer == "rtmps" else ()
+        if tls:
+            env["QEL_CA_FILE"] = tls[0]
+        front, port = start_front(out, port, tls)
     try:
         copy = os.path.join(out, os.path.basename(movie))
         shutil.copyfile(movie, copy)
         with open(os.path.join(out, "rtmp-port.txt"), "w") as f:
             f.write(str(port))
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
         run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        for p in (proc, front):
+            if p is None:
+                continue
+            p.terminate()
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                p.kill()
     got = run.stdout
     want = open(expected).read()
     if run.returncode != 0 or got != want:
