@@ -15,6 +15,7 @@
 
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
+#include "api/media/StageTextNatives.h"
 #include "api/media/TextInput.h"
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
@@ -547,6 +548,20 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("input " + e.describe());
                 qeldevice::PhotoAlbum::instance().answer(e.text);
                 break;
+            case qelhost::InputKind::StageText: {
+                events.add("input " + e.describe());
+                coreplayer::StageTextTyping typing;
+                typing.kind = e.name;
+                typing.text = e.text;
+                typing.x = e.x;
+                typing.y = e.y;
+                typing.count = e.id;
+                coreplayer::queueStageTextTyping(typing);
+                // The user touches the screen: the stage's input (and so
+                // its focus events) exists from here.
+                player.enter([&] { makeStageInput(); });
+                break;
+            }
             case qelhost::InputKind::Push: {
                 events.add("input " + e.describe());
                 auto& push = qeldevice::PushNotifications::instance();
