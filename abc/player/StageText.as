@@ -30,6 +30,9 @@ internal native function stageTextCodeVersion():int;
 // The oldest typing of the input script as [kind, text, x, y, count], or null.
 [native("stagetext_takeInput")]
 internal native function takeStageTextTyping():Array;
+// Tells the host whether a view has the keyboard (its keys then type here).
+[native("stagetext_setEditing")]
+internal native function hostKeysToStageText(editing:Boolean):void;
 
 public final class ReturnKeyLabel {
     public static const DEFAULT:String = "default";
@@ -302,6 +305,7 @@ internal final class StageTextView {
         for each (var other:StageTextView in s_onStage.AS3::concat())
             if (other != this) other.endEditing();
         m_editing = true;
+        hostKeysToStageText(true);
         m_controller.notifyFocusIn();
         if (!m_keyboardUp) m_keyboardNews = "show";
         watch();
@@ -310,6 +314,7 @@ internal final class StageTextView {
     public function endEditing():void {
         if (!m_editing) return;
         m_editing = false;
+        hostKeysToStageText(editingView() != null);
         m_controller.notifyFocusOut();
         if (m_keyboardUp || m_keyboardNews == "show") m_keyboardNews = "hide";
         watch();

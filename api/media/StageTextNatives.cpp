@@ -13,8 +13,36 @@ using namespace skarvel;
 namespace coreplayer {
 namespace {
 std::deque<StageTextTyping> gTyping;
-}
+bool gEditing = false;
+} // namespace
 void queueStageTextTyping(const StageTextTyping& typing) { gTyping.push_back(typing); }
+bool stageTextEditing() { return gEditing; }
+
+bool stageTextTypingOfKey(uint32_t key, bool shifted, StageTextTyping& out)
+{
+    out = StageTextTyping();
+    if (key == 8) {
+        out.kind = "delete";
+        return true;
+    }
+    if (key == 13) {
+        out.kind = "return";
+        return true;
+    }
+    if (key < 32 || key > 126) return false;
+    char c = char(key);
+    if (shifted) {
+        static const char kPlain[] = "1234567890-=[]\\;',./`";
+        static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+        else
+            for (size_t i = 0; kPlain[i]; ++i)
+                if (kPlain[i] == c) c = kShifted[i];
+    }
+    out.kind = "type";
+    out.text = std::string(1, c);
+    return true;
+}
 } // namespace coreplayer
 
 ScriptObject* stagetext_takeInput(MethodEnv* env) {
@@ -27,3 +55,5 @@ ScriptObject* stagetext_takeInput(MethodEnv* env) {
                       core->doubleToAtom(t.y), core->intToAtom(t.count)};
     return env->toplevel()->newArray(5, values);
 }
+
+void stagetext_setEditing(MethodEnv*, bool editing) { coreplayer::gEditing = editing; }

@@ -19,8 +19,16 @@ struct StageTextTyping {
 };
 
 void queueStageTextTyping(const StageTextTyping& typing);
+// Is a StageText editing (its view has the keyboard)? The window's keys then
+// type into it rather than reach the stage.
+bool stageTextEditing();
+// The typing a window key gives while a StageText edits (Backspace, Return,
+// a printable character; `shifted` for the US layout's shifted characters):
+// false for other keys.
+bool stageTextTypingOfKey(uint32_t key, bool shifted, StageTextTyping& out);
 
 } // namespace coreplayer
 
 // The oldest queued typing as [kind, text, x, y, count], or null.
 skarvel::ScriptObject* stagetext_takeInput(skarvel::MethodEnv* env);
+void stagetext_setEditing(skarvel::MethodEnv* env, bool editing);

@@ -589,6 +589,26 @@ int runHost(const qelhost::HostOptions& options) {
             }
         };
 
+        // The window's keyboard types into a StageText while one edits;
+        // a press or a touch may begin editing one.
+        auto windowInput = [&](const qelhost::InputEvent& e) {
+            if (e.kind == qelhost::InputKind::Key && coreplayer::stageTextEditing()) {
+                coreplayer::StageTextTyping typing;
+                if (e.phase == qelhost::InputPhase::Down && e.y == 0 &&
+                    coreplayer::stageTextTypingOfKey(static_cast<uint32_t>(e.id), e.x != 0, typing))
+                    coreplayer::queueStageTextTyping(typing);
+                return;
+            }
+            if ((e.kind == qelhost::InputKind::Mouse || e.kind == qelhost::InputKind::Touch) &&
+                e.phase == qelhost::InputPhase::Down) {
+                coreplayer::StageTextTyping tap;
+                tap.kind = "tap";
+                tap.x = e.x;
+                tap.y = e.y;
+                coreplayer::queueStageTextTyping(tap);
+            }
+            handle(e);
+        };
         if (options.pngEvery > 0 && !qelhost::CTFileManager::makeFolders(options.pngDir)) {
             stageView.release();
             app.applicationWillTerminate();
@@ -635,7 +655,7 @@ int runHost(const qelhost::HostOptions& options) {
             while (nextInput < input.events.size() && input.events[nextInput].timeMs <= now && !ended)
                 handle(input.events[nextInput++]);
             if (ended) break;
-            if (windowed && !window.pump(now, handle)) {
+            if (windowed && !window.pump(now, windowInput)) {
                 events.add("window closed");
                 break;
             }
