@@ -33,6 +33,9 @@ internal native function takeStageTextTyping():Array;
 // Tells the host whether a view has the keyboard (its keys then type here).
 [native("stagetext_setEditing")]
 internal native function hostKeysToStageText(editing:Boolean):void;
+// Lowers the stage's soft keyboard.
+[native("stagetext_lowerKeyboard")]
+internal native function lowerStageKeyboard():void;
 
 public final class ReturnKeyLabel {
     public static const DEFAULT:String = "default";
@@ -137,6 +140,9 @@ internal final class StageTextView {
     private var m_password:Boolean = false;
     private var m_shown:Boolean = true;
     private var m_onStage:Boolean = false;
+    private var m_host:Sprite = null;
+    // While the view lowers the stage's keyboard itself (its events are ours).
+    private static var s_lowering:Boolean = false;
     // The keyboard news that arrive after the call that caused them:
     // "show", "hide" or null.
     private var m_keyboardNews:String = null;
@@ -235,6 +241,7 @@ internal final class StageTextView {
             m_field.wordWrap = m_multiline;
             m_field.multiline = m_multiline;
             host.addChild(m_field);
+            m_host = host;
             m_onStage = true;
             s_onStage.push(this);
             refresh();
@@ -244,9 +251,9 @@ internal final class StageTextView {
         m_onStage = false;
         var i:int = s_onStage.indexOf(this);
         if (i >= 0) s_onStage.splice(i, 1);
-        if (m_field != null && m_field.parent != null) m_field.parent.removeChild(m_field);
         // A view that leaves its superview stops being first responder.
         endEditing();
+        if (m_field != null && m_field.parent != null) m_field.parent.removeChild(m_field);
     }
 
     public function updateViewPort(frame:Rectangle):void {
@@ -311,6 +318,17 @@ internal final class StageTextView {
         watch();
     }
 
+    // The user closed the stage's keyboard while the view edits.
+    public function keyboardClosedByUser(triggerType:String):void {
+        if (s_lowering || !m_editing) return;
+        m_editing = false;
+        m_keyboardUp = false;
+        m_keyboardNews = null;
+        hostKeysToStageText(editingView() != null);
+        m_controller.notifyFocusOut();
+        m_controller.notifySoftKeyboardDeactivateAs(triggerType);
+    }
+
     public function endEditing():void {
         if (!m_editing) return;
         m_editing = false;
@@ -362,13 +380,24 @@ internal final class StageTextView {
         endEditing();
     }
 
+    // The stage's keyboard comes up with the view's (its rectangle, the pan
+    // that keeps the view visible); the stage's own keyboard events on the
+    // internal sprite stop there.
     private function keyboardDidShow():void {
         m_keyboardUp = true;
-        if (m_editing) m_controller.notifySoftKeyboardActivate();
+        if (!m_editing) return;
+        if (m_host != null && m_host.stage != null) m_host.requestSoftKeyboard();
+        m_controller.notifySoftKeyboardActivate();
     }
 
     private function keyboardDidHide():void {
         m_keyboardUp = false;
+        s_lowering = true;
+        try {
+            lowerStageKeyboard();
+        } finally {
+            s_lowering = false;
+        }
         // Reported whatever the view's state (the switch of later content).
         m_controller.notifySoftKeyboardDeactivate(m_deactivateTrigger);
         m_deactivateTrigger = 0;
@@ -548,8 +577,12 @@ internal final class StageTextController {
     }
     public function notifySoftKeyboardActivate():void { if (m_owner != null) m_owner.onSoftKeyboardActivate(); }
     public function notifySoftKeyboardDeactivate(trigger:int):void {
-        if (m_owner != null) m_owner.onSoftKeyboardDeactivate(trigger == 1 ? "userTriggered" : "contentTriggered");
+        notifySoftKeyboardDeactivateAs(trigger == 1 ? "userTriggered" : "contentTriggered");
     }
+    public function notifySoftKeyboardDeactivateAs(triggerType:String):void {
+        if (m_owner != null) m_owner.onSoftKeyboardDeactivate(triggerType);
+    }
+    public function keyboardClosedByUser(triggerType:String):void { m_view.keyboardClosedByUser(triggerType); }
     // A keyDown and a keyUp of the Enter key: true when either was prevented.
     public function notifyReturnKey():Boolean {
         if (m_owner == null) return false;
@@ -584,6 +617,7 @@ internal final class StageTextImpl extends Sprite {
         });
         addEventListener(SoftKeyboardEvent.SOFT_KEYBOARD_DEACTIVATE, function (e:SoftKeyboardEvent):void {
             e.stopImmediatePropagation();
+            onNativeSoftKeyboardDeactivate(e.triggerType);
         });
     }
 
@@ -600,6 +634,11 @@ internal final class StageTextImpl extends Sprite {
     internal function onNativeFocusOut():void {
         if (owner == null) return;
         owner.focusLeft();
+    }
+
+    internal function onNativeSoftKeyboardDeactivate(triggerType:String):void {
+        if (owner == null) return;
+        owner.keyboardClosed(triggerType);
     }
 
     internal function addFullScreenListeners():void {
@@ -812,6 +851,9 @@ public final class StageText extends EventDispatcher {
     internal function focusLeft():void {
         if (m_controller != null) m_controller.endEditing();
         dispatchEvent(new FocusEvent(FocusEvent.FOCUS_OUT, false, false, null));
+    }
+    internal function keyboardClosed(triggerType:String):void {
+        if (m_controller != null) m_controller.keyboardClosedByUser(triggerType);
     }
     internal function onChange():void { dispatchEvent(new Event(Event.CHANGE)); }
     internal function onSoftKeyboardActivating():Boolean {

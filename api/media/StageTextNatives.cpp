@@ -1,5 +1,10 @@
 #include "api/media/StageTextNatives.h"
 
+#include "api/display/InputController.h"
+#include "api/display/InputUI.h"
+#include "player/InputSoftKeyboard.h"
+#include "player/PlayerAvmCore.h"
+
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -57,3 +62,9 @@ ScriptObject* stagetext_takeInput(MethodEnv* env) {
 }
 
 void stagetext_setEditing(MethodEnv*, bool editing) { coreplayer::gEditing = editing; }
+
+void stagetext_lowerKeyboard(MethodEnv* env)
+{
+    if (coreplayer::InputController* c = coreplayer::inputControllerOf(*static_cast<coreplayer::PlayerAvmCore*>(env->core())))
+        c->softKeyboard().hide();
+}

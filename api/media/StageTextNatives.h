@@ -32,3 +32,6 @@ bool stageTextTypingOfKey(uint32_t key, bool shifted, StageTextTyping& out);
 // The oldest queued typing as [kind, text, x, y, count], or null.
 skarvel::ScriptObject* stagetext_takeInput(skarvel::MethodEnv* env);
 void stagetext_setEditing(skarvel::MethodEnv* env, bool editing);
+// The view's keyboard went down: the stage's keyboard follows (its
+// rectangle empties, the stage view returns to its place).
+void stagetext_lowerKeyboard(skarvel::MethodEnv* env);

@@ -5,8 +5,9 @@
 // and maxChars one edit at a time with a "change" each and no key events,
 // deletions, the return key of a single-line StageText (keyDown and keyUp of
 // Enter, then the keyboard goes down, userTriggered; a prevented keyDown
-// keeps it up), a newline in a multi-line one, focus moving between them, and
-// a StageText whose activation is prevented.
+// keeps it up), a newline in a multi-line one, focus moving between them, a
+// StageText whose activation is prevented, and the user closing the stage's
+// keyboard. The stage's keyboard follows the view's.
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
@@ -30,7 +31,9 @@ public class StageTextTyping extends Sprite {
                 var line:String = name + " " + e.type + " bubbles " + e.bubbles + " cancelable " + e.cancelable;
                 if (e is KeyboardEvent)
                     line += " keyCode " + KeyboardEvent(e).keyCode + " charCode " + KeyboardEvent(e).charCode;
-                if (e is SoftKeyboardEvent) line += " " + SoftKeyboardEvent(e).triggerType;
+                if (e is SoftKeyboardEvent)
+                    line += " " + SoftKeyboardEvent(e).triggerType + ", stage keyboard " +
+                            (stage.softKeyboardRect.height > 0 ? "up" : "down");
                 if (e.type == Event.CHANGE) line += " '" + st.text + "'";
                 trace(line);
             });
