@@ -288,7 +288,7 @@ internal final class StageTextView {
     }
 
     // Draws the text as the view shows it into `bitmap` (over what it holds).
-    public function renderInto(bitmap:BitmapData, scale:Number):void {
+    public function renderInto(bitmap:BitmapData):void {
         var field:TextField = new TextField();
         field.wordWrap = m_multiline;
         field.multiline = m_multiline;
@@ -564,7 +564,7 @@ internal final class StageTextController {
     public function get selectionActiveIndex():int { return m_view.selectionEndIndex; }
 
     public function drawViewPortToBitmapData(bitmap:BitmapData):Boolean {
-        m_view.renderInto(bitmap, 1);
+        m_view.renderInto(bitmap);
         return true;
     }
 
