@@ -20,5 +20,6 @@
 #include "api/media/SensorNatives.h" // tevix.sensors
 #include "api/media/PushNatives.h" // tevix.notifications
 #include "api/media/CameraRollNatives.h" // CameraRoll
+#include "api/media/StageTextNatives.h" // StageText typing
 #include "api/media/TextEngineNatives.h" // the text-engine classes
 #include "api/display/Context3DNatives.h" // Stage3D contexts

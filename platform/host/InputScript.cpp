@@ -85,6 +85,11 @@ std::string InputEvent::describe() const {
     case InputKind::Confirm: return t + "confirm " + text;
     case InputKind::Pick: return t + "pick " + (text.empty() ? "cancel" : text);
     case InputKind::Push: return t + "push " + name + (text.empty() ? "" : " " + text);
+    case InputKind::StageText:
+        if (name == "tap") return t + "stagetext tap " + formatNumber(x) + " " + formatNumber(y);
+        if (name == "type") return t + "stagetext type " + text;
+        if (name == "delete") return t + "stagetext delete " + std::to_string(id);
+        return t + "stagetext " + name;
     case InputKind::Accelerometer:
     case InputKind::Location: {
         std::string out = t + (kind == InputKind::Accelerometer ? "accel" : "geo");
@@ -246,6 +251,36 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             size_t a = line.find_first_not_of(" \t", at);
             e.text = a == std::string::npos ? std::string() : line.substr(a);
             if (e.name == "token" && e.text.empty()) return fail("push token takes the device token");
+        } else if (cmd == "stagetext") {
+            // What the user does to the StageText's native view.
+            e.kind = InputKind::StageText;
+            if (argc < 1) return fail("stagetext takes tap X Y, type TEXT, delete [N], return or hide");
+            e.name = arg(0);
+            e.id = 1;
+            if (e.name == "tap") {
+                if (argc != 3 || !number(arg(1), e.x) || !number(arg(2), e.y))
+                    return fail("stagetext tap takes the stage point x and y");
+            } else if (e.name == "type") {
+                // The text is the rest of the line after "type".
+                size_t at = line.find("type", line.find("stagetext") + 9) + 4;
+                size_t a = line.find_first_not_of(" \t", at);
+                e.text = a == std::string::npos ? std::string() : line.substr(a);
+                // A word that starts with "#" starts the comment, as elsewhere.
+                for (size_t i = 0; i < e.text.size(); ++i)
+                    if (e.text[i] == '#' && (i == 0 || e.text[i - 1] == ' ' || e.text[i - 1] == '\t')) {
+                        e.text.resize(i);
+                        break;
+                    }
+                while (!e.text.empty() && (e.text.back() == ' ' || e.text.back() == '\t')) e.text.pop_back();
+                if (e.text.empty()) return fail("stagetext type takes the text to type");
+            } else if (e.name == "delete") {
+                if (argc > 2 || (argc == 2 && !integer(arg(1), e.id, 1, 1 << 20)))
+                    return fail("stagetext delete takes the number of characters (1 or more), or nothing");
+            } else if (e.name == "return" || e.name == "hide") {
+                if (argc != 1) return fail("stagetext " + e.name + " takes nothing more");
+            } else {
+                return fail("stagetext takes tap X Y, type TEXT, delete [N], return or hide, not '" + e.name + "'");
+            }
         } else {
             return fail("unknown command '" + cmd + "'");
         }

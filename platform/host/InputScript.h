@@ -30,6 +30,8 @@ enum class InputKind {
                // "heading" (degrees), "fail" (error code, 1 access denied), "auth" (status, 3 authorised)
     Push,      // name "token", "fail", "notification" or "local"; text the rest of the line
     Pick,      // text: the file the user picks in the image picker, empty to leave it
+    StageText, // name "tap" (x y), "type" (text), "delete" (id: how many), "return", "hide":
+               // the user at the StageText's native view
 };
 
 enum class InputPhase { None, Down, Move, Up };

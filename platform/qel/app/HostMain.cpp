@@ -15,6 +15,7 @@
 
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
+#include "api/media/StageTextNatives.h"
 #include "api/media/TextInput.h"
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
@@ -560,6 +561,20 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("input " + e.describe());
                 qeldevice::PhotoAlbum::instance().answer(e.text);
                 break;
+            case qelhost::InputKind::StageText: {
+                events.add("input " + e.describe());
+                coreplayer::StageTextTyping typing;
+                typing.kind = e.name;
+                typing.text = e.text;
+                typing.x = e.x;
+                typing.y = e.y;
+                typing.count = e.id;
+                coreplayer::queueStageTextTyping(typing);
+                // The user touches the screen: the stage's input (and so
+                // its focus events) exists from here.
+                player.enter([&] { makeStageInput(); });
+                break;
+            }
             case qelhost::InputKind::Push: {
                 events.add("input " + e.describe());
                 auto& push = qeldevice::PushNotifications::instance();
@@ -587,6 +602,26 @@ int runHost(const qelhost::HostOptions& options) {
             }
         };
 
+        // The window's keyboard types into a StageText while one edits;
+        // a press or a touch may begin editing one.
+        auto windowInput = [&](const qelhost::InputEvent& e) {
+            if (e.kind == qelhost::InputKind::Key && coreplayer::stageTextEditing()) {
+                coreplayer::StageTextTyping typing;
+                if (e.phase == qelhost::InputPhase::Down && e.y == 0 &&
+                    coreplayer::stageTextTypingOfKey(static_cast<uint32_t>(e.id), e.x != 0, typing))
+                    coreplayer::queueStageTextTyping(typing);
+                return;
+            }
+            if ((e.kind == qelhost::InputKind::Mouse || e.kind == qelhost::InputKind::Touch) &&
+                e.phase == qelhost::InputPhase::Down) {
+                coreplayer::StageTextTyping tap;
+                tap.kind = "tap";
+                tap.x = e.x;
+                tap.y = e.y;
+                coreplayer::queueStageTextTyping(tap);
+            }
+            handle(e);
+        };
         if (options.pngEvery > 0 && !qelhost::CTFileManager::makeFolders(options.pngDir)) {
             stageView.release();
             app.applicationWillTerminate();
@@ -640,7 +675,7 @@ int runHost(const qelhost::HostOptions& options) {
             while (nextInput < input.events.size() && input.events[nextInput].timeMs <= now && !ended)
                 handle(input.events[nextInput++]);
             if (ended) break;
-            if (windowed && !window.pump(now, handle)) {
+            if (windowed && !window.pump(now, windowInput)) {
                 events.add("window closed");
                 break;
             }

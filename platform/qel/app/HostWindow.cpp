@@ -186,6 +186,10 @@ bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::Inp
             ev.kind = qelhost::InputKind::Key;
             ev.phase = e.type == SDL_KEYDOWN ? qelhost::InputPhase::Down : qelhost::InputPhase::Up;
             ev.id = static_cast<int32_t>(e.key.keysym.sym & 0xFFFF);
+            // For a StageText's typing: shift held, and a key without a
+            // character (arrows, function keys), which the mask above hides.
+            ev.x = (e.key.keysym.mod & KMOD_SHIFT) ? 1 : 0;
+            ev.y = (e.key.keysym.sym & SDLK_SCANCODE_MASK) ? 1 : 0;
             break;
         default:
             continue;

@@ -94,6 +94,18 @@ TEST(InputScript, SensorLines) {
     EXPECT_EQ(s->events[0].text, "");
     EXPECT_EQ(s->events[0].describe(), "8 pick cancel");
     EXPECT_EQ(s->events[1].text, "photos/cat.jpg");
+    s = InputScript::parse("1 stagetext tap 20 25.5\n2 stagetext type a #b  # typed\n3 stagetext delete\n"
+                           "4 stagetext delete 3\n5 stagetext return\n6 stagetext hide\n",
+                           error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::StageText);
+    EXPECT_EQ(s->events[0].describe(), "1 stagetext tap 20 25.5");
+    EXPECT_EQ(s->events[1].text, "a");
+    EXPECT_EQ(s->events[1].describe(), "2 stagetext type a");
+    EXPECT_EQ(s->events[2].id, 1);
+    EXPECT_EQ(s->events[3].id, 3);
+    EXPECT_EQ(s->events[4].name, "return");
+    EXPECT_EQ(s->events[5].describe(), "6 stagetext hide");
 }
 
 TEST(InputScript, BadLinesNameTheirLine) {
@@ -130,6 +142,15 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 push token", "push token takes"},
         {"0 pick", "pick takes"},
         {"0 pick a.png b.png", "pick takes"},
+        {"0 stagetext", "stagetext takes"},
+        {"0 stagetext tap 1", "stagetext tap takes"},
+        {"0 stagetext tap 1 y", "stagetext tap takes"},
+        {"0 stagetext type", "stagetext type takes"},
+        {"0 stagetext type # only a comment", "stagetext type takes"},
+        {"0 stagetext delete 0", "stagetext delete takes"},
+        {"0 stagetext delete 1 2", "stagetext delete takes"},
+        {"0 stagetext return now", "stagetext return takes nothing"},
+        {"0 stagetext paste x", "not 'paste'"},
     };
     for (const Case& c : cases) {
         std::string error;
