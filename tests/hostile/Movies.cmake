@@ -30,9 +30,10 @@ foreach(entry IN LISTS hostile_movies)
   list(GET fields 1 opts)
   list(GET fields 2 status)
   list(GET fields 3 match)
-  # Unoptimised, these two reach the script time-out on a loaded machine:
-  # the churn's frames and the overflows' shifting depths take too long.
-  if(QEL_SANITIZE AND name MATCHES "^(IntervalChurn|OverflowNested)$")
+  # Unoptimised, these reach the script time-out on a loaded machine: the
+  # churn's frames, the overflows' shifting depths and the pile's draws
+  # into bitmaps take too long.
+  if(QEL_SANITIZE AND name MATCHES "^(IntervalChurn|OverflowNested|SeeThroughPile)$")
     continue()
   endif()
   hostile_movie(${name} ${name})

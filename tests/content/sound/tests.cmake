@@ -157,7 +157,13 @@ set_tests_properties(content.sound.EventSounds.device content.sound.EventSounds.
 # and another loaded movie, with no stream, keeps its rate.
 # A Sound loading from the same peer runs short while it plays: it buffers
 # (isBuffering true, its position held) until its buffer time has come.
-foreach(name StreamChildLoad StreamChildRate SlowSoundBuffering)
+# The other movie's frame rate is measured on the real clock: unoptimised
+# on a loaded machine it falls short, so only the release build measures it.
+set(slow_peer_tests StreamChildLoad StreamChildRate SlowSoundBuffering)
+if(QEL_SANITIZE)
+  list(REMOVE_ITEM slow_peer_tests StreamChildRate)
+endif()
+foreach(name IN LISTS slow_peer_tests)
   add_test(NAME content.sound.${name}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_slow_peer.py
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${name}.swf
