@@ -239,9 +239,24 @@ public:
             int16_t* to = reinterpret_cast<int16_t*>(out);
             const uint8_t* from = input_->data + position_;
             for (int32_t i = 0; i < n * channels; ++i) to[i] = alaw_ ? alawToLinear(from[i]) : mulawToLinear(from[i]);
-            if (channels == 1 && n > 0) passThroughConcealer(to, n);
+            if (channels == 1 && n > 0) {
+                passThroughConcealer(to, n);
+                held_ = std::min<int32_t>(G711Concealer::kDelay, held_ + n);
+            }
         }
         position_ += int64_t(n) * channels;
+        return n;
+    }
+    // The last decoded samples still in the concealer's delay come out by
+    // pushing silence after them (a loop's restart keeps them: the next
+    // play follows on without a gap).
+    int32_t drain(uint8_t* out, int32_t frames) override {
+        if (!out || frames <= 0 || held_ <= 0) return 0;
+        const int32_t n = std::min(frames, held_);
+        int16_t* to = reinterpret_cast<int16_t*>(out);
+        std::fill(to, to + n, int16_t(0));
+        passThroughConcealer(to, n);
+        held_ -= n;
         return n;
     }
     // A missing packet: a frame made from what played before it.
@@ -272,6 +287,7 @@ private:
     void onAttach(SoundInput*, bool) override { position_ = 0; }
     bool alaw_;
     int64_t position_ = 0;
+    int32_t held_ = 0; // decoded samples still in the concealer's delay
     G711Concealer concealer_;
 };
 

@@ -65,6 +65,9 @@ public:
     // 3 and 4 mean the end of the data.
     virtual int state() const { return 0; }
     virtual int32_t conceal(uint8_t*, int32_t) { return 0; }
+    // At the end of the data: up to frames of what the decoder still holds
+    // back (a delay line), which would otherwise never play; 0 when none.
+    virtual int32_t drain(uint8_t*, int32_t) { return 0; }
 
 protected:
     virtual void onAttach(SoundInput*, bool) {}

@@ -717,6 +717,17 @@ void SoundMix::produceEvent(Channel& c, uint8_t* out, int32_t wanted) {
         const int64_t n = std::min<int64_t>(wanted, c.end - c.position);
         if (n < 0) break;
         if (n == 0) {
+            if (c.loops <= 1 && progress) {
+                // The last play's data has ended: what the decoder still
+                // holds back plays before the sound ends.
+                const int32_t held = std::clamp(c.decoder->drain(out, wanted), 0, wanted);
+                if (held > 0) {
+                    c.bufferOwn += held;
+                    out += size_t(held) * bpf;
+                    wanted -= held;
+                    continue;
+                }
+            }
             if (--c.loops <= 0 || !progress) {
                 std::memset(out, silence, size_t(wanted) * bpf);
                 c.finished = true;

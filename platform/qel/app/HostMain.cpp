@@ -1,6 +1,7 @@
 #include "platform/qel/app/HostMain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -637,13 +638,21 @@ int runHost(const qelhost::HostOptions& options) {
             double due = std::ceil(player.nextFrameTime());
             return due > now ? due : now + interval;
         };
-        // Every frame of the mix that the clock has passed goes out.
+        // Every frame of the mix that the clock has passed goes out, but
+        // never past the time of the tick still to run: the mix is pulled a
+        // buffer at a time, so a buffer that a tick's time falls in is mixed
+        // before that tick, and a sound the tick starts or stops is heard
+        // from the next buffer on, no earlier than its frame, as a device
+        // mixing a buffer when it needs one hears it. The limit holds on
+        // either clock, so the file and the device take the same samples.
         std::vector<int16_t> mixed;
+        std::atomic<double> audioUntilMs{startMs};
         auto pumpAudio = [&] {
-            const int64_t due = std::llround((clock.nowMs() - startMs) * 44.1) - audio.framesWritten();
+            const double until = std::min(clock.nowMs(), audioUntilMs.load());
+            const int64_t due = std::llround((until - startMs) * 44.1) - audio.framesWritten();
             if (due <= 0) return;
             mixed.resize(size_t(due) * 2);
-            mixer.render(mixed.data(), int32_t(due), clock.nowMs());
+            mixer.render(mixed.data(), int32_t(due), until);
             audio.write(mixed.data(), int32_t(due));
         };
         // A device's helper writes the mix while the host waits or shows its
@@ -653,6 +662,7 @@ int runHost(const qelhost::HostOptions& options) {
         while (!ended && frame < frameLimit) {
             double tickAt = nextTickMs();
             if (tickAt > endMs) break;
+            audioUntilMs = tickAt;
             if (isVirtual) {
                 // Loads content started come in before virtual time moves on,
                 // whatever the network's pace, so a run repeats exactly: the
@@ -671,6 +681,9 @@ int runHost(const qelhost::HostOptions& options) {
                     audio.endIdle();
                 }
             }
+            // The mix up to the tick's time goes out before anything of the
+            // tick (input, posted work, the frame) can start a sound.
+            player.enter(pumpAudio);
             double now = clock.nowMs() - startMs;
             while (nextInput < input.events.size() && input.events[nextInput].timeMs <= now && !ended)
                 handle(input.events[nextInput++]);
@@ -682,7 +695,8 @@ int runHost(const qelhost::HostOptions& options) {
             // Work posted to the main thread runs before the frame.
             runLoop.runTurn();
             player.enter([&] { player.doPlay(1); });
-            player.enter(pumpAudio);
+            // Until the next tick the mix may go on to its time at the earliest.
+            audioUntilMs = std::ceil(player.nextFrameTime());
             noteKeyboard();
             // A field that script moved or resized tells its new bounds.
             if (coreplayer::TextFieldInput* fields = textFields()) player.enter([&] { fields->updateGlobalBoundsForInput(); });
@@ -712,6 +726,7 @@ int runHost(const qelhost::HostOptions& options) {
         }
         events.add("frames " + std::to_string(frame));
         audio.setIdlePump(nullptr);
+        audioUntilMs = INFINITY;
         player.enter(pumpAudio);
         audio.close();
         if (!options.pngFile.empty()) writePicture(options.pngFile);

@@ -4,7 +4,8 @@ package {
 import tevix.display.MovieClip;
 import tevix.media.SoundTransform;
 // The document's soundTransform is the root timeline's: the sound a clip on
-// it plays takes it (its WAV: half volume from start to end).
+// it plays takes it (its WAV: half volume from the buffer after the tick
+// that runs this constructor to the end; the first frame started it).
 public class RootSoundTransform extends MovieClip {
   public var clip:MovieClip; // the timeline's
   public function RootSoundTransform() {

@@ -6,8 +6,9 @@ The A-law sound plays twice, the mu-law one once, each mono on both sides.
 Every decoded block passes the concealer's 30-sample history, whatever the
 block's length, so each sound's output is its decoded samples (both plays
 of the A-law one in a row) 30 samples late: its first 30 samples are
-silence and its last 30 samples stay in the history. Every other sample
-must equal ffmpeg's decode exactly.
+silence, and at the end of its data the samples still in the history come
+out. Every sample to the end must equal ffmpeg's decode exactly, and
+nothing sounds after it.
 """
 import array
 import sys
@@ -28,10 +29,10 @@ def main():
     mix = array.array("h", w.readframes(w.getnframes()))
     alaw, mulaw = raw(sys.argv[2]), raw(sys.argv[3])
     sounds = [list(alaw) * 2, list(mulaw)]
-    length = max(len(s) for s in sounds)
+    length = max(len(s) for s in sounds) + DELAY
     expected = [0] * length
     for s in sounds:
-        for i in range(DELAY, len(s)):
+        for i in range(DELAY, len(s) + DELAY):
             expected[i] += s[i - DELAY]
     expected = [max(-32768, min(32767, v)) for v in expected]
     bad = [(i, side, mix[2 * i + side], expected[i]) for i in range(length) for side in (0, 1)

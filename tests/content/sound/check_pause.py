@@ -8,11 +8,19 @@ import math
 import struct
 import sys
 
+START = 2048
+
 
 def main():
     data = open(sys.argv[1], "rb").read()[44:]
     frames = len(data) // 4
     left = struct.unpack("<%dh" % (frames * 2), data[:frames * 4])[0::2]
+    # The constructor starts the sound in the tick after the start (42 ms,
+    # frame 1852): the buffers up to that time were mixed before it, so it
+    # is heard from the next one, frame 2048.
+    if any(left[:START]):
+        sys.exit("sound before frame %d, the buffer after the tick that starts it" % START)
+    left = left[START:]
     # The silent runs (a sine at half scale is never 0 for 64 frames).
     gaps, run = [], 0
     sound = []
@@ -30,6 +38,7 @@ def main():
         sys.exit("expected one silence, found %r" % gaps)
     start, length = gaps[0]
     # Paused at about 1 s, resumed at about 2 s of the clock.
+    start += START
     if not (40000 < start < 48000 and 40000 < length < 52000):
         sys.exit("the silence (%d frames from %d) is not the pause" % (length, start))
     # A sound loaded from PCM bytes runs 31 frames behind its input: those

@@ -88,6 +88,28 @@ std::vector<int16_t> pcmAt44100(const std::vector<double>& in, double rate) {
     return out;
 }
 
+// The host's ticks at 24 frames per second fall on the whole millisecond
+// after each frame's time: tick k (the start tick is 0) at 42, 84, 126,
+// 167, 209 ms and so on.
+long tickMs(int k) { return long(std::floor(k * 1000.0 / 24)) + 1; }
+
+// What a tick starts, stops or changes is heard from the first mixing
+// buffer (1024 frames) that begins at or after the tick's time: the buffer
+// that time falls in was mixed before the tick. The first frame's timeline
+// sounds start in the start tick (time 0) and the document's constructor
+// runs in the next one, so what it does is heard from heardFrom(1) = 2048;
+// every later frame f plays in tick f.
+size_t heardFrom(int tick) {
+    const long at = std::lround(tickMs(tick) * 44.1);
+    return size_t((at + 1023) / 1024 * 1024);
+}
+
+// The mix moved later by frames of silence.
+std::vector<int16_t> startingAt(std::vector<int16_t> mix, size_t frames) {
+    mix.insert(mix.begin(), frames * 2, int16_t(0));
+    return mix;
+}
+
 std::vector<int16_t> expectedMix(const std::string& name) {
     std::vector<int16_t> out;
     if (name == "EventSounds") {
@@ -106,11 +128,12 @@ std::vector<int16_t> expectedMix(const std::string& name) {
     if (name == "ScriptSounds") {
         // Two periods of the sawtooth, three loops, volume 0.5 and pan -1:
         // the left gain is the square root of 2 in whole hundredths (141),
-        // the right side silent.
+        // the right side silent; the constructor starts it.
         const std::vector<int16_t> saw = soundfamily::stereoSaw();
         const size_t period = saw.size() / 2, frames = period * 2 * 3;
         out.assign(frames * 2, 0);
         for (size_t f = 0; f < frames; ++f) out[f * 2] = saturate(int32_t(50 * (141 * int64_t(saw[(f % period) * 2])) / 10000));
+        out = startingAt(out, heardFrom(1));
     }
     if (name == "StreamSound") {
         // The blocks in order; the first buffer of 1024 frames fades in.
@@ -132,29 +155,46 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         out.assign(std::max(l.size(), r.size()) * 2, 0);
         for (size_t f = 0; f < l.size(); ++f) out[f * 2] = l[f];
         for (size_t f = 0; f < r.size(); ++f) out[f * 2 + 1] = r[f];
+        // The constructor plays them.
+        out = startingAt(out, heardFrom(1));
     }
+    // The timeline sounds below start with the first frame, before the
+    // constructor's transforms: until those are heard, the input as it is
+    // (8000 on the left, or on both sides).
     if (name == "NestedTransforms") {
         // The left input on the right only, at half volume.
         out.assign(4410 * 2, 0);
         for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 4000;
+        for (size_t f = 0; f < heardFrom(1); ++f) out[f * 2] = 8000, out[f * 2 + 1] = 0;
     }
     if (name == "ScriptSpriteTransform") {
         // The left input on the right only, at a quarter: two sprites made
         // by script halve it and send it across.
         out.assign(4410 * 2, 0);
         for (size_t f = 0; f < 4410; ++f) out[f * 2 + 1] = 2000;
+        for (size_t f = 0; f < heardFrom(1); ++f) out[f * 2] = 8000, out[f * 2 + 1] = 0;
     }
     if (name == "RootSoundTransform") {
         // At the document's half volume all through.
         out.assign(8820 * 2, 4000);
+        std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
     }
     if (name == "RemovedClipSound") {
-        // At the document's half volume until the clip leaves (the buffer
-        // the second frame fills on), at full volume while its detached
-        // timeline lives on (to the buffer the tick after the fourth frame's
-        // collection fills on), then at half volume again to the end.
-        out.assign(8820 * 2, 4000);
-        std::fill(out.begin() + 2048 * 2, out.begin() + 8192 * 2, int16_t(8000));
+        // At the document's half volume until the clip leaves (the second
+        // frame, tick 2), at full volume while its detached timeline lives
+        // on (until the tick after the fourth frame's collection, tick 5),
+        // then at half volume again to the end.
+        out.assign(13230 * 2, 4000);
+        std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
+        std::fill(out.begin() + heardFrom(2) * 2, out.begin() + heardFrom(5) * 2, int16_t(8000));
+    }
+    if (name == "SoundTiming") {
+        // Each sound from the buffer after the tick of the frame that
+        // starts it (frames 2 and 3), the left one until the buffer after
+        // the tick of the frame that stops it (frame 4).
+        out.assign((heardFrom(3) + 4410) * 2, 0);
+        for (size_t f = heardFrom(2); f < heardFrom(4); ++f) out[f * 2] = 8000;
+        for (size_t f = heardFrom(3); f < heardFrom(3) + 4410; ++f) out[f * 2 + 1] = 4000;
     }
     if (name == "DynamicSound") {
         // The sine the listeners wrote as 32-bit floats, made 16-bit as the
@@ -166,6 +206,8 @@ std::vector<int16_t> expectedMix(const std::string& name) {
             const float v = float(0.5 * std::sin(2 * M_PI * 440 * double(n) / 44100));
             out[n * 2] = out[n * 2 + 1] = int16_t(std::clamp(std::nearbyint(double(v) * 32768), -32768.0, 32767.0));
         }
+        // The constructor plays it.
+        out = startingAt(out, heardFrom(1));
     }
     return out;
 }

@@ -153,6 +153,24 @@ int main(int argc, char** argv) {
              return twoSounds(m, defineSoundBody(1, 0x3F, 2205, soundfamily::bytesOf(soundfamily::stereoSaw())),
                               defineSoundBody(2, 0x34, 1000, soundfamily::narrowRamp()), 3);
          }},
+        {"SoundTiming", [](Movie& m) {
+             // A tenth of a second of 8000 on the left (sound 1) and of
+             // 4000 on the right (sound 2): the second frame starts the
+             // first, the third the second, the fourth stops the first.
+             std::vector<int16_t> right(4410 * 2, 0);
+             for (size_t i = 1; i < right.size(); i += 2) right[i] = 4000;
+             m.tag(movietags::kDefineSound, defineSoundBody(1, 0x3F, 4410, soundfamily::bytesOf(leftOnly())));
+             m.tag(movietags::kDefineSound, defineSoundBody(2, 0x3F, 4410, soundfamily::bytesOf(right)));
+             m.script();
+             m.showFrame();
+             m.tag(movietags::kStartSound, startSoundBody(1));
+             m.showFrame();
+             m.tag(movietags::kStartSound, startSoundBody(2));
+             m.showFrame();
+             m.tag(movietags::kStartSound, startSoundBody(1, 0x20)); // sync stop
+             for (int f = 3; f < 12; ++f) m.showFrame();
+             return m.swf.build();
+         }},
         {"MixerAccess", [](Movie& m) {
              // The sawtooth looped on the timeline for a long while: a
              // timeline sound of the application's own movie.
@@ -200,9 +218,10 @@ int main(int argc, char** argv) {
              return m.swf.build();
          }},
         {"RemovedClipSound", [](Movie& m) {
-             // RootSoundTransform's sound, started by an unnamed clip, which
-             // the second frame removes.
-             soundClip(m, std::vector<int16_t>(8820 * 2, 8000));
+             // RootSoundTransform's constant, started by an unnamed clip,
+             // which the second frame removes; it lasts 0.3 s, to be heard
+             // past the tick after the fourth frame's collection.
+             soundClip(m, std::vector<int16_t>(13230 * 2, 8000));
              m.swf.raw(contentMovie::placeTag(1, 2));
              m.script();
              m.showFrame();
