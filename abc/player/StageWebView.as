@@ -301,7 +301,7 @@ internal final class WebViewController {
         m_pending = null;
         m_loading = false;
         m_current = page;
-        m_title = page.text != null && !isHtml(page.mimeType) ? "" : titleOf(text);
+        m_title = titleOf(text); // a string of any type shows as HTML
         if (m_pendingIndex >= 0) {
             m_index = m_pendingIndex;
             m_history[m_index] = page;
@@ -318,11 +318,6 @@ internal final class WebViewController {
         m_loadFailed = false;
         if (m_owner != null) m_owner.onComplete();
         m_loadStringPending = false;
-    }
-
-    private static function isHtml(mimeType:String):Boolean {
-        var m:String = mimeType.toLowerCase();
-        return m == "text/html" || m == "application/xhtml+xml";
     }
 
     // -- location and title

@@ -1,7 +1,8 @@
 // Pages from a loopback HTTP server: the events of each load in order, the
 // location, title and history after it, server redirects (each one asked
 // through "locationChanging", one refused, a loop cut off), a 404, a page
-// too large to keep, a refused connection, reload and stop.
+// too large to keep, a refused connection, a server whose certificate nobody
+// trusted signed, reload and stop.
 package {
 import tevix.display.Sprite;
 import tevix.events.ErrorEvent;
@@ -16,6 +17,7 @@ import tevix.utils.Timer;
 public class StageWebViewLoads extends Sprite {
     private var m_view:StageWebView = new StageWebView();
     private var m_base:String;
+    private var m_tls:String;
     private var m_steps:Array;
     private var m_step:int = 0;
     private var m_refuse:Boolean = false;
@@ -26,7 +28,12 @@ public class StageWebViewLoads extends Sprite {
         var port:URLLoader = new URLLoader();
         port.addEventListener(Event.COMPLETE, function (e:Event):void {
             m_base = "http://127.0.0.1:" + String(port.data) + "/";
-            start();
+            var tls:URLLoader = new URLLoader();
+            tls.addEventListener(Event.COMPLETE, function (e:Event):void {
+                m_tls = "https://127.0.0.1:" + String(tls.data) + "/";
+                start();
+            });
+            tls.load(new URLRequest("https-port.txt"));
         });
         port.load(new URLRequest("http-port.txt"));
     }
@@ -71,6 +78,8 @@ public class StageWebViewLoads extends Sprite {
             function ():void { w.loadURL(m_base + "bytes/9000000"); },
             function ():void { w.loadURL("http://127.0.0.1:1/refused.html"); },
             function ():void { w.loadURL(m_base + "redirect/302?to=tel:5551234"); },
+            function ():void { w.loadURL(m_tls + "a.html"); },
+            function ():void { w.loadURL(m_base + "redirect/307?to=" + escape(m_tls + "b.html")); },
             function ():void { w.loadURL(m_base + "a.html"); },
             function ():void { w.reload(); },
             function ():void {

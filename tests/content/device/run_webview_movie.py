@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
 """Runs a StageWebView movie against the HTTP peer of tests/net on a free
-loopback port. The peer gets the pages below first; the movie is copied
-into the scratch folder beside "http-port.txt" holding the port, and its
-trace, with the port written as PORT, is compared with the expected file.
+loopback port, and an HTTPS server whose certificate openssl makes for
+127.0.0.1 (signed by nobody the player trusts). The peer gets the pages
+below first; the movie is copied into the scratch folder beside
+"http-port.txt" and "https-port.txt" holding the ports, and its trace, with
+the ports written as PORT and TLSPORT, is compared with the expected file.
 
 usage: run_webview_movie.py QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
+import http.server
 import shutil
+import ssl
 import subprocess
 import sys
+import threading
 import urllib.request
 
 PAGES = {
@@ -20,12 +25,40 @@ PAGES = {
 }
 
 
+class Pages(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        body = PAGES.get(self.path, b"no such page")
+        self.send_response(200 if self.path in PAGES else 404)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+def start_https(out):
+    key, cert = os.path.join(out, "key.pem"), os.path.join(out, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, capture_output=True)
+    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    srv.socket = context.wrap_socket(srv.socket, server_side=True)
+    threading.Thread(target=srv.serve_forever, daemon=True).start()
+    return srv
+
+
 def main():
     qel, movie, expected, out = sys.argv[1:5]
     options = sys.argv[5:]
     os.makedirs(out, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
     peer = os.path.join(here, "..", "..", "net", "http_peer.py")
+    tls = start_https(out)
+    tls_port = tls.server_address[1]
     proc = subprocess.Popen([sys.executable, peer], stdout=subprocess.PIPE, text=True)
     try:
         port = int(proc.stdout.readline())
@@ -36,6 +69,8 @@ def main():
         shutil.copyfile(movie, copy)
         with open(os.path.join(out, "http-port.txt"), "w") as f:
             f.write(str(port))
+        with open(os.path.join(out, "https-port.txt"), "w") as f:
+            f.write(str(tls_port))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
         run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
     finally:
@@ -44,7 +79,8 @@ def main():
             proc.wait(timeout=5)
         except subprocess.TimeoutExpired:
             proc.kill()
-    got = run.stdout.replace("127.0.0.1:%d" % port, "127.0.0.1:PORT")
+        tls.shutdown()
+    got = run.stdout.replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
     want = open(expected).read()
     with open(os.path.join(out, "trace.txt"), "w") as f:
         f.write(got)
