@@ -79,6 +79,7 @@ internal final class WebViewController {
     private var m_history:Array = [];
     private var m_index:int = -1;
     private var m_strings:Object = {};
+    private var m_stringCount:int = 0;
     private var m_finish:Timer = null;
     internal var hasFocus:Boolean = false;
 
@@ -149,8 +150,11 @@ internal final class WebViewController {
 
     public function loadString(text:String, mimeType:String):void {
         if (m_closed) return;
-        var base:String = "http://loadstring." + Math.floor(new Date().time / 1000) + ".qel.invalid/";
-        if (!m_strings.hasOwnProperty(base)) m_strings[base] = new WebViewPage(base, text, mimeType);
+        // Each string has a base URL of its own (the count keeps two strings
+        // of one second apart), on a host no content can reach.
+        var base:String = "http://loadstring-" + (++m_stringCount) + "." + Math.floor(new Date().time / 1000) +
+                          ".qel.invalid/";
+        m_strings[base] = new WebViewPage(base, text, mimeType);
         begin(m_strings[base] as WebViewPage, -1);
     }
 

@@ -15,6 +15,7 @@ import tevix.media.StageWebView;
 
 public class StageWebViewMembers extends Sprite {
     private var m_view:StageWebView;
+    private var m_then:Array;
 
     private function attempt(what:String, f:Function):void {
         try {
@@ -81,9 +82,19 @@ public class StageWebViewMembers extends Sprite {
         }
         w.addEventListener(Event.COMPLETE, function (e:Event):void {
             trace("  complete: location " + w.location + ", title '" + w.title + "', back " + w.isHistoryBackEnabled);
-            if (w.location.indexOf("<b>") >= 0) w.loadURL("DATA:text/html,%3Ctitle%3EA%20%26amp%3B%20B%3C%2Ftitle%3E");
-            else stepTwo();
+            var then:Function = m_then.shift();
+            then();
         });
+        m_then = [
+            function ():void { w.loadURL("DATA:text/html,%3Ctitle%3EA%20%26amp%3B%20B%3C%2Ftitle%3E"); },
+            function ():void {
+                // Two strings at once: the second one shows, as HTML whatever its type.
+                w.loadString("<title>first</title>");
+                w.loadString("<title>second</title>plain", "text/plain");
+            },
+            function ():void { w.historyBack(); },
+            function ():void { w.historyForward(); },
+            stepTwo];
         w.loadString("<html><head><title>  Hello\n  page </title></head><body><b>hi</b></body></html>");
         trace("loading: location " + w.location + ", title '" + w.title + "'");
         var frames:int = 0;
