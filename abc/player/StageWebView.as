@@ -35,6 +35,10 @@ import tevix.utils.Timer;
 use namespace player_internal;
 use namespace AS3;
 
+// The oldest link click of the input script (1 the first link), or 0.
+[native("webview_takeFollow")]
+internal native function takeWebViewFollow():int;
+
 // One page of the history: its URL, and the text and MIME type of a page
 // loaded from a string (null for a page loaded from its URL).
 internal final class WebViewPage {
@@ -73,6 +77,7 @@ internal final class WebViewController {
     private var m_webViewLocation:String = "";
     private var m_current:WebViewPage = null;
     private var m_title:String = "";
+    private var m_text:String = "";
     private var m_pending:WebViewPage = null;
     // The history index the pending load goes to, or -1 for a new page.
     private var m_pendingIndex:int = -1;
@@ -305,6 +310,7 @@ internal final class WebViewController {
         m_pending = null;
         m_loading = false;
         m_current = page;
+        m_text = text;
         m_title = titleOf(text); // a string of any type shows as HTML
         if (m_pendingIndex >= 0) {
             m_index = m_pendingIndex;
@@ -322,6 +328,46 @@ internal final class WebViewController {
         m_loadFailed = false;
         if (m_owner != null) m_owner.onComplete();
         m_loadStringPending = false;
+    }
+
+    // The user clicks the page's link number `link` (1 the first): a
+    // navigation of its own, asked through "locationChanging". A link to a
+    // place in the same page loads nothing.
+    public function follow(link:int):void {
+        if (m_closed || m_loading || m_current == null) return;
+        var href:String = linkOf(m_text, link);
+        if (href == null) return;
+        var target:String = resolve(m_current.url, href);
+        if (href.charAt(0) == "#" || sameDocument(target, m_current.url)) return;
+        m_lastRequestedURL = target;
+        if (!allowed(target)) {
+            protocolError(target);
+            return;
+        }
+        if (schemeIndex(target) == 4) return; // no page script runs here
+        if (m_owner == null || m_owner.onLocationChanging(target)) {
+            m_lastRequestedURL = "";
+            return;
+        }
+        if (m_closed) return;
+        begin(new WebViewPage(target, null, null), -1);
+    }
+
+    private static function sameDocument(a:String, b:String):Boolean {
+        var i:int = a.indexOf("#"), j:int = b.indexOf("#");
+        if (i < 0 || j < 0) return false;
+        return a.substring(0, i + 1).toLowerCase() == b.substring(0, j + 1).toLowerCase();
+    }
+
+    // The href of the page's link number `link` (1 the first), or null.
+    internal static function linkOf(html:String, link:int):String {
+        var re:RegExp = /<a\s[^>]*?href\s*=\s*("([^"]*)"|'([^']*)'|([^\s>]+))/gi;
+        var m:Object;
+        var n:int = 0;
+        while ((m = re.exec(html)) != null) {
+            if (++n == link) return decodeEntities(m[2] != null && m[2] != "" ? m[2] : m[3] != null && m[3] != "" ? m[3] : m[4] == null ? "" : m[4]);
+        }
+        return null;
     }
 
     // -- location and title
@@ -452,6 +498,13 @@ internal final class StageWebViewImpl extends Sprite {
         });
         addEventListener(KeyboardEvent.KEY_DOWN, systemKey, false, int.MAX_VALUE);
         addEventListener(KeyboardEvent.KEY_UP, systemKey, false, int.MAX_VALUE);
+        addEventListener(Event.ENTER_FRAME, takeClicks);
+    }
+
+    // The input script's clicks reach the web view that is on a stage.
+    private function takeClicks(e:Event):void {
+        if (owner == null || stage == null) return;
+        for (var link:int = takeWebViewFollow(); link != 0; link = takeWebViewFollow()) owner.followLink(link);
     }
 
     // The device's back, menu and search keys go on to the stage.
@@ -637,6 +690,10 @@ public final class StageWebView extends EventDispatcher {
         m_disposeTimer.removeEventListener(TimerEvent.TIMER, finishDispose);
         m_disposeTimer.stop();
         m_disposeTimer = null;
+    }
+
+    internal function followLink(link:int):void {
+        if (m_view != null && !m_disposed) m_view.follow(link);
     }
 
     // -- what the view reports
