@@ -28,7 +28,7 @@ import tevix.geom.Rectangle;
 import tevix.net.URLRequest;
 import tevix.net.URLStream;
 import tevix.system.Security;
-import tevix.ui.Keyboard;
+import tevix.text.StageText;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
 
@@ -508,14 +508,7 @@ internal final class StageWebViewImpl extends Sprite {
     }
 
     // The device's back, menu and search keys go on to the stage.
-    private function systemKey(e:KeyboardEvent):void {
-        if (e.keyCode != Keyboard.BACK && e.keyCode != Keyboard.MENU && e.keyCode != Keyboard.SEARCH) return;
-        if (stage != null) {
-            var passed:Boolean = stage.dispatchEvent(e);
-            e.stopImmediatePropagation();
-            if (e.type == KeyboardEvent.KEY_DOWN && !passed) e.preventDefault();
-        }
-    }
+    private function systemKey(e:KeyboardEvent):void { StageText.passDeviceKey(stage, e); }
 
     // Nothing to hand back to a native view on this host.
     internal function onNativeFocusOut():void {}

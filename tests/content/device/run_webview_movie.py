@@ -8,14 +8,16 @@ the ports written as PORT and TLSPORT, is compared with the expected file.
 
 usage: run_webview_movie.py QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
-import os
 import http.server
-import shutil
+import os
 import ssl
 import subprocess
 import sys
 import threading
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "net", "rtmp", "peers"))
+from run_movie_with_peer import check_trace, run_copied_movie, stop_peer  # noqa: E402
 
 PAGES = {
     "/a.html": b"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Page A</title></head>"
@@ -65,29 +67,14 @@ def main():
         for path, body in PAGES.items():
             urllib.request.urlopen(urllib.request.Request(
                 "http://127.0.0.1:%d/configure?path=%s&type=text/html" % (port, path), data=body)).read()
-        copy = os.path.join(out, os.path.basename(movie))
-        shutil.copyfile(movie, copy)
-        with open(os.path.join(out, "http-port.txt"), "w") as f:
-            f.write(str(port))
-        with open(os.path.join(out, "https-port.txt"), "w") as f:
-            f.write(str(tls_port))
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
-        run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+        run = run_copied_movie(qel, movie, out, options, {"http-port.txt": port, "https-port.txt": tls_port})
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        stop_peer(proc)
         tls.shutdown()
     got = run.stdout.replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
-    want = open(expected).read()
     with open(os.path.join(out, "trace.txt"), "w") as f:
         f.write(got)
-    if run.returncode != 0 or got != want:
-        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + got)
-        sys.stdout.write("--- stderr\n" + run.stderr)
-        sys.exit(1)
+    check_trace(run, got, expected)
 
 
 if __name__ == "__main__":

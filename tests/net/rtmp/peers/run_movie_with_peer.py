@@ -79,6 +79,34 @@ def start_app_peer(out, script="rtmp_app_peer.py"):
     sys.exit("the RTMP application peer did not start")
 
 
+def stop_peer(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
+def run_copied_movie(qel, movie, out, options, port_files):
+    """Runs a copy of the movie in the scratch folder, beside files holding
+    the peers' ports ({file name: port})."""
+    copy = os.path.join(out, os.path.basename(movie))
+    shutil.copyfile(movie, copy)
+    for name, port in port_files.items():
+        with open(os.path.join(out, name), "w") as f:
+            f.write(str(port))
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+    return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+
+
+def check_trace(run, got, expected):
+    want = open(expected).read()
+    if run.returncode != 0 or got != want:
+        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + got)
+        sys.stdout.write("--- stderr\n" + run.stderr)
+        sys.exit(1)
+
+
 def main():
     peer, qel, movie, expected, out = sys.argv[1:6]
     options = sys.argv[6:]
@@ -93,24 +121,10 @@ def main():
     else:
         proc, port = start_app_peer(out)
     try:
-        copy = os.path.join(out, os.path.basename(movie))
-        shutil.copyfile(movie, copy)
-        with open(os.path.join(out, "rtmp-port.txt"), "w") as f:
-            f.write(str(port))
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
-        run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+        run = run_copied_movie(qel, movie, out, options, {"rtmp-port.txt": port})
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-    got = run.stdout
-    want = open(expected).read()
-    if run.returncode != 0 or got != want:
-        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + got)
-        sys.stdout.write("--- stderr\n" + run.stderr)
-        sys.exit(1)
+        stop_peer(proc)
+    check_trace(run, run.stdout, expected)
 
 
 if __name__ == "__main__":
