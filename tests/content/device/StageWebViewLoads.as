@@ -18,6 +18,7 @@ public class StageWebViewLoads extends Sprite {
     private var m_view:StageWebView = new StageWebView();
     private var m_base:String;
     private var m_tls:String;
+    private var m_local:String;
     private var m_steps:Array;
     private var m_step:int = 0;
     private var m_refuse:Boolean = false;
@@ -31,7 +32,12 @@ public class StageWebViewLoads extends Sprite {
             var tls:URLLoader = new URLLoader();
             tls.addEventListener(Event.COMPLETE, function (e:Event):void {
                 m_tls = "https://127.0.0.1:" + String(tls.data) + "/";
-                start();
+                var local:URLLoader = new URLLoader();
+                local.addEventListener(Event.COMPLETE, function (e:Event):void {
+                    m_local = String(local.data);
+                    start();
+                });
+                local.load(new URLRequest("local-page.txt"));
             });
             tls.load(new URLRequest("https-port.txt"));
         });
@@ -80,6 +86,9 @@ public class StageWebViewLoads extends Sprite {
             function ():void { w.loadURL(m_base + "redirect/302?to=tel:5551234"); },
             function ():void { w.loadURL(m_tls + "a.html"); },
             function ():void { w.loadURL(m_base + "redirect/307?to=" + escape(m_tls + "b.html")); },
+            function ():void { w.loadURL(m_local); }, // a path from the root is a file
+            function ():void { w.loadURL("FILE://" + m_local.split(" ").join("%20")); },
+            function ():void { w.loadURL(m_base + "redirect/302?to=" + escape("file://" + m_local)); },
             function ():void { w.loadURL(m_base + "a.html"); },
             function ():void { w.reload(); },
             function ():void {

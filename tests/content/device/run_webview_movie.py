@@ -67,11 +67,17 @@ def main():
         for path, body in PAGES.items():
             urllib.request.urlopen(urllib.request.Request(
                 "http://127.0.0.1:%d/configure?path=%s&type=text/html" % (port, path), data=body)).read()
+        local = os.path.join(out, "local pages")
+        os.makedirs(local, exist_ok=True)
+        with open(os.path.join(local, "page.html"), "wb") as f:
+            f.write(b"<title>Local page</title>on disk")
+        with open(os.path.join(out, "local-page.txt"), "w") as f:
+            f.write(os.path.join(local, "page.html"))
         run = run_copied_movie(qel, movie, out, options, {"http-port.txt": port, "https-port.txt": tls_port})
     finally:
         stop_peer(proc)
         tls.shutdown()
-    got = run.stdout.replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
+    got = run.stdout.replace(out, "OUT").replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
     with open(os.path.join(out, "trace.txt"), "w") as f:
         f.write(got)
     check_trace(run, got, expected)
