@@ -320,6 +320,11 @@ internal final class WebViewController {
             m_history.push(page);
             m_index = m_history.length - 1;
         }
+        // Only the strings of the history stay recorded.
+        var kept:Object = {};
+        for each (var h:WebViewPage in m_history)
+            if (h.text != null) kept[h.url] = h;
+        m_strings = kept;
         if (page.url != m_webViewLocation) {
             m_webViewLocation = page.url;
             if (m_owner != null) m_owner.onLocationChange();
