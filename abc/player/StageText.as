@@ -622,14 +622,7 @@ internal final class StageTextImpl extends Sprite {
     }
 
     // The device's back, menu and search keys go on to the stage.
-    private function systemKey(e:KeyboardEvent):void {
-        if (e.keyCode != Keyboard.BACK && e.keyCode != Keyboard.MENU && e.keyCode != Keyboard.SEARCH) return;
-        if (stage != null) {
-            var passed:Boolean = stage.dispatchEvent(e);
-            e.stopImmediatePropagation();
-            if (e.type == KeyboardEvent.KEY_DOWN && !passed) e.preventDefault();
-        }
-    }
+    private function systemKey(e:KeyboardEvent):void { StageText.passDeviceKey(stage, e); }
 
     internal function onNativeFocusOut():void {
         if (owner == null) return;
@@ -698,6 +691,17 @@ public final class StageText extends EventDispatcher {
     private static const kAlignments:Array = ["left", "right", "center", "justify", "start", "end"];
     private static const kKeyboards:Array = ["default", "punctuation", "url", "number", "contact", "email"];
     private static const kCapitals:Array = ["none", "word", "sentence", "all"];
+
+    // A native view's back, menu and search keys go on to the stage: a key
+    // down the stage's listeners prevent is prevented here too.
+    player_internal static function passDeviceKey(stage:Stage, e:KeyboardEvent):void {
+        if (e.keyCode != Keyboard.BACK && e.keyCode != Keyboard.MENU && e.keyCode != Keyboard.SEARCH) return;
+        if (stage != null) {
+            var passed:Boolean = stage.dispatchEvent(e);
+            e.stopImmediatePropagation();
+            if (e.type == KeyboardEvent.KEY_DOWN && !passed) e.preventDefault();
+        }
+    }
 
     public function get editable():Boolean { return live().editable; }
     public function set editable(value:Boolean):void {

@@ -21,5 +21,6 @@
 #include "api/media/PushNatives.h" // tevix.notifications
 #include "api/media/CameraRollNatives.h" // CameraRoll
 #include "api/media/StageTextNatives.h" // StageText typing
+#include "api/media/StageWebViewNatives.h" // StageWebView link clicks
 #include "api/media/TextEngineNatives.h" // the text-engine classes
 #include "api/display/Context3DNatives.h" // Stage3D contexts

@@ -60,6 +60,8 @@ const char* hostUsageText() {
            "                        delete [N] (backspace: the selection, or N characters\n"
            "                        before the cursor, one edit), stagetext return (the\n"
            "                        return key), stagetext hide (closes the keyboard)\n"
+           "                        StageWebView: webview follow N (clicks the N-th link\n"
+           "                        of the page the web view on the stage shows)\n"
            "  --trace               the content's trace lines on standard output, one per\n"
            "                        trace call and nothing else (host messages go to\n"
            "                        standard error)\n"

@@ -90,6 +90,7 @@ std::string InputEvent::describe() const {
         if (name == "type") return t + "stagetext type " + text;
         if (name == "delete") return t + "stagetext delete " + std::to_string(id);
         return t + "stagetext " + name;
+    case InputKind::WebView: return t + "webview follow " + std::to_string(id);
     case InputKind::Accelerometer:
     case InputKind::Location: {
         std::string out = t + (kind == InputKind::Accelerometer ? "accel" : "geo");
@@ -281,6 +282,12 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             } else {
                 return fail("stagetext takes tap X Y, type TEXT, delete [N], return or hide, not '" + e.name + "'");
             }
+        } else if (cmd == "webview") {
+            // The user clicks a link of the page a StageWebView shows.
+            e.kind = InputKind::WebView;
+            e.name = argc > 0 ? arg(0) : "";
+            if (argc != 2 || e.name != "follow" || !integer(arg(1), e.id, 1, 1 << 20))
+                return fail("webview takes follow N (the N-th link of the page, 1 the first)");
         } else {
             return fail("unknown command '" + cmd + "'");
         }

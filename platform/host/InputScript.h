@@ -32,6 +32,7 @@ enum class InputKind {
     Pick,      // text: the file the user picks in the image picker, empty to leave it
     StageText, // name "tap" (x y), "type" (text), "delete" (id: how many), "return", "hide":
                // the user at the StageText's native view
+    WebView,   // name "follow", id the link (1 the first) of the page the StageWebView shows
 };
 
 enum class InputPhase { None, Down, Move, Up };

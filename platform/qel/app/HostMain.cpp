@@ -17,6 +17,7 @@
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/StageTextNatives.h"
+#include "api/media/StageWebViewNatives.h"
 #include "api/media/TextInput.h"
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
@@ -576,6 +577,10 @@ int runHost(const qelhost::HostOptions& options) {
                 player.enter([&] { makeStageInput(); });
                 break;
             }
+            case qelhost::InputKind::WebView:
+                events.add("input " + e.describe());
+                coreplayer::queueWebViewFollow(e.id);
+                break;
             case qelhost::InputKind::Push: {
                 events.add("input " + e.describe());
                 auto& push = qeldevice::PushNotifications::instance();

@@ -108,6 +108,15 @@ TEST(InputScript, SensorLines) {
     EXPECT_EQ(s->events[5].describe(), "6 stagetext hide");
 }
 
+TEST(InputScript, WebViewLinkClicks) {
+    std::string error;
+    auto s = InputScript::parse("5 webview follow 3  # the third link\n", error);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->events[0].kind, InputKind::WebView);
+    EXPECT_EQ(s->events[0].id, 3);
+    EXPECT_EQ(s->events[0].describe(), "5 webview follow 3");
+}
+
 TEST(InputScript, BadLinesNameTheirLine) {
     struct Case {
         const char* text;
@@ -143,6 +152,10 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 pick", "pick takes"},
         {"0 pick a.png b.png", "pick takes"},
         {"0 stagetext", "stagetext takes"},
+        {"0 webview", "webview takes follow N"},
+        {"0 webview follow 0", "webview takes follow N"},
+        {"0 webview click 1", "webview takes follow N"},
+        {"0 webview follow 1 2", "webview takes follow N"},
         {"0 stagetext tap 1", "stagetext tap takes"},
         {"0 stagetext tap 1 y", "stagetext tap takes"},
         {"0 stagetext type", "stagetext type takes"},

@@ -108,6 +108,36 @@ def start_front(out, upstream, tls):
     sys.exit("the RTMPT front did not start")
 
 
+def stop_peer(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
+def run_copied_movie(qel, movie, out, options, port_files, env=None):
+    """Runs a copy of the movie in the scratch folder, beside files holding
+    the peers' ports ({file name: port}), in the environment given (by
+    default this one, with a data folder in the scratch folder)."""
+    copy = os.path.join(out, os.path.basename(movie))
+    shutil.copyfile(movie, copy)
+    for name, port in port_files.items():
+        with open(os.path.join(out, name), "w") as f:
+            f.write(str(port))
+    if env is None:
+        env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+    return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+
+
+def check_trace(run, got, expected):
+    want = open(expected).read()
+    if run.returncode != 0 or got != want:
+        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + got)
+        sys.stdout.write("--- stderr\n" + run.stderr)
+        sys.exit(1)
+
+
 def main():
     peer, qel, movie, expected, out = sys.argv[1:6]
     options = sys.argv[6:]
@@ -129,26 +159,12 @@ def main():
             env["QEL_CA_FILE"] = tls[0]
         front, port = start_front(out, port, tls)
     try:
-        copy = os.path.join(out, os.path.basename(movie))
-        shutil.copyfile(movie, copy)
-        with open(os.path.join(out, "rtmp-port.txt"), "w") as f:
-            f.write(str(port))
-        run = subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+        run = run_copied_movie(qel, movie, out, options, {"rtmp-port.txt": port}, env)
     finally:
         for p in (proc, front):
-            if p is None:
-                continue
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
-    got = run.stdout
-    want = open(expected).read()
-    if run.returncode != 0 or got != want:
-        sys.stdout.write("--- expected\n" + want + "--- got (status %d)\n" % run.returncode + got)
-        sys.stdout.write("--- stderr\n" + run.stderr)
-        sys.exit(1)
+            if p is not None:
+                stop_peer(p)
+    check_trace(run, run.stdout, expected)
 
 
 if __name__ == "__main__":
