@@ -763,9 +763,11 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
             }
         }
 
-        Namespace* regNs = registrationNamespace(mn);
-        if (args.kind == kScript)
+        Namespace* regNs = nullptr;
+        if (args.kind == kScript) {
+            regNs = registrationNamespace(mn);
             dm.addNamedScript(pool, mn.getName(), regNs, args.script);
+        }
 
         if (kind == 4) {
             Traits* itraits = instances.get(classIndex);

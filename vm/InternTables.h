@@ -70,6 +70,9 @@ public:
     InternTables& operator=(const InternTables&) = delete;
 
     // ---- Strings --------------------------------------------------------
+    // Grows the string table at once to hold `count` strings, so that a
+    // caller that knows it will intern many saves the rehashes on the way.
+    void reserveStrings(int32_t count);
     String* internString(String* s);
     String* internStringLatin1(const char* bytes, int32_t length = -1);
     // A NUL-terminated literal that outlives the core; not copied when new.
