@@ -40,6 +40,8 @@ struct InternTables::Key {
     int32_t length = 0;
     uint32_t index = 0;
     bool constant = false;
+    // Latin-1 text that is known to be 7-bit: the string made says so.
+    bool sevenBit = false;
     // The hash, once worked out: a miss probes twice (before and after the
     // string is made).
     mutable bool hashed = false;
@@ -200,6 +202,8 @@ String* InternTables::intern(const Key& key) {
         break;
     case Key::kLatin1:
         s = String::createLatin1(&factory_, key.bytes, key.length, String::k8, key.constant);
+        if (key.sevenBit)
+            s->setSevenBit();
         break;
     default:
         s = String::createUTF16(&factory_, key.units, key.length);
@@ -318,6 +322,15 @@ String* InternTables::internStringLatin1(const char* bytes, int32_t length) {
     Key k{Key::kLatin1};
     k.bytes = bytes;
     k.length = length < 0 ? int32_t(std::strlen(bytes)) : length;
+    return intern(k);
+}
+
+String* InternTables::internStaticAscii(const uint8_t* bytes, int32_t length) {
+    Key k{Key::kLatin1};
+    k.bytes = reinterpret_cast<const char*>(bytes);
+    k.length = length;
+    k.constant = true;
+    k.sevenBit = true;
     return intern(k);
 }
 

@@ -201,9 +201,18 @@ String* PoolObject::getConstantString(uint32_t index) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(e);
     uint32_t len = readU30(p);
     // Static over the block where possible; presweep copies it out before the
-    // pool (and so the block) dies.
-    String* s = String::createUTF8(core, p, int32_t(len), String::kAuto, true);
-    s = core->internString(s);
+    // pool (and so the block) dies. Plain ASCII, nearly every name, is looked
+    // up by its bytes: a name already interned costs no string.
+    bool ascii = true;
+    for (uint32_t k = 0; k < len && ascii; k++)
+        ascii = p[k] < 0x80;
+    String* s;
+    if (ascii) {
+        s = core->internTables().internStaticAscii(p, int32_t(len));
+    } else {
+        s = String::createUTF8(core, p, int32_t(len), String::kAuto, true);
+        s = core->internString(s);
+    }
     s->stick();
     core->gc->writeBarrier(table, slot, s);
     return s;
