@@ -198,14 +198,14 @@ String* multinameText(AvmCore* core, const Multiname& m) {
 
 // ---- Bounded readers ------------------------------------------------------------------------
 
-uint32_t AbcParser::readU30(const uint8_t*& p) const {
-    uint32_t v = uint32_t(readS32(p));
+uint32_t AbcParser::readU30Long(const uint8_t*& p) const {
+    uint32_t v = uint32_t(readS32Long(p));
     if (v > kMaxU30)
         loadError(1107);
     return v;
 }
 
-int32_t AbcParser::readS32(const uint8_t*& p) const {
+int32_t AbcParser::readS32Long(const uint8_t*& p) const {
     uint32_t result = 0;
     for (int i = 0; i < 5; i++) {
         if (p >= abcEnd)
