@@ -206,32 +206,21 @@ uint32_t AbcParser::readU30Long(const uint8_t*& p) const {
 }
 
 int32_t AbcParser::readS32Long(const uint8_t*& p) const {
-    if (p < abcEnd && abcEnd - p >= 5) {
+    if (abcEnd - p >= 5) {
         // All five bytes lie in the block: no check per byte.
         const uint8_t* q = p;
-        uint32_t r = q[0];
-        if (!(r & 0x80)) {
-            p = q + 1;
-            return int32_t(r);
+        uint32_t r = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; i++) {
+            uint32_t b = q[i];
+            r |= (b & 0x7F) << (7 * i);
+            if (!(b & 0x80)) {
+                p = q + i + 1;
+                return int32_t(r);
+            }
         }
-        r = (r & 0x7F) | (uint32_t(q[1]) << 7);
-        if (!(q[1] & 0x80)) {
-            p = q + 2;
-            return int32_t(r);
-        }
-        r = (r & 0x3FFF) | (uint32_t(q[2]) << 14);
-        if (!(q[2] & 0x80)) {
-            p = q + 3;
-            return int32_t(r);
-        }
-        r = (r & 0x1FFFFF) | (uint32_t(q[3]) << 21);
-        if (!(q[3] & 0x80)) {
-            p = q + 4;
-            return int32_t(r);
-        }
-        r = (r & 0x0FFFFFFF) | (uint32_t(q[4]) << 28);
         p = q + 5;
-        return int32_t(r);
+        return int32_t(r | (uint32_t(q[4]) << 28));
     }
     uint32_t result = 0;
     for (int i = 0; i < 5; i++) {
