@@ -335,7 +335,21 @@ ScriptAtom ScriptRuntime::string(std::u16string_view text) {
 }
 ScriptAtom ScriptRuntime::string(std::string_view s) { return string(utf16(s)); }
 
-ScriptString* ScriptRuntime::intern(std::string_view s) { return intern(utf16(s)); }
+ScriptString* ScriptRuntime::intern(std::string_view s) {
+    // ASCII, the natives' names, widens in place without a round through
+    // the converter.
+    constexpr size_t kInPlace = 64;
+    if (s.size() <= kInPlace) {
+        char16_t units[kInPlace];
+        bool ascii = true;
+        for (size_t i = 0; i < s.size() && ascii; i++) {
+            ascii = static_cast<unsigned char>(s[i]) < 0x80;
+            units[i] = static_cast<char16_t>(s[i]);
+        }
+        if (ascii) return intern(std::u16string_view(units, s.size()));
+    }
+    return intern(utf16(s));
+}
 
 ScriptString* ScriptRuntime::indexName(int32_t i) {
     constexpr int32_t kCached = 1 << 16;
@@ -349,7 +363,7 @@ ScriptString* ScriptRuntime::indexName(int32_t i) {
 }
 
 ScriptString* ScriptRuntime::intern(std::u16string_view text) {
-    auto it = names_.find(std::u16string(text));
+    auto it = names_.find(text);
     if (it != names_.end()) return it->second;
     ScriptString* s = newString(text);
     s->interned = true;

@@ -193,7 +193,12 @@ private:
     int rootVersion_;
     std::vector<NumberCell*> numbers_;
     std::vector<ScriptString*> strings_;
-    std::unordered_map<std::u16string, ScriptString*> names_;
+    // Looked up by view: interning a name that is there makes no string.
+    struct NameHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+    };
+    std::unordered_map<std::u16string, ScriptString*, NameHash, std::equal_to<>> names_;
     std::vector<ScriptString*> indexNames_;
     std::vector<ScriptObject*> heap_;
     std::vector<ScriptObject*> zct_; // null where an object left again

@@ -216,9 +216,17 @@ private:
 
 } // namespace
 
+namespace {
+constexpr int32_t kStartStrings = 4096;
+} // namespace
+
 bool PlayerAvmCore::start() {
     StartUpAllowance allowance(gc);
     bool ok = guarded([&] {
+        // The two built-in blocks and the first frame intern between 3,300
+        // and 6,500 strings: the table takes its final size at once rather
+        // than rehashing three times on the way.
+        internTables().reserveStrings(kStartStrings);
         initBuiltinPool(settings_.debugger ? 1 : 0);
         PlayerCodeContextCreator creator;
         Toplevel* toplevel = initToplevel(creator);

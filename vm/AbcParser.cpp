@@ -198,14 +198,30 @@ String* multinameText(AvmCore* core, const Multiname& m) {
 
 // ---- Bounded readers ------------------------------------------------------------------------
 
-uint32_t AbcParser::readU30(const uint8_t*& p) const {
-    uint32_t v = uint32_t(readS32(p));
+uint32_t AbcParser::readU30Long(const uint8_t*& p) const {
+    uint32_t v = uint32_t(readS32Long(p));
     if (v > kMaxU30)
         loadError(1107);
     return v;
 }
 
-int32_t AbcParser::readS32(const uint8_t*& p) const {
+int32_t AbcParser::readS32Long(const uint8_t*& p) const {
+    if (abcEnd - p >= 5) {
+        // All five bytes lie in the block: no check per byte.
+        const uint8_t* q = p;
+        uint32_t r = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; i++) {
+            uint32_t b = q[i];
+            r |= (b & 0x7F) << (7 * i);
+            if (!(b & 0x80)) {
+                p = q + i + 1;
+                return int32_t(r);
+            }
+        }
+        p = q + 5;
+        return int32_t(r | (uint32_t(q[4]) << 28));
+    }
     uint32_t result = 0;
     for (int i = 0; i < 5; i++) {
         if (p >= abcEnd)
@@ -763,9 +779,11 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
             }
         }
 
-        Namespace* regNs = registrationNamespace(mn);
-        if (args.kind == kScript)
+        Namespace* regNs = nullptr;
+        if (args.kind == kScript) {
+            regNs = registrationNamespace(mn);
             dm.addNamedScript(pool, mn.getName(), regNs, args.script);
+        }
 
         if (kind == 4) {
             Traits* itraits = instances.get(classIndex);
@@ -897,6 +915,26 @@ bool AbcParser::parseInstanceInfos() {
     return true;
 }
 
+// The class object's name: the instance's name and "$".
+String* AbcParser::classObjectName(String* instanceName) const {
+    if (instanceName && instanceName->is8Bit()) {
+        // Units below 256 are the same in UTF-16: no round trip through
+        // UTF-8 text (the player block has hundreds of classes).
+        int32_t n = instanceName->length();
+        std::vector<uint16_t> units(size_t(n) + 1);
+        const uint8_t* chars = instanceName->chars8();
+        for (int32_t k = 0; k < n; k++)
+            units[size_t(k)] = chars[k];
+        units[size_t(n)] = '$';
+        return core->internStringUTF16(units.data(), n + 1);
+    }
+    StringOutputStream text(core->gc);
+    PrintWriter out(&text);
+    out.writeString(instanceName);
+    out.write("$");
+    return core->internStringUTF8(text.c_str(), int32_t(text.length()));
+}
+
 void AbcParser::parseClassInfos() {
     BuiltinTraits* bt = core->traits;
     bool initClassTypes = bt && !bt->class_ctraits;
@@ -908,11 +946,7 @@ void AbcParser::parseClassInfos() {
         uint16_t size = nativeObject ? nci->classObjectSize : kClassObjectSize;
         uint16_t offset = nativeObject ? nci->classSlotsOffset : kClassObjectSize;
         Traits* itraits = instances.get(i);
-        StringOutputStream text(core->gc);
-        PrintWriter out(&text);
-        out.writeString(itraits->name());
-        out.write("$");
-        String* name = core->internStringUTF8(text.c_str(), int32_t(text.length()));
+        String* name = classObjectName(itraits->name());
         TraitsArgs args{size, offset, bt ? bt->class_itraits : nullptr, itraits->ns(), name, nullptr, kClass,
                         itraits->getProtectedNamespace(), true, recordPos};
         Traits* ct = parseTraits(args);

@@ -58,8 +58,19 @@ private:
     struct TraitsArgs;
 
     // ---- Bounded readers (1107 on any read past the end) -------------------
-    uint32_t readU30(const uint8_t*& p) const;
-    int32_t readS32(const uint8_t*& p) const;
+    // One-byte values, most of a block's, take the inline path.
+    uint32_t readU30(const uint8_t*& p) const {
+        if (p < abcEnd && *p < 0x80) [[likely]]
+            return *p++;
+        return readU30Long(p);
+    }
+    int32_t readS32(const uint8_t*& p) const {
+        if (p < abcEnd && *p < 0x80) [[likely]]
+            return *p++;
+        return readS32Long(p);
+    }
+    uint32_t readU30Long(const uint8_t*& p) const;
+    int32_t readS32Long(const uint8_t*& p) const;
     uint32_t readU32(const uint8_t*& p) const { return uint32_t(readS32(p)); }
     uint8_t readU8(const uint8_t*& p) const;
     double readDouble(const uint8_t*& p) const;
@@ -74,6 +85,7 @@ private:
     Traits* parseTypeName(const uint8_t*& p, bool allowVoid = false) const;
     // Class and trait names: a plain QName (1032, 1033).
     void parseQName(const uint8_t*& p, Multiname& m) const;
+    String* classObjectName(String* instanceName) const;
     // The namespace a QName registers under (first of a set of two or more).
     Namespace* qnameNamespace(const Multiname& m) const;
     MethodInfo* resolveMethodInfo(uint32_t index) const;

@@ -40,8 +40,21 @@ struct InternTables::Key {
     int32_t length = 0;
     uint32_t index = 0;
     bool constant = false;
+    // Latin-1 text that is known to be 7-bit: the string made says so.
+    bool sevenBit = false;
+    // The hash, once worked out: a miss probes twice (before and after the
+    // string is made).
+    mutable bool hashed = false;
+    mutable int32_t hashValue = 0;
 
     int32_t hash() const {
+        if (!hashed) {
+            hashValue = computeHash();
+            hashed = true;
+        }
+        return hashValue;
+    }
+    int32_t computeHash() const {
         switch (kind) {
         case kString:
             return String::hashCode(str);
@@ -108,12 +121,26 @@ bool InternTables::UriRoot::traceRefs(GC* gc, size_t) {
 
 // ---- Strings -----------------------------------------------------------------
 
+namespace {
+// The first slot of a string's probe chain. The string hash shifts four bits
+// a character, so its low bits depend on the last few characters alone and
+// names that end alike (a package's URIs, "...Event") crowd a few chains;
+// mixing spreads them over the table.
+inline uint32_t stringSlot(int32_t hash, uint32_t mask) {
+    uint32_t h = uint32_t(hash);
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return h & mask;
+}
+} // namespace
+
 int32_t InternTables::probeString(const Key& key) {
     // Deleted slots count as used: they lengthen probe chains until a rehash.
     if (int64_t(stringCapacity_) * 4 < (int64_t(stringCount_) + deletedCount_) * 5 + 5)
         rehashStrings(stringCapacity_ < 2 * stringCount_ ? stringCapacity_ * 2 : stringCapacity_);
     uint32_t mask = uint32_t(stringCapacity_) - 1;
-    uint32_t i = uint32_t(key.hash()) & 0x7FFFFFFF & mask;
+    uint32_t i = stringSlot(key.hash(), mask);
     int32_t firstDeleted = -1;
     for (uint32_t step = 7, n = 0; n <= mask; step++, n++) {
         uintptr_t w = strings_[i];
@@ -141,7 +168,7 @@ void InternTables::rehashStrings(int32_t capacity) {
         String* s = asString(strings_[k]);
         if (!s)
             continue;
-        uint32_t i = uint32_t(String::hashCode(s)) & 0x7FFFFFFF & mask;
+        uint32_t i = stringSlot(String::hashCode(s), mask);
         for (uint32_t step = 7; fresh[i] != kEmpty; step++)
             i = (i + step) & mask;
         fresh[i] = reinterpret_cast<uintptr_t>(s); // the count moves with the word
@@ -150,6 +177,15 @@ void InternTables::rehashStrings(int32_t capacity) {
     strings_ = fresh;
     stringCapacity_ = capacity;
     deletedCount_ = 0;
+}
+
+void InternTables::reserveStrings(int32_t count) {
+    // The capacity that the load rule of probeString would reach for `count`.
+    int64_t capacity = stringCapacity_;
+    while (capacity * 4 < (int64_t(count) + deletedCount_) * 5 + 5 && capacity <= kMaxStringCapacity / 2)
+        capacity *= 2;
+    if (capacity > stringCapacity_)
+        rehashStrings(int32_t(capacity));
 }
 
 String* InternTables::intern(const Key& key) {
@@ -166,6 +202,8 @@ String* InternTables::intern(const Key& key) {
         break;
     case Key::kLatin1:
         s = String::createLatin1(&factory_, key.bytes, key.length, String::k8, key.constant);
+        if (key.sevenBit)
+            s->setSevenBit();
         break;
     default:
         s = String::createUTF16(&factory_, key.units, key.length);
@@ -174,6 +212,9 @@ String* InternTables::intern(const Key& key) {
     // Making the string may have collected (entries became deleted) or
     // rehashed, so the slot is looked up again.
     Key self{Key::kString, s};
+    // The same text: the same hash, whatever form the key had.
+    self.hashed = true;
+    self.hashValue = key.hash();
     i = probeString(self);
     if (i < 0)
         gc_->heap()->abortObjectTooLarge();
@@ -281,6 +322,15 @@ String* InternTables::internStringLatin1(const char* bytes, int32_t length) {
     Key k{Key::kLatin1};
     k.bytes = bytes;
     k.length = length < 0 ? int32_t(std::strlen(bytes)) : length;
+    return intern(k);
+}
+
+String* InternTables::internStaticAscii(const uint8_t* bytes, int32_t length) {
+    Key k{Key::kLatin1};
+    k.bytes = reinterpret_cast<const char*>(bytes);
+    k.length = length;
+    k.constant = true;
+    k.sevenBit = true;
     return intern(k);
 }
 

@@ -70,10 +70,17 @@ public:
     InternTables& operator=(const InternTables&) = delete;
 
     // ---- Strings --------------------------------------------------------
+    // Grows the string table at once to hold `count` strings, so that a
+    // caller that knows it will intern many saves the rehashes on the way.
+    void reserveStrings(int32_t count);
     String* internString(String* s);
     String* internStringLatin1(const char* bytes, int32_t length = -1);
     // A NUL-terminated literal that outlives the core; not copied when new.
     String* internConstantStringLatin1(const char* text);
+    // 7-bit text in bytes that outlive the string it makes when new (a
+    // block's string data): that string is static over them and marked
+    // 7-bit, as String::createUTF8 makes it from such bytes.
+    String* internStaticAscii(const uint8_t* bytes, int32_t length);
     String* internStringUTF16(const uint16_t* units, int32_t length = -1);
     String* internSubstring(String* s, int32_t start, int32_t end);
     // Null for malformed UTF-8 when `strict`; lenient reading takes each

@@ -67,17 +67,29 @@ PrecomputedMultinames* PrecomputedMultinames::create(QzGC::GC* gc, PoolObject* p
     uint32_t count = pool->constantMnCount();
     if (count > kMaxCount)
         QzGC::GCHeap::getHeap()->abortObjectTooLarge();
-    void* mem = gc->alloc(sizeof(PrecomputedMultinames) + size_t(count) * sizeof(TracedMultiname),
+    void* mem = gc->alloc(sizeof(PrecomputedMultinames) + size_t(count) * sizeof(TracedMultiname) + (count + 7) / 8,
                           QzGC::GC::kZero | kExactFlags);
-    auto* pm = ::new (mem) PrecomputedMultinames(count);
+    auto* pm = ::new (mem) PrecomputedMultinames(pool, count);
     for (uint32_t i = 0; i < count; i++)
         ::new (&pm->entries()[i]) TracedMultiname();
-    for (uint32_t i = 1; i < count; i++) {
-        Multiname m;
-        pool->parseMultiname(m, i);
-        pm->entries()[i].setMultiname(m);
-    }
+    // Entry 0 stays the empty multiname.
+    if (count)
+        pm->decoded()[0] |= 1;
+    // A movie's names are all decoded now, as they always were: which of
+    // them a run touches first differs between the execution forms, and the
+    // order strings are made in places them in memory, where for-in order
+    // over their objects can see it.
+    if (!pool->isBuiltin)
+        for (uint32_t i = 1; i < count; i++)
+            pm->decode(i);
     return pm;
+}
+
+void PrecomputedMultinames::decode(uint32_t i) const {
+    Multiname m;
+    pool_->parseMultiname(m, i);
+    entries()[i].setMultiname(m);
+    decoded()[i >> 3] |= uint8_t(1u << (i & 7));
 }
 
 PrecomputedMultinames::~PrecomputedMultinames() {
@@ -87,6 +99,9 @@ PrecomputedMultinames::~PrecomputedMultinames() {
 }
 
 bool PrecomputedMultinames::gcTrace(QzGC::GC* gc, size_t cursor) {
+    // Entries still to decode read the pool's block.
+    if (cursor == 0)
+        gc->markExact(pool_);
     uint64_t start = uint64_t(cursor) * kTraceChunk;
     if (start >= count_)
         return false;
@@ -186,9 +201,18 @@ String* PoolObject::getConstantString(uint32_t index) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(e);
     uint32_t len = readU30(p);
     // Static over the block where possible; presweep copies it out before the
-    // pool (and so the block) dies.
-    String* s = String::createUTF8(core, p, int32_t(len), String::kAuto, true);
-    s = core->internString(s);
+    // pool (and so the block) dies. Plain ASCII, nearly every name, is looked
+    // up by its bytes: a name already interned costs no string.
+    bool ascii = true;
+    for (uint32_t k = 0; k < len && ascii; k++)
+        ascii = p[k] < 0x80;
+    String* s;
+    if (ascii) {
+        s = core->internTables().internStaticAscii(p, int32_t(len));
+    } else {
+        s = String::createUTF8(core, p, int32_t(len), String::kAuto, true);
+        s = core->internString(s);
+    }
     s->stick();
     core->gc->writeBarrier(table, slot, s);
     return s;

@@ -40,7 +40,9 @@ private:
 };
 
 // Every multiname of a pool decoded once, for the interpreter and verifier.
-// Index i holds multiname i (entry 0 unused).
+// Index i holds multiname i (entry 0 unused). An entry is decoded when it is
+// first asked for: a block names far more than a run uses (the player block
+// alone has thousands), and decoding interns the name's text.
 class PrecomputedMultinames : public QzGC::GCFinalizedObject {
 public:
     static constexpr uint32_t kMaxCount = 0x10000000;
@@ -51,13 +53,22 @@ public:
     bool gcTrace(QzGC::GC* gc, size_t cursor) override;
 
     uint32_t count() const { return count_; }
-    const Multiname* get(uint32_t i) const { return &entries()[i].get(); }
+    const Multiname* get(uint32_t i) const {
+        if (!(decoded()[i >> 3] & (1u << (i & 7)))) [[unlikely]]
+            decode(i);
+        return &entries()[i].get();
+    }
 
 private:
-    explicit PrecomputedMultinames(uint32_t count) : count_(count) {}
-    TracedMultiname* entries() { return reinterpret_cast<TracedMultiname*>(this + 1); }
-    const TracedMultiname* entries() const { return reinterpret_cast<const TracedMultiname*>(this + 1); }
+    PrecomputedMultinames(PoolObject* pool, uint32_t count) : pool_(pool), count_(count) {}
+    TracedMultiname* entries() const {
+        return reinterpret_cast<TracedMultiname*>(const_cast<PrecomputedMultinames*>(this) + 1);
+    }
+    // One bit per entry after the entries: set once the entry is decoded.
+    uint8_t* decoded() const { return reinterpret_cast<uint8_t*>(entries() + count_); }
+    void decode(uint32_t i) const;
 
+    PoolObject* pool_; // the owner, which outlives this
     uint32_t count_;
 };
 

@@ -68,6 +68,9 @@ TEST_F(DictionaryWeakKeys, CollectedKeysLeaveTheEnumeration) {
     weak->setAtomProperty(kept->toAtom(), makeIntAtom(99));
     Atom name = core->internConstantStringLatin1("name")->toAtom();
     weak->setAtomProperty(name, makeIntAtom(7));
+    // A cycle that the session's own allocations started would otherwise
+    // finish while the loose keys are added, and take some of them early.
+    collect();
     addLooseKeys(weak, 20);
     addLooseKeys(strong, 20);
     EXPECT_EQ(entries(weak), 22);
