@@ -220,6 +220,9 @@ internal final class WebViewController {
         m_redirect = null;
         m_responseURL = url;
         var s:URLStream = new URLStream();
+        // The view's scheme table has decided what it may load: the page
+        // is the view's, not a request of the content's code.
+        s.player_internal::m_media = true;
         m_stream = s;
         s.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, function (e:HTTPStatusEvent):void {
             if (m_stream != s) return;
