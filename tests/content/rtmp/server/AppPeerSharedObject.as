@@ -148,15 +148,28 @@ public class AppPeerSharedObject extends Sprite {
       so.send("garbage");
       break;
     case 4:
+      // No automatic sends at 0 updates per second: close forces the
+      // change out before "release".
+      so.fps = 0;
+      so.data.count = 5;
       var c:NetConnection = nc;
       var s:SharedObject = so;
-      so.close();
-      trace("  closed: data count " + so.data.count);
-      so.data.count = 99;
-      nc.call("soLog", new Responder(function(log:String):void {
-        trace("  the peer saw events: " + log);
-        c.close();
-      }));
+      var frames:int = 0;
+      var wait:Function = function(e:Event):void {
+        if (++frames < 4) return;
+        removeEventListener(Event.ENTER_FRAME, wait);
+        c.call("soLog", new Responder(function(log:String):void {
+          trace("  after four frames at fps 0 the peer saw: " + log);
+          s.close();
+          trace("  closed: data count " + s.data.count);
+          s.data.count = 99;
+          c.call("soLog", new Responder(function(log:String):void {
+            trace("  the peer saw events: " + log);
+            c.close();
+          }));
+        }));
+      };
+      addEventListener(Event.ENTER_FRAME, wait);
       break;
     }
   }
