@@ -23,7 +23,7 @@ public class AppPeerSharedObject extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       port = String(l.data);
-      steps = [rules, function():void { run(0); }, function():void { run(3); }];
+      steps = [rules, function():void { run(0); }, function():void { run(3); }, reconnect];
       nextStep();
     });
     l.load(new URLRequest("rtmp-port.txt"));
@@ -104,6 +104,7 @@ public class AppPeerSharedObject extends Sprite {
 
   private function start(encoding:uint):void {
     so = SharedObject.getRemote("room" + encoding, nc.uri, false);
+    if (encoding == 0) first = so;
     current = so;
     var client:Object = {};
     var s:SharedObject = so;
@@ -126,6 +127,36 @@ public class AppPeerSharedObject extends Sprite {
     // Held until the server has answered "use", then lost to its clear.
     so.data.early = 1;
   }
+
+  // The object closed earlier connects again on a new connection and gets
+  // the server's slots as they are now; a connection that the server drops
+  // leaves it unconnected.
+  private function reconnect():void {
+    trace("again:");
+    var c:NetConnection = new NetConnection();
+    c.objectEncoding = 0;
+    c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("  connection " + e.info.code);
+      if (e.info.code == "NetConnection.Connect.Success") {
+        var s:SharedObject = SharedObject.getRemote("room0", c.uri, false);
+        current = s;
+        trace("  the same object: " + (s == first));
+        s.removeEventListener(SyncEvent.SYNC, onSync);
+        s.addEventListener(SyncEvent.SYNC, function(e:SyncEvent):void {
+          trace("  sync: " + describe(e.changeList, false));
+          s.send("drop");
+        });
+        s.connect(c, "again=1");
+      } else if (e.info.code == "NetConnection.Connect.Closed") {
+        attempt("send after the server dropped the connection", function():void { first.send("echo", 1); });
+        first.data.count = 7;
+        nextStep();
+      }
+    });
+    c.connect("rtmp://127.0.0.1:" + port + "/app");
+  }
+
+  private var first:SharedObject;
 
   private function onSync(e:SyncEvent):void {
     syncs++;

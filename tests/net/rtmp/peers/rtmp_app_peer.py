@@ -30,6 +30,7 @@ slot and is confirmed by success. Handler calls ("send") the peer knows:
                     status event {Peer.SharedObject.Notice, status}, then
                     onEcho("after garbage")
   Close          -> a call of the reserved "Close", then onEcho("after Close")
+  drop           -> the peer closes the connection
 Usage: rtmp_app_peer.py PORTFILE (writes the listening port there)
 """
 import os
@@ -271,6 +272,8 @@ class Conn:
                     self.send(type_, b"\x00\x04ro")
                     out += [so_event(7, _utf("Peer.SharedObject.Notice") + _utf("status")),
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after garbage"))]
+                elif handler == "drop":
+                    raise EOFError
                 elif handler == "Close":
                     out += [so_event(6, amf0.encode("Close")),
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after Close"))]
