@@ -144,7 +144,15 @@ public class AppPeerSharedObject extends Sprite {
         s.removeEventListener(SyncEvent.SYNC, onSync);
         s.addEventListener(SyncEvent.SYNC, function(e:SyncEvent):void {
           trace("  sync: " + describe(e.changeList, false));
-          s.send("drop");
+          // null asks the server to remove the slot; its success removes
+          // the property here.
+          if (!("pushed" in s.data)) s.send("drop");
+          else {
+            s.setProperty("pushed", null);
+            // The object still sends nothing by itself (fps 0 from before):
+            // a negative rate returns to once a frame and sends at once.
+            s.fps = -1;
+          }
         });
         s.connect(c, "again=1");
       } else if (e.info.code == "NetConnection.Connect.Closed") {
