@@ -5,6 +5,12 @@
 // encoding followed by its properties (name, value, state byte) in AMF0 or
 // AMF3. The file image is built here; where it lives, and reading and
 // writing it safely, are native.
+// Remote shared objects mirror a named object of a media server over an RTMP
+// NetConnection (messages 19, or 16 on AMF3 connections): "use" on connect,
+// change and removal requests at most once a frame while no answer is
+// awaited, handler calls both ways, "release" on close; the server's events
+// change "data" and reach script as "sync" events. They are not kept on
+// this device.
 package tevix.net {
 
 import tevix.display.Sprite;
