@@ -65,6 +65,8 @@ public class NetConnection extends EventDispatcher {
     // The streams made on this connection: they end with it.
     private var m_streams:Array = [];
     private var m_streamsById:Object = {};
+    // The remote shared objects connected through this connection.
+    private var m_sharedObjects:Array = [];
     // Every connection of the player, held weakly, in the order they were
     // made, with the code that made each (NetMonitor lists their streams).
     private static var s_connections:Dictionary = new Dictionary(true);
@@ -263,6 +265,7 @@ public class NetConnection extends EventDispatcher {
         m_streams = [];
         m_streamsById = {};
         for each (var s:NetStream in streams) s.connectionGone();
+        sharedObjectsGone();
         if (was) connectionClosed();
     }
 
@@ -300,6 +303,27 @@ public class NetConnection extends EventDispatcher {
             else writeArgument(b, a);
         }
         rtmpSend(m_id, type, streamId, getTimer(), b);
+    }
+
+    // Remote shared objects: they talk over the connection's transport while
+    // it is up, and are disconnected when it ends.
+    player_internal function get transportUp():Boolean { return m_id != 0 && m_connected && !m_local; }
+    player_internal function attachSharedObject(so:SharedObject):void {
+        if (m_sharedObjects.indexOf(so) < 0) m_sharedObjects.push(so);
+    }
+    player_internal function detachSharedObject(so:SharedObject):void {
+        var i:int = m_sharedObjects.indexOf(so);
+        if (i >= 0) m_sharedObjects.splice(i, 1);
+    }
+    player_internal function sendSharedObjectMessage(payload:ByteArray):void {
+        if (m_id != 0) rtmpSend(m_id, m_objectEncoding >= 3 ? 16 : 19, 0, getTimer(), payload);
+    }
+    // A value in the connection's encoding (AMF3 behind marker 17).
+    player_internal function writeValue(b:ByteArray, value:*):void { writeArgument(b, value); }
+    private function sharedObjectsGone():void {
+        var list:Array = m_sharedObjects;
+        m_sharedObjects = [];
+        for each (var so:SharedObject in list) so.connectionGone();
     }
 
     // The stream that the server knows by this id gets its messages.
@@ -599,19 +623,21 @@ public class NetConnection extends EventDispatcher {
             payload.position = 0;
             var stream:NetStream = got[i + 1] != 0 ? m_streamsById[got[i + 1]] as NetStream : null;
             if (stream != null) stream.serverMessage(got[i], got[i + 3], payload);
-            else if (got[i] == 20 || got[i] == 17) m_commands.push([got[i], payload]);
+            else if (got[i] == 20 || got[i] == 17 || got[i] == 19 || got[i] == 16) m_commands.push([got[i], payload]);
         }
         // Up to 16 commands per pump; a malformed one is dropped and the rest
         // wait for the next pump.
         for (var n:int = 0; n < 16 && m_commands.length > 0 && m_id == id; n++) {
             var c:Array = m_commands.shift();
-            if (!processCommand(c[0], c[1])) break;
+            if (c[0] == 19 || c[0] == 16) SharedObject.dispatchMessage(this, c[0], c[1], m_sharedObjects.concat());
+            else if (!processCommand(c[0], c[1])) break;
         }
         if (m_id == id && got[0] == 2) {
             // The transport closed.
             m_id = 0;
             stopPolling();
             m_responders = {};
+            sharedObjectsGone();
             if (m_connected) connectionClosed();
             else connectFailed();
         }

@@ -5,14 +5,25 @@
 // encoding followed by its properties (name, value, state byte) in AMF0 or
 // AMF3. The file image is built here; where it lives, and reading and
 // writing it safely, are native.
+// Remote shared objects mirror a named object of a media server over an RTMP
+// NetConnection (messages 19, or 16 on AMF3 connections): "use" on connect,
+// change and removal requests at most once a frame while no answer is
+// awaited, handler calls both ways, "release" on close; the server's events
+// change "data" and reach script as "sync" events. They are not kept on
+// this device.
 package tevix.net {
 
+import tevix.display.Sprite;
 import tevix.errors.IllegalOperationError;
+import tevix.events.Event;
 import tevix.events.EventDispatcher;
+import tevix.events.NetStatusEvent;
+import tevix.events.SyncEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.system.Security;
 import tevix.utils.ByteArray;
+import tevix.utils.getTimer;
 
 use namespace player_internal;
 use namespace AS3;
@@ -46,6 +57,33 @@ public class SharedObject extends EventDispatcher {
     private var m_encoding:uint;
     private var m_changed:Boolean = false;
     private var m_lastImage:ByteArray = null;
+
+    // Remote objects, by name, remote URI and flags.
+    private static var s_remote:Object = {};
+    // The connected remote objects, serviced once per frame.
+    private static var s_connected:Array = [];
+    private static var s_watcher:Sprite = null;
+    private static const kReserved:Array = ["connect", "send", "flush", "close", "getsize", "setfps", "onsync",
+                                            "onstatus", "data", "deleteall", "getdiskusage"];
+    private var m_remote:Boolean = false;
+    private var m_uri:String = null;
+    // 2 persistent on the server, 1 with a local path, 8 secure.
+    private var m_flags:uint = 0;
+    private var m_version:uint = 0;
+    private var m_extra:uint = 0;
+    private var m_nc:NetConnection = null;
+    private var m_awaitingAnswer:Boolean = false;
+    private var m_awaitingUse:Boolean = true;
+    private var m_pending:Boolean = false;
+    // Per property: 1 changed here, 2 sent and not answered, 3 sent and
+    // changed again since.
+    private var m_dirty:Object = {};
+    // Per property: its value as last agreed with the server or sent, encoded,
+    // so that plain assignments to data are noticed.
+    private var m_known:Object = {};
+    // Milliseconds between automatic sends: -1 every frame, Infinity never.
+    private var m_interval:Number = -1;
+    private var m_lastSync:Number = 0;
 
     public function SharedObject() {
         super();
@@ -93,9 +131,35 @@ public class SharedObject extends EventDispatcher {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         if (!(persistence is Boolean) && !(persistence is String && persistence != null))
             PlayerGlue.throwError(ArgumentError, 2005, "2", "String or Boolean");
-        // Objects kept on a server are not made by this player.
-        PlayerGlue.throwError(Error, 2134);
-        return null;
+        // Only RTMP addresses name a server's object.
+        if (remotePath != null && !/^rtmp[ts]?:\/\//i.test(remotePath)) PlayerGlue.throwError(Error, 2134);
+        var uri:String = remotePath == null ? null : stripUri(remotePath);
+        var flags:uint = (secure ? 8 : 0) | (persistence === true ? 2 : persistence is String ? 3 : 0);
+        var key:String = name.toLowerCase() + "\n" + (uri == null ? "" : uri.toLowerCase()) + "\n" + (flags & 10);
+        var open:SharedObject = s_remote[key] as SharedObject;
+        if (open != null) return open;
+        var so:SharedObject = new SharedObject();
+        so.m_valid = true;
+        so.m_remote = true;
+        so.m_name = name.charAt(0) == "/" ? name.substr(1) : name;
+        so.m_uri = uri;
+        so.m_flags = flags;
+        s_remote[key] = so;
+        return so;
+    }
+
+    // The address without its query and fragment.
+    private static function stripUri(uri:String):String {
+        var cut:int = uri.search(/[?#]/);
+        return cut < 0 ? uri : uri.substr(0, cut);
+    }
+
+    // The path of an RTMP address, without a trailing '/', in lower case.
+    private static function uriPath(uri:String):String {
+        var m:Array = /^[a-zA-Z]+:\/\/[^\/]*(\/[^?#]*)?/.exec(uri == null ? "" : uri);
+        var path:String = m == null || m[1] == null ? "" : String(m[1]);
+        while (path.length > 0 && path.charAt(path.length - 1) == "/") path = path.substr(0, path.length - 1);
+        return path.toLowerCase();
     }
 
     public static function deleteAll(url:String):int {
@@ -116,10 +180,15 @@ public class SharedObject extends EventDispatcher {
 
     public function get data():Object { return m_data; }
 
-    public function get objectEncoding():uint { needValid(); return m_encoding; }
+    public function get objectEncoding():uint {
+        needValid();
+        if (!m_remote) return m_encoding;
+        return m_nc != null ? m_nc.objectEncoding : NetConnection.defaultObjectEncoding;
+    }
     public function set objectEncoding(value:uint):void {
         if (value != 0 && value != 3) PlayerGlue.throwError(ArgumentError, 2008, "objectEncoding");
         needValid();
+        if (m_remote) PlayerGlue.throwError(ReferenceError, 1074, "objectEncoding", "tevix.net::SharedObject");
         m_encoding = value;
     }
 
@@ -135,12 +204,17 @@ public class SharedObject extends EventDispatcher {
         return image[1] ? image[0].length : 0;
     }
 
-    public function set fps(value:Number):void {}
+    public function set fps(value:Number):void {
+        if (!m_remote) return;
+        m_interval = value < 0 || isNaN(value) ? -1 : value == 0 ? Infinity : 1000 / value;
+        sendPending(true);
+    }
 
     public function setDirty(propertyName:String):void {
         if (propertyName == null) PlayerGlue.throwError(TypeError, 2007, "propertyName");
         needValid();
         m_changed = true;
+        if (m_remote) markDirty(propertyName);
     }
 
     public function setProperty(propertyName:String, value:Object = null):void {
@@ -150,27 +224,375 @@ public class SharedObject extends EventDispatcher {
     }
 
     public function connect(myConnection:NetConnection, params:String = null):void {
-        PlayerGlue.throwError(Error, 2139);
+        if (!connectRemote(myConnection, params)) PlayerGlue.throwError(Error, 2139);
     }
 
-    public function send(...args):void {}
+    // The "use" message goes out on the connection; false when this is no
+    // remote object, the connection is not up, or it reaches another path.
+    private function connectRemote(nc:NetConnection, params:String):Boolean {
+        if (!m_valid || !m_remote || nc == null) return false;
+        closeRemote();
+        if (!nc.transportUp) return false;
+        if (m_uri != null && uriPath(m_uri) != uriPath(nc.uri)) {
+            postStatus("SharedObject.UriMismatch", "error");
+            return false;
+        }
+        m_nc = nc;
+        nc.attachSharedObject(this);
+        var b:ByteArray = header(params != null ? m_name + "?" + params : m_name);
+        endEvent(b, beginEvent(b, 1));
+        nc.sendSharedObjectMessage(b);
+        m_awaitingAnswer = true;
+        m_awaitingUse = true;
+        if (s_connected.indexOf(this) < 0) s_connected.push(this);
+        if (s_watcher == null) {
+            s_watcher = new Sprite();
+            s_watcher.addEventListener(Event.ENTER_FRAME, serviceAll);
+        }
+        return true;
+    }
+
+    private static function serviceAll(e:Event):void {
+        for each (var so:SharedObject in s_connected.concat()) {
+            try {
+                so.sendPending(false);
+            } catch (err:*) {
+            }
+        }
+    }
+
+    // A handler call on the server's object, sent at once.
+    public function send(...args):void {
+        needValid();
+        if (m_nc == null || args.length == 0) return;
+        var b:ByteArray = header(m_name);
+        var at:uint = beginEvent(b, 6);
+        b.writeObject(String(args[0]));
+        for (var i:int = 1; i < args.length; i++) m_nc.writeValue(b, args[i]);
+        endEvent(b, at);
+        m_nc.sendSharedObjectMessage(b);
+    }
 
     public function flush(minDiskSpace:int = 0):String {
         needValid();
-        if (!writeIfChanged()) PlayerGlue.throwError(Error, 2130);
+        // Remote objects are not kept on this device.
+        if (m_remote || !writeIfChanged()) PlayerGlue.throwError(Error, 2130);
         return SharedObjectFlushStatus.FLUSHED;
     }
 
     public function close():void {
         needValid();
-        writeIfChanged();
+        if (m_remote) closeRemote();
+        else writeIfChanged();
     }
 
     public function clear():void {
         needValid();
+        if (m_remote) {
+            closeRemote();
+            m_version = 0;
+            m_known = {};
+            m_dirty = {};
+            m_pending = false;
+        }
         m_data = {};
         m_changed = true;
-        writeIfChanged();
+        if (!m_remote) writeIfChanged();
+    }
+
+    // Pending changes are forced out, then "release"; the object is no
+    // longer connected.
+    private function closeRemote():void {
+        if (m_nc == null) return;
+        sendPending(true);
+        var b:ByteArray = header(m_name);
+        endEvent(b, beginEvent(b, 2));
+        m_nc.sendSharedObjectMessage(b);
+        m_nc.detachSharedObject(this);
+        connectionGone();
+    }
+
+    // Changes that were sent and not answered are sent again after the next
+    // connect.
+    player_internal function connectionGone():void {
+        m_nc = null;
+        m_awaitingAnswer = false;
+        m_awaitingUse = true;
+        for (var k:String in m_dirty) {
+            if (m_dirty[k] & 2) {
+                m_dirty[k] = 1;
+                m_pending = true;
+            }
+        }
+        var i:int = s_connected.indexOf(this);
+        if (i >= 0) s_connected.splice(i, 1);
+    }
+
+    private function markDirty(name:String):void {
+        m_dirty[name] = (int(m_dirty[name]) | 1);
+        m_pending = true;
+    }
+
+    private function postStatus(code:String, level:String):void {
+        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, {code: code, level: level}));
+    }
+
+    private function amf3Messages():Boolean { return m_nc != null && m_nc.objectEncoding >= 3; }
+
+    // Name, version, flags and the server's extra word, behind a 0 byte in
+    // AMF3 messages.
+    private function header(name:String):ByteArray {
+        var b:ByteArray = new ByteArray();
+        b.objectEncoding = 0;
+        if (amf3Messages()) b.writeByte(0);
+        b.writeUTF(name);
+        b.writeUnsignedInt(m_version);
+        b.writeUnsignedInt(m_flags & 0xFFFF);
+        b.writeUnsignedInt(m_extra);
+        return b;
+    }
+
+    private static function beginEvent(b:ByteArray, type:int):uint {
+        b.writeByte(type);
+        b.writeUnsignedInt(0);
+        return b.position;
+    }
+
+    private static function endEvent(b:ByteArray, at:uint):void {
+        var end:uint = b.position;
+        b.position = at - 4;
+        b.writeUnsignedInt(end - at);
+        b.position = end;
+    }
+
+    // A value's encoding as text, to tell whether it changed.
+    private static function encoded(value:*):String {
+        var b:ByteArray = new ByteArray();
+        b.objectEncoding = 3;
+        b.writeObject(value);
+        var parts:Array = [];
+        for (var i:uint = 0; i < b.length; i++) parts.push(b[i]);
+        return parts.join(",");
+    }
+
+    // Notices assignments to data and deletions made since the last look.
+    private function scanData():void {
+        var seen:Object = {};
+        for (var k:String in m_data) {
+            var v:* = m_data[k];
+            if (v is Function) continue;
+            seen[k] = true;
+            var e:String = encoded(v);
+            if (m_known[k] !== e) {
+                m_known[k] = e;
+                markDirty(k);
+            }
+        }
+        for (var gone:String in m_known) {
+            if (seen[gone]) continue;
+            delete m_known[gone];
+            markDirty(gone);
+        }
+    }
+
+    // Changes and removals go out as requests, at most once per interval
+    // and only while no answer is awaited.
+    private function sendPending(force:Boolean):void {
+        if (m_nc == null) return;
+        scanData();
+        if (!m_pending || m_awaitingAnswer) return;
+        if (!force) {
+            if (m_interval == Infinity) return;
+            var now:Number = getTimer();
+            if (m_interval > 0 && now < m_lastSync + m_interval) return;
+            m_lastSync = now;
+        }
+        var names:Array = [];
+        for (var k:String in m_data) if (k in m_dirty) names.push(k);
+        for (var d:String in m_dirty) if (!(d in m_data)) names.push(d);
+        var b:ByteArray = header(m_name);
+        var any:Boolean = false;
+        for each (var name:String in names) {
+            var state:int = int(m_dirty[name]);
+            if (!(state & 1) || (state & 2)) continue;
+            m_dirty[name] = 2;
+            var value:* = m_data[name];
+            var remove:Boolean = !(name in m_data) || value === undefined || value === null;
+            var at:uint = beginEvent(b, remove ? 10 : 3);
+            b.writeUTF(name);
+            if (!remove) m_nc.writeValue(b, value);
+            endEvent(b, at);
+            any = true;
+        }
+        m_pending = false;
+        if (any) {
+            m_nc.sendSharedObjectMessage(b);
+            m_awaitingAnswer = true;
+        }
+    }
+
+    // A shared-object message from the server: dropped unless it is well
+    // formed up to its events and names an object connected through `nc`.
+    player_internal static function dispatchMessage(nc:NetConnection, type:int, b:ByteArray, open:Array):void {
+        var name:String, version:uint, flags:uint, extra:uint;
+        try {
+            b.objectEncoding = 0;
+            if (type == 16 && (b.readUnsignedByte() != 0 || nc.objectEncoding < 3)) return;
+            name = b.readUTF();
+            version = b.readUnsignedInt();
+            flags = b.readUnsignedInt();
+            extra = b.readUnsignedInt();
+        } catch (e:Error) {
+            return;
+        }
+        var lower:String = name.toLowerCase();
+        for each (var so:SharedObject in open) {
+            if (so.m_nc !== nc || so.m_name.toLowerCase() != lower) continue;
+            if ((so.m_flags & 2) != (flags & 2) || (so.m_flags & 8) != (flags & 8)) continue;
+            so.m_version = version;
+            so.m_extra = extra;
+            so.handleEvents(type, b);
+            return;
+        }
+    }
+
+    private static function readValue(b:ByteArray, type:int):* {
+        if (type == 16 && b.bytesAvailable > 0 && b[b.position] == 0x11) {
+            b.position++;
+            b.objectEncoding = 3;
+            var v:* = b.readObject();
+            b.objectEncoding = 0;
+            return v;
+        }
+        b.objectEncoding = 0;
+        return b.readObject();
+    }
+
+    // Applies the server's events in order; each is read from its own body,
+    // so a short or damaged one is skipped and one claiming more bytes than
+    // the message has ends the message.
+    private function handleEvents(type:int, b:ByteArray):void {
+        var list:Array = [];
+        var request:Boolean = false;
+        var answered:Boolean = false;
+        var calls:Array = [];
+        while (b.bytesAvailable >= 5) {
+            var t:uint = b.readUnsignedByte();
+            var length:uint = b.readUnsignedInt();
+            if (length > b.bytesAvailable) break;
+            var body:ByteArray = new ByteArray();
+            body.objectEncoding = 0;
+            if (length > 0) b.readBytes(body, 0, length);
+            body.position = 0;
+            if (m_awaitingUse && t != 11) continue;
+            try {
+                switch (t) {
+                case 4: {
+                    var n:String = body.readUTF();
+                    var v:* = readValue(body, type);
+                    var record:Object = {name: n};
+                    var state:int = int(m_dirty[n]);
+                    if (n in m_data) {
+                        record.code = state != 0 ? "reject" : "change";
+                        record.oldValue = m_data[n];
+                    } else {
+                        record.code = "change";
+                    }
+                    if (state & 2) answered = true;
+                    delete m_dirty[n];
+                    list.push(record);
+                    m_data[n] = v;
+                    m_known[n] = encoded(v);
+                    break;
+                }
+                case 5: {
+                    while (body.bytesAvailable > 0) {
+                        var s:String = body.readUTF();
+                        var st:int = int(m_dirty[s]);
+                        if (st == 2) {
+                            list.push({name: s, code: "success"});
+                            delete m_dirty[s];
+                            if ((s in m_data) && (m_data[s] === undefined || m_data[s] === null)) {
+                                delete m_data[s];
+                                delete m_known[s];
+                            }
+                        } else if (st == 3) {
+                            m_dirty[s] = 1;
+                            m_pending = true;
+                        }
+                    }
+                    answered = true;
+                    if (length == 0) request = true;
+                    break;
+                }
+                case 6: {
+                    var values:Array = [];
+                    try {
+                        while (body.bytesAvailable > 0 && values.length < 64) values.push(readValue(body, type));
+                    } catch (e:*) {
+                    }
+                    if (values.length > 0 && values[0] is String && kReserved.indexOf(String(values[0]).toLowerCase()) < 0)
+                        calls.push(values);
+                    break;
+                }
+                case 7: {
+                    var code:String = body.readUTF();
+                    var level:String = body.readUTF();
+                    calls.push([null, code, level]);
+                    answered = true;
+                    break;
+                }
+                case 8:
+                    m_data = {};
+                    m_known = {};
+                    m_dirty = {};
+                    m_pending = false;
+                    list.push({code: "clear"});
+                    request = true;
+                    answered = true;
+                    break;
+                case 9: {
+                    var r:String = body.readUTF();
+                    if (r in m_data) {
+                        delete m_data[r];
+                        list.push({name: r, code: "delete"});
+                    }
+                    delete m_known[r];
+                    if (int(m_dirty[r]) & 2) answered = true;
+                    delete m_dirty[r];
+                    break;
+                }
+                case 11:
+                    m_awaitingUse = false;
+                    request = true;
+                    answered = true;
+                    break;
+                }
+            } catch (e:*) {
+                // A short record: what it held is dropped.
+            }
+        }
+        if (answered) m_awaitingAnswer = false;
+        // Handlers and statuses run in the order they came, then the sync.
+        for each (var c:Array in calls) {
+            if (c[0] == null) postStatus(c[1], c[2]);
+            else callClient(c[0], c.slice(1));
+        }
+        if (list.length > 0 || request) dispatchEvent(new SyncEvent(SyncEvent.SYNC, false, false, list));
+    }
+
+    private function callClient(name:String, args:Array):void {
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target[name] as Function;
+        } catch (e:Error) {}
+        if (f == null) return;
+        try {
+            f.apply(target, args);
+        } catch (e:*) {
+            PlayerGlue.uncaught(e, this, f);
+        }
     }
 
     // The image is built and compared with the last one; a change goes to

@@ -13,6 +13,24 @@ application "wrongencoding", which always answers 3), and these calls:
   malformed      -> a command of two values, then report("after malformed")
   fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
   status         -> an onStatus command {code: "Peer.Notice", level: "status"}
+  soLog          -> _result with the shared-object event types received so far
+                    on this connection, "1 3 10 2 ..."
+
+Remote shared objects (messages 19, and 16 behind a 0 byte): each named
+object starts with the slots greeting = "hello", count = 1 and locked =
+"server". "use" is answered with use success, clear and every slot as a
+change; a request change is confirmed by success, except for "locked",
+whose server value comes back as a change; a request remove deletes the
+slot and is confirmed by success. Handler calls ("send") the peer knows:
+  push           -> change pushed = "from server", remove greeting
+  echo ...       -> onEcho with the same arguments
+  garbage        -> messages with an unknown event type, a truncated change,
+                    an event longer than its message, an AMF3 message on an
+                    AMF0 connection and a message for an unknown object, one
+                    status event {Peer.SharedObject.Notice, status}, then
+                    onEcho("after garbage")
+  Close          -> a call of the reserved "Close", then onEcho("after Close")
+  drop           -> the peer closes the connection
 Usage: rtmp_app_peer.py PORTFILE (writes the listening port there)
 """
 import os
@@ -25,6 +43,33 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import amf0  # noqa: E402
 
 
+SHARED = {}
+SHARED_LOCK = threading.Lock()
+
+
+def _utf(s):
+    b = s.encode("utf-8")
+    return struct.pack(">H", len(b)) + b
+
+
+def _read_utf(b, at):
+    n = int.from_bytes(b[at:at + 2], "big")
+    return b[at + 2:at + 2 + n].decode("utf-8", "replace"), at + 2 + n
+
+
+def so_event(t, body=b""):
+    return bytes([t]) + struct.pack(">I", len(body)) + body
+
+
+def so_events(data, at):
+    while at + 5 <= len(data):
+        t = data[at]
+        n = int.from_bytes(data[at + 1:at + 5], "big")
+        at += 5
+        yield t, data[at:at + n]
+        at += n
+
+
 class Conn:
     def __init__(self, sock):
         self.sock = sock
@@ -35,6 +80,7 @@ class Conn:
         self.encoding = 0
         self.last = None
         self.pending = {}
+        self.so_log = []
 
     def read(self, n):
         while len(self.buf) < n:
@@ -108,6 +154,9 @@ class Conn:
         self.out_chunk = 4096
         while True:
             type_, sid, data = self.message()
+            if type_ in (16, 19):
+                self.shared_object(type_, data)
+                continue
             if type_ not in (17, 20):
                 continue
             at = 1 if type_ == 17 else 0
@@ -149,6 +198,8 @@ class Conn:
             if len(nums) < 2:
                 nums = self.amf3_numbers(rest)
             self.command(["_result", tid, None, sum(nums)], type_)
+        elif name == "soLog":
+            self.command(["_result", tid, None, " ".join(self.so_log)], type_)
         elif name == "lastRequest":
             self.command(["_result", tid, None, previous], type_)
         elif name == "echo":
@@ -163,6 +214,71 @@ class Conn:
             self.command(["_error", tid, None, {"code": "Peer.Call.Failed", "level": "error"}], type_)
         elif name == "status":
             self.command(["onStatus", 0, None, {"code": "Peer.Notice", "level": "status"}], type_)
+
+    def so_message(self, type_, name, version, flags, events, extra=0):
+        head = (b"\x00" if type_ == 16 else b"") + _utf(name) + struct.pack(">III", version, flags, extra)
+        self.send(type_, head + b"".join(events))
+
+    def shared_object(self, type_, data):
+        at = 1 if type_ == 16 else 0
+        name, at = _read_utf(data, at)
+        if at + 12 > len(data):
+            return
+        version, flags, _ = struct.unpack(">III", data[at:at + 12])
+        at += 12
+        base = name.split("?")[0]
+        flags &= 10
+        with SHARED_LOCK:
+            so = SHARED.setdefault(base, {"version": 1, "slots": {
+                "greeting": amf0.encode("hello"), "count": amf0.encode(1.0), "locked": amf0.encode("server")}})
+        out = []
+        for t, body in so_events(data, at):
+            self.so_log.append(str(t))
+            if t == 1:
+                out += [so_event(11), so_event(8)] + [so_event(4, _utf(k) + v) for k, v in so["slots"].items()]
+            elif t == 3:
+                k, j = _read_utf(body, 0)
+                if k == "locked":
+                    out.append(so_event(4, _utf(k) + so["slots"][k]))
+                else:
+                    so["slots"][k] = body[j:]
+                    so["version"] += 1
+                    out.append(so_event(5, _utf(k)))
+            elif t == 10:
+                k, _ = _read_utf(body, 0)
+                so["slots"].pop(k, None)
+                so["version"] += 1
+                out.append(so_event(5, _utf(k)))
+            elif t == 6:
+                r = amf0.Reader(body)
+                handler = r.value()
+                rest = body[r.at:]
+                if handler == "push":
+                    so["slots"]["pushed"] = amf0.encode("from server")
+                    so["slots"].pop("greeting", None)
+                    out += [so_event(4, _utf("pushed") + amf0.encode("from server")), so_event(9, _utf("greeting"))]
+                elif handler == "echo":
+                    out.append(so_event(6, amf0.encode("onEcho") + rest))
+                elif handler == "garbage":
+                    v = so["version"]
+                    self.so_message(type_, base, v, flags, [so_event(42, b"xyz"), so_event(4, b"\x00\x09cou")])
+                    self.so_message(type_, base, v, flags, [so_event(4, _utf("count") + b"\x00\x40"),
+                                                            so_event(7, b"\x00\x05Peer")])
+                    self.so_message(type_, base, v, flags, [bytes([4]) + struct.pack(">I", 1000) + _utf("count")])
+                    if type_ == 19:
+                        self.so_message(16, base, v, flags, [so_event(8)])
+                    self.so_message(type_, "nobody", v, flags, [so_event(8)])
+                    self.so_message(type_, base, v, flags, [so_event(5, b"\x00")])
+                    self.send(type_, b"\x00\x04ro")
+                    out += [so_event(7, _utf("Peer.SharedObject.Notice") + _utf("status")),
+                            so_event(6, amf0.encode("onEcho") + amf0.encode("after garbage"))]
+                elif handler == "drop":
+                    raise EOFError
+                elif handler == "Close":
+                    out += [so_event(6, amf0.encode("Close")),
+                            so_event(6, amf0.encode("onEcho") + amf0.encode("after Close"))]
+        if out:
+            self.so_message(type_, base, so["version"], flags, out)
 
     @staticmethod
     def amf3_numbers(rest):
