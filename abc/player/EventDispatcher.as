@@ -83,6 +83,9 @@ internal final class ListenerRecord {
 internal final class FlowLimits {
     // Deepest nesting of event flows on one display dispatcher.
     public static const maxDepth:int = 256;
+    // Past this many records of a type in one bucket, or this many buckets,
+    // a phase group's records of the type are indexed by listener key.
+    public static const indexFrom:int = 16;
     // The native application hears keyboard events before and after the
     // display objects they travel over.
     public static var application:EventDispatcher = null;
@@ -114,10 +117,11 @@ public class EventDispatcher implements IEventDispatcher {
     private var m_bubble:Array = null;
     private var m_depth:int = 0;
     private var m_overflow:Boolean = false;
-    // Beside the phase tables, per phase group (bubble, capture) and type:
-    // listener key -> the records under it, weakly keyed. A registration or
-    // a removal finds its record there instead of walking every record of
-    // the type, so many listeners cost no time per listener already there.
+    // Beside the phase tables, per phase group (bubble, capture) and type
+    // once it has many records: listener key -> the records under it,
+    // weakly keyed. A registration or a removal finds its record there
+    // instead of walking every record of the type, so many listeners cost no
+    // time per listener already there.
     private var m_keys:Array = null;
 
     public function EventDispatcher(target:IEventDispatcher = null) {
@@ -175,7 +179,7 @@ public class EventDispatcher implements IEventDispatcher {
             keep++;
         }
         if (keep != n) list.length = keep;
-        b.removed[type] = 0;
+        if (b.removed[type]) b.removed[type] = 0;
         return list;
     }
 
@@ -197,8 +201,8 @@ public class EventDispatcher implements IEventDispatcher {
     // The live record of the phase group and type that holds the function,
     // or null. Records of collected listeners found on the way are dropped.
     private function recordOf(capture:Boolean, type:String, listener:Function):ListenerRecord {
-        var d:Dictionary = keysFor(capture, type, false);
-        if (d == null) return null;
+        var d:Dictionary = m_keys != null ? keysFor(capture, type, false) : null;
+        if (d == null) return scanFor(capture ? m_capture : m_bubble, type, listener);
         var key:* = listenerKey(listener);
         var held:Array = d[key];
         if (held == null) return null;
@@ -211,7 +215,58 @@ public class EventDispatcher implements IEventDispatcher {
         return null;
     }
 
+    // The same without an index: a walk of the records (few of them).
+    private static function scanFor(table:Array, type:String, listener:Function):ListenerRecord {
+        if (table == null) return null;
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list == null) continue;
+            for (var j:int = 0; j < list.length; j++)
+                if (sameListener(ListenerRecord(list[j]).live(), listener)) return list[j];
+        }
+        return null;
+    }
+
+    // Takes the function's record out of its list when there is one.
+    private static function removeScanned(table:Array, type:String, listener:Function):Boolean {
+        if (table == null) return false;
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list == null) continue;
+            for (var j:int = 0; j < list.length; j++) {
+                if (sameListener(ListenerRecord(list[j]).live(), listener)) {
+                    list.splice(j, 1);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    private static function indexRecord(d:Dictionary, f:Function, record:ListenerRecord):void {
+        var key:* = listenerKey(f);
+        var held:Array = d[key];
+        if (held == null) {
+            held = [];
+            d[key] = held;
+        }
+        held.push(record);
+    }
+
+    private function buildIndex(capture:Boolean, type:String, table:Array):void {
+        var d:Dictionary = keysFor(capture, type, true);
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list == null) continue;
+            for (var j:int = 0; j < list.length; j++) {
+                var f:Function = ListenerRecord(list[j]).live();
+                if (f != null) indexRecord(d, f, list[j]);
+            }
+        }
+    }
+
     private function forgetRecord(capture:Boolean, type:String, listener:Function, record:ListenerRecord):void {
+        if (m_keys == null) return;
         var d:Dictionary = keysFor(capture, type, false);
         if (d == null) return;
         var key:* = listenerKey(listener);
@@ -241,14 +296,9 @@ public class EventDispatcher implements IEventDispatcher {
         }
         var record:ListenerRecord = new ListenerRecord(listener, priority, useWeakReference);
         list.push(record);
-        var d:Dictionary = keysFor(useCapture, type, true);
-        var key:* = listenerKey(listener);
-        var held:Array = d[key];
-        if (held == null) {
-            held = [];
-            d[key] = held;
-        }
-        held.push(record);
+        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
+        if (d != null) indexRecord(d, listener, record);
+        else if (list.length >= FlowLimits.indexFrom || table.length >= FlowLimits.indexFrom) buildIndex(useCapture, type, table);
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) + 1;
         if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) + 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(1);
@@ -258,18 +308,25 @@ public class EventDispatcher implements IEventDispatcher {
     public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
         if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
-        var record:ListenerRecord = recordOf(useCapture, type, listener);
-        if (record == null) return;
-        forgetRecord(useCapture, type, listener, record);
-        var b:ListenerBucket = bucketOf(useCapture ? m_capture : m_bubble, record.priority);
-        if (b == null) return;
-        // Marked, and the list compacted once half of it is marked: many
-        // removals cost no walk of the list each.
-        record.removed = true;
-        var dead:int = int(b.removed[type]) + 1;
-        b.removed[type] = dead;
-        var list:Array = b.lists[type];
-        if (list != null && dead * 2 > list.length) liveList(b, type);
+        var table:Array = useCapture ? m_capture : m_bubble;
+        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
+        if (d == null) {
+            // Few records: the walk finds the one to take away in place.
+            if (!removeScanned(table, type, listener)) return;
+        } else {
+            var record:ListenerRecord = recordOf(useCapture, type, listener);
+            if (record == null) return;
+            forgetRecord(useCapture, type, listener, record);
+            var b:ListenerBucket = bucketOf(table, record.priority);
+            var list:Array = b != null ? b.lists[type] : null;
+            if (list == null) return;
+            // Marked, and the list compacted once half of it is marked: many
+            // removals cost no walk of the list each.
+            record.removed = true;
+            var dead:int = int(b.removed[type]) + 1;
+            b.removed[type] = dead;
+            if (dead * 2 > list.length) liveList(b, type);
+        }
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) - 1;
         if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) - 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
