@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -53,16 +54,32 @@ constexpr unsigned kSeconds = 90;
 constexpr unsigned kSeconds = 30;
 #endif
 
+std::string& scratchPath() {
+    static std::string dir;
+    return dir;
+}
+
+// The run's scratch folder goes when the run ends normally (a run stopped by
+// a fault keeps it beside the kept movie).
+void removeScratch() {
+    if (!scratchPath().empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratchPath(), ec);
+    }
+}
+
 const std::string& scratchDir() {
-    static const std::string dir = [] {
+    std::string& dir = scratchPath();
+    if (dir.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qel-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::abort();
         }
-        return pattern;
-    }();
+        dir = pattern;
+        std::atexit(removeScratch);
+    }
     return dir;
 }
 
