@@ -5,8 +5,9 @@
 // cost of a frame (a long run less a short one, per frame) while 100,000
 // timers run, drawing a deep tree into a bitmap, growing a deep chain,
 // adding, swapping, moving and removing many children, registering and
-// removing many frame listeners, formatting ranges of a long text field, and
-// clearing and setting again many intervals.
+// removing many frame listeners, formatting ranges of a long text field,
+// appending to a long line of text, and clearing and setting again many
+// intervals.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -190,5 +191,13 @@ void BM_TextRangeFormats(benchmark::State& state) {
     reportFrameCost(state, TEXT_RANGES_MOVIE, 1, 4, "frame_ms");
 }
 BENCHMARK(BM_TextRangeFormats)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The cost of a late frame (frames 11 to 20) that appends 1,000 words to
+// the one line of a field without word wrap, 60,000 characters long by
+// then: each append measures what it added, not the line.
+void BM_LongLineAppend(benchmark::State& state) {
+    reportFrameCost(state, LONG_LINE_MOVIE, 10, 10, "frame_ms");
+}
+BENCHMARK(BM_LongLineAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -4,17 +4,21 @@
 // own, so that a movie that runs out of memory or leaves state behind cannot
 // touch the next one. The child must end with status 0, or 1 after a message,
 // within its time bound, with no sanitizer report; anything else stops the run
-// with the input kept beside it.
+// with the input kept beside it. Under libFuzzer the child's coverage
+// counters are handed back to the parent through a shared page run, so that
+// the fuzzer sees what the player's code did with the input.
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +38,13 @@
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
 #endif
 
+// The coverage counters of the whole program, placed by the instrumentation
+// in one section (absent without it: both bounds then read null).
+extern "C" {
+extern uint8_t __start___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
+extern uint8_t __stop___sancov_cntrs[] __attribute__((weak, visibility("hidden")));
+}
+
 namespace {
 
 constexpr int kSanitizerStatus = 97; // a sanitizer report ended the child
@@ -43,17 +54,73 @@ constexpr unsigned kSeconds = 90;
 constexpr unsigned kSeconds = 30;
 #endif
 
+std::string& scratchPath() {
+    static std::string dir;
+    return dir;
+}
+
+// The run's scratch folder goes when the run ends normally (a run stopped by
+// a fault keeps it beside the kept movie).
+void removeScratch() {
+    if (!scratchPath().empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(scratchPath(), ec);
+    }
+}
+
 const std::string& scratchDir() {
-    static const std::string dir = [] {
+    std::string& dir = scratchPath();
+    if (dir.empty()) {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qel-fuzz-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::abort();
         }
-        return pattern;
-    }();
+        dir = pattern;
+        std::atexit(removeScratch);
+    }
     return dir;
+}
+
+// The counters as the child leaves them, shared with the parent.
+uint8_t* gChildCounters = nullptr;
+
+size_t counterCount() {
+    if (!__start___sancov_cntrs || !__stop___sancov_cntrs || __stop___sancov_cntrs <= __start___sancov_cntrs)
+        return 0;
+    return static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
+}
+
+uint8_t* childCounters() {
+    static uint8_t* shared = [] () -> uint8_t* {
+        const size_t n = counterCount();
+        if (n == 0)
+            return nullptr;
+        void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }();
+    return shared;
+}
+
+// In the child, on every way out that is not a crash of its own.
+void saveCoverage() {
+    if (gChildCounters)
+        std::memcpy(gChildCounters, __start___sancov_cntrs, counterCount());
+}
+
+// In the parent: what the child reached counts as reached here.
+void mergeCoverage(const uint8_t* child) {
+    uint8_t* own = __start___sancov_cntrs;
+    for (size_t i = 0, n = counterCount(); i < n; ++i)
+        if (child[i] > own[i])
+            own[i] = child[i];
+}
+
+void onAlarm(int) {
+    saveCoverage();
+    signal(SIGALRM, SIG_DFL);
+    raise(SIGALRM);
 }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
@@ -74,6 +141,7 @@ std::string readText(const std::string& path) {
         _exit(120);
     dup2(out, 1);
     dup2(err, 2);
+    gChildCounters = childCounters();
 #ifdef QEL_FUZZ_SANITIZED
     __sanitizer_set_death_callback(+[] { _exit(kSanitizerStatus); });
 #else
@@ -82,6 +150,7 @@ std::string readText(const std::string& path) {
     rlimit as{8ull << 30, 8ull << 30};
     setrlimit(RLIMIT_AS, &as);
 #endif
+    signal(SIGALRM, onAlarm);
     alarm(kSeconds);
     qelhost::HostOptions o;
     o.target = movie;
@@ -94,6 +163,7 @@ std::string readText(const std::string& path) {
     o.pngDir = scratchDir() + "/frames";
     o.pngFile = scratchDir() + "/last.png";
     const int status = qelapp::runHost(o);
+    saveCoverage();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
@@ -110,6 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "fuzz: cannot write %s\n", movie.c_str());
         std::abort();
     }
+    uint8_t* shared = childCounters();
+    if (shared)
+        std::memset(shared, 0, counterCount());
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t pid = fork();
@@ -126,6 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    if (shared)
+        mergeCoverage(shared);
     const std::string err = readText(errors);
     std::string fault;
     if (WIFSIGNALED(st))

@@ -1130,6 +1130,10 @@ void GCHeap::abortWith(const char* line) {
     if (config_.outOfMemoryExitCode != 0) {
         std::fflush(stdout);
         std::fflush(stderr);
+        if (auto hook = config_.beforeOutOfMemoryExit) {
+            config_.beforeOutOfMemoryExit = nullptr; // once, also when it runs out itself
+            hook();
+        }
         _exit(config_.outOfMemoryExitCode);
     }
     GCEnterFrame* frame = currentEnterFrame();

@@ -14,6 +14,7 @@ GCHeapConfig::GCHeapConfig()
       heapLimit(kNoLimit),
       heapSoftLimit(0),
       outOfMemoryExitCode(0),
+      beforeOutOfMemoryExit(nullptr),
       // Linux reserves and commits separately on every release we run on.
       useVirtualMemory(true),
       trimVirtualMemory(true),

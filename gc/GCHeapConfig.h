@@ -16,6 +16,9 @@ struct GCHeapConfig {
     uint32_t heapLimit;          // hard limit in pages; 0xFFFFFFFF = none
     uint32_t heapSoftLimit;      // soft limit in pages; 0 = none
     int32_t outOfMemoryExitCode; // non-zero: an abort exits the process with it
+    // Called once just before such an exit (the program's own files to
+    // remove, say); it must touch nothing the collectors hold.
+    void (*beforeOutOfMemoryExit)();
     bool useVirtualMemory;       // reserve and commit separately
     bool trimVirtualMemory;      // release whole free regions when over half is free
     bool mergeContiguousRegions; // extend the last region in place when possible

@@ -42,11 +42,12 @@ bool CorePlayer::setMouseVisible(bool show) {
 }
 
 static bool inTree(SObject* node, const SObject* wanted) {
-    for (SObject* c = node->firstChild; c; c = c->nextSibling) {
-        if (c == wanted || inTree(c, wanted))
-            return true;
-    }
-    return false;
+    bool found = false;
+    walkSubtree(node, [&](SObject* n) {
+        found = found || (n != node && n == wanted);
+        return !found;
+    });
+    return found;
 }
 
 SObject* CorePlayer::pendingFocus() const {

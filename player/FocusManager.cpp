@@ -180,21 +180,21 @@ bool FocusManager::isTabEnabled(SObject& o, int32_t& tabIndex)
 
 void FocusManager::collect(SObject& r, bool& hasTabIndex, std::vector<SObject*>& out)
 {
-    for (SObject* c = r.firstChild; c; c = c->nextSibling) {
+    walkSubtree(&r, [&](SObject* c) {
+        if (c == &r)
+            return true;
         const int32_t own = tabIndexOf(*c);
         if (own >= 0 && !hasTabIndex) {
             hasTabIndex = true;
             out.clear();
         }
         if (!c->has(SObject::kVisible))
-            continue;
+            return false;
         int32_t index;
         if (isTabEnabled(*c, index) && (!hasTabIndex || index >= 0))
             out.push_back(c);
-        if (isButtonKind(*c) || (isSpriteKind(*c) && !host_.tabChildren(*c)))
-            continue;
-        collect(*c, hasTabIndex, out);
-    }
+        return !(isButtonKind(*c) || (isSpriteKind(*c) && !host_.tabChildren(*c)));
+    });
 }
 
 void FocusManager::buildTabOrder(std::vector<TabEntry>& out)

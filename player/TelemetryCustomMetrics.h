@@ -10,7 +10,8 @@
 namespace coreplayer {
 
 // A script value as content hands it to a custom metric: primitives, and
-// arrays and plain objects of them.
+// arrays and plain objects of them. (The special members are defined once
+// the type is complete: a pair of it inside it needs that under clang.)
 struct TelemetryScriptValue {
     enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object } kind = Kind::Null;
     bool boolean = false;
@@ -19,7 +20,21 @@ struct TelemetryScriptValue {
     std::string text;
     std::vector<TelemetryScriptValue> elements;                        // Array
     std::vector<std::pair<std::string, TelemetryScriptValue>> members; // Object
+
+    TelemetryScriptValue();
+    TelemetryScriptValue(const TelemetryScriptValue&);
+    TelemetryScriptValue(TelemetryScriptValue&&) noexcept;
+    TelemetryScriptValue& operator=(const TelemetryScriptValue&);
+    TelemetryScriptValue& operator=(TelemetryScriptValue&&) noexcept;
+    ~TelemetryScriptValue();
 };
+
+inline TelemetryScriptValue::TelemetryScriptValue() = default;
+inline TelemetryScriptValue::TelemetryScriptValue(const TelemetryScriptValue&) = default;
+inline TelemetryScriptValue::TelemetryScriptValue(TelemetryScriptValue&&) noexcept = default;
+inline TelemetryScriptValue& TelemetryScriptValue::operator=(const TelemetryScriptValue&) = default;
+inline TelemetryScriptValue& TelemetryScriptValue::operator=(TelemetryScriptValue&&) noexcept = default;
+inline TelemetryScriptValue::~TelemetryScriptValue() = default;
 
 class TelemetryCustomMetrics {
 public:

@@ -336,17 +336,29 @@ const std::vector<double>& RichEdit::lineXs(int32_t index)
     int32_t n = l.length();
     if (l.endsWithLineEnd())
         --n;
-    l.xs.assign(size_t(l.length()) + 1, 0.0);
-    double x = start;
+    // What an edit left of the last measure: the characters before the edit
+    // keep their places (the last of them is measured again, its advance may
+    // depend on the character after it).
+    int32_t i = 0;
+    if (l.xsKept.size() > 1 && int32_t(l.xsKept.size()) <= n) {
+        i = int32_t(l.xsKept.size()) - 1;
+        l.xs.swap(l.xsKept);
+        l.xs.resize(size_t(l.length()) + 1, 0.0);
+    } else {
+        l.xs.assign(size_t(l.length()) + 1, 0.0);
+        l.xsHadTab = false;
+    }
+    l.xsKept.clear();
+    double x = start + (i > 0 ? l.xs[size_t(i)] : 0.0);
     bool password = hasFlag(kPassword);
     std::u16string run;
-    int32_t i = 0;
     while (i < n) {
         const EChar& c = l.chars[size_t(i)];
         const ECharFormat* f = getCharFormat(c.charFormat);
         if (!f)
             f = &current_;
         if (c.code == 9 && !password) {
+            l.xsHadTab = true;
             l.xs[size_t(i)] = x - start;
             x = nextTab(index, x, *f);
             ++i;
@@ -682,7 +694,7 @@ void RichEdit::insertChars(int32_t line, int32_t at, const EChar* chars, int32_t
     at = std::clamp(at, 0, l.length());
     l.chars.insert(l.chars.begin() + at, chars, chars + n);
     length_ += n;
-    l.invalidate();
+    l.invalidateFrom(at);
 }
 
 void RichEdit::splitLine(int32_t line, int32_t at)

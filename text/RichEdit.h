@@ -68,11 +68,33 @@ struct ELine {
     // the end; empty when not built.
     std::vector<double> xs;
 
+    // After an edit of the line at some offset: the xs of the characters
+    // before it, still right when the line has no tab (the x of what follows
+    // a tab depends on where the line starts). The next measure of the line
+    // goes on from there, so typing into or appending to a long line costs
+    // what changed, not the line.
+    std::vector<double> xsKept;
+    // A tab was measured in the line (so the kept places depend on its start).
+    bool xsHadTab = false;
+
     int32_t length() const { return int32_t(chars.size()); }
     bool endsWithLineEnd() const { return !chars.empty() && (chars.back().code == 10 || chars.back().code == 13); }
     void invalidate()
     {
         metricsValid = false;
+        xs.clear();
+        xsKept.clear();
+    }
+    // The characters from `offset` on changed; those before did not.
+    void invalidateFrom(int32_t offset)
+    {
+        metricsValid = false;
+        if (offset > 1 && size_t(offset) < xs.size() && !xsHadTab) {
+            xsKept.swap(xs);
+            xsKept.resize(size_t(offset));
+        } else {
+            xsKept.clear();
+        }
         xs.clear();
     }
 };

@@ -179,7 +179,7 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
         ELine& l = *lines_[size_t(a.line)];
         l.chars.erase(l.chars.begin() + a.offset, l.chars.begin() + b.offset);
         length_ -= b.offset - a.offset;
-        l.invalidate();
+        l.invalidateFrom(a.offset);
     } else {
         ELine& first = *lines_[size_t(a.line)];
         length_ -= first.length() - a.offset;
@@ -213,7 +213,7 @@ void RichEdit::insertSplitting(int32_t line, int32_t offset, const std::vector<E
     offset = std::clamp(offset, 0, l.length());
     std::vector<EChar> tail(l.chars.begin() + offset, l.chars.end());
     l.chars.resize(size_t(offset));
-    l.invalidate();
+    l.invalidateFrom(offset);
     std::vector<std::unique_ptr<ELine>> added;
     ELine* target = &l;
     for (const EChar& c : chars) {

@@ -747,6 +747,8 @@ public class DisplayObject extends EventDispatcher implements IBitmapDrawable {
     // The child list of the node (containers use these).
     player_internal native function childCount():int;
     player_internal native function childAt(index:int):DisplayObject;
+    // The first child with a script object whose name is this one, or null.
+    player_internal native function childNamed(name:String):DisplayObject;
     player_internal native function childIndex(child:DisplayObject):int;
     player_internal native function insertChild(child:DisplayObject, index:int):void;
     player_internal native function unlinkChild(child:DisplayObject):void;
@@ -966,15 +968,10 @@ public class DisplayObjectContainer extends InteractiveObject {
     // The first child with the name, or null.
     public function getChildByName(name:String):DisplayObject {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
-        var count:int = childCount();
-        for (var i:int = 0; i < count; i++) {
-            var c:DisplayObject = childAt(i);
-            if (c != null && c.name == name) {
-                checkChildAccess(c, "getChildByName");
-                return c;
-            }
-        }
-        return null;
+        // Compared natively: a long child list costs no name text per child.
+        var c:DisplayObject = childNamed(name);
+        if (c != null) checkChildAccess(c, "getChildByName");
+        return c;
     }
 
     public function getChildIndex(child:DisplayObject):int {

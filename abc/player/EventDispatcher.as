@@ -37,6 +37,11 @@ internal native function reportUnheard(event:*, type:String, detail:String):void
 [native("player_sameListener")]
 internal native function sameListener(a:Function, b:Function):Boolean;
 
+// What the records of one listener are found under: a bound method's
+// receiver, any other function itself.
+[native("player_listenerKey")]
+internal native function listenerKey(f:Function):*;
+
 // One registration: the function itself; for a weak one, a bound method's
 // weak form or a weak-keyed dictionary that holds the function without
 // keeping it alive.
@@ -45,6 +50,9 @@ internal final class ListenerRecord {
     public var weak:Dictionary;
     public var weakMethod:Boolean = false;
     public var priority:int;
+    // Taken away: it stays in its list, unheard, until the list is next
+    // compacted (a dispatch that began before still calls it).
+    public var removed:Boolean = false;
 
     public function ListenerRecord(listener:Function, priority:int, useWeakReference:Boolean) {
         this.priority = priority;
@@ -75,6 +83,9 @@ internal final class ListenerRecord {
 internal final class FlowLimits {
     // Deepest nesting of event flows on one display dispatcher.
     public static const maxDepth:int = 256;
+    // Past this many records of a type in one bucket, or this many buckets,
+    // a phase group's records of the type are indexed by listener key.
+    public static const indexFrom:int = 16;
     // The native application hears keyboard events before and after the
     // display objects they travel over.
     public static var application:EventDispatcher = null;
@@ -92,6 +103,8 @@ internal final class FlowLimits {
 internal final class ListenerBucket {
     public var priority:int;
     public var lists:Object = {};
+    // Per type: records taken away and not yet compacted out of the list.
+    public var removed:Object = {};
     public function ListenerBucket(priority:int) { this.priority = priority; }
 }
 
@@ -104,6 +117,12 @@ public class EventDispatcher implements IEventDispatcher {
     private var m_bubble:Array = null;
     private var m_depth:int = 0;
     private var m_overflow:Boolean = false;
+    // Beside the phase tables, per phase group (bubble, capture) and type
+    // once it has many records: listener key -> the records under it,
+    // weakly keyed. A registration or a removal finds its record there
+    // instead of walking every record of the type, so many listeners cost no
+    // time per listener already there.
+    private var m_keys:Array = null;
 
     public function EventDispatcher(target:IEventDispatcher = null) {
         m_target = target;
@@ -117,46 +136,145 @@ public class EventDispatcher implements IEventDispatcher {
 
     private function targetObject():Object { return m_target != null ? m_target : this; }
 
+    // The index of the first bucket whose priority is not below the given
+    // one (the table's length when there is none): the table is sorted.
+    private static function bucketIndex(table:Array, priority:int):int {
+        var lo:int = 0;
+        var hi:int = table.length;
+        while (lo < hi) {
+            var mid:int = (lo + hi) >> 1;
+            if (ListenerBucket(table[mid]).priority < priority) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    }
+
     // The bucket of a priority, made in its place when missing.
     private static function bucketFor(table:Array, priority:int):ListenerBucket {
-        var at:int = table.length;
-        for (var i:int = 0; i < table.length; i++) {
-            var b:ListenerBucket = table[i];
-            if (b.priority == priority) return b;
-            if (b.priority > priority) {
-                at = i;
-                break;
-            }
-        }
+        var at:int = bucketIndex(table, priority);
+        if (at < table.length && ListenerBucket(table[at]).priority == priority) return table[at];
         var made:ListenerBucket = new ListenerBucket(priority);
         table.splice(at, 0, made);
         return made;
     }
 
-    // The type's list of a bucket without the records of collected listeners.
+    // The bucket of a priority, or null.
+    private static function bucketOf(table:Array, priority:int):ListenerBucket {
+        if (table == null) return null;
+        var at:int = bucketIndex(table, priority);
+        return at < table.length && ListenerBucket(table[at]).priority == priority ? table[at] : null;
+    }
+
+    // The type's list of a bucket without the records taken away or of
+    // collected listeners, compacted in one pass.
     private static function liveList(b:ListenerBucket, type:String):Array {
         var list:Array = b.lists[type];
         if (list == null) return null;
-        for (var i:int = list.length - 1; i >= 0; i--)
-            if (ListenerRecord(list[i]).live() == null) list.splice(i, 1);
+        var n:int = list.length;
+        var keep:int = 0;
+        for (var i:int = 0; i < n; i++) {
+            var r:ListenerRecord = list[i];
+            if (r.removed || r.live() == null) continue;
+            if (keep != i) list[keep] = r;
+            keep++;
+        }
+        if (keep != n) list.length = keep;
+        if (b.removed[type]) b.removed[type] = 0;
         return list;
     }
 
-    // The list of the bucket that holds the function for the type, or null;
-    // its index goes to `found[0]`.
-    private static function findListener(table:Array, type:String, listener:Function, found:Array):Array {
+    // The records of a phase group and type by listener key, or null.
+    private function keysFor(capture:Boolean, type:String, make:Boolean):Dictionary {
+        if (m_keys == null) {
+            if (!make) return null;
+            m_keys = [{}, {}];
+        }
+        var byType:Object = m_keys[capture ? 1 : 0];
+        var d:Dictionary = byType[type];
+        if (d == null && make) {
+            d = new Dictionary(true);
+            byType[type] = d;
+        }
+        return d;
+    }
+
+    // The live record of the phase group and type that holds the function,
+    // or null. Records of collected listeners found on the way are dropped.
+    private function recordOf(capture:Boolean, type:String, listener:Function):ListenerRecord {
+        var d:Dictionary = m_keys != null ? keysFor(capture, type, false) : null;
+        if (d == null) return scanFor(capture ? m_capture : m_bubble, type, listener);
+        var key:* = listenerKey(listener);
+        var held:Array = d[key];
+        if (held == null) return null;
+        for (var i:int = held.length - 1; i >= 0; i--) {
+            var f:Function = ListenerRecord(held[i]).live();
+            if (f == null) held.splice(i, 1);
+            else if (sameListener(f, listener)) return held[i];
+        }
+        if (held.length == 0) delete d[key];
+        return null;
+    }
+
+    // The same without an index: a walk of the records (few of them).
+    private static function scanFor(table:Array, type:String, listener:Function):ListenerRecord {
         if (table == null) return null;
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list == null) continue;
+            for (var j:int = 0; j < list.length; j++)
+                if (sameListener(ListenerRecord(list[j]).live(), listener)) return list[j];
+        }
+        return null;
+    }
+
+    // Takes the function's record out of its list when there is one.
+    private static function removeScanned(table:Array, type:String, listener:Function):Boolean {
+        if (table == null) return false;
         for (var i:int = 0; i < table.length; i++) {
             var list:Array = liveList(table[i], type);
             if (list == null) continue;
             for (var j:int = 0; j < list.length; j++) {
                 if (sameListener(ListenerRecord(list[j]).live(), listener)) {
-                    found[0] = j;
-                    return list;
+                    list.splice(j, 1);
+                    return true;
                 }
             }
         }
-        return null;
+        return false;
+    }
+
+    private static function indexRecord(d:Dictionary, f:Function, record:ListenerRecord):void {
+        var key:* = listenerKey(f);
+        var held:Array = d[key];
+        if (held == null) {
+            held = [];
+            d[key] = held;
+        }
+        held.push(record);
+    }
+
+    private function buildIndex(capture:Boolean, type:String, table:Array):void {
+        var d:Dictionary = keysFor(capture, type, true);
+        for (var i:int = 0; i < table.length; i++) {
+            var list:Array = liveList(table[i], type);
+            if (list == null) continue;
+            for (var j:int = 0; j < list.length; j++) {
+                var f:Function = ListenerRecord(list[j]).live();
+                if (f != null) indexRecord(d, f, list[j]);
+            }
+        }
+    }
+
+    private function forgetRecord(capture:Boolean, type:String, listener:Function, record:ListenerRecord):void {
+        if (m_keys == null) return;
+        var d:Dictionary = keysFor(capture, type, false);
+        if (d == null) return;
+        var key:* = listenerKey(listener);
+        var held:Array = d[key];
+        if (held == null) return;
+        var at:int = held.indexOf(record);
+        if (at >= 0) held.splice(at, 1);
+        if (held.length == 0) delete d[key];
     }
 
     public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
@@ -165,7 +283,7 @@ public class EventDispatcher implements IEventDispatcher {
         var table:Array = useCapture ? m_capture : m_bubble;
         // A function is registered once per type and phase group; a
         // repeated registration keeps the first priority.
-        if (findListener(table, type, listener, [0]) != null) return;
+        if (recordOf(useCapture, type, listener) != null) return;
         if (table == null) {
             table = [];
             if (useCapture) m_capture = table; else m_bubble = table;
@@ -176,7 +294,11 @@ public class EventDispatcher implements IEventDispatcher {
             list = [];
             b.lists[type] = list;
         }
-        list.push(new ListenerRecord(listener, priority, useWeakReference));
+        var record:ListenerRecord = new ListenerRecord(listener, priority, useWeakReference);
+        list.push(record);
+        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
+        if (d != null) indexRecord(d, listener, record);
+        else if (list.length >= FlowLimits.indexFrom || table.length >= FlowLimits.indexFrom) buildIndex(useCapture, type, table);
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) + 1;
         if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) + 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(1);
@@ -186,10 +308,25 @@ public class EventDispatcher implements IEventDispatcher {
     public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
         if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
-        var found:Array = [0];
-        var list:Array = findListener(useCapture ? m_capture : m_bubble, type, listener, found);
-        if (list == null) return;
-        list.splice(found[0], 1);
+        var table:Array = useCapture ? m_capture : m_bubble;
+        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
+        if (d == null) {
+            // Few records: the walk finds the one to take away in place.
+            if (!removeScanned(table, type, listener)) return;
+        } else {
+            var record:ListenerRecord = recordOf(useCapture, type, listener);
+            if (record == null) return;
+            forgetRecord(useCapture, type, listener, record);
+            var b:ListenerBucket = bucketOf(table, record.priority);
+            var list:Array = b != null ? b.lists[type] : null;
+            if (list == null) return;
+            // Marked, and the list compacted once half of it is marked: many
+            // removals cost no walk of the list each.
+            record.removed = true;
+            var dead:int = int(b.removed[type]) + 1;
+            b.removed[type] = dead;
+            if (dead * 2 > list.length) liveList(b, type);
+        }
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) - 1;
         if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) - 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
@@ -374,7 +511,10 @@ public class EventDispatcher implements IEventDispatcher {
         var table:Array = capture ? m_capture : m_bubble;
         if (type == null || table == null) return;
         for (var pos:int = table.length - 1; pos >= 0; pos--) {
-            var live:Array = ListenerBucket(table[pos]).lists[type];
+            var bucket:ListenerBucket = table[pos];
+            // What was taken away before this dispatch is not heard; what
+            // is taken away during it still is (the copy below keeps it).
+            var live:Array = int(bucket.removed[type]) > 0 ? liveList(bucket, type) : bucket.lists[type];
             if (live == null) continue;
             var n:int = live.length;
             if (n == 0) continue;

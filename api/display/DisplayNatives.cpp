@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <deque>
+#include <string_view>
 
 using namespace skarvel;
 
@@ -654,6 +655,23 @@ ScriptObject* DisplayObjectObject::childAt(int32_t index) {
     if (index < 0 || size_t(index) >= list.size())
         return nullptr;
     return scriptObjectOf(playerCore(this), list.at(size_t(index)));
+}
+
+ScriptObject* DisplayObjectObject::childNamed(String* name) {
+    SObject* n = node();
+    if (!n || !name)
+        return nullptr;
+    Utf8String text(name);
+    const std::string_view wanted(text.c_str());
+    const ChildOrder& list = n->rebuildChildList();
+    for (size_t i = 0; i < list.size(); i++) {
+        SObject* c = list.at(i);
+        if (!c->hasName || c->name != wanted)
+            continue;
+        if (ScriptObject* s = scriptObjectOf(playerCore(this), c))
+            return s;
+    }
+    return nullptr;
 }
 
 int32_t DisplayObjectObject::childIndex(DisplayObjectObject* child) {

@@ -119,12 +119,12 @@ bool DisplayObjectObject::gcTrace(QzGC::GC* gc, size_t cursor) {
 }
 
 void markScriptObjectsBelow(QzGC::GC* gc, const SObject* node) {
-    for (const SObject* c = node->firstChild; c; c = c->nextSibling) {
-        if (c->scriptObject)
-            gc->markExact(c->scriptObject);
-        else
-            markScriptObjectsBelow(gc, c);
-    }
+    walkSubtree(node, [&](const SObject* c) {
+        if (c == node || !c->scriptObject)
+            return true;
+        gc->markExact(c->scriptObject);
+        return false;
+    });
 }
 
 namespace {

@@ -115,6 +115,7 @@ public:
     // inside this object, back to front.
     skarvel::ScriptObject* objectsUnder(double x, double y);
     skarvel::ScriptObject* childAt(int32_t index);
+    skarvel::ScriptObject* childNamed(skarvel::String* name);
     // -1 when not a child.
     int32_t childIndex(DisplayObjectObject* child);
     // Puts child at the index (taking it from its parent, which the caller

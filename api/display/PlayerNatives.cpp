@@ -413,6 +413,13 @@ bool player_sameListener(MethodEnv*, ScriptObject* a, ScriptObject* b) {
     return x && y && x->equals(y);
 }
 
+Atom player_listenerKey(MethodEnv*, ScriptObject* f) {
+    // Functions the same listener shares one key: a bound method's receiver
+    // (whichever closure of it was made), any other function itself.
+    MethodClosure* mc = boundMethod(f);
+    return mc ? mc->get_savedThis() : (f ? f->toAtom() : nullObjectAtom);
+}
+
 bool player_playerSwitch(MethodEnv* env, uint32_t mask) {
     auto* flags = static_cast<const coreplayer::PlayerCompatibilityFlags*>(env->core()->currentCompatibilityFlags());
     return flags && (flags->playerWord & mask) == mask;

@@ -63,6 +63,7 @@ void player_throwError(skarvel::MethodEnv* env, skarvel::Atom errorClass, int32_
 skarvel::ScriptObject* player_weakListener(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
 bool player_listenerAlive(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
 bool player_sameListener(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);
+skarvel::Atom player_listenerKey(skarvel::MethodEnv* env, skarvel::ScriptObject* f);
 // An error event that no listener heard: offered as an uncaught error, then
 // reported as error 2044 with its type and text.
 // Whether the running code's player compatibility word has the bits.

@@ -2,12 +2,15 @@
 // number of inputs built by simple mutations of a growing pool, so that each
 // target runs briefly under the ordinary (and sanitizer) test builds.
 // Files or folders given on the command line are run first as seed inputs.
+// --seconds=S ends the run after S seconds of wall time (or the runs, first).
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -63,12 +66,19 @@ void mutate(std::vector<uint8_t>& v, std::mt19937& rng) {
 
 int main(int argc, char** argv) {
     long runs = 10000;
+    long seconds = 0;
+    bool runsGiven = false;
     unsigned seed = 1;
     std::vector<std::vector<uint8_t>> pool;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--runs=", 0) == 0) runs = std::atol(a.c_str() + 7);
-        else if (a.rfind("--seed=", 0) == 0) seed = static_cast<unsigned>(std::atol(a.c_str() + 7));
+        if (a.rfind("--runs=", 0) == 0) {
+            runs = std::atol(a.c_str() + 7);
+            runsGiven = true;
+        }
+        else if (a.rfind("--seconds=", 0) == 0) {
+            seconds = std::atol(a.c_str() + 10);
+        } else if (a.rfind("--seed=", 0) == 0) seed = static_cast<unsigned>(std::atol(a.c_str() + 7));
         else if (std::filesystem::is_directory(a)) {
             for (auto& e : std::filesystem::directory_iterator(a))
                 if (e.is_regular_file()) pool.push_back(readFile(e.path()));
@@ -76,15 +86,27 @@ int main(int argc, char** argv) {
             pool.push_back(readFile(a));
         }
     }
+    if (seconds > 0 && !runsGiven) runs = std::numeric_limits<long>::max();
+    const auto start = std::chrono::steady_clock::now();
     for (auto& p : pool) LLVMFuzzerTestOneInput(p.data(), p.size());
+    const size_t seeds = pool.size();
     if (pool.empty()) pool.emplace_back();
     std::mt19937 rng(seed);
-    for (long r = 0; r < runs; ++r) {
+    long r = 0;
+    for (; r < runs; ++r) {
+        if (seconds > 0 && std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds))
+            break;
         std::vector<uint8_t> in = pool[rng() % pool.size()];
         mutate(in, rng);
         LLVMFuzzerTestOneInput(in.data(), in.size());
         if (pool.size() < 256 && rng() % 16 == 0) pool.push_back(in);
     }
-    std::printf("fuzz driver: %ld runs, seed %u, no crash\n", runs, seed);
+    if (seconds > 0)
+        std::printf("fuzz driver: %zu seeds and %ld mutated inputs in %lld s, pool of %zu, seed %u, no crash\n", seeds, r,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::steady_clock::now() - start).count()),
+                    pool.size(), seed);
+    else
+        std::printf("fuzz driver: %ld runs, seed %u, no crash\n", runs, seed);
     return 0;
 }

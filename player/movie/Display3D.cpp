@@ -262,44 +262,48 @@ double nearPlaneW(const SObject& o) { return projectionFor(o).focalLength / 20; 
 
 bool has3DInTree(const SObject& o)
 {
-    if (o.is3D())
-        return true;
-    for (const SObject* c = o.firstChild; c; c = c->nextSibling)
-        if (!c->has(SObject::kRemoved) && has3DInTree(*c))
-            return true;
-    return false;
+    bool found = false;
+    walkSubtree(&o, [&](const SObject* n) {
+        if (found || (n != &o && n->has(SObject::kRemoved)))
+            return false;
+        found = n->is3D();
+        return !found;
+    });
+    return found;
 }
 
 namespace {
 
 constexpr double kStageGuard = 1 << 20; // stage pixels
 
-void addStageBounds3D(const SObject& o, bool strokes, bool& any, double b[4])
+void addStageBounds3D(const SObject& root, bool strokes, bool& any, double b[4])
 {
-    if (o.has(SObject::kRemoved))
-        return;
-    SRECT r;
-    SRECT::setEmpty(r);
-    o.getCharacterBounds(strokes, r);
-    if (!SRECT::isEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax) {
-        double h[9];
-        planeHomography(o, h);
-        ProjectedPlanePolygon p;
-        double x0, y0, x1, y1;
-        if (projectPlaneRect(h, r.xmin / 20.0, r.ymin / 20.0, r.xmax / 20.0, r.ymax / 20.0, nearPlaneW(o), kStageGuard,
-                             p) &&
-            polygonBounds(p, x0, y0, x1, y1)) {
-            if (!any) {
-                b[0] = x0, b[1] = y0, b[2] = x1, b[3] = y1;
-                any = true;
-            } else {
-                b[0] = std::min(b[0], x0), b[1] = std::min(b[1], y0);
-                b[2] = std::max(b[2], x1), b[3] = std::max(b[3], y1);
+    walkSubtree(&root, [&](const SObject* node) {
+        if (node->has(SObject::kRemoved))
+            return false;
+        const SObject& o = *node;
+        SRECT r;
+        SRECT::setEmpty(r);
+        o.getCharacterBounds(strokes, r);
+        if (!SRECT::isEmpty(r) && r.xmin < r.xmax && r.ymin < r.ymax) {
+            double h[9];
+            planeHomography(o, h);
+            ProjectedPlanePolygon p;
+            double x0, y0, x1, y1;
+            if (projectPlaneRect(h, r.xmin / 20.0, r.ymin / 20.0, r.xmax / 20.0, r.ymax / 20.0, nearPlaneW(o), kStageGuard,
+                                 p) &&
+                polygonBounds(p, x0, y0, x1, y1)) {
+                if (!any) {
+                    b[0] = x0, b[1] = y0, b[2] = x1, b[3] = y1;
+                    any = true;
+                } else {
+                    b[0] = std::min(b[0], x0), b[1] = std::min(b[1], y0);
+                    b[2] = std::max(b[2], x1), b[3] = std::max(b[3], y1);
+                }
             }
         }
-    }
-    for (const SObject* c = o.firstChild; c; c = c->nextSibling)
-        addStageBounds3D(*c, strokes, any, b);
+        return true;
+    });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
@@ -851,14 +852,24 @@ bool HitTester::hitTestPoint(SObject& o, SPOINT devicePoint, bool shapeFlag)
 
 void HitTester::treeBounds(const SObject& o, const MATRIX& m, SRECT& out)
 {
-    SRECT own;
-    o.boundsUnderMatrix(m, own);
-    if (!SRECT::isEmpty(own))
-        rectUnion(out, out, own);
-    for (const SObject* c = o.firstChild; c; c = c->nextSibling) {
-        MATRIX cm;
-        childMatrix(c->matrix, m, cm);
-        treeBounds(*c, cm, out);
+    // A stack of its own: a tree of any depth costs no native stack.
+    struct Step {
+        const SObject* node;
+        MATRIX m;
+    };
+    std::vector<Step> todo{{&o, m}};
+    while (!todo.empty()) {
+        Step step = todo.back();
+        todo.pop_back();
+        SRECT own;
+        step.node->boundsUnderMatrix(step.m, own);
+        if (!SRECT::isEmpty(own))
+            rectUnion(out, out, own);
+        for (const SObject* c = step.node->firstChild; c; c = c->nextSibling) {
+            Step next{c, {}};
+            childMatrix(c->matrix, step.m, next.m);
+            todo.push_back(next);
+        }
     }
 }
 

@@ -1667,17 +1667,21 @@ bool drawnChild(const SObject& c)
            !(c.has(SObject::kIsMask) && c.aux().maskPartner);
 }
 
+// The topmost 3D objects drawn below the node, in tree order, found in one
+// walk with a stack of its own.
 template <typename Each>
 void eachDescendant3D(const SObject& node, Each each)
 {
-    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+    walkSubtree(&node, [&](const SObject* c) {
+        if (c == &node)
+            return true;
         if (!drawnChild(*c))
-            continue;
-        if (c->is3D())
-            each(*c);
-        else if (has3DInTree(*c))
-            eachDescendant3D(*c, each);
-    }
+            return false;
+        if (!c->is3D())
+            return true;
+        each(*c);
+        return false;
+    });
 }
 
 } // namespace

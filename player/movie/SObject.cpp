@@ -450,9 +450,10 @@ void SObject::freeRenderData()
 
 void SObject::freeRenderDataTree()
 {
-    freeRenderData();
-    for (SObject* c = firstChild; c; c = c->nextSibling)
-        c->freeRenderDataTree();
+    walkSubtree(this, [](SObject* o) {
+        o->freeRenderData();
+        return true;
+    });
 }
 
 // ---- children -------------------------------------------------------------------
@@ -691,10 +692,11 @@ void SObject::moveToUnloadDepth(SObject* parent, SObject* o)
 
 void SObject::invalidateTree(SObject* o)
 {
-    if (o->has(kDrawn) && o->surface)
-        o->surface->addDirtyRect(o->bounds, true);
-    for (SObject* c = o->firstChild; c; c = c->nextSibling)
-        invalidateTree(c);
+    walkSubtree(o, [](SObject* n) {
+        if (n->has(kDrawn) && n->surface)
+            n->surface->addDirtyRect(n->bounds, true);
+        return true;
+    });
 }
 
 SObject* SObject::exchangeDepths(SObject* A, int32_t a, SObject* B, int32_t b)

@@ -512,4 +512,25 @@ private:
     static inline std::atomic<int64_t> liveCount_{0};
 };
 
+// Visits a subtree in pre-order, children in their order, with a stack of
+// its own: a tree as deep as content makes it costs no native stack.
+// visit(node) answers whether to go on below that node. The walk reads each
+// node's children when it leaves the node, so visit may not unlink nodes.
+template <typename Node, typename Visit>
+void walkSubtree(Node* root, Visit&& visit)
+{
+    std::vector<Node*> todo{root};
+    while (!todo.empty()) {
+        Node* n = todo.back();
+        todo.pop_back();
+        if (!visit(n))
+            continue;
+        const size_t first = todo.size();
+        for (Node* c = n->firstChild; c; c = c->nextSibling)
+            todo.push_back(c);
+        for (size_t i = first, j = todo.size(); i + 1 < j; ++i, --j)
+            std::swap(todo[i], todo[j - 1]);
+    }
+}
+
 } // namespace coreplayer

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "player/movie/DisplayHost.h"
 #include "player/movie/DisplayList.h"
@@ -30,21 +31,38 @@ bool SObject::getParentTransform(DrawTransformState& out, bool stageScale) const
 
 bool SObject::appendAncestorTransform(DrawTransformState& t, bool stageScale) const
 {
-    if (displayList && this == displayList->getRoot()) {
-        t.appendMatrix(displayList->viewMatrix());
-        if (stageScale && displayList->stageScaleFactor != 1.0f) {
+    // The chain up to the list's root (or the topmost ancestor off the
+    // stage), walked from the top down: a tree of any depth costs no stack.
+    std::vector<const SObject*> chain;
+    const SObject* top = this;
+    for (;;) {
+        if (top->displayList && top == top->displayList->getRoot())
+            break;
+        chain.push_back(top);
+        if (!top->parent) {
+            top = nullptr;
+            break;
+        }
+        top = top->parent;
+    }
+    bool onStage = false;
+    if (top) {
+        t.appendMatrix(top->displayList->viewMatrix());
+        if (stageScale && top->displayList->stageScaleFactor != 1.0f) {
             MATRIX s;
             MATRIX::setIdentity(s, true);
-            MATRIX::setScaleFloat(1.0f / displayList->stageScaleFactor, 1.0f / displayList->stageScaleFactor, s);
+            MATRIX::setScaleFloat(1.0f / top->displayList->stageScaleFactor, 1.0f / top->displayList->stageScaleFactor,
+                                  s);
             t.appendMatrix(s);
         }
-        return true;
+        onStage = true;
     }
     // Off the stage the chain still holds up to the topmost ancestor, whose
     // parent space stands in for the stage's (in twips, no view matrix).
-    bool onStage = parent && parent->appendAncestorTransform(t, stageScale);
-    t.prependMatrix(matrix);
-    concatColorTransform(t.colorTransform, aux().colorTransform);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        t.prependMatrix((*it)->matrix);
+        concatColorTransform(t.colorTransform, (*it)->aux().colorTransform);
+    }
     // Cache surfaces insert their content matrix here once they are built.
     return onStage;
 }
@@ -80,24 +98,47 @@ void SObject::getConcatenatedColorTransform(ColorTransform& out) const
 void SObject::getTreeBounds(const MATRIX& parentMatrix, SRECT& out, bool identity, bool strokeOff,
                             bool parentSpace) const
 {
-    MATRIX M;
+    (void)parentSpace;
+    // Each node's own bounds under its matrix down the tree, all joined: a
+    // stack of its own, so a tree of any depth costs no native stack.
+    struct Step {
+        const SObject* node;
+        MATRIX M;
+    };
+    std::vector<Step> todo;
+    Step first{this, {}};
     if (identity) {
-        MATRIX::setIdentity(M, parentMatrix.isFloat());
+        MATRIX::setIdentity(first.M, parentMatrix.isFloat());
     } else {
-        MATRIX first = matrix, second = parentMatrix;
-        MATRIX::concat(first, second, M);
+        MATRIX a = matrix, b = parentMatrix;
+        MATRIX::concat(a, b, first.M);
     }
-    SRECT own;
-    SRECT::setEmpty(own);
-    if (characterKind == kTextLine)
-        getExtraBounds(own);
-    else
-        getCharacterBounds(!strokeOff, own);
-    MATRIX::transformRect(M, own, out);
-    for (const SObject* c = firstChild; c; c = c->nextSibling) {
-        SRECT cb;
-        c->getTreeBounds(M, cb, false, strokeOff, parentSpace);
-        rectUnion(out, out, cb);
+    todo.push_back(first);
+    SRECT::setEmpty(out);
+    bool firstNode = true;
+    while (!todo.empty()) {
+        Step step = todo.back();
+        todo.pop_back();
+        const SObject* o = step.node;
+        SRECT own;
+        SRECT::setEmpty(own);
+        if (o->characterKind == kTextLine)
+            o->getExtraBounds(own);
+        else
+            o->getCharacterBounds(!strokeOff, own);
+        SRECT mapped;
+        MATRIX::transformRect(step.M, own, mapped);
+        if (firstNode)
+            out = mapped;
+        else
+            rectUnion(out, out, mapped);
+        firstNode = false;
+        for (const SObject* c = o->firstChild; c; c = c->nextSibling) {
+            Step next{c, {}};
+            MATRIX a = c->matrix, b = step.M;
+            MATRIX::concat(a, b, next.M);
+            todo.push_back(next);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 # four times as long), and no sanitizer report. With PEAK_RSS (the PeakRss
 # tool) and MAX_RSS_KB its peak resident memory must stay within that bound;
 # with MATCH its output (standard output and error) must match that regular
-# expression, and with STATUS its status must be that one.
+# expression, and with STATUS its status must be that one. With
+# CHECK_TEMP the run gets a temporary folder of its own (TMPDIR) that must be
+# empty again when it has ended, however it ended.
 cmake_policy(SET CMP0053 NEW) # "@DIR@" and "@OUT@" below are plain text
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -16,8 +18,13 @@ set(command prlimit --cpu=${SECONDS} ${prefix} ${QEL} --headless --clock virtual
 if(PEAK_RSS)
   set(command ${PEAK_RSS} ${OUT}/peak-rss.txt ${command})
 endif()
-if(ENVIRONMENT)
-  set(command ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${command})
+set(environment ${ENVIRONMENT})
+if(CHECK_TEMP)
+  file(MAKE_DIRECTORY ${OUT}/tmp)
+  list(APPEND environment TMPDIR=${OUT}/tmp)
+endif()
+if(environment)
+  set(command ${CMAKE_COMMAND} -E env ${environment} ${command})
 endif()
 string(TIMESTAMP start "%s")
 math(EXPR wall "${SECONDS} * 4")
@@ -47,6 +54,12 @@ if(MATCH AND NOT all MATCHES "${MATCH}")
 endif()
 if(NOT "${STATUS}" STREQUAL "" AND NOT rc STREQUAL "${STATUS}")
   message(FATAL_ERROR "status ${rc}: expected ${STATUS}")
+endif()
+if(CHECK_TEMP)
+  file(GLOB left ${OUT}/tmp/*)
+  if(left)
+    message(FATAL_ERROR "left behind in the temporary folder: ${left}")
+  endif()
 endif()
 if(err MATCHES "AddressSanitizer|LeakSanitizer|runtime error:|terminate called")
   message(FATAL_ERROR "a sanitizer or the runtime reported a fault")

@@ -2,19 +2,57 @@
 #include "vm/builtins/ByteArrayGrower.h"
 
 #include "gc/FixedMalloc.h"
+#include "gc/GCHeap.h"
 #include "gc/SystemAlloc.h"
 #include "vm/Domain.h"
 #include "vm/Toplevel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 namespace skarvel {
 
+namespace {
+
+// The owned arrays of every ByteArray in the process, and the most they may
+// take: "QEL_BYTEARRAY_MEMORY_LIMIT" in megabytes, 1024 by default. Like the
+// pixels of bitmaps they lie outside the script heap and its bound; past
+// this one a growth fails with Error 1000 as a failed allocation does.
+std::atomic<uint64_t> gArrayBytes{0};
+
+uint64_t arrayLimit() {
+    static const uint64_t limit = [] {
+        const char* v = std::getenv("QEL_BYTEARRAY_MEMORY_LIMIT");
+        const long long mb = v && *v ? std::strtoll(v, nullptr, 10) : 0;
+        return uint64_t(mb > 0 ? mb : 1024) << 20;
+    }();
+    return limit;
+}
+
+bool reserveArrayBytes(uint64_t bytes) {
+    if (gArrayBytes.load(std::memory_order_relaxed) + bytes > arrayLimit()) {
+        // Arrays nothing holds any more give theirs back when collected.
+        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap())
+            heap->requestFreeMemory(SIZE_MAX);
+        if (gArrayBytes.load(std::memory_order_relaxed) + bytes > arrayLimit())
+            return false;
+    }
+    gArrayBytes.fetch_add(bytes, std::memory_order_relaxed);
+    return true;
+}
+
+void releaseArrayBytes(uint64_t bytes) { gArrayBytes.fetch_sub(bytes, std::memory_order_relaxed); }
+
+} // namespace
+
 // ---- Buffer ---------------------------------------------------------------------
 
 ByteArray::Buffer::~Buffer() {
+    if (array)
+        releaseArrayBytes(capacity);
     QzGC::systemFreeIfNotNull(array);
     array = nullptr;
     capacity = 0;
@@ -66,6 +104,7 @@ void ByteArray::gcTrace(QzGC::GC* gc) {
 }
 
 void ByteArray::freeOwnedArray(uint8_t* array, uint32_t capacity) {
+    releaseArrayBytes(capacity);
     QzGC::systemFree(array);
     gc_->reportExternalFree(capacity, 0);
 }
@@ -94,9 +133,13 @@ void ByteArray::reallocate(uint32_t newCapacity, bool zeroFill) {
     if (newCapacity == b->capacity && !isBorrowed())
         return;
     uint32_t size = std::max(std::max(newCapacity, b->length), kMinCapacity);
-    auto* fresh = static_cast<uint8_t*>(QzGC::systemAlloc(size, QzGC::kSystemAllocCanFail));
-    if (!fresh)
+    if (!reserveArrayBytes(size))
         toplevel_->throwMemoryError(1000);
+    auto* fresh = static_cast<uint8_t*>(QzGC::systemAlloc(size, QzGC::kSystemAllocCanFail));
+    if (!fresh) {
+        releaseArrayBytes(size);
+        toplevel_->throwMemoryError(1000);
+    }
     gc_->reportExternalAlloc(size, 0);
     uint32_t keep = std::min(b->length, size);
     if (keep && b->array)

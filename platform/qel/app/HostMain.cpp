@@ -73,13 +73,36 @@ int fail(const std::string& message) {
 
 // A bare movie runs from a bundle packed into a temporary folder, removed
 // when the run ends.
+void removeTree(const std::string& dir) {
+    if (dir.empty())
+        return;
+    try {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    } catch (...) {
+        // Out of memory while removing it: the folder stays.
+    }
+}
+
+// The bare movie's bundle, packed for this run: removed at the end, and
+// also when the run ends in the heap's out-of-memory exit, which skips
+// every destructor.
 struct TempBundle {
     std::string dir;
+    TempBundle() { current() = this; }
     ~TempBundle() {
-        if (!dir.empty()) {
-            std::error_code ec;
-            fs::remove_all(dir, ec);
-        }
+        current() = nullptr;
+        removeTree(dir);
+    }
+    TempBundle(const TempBundle&) = delete;
+    TempBundle& operator=(const TempBundle&) = delete;
+    static TempBundle*& current() {
+        static TempBundle* bundle = nullptr;
+        return bundle;
+    }
+    static void removeAtExit() {
+        if (TempBundle* b = current())
+            removeTree(b->dir);
     }
 };
 
@@ -150,6 +173,7 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     // status 1 after the heap's message, and no teardown reads what the
     // aborted collector held.
     heapConfig.outOfMemoryExitCode = 1;
+    heapConfig.beforeOutOfMemoryExit = &TempBundle::removeAtExit;
     return QzGC::GCHeap::tryInit(heapConfig) && QzGC::GCHeap::getHeap() != nullptr;
 }
 
