@@ -380,7 +380,25 @@ public class EventDispatcher implements IEventDispatcher {
         if (d == null) return null;
         if (!whole) return [d];
         var path:Array = [];
-        for (var p:EventDispatcher = d; p != null; p = p.flowParent()) path.push(p);
+        var own:int = 0;
+        var ownKnown:Boolean = false;
+        for (var p:EventDispatcher = d; p != null;) {
+            path.push(p);
+            var up:EventDispatcher = p.flowParent();
+            // Above a loaded movie's root the parents are the loading
+            // movie's: they take part only when its code and the target's
+            // may script each other.
+            var top:DisplayObject = p as DisplayObject;
+            if (top != null && top.m_contentInfo != null && up != null && !(up is Stage)) {
+                if (!ownKnown) {
+                    own = contextOfListener(d);
+                    ownKnown = true;
+                }
+                var theirs:int = contextOfListener(DisplayObject(up));
+                if (theirs != own && !contextsShareEvents(own, theirs)) break;
+            }
+            p = up;
+        }
         return path;
     }
 

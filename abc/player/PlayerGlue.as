@@ -36,6 +36,11 @@ internal native function runningContext():int;
 [native("player_canAccess")]
 internal native function canAccessContext(accessor:int, target:int):Boolean;
 
+// Whether code of each context may script objects of the other, asked
+// without reporting a refusal.
+[native("player_shareEvents")]
+internal native function contextsShareEvents(one:int, other:int):Boolean;
+
 // Throws a new error of the class with the text of the error id, the
 // details in place of "%1" to "%3".
 [native("player_throwError")]

@@ -208,6 +208,13 @@ bool player_canAccess(MethodEnv* env, int32_t accessor, int32_t target) {
     return playerCore(env)->canAccessContexts(accessor, target);
 }
 
+bool player_shareEvents(MethodEnv* env, int32_t one, int32_t other) {
+    // Asked while an event path is built: a refusal here is no violation.
+    coreplayer::PlayerAvmCore* core = playerCore(env);
+    coreplayer::PlayerAvmCore::ViolationReportsOff quiet(*core);
+    return core->canAccessContexts(one, other) && core->canAccessContexts(other, one);
+}
+
 void net_allowDomain(MethodEnv* env, ScriptObject* domains, bool insecure) {
     std::vector<std::string> list;
     uint32_t n = domains ? domains->getLengthProperty() : 0;

@@ -74,6 +74,7 @@ int32_t player_runningContext(skarvel::MethodEnv* env);
 int32_t player_contextOfObject(skarvel::MethodEnv* env, skarvel::ScriptObject* object);
 // Whether code of `accessor` may script objects of `target`.
 bool player_canAccess(skarvel::MethodEnv* env, int32_t accessor, int32_t target);
+bool player_shareEvents(skarvel::MethodEnv* env, int32_t one, int32_t other);
 // Security.allowDomain (insecure: allowInsecureDomain) for the running
 // code: the domains of the Array (strings; null entries skipped).
 void net_allowDomain(skarvel::MethodEnv* env, skarvel::ScriptObject* domains, bool insecure);
