@@ -3,6 +3,7 @@ package {
 import tevix.desktop.Clipboard;
 import tevix.desktop.ClipboardFormats;
 import tevix.desktop.ClipboardTransferMode;
+import tevix.desktop.NativeApplication;
 import tevix.display.BitmapData;
 import tevix.display.Loader;
 import tevix.display.Sprite;
@@ -57,7 +58,9 @@ public class ClipboardRules extends Sprite {
     row("deferred throws", function():* { c.setDataHandler("qel:text", function():String { throw new Error("no"); }); return c.getData("qel:text"); });
     row("clear", function():* { c.clear(); return c.getData("qel:text"); });
 
-    stage.addEventListener(KeyboardEvent.KEY_DOWN, function(e:KeyboardEvent):void {
+    // The key press in the local movie stays in its sandbox on its way up;
+    // the application object hears every key.
+    NativeApplication.nativeApplication.addEventListener(KeyboardEvent.KEY_DOWN, function(e:KeyboardEvent):void {
       trace("application reads " + Clipboard.generalClipboard.getData("qel:text"));
       trace("done");
     });

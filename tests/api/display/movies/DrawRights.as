@@ -54,8 +54,9 @@ public class DrawRights extends Sprite {
     private function loadDrawer():void {
         var l:Loader = new Loader();
         addChild(l);
-        // The drawer reports "drawer: done" once its draws are made.
-        addEventListener("drawerDone", function (e:Event):void {
+        // The drawer reports "drawer: done" once its draws are made, over
+        // the loader's shared events: its own events stay in its sandbox.
+        l.contentLoaderInfo.sharedEvents.addEventListener("drawerDone", function (e:Event):void {
             var out:BitmapData = new BitmapData(4, 4, true, 0);
             try {
                 out.draw(l);

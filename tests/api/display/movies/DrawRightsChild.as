@@ -19,7 +19,7 @@ public class DrawRightsChild extends Sprite {
             picture("other host", other + "/pic.jpg", function ():void {
                 tryDraw("whole drawer", self);
                 trace("drawer: done");
-                self.dispatchEvent(new Event("drawerDone", true));
+                self.loaderInfo.sharedEvents.dispatchEvent(new Event("drawerDone"));
             });
         });
     }
