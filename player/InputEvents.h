@@ -83,6 +83,9 @@ public:
     virtual bool focusEvent(const FocusEventInfo& /*e*/, bool& cancelled) { cancelled = false; return false; }
     virtual bool touchEvent(const TouchEventInfo& /*e*/) { return false; }
     virtual bool gestureEvent(const GestureEventInfo& /*e*/) { return false; }
+    // Whether the code of the movies of the two objects may script each
+    // other (an event of one reaches the other only then).
+    virtual bool sharesEvents(const SObject& /*a*/, const SObject& /*b*/) { return true; }
     virtual bool softKeyboardEvent(const SoftKeyboardEventInfo& /*e*/, bool& prevented)
     {
         prevented = false;

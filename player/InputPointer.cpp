@@ -153,7 +153,8 @@ bool PointerInput::send(const char* type, bool bubbles, SObject* target, SObject
 }
 
 void updateRoll(const DisplayList& list, RollState& state, SObject* target, const RollNames& names, bool innerFirst,
-                const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage)
+                const std::function<void(const char*, bool, SObject*, SObject*)>& send, SObject* stage,
+                const std::function<bool(const SObject&, const SObject&)>& shares)
 {
     if (target == state.over && (target || state.chain.empty()))
         return;
@@ -166,8 +167,11 @@ void updateRoll(const DisplayList& list, RollState& state, SObject* target, cons
             oldChain.push_back(o);
     const SObject* root = const_cast<DisplayList&>(list).getRoot();
     std::vector<SObject*> newChain;
-    for (SObject* n = target; n; n = n == root ? (stage == root ? nullptr : stage) : n->parent)
+    for (SObject* n = target; n; n = n == root ? (stage == root ? nullptr : stage) : n->parent) {
+        if (n != target && shares && !shares(*target, *n))
+            break;
         newChain.push_back(n);
+    }
     state.chain = newChain;
     state.over = target;
     // Shared outer ancestors hear nothing.
@@ -295,7 +299,7 @@ bool PointerInput::dispatch(int kind, double x, double y, int clickCount, int de
                [&](const char* type, bool bubbles, SObject* t, SObject* related) {
                    send(type, bubbles, t, related, 0, x, y);
                },
-               stageObject);
+               stageObject, [&](const SObject& a, const SObject& b) { return sink_.sharesEvents(a, b); });
     return handled;
 }
 

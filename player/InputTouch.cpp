@@ -152,6 +152,9 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
             send(type, bubbles, t, related, d);
         };
     };
+    const std::function<bool(const SObject&, const SObject&)> shares = [this](const SObject& a, const SObject& b) {
+        return sink_.sharesEvents(a, b);
+    };
     const uint8_t order[] = {TouchEventData::kBegin, TouchEventData::kProximityBegin, TouchEventData::kProximityMove,
                              TouchEventData::kProximityEnd, TouchEventData::kMove, TouchEventData::kEnd};
     for (uint8_t bit : order) {
@@ -178,12 +181,12 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
                 return true;
             handled = send("proximityMove", true, target, nullptr, data);
             proximity_.last = data;
-            updateRoll(list_, proximity_.roll, target, kProximityNames, true, sendRoll(data), stageObject);
+            updateRoll(list_, proximity_.roll, target, kProximityNames, true, sendRoll(data), stageObject, shares);
             break;
         case TouchEventData::kProximityEnd:
             if (hovering_) {
                 handled = send("proximityEnd", true, target, nullptr, data);
-                updateRoll(list_, proximity_.roll, nullptr, kProximityNames, true, sendRoll(data), stageObject);
+                updateRoll(list_, proximity_.roll, nullptr, kProximityNames, true, sendRoll(data), stageObject, shares);
                 hovering_ = false;
             }
             break;
@@ -194,7 +197,7 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
             it->second.last = data;
             if ((data.phases & 0x3f) == TouchEventData::kMove)
                 handled = send("touchMove", true, target, nullptr, data);
-            updateRoll(list_, it->second.roll, target, kTouchNames, true, sendRoll(data), stageObject);
+            updateRoll(list_, it->second.roll, target, kTouchNames, true, sendRoll(data), stageObject, shares);
             break;
         }
         case TouchEventData::kEnd: {
@@ -206,7 +209,7 @@ bool TouchInput::dispatchTouch(const TouchEventData& data)
             const bool menu = found && buttons_ && found == target && buttons_->trackAsMenu(*found);
             if ((begin && begin == target) || menu)
                 handled |= send("touchTap", true, target, nullptr, data);
-            updateRoll(list_, it->second.roll, nullptr, kTouchNames, true, sendRoll(data), stageObject);
+            updateRoll(list_, it->second.roll, nullptr, kTouchNames, true, sendRoll(data), stageObject, shares);
             states_.erase(it);
             break;
         }

@@ -104,6 +104,15 @@ bool ScriptInputSink::mouseEvent(const MouseEventInfo& e)
     return c.dispatch("tevix.events.MouseEvent", e.target, prevented);
 }
 
+bool ScriptInputSink::sharesEvents(const SObject& a, const SObject& b)
+{
+    const int32_t one = core_.contextOfNode(&a), other = core_.contextOfNode(&b);
+    if (one == other)
+        return true;
+    PlayerAvmCore::ViolationReportsOff quiet(core_);
+    return core_.canAccessContexts(one, other) && core_.canAccessContexts(other, one);
+}
+
 bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
 {
     EventCall c(core_);

@@ -16,6 +16,7 @@ public:
     explicit ScriptInputSink(PlayerAvmCore& core) : core_(core) {}
 
     bool mouseEvent(const MouseEventInfo& e) override;
+    bool sharesEvents(const SObject& a, const SObject& b) override;
     bool keyEvent(const KeyEventInfo& e, bool& cancelled) override;
     bool focusEvent(const FocusEventInfo& e, bool& cancelled) override;
     bool touchEvent(const TouchEventInfo& e) override;

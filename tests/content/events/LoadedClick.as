@@ -13,7 +13,8 @@ import tevix.system.Security;
 // in a sandbox of its own, so its click stays inside it; the one loaded
 // from beside this movie shares the sandbox, so this root hears its click
 // in capture and bubbling. With mouseChildren off on the loaders, the
-// loader is the target and the children hear nothing.
+// loader is the target and the children hear nothing. Roll-overs take
+// the same cut.
 public class LoadedClick extends Sprite {
   private var frame:int = 0;
   private var loaders:Array = [];
@@ -32,6 +33,12 @@ public class LoadedClick extends Sprite {
       trace("down at " + e.stageX + "," + e.stageY + ": target " + e.target.name);
     });
     for each (var l:Loader in loaders) l.addEventListener(MouseEvent.CLICK, heard);
+    // Roll-overs reach the ancestors that share the target's sandbox only.
+    var rolled:Function = function (e:MouseEvent):void {
+      trace("  root " + e.type + " at " + e.currentTarget.name);
+    };
+    addEventListener(MouseEvent.ROLL_OVER, rolled);
+    for each (l in loaders) l.addEventListener(MouseEvent.ROLL_OVER, rolled);
     addEventListener(Event.ENTER_FRAME, function (e:Event):void {
       if (++frame != 15) return;
       trace("mouseChildren off on the loaders");
