@@ -144,6 +144,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::vector<int16_t> decoded, scaled;
     int64_t pcmPushed = 0, pcmPopped = 0;
     std::deque<std::pair<int64_t, int64_t>> cutFrames;
+    // What the time-scaler held back, given out when the sound runs out or
+    // before the speed changes: it already counts as cut, so these frames
+    // (from, to in pushed frames) do not move the clock.
+    std::deque<std::pair<int64_t, int64_t>> uncounted;
+    int scaledDivisor = 0;
     int32_t channel = 0;
     coreplayer::SoundXform xform;
     int32_t audioCodec = 0;
@@ -202,8 +207,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             l.clear();
         pcm.clear();
         pcmPushed = pcmPopped = 0;
+        uncounted.clear();
         cutFrames.clear();
         scaler.reset();
+        scaledDivisor = 0;
         latestMs = -1;
     }
 
@@ -623,6 +630,22 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return !pcm.empty();
     }
 
+    // When the sound runs out (the end of the data, or appended bytes that
+    // stop coming) the time-scaler gives what it holds back.
+    bool flushScaler() { return scaler && lists[0].empty() && drainScaler(); }
+
+    bool drainScaler() {
+        constexpr int32_t kRoom = 4096;
+        scaled.resize(size_t(kRoom) * 2);
+        const int32_t out = scaler->flush(scaled.data(), kRoom * 4, kScaledFormat);
+        if (out <= 0)
+            return false;
+        pcm.insert(pcm.end(), scaled.begin(), scaled.begin() + 2 * size_t(out));
+        uncounted.push_back({pcmPushed, pcmPushed + out});
+        pcmPushed += out;
+        return true;
+    }
+
     // Everything the decoder can give now, widened to 44100 Hz stereo.
     void decodeAvailable(int32_t format) {
         const int bpf = soundBytesPerFrame(format);
@@ -675,6 +698,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (divisor > 0 && !scaler)
             scaler = std::make_unique<TimeScaler>();
         const int32_t total = int32_t(decoded.size() / 2);
+        if (scaler && TimeScaler::ratioFor(divisor) != TimeScaler::ratioFor(scaledDivisor))
+            drainScaler();
+        scaledDivisor = divisor;
         if (!scaler) {
             pcm.insert(pcm.end(), decoded.begin(), decoded.end());
             pcmPushed += total;
@@ -702,7 +728,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         int32_t done = 0;
         if (running()) {
             while (done < frames) {
-                if (pcm.empty() && !decodeAudioTag() && !flushAudio())
+                if (pcm.empty() && !decodeAudioTag() && !flushAudio() && !flushScaler())
                     break;
                 while (done < frames && pcm.size() >= 2) {
                     stereo[2 * done] = float(pcm.front()) / 32768.0f;
@@ -712,7 +738,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     done++;
                 }
             }
-            framesPlayed += done;
+            int64_t free = 0;
+            for (const auto& [from, to] : uncounted)
+                free += std::max<int64_t>(0, std::min(pcmPopped + done, to) - std::max(pcmPopped, from));
+            while (!uncounted.empty() && uncounted.front().second <= pcmPopped + done)
+                uncounted.pop_front();
+            framesPlayed += done - free;
             pcmPopped += done;
             while (!cutFrames.empty() && cutFrames.front().first <= pcmPopped) {
                 framesPlayed += cutFrames.front().second;

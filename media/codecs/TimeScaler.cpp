@@ -162,6 +162,16 @@ void TimeScaleCore::block(const double* in, int16_t* out, std::vector<int32_t>& 
     for (int32_t i = 0; i < n_; ++i) out[i] = clamp16(h[i]);
 }
 
+int32_t TimeScaleCore::drain(int16_t* out, int32_t room) {
+    const int32_t carried = std::clamp(std::min(carry_, room), 0, int32_t(history_.size()) - n_);
+    for (int32_t i = 0; i < carried; ++i) out[i] = clamp16(history_[size_t(n_ + i)]);
+    const int32_t pending = std::clamp(room - carried, 0, pendingCount_);
+    std::memcpy(out + carried, pendingBuf_.data(), size_t(pending) * 2);
+    carry_ = 0;
+    pendingCount_ = 0;
+    return carried + pending;
+}
+
 bool TimeScaleCore::process(const int16_t* input, int32_t count, int16_t* output, int32_t& room, bool flush,
                             std::vector<int32_t>& cuts, bool follow) {
     const int32_t total = count + pendingCount_;
@@ -217,7 +227,7 @@ int32_t TimeScaler::process(int16_t* samples, int32_t frames, int divisor, int32
                          : codec == kCodecNelly8 || codec == kCodecAlaw || codec == kCodecMulaw ? 8000
                                                                                                 : soundRate(format);
     if (divisor == 0 && !mid_) return frames;
-    const double ratio = divisor >= 2 ? double(divisor) / (divisor - 1) : 1.0;
+    const double ratio = ratioFor(divisor);
     const bool stereo = soundStereo(format);
     if (!mid_ || rate != rate_ || stereo != bool(side_)) {
         rate_ = rate;
@@ -261,6 +271,24 @@ int32_t TimeScaler::process(int16_t* samples, int32_t frames, int divisor, int32
         samples[2 * f + 1] = int16_t(std::clamp(m - s, -32767, 32767));
     }
     return room;
+}
+
+int32_t TimeScaler::flush(int16_t* samples, int32_t capacity, int32_t format) {
+    if (!mid_) return 0;
+    const bool stereo = soundStereo(format) && side_;
+    const int32_t room = std::min(capacity / (stereo ? 4 : 2), kMaxFrames);
+    if (!stereo) return mid_->drain(samples, room);
+    midOut_.resize(kMaxFrames);
+    sideOut_.resize(kMaxFrames);
+    // The side follows the mid's cuts, so both hold as much back.
+    const int32_t n = mid_->drain(midOut_.data(), room);
+    const int32_t sides = side_->drain(sideOut_.data(), room);
+    for (int32_t f = 0; f < n; ++f) {
+        const int32_t m = midOut_[f], s = f < sides ? sideOut_[f] : 0;
+        samples[2 * f] = int16_t(std::clamp(m + s, -32767, 32767));
+        samples[2 * f + 1] = int16_t(std::clamp(m - s, -32767, 32767));
+    }
+    return n;
 }
 
 int32_t TimeScaler::takeLeftover(int16_t* out, int32_t frames) {

@@ -18,6 +18,10 @@ public:
     virtual int32_t process(int16_t* samples, int32_t frames, int divisor, int32_t capacity, int32_t format) = 0;
     // Input still held back, handed out unscaled (frames).
     virtual int32_t takeLeftover(int16_t*, int32_t) { return 0; }
+    // At the end of the data: what is still held back (output the last
+    // block carries over, then the input short of a block) comes out as it
+    // is into samples (capacity bytes of room); answers the frames out.
+    virtual int32_t flush(int16_t*, int32_t, int32_t) { return 0; }
 };
 
 class FrameDropScaler final : public AudioScaler {
@@ -36,6 +40,9 @@ public:
     int32_t pending() const { return pendingCount_; }
     const int16_t* pendingSamples() const { return pendingBuf_.data(); }
     void dropPending(int32_t count);
+    // The output carried over from the last block and then the pending
+    // input, up to room samples; both are emptied.
+    int32_t drain(int16_t* out, int32_t room);
     // Scales count samples into output; room is the output's room in
     // samples, and on return what was written (or, answering false, what
     // is needed). Every block cut records its offset in cuts; with follow
@@ -61,6 +68,10 @@ class TimeScaler final : public AudioScaler {
 public:
     int32_t process(int16_t* samples, int32_t frames, int divisor, int32_t capacity, int32_t format) override;
     int32_t takeLeftover(int16_t* out, int32_t frames) override;
+    int32_t flush(int16_t* samples, int32_t capacity, int32_t format) override;
+    // The cores' ratio for a divisor; a new ratio starts their blocks
+    // afresh (what they held back is dropped unless flushed first).
+    static double ratioFor(int divisor) { return divisor >= 2 ? double(divisor) / (divisor - 1) : 1.0; }
 
 private:
     std::unique_ptr<TimeScaleCore> mid_, side_;

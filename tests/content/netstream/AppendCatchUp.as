@@ -2,6 +2,7 @@ package {
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
+import tevix.media.SoundMixer;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
 import tevix.net.NetStreamAppendBytesAction;
@@ -15,7 +16,8 @@ import tevix.utils.getTimer;
 // the stream's time keeps the clock's pace; with a bufferTimeMax of one
 // second its sound plays a sixteenth shorter (time-scaled, the pitch kept),
 // so its time runs ahead of the clock until less than that second is
-// buffered, and it ends early by the time it cut.
+// buffered, and it ends early by the time it cut. Its sound is heard to the
+// end: what the time-scaler held back plays before the buffer runs empty.
 public class AppendCatchUp extends Sprite {
   private var file:ByteArray;
   private var nc:NetConnection;
@@ -44,12 +46,28 @@ public class AppendCatchUp extends Sprite {
     var ns:NetStream = new NetStream(nc);
     ns.bufferTimeMax = max;
     var begun:int = getTimer(), since:int = -1, from:Number = 0, measured:Boolean = false;
+    var first:int = -1, heard:int = -1, spectrum:ByteArray = new ByteArray();
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code != "NetStream.Buffer.Empty" || max == 0) return;
-      var playedMs:int = getTimer() - begun;
+      var playedMs:int = getTimer() - begun, heardMs:int = heard - first;
       trace("bufferTimeMax " + max + ": the sound ends at " + Math.round(ns.time) + " s after " +
             (playedMs > 9200 && playedMs < 9700 ? "about 9.45 s" : playedMs + " ms"));
+      // 9 s played a sixteenth faster, then the last second: 9.44 s, less
+      // the frame the first sound was seen in.
+      trace("bufferTimeMax " + max + ": its sound is heard for " +
+            (heardMs >= 9440 && heardMs < 9500 ? "about 9.45 s" : heardMs + " ms"));
       trace("done");
+    });
+    // The last frame whose mix held this stream's sound.
+    addEventListener(Event.ENTER_FRAME, function(e:Event):void {
+      SoundMixer.computeSpectrum(spectrum);
+      spectrum.position = 0;
+      for (var i:int = 0; i < 512; i++)
+        if (Math.abs(spectrum.readFloat()) > 0.001) {
+          heard = getTimer();
+          if (first < 0) first = heard;
+          return;
+        }
     });
     addEventListener(Event.ENTER_FRAME, function tick(e:Event):void {
       if (since < 0) {

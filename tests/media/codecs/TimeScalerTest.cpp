@@ -75,6 +75,31 @@ TEST(TimeScalerTest, ShortensBlockByBlockAndKeepsThePitch) {
     EXPECT_EQ(t.takeLeftover(rest, 200), 100);
 }
 
+TEST(TimeScalerTest, FlushGivesWhatIsHeldBack) {
+    // Less than a block (1578 frames at 44.1 kHz, divisor 16) stays in the
+    // scaler; at the end of the data it comes out once, as it went in.
+    TimeScaler t;
+    const int32_t format = 0x3F;
+    const std::vector<int16_t> in = sine(330, 44100, 1000, 2);
+    std::vector<int16_t> s = in;
+    s.resize(4096 * 2);
+    EXPECT_EQ(t.process(s.data(), 1000, 16, 4096 * 4, format), 0);
+    std::vector<int16_t> out(4096 * 2);
+    ASSERT_EQ(t.flush(out.data(), 4096 * 4, format), 1000);
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(out[i], in[i], 1) << i;
+    EXPECT_EQ(t.flush(out.data(), 4096 * 4, format), 0);
+    // After whole blocks, the output the last one carries over comes out
+    // before the remainder: every frame in is either out or cut.
+    const std::vector<int16_t> more = sine(330, 44100, 1578 * 2 + 300, 2);
+    s = more;
+    s.resize(4096 * 2);
+    const int32_t scaled = t.process(s.data(), 1578 * 2 + 300, 16, 4096 * 4, format);
+    EXPECT_EQ(scaled, 1480 * 2);
+    const int32_t rest = t.flush(out.data(), 4096 * 4, format);
+    EXPECT_GE(rest, 300);
+    EXPECT_LE(scaled + rest, 1578 * 2 + 300);
+}
+
 TEST(TimeScalerTest, StereoKeepsItsImage) {
     TimeScaler t;
     const int32_t format = 0x3F; // 44.1 kHz stereo
