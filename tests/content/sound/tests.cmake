@@ -148,8 +148,11 @@ add_test(NAME content.sound.EventSounds.device
          COMMAND sh -c "rm -f ${dir}/EventSounds.device.raw && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.device.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.device.logs ${dir}/EventSounds.built.swf > /dev/null && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.sink.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.device.raw ${dir}/EventSounds.sink.wav")
 add_test(NAME content.sound.EventSounds.deviceLoaded
          COMMAND sh -c "rm -f ${dir}/EventSounds.loaded.raw && busy='' && for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do sh -c 'while :; do :; done' & busy=\"$busy $!\"; done; SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.loaded.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.loaded.logs ${dir}/EventSounds.built.swf > /dev/null; status=$?; kill $busy; test $status = 0 && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.loaded.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.loaded.raw ${dir}/EventSounds.loaded.wav")
-# The libraries SDL loads keep allocations past exit that are not ours.
-set_tests_properties(content.sound.EventSounds.device content.sound.EventSounds.deviceLoaded PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The libraries SDL loads keep allocations past exit that are not ours. The
+# device plays on the real clock: a main thread held back longer than the
+# device's lead (about 130 ms) by other tests starves it, so these two run
+# alone.
+set_tests_properties(content.sound.EventSounds.device content.sound.EventSounds.deviceLoaded PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" RUN_SERIAL TRUE)
 # A loaded child's stream sound outruns its download from a slow loopback
 # peer (run_slow_peer.py): frames, timers and the load go on while the
 # stream waits for data.
