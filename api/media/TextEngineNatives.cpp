@@ -34,7 +34,7 @@ namespace {
 enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
-    kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunFields
+    kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunFields
 };
 
 SystemFontCache* fontCache() {
@@ -51,6 +51,22 @@ EngineFont* findFont(const std::string& name, bool bold, bool italic) {
     std::u16string wide = utf16Of(coreplayer::mapGenericFontName(name));
     EngineStatus s = 0;
     return cache->findSystemFont(&s, FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()), bold, italic});
+}
+
+// The locale fallback chains: characters a run's font lacks are taken from
+// the first system font of the chain that has them.
+FallbackFontRegistry* fallbackFonts() {
+    static FallbackFontRegistry* registry = [] {
+        EngineStatus s = 0;
+        auto open = [](void*, EngineStatus* st, const FontName& name) -> EngineFont* {
+            SystemFontCache* c = fontCache();
+            return c ? c->findSystemFont(st, FontKey{name.chars, name.count, false, false}) : nullptr;
+        };
+        FallbackFontRegistry* r = FallbackFontRegistry::create(defaultEngineAllocator(), &s, open, nullptr);
+        if (r) installDefaultFallbackChains(r);
+        return r;
+    }();
+    return registry;
 }
 
 // The first name of a comma-separated list that the system has, else the
@@ -168,10 +184,14 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.trackingLeft = fixed(num(core, runs, b + kRunTrackingLeft));
         pr.trackingRight = fixed(num(core, runs, b + kRunTrackingRight));
         pr.baselineShift = fixed(num(core, runs, b + kRunBaselineShift));
-        pr.kerning = num(core, runs, b + kRunKerning) == 0 ? 0 : 1;
+        // Kerning "off", "on", "auto".
+        pr.kerning = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunKerning)), 0, 2));
+        pr.digitCase = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitCase)), 0, 2));
+        pr.digitWidth = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitWidth)), 0, 2));
         pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
         std::string runLocale = textAt(core, runs, b + kRunLocale);
-        pr.language = LocaleRecord::languageTag(LocaleRecord::parse(runLocale.c_str(), runLocale.size()));
+        pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
+        pr.language = LocaleRecord::languageTag(pr.locale);
         pr.rotation = uint8_t(int32_t(num(core, runs, b + kRunRotation)) & 3);
         if (graphic) {
             pr.graphicWidth = fixed(num(core, runs, b + kRunGraphicWidth));
@@ -181,17 +201,15 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
             pr.font = resolveFont(textAt(core, runs, b + kRunFontName), num(core, runs, b + kRunBold) != 0,
                                   num(core, runs, b + kRunItalic) != 0);
             if (!pr.font) return nullptr;
+            pr.fallback = fallbackFonts();
         }
-        // Upper and lower case of the same length only: the text's indices stay.
+        // typographicCase: "default", "title", "caps" and "smallCaps" are
+        // case codes 0 to 3; "uppercase", "lowercase" and "capsAndSmallCaps"
+        // are case transforms 1 to 3.
         int32_t tcase = int32_t(num(core, runs, b + kRunCase));
-        if (tcase == 4 || tcase == 5 || tcase == 2) {
-            uint32_t flags = (rec->flags & 2) ? kCaseTurkic : 0;
-            for (size_t i = pr.start; i < pr.end; ++i) {
-                uint32_t o[3];
-                int k = tcase == 5 ? toLowerFull(cps[i], flags, o) : toUpperFull(cps[i], flags, o);
-                if (k == 1) cps[i] = o[0];
-            }
-        }
+        if (tcase >= 0 && tcase <= 3) pr.caseCode = uint8_t(tcase);
+        else if (tcase <= 6) pr.caseTransform = uint8_t(tcase - 3);
+        pr.caseFlags = (rec->flags & 2) ? kCaseTurkic : 0;
         if (pr.end > pr.start) prs.push_back(std::move(pr));
     }
     p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),

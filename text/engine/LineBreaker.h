@@ -62,13 +62,22 @@ struct ParagraphRun {
     size_t start = 0;
     size_t end = 0;
     EngineFont* font = nullptr;  // none: a graphic of the given box
+    // Fonts for the characters the run's font lacks: the fallback chains
+    // of the locale (none: every character takes the run's font).
+    FallbackFontRegistry* fallback = nullptr;
+    const LocaleRecord* locale = nullptr;
     int32_t size = 12 << 11;     // font size in pixels (21.11)
     uint32_t color = 0;
     int32_t trackingLeft = 0;    // pixels (21.11)
     int32_t trackingRight = 0;
     int32_t baselineShift = 0;   // pixels (21.11), down positive
     uint8_t ligatureLevel = 2;
-    uint8_t kerning = 1;
+    uint8_t kerning = 1;         // 0 off, 1 on, 2 automatic (none next to Han and kana)
+    uint8_t caseCode = 0;        // typographic case code, or a case transform (ShapeRequest)
+    uint8_t caseTransform = 0;
+    uint32_t caseFlags = 0;
+    uint8_t digitCase = 0;
+    uint8_t digitWidth = 0;
     uint32_t language = 0;       // OpenType language tag, 0 default
     std::vector<FeatureSetting> features;
     uint8_t rotation = 0;        // quarter turns
