@@ -966,7 +966,7 @@ public final class TextBlock {
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
-                      graphic != null ? graphic.m_height : 0);
+                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {

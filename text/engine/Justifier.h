@@ -54,6 +54,9 @@ public:
     virtual uint8_t classifyAtom(const uint32_t* text, size_t length, size_t start, size_t end, bool vertical,
                                  bool* unbreakableAfter) const = 0;
     virtual bool isDeferred(uint8_t cls) const = 0;
+    // East Asian punctuation class of a character: where the ink of a
+    // full-width glyph sits (0 right half, 1 middle, 2 left half), 3 none.
+    virtual int punctuationClassOf(uint32_t, bool) const { return 3; }
     virtual bool ownRule(uint8_t cls, SpacingRule* rule) const = 0;
     // side 0: own right side, 1: own left side.
     virtual bool pairRule(uint8_t own, uint8_t neighbour, int side, SpacingRule* rule) const = 0;
@@ -120,6 +123,7 @@ public:
     uint8_t classifyAtom(const uint32_t* text, size_t length, size_t start, size_t end, bool vertical,
                          bool* unbreakableAfter) const override;
     bool isDeferred(uint8_t cls) const override;
+    int punctuationClassOf(uint32_t c, bool vertical) const override { return punctuationClass(c, vertical); }
     bool ownRule(uint8_t, SpacingRule*) const override { return false; }
     bool pairRule(uint8_t own, uint8_t neighbour, int side, SpacingRule* rule) const override;
     bool trackingApplies(uint8_t own, uint8_t neighbour, int side) const override;

@@ -29,6 +29,7 @@ struct GlyphElement {
     bool wordStart = false;    // a word boundary lies before this element
     bool zeroAdvance = false;
     bool isSpace = false;      // synthesized space: keeps its width, never substituted
+    uint8_t caseCode = 0;      // typographic case code, read by the case features' filter
 };
 
 // Bounds against hostile fonts: nesting depth of contextual lookups,

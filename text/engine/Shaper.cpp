@@ -2,6 +2,7 @@
 
 #include "text/engine/FontFallback.h"
 #include "text/engine/IndicShaper.h"
+#include "text/engine/LineBreak.h"
 #include "text/engine/UnicodeData.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ enum ArabicForm : uint8_t { kFormIsolated = 0, kFormInitial = 1, kFormMedial = 2
 
 struct Feature {
     uint32_t tag;
-    enum Predicate : uint8_t { kNone, kLigature, kKerning, kForm } predicate = kNone;
+    enum Predicate : uint8_t { kNone, kLigature, kKerning, kForm, kCase } predicate = kNone;
     uint8_t argument = 0;
 };
 
@@ -65,6 +66,9 @@ bool matchFilter(void* user, const ElementStore& store, const size_t* pos, size_
             break;
         case Feature::kForm:
             for (size_t i = 0; i < count && ok; ++i) ok = el[pos[i]].category == ft.argument;
+            break;
+        case Feature::kCase: // argument: the case codes allowed, bit per code
+            for (size_t k = first; k <= last && ok; ++k) ok = (ft.argument >> el[k].caseCode) & 1;
             break;
         }
         if (ok) return true;
@@ -280,6 +284,31 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     // moves back over the tone marks before it.
     std::vector<uint32_t> clusterOf(chars.size());
     for (size_t i = 0; i < chars.size(); ++i) clusterOf[i] = uint32_t(i);
+    // Typographic case by source character; a case transform may turn one
+    // character into several, which share its cluster.
+    std::vector<uint8_t> caseOf(chars.size(), req.caseCode);
+    if (req.caseTransform >= 1 && req.caseTransform <= 3) {
+        std::vector<uint32_t> out, outCluster;
+        out.reserve(chars.size());
+        outCluster.reserve(chars.size());
+        for (size_t i = 0; i < chars.size(); ++i) {
+            uint32_t o[3];
+            int n = req.caseTransform == 2 ? toLowerFull(chars[i], req.caseFlags, o)
+                                           : toUpperFull(chars[i], req.caseFlags, o);
+            if (n < 1 || n > 3) {
+                o[0] = chars[i];
+                n = 1;
+            }
+            bool changed = n != 1 || o[0] != chars[i];
+            caseOf[i] = req.caseTransform == 1 ? 2 : req.caseTransform == 3 && changed ? 3 : 0;
+            for (int k = 0; k < n; ++k) {
+                out.push_back(o[k]);
+                outCluster.push_back(uint32_t(i));
+            }
+        }
+        chars.swap(out);
+        clusterOf.swap(outCluster);
+    }
     if (shaper == kShaperThai) {
         std::vector<uint32_t> out, outCluster;
         for (size_t i = 0; i < chars.size(); ++i) {
@@ -318,6 +347,15 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.ligLevel = req.ligatureLevel;
         e.kernFlag = req.kerning;
         uint32_t c = chars[i];
+        e.caseCode = caseOf[clusterOf[i]];
+        // Automatic kerning: none next to Han, Hiragana or Katakana.
+        if (req.kerning == 2) {
+            auto eastAsian = [](uint32_t ch) {
+                uint8_t sc = scriptOf(ch);
+                return sc == 24 || sc == 27 || sc == 28 || sc == 30;
+            };
+            e.kernFlag = eastAsian(c) || (i > 0 && eastAsian(chars[i - 1])) ? 0 : 1;
+        }
         e.atomStart = i == 0 || !(isMark(c) || c == 0x200D || isVariationSelector(c) ||
                                   (c == 0x200C && false));
         if (i > 0 && clusterOf[i] == clusterOf[i - 1]) e.atomStart = false;
@@ -421,10 +459,25 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
 
     uint32_t scriptTag = openTypeScriptTag(script);
-    std::vector<Feature> gsub = {
-        {T("ccmp")}, {T("locl")},
-        {T("rlig"), Feature::kLigature, 1}, {T("liga"), Feature::kLigature, 2}, {T("clig"), Feature::kLigature, 2},
-        {T("dlig"), Feature::kLigature, 3}, {T("hlig"), Feature::kLigature, 4}};
+    // The default features, in the order they are requested; those the
+    // run's formats do not ask for are left out.
+    uint32_t casesPresent = 0;
+    for (const GlyphElement& e : el) casesPresent |= 1u << e.caseCode;
+    std::vector<Feature> gsub;
+    if (casesPresent & 6) gsub.push_back({T("case"), Feature::kCase, 6});
+    if (casesPresent & 2) gsub.push_back({T("titl"), Feature::kCase, 2});
+    gsub.push_back({T("ccmp")});
+    gsub.push_back({T("locl")});
+    if (req.digitCase == 1) gsub.push_back({T("lnum")});
+    if (req.digitCase == 2) gsub.push_back({T("onum")});
+    if (req.digitWidth == 1) gsub.push_back({T("pnum")});
+    if (req.digitWidth == 2) gsub.push_back({T("tnum")});
+    if (casesPresent & 8) gsub.push_back({T("c2sc"), Feature::kCase, 8});
+    if (casesPresent & 16) gsub.push_back({T("smcp"), Feature::kCase, 16});
+    for (Feature f : {Feature{T("rlig"), Feature::kLigature, 1}, Feature{T("liga"), Feature::kLigature, 2},
+                      Feature{T("clig"), Feature::kLigature, 2}, Feature{T("dlig"), Feature::kLigature, 3},
+                      Feature{T("hlig"), Feature::kLigature, 4}})
+        gsub.push_back(f);
     if (shaper == kShaperArabic) {
         gsub.push_back({T("init"), Feature::kForm, kFormInitial});
         gsub.push_back({T("medi"), Feature::kForm, kFormMedial});
@@ -437,7 +490,9 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         gsub.push_back({T("abvs")});
         gsub.push_back({T("blws")});
     }
-    std::vector<Feature> gpos = {{T("mark")}, {T("mkmk")}, {T("kern"), Feature::kKerning, 1}};
+    std::vector<Feature> gpos;
+    if (casesPresent & 6) gpos.push_back({T("cpsp"), Feature::kCase, 6});
+    for (Feature f : {Feature{T("mark")}, Feature{T("mkmk")}, Feature{T("kern"), Feature::kKerning, 1}}) gpos.push_back(f);
     if (shaper == kShaperArabic) gpos.push_back({T("curs")});
     if (shaper == kShaperTibetan) { gpos.push_back({T("abvm")}); gpos.push_back({T("blwm")}); }
     if (indic) { gpos.push_back({T("abvm")}); gpos.push_back({T("blwm")}); gpos.push_back({T("dist")}); }
@@ -473,6 +528,16 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.advance = e.zeroAdvance ? 0 : font->advanceWidth(s, e.glyph);
         e.xOffset = e.yOffset = 0;
         e.vAdvance = 0;
+        // A full-width punctuation glyph keeps the half of the em its ink is in.
+        int32_t em = int32_t(font->unitsPerEm());
+        if (e.advance == em && em > 0 && e.cluster < req.punctuation.size()) {
+            switch (req.punctuation[e.cluster]) {
+            case 0: e.advance = em / 2; e.xOffset = -(em / 2); break;
+            case 1: e.advance = em / 2; e.xOffset = -(em / 4); break;
+            case 2: e.advance = em / 2; break;
+            default: break;
+            }
+        }
     }
 
     // TrueType kerning where GPOS has no "kern" feature.

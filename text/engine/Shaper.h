@@ -21,7 +21,20 @@ struct ShapeRequest {
     uint32_t language = makeTag("dflt");
     uint8_t level = 0;               // bidi level: odd runs right to left
     uint8_t ligatureLevel = 2;       // at every boundary: 0 none ... 4 exotic
-    uint8_t kerning = 1;             // at every boundary: 0 off, 1 on
+    uint8_t kerning = 1;             // at every boundary: 0 off, 1 on, 2 on except next to Han and kana
+    // Typographic case: the code of every character (0 default, 1 title,
+    // 2 caps, 3 capitals to small capitals, 4 small capitals), or a case
+    // transform (1 upper case, 2 lower case, 3 upper case with small
+    // capitals for the letters it changed) that sets the codes itself.
+    uint8_t caseCode = 0;
+    uint8_t caseTransform = 0;
+    uint32_t caseFlags = 0;          // kCaseTurkic and the other case mapping options
+    uint8_t digitCase = 0;           // 0 default, 1 lining, 2 old style
+    uint8_t digitWidth = 0;          // 0 default, 1 proportional, 2 tabular
+    // East Asian punctuation class of every character (0 ink in the right
+    // half, 1 in the middle, 2 in the left half, 3 none); empty: 3. A
+    // full-width glyph keeps only the half with its ink.
+    std::vector<uint8_t> punctuation;
     std::vector<FeatureSetting> features; // switched on or off on top of the defaults
 };
 
