@@ -194,6 +194,73 @@ void thaiFallbackForms(EngineFont* font, EngineStatus* s, const std::vector<uint
     }
 }
 
+// Tibetan vowel signs the fonts expect in their parts.
+struct TibetanSplit {
+    uint32_t c;
+    uint32_t parts[3];
+};
+constexpr TibetanSplit kTibetanSplits[] = {
+    {0x0F73, {0x0F71, 0x0F72, 0}}, {0x0F75, {0x0F71, 0x0F74, 0}}, {0x0F76, {0x0FB2, 0x0F80, 0}},
+    {0x0F77, {0x0FB2, 0x0F71, 0x0F80}}, {0x0F78, {0x0FB3, 0x0F80, 0}}, {0x0F79, {0x0FB3, 0x0F71, 0x0F80}},
+    {0x0F81, {0x0F71, 0x0F80, 0}},
+};
+
+// The order of Tibetan marks after their base: subjoined consonants, then
+// the vowel signs and the other marks.
+uint8_t tibetanOrder(uint32_t c) {
+    if (c == 0x0F39) return 1;
+    if (c >= 0x0F90 && c <= 0x0FBC) return 2;
+    if (c == 0x0F71) return 3;
+    if (c == 0x0F74) return 4;
+    if (c == 0x0F84) return 5;
+    if (c == 0x0F72 || (c >= 0x0F7A && c <= 0x0F7E) || c == 0x0F80) return 6;
+    if (c == 0x0F82 || c == 0x0F83) return 7;
+    if (c == 0x0F86 || c == 0x0F87) return 8;
+    if (c == 0x0F18 || c == 0x0F35 || c == 0x0F37 || c == 0x0F7F || c == 0x0FC6) return 9;
+    return 0;
+}
+
+// Tibetan: split vowel signs into their parts, then put the marks of each
+// cluster of more than two characters in the fonts' order (stable: a later
+// mark moves before an earlier one only when its class is lower).
+void prepareTibetan(std::vector<uint32_t>& chars, std::vector<uint32_t>& clusterOf) {
+    std::vector<uint32_t> out, outCluster;
+    out.reserve(chars.size());
+    outCluster.reserve(chars.size());
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const TibetanSplit* split = nullptr;
+        for (const TibetanSplit& t : kTibetanSplits)
+            if (t.c == chars[i]) split = &t;
+        if (!split) {
+            out.push_back(chars[i]);
+            outCluster.push_back(clusterOf[i]);
+            continue;
+        }
+        for (uint32_t part : split->parts)
+            if (part) {
+                out.push_back(part);
+                outCluster.push_back(clusterOf[i]);
+            }
+    }
+    chars.swap(out);
+    clusterOf.swap(outCluster);
+    for (size_t start = 0; start < chars.size();) {
+        size_t end = start + 1;
+        while (end < chars.size() && isMark(chars[end])) ++end;
+        if (end - start > 2) {
+            std::vector<std::pair<uint32_t, uint32_t>> marks;
+            for (size_t k = start + 1; k < end; ++k) marks.push_back({chars[k], clusterOf[k]});
+            std::stable_sort(marks.begin(), marks.end(),
+                             [](const auto& a, const auto& b) { return tibetanOrder(a.first) < tibetanOrder(b.first); });
+            for (size_t k = start + 1; k < end; ++k) {
+                chars[k] = marks[k - start - 1].first;
+                clusterOf[k] = marks[k - start - 1].second;
+            }
+        }
+        start = end;
+    }
+}
+
 } // namespace
 
 uint32_t openTypeScriptTag(uint8_t code) {
@@ -309,6 +376,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         chars.swap(out);
         clusterOf.swap(outCluster);
     }
+    if (shaper == kShaperTibetan) prepareTibetan(chars, clusterOf);
     if (shaper == kShaperThai) {
         std::vector<uint32_t> out, outCluster;
         for (size_t i = 0; i < chars.size(); ++i) {
@@ -359,6 +427,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.atomStart = i == 0 || !(isMark(c) || c == 0x200D || isVariationSelector(c) ||
                                   (c == 0x200C && false));
         if (i > 0 && clusterOf[i] == clusterOf[i - 1]) e.atomStart = false;
+        if (i > 0 && c == 0x0A && chars[i - 1] == 0x0D) e.atomStart = false; // CR LF is one atom
         // A virama joins the following consonant of its script.
         if (i > 0 && isJoiningVirama(chars[i - 1]) && isIndicConsonant(c) && scriptOf(c) == scriptOf(chars[i - 1]))
             e.atomStart = false;
@@ -369,7 +438,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     bool indic = shaper == kShaperIndic || shaper == kShaperKhmer;
     if (indic) analyzeIndicSyllables(chars, el, shaper == kShaperKhmer);
     bool marksZero = shaper == kShaperArabic || shaper == kShaperHebrew;
-    uint8_t ligAfterZwj = shaper == kShaperArabic ? 0 : 4;
+    uint8_t ligAfterZwj = shaper == kShaperArabic || shaper == kShaperTibetan ? 0 : 4;
     uint8_t ligAfterZwnj = 0;
 
     // Common clean-up: controls and default ignorables disappear into the
@@ -379,7 +448,9 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     for (size_t i = 0; i < chars.size(); ++i) {
         uint32_t c = chars[i];
         if (c == 0x09 || c == 0x0A || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            // Separators become spaces; in an atom of them (CR LF) only the first has a width.
             chars[i] = 0x20;
+            if (!el[i].atomStart) el[i].zeroAdvance = true;
             continue;
         }
         if ((c < 0x20 || isDefaultIgnorable(c)) && !isVariationSelector(c)) {
