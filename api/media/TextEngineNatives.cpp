@@ -444,6 +444,18 @@ int32_t tengine_boundary(MethodEnv* env, int32_t key, int32_t version, String* t
     size_t at = para.atomAt(size_t(cp->pointOf[size_t(index)]));
     auto start16 = [&](size_t a) { return a >= atoms.size() ? length16 : cp->utf16Of[atoms[a].start]; };
     bool next = kind == 0 || kind == 2, word = kind >= 2;
+    if (!word) {
+        // Atom boundaries stop inside ligatures as well, at their components.
+        size_t n = para.text().size(), cp0 = size_t(cp->pointOf[size_t(index)]);
+        if (next) {
+            for (size_t c = cp0 + 1; c <= n; ++c)
+                if (para.caretStop(c)) return cp->utf16Of[c];
+            return -1;
+        }
+        for (size_t c = cp0 + (cp->utf16Of[cp0] < index ? 1 : 0); c-- > 0;)
+            if (para.caretStop(c)) return cp->utf16Of[c];
+        return -1;
+    }
     if (next) {
         for (size_t a = at + 1; a <= atoms.size(); ++a)
             if (!word || a == atoms.size() || atoms[a].wordStart) return start16(a);

@@ -113,6 +113,13 @@ Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs,
     analyse(vertical);
 }
 
+bool Paragraph::caretStop(size_t textIndex) const {
+    if (textIndex >= text_.size()) return true;
+    size_t a = atomOfChar_[textIndex];
+    if (a < atoms_.size() && atoms_[a].start == textIndex) return true;
+    return startsAtom(text_.data(), text_.size(), textIndex);
+}
+
 size_t Paragraph::atomAt(size_t textIndex) const {
     if (textIndex >= text_.size()) return atoms_.size();
     return atomOfChar_[textIndex];

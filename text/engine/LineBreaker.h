@@ -192,6 +192,9 @@ public:
     EngineStatus status() const { return status_; }
     // The atom that starts at or holds a text index.
     size_t atomAt(size_t textIndex) const;
+    // Whether a caret may stop before a text index: every atom start, and
+    // the component starts inside a ligature (the end of the text too).
+    bool caretStop(size_t textIndex) const;
 
 private:
     void analyse(bool vertical);

@@ -329,6 +329,16 @@ std::vector<uint32_t> decodeUtf8(const std::string& s) {
     return out;
 }
 
+bool startsAtom(const uint32_t* text, size_t n, size_t i) {
+    if (i == 0 || i >= n) return true;
+    uint32_t c = text[i], before = text[i - 1];
+    if (isMark(c) || c == 0x200D || isVariationSelector(c)) return false;
+    if (c == 0x0A && before == 0x0D) return false;
+    // A virama joins the following consonant of its script.
+    if (isJoiningVirama(before) && isIndicConsonant(c) && scriptOf(c) == scriptOf(before)) return false;
+    return true;
+}
+
 ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     ShapeResult result;
     // The working arrays keep their storage from run to run: fresh pages
@@ -424,13 +434,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
             };
             e.kernFlag = eastAsian(c) || (i > 0 && eastAsian(chars[i - 1])) ? 0 : 1;
         }
-        e.atomStart = i == 0 || !(isMark(c) || c == 0x200D || isVariationSelector(c) ||
-                                  (c == 0x200C && false));
+        e.atomStart = startsAtom(chars.data(), chars.size(), i);
         if (i > 0 && clusterOf[i] == clusterOf[i - 1]) e.atomStart = false;
-        if (i > 0 && c == 0x0A && chars[i - 1] == 0x0D) e.atomStart = false; // CR LF is one atom
-        // A virama joins the following consonant of its script.
-        if (i > 0 && isJoiningVirama(chars[i - 1]) && isIndicConsonant(c) && scriptOf(c) == scriptOf(chars[i - 1]))
-            e.atomStart = false;
         // An element reports the first character of its atom.
         if (!e.atomStart && i > 0) e.cluster = std::min(e.cluster, el[i - 1].cluster);
     }

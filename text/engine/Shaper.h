@@ -53,6 +53,11 @@ std::vector<uint32_t> decodeUtf8(const std::string& text);
 
 ShapeResult shapeRun(EngineFont* font, const ShapeRequest& request);
 
+// Whether a caret may stop before text[i]: the start of a grapheme
+// cluster, where a virama also joins the following consonant of its script
+// and CR LF stays together. Characters a ligature merges keep their stops.
+bool startsAtom(const uint32_t* text, size_t length, size_t i);
+
 class FallbackFontRegistry;
 struct LocaleRecord;
 

@@ -40,6 +40,18 @@ public class ScriptClusters extends Sprite {
         trace("CR LF: first line " + first.rawTextLength + " characters, " + first.atomCount + " atoms, widths " +
               widths.join(" ") + "; second line from " + second.textBlockBeginIndex +
               "; next atom after 1: " + b.findNextAtomBoundary(1) + ", previous before 3: " + b.findPreviousAtomBoundary(3));
+        // A ligature is one atom of its line, but the caret still stops
+        // between its components; a conjunct and a surrogate pair do not split.
+        var cases:Array = [["office", "DejaVu Sans"], ["\u0644\u0627", "Noto Naskh Arabic"],
+                           ["\u0915\u094D\u0937\u093F", "Noto Sans Devanagari"], ["a\uD835\uDC00b", "Noto Sans Math"]];
+        for each (var t:Array in cases) {
+            var lb:TextBlock = block(t[0], t[1]);
+            var l:TextLine = lb.createTextLine(null, 100000);
+            var next:Array = [], prev:Array = [];
+            for (i = 0; i < t[0].length; i++) next.push(lb.findNextAtomBoundary(i));
+            for (i = 1; i < t[0].length; i++) prev.push(lb.findPreviousAtomBoundary(i));
+            trace(t[1] + ": " + l.atomCount + " atoms, next " + next.join(",") + ", previous " + prev.join(","));
+        }
     }
 }
 }
