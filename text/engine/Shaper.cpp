@@ -651,6 +651,10 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
             continue;
         }
         if (c < 0x20 || font->glyphFor(&s, c) || !registry) continue;
+        // A space the font lacks is made from its own space glyph.
+        if (std::any_of(std::begin(kSpaceTable), std::end(kSpaceTable), [c](const SpaceWidth& w) { return w.c == c; }) &&
+            font->glyphFor(&s, 0x20))
+            continue;
         if (i > 0 && fell[i - 1] && fontOf[i - 1]->glyphFor(&s, c)) {
             fontOf[i] = fontOf[i - 1];
             fell[i] = true;

@@ -61,6 +61,7 @@ public class FormatFeatures extends Sprite {
         widths("punctuation with spaces", "\u6F22\u3001\u5B57", cjk, new SpaceJustifier("ja", "unjustified"));
         show("fallback parentheses", "\u05D0(\u05D1)", "Noto Sans Hebrew", null, null, 1);
         show("fallback hebrew", "ab \u05D0\u05D1", sans);
+        show("spaces the font lacks", "\u05D0\u2003\u05D1\u2009\u05D0", "Noto Sans Hebrew", null, null, 1);
         show("fallback kanji ja", "a\u6F22\u5B57", sans, function(f:ElementFormat):void { f.locale = "ja"; });
     }
 }
