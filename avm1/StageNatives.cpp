@@ -7,6 +7,7 @@
 
 #include "avm1/GeometryGlue.h"
 #include "avm1/PlayerHost.h"
+#include "player/CorePlayer.h"
 
 namespace avm1 {
 
@@ -144,7 +145,21 @@ void dispatchStage(NativeCall& c) {
 
 } // namespace
 
+namespace {
+
+// Native class 9: any selector asks the player to draw the stage once the
+// current event's handling ends.
+void dispatchUpdateAfterEvent(NativeCall& c) {
+    if (PlayerHost* p = c.rt.player)
+        if (coreplayer::CorePlayer* player = p->corePlayer()) player->requestUpdateAfterEvent();
+}
+
+} // namespace
+
 void installStageNatives(ScriptRuntime& rt) {
+    rt.registerNativeClass(kUpdateAfterEventNatives, dispatchUpdateAfterEvent);
+    rt.setMember(rt.global, "updateAfterEvent", rt.objectValue(rt.newNativeFunction(kUpdateAfterEventNatives, 0)),
+                 VarFlags::DontEnum);
     rt.registerNativeClass(kStageNatives, dispatchStage);
     ScriptObject* stage = rt.newObject();
     const struct { const char* name; int get; } props[] = {

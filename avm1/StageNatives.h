@@ -8,5 +8,7 @@ namespace avm1 {
 // Installs Stage with its properties as getter/setter pairs.
 void installStageNatives(ScriptRuntime& rt);
 constexpr int kStageNatives = 666;
+// updateAfterEvent, installed with Stage.
+constexpr int kUpdateAfterEventNatives = 9;
 
 } // namespace avm1

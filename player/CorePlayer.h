@@ -170,6 +170,13 @@ public:
     bool startFrameTimerIfReady();
     // Renders every display list (the views draw here once they exist).
     virtual void renderAll();
+    // updateAfterEvent: the stage is drawn as soon as the handling of the
+    // current input or timer event ends.
+    void requestUpdateAfterEvent() { updateAfterEvent_ = true; }
+    bool updateAfterEventRequested() const { return updateAfterEvent_; }
+    // Called when an input or timer event has been handled: renders when one
+    // of its handlers asked for it, and clears the request either way.
+    void renderAfterEvent();
     // The event-driven frame step of input handlers: the clip event goes to
     // every timeline; when a timeline answers with a wanted bit, a tick runs
     // at once. Answers whether any timeline took the event.
@@ -694,6 +701,7 @@ private:
     bool frameHoldOverflow_ = false;
     int eventSuppressCount_ = 0, dispatchSuppressCount_ = 0;
     bool enterFrameSuppressed_ = false, renderSuppressed_ = false;
+    bool updateAfterEvent_ = false;
     int throttleState_ = 0, throttleRequest_ = 0;
     double throttleRate_ = 4;
     double creationTime_ = 0;

@@ -184,8 +184,13 @@ bool CorePlayer::eventFrameStep(uint32_t clipEvent, int wanted) {
     walkingTimelines_ = false;
     if (timelineHoles_)
         compactTimelines();
-    if ((result & wanted) == 1)
+    if ((result & wanted) == 1) {
+        // The tick renders: a request of the handlers is met by it.
         doPlay(1, false);
+        updateAfterEvent_ = false;
+    } else {
+        renderAfterEvent();
+    }
     return (result & 1) != 0;
 }
 

@@ -246,6 +246,17 @@ void CorePlayer::renderStep() {
         stats_->update(*this, tickTime_, renderStartTime_);
 }
 
+void CorePlayer::renderAfterEvent() {
+    if (!updateAfterEvent_)
+        return;
+    updateAfterEvent_ = false;
+    // Nothing draws while a host event is still open around this one.
+    if (shutDown_ || renderSuppressed_ || eventNesting_ > 0)
+        return;
+    lastRenderTime_ = int(currentTimeMs());
+    renderAll();
+}
+
 void CorePlayer::renderAll() {
     if (scriptHost_)
         scriptHost_->renderDue();

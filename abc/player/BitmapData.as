@@ -275,8 +275,9 @@ public class BitmapData implements IBitmapDrawable {
         if (quality != null) {
             var q:int = ["low", "medium", "high", "8x8", "16x16", "8x8linear", "16x16linear", "best"].indexOf(quality);
             if (q < 0) PlayerGlue.throwError(ArgumentError, 2004);
-            // "best": 4 with bitmaps smoothed (0x100).
-            factor = [1, 2, 4, 8, 16, 8, 16, 0x104][q];
+            // "best": 4 with bitmaps smoothed (0x100); the linear ones
+            // average in linear light (0x200).
+            factor = [1, 2, 4, 8, 16, 0x208, 0x210, 0x104][q];
         }
         var m:Array = matrix != null ? [matrix.a, matrix.b, matrix.c, matrix.d, matrix.tx, matrix.ty] : [1, 0, 0, 1, 0, 0];
         var c:Array = ct != null ? [ct.redMultiplier, ct.greenMultiplier, ct.blueMultiplier, ct.alphaMultiplier,
@@ -286,7 +287,7 @@ public class BitmapData implements IBitmapDrawable {
     }
     // m: a, b, c, d, tx, ty; c: the colour transform's multipliers then offsets;
     // factor: the anti-aliasing of a named quality (0: the stage's), 0x100
-    // added for "best".
+    // added for "best", 0x200 for the linear qualities.
     private native function drawImpl(source:Object, m:Array, c:Array, blend:int, clipRect:Rectangle,
                                      smoothing:Boolean, factor:int):void;
 

@@ -215,7 +215,7 @@ public class TimerEvent extends Event {
     override public function toString():String {
         return formatToString("TimerEvent", "type", "bubbles", "cancelable", "eventPhase");
     }
-    public function updateAfterEvent():void {}
+    public function updateAfterEvent():void { requestUpdateAfterEvent(); }
 }
 
 public class ThrottleEvent extends Event {

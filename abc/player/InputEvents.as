@@ -69,7 +69,7 @@ public class MouseEvent extends Event {
     private function stagePoint(wantX:Boolean):Number {
         return GestureEvent.stageOf(target, localX, localY, wantX);
     }
-    public function updateAfterEvent():void {}
+    public function updateAfterEvent():void { requestUpdateAfterEvent(); }
 
     override public function clone():Event {
         var e:MouseEvent = new MouseEvent(type, bubbles, cancelable, localX, localY, relatedObject, ctrlKey, altKey,
@@ -112,7 +112,7 @@ public class KeyboardEvent extends Event {
         this.controlKey = controlKey;
         this.commandKey = commandKey;
     }
-    public function updateAfterEvent():void {}
+    public function updateAfterEvent():void { requestUpdateAfterEvent(); }
     override public function clone():Event {
         return new KeyboardEvent(type, bubbles, cancelable, charCode, keyCode, keyLocation, ctrlKey, altKey,
                                  shiftKey, controlKey, commandKey);
@@ -239,7 +239,7 @@ public class TouchEvent extends Event {
     }
     public function get stageX():Number { return GestureEvent.stageOf(target, localX, localY, true); }
     public function get stageY():Number { return GestureEvent.stageOf(target, localX, localY, false); }
-    public function updateAfterEvent():void {}
+    public function updateAfterEvent():void { requestUpdateAfterEvent(); }
     private function privateGetSamples(bytes:ByteArray):uint { return getSamples(bytes, false); }
     // The copy carries the samples too.
     override public function clone():Event {
@@ -301,7 +301,7 @@ public class GestureEvent extends Event {
     }
     public function get stageX():Number { return stageOf(target, localX, localY, true); }
     public function get stageY():Number { return stageOf(target, localX, localY, false); }
-    public function updateAfterEvent():void {}
+    public function updateAfterEvent():void { requestUpdateAfterEvent(); }
     override public function clone():Event {
         return new GestureEvent(type, bubbles, cancelable, phase, localX, localY, ctrlKey, altKey, shiftKey,
                                 commandKey, controlKey);

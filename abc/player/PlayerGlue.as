@@ -62,6 +62,12 @@ internal native function eventObjects(list:int):Array;
 internal native function timerStart(t:Timer, delay:Number):Number;
 [native("player_timerStop")]
 internal native function timerStop(id:Number):void;
+// updateAfterEvent: the stage is drawn once the event's handling ends.
+[native("player_updateAfterEvent")]
+internal native function requestUpdateAfterEvent():void;
+// After a timer event: the stage drawn when one of its handlers asked.
+[native("player_renderAfterEvent")]
+internal native function renderAfterEvent():void;
 [native("player_timersDue")]
 internal native function timersDue(now:Number):Array;
 [native("player_runningTimers")]
@@ -532,6 +538,7 @@ public final class PlayerGlue {
             } catch (e:*) {
                 uncaught(e, t);
             }
+            renderAfterEvent();
         }
         // Emptied for the reason broadcastCopies gives: a stale word naming
         // it would keep the timers, their listeners and their movies.

@@ -48,12 +48,6 @@ internal native function textDeviceFonts():Array;
 internal native function textRuns(field:*):Array;
 [native("player_staticText")]
 internal native function staticText(object:*):String;
-[native("player_staticTextRuns")]
-internal native function staticTextRuns(container:*):Array;
-[native("player_staticTextHit")]
-internal native function staticTextHit(container:*, x:Number, y:Number, maxDistance:Number):int;
-[native("player_staticTextRunInfo")]
-internal native function staticTextRunInfo(container:*, from:int, to:int):Array;
 [native("player_textRendererNumber")]
 internal native function textRendererNumber(what:int):Number;
 [native("player_textRendererSetNumber")]
@@ -818,107 +812,72 @@ public class StaticText extends DisplayObject {
 }
 
 // The static text of a container's children as one string: search, ranges
-// with or without line ends, and a selection of characters. End indexes are
-// exclusive; a range whose end is before its begin is the begin alone.
+// with or without line ends, and a selection of characters that the static
+// texts draw in the select colour. End indexes are exclusive; a range whose
+// end is before its begin is the begin alone. The snapshot finds its
+// container again from the root on every call, so one whose container left
+// that root answers nothing.
+[native(cls="TextSnapshotClass", instance="TextSnapshotObject", methods="auto")]
 public class TextSnapshot {
-    private var m_runs:Array = [];   // each run's text, its lines joined by "\n"
-    private var m_text:String = "";  // the runs' characters, without line ends
-    private var m_selected:Array = [];
-    private var m_color:uint = 0xffffff00;
-    // The container whose static text children the snapshot reads; the
-    // glyph queries find them again there.
+    // The root the container was found under, and the container: the
+    // natives resolve the container's path from the root.
+    private var m_root:Object = null;
     private var m_container:Object = null;
 
     public function TextSnapshot() {}
 
-    player_internal static function of(container:Object):TextSnapshot {
+    player_internal static function of(container:DisplayObject):TextSnapshot {
         var s:TextSnapshot = new TextSnapshot();
+        var root:DisplayObject = container;
+        while (root.parent != null) root = root.parent;
+        s.m_root = root;
         s.m_container = container;
-        s.m_runs = staticTextRuns(container);
-        for (var i:int = 0; i < s.m_runs.length; i++)
-            s.m_text += String(s.m_runs[i]).AS3::split("\n").AS3::join("");
+        s.build(root, container);
         return s;
     }
+    private native function build(root:Object, container:Object):void;
 
-    public function get charCount():int { return m_text.length; }
+    public native function get charCount():int;
 
     public function findText(beginIndex:int, textToFind:String, caseSensitive:Boolean):int {
         if (textToFind == null) PlayerGlue.throwError(TypeError, 2007, "textToFind");
-        if (textToFind.length == 0 || m_text.length == 0 || beginIndex < 0 || beginIndex >= m_text.length) return -1;
-        if (caseSensitive) return m_text.AS3::indexOf(textToFind, beginIndex);
-        return m_text.AS3::toLowerCase().AS3::indexOf(textToFind.AS3::toLowerCase(), beginIndex);
+        return nativeFindText(beginIndex, textToFind, caseSensitive);
     }
-
-    // The inclusive range of begin..end - 1, clamped to the text; null when empty.
-    private function range(beginIndex:int, endIndex:int):Array {
-        var n:int = m_text.length;
-        if (n == 0) return null;
-        var from:int = beginIndex, to:int = endIndex - 1;
-        if (to < from) to = from;
-        from = Math.max(0, Math.min(from, n - 1));
-        to = Math.max(0, Math.min(to, n - 1));
-        return [from, to];
-    }
+    private native function nativeFindText(beginIndex:int, textToFind:String, caseSensitive:Boolean):int;
 
     public function getSelected(beginIndex:int, endIndex:int):Boolean {
-        var r:Array = range(beginIndex, endIndex);
-        if (r == null) return false;
-        for (var i:int = r[0]; i <= r[1]; i++) if (m_selected[i]) return true;
-        return false;
+        return nativeGetSelected(m_root, beginIndex, endIndex - 1);
     }
     public function setSelected(beginIndex:int, endIndex:int, select:Boolean):void {
-        var r:Array = range(beginIndex, endIndex);
-        if (r == null) return;
-        for (var i:int = r[0]; i <= r[1]; i++) m_selected[i] = select;
+        nativeSetSelected(m_root, beginIndex, endIndex - 1, select);
     }
-    public function setSelectColor(hexColor:uint = 0xffff00):void { m_color = 0xff000000 | (hexColor & 0xffffff); }
-
-    // The characters at the indexes wanted (in order), with a line end
-    // between lines of one run and between runs when asked.
-    private function collect(wanted:Function, includeLineEndings:Boolean):String {
-        var out:String = "";
-        var index:int = 0;
-        var lastRun:int = -1, lastLine:int = -1;
-        for (var r:int = 0; r < m_runs.length; r++) {
-            var lines:Array = String(m_runs[r]).AS3::split("\n");
-            for (var l:int = 0; l < lines.length; l++) {
-                var line:String = lines[l];
-                for (var c:int = 0; c < line.length; c++, index++) {
-                    if (!wanted(index)) continue;
-                    if (includeLineEndings && lastRun >= 0 && (lastRun != r || lastLine != l)) out += "\n";
-                    out += line.AS3::charAt(c);
-                    lastRun = r;
-                    lastLine = l;
-                }
-            }
-        }
-        return out;
-    }
-
+    public function setSelectColor(hexColor:uint = 0xffff00):void { nativeSetSelectColor(m_root, hexColor); }
     public function getText(beginIndex:int, endIndex:int, includeLineEndings:Boolean = false):String {
-        var r:Array = range(beginIndex, endIndex);
-        if (r == null) return "";
-        if (!includeLineEndings) return m_text.AS3::substring(r[0], r[1] + 1);
-        return collect(function(i:int):Boolean { return i >= r[0] && i <= r[1]; }, true);
+        return nativeGetText(m_root, beginIndex, endIndex - 1, includeLineEndings);
     }
     public function getSelectedText(includeLineEndings:Boolean = false):String {
-        var selected:Array = m_selected;
-        return collect(function(i:int):Boolean { return selected[i] == true; }, includeLineEndings);
+        return nativeGetSelectedText(m_root, includeLineEndings);
     }
     // The character under the point (pixels in the container's space), else
     // the nearest within maxDistance; -1 when none.
     public function hitTestTextNearPos(x:Number, y:Number, maxDistance:Number = 0):Number {
-        return m_container == null ? -1 : staticTextHit(m_container, x, y, maxDistance);
+        return nativeHitTest(m_root, x, y, maxDistance);
     }
     // One description per character of the range as drawn: font, colour,
-    // height, the glyph matrix, its box corners and whether it is selected.
+    // height, the glyph matrix, its box corners and whether it is selected;
+    // null when the container is gone.
     public function getTextRunInfo(beginIndex:int, endIndex:int):Array {
-        var r:Array = range(beginIndex, endIndex);
-        if (r == null || m_container == null) return [];
-        var runs:Array = staticTextRunInfo(m_container, r[0], r[1]);
-        for (var i:int = 0; i < runs.length; i++) runs[i].selected = m_selected[int(runs[i].indexInRun)] == true;
-        return runs;
+        return nativeRunInfo(m_root, beginIndex, endIndex - 1);
     }
+
+    // Ranges here are inclusive.
+    private native function nativeGetSelected(root:Object, from:int, to:int):Boolean;
+    private native function nativeSetSelected(root:Object, from:int, to:int, select:Boolean):void;
+    private native function nativeSetSelectColor(root:Object, rgb:uint):void;
+    private native function nativeGetText(root:Object, from:int, to:int, includeLineEndings:Boolean):String;
+    private native function nativeGetSelectedText(root:Object, includeLineEndings:Boolean):String;
+    private native function nativeHitTest(root:Object, x:Number, y:Number, maxDistance:Number):int;
+    private native function nativeRunInfo(root:Object, from:int, to:int):Array;
 }
 
 }

@@ -104,8 +104,8 @@ namespace {
 // layer: all but normal, layer, and shader (no shader goes with a name).
 bool blendsAsLayer(int32_t blend) { return blend >= 3 && blend <= 14; }
 constexpr int32_t kBlendAlpha = 11, kBlendErase = 12;
-// Beside the factor: the quality named was "best".
-constexpr int32_t kDrawBest = 0x100;
+// Beside the factor: the quality named was "best", or a linear one.
+constexpr int32_t kDrawBest = 0x100, kDrawLinear = 0x200;
 
 // An opaque bitmap's painted pixels keep alpha 255.
 void keepOpaque(BitmapDataImpl& target, const SRECT& clip) {
@@ -163,10 +163,11 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     // named one also picks how bitmaps in the content are sampled: none at
     // "low", smoothed (averaging shrunk ones) when smoothing is asked or at
     // "best", else as they ask.
-    const bool best = (factor & kDrawBest) != 0;
-    factor &= ~kDrawBest;
+    const bool best = (factor & kDrawBest) != 0, linear = (factor & kDrawLinear) != 0;
+    factor &= ~(kDrawBest | kDrawLinear);
+    const bool named = factor != 0;
     uint32_t bitmapQuality = 1;
-    if (factor == 0) {
+    if (!named) {
         DisplayList* list = node && node->displayList ? node->displayList : player ? player->mainDisplayList() : nullptr;
         factor = list ? list->getAntialiasFactor() : 4;
     } else {
@@ -210,14 +211,23 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                 std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
             const double matrix[6] = {a, b, cc, d, tx, ty};
             const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
-            if (!blendsAsLayer(mode)) {
+            if (!blendsAsLayer(mode) && !named) {
                 into.drawBitmap(pixels, matrix, ct, clip, smoothing);
                 return;
             }
-            // Blended: the picture composed onto the pixels through a layer.
-            RenderPaint paint(into.surface(), 1, &clip, ramps);
-            paint.layers.push(uint8_t(mode), nullptr, nullptr);
-            paint.filePicture(pixels, matrix, smoothing, ct);
+            // Blended, or at a quality named: the picture rasterised at its
+            // factor ("best" smooths, averaging a source shown shrunk),
+            // through a layer when blended. Linear light is for display
+            // objects: a bitmap's one fill has nothing to average but its
+            // coverage of what is there.
+            const int32_t f = named ? factor : 1;
+            const double device[6] = {a * f, b * f, cc * f, d * f, tx * f, ty * f};
+            RenderPaint paint(into.surface(), f, &clip, ramps);
+            if (named)
+                paint.raster().qualityFlags = bitmapQuality;
+            if (blendsAsLayer(mode))
+                paint.layers.push(uint8_t(mode), nullptr, nullptr);
+            paint.filePicture(pixels, device, smoothing || best, ct);
             paint.finish(nullptr);
             return;
         }
@@ -226,6 +236,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
         // the object's own while it draws.
         RenderPaint paint(into.surface(), factor, &clip, ramps);
         paint.raster().qualityFlags = bitmapQuality;
+        paint.raster().averageInLinearLight = linear;
         MATRIX saved = node->matrix;
         node->matrix = MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0};
         const uint8_t ownBlend = node->aux().blendMode;

@@ -5,6 +5,7 @@
 #include "api/display/ButtonGlue.h"
 #include "api/display/DisplayObjects.h"
 #include "api/display/StageTextInput.h"
+#include "player/CorePlayer.h"
 #include "player/InputPointer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
@@ -77,6 +78,15 @@ struct EventCall {
     }
 };
 
+// Mouse, keyboard, touch and gesture events end with the render their
+// handlers asked for (updateAfterEvent).
+bool renderAfter(PlayerAvmCore& core, bool dispatched)
+{
+    if (auto* player = dynamic_cast<CorePlayer*>(core.settings().host))
+        player->renderAfterEvent();
+    return dispatched;
+}
+
 void localPoint(SObject* target, double stageX, double stageY, double& lx, double& ly)
 {
     lx = ly = NAN;
@@ -101,7 +111,7 @@ bool ScriptInputSink::mouseEvent(const MouseEventInfo& e)
     c.flag(e.buttonDown).integer(e.delta).flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
     c.integer(e.clickCount);
     bool prevented;
-    return c.dispatch("tevix.events.MouseEvent", e.target, prevented);
+    return renderAfter(core_, c.dispatch("tevix.events.MouseEvent", e.target, prevented));
 }
 
 bool ScriptInputSink::sharesEvents(const SObject& a, const SObject& b)
@@ -121,7 +131,7 @@ bool ScriptInputSink::keyEvent(const KeyEventInfo& e, bool& cancelled)
         c.str(e.type).flag(true).flag(e.cancelable).uinteger(e.charCode).uinteger(e.keyCode).uinteger(e.keyLocation);
         c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
         c.flag(e.modifiers & kControlKey).flag(e.modifiers & kCommandKey);
-        return c.dispatch("tevix.events.KeyboardEvent", e.target, cancelled);
+        return renderAfter(core_, c.dispatch("tevix.events.KeyboardEvent", e.target, cancelled));
     }
     if (type == "textInput") {
         const uint16_t unit = static_cast<uint16_t>(e.charCode);
@@ -158,7 +168,7 @@ bool ScriptInputSink::touchEvent(const TouchEventInfo& e)
     uint32_t since = uint32_t(uint64_t(e.timestamp)) - uint32_t(uint64_t(int64_t(core_.startMs())));
     c.num(double(since));
     bool prevented;
-    return c.dispatch("tevix.events.TouchEvent", e.target, prevented);
+    return renderAfter(core_, c.dispatch("tevix.events.TouchEvent", e.target, prevented));
 }
 
 bool ScriptInputSink::gestureEvent(const GestureEventInfo& e)
@@ -179,7 +189,7 @@ bool ScriptInputSink::gestureEvent(const GestureEventInfo& e)
     c.flag(e.modifiers & kControlKey).flag(e.modifiers & kAltKey).flag(e.modifiers & kShiftKey);
     c.flag(e.modifiers & kCommandKey).flag(e.modifiers & kControlKey);
     bool prevented;
-    return c.dispatch(cls, e.target, prevented);
+    return renderAfter(core_, c.dispatch(cls, e.target, prevented));
 }
 
 bool ScriptInputSink::softKeyboardEvent(const SoftKeyboardEventInfo& e, bool& prevented)

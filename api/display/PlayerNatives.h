@@ -101,6 +101,10 @@ int32_t player_stageSetDisplayState(skarvel::MethodEnv* env, int32_t code);
 double player_stageScreenFact(skarvel::MethodEnv* env, int32_t what);
 // Stage.invalidate: the player's next render sends "render".
 void player_stageInvalidate(skarvel::MethodEnv* env);
+// updateAfterEvent of input and timer events: the stage is drawn once the
+// event's handling ends (renderAfterEvent, after each timer event).
+void player_updateAfterEvent(skarvel::MethodEnv* env);
+void player_renderAfterEvent(skarvel::MethodEnv* env);
 skarvel::Atom player_stageSourceRect(skarvel::MethodEnv* env, bool write, bool given, double x, double y, double w,
                                      double h);
 #include "api/display/DisplayObjects.h"

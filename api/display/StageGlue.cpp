@@ -48,6 +48,16 @@ coreplayer::UrlRequester stageCaller(MethodEnv* env) {
 
 void player_stageInvalidate(MethodEnv* env) { stageCore(env)->requestRender(); }
 
+void player_updateAfterEvent(MethodEnv* env) {
+    if (coreplayer::CorePlayer* player = stagePlayer(env))
+        player->requestUpdateAfterEvent();
+}
+
+void player_renderAfterEvent(MethodEnv* env) {
+    if (coreplayer::CorePlayer* player = stagePlayer(env))
+        player->renderAfterEvent();
+}
+
 void player_stageSetFrameRate(MethodEnv* env, double rate) {
     if (coreplayer::CorePlayer* player = stagePlayer(env))
         player->setScriptFrameRate(rate);

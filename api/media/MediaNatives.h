@@ -23,4 +23,5 @@
 #include "api/media/StageTextNatives.h" // StageText typing
 #include "api/media/StageWebViewNatives.h" // StageWebView link clicks
 #include "api/media/TextEngineNatives.h" // the text-engine classes
+#include "api/media/TextSnapshotGlue.h" // TextSnapshot
 #include "api/display/Context3DNatives.h" // Stage3D contexts

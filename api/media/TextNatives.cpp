@@ -18,7 +18,6 @@
 #include "player/movie/EditText.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/StaticText.h"
-#include "player/movie/StaticTextSnapshot.h"
 #include "player/movie/SObject.h"
 #include "text/DeviceFonts.h"
 #include "text/Saffron.h"
@@ -724,67 +723,4 @@ String* player_staticText(MethodEnv* env, Atom object)
     if (!coreplayer::staticTextString(def, version >= 10 ? u"\n" : nullptr, text))
         return nullptr;
     return toScript16(env, text);
-}
-
-ScriptObject* player_staticTextRuns(MethodEnv* env, Atom container)
-{
-    ScriptObject* out = env->toplevel()->newArray(0);
-    coreplayer::SObject* node = coreplayer::nodeOf(container);
-    if (!node)
-        return out;
-    uint32_t n = 0;
-    std::u16string text;
-    for (SObject* c = node->firstChild; c; c = c->nextSibling) {
-        if (c->characterKind != SObject::kStaticText || !c->character)
-            continue;
-        if (coreplayer::staticTextString(*c->character, u"\n", text))
-            out->setUintProperty(n++, toScript16(env, text)->toAtom());
-    }
-    return out;
-}
-
-int32_t player_staticTextHit(MethodEnv*, Atom container, double x, double y, double maxDistance)
-{
-    coreplayer::SObject* node = coreplayer::nodeOf(container);
-    if (!node)
-        return -1;
-    std::u16string text;
-    const std::vector<coreplayer::StaticTextRun> runs = coreplayer::staticTextRunsOf(*node, text);
-    return coreplayer::hitTestStaticTextNearPos(*node, runs, x, y, maxDistance);
-}
-
-ScriptObject* player_staticTextRunInfo(MethodEnv* env, Atom container, int32_t from, int32_t to)
-{
-    Toplevel* toplevel = env->toplevel();
-    AvmCore* core = env->core();
-    ScriptObject* list = toplevel->newArray(0);
-    coreplayer::SObject* node = coreplayer::nodeOf(container);
-    if (!node || from < 0 || to < from)
-        return list;
-    std::u16string text;
-    const std::vector<coreplayer::StaticTextRun> runs = coreplayer::staticTextRunsOf(*node, text);
-    uint32_t n = 0;
-    auto set = [&](ScriptObject* o, const char* name, Atom value) {
-        o->setAtomProperty(core->internStringLatin1(name)->toAtom(), value);
-    };
-    coreplayer::forEachStaticGlyphInfo(*node, runs, size_t(from), size_t(to), [&](const coreplayer::StaticGlyphInfo& g) {
-        ScriptObject* o = toplevel->objectClass->newObject();
-        set(o, "font", core->internStringUTF8(g.font.c_str())->toAtom());
-        set(o, "color", core->doubleToAtom(g.color));
-        set(o, "indexInRun", core->doubleToAtom(g.index));
-        set(o, "height", core->doubleToAtom(g.height));
-        static const char* const kMatrix[6] = {"matrix_a", "matrix_b", "matrix_c", "matrix_d", "matrix_tx", "matrix_ty"};
-        for (int i = 0; i < 6; ++i)
-            set(o, kMatrix[i], core->doubleToAtom(g.matrix[i]));
-        set(o, "selected", falseAtom);
-        if (g.hasCorners) {
-            for (int i = 0; i < 4; ++i) {
-                const std::string stem = "corner" + std::to_string(i);
-                set(o, (stem + "x").c_str(), core->doubleToAtom(g.corners[i][0]));
-                set(o, (stem + "y").c_str(), core->doubleToAtom(g.corners[i][1]));
-            }
-        }
-        list->setUintProperty(n++, o->toAtom());
-    });
-    return list;
 }

@@ -57,8 +57,3 @@ void player_textRendererSetTable(skarvel::MethodEnv* env, skarvel::String* fontN
 // The text of a static text object, lines joined by a line feed for content
 // of version 10 and later (run together before); null for other objects.
 skarvel::String* player_staticText(skarvel::MethodEnv* env, skarvel::Atom object);
-// The static texts among a container's children, in child order, each with
-// its lines joined by a line feed: the runs of a text snapshot.
-skarvel::ScriptObject* player_staticTextRuns(skarvel::MethodEnv* env, skarvel::Atom container);
-int32_t player_staticTextHit(skarvel::MethodEnv* env, skarvel::Atom container, double x, double y, double maxDistance);
-skarvel::ScriptObject* player_staticTextRunInfo(skarvel::MethodEnv* env, skarvel::Atom container, int32_t from, int32_t to);

@@ -16,6 +16,7 @@
 #include "player/movie/RenderPass.h"
 #include "player/movie/SWFStream.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/StaticTextSnapshot.h"
 #include "text/DistanceField.h"
 #include "text/SaffronRenderer.h"
 
@@ -553,7 +554,59 @@ namespace {
 
 struct StaticTextPicture : SObjectTextState {
     std::vector<uint32_t> pixels;
+    // The selection highlight, drawn under the glyphs.
+    std::vector<uint32_t> highlight;
+    std::unique_ptr<StaticTextSelection> selection;
 };
+
+// The highlight of the selected characters: each one's layout box, grown
+// by 32 twips on each side, under toTarget (character twips to the
+// picture's pixels) in the select colour. False when nothing is selected.
+bool paintSelectionHighlight(SObject& node, const StaticTextSelection& selection, const SurfacePixels& t,
+                             const double toTarget[6])
+{
+    if (!selection.selectedCount || t.empty())
+        return false;
+    const uint32_t a = selection.color >> 24;
+    const uint32_t colour = a << 24 | (((selection.color >> 16) & 0xff) * a + 127) / 255 << 16 |
+                            (((selection.color >> 8) & 0xff) * a + 127) / 255 << 8 |
+                            ((selection.color & 0xff) * a + 127) / 255;
+    const GlyphMap L{toTarget[0], toTarget[1], toTarget[2], toTarget[3], toTarget[4], toTarget[5]};
+    bool any = false;
+    forEachStaticTextGlyph(node, false, [&](const PlacedStaticGlyph& p) {
+        double x0, y0, x1, y1;
+        if (!p.selected || !p.box(x0, y0, x1, y1))
+            return true;
+        const double em = p.toSpace.a * p.toSpace.d - p.toSpace.b * p.toSpace.c;
+        const double grow = em > 0 ? 32 / std::sqrt(em) : 0;
+        x0 -= grow, y0 -= grow, x1 += grow, y1 += grow;
+        const GlyphMap M = L.after(p.toSpace);
+        GlyphMap back;
+        if (x1 < x0 || y1 < y0 || !M.invert(back))
+            return true;
+        double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+        for (int i = 0; i < 4; ++i) {
+            double x, y;
+            M.map(i & 1 ? x1 : x0, i & 2 ? y1 : y0, x, y);
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        const int32_t c0 = int32_t(std::clamp(std::floor(left), 0.0, double(t.width)));
+        const int32_t c1 = int32_t(std::clamp(std::ceil(right), 0.0, double(t.width)));
+        const int32_t r0 = int32_t(std::clamp(std::floor(top), 0.0, double(t.height)));
+        const int32_t r1 = int32_t(std::clamp(std::ceil(bottom), 0.0, double(t.height)));
+        for (int32_t y = r0; y < r1; ++y) {
+            uint32_t* row = t.row(y);
+            for (int32_t x = c0; x < c1; ++x) {
+                double u, v;
+                back.map(x + 0.5, y + 0.5, u, v);
+                if (u >= x0 && u <= x1 && v >= y0 && v <= y1)
+                    row[x] = colour, any = true;
+            }
+        }
+        return true;
+    });
+    return any;
+}
 
 class StaticTextDrawer : public RenderNodeDrawer {
 public:
@@ -596,6 +649,18 @@ public:
         picture->pixels.assign(size_t(pw) * size_t(ph), 0);
         SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
         const double toTarget[6] = {D.a, D.b, D.c, D.d, D.tx - gx, D.ty - gy};
+        // The highlight keeps the select colour whatever the colour
+        // transform of the text.
+        if (picture->selection && picture->selection->selectedCount && ctx.paint) {
+            picture->highlight.assign(size_t(pw) * size_t(ph), 0);
+            SurfacePixels marks{picture->highlight.data(), pw, ph, pw * 4};
+            if (paintSelectionHighlight(node, *picture->selection, marks, toTarget)) {
+                const double f = std::max(1, ctx.aaFactor);
+                const double pixelToDevice[6] = {f, 0, 0, f, gx * f, gy * f};
+                const ColorTransform identity{0, 256, 0, 256, 0, 256, 0, 256, 0};
+                ctx.paint->filePicture(marks, pixelToDevice, false, identity);
+            }
+        }
         // Outlines are aliased where the stage samples each pixel once.
         paintStaticText(*def, target, toTarget, ctx.aaFactor > 1);
         fileDevicePicture(ctx, target, gx, gy, 1, 1);
@@ -608,7 +673,10 @@ public:
         const ScriptPlayer* movie = node.character ? node.character->player : nullptr;
         if (!movie)
             return 0;
-        return uint64_t(movie->textRendering.generation) << 32 | uint32_t(movie->textRendering.antiAliasSwitch);
+        const StaticTextSelection* selection = staticTextSelection(node);
+        const uint64_t marks = selection ? uint64_t(selection->generation) * 0x9E3779B97F4A7C15ull : 0;
+        return (uint64_t(movie->textRendering.generation) << 32 | uint32_t(movie->textRendering.antiAliasSwitch)) ^
+               marks;
     }
 };
 
@@ -618,6 +686,35 @@ const std::vector<uint32_t>* staticTextPicture(const SObject& node)
 {
     auto* picture = dynamic_cast<const StaticTextPicture*>(node.textState.get());
     return picture ? &picture->pixels : nullptr;
+}
+
+StaticTextSelection* staticTextSelection(SObject& node, bool make)
+{
+    if (node.characterKind != SObject::kStaticText)
+        return nullptr;
+    if (!node.textState) {
+        if (!make)
+            return nullptr;
+        node.textState = std::make_unique<StaticTextPicture>();
+    }
+    auto* state = dynamic_cast<StaticTextPicture*>(node.textState.get());
+    if (!state)
+        return nullptr;
+    if (!state->selection && make)
+        state->selection = std::make_unique<StaticTextSelection>();
+    return state->selection.get();
+}
+
+const StaticTextSelection* staticTextSelection(const SObject& node)
+{
+    auto* state = dynamic_cast<const StaticTextPicture*>(node.textState.get());
+    return state ? state->selection.get() : nullptr;
+}
+
+void dropStaticTextSelection(SObject& node)
+{
+    if (auto* state = dynamic_cast<StaticTextPicture*>(node.textState.get()))
+        state->selection.reset();
 }
 
 void registerStaticTextDrawer()

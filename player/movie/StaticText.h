@@ -88,6 +88,19 @@ bool staticTextDrawsAdvanced(const CharacterDef& def, const TextRenderSettings& 
 // The picture the drawer last drew for a static text node (null: none).
 const std::vector<uint32_t>* staticTextPicture(const SObject& node);
 
+// The selected characters of a static text node and the colour they are
+// highlighted in; generation changes with every change of either.
+struct StaticTextSelection {
+    uint32_t color = 0xFFFFFF00u; // ARGB: opaque yellow
+    std::vector<uint8_t> flags;   // one per character: 1 selected
+    size_t selectedCount = 0;
+    uint32_t generation = 0;
+};
+// The node's selection, made when asked (null for other kinds of node).
+StaticTextSelection* staticTextSelection(SObject& node, bool make);
+const StaticTextSelection* staticTextSelection(const SObject& node);
+void dropStaticTextSelection(SObject& node);
+
 // Object twips to device pixels: a render context's matrix over its
 // anti-aliasing factor.
 struct DeviceAffine {

@@ -201,7 +201,16 @@ bool BitmapFillProcs::build(RColor* c) {
     const bool exact = std::abs(magnitude(m.a) - 0x10000) <= 15 && m.b == 0 && m.c == 0;
     const bool fractional = (m.tx & 0xffff) != 0 || (m.ty & 0xffff) != 0;
     s->smooth = wantSmooth && (!exact || (modern && fractional));
-    if (modern) {
+    // Shrunk bitmaps average their whole footprint at the highest quality:
+    // the box starts where the device pixel's footprint does.
+    const bool shrinks = std::max(magnitude(m.a), magnitude(m.c)) > 0x10000 ||
+                         std::max(magnitude(m.b), magnitude(m.d)) > 0x10000;
+    if (modern && (owner->qualityFlags & 4) && s->smooth && shrinks) {
+        s->du0 = std::min(m.a, 0) + std::min(m.c, 0);
+        s->dv0 = std::min(m.b, 0) + std::min(m.d, 0);
+        s->useBox = true;
+        s->box = BoxFilterSpan{b, s->clipped, c->blendMode, m.a, m.b, m.c, m.d};
+    } else if (modern) {
         s->du0 = std::min({m.a, m.c, 0});
         s->dv0 = std::min({m.b, m.d, 0});
         if (s->smooth) {
@@ -210,12 +219,6 @@ bool BitmapFillProcs::build(RColor* c) {
         } else {
             s->du0 += nearestInt(std::sqrt(a * a + cc * cc) / 2);
             s->dv0 += nearestInt(std::sqrt(bb * bb + d * d) / 2);
-        }
-        // Shrunk bitmaps average their whole footprint at the highest quality.
-        bool shrinks = std::max(magnitude(m.a), magnitude(m.c)) > 0x10000 || std::max(magnitude(m.b), magnitude(m.d)) > 0x10000;
-        if ((owner->qualityFlags & 4) && s->smooth && shrinks) {
-            s->useBox = true;
-            s->box = BoxFilterSpan{b, s->clipped, c->blendMode, m.a, m.b, m.c, m.d};
         }
     }
     if (ColourTable::needed(f->colorTransform, owner->swfVersion)) {

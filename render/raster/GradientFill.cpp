@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "render/raster/BlendModes.h"
+#include "render/raster/LinearLight.h"
 #include "render/raster/RRasterizer.h"
 #include "render/raster/SpanProcs.h"
 
@@ -21,8 +22,6 @@ inline WideColor fromWord(uint32_t w) {
                      static_cast<uint16_t>((w >> 16) & 255), static_cast<uint16_t>(w >> 24)};
 }
 
-float srgbInverse(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
-float srgbForward(float v) { return v <= 0.003130805f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f; }
 
 uint32_t mapChannels(uint32_t w, float (*f)(float)) {
     uint32_t out = w & 0xff000000u;

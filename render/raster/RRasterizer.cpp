@@ -268,7 +268,8 @@ void RRasterizer::paint() {
     readSpan = composeOverExisting ? (pixelFormat == 0 ? readSpan555 : readSpan32) : readSpanOpaqueWhite;
     gradientPixel = aaFactor >= 8 ? GradientFill::pixelHQ : GradientFill::pixel;
     floatEdges = swfVersion > 12 ? 1 : 0;
-    solidSegments_ = solidSegmentRowsEnabled() && pixelFormat != 0 && aaFactor > 1 && edgesAllOpaqueSolid();
+    solidSegments_ = solidSegmentRowsEnabled() && pixelFormat != 0 && aaFactor > 1 && !linearSamples() &&
+                     edgesAllOpaqueSolid();
 
     int32_t mask = -aaFactor;
     int32_t y0 = std::max(edgeYMin & mask, clipSuper.ymin);
@@ -367,6 +368,7 @@ void RRasterizer::copyBandSettings(const RRasterizer& o) {
     aaShift = o.aaShift;
     qualityFlags = o.qualityFlags;
     exactCoverageDivide = o.exactCoverageDivide;
+    averageInLinearLight = o.averageInLinearLight;
     layerCounter = o.layerCounter;
     composeOverExisting = o.composeOverExisting;
     hasEdges = o.hasEdges;

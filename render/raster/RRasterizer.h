@@ -124,6 +124,9 @@ public:
     int aaShift = 2;              // log2(aaFactor)
     uint32_t qualityFlags = 1;
     uint8_t exactCoverageDivide = 0;
+    // At factors 8 and 16 the samples of a pixel are averaged in linear
+    // light (the linear stage qualities).
+    uint8_t averageInLinearLight = 0;
     uint8_t composeOverExisting = 0;
     uint8_t hasEdges = 0;
     uint8_t isEmpty = 1;
@@ -212,6 +215,8 @@ private:
     void stepRow();
     void flushRun(int32_t x);
     void flushRow();
+    // Whether this paint averages its samples in linear light.
+    bool linearSamples() const { return averageInLinearLight && aaFactor >= 8; }
     // The segment form of flushRow for rows of opaque solid colours.
     void flushSolidRow();
     bool edgesAllOpaqueSolid() const;

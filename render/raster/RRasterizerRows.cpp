@@ -8,6 +8,7 @@
 
 #include "render/raster/BlendModes.h"
 #include "render/raster/RRasterizer.h"
+#include "render/raster/LinearLight.h"
 #include "render/raster/SpanProcs.h"
 
 namespace coreplayer {
@@ -964,6 +965,7 @@ void RRasterizer::evaluate(RColor* c, int32_t x) {
 
 void RRasterizer::resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]) {
     sum[0] = sum[1] = sum[2] = sum[3] = 0;
+    const bool linear = linearSamples();
     int last = run->differs ? run->subRowCount - 1 : 0;
     for (int s = last; s >= 0; --s) {
         RColor** list = run->subRow(s);
@@ -999,6 +1001,7 @@ void RRasterizer::resolveRunColour(RRun* run, int32_t x, uint32_t sum[4]) {
                 --i;
             }
         }
+        if (linear) srgbToLinearPremultiplied(v);
         uint32_t mul = run->differs ? 1u : static_cast<uint32_t>(run->subRowCount);
         sum[0] += v.blue * mul;
         sum[1] += v.green * mul;
@@ -1012,7 +1015,8 @@ void RRasterizer::emitCoverage() {
     uint32_t d = static_cast<uint32_t>(aaFactor * aaFactor);
     int shift = 2 * aaShift;
     auto div = [&](uint32_t v) { return static_cast<uint16_t>(exactCoverageDivide ? v / d : v >> shift); };
-    WideColor c{div(acc_[0]), div(acc_[1]), div(acc_[2]), div(acc_[3])};
+    const WideColor c = linearSamples() ? linearSumToSrgb(acc_, d)
+                                        : WideColor{div(acc_[0]), div(acc_[1]), div(acc_[2]), div(acc_[3])};
     writePixel(accX_, c);
     acc_[0] = acc_[1] = acc_[2] = acc_[3] = 0;
     accCoverage_ = 0;
@@ -1033,6 +1037,7 @@ void RRasterizer::flushRow() {
         return static_cast<uint16_t>(exactCoverageDivide ? v / static_cast<uint32_t>(aa) : v >> aaShift);
     };
     WideColor span[kSpan];
+    const bool linear = linearSamples();
     for (RRun* run = runList; run; run = run->next) {
         if (run->subRowCount == 0) continue;
         int32_t px1 = run->x1 >> aaShift, f1 = run->x1 & fmask;
@@ -1062,7 +1067,8 @@ void RRasterizer::flushRow() {
                             resolveRunColour(run, p, v);
                             have = true;
                         }
-                        span[p - x] = WideColor{divide(v[0]), divide(v[1]), divide(v[2]), divide(v[3])};
+                        span[p - x] = linear ? linearSumToSrgb(v, uint32_t(aa))
+                                             : WideColor{divide(v[0]), divide(v[1]), divide(v[2]), divide(v[3])};
                     }
                     if (blended)
                         writeBlendedSpan(x, end, span);

@@ -9,6 +9,9 @@
 
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TextSnapshotNatives.h"
+#include "player/movie/SObject.h"
+#include "player/movie/StaticText.h"
+#include "player/movie/StaticTextSnapshot.h"
 #include "player/CorePlayer.h"
 #include "player/movie/ScriptPlayer.h"
 #include "tests/player/player_fixture.h"
@@ -148,4 +151,31 @@ TEST_F(LegacyTextSnapshot, SelectionByRange) {
         ScriptAtom other = rt().construct(rt().getMember(rt().global, "TextSnapshot"), args);
         EXPECT_NE(other.object()->kind(), ObjectKindTextSnapshot::TextSnapshot);
     }
+}
+
+// The selection and its colour live in the static texts themselves: a
+// second snapshot of the clip sees none (making it cleared them), and the
+// first one's answers follow.
+TEST_F(LegacyTextSnapshot, SelectionLivesInTheStaticTexts) {
+    coreplayer::SObject* node = displayObjectNode(clip);
+    ASSERT_NE(node, nullptr);
+    coreplayer::SObject* first = node->firstChild;
+    ASSERT_NE(first, nullptr);
+    coreplayer::SObject* second = first->nextSibling;
+    ASSERT_NE(second, nullptr);
+    call("setSelected", {num(1), num(3), flag(true)});
+    call("setSelectColor", {num(0x00FF00)});
+    EXPECT_FALSE(coreplayer::isStaticTextSelected(*first, 0, 0));
+    EXPECT_TRUE(coreplayer::isStaticTextSelected(*first, 1, 1));
+    EXPECT_TRUE(coreplayer::isStaticTextSelected(*second, 0, 0));
+    EXPECT_FALSE(coreplayer::isStaticTextSelected(*second, 1, 1));
+    ASSERT_NE(coreplayer::staticTextSelection(*first), nullptr);
+    EXPECT_EQ(coreplayer::staticTextSelection(*first)->color, 0xFF00FF00u);
+
+    const ScriptAtom args[1] = {clip};
+    ScriptAtom again = rt().construct(rt().getMember(rt().global, "TextSnapshot"), args);
+    ScriptRoot keepAgain(rt(), again);
+    EXPECT_EQ(coreplayer::staticTextSelection(*first), nullptr);
+    EXPECT_EQ(call("getSelected", {num(0), num(4)}), "false");
+    EXPECT_EQ(call("getSelectedText"), "");
 }

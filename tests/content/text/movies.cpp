@@ -93,12 +93,48 @@ Bytes staticSnapshotMovie(Movie& m) {
     return m.swf.build();
 }
 
+// A clip "clip" on the root holding "AB" at depth 1 (tabIndex 2), "AB"
+// over "BA" 50 pixels lower at depth 2 (tabIndex 1) and a text field made
+// from static text, "XY", 100 pixels right at depth 3 (no tabIndex).
+Bytes staticSelectionMovie(Movie& m) {
+    m.tag(75, layoutFont(1, "Sq", u"AB", 0));
+    m.tag(33, staticText(2, 1, true));
+    m.tag(33, staticText(3, 1, false));
+    ByteWriter field;
+    field.u16(4).rect(0, 2000, 0, 400);
+    field.u8(0x80).u8(0x04); // has text; was static
+    field.string("").string("XY");
+    m.tag(37, field.take());
+    auto placeAt = [](uint16_t depth, uint16_t id, int32_t x, int32_t y) {
+        qeltest::PlaceObject2 p;
+        p.depth = depth;
+        p.characterId = id;
+        const Matrix moved = Matrix::translate(x, y);
+        p.matrix = &moved;
+        return qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    };
+    auto tabIndex = [](uint16_t depth, uint16_t index) {
+        ByteWriter w;
+        w.u16(depth).u16(index);
+        return qeltest::tag(66, w.take());
+    };
+    const Bytes body = contentMovie::join({placeAt(1, 3, 0, 0), placeAt(2, 2, 0, 1000), placeAt(3, 4, 2000, 0),
+                                           tabIndex(1, 2), tabIndex(2, 1), qeltest::tag(qeltest::tags::kShowFrame, {})});
+    m.tag(qeltest::movietags::kDefineSprite, qeltest::defineSpriteBody(5, 1, body));
+    m.swf.raw(contentMovie::placeTag(1, 5, "clip"));
+    m.script();
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"StaticSnapshot", staticSnapshotMovie},
         {"StaticSnapshotOld", staticSnapshotMovie},
+        {"StaticSelection", staticSelectionMovie},
+        {"StaticSelectionOld", staticSelectionMovie},
         {"FontRules", [](Movie& m) {
              m.tag(75, layoutFont(30, "Sq", u"AB", 1));
              m.tag(75, squareGlyphFont(31, "NoLayout", u"A"));
