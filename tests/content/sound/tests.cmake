@@ -156,8 +156,10 @@ set_tests_properties(content.sound.EventSounds.device content.sound.EventSounds.
 # A loaded child's stream sound outruns its download from a slow loopback
 # peer (run_slow_peer.py): frames, timers and the load go on while the
 # stream waits for data.
-# With no buffer time the child's stream waits for data again and again,
-# and another loaded movie, with no stream, keeps its rate.
+# With no buffer time the child's stream waits for data again and again;
+# another loaded movie, with no stream, follows the frames played (the
+# stream's while it plays, the timer's while it waits), keeps its rate and
+# moves one frame at every enterFrame.
 # A Sound loading from the same peer runs short while it plays: it buffers
 # (isBuffering true, its position held) until its buffer time has come.
 # The other movie's frame rate is measured on the real clock: unoptimised
