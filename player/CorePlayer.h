@@ -639,7 +639,6 @@ private:
     void advanceTimelines();
     // Stream-sound pacing (CorePlayerSoundPacing.cpp).
     bool paceByStreamSound();
-    int32_t freeFramesDue();
     bool streamSoundHolds(ScriptThread* timeline);
     RemotingConnection* remotingConnectionFor(const PlayerStream& stream) const;
     void tickBody(int tickKind, bool markEnter);
@@ -754,12 +753,6 @@ private:
     CompletedSound* completedSounds_ = nullptr;
     MovieSoundMixer* soundMixer_ = nullptr;
     ScriptThread* pacingTimeline_ = nullptr;
-    // While a stream paces the frames: the frames timelines without a
-    // stream have due (on their own clock, the movie's rate) and the frame
-    // of the tick being played.
-    int32_t freeFrames_ = 0, framePass_ = 0;
-    bool pacedPass_ = false; // inside the frames of a paced tick
-    double freeFrameTime_ = 0;
     int32_t soundBufferTime_ = 5; // SoundMixer.bufferTime, seconds
     int32_t soundSyncLag_[5] = {};
     int soundSyncIndex_ = 0;

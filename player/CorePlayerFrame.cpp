@@ -121,19 +121,12 @@ void CorePlayer::framePhases() {
     BitmapCache::shared().tick();
     if (framesDue_ >= 2)
         framesSkipped_ += framesDue_ - 1;
-    framePass_ = 0;
-    pacedPass_ = pacingTimeline_ != nullptr;
     while (framesDue_ > 0) {
         framesDue_--;
         doActions(0);
-        ++framePass_;
         if (contentInvalid_ || !rootMovie_)
             break;
     }
-    if (pacedPass_)
-        freeFrames_ -= std::min(freeFrames_, framePass_);
-    framePass_ = 0;
-    pacedPass_ = false;
     // Finished script sounds raise their completion.
     if (SoundService* sounds = soundService())
         sounds->deliverFinished();

@@ -46,6 +46,11 @@ bool CorePlayer::paceByStreamSound() {
                 std::fill(std::begin(soundSyncLag_), std::end(soundSyncLag_), 0);
             }
         }
+        // The sound has not reached a frame that has not arrived: a stream
+        // that outruns its download counts no frame its timeline cannot
+        // show (every other timeline would play it again when it comes).
+        if (t->isMovieTimeline() && t->movie())
+            framesDue_ = std::min(framesDue_, t->movie()->framesLoaded() - t->currentFrame());
         pacingTimeline_ = t;
         // The sound, not the timer, says how many frames this tick plays:
         // the next frame falls one interval on however many that is.
@@ -53,51 +58,22 @@ bool CorePlayer::paceByStreamSound() {
             const double d = std::max(frameInterval(), 1000.0 / 60);
             nextFrameTime_ = tickTime_ + d - framesDue_ * d;
         }
-        // Timelines of other movies without a stream keep the movie's rate
-        // on a clock of their own: of this tick's frames they play those it
-        // has due (a frame or two owed from ticks that played none), so a
-        // stream that catches up with its sound (after it waited for data)
-        // does not take them along.
-        freeFrames_ = std::min(freeFrames_ + freeFramesDue(), 2);
         return true;
     }
-    // The timer plays every timeline: the free clock follows it.
-    freeFrameTime_ = 0;
-    freeFrames_ = 0;
     return false;
 }
 
-int32_t CorePlayer::freeFramesDue() {
-    const double d = std::max(frameInterval(), 1000.0 / 60);
-    // The clock starts at the frame the timer had due when pacing began,
-    // and starts again after a long stop.
-    if (freeFrameTime_ <= 0)
-        freeFrameTime_ = frameDueTime_ > 0 ? frameDueTime_ : tickTime_;
-    if (tickTime_ > freeFrameTime_ + 2 * d || tickTime_ < freeFrameTime_ - 2 * d)
-        freeFrameTime_ = tickTime_;
-    int32_t due = 0;
-    while (due < 2 && tickTime_ >= std::lround(freeFrameTime_)) {
-        ++due;
-        freeFrameTime_ += d;
-    }
-    return due;
-}
-
 bool CorePlayer::streamSoundHolds(ScriptThread* timeline) {
-    // While a stream paces the tick, its movie's timelines go with it, and
-    // timelines of other movies without a stream play only the frames of
-    // the movie's rate.
-    if (timeline == pacingTimeline_)
+    // Every timeline without a stream of its own follows the frames the
+    // tick plays, whether a stream or the timer paces them.
+    if (timeline == pacingTimeline_ || !soundMixer_ || !soundMixer_->outputExists())
         return false;
-    const bool paced = pacedPass_ && pacingTimeline_ && timeline->movie() != pacingTimeline_->movie();
-    if (!soundMixer_ || !soundMixer_->outputExists())
-        return paced && framePass_ >= freeFrames_;
     // Another timeline with a stream of its own waits while its sound is
     // behind its frames, and while the stream waits for data: its frames
     // go on with its sound, and the rest of the player runs meanwhile.
     const int32_t reached = soundMixer_->streamFrameReached(timeline, tickTime_);
     if (reached == MovieSoundMixer::kStreamNone)
-        return paced && framePass_ >= freeFrames_;
+        return false;
     if (reached == MovieSoundMixer::kStreamWaiting)
         return true;
     return reached >= 0 && reached < timeline->currentFrame();

@@ -276,12 +276,13 @@ private:
     // out in order.
     void passThroughConcealer(int16_t* samples, int32_t n) {
         constexpr int32_t kMaxFrame = G711Concealer::kHistory - G711Concealer::kDelay;
-        const int32_t parts = (n + kMaxFrame - 1) / kMaxFrame, size = n / parts;
-        for (int32_t at = 0, part = 0; at < n; at += size, ++part) {
-            const int32_t len = part == parts - 1 ? n - at : size;
+        // Parts of the rounded-up share: none is longer than the history
+        // allows, the last takes what is left.
+        const int32_t parts = (n + kMaxFrame - 1) / kMaxFrame, size = (n + parts - 1) / parts;
+        for (int32_t at = 0; at < n; at += size) {
+            const int32_t len = std::min(size, n - at);
             if (len != concealer_.frameSize()) concealer_.setFrameSize(int16_t(len));
             concealer_.addGoodFrame(samples + at);
-            if (part == parts - 1) break;
         }
     }
     void onAttach(SoundInput*, bool) override { position_ = 0; }

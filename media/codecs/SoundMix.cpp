@@ -264,6 +264,18 @@ void SoundMix::stopStreamSound(coreplayer::ScriptThread* timeline) {
     retireFinished();
 }
 
+bool SoundMix::loopStreamSound(coreplayer::ScriptThread* timeline, int32_t passFrames) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (auto& c : channels_) {
+        if (c->kind != Channel::Stream || c->timeline != timeline || c->finished) continue;
+        // The sound plays on; the frames it has reached count from the
+        // timeline's first frame again.
+        c->startFrame -= passFrames;
+        return true;
+    }
+    return false;
+}
+
 void SoundMix::stopChannelsOfSound(coreplayer::CharacterDef* sound) {
     if (!sound) return;
     std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -804,17 +816,20 @@ void SoundMix::produceStream(Channel& c, uint8_t* out, int32_t wanted) {
         if (!c.starving) c.waitingForData = false;
         if (c.starving) break;
         const bool mp3 = soundCodec(c.input.format) == kCodecMp3;
+        coreplayer::TimelineSoundState* fedState = c.timeline->soundState();
+        const bool tagsEnded = fedState && fedState->finished;
         if (mp3) ++c.streamFed;
-        if (mp3 && c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.headBlock > 0 &&
-            c.streamCovered >= c.streamFed * c.headBlock)
+        if (mp3 && !tagsEnded && c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded &&
+            c.headBlock > 0 && c.streamCovered >= c.streamFed * c.headBlock)
             continue;
         if (c.blockLeft <= 0 && !c.silentBlock && c.streamStarted && !c.input.streamEnded && c.decoder && mp3) {
             // The first frame without a block after data: the MP3 frame
             // the decoder holds (it waits for the next frame's start)
-            // comes out first.
+            // comes out first; at the end of the tags it is the stream's
+            // last, and the stream ends once it is out.
             c.input.streamEnded = true;
             c.blockLeft = 1152;
-            c.silenceOwed = true;
+            c.silenceOwed = !tagsEnded;
             continue;
         }
         if (c.blockLeft <= 0) {

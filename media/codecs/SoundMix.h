@@ -40,6 +40,7 @@ public:
     bool startStreamSound(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundStart& start) override;
     void pushStreamBlock(coreplayer::ScriptThread* timeline, const coreplayer::StreamSoundBlock& block) override;
     void stopStreamSound(coreplayer::ScriptThread* timeline) override;
+    bool loopStreamSound(coreplayer::ScriptThread* timeline, int32_t passFrames) override;
     void stopChannelsOfSound(coreplayer::CharacterDef* sound) override;
     void removeTimeline(coreplayer::ScriptThread* timeline) override;
     void stopChannelsOfTimeline(coreplayer::ScriptThread* timeline) override;

@@ -45,6 +45,9 @@ public:
     virtual bool startStreamSound(ScriptThread* /*timeline*/, const StreamSoundStart& /*start*/) { return false; }
     virtual void pushStreamBlock(ScriptThread* /*timeline*/, const StreamSoundBlock& /*block*/) {}
     virtual void stopStreamSound(ScriptThread* /*timeline*/) {}
+    // The timeline looped after a pass of passFrames frames with its stream
+    // playing on: false when it has no stream that goes on.
+    virtual bool loopStreamSound(ScriptThread* /*timeline*/, int32_t /*passFrames*/) { return false; }
     // Every channel playing the sound stops (its character is going away).
     virtual void stopChannelsOfSound(CharacterDef* /*sound*/) {}
     // Every sound the timeline plays stops (its stream and its event sounds).

@@ -226,11 +226,17 @@ void ScriptThread::advanceFrame(int32_t count, int mode) {
         stopStreamSound();
         clearFlags(kPlaying | kPlayingAlso);
     } else if (result == 2) {
-        stopStreamSound();
-        if ((flags_ & kLoop) && currentFrame_ != 0)
+        if ((flags_ & kLoop) && currentFrame_ != 0) {
+            // A loop that goes on is no stop: the stream plays on into its
+            // next pass (its feed wraps at the end of the tags), so the pass
+            // that ends is heard to its end and the next follows it.
+            const bool streamGoesOn = loopStreamSound(currentFrame_ + 1);
             seekFrame(0, true);
-        else
+            if (streamGoesOn) clearFlags(kStreamRestart);
+        } else {
+            stopStreamSound();
             clearFlags(kPlaying | kPlayingAlso);
+        }
     }
 }
 
@@ -504,6 +510,15 @@ void ScriptThread::stopStreamSound() {
     soundState_->channelOpen = false;
     if (host_)
         if (MovieSoundMixer* mixer = host_->soundMixer()) mixer->stopStreamSound(this);
+}
+
+bool ScriptThread::loopStreamSound(int32_t passFrames) {
+    if (!soundState_ || !soundState_->channelOpen) return false;
+    MovieSoundMixer* mixer = host_ ? host_->soundMixer() : nullptr;
+    // A feed that met the end without wrapping has ended its stream.
+    if (!soundState_->finished && mixer && mixer->loopStreamSound(this, passFrames)) return true;
+    stopStreamSound();
+    return false;
 }
 
 void ScriptThread::setCharacterData(CharacterDef* c) {

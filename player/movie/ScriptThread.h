@@ -142,6 +142,9 @@ public:
     // Stream sound: the mixer's data callback (1: a frame was fed or the stream ended).
     int feedStreamSound();
     void stopStreamSound();
+    // The timeline loops with its stream playing: true when the stream goes
+    // on into the next pass, false when it was stopped.
+    bool loopStreamSound(int32_t passFrames);
     TimelineSoundState* soundState();
     // The state when one was made (a timeline without one has the neutral mix).
     const TimelineSoundState* soundStateIfAny() const { return soundState_.get(); }

@@ -109,6 +109,7 @@ int ScriptThread::feedStreamSound() {
     SWFStream r;
     r.attachAt(reader_, s->feedPosition, dataEnd());
     MovieSoundMixer* mixer = host_ ? host_->soundMixer() : nullptr;
+    bool wrapped = false;
     for (;;) {
         r.setPosition(s->feedPosition);
         const int code = r.readTagHeader(dataEnd());
@@ -123,6 +124,15 @@ int ScriptThread::feedStreamSound() {
         s->feedPosition = r.end();
         switch (code) {
         case 0:
+            // A timeline that will loop feeds its next pass on: the decoder
+            // keeps what it holds of this pass's last frames and gives it
+            // out as the next pass's blocks come (no gap, nothing lost).
+            if (!wrapped && (flags_ & kLoop) && (flags_ & kPlaying) && frameCount_ > 1 && s->framesFed > 0) {
+                wrapped = true;
+                s->feedPosition = firstTag_;
+                s->framesFed = 0;
+                break;
+            }
             s->finished = true;
             return 1;
         case 1:

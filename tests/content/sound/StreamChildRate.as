@@ -10,7 +10,10 @@ import tevix.utils.getTimer;
 // (run_slow_peer.py serves it a little at a time), with no buffer time:
 // its stream waits for data again and again, and its frames catch up with
 // its sound each time data comes. Another loaded movie without a stream
-// (frames.swf, 2400 empty frames) keeps the movie's rate all the while.
+// (frames.swf, 2400 empty frames) follows the frames the player plays: the
+// child's stream's pace while it plays (its blocks are a frame's worth at
+// the movie's rate), the timer's while it waits, never both at once, so it
+// keeps the movie's rate and moves one frame at every enterFrame.
 public class StreamChildRate extends MovieClip {
   private var port:String;
   public function StreamChildRate() {
@@ -32,7 +35,7 @@ public class StreamChildRate extends MovieClip {
     var loader:Loader = new Loader();
     addChild(loader);
     var loading:Boolean = true;
-    var since:int = -1, plainFrames:int = 0, childFrames:int = 0;
+    var since:int = -1, plainFrames:int = 0, childFrames:int = 0, enterFrames:int = 0;
     loader.contentLoaderInfo.addEventListener(Event.COMPLETE, function(e:Event):void {
       loading = false;
     });
@@ -48,6 +51,7 @@ public class StreamChildRate extends MovieClip {
         childFrames = c.currentFrame;
         return;
       }
+      enterFrames++;
       if (loading) return;
       var ms:int = getTimer() - since;
       since = -2;
@@ -58,6 +62,8 @@ public class StreamChildRate extends MovieClip {
             "the child played " + Math.round(childRate * 10) / 10 + " frames a second");
       trace(Math.abs(rate - 24) <= 1.5 ? "the other movie keeps its rate while the child's stream waits" :
             "the other movie played " + Math.round(rate * 10) / 10 + " frames a second at a rate of 24");
+      trace(plain.currentFrame - plainFrames == enterFrames ? "the other movie moved one frame at every enterFrame" :
+            "the other movie moved " + (plain.currentFrame - plainFrames) + " frames in " + enterFrames + " enterFrames");
       trace("done");
     });
     loader.load(new URLRequest("http://127.0.0.1:" + port + "/child.swf"));

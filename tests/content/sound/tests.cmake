@@ -156,8 +156,10 @@ set_tests_properties(content.sound.EventSounds.device content.sound.EventSounds.
 # A loaded child's stream sound outruns its download from a slow loopback
 # peer (run_slow_peer.py): frames, timers and the load go on while the
 # stream waits for data.
-# With no buffer time the child's stream waits for data again and again,
-# and another loaded movie, with no stream, keeps its rate.
+# With no buffer time the child's stream waits for data again and again;
+# another loaded movie, with no stream, follows the frames played (the
+# stream's while it plays, the timer's while it waits), keeps its rate and
+# moves one frame at every enterFrame.
 # A Sound loading from the same peer runs short while it plays: it buffers
 # (isBuffering true, its position held) until its buffer time has come.
 # The other movie's frame rate is measured on the real clock: unoptimised
@@ -200,6 +202,11 @@ endforeach()
 # without a block) against ffmpeg's decode of its stream (check_ffmpeg_swf.py).
 add_test(NAME content.sound.FfmpegSwfStream.mix
          COMMAND sh -c "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=blue:s=64x48:r=25:d=3 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*300*t)+0.2*sin(2*PI*1500*t*t):d=3:s=11025\" -c:v flv1 -c:a libmp3lame -b:a 64k -ac 1 -f swf ${dir}/FfmpegSwfStream.swf < /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_swf.py $<TARGET_FILE:qel> ${dir}/FfmpegSwfStream.swf ${dir}/FfmpegSwfStream.wav 11025 60")
+# A looping timeline whose MP3 stream blocks run to its End tag, played
+# twice at three rates: both passes whole and end to end against ffmpeg's
+# decode (check_looping_stream.py writes the movies).
+add_test(NAME content.sound.LoopingStream.mix
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_looping_stream.py $<TARGET_FILE:qel> ${dir}/LoopingStream)
 # Sound.extract of two MP3s beside the movie against ffmpeg's float decode
 # (check_extract.py).
 set(extracted "")

@@ -610,3 +610,24 @@ TEST(SoundDecoderTest, G711ConcealmentRepeatsThePitchAndFades) {
     for (int i = 30 + 6 * 80; i < 8 * 80; ++i) ASSERT_EQ(lost[size_t(i)], 0) << i;
     EXPECT_EQ(c.frameSize(), 80);
 }
+
+TEST(SoundDecoderTest, G711DecodesOfAnySizeStayInOrderBehindTheDelay) {
+    // Requests longer than the concealer's history are split; a split whose
+    // last part ran one sample over the history let that sample skip the
+    // delay. Every size must give the codes' samples in order, 30 late.
+    std::vector<uint8_t> codes(20000);
+    for (size_t i = 0; i < codes.size(); ++i) codes[i] = uint8_t((i * 7 + i / 13) & 0xff);
+    for (int32_t chunk : {2879, 961, 1921, 930, 931, 17, 4000}) {
+        SoundInput in;
+        in.format = kCodecMulaw | 2;
+        in.data = codes.data();
+        in.length = int32_t(codes.size());
+        std::unique_ptr<SoundDecoder> d = createSoundDecoder(kCodecMulaw);
+        d->attach(&in, true, false);
+        const std::vector<int16_t> got = decodeAll(*d, in, 1, chunk);
+        ASSERT_EQ(got.size(), codes.size()) << chunk;
+        for (size_t i = 0; i < size_t(G711Concealer::kDelay); ++i) ASSERT_EQ(got[i], 0) << chunk << " at " << i;
+        for (size_t i = G711Concealer::kDelay; i < got.size(); ++i)
+            ASSERT_EQ(got[i], mulawToLinear(codes[i - G711Concealer::kDelay])) << chunk << " at " << i;
+    }
+}

@@ -1,0 +1,141 @@
+"""A looping timeline whose MP3 stream blocks run to its last frame, right
+before the End tag, played twice through the WAV sink and checked against
+ffmpeg's decode of the same MP3, at 11025, 22050 and 44100 Hz.
+
+    check_looping_stream.py qel scratch-dir
+
+Each movie is written here: a SoundStreamHead2 of (rate / 24) samples a
+frame, and in every frame the whole MP3 frames that bring the stream up to
+that frame's end (as muxers cut them), no frame after the last block. The
+decoder holds the last MP3 frame of a pass until the next frame's start
+comes; a loop that goes on must still give it out, and the second pass must
+follow the first with no gap, no overlap and nothing lost: the mix holds
+the decode twice, end to end, each pass at lag 0 within 60 dB (the second
+starts from the decoder state the first left, which the first MP3 frame's
+near-silence hides).
+"""
+import array
+import math
+import os
+import struct
+import subprocess
+import sys
+import wave
+
+qel, scratch = sys.argv[1], sys.argv[2]
+os.makedirs(scratch, exist_ok=True)
+FPS = 24
+
+
+def tag(code, body):
+    if len(body) < 63 and code != 19:
+        return struct.pack("<H", code << 6 | len(body)) + body
+    return struct.pack("<HI", code << 6 | 0x3F, len(body)) + body
+
+
+def swf(tags, frames):
+    # A 550 x 400 stage: a 15-bit rectangle.
+    bits = "01111" + format(0, "015b") + format(11000, "015b") + format(0, "015b") + format(8000, "015b")
+    bits += "0" * ((8 - len(bits) % 8) % 8)
+    rect = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    body = rect + struct.pack("<HH", FPS << 8, frames) + b"".join(tags)
+    return b"FWS" + bytes([8]) + struct.pack("<I", len(body) + 8) + body
+
+
+def mp3_frames(data):
+    """The MP3 frames of a file without an ID3 tag or Xing header."""
+    out, i = [], 0
+    br1 = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+    br2 = [0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160]
+    while i + 4 <= len(data):
+        b1, b2 = data[i + 1], data[i + 2]
+        if data[i] != 0xFF or (b1 & 0xE0) != 0xE0:
+            i += 1
+            continue
+        mpeg1, mpeg25 = b1 & 8, not (b1 & 0x10)
+        rate = [44100, 48000, 32000][(b2 >> 2) & 3] // (1 if mpeg1 else 4 if mpeg25 else 2)
+        length = (144 if mpeg1 else 72) * (br1 if mpeg1 else br2)[b2 >> 4] * 1000 // rate + ((b2 >> 1) & 1)
+        out.append((data[i:i + length], 1152 if mpeg1 else 576))
+        i += length
+    return out
+
+
+def movie(mp3, rate):
+    frames = mp3_frames(mp3)
+    per_frame = rate // FPS
+    code = {11025: 1, 22050: 2, 44100: 3}[rate]
+    fmt = (2 << 4) | (code << 2) | 2  # MP3, 16-bit, mono
+    tags = [tag(9, b"\xff\xff\xff"), tag(45, bytes([fmt & 0x0F, fmt]) + struct.pack("<Hh", per_frame, 0))]
+    i = placed = count = 0
+    while i < len(frames):
+        block = []
+        while i < len(frames) and placed < (count + 1) * per_frame:
+            block.append(frames[i][0])
+            placed += frames[i][1]
+            i += 1
+        if block:
+            tags.append(tag(19, struct.pack("<Hh", len(block) * frames[0][1], 0) + b"".join(block)))
+        tags.append(tag(1, b""))
+        count += 1
+    tags.append(tag(0, b""))
+    return swf(tags, count), count
+
+
+def best_lag(ref, own, base, span=1200):
+    # Over 3000 samples from the middle of the pass.
+    best = (0, -math.inf)
+    middle = len(ref) // 2 - 1500
+    for lag in range(-span, span + 1):
+        s = n = 0.0
+        for k in range(middle, middle + 3000, 3):
+            j = base + k + lag
+            v = own[j] if 0 <= j < len(own) else 0
+            s += ref[k] ** 2
+            n += (ref[k] - v) ** 2
+        snr = 10 * math.log10(s / n) if n else math.inf
+        if snr > best[1]:
+            best = (lag, snr)
+    return best[0]
+
+
+def snr_at(ref, own, base):
+    s = n = 0.0
+    for k in range(len(ref)):
+        j = base + k
+        v = own[j] if 0 <= j < len(own) else 0
+        s += float(ref[k]) ** 2
+        n += float(ref[k] - v) ** 2
+    return 10 * math.log10(s / n) if n else math.inf
+
+
+failed = False
+for rate, seconds in ((11025, 1.3), (22050, 1.0), (44100, 1.0)):
+    mp3_path = os.path.join(scratch, f"loop{rate}.mp3")
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"aevalsrc=0.4*sin(2*PI*300*t)+0.2*sin(2*PI*1500*t*t):d={seconds}:s={rate}",
+                    "-c:a", "libmp3lame", "-b:a", "64k", "-ac", "1", "-write_xing", "0", "-id3v2_version", "0",
+                    mp3_path], check=True, stdin=subprocess.DEVNULL)
+    mp3 = open(mp3_path, "rb").read()
+    data, frames = movie(mp3, rate)
+    swf_path, wav_path = os.path.join(scratch, f"loop{rate}.swf"), os.path.join(scratch, f"loop{rate}.wav")
+    open(swf_path, "wb").write(data)
+    subprocess.run([qel, "--frames", str(2 * frames + 12), "--audio", "wav:" + wav_path, swf_path], check=True,
+                   stdout=subprocess.DEVNULL)
+    decoded = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", mp3_path, "-f", "s16le", "-ac",
+                              "1", "-"], check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout
+    ref = array.array("h")
+    ref.frombytes(decoded)
+    w = wave.open(wav_path)
+    mix = array.array("h", w.readframes(w.getnframes()))
+    step = 44100 // rate
+    # Each sample of the stream's rate is the last of the 44.1 kHz frames
+    # it becomes.
+    own = [mix[2 * (step * k + step - 1)] for k in range(len(mix) // 2 // step)]
+    for n in range(2):
+        base = n * len(ref)
+        lag = best_lag(ref, own, base)
+        snr = snr_at(ref, own, base)
+        ok = lag == 0 and snr >= 60
+        failed |= not ok
+        print(f"{rate} Hz pass {n + 1}: lag {lag}, SNR {snr:.1f} dB{'' if ok else '  FAILED'}")
+sys.exit(1 if failed else 0)
