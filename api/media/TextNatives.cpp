@@ -788,3 +788,42 @@ ScriptObject* player_staticTextRunInfo(MethodEnv* env, Atom container, int32_t f
     });
     return list;
 }
+
+// ---- embedded images --------------------------------------------------
+
+ScriptObject* player_textImages(MethodEnv* env, Atom field)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e || e->images().empty())
+        return nullptr;
+    AvmCore* core = env->core();
+    ScriptObject* out = env->toplevel()->newArray(0);
+    uint32_t n = 0;
+    auto put = [&](Atom a) { out->setUintProperty(n++, a); };
+    for (const coreplayer::ImageTag& image : e->images()) {
+        double x = 0, y = 0;
+        const bool placed = e->imagePosition(image, x, y);
+        put(core->uintToAtom(image.serial));
+        put(toScript(env, image.source)->toAtom());
+        put(booleanToAtom(image.isFile));
+        put(image.hasId ? toScript(env, image.id)->toAtom() : nullObjectAtom);
+        put(core->intToAtom(image.width));
+        put(core->intToAtom(image.height));
+        put(booleanToAtom(image.sizeGiven));
+        put(booleanToAtom(placed));
+        put(core->doubleToAtom(x));
+        put(core->doubleToAtom(y));
+        put(booleanToAtom(image.checkPolicyFile));
+        put(booleanToAtom(image.loaded));
+    }
+    return out;
+}
+
+bool player_textImageLoaded(MethodEnv* env, Atom field, int32_t serial, int32_t width, int32_t height)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e || !e->onImageLoaded(uint32_t(serial), width, height))
+        return false;
+    changed(env, field);
+    return true;
+}
