@@ -29,7 +29,7 @@ public class TextImagesKid extends Sprite {
   private var frame:int = 0;
   private var fields:Object = {};
   private var order:Array = [];
-  private var early:Array = [];
+  private var changes:Object = {};
 
   private var base:String;
 
@@ -69,7 +69,8 @@ public class TextImagesKid extends Sprite {
     f.multiline = true;
     f.wordWrap = wrap;
     f.htmlText = html;
-    f.addEventListener(Event.CHANGE, function(e:Event):void { early.push(name + " change at frame " + frame); });
+    changes[name] = 0;
+    f.addEventListener(Event.CHANGE, function(e:Event):void { changes[name]++; });
     addChild(f);
     fields[name] = f;
     order.push(name);
@@ -99,7 +100,6 @@ public class TextImagesKid extends Sprite {
   private function step(e:Event):void {
     frame++;
     if (frame != 10) return;
-    for each (var line:String in early) trace(line);
     var changed:TextField = fields["changed"];
     var old:DisplayObject = changed.getImageReference("c");
     changed.htmlText = "plain now";
@@ -110,7 +110,7 @@ public class TextImagesKid extends Sprite {
     trace("placeholder deleted: reference " + describe(deleted.getImageReference("d")) + ", old parent " + (gone.parent != null) + ", line 0 starts at " + charX(deleted, 0));
     for each (var name:String in order) {
       var f:TextField = fields[name];
-      trace("-- " + name + ": numLines " + f.numLines + ", textWidth " + f.textWidth + ", textHeight " + f.textHeight +
+      trace("-- " + name + ": changes " + changes[name] + ", numLines " + f.numLines + ", textWidth " + f.textWidth + ", textHeight " + f.textHeight +
             ", size " + f.width + "x" + f.height);
       trace("   line starts " + lineStarts(f));
       for each (var id:String in ["r", "b", "g", "m", "mid", "s1", "s2", "n", "lib", "a", "o"]) {
