@@ -7,6 +7,7 @@ import tevix.display.DisplayObject;
 import tevix.display.InteractiveObject;
 import tevix.display.Loader;
 import tevix.display.LoaderInfo;
+import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.IOErrorEvent;
 import tevix.events.SecurityErrorEvent;
@@ -817,6 +818,7 @@ public class TextField extends InteractiveObject {
     // The display objects of the embedded images by serial, and the
     // serial of each loader still loading.
     private var m_images:Object = null;
+    private var m_imageMasks:Object = null;
     private var m_imageLoads:Dictionary = null;
     private var m_imageListening:Boolean = false;
 
@@ -827,6 +829,9 @@ public class TextField extends InteractiveObject {
         if (list == null && m_images == null) return;
         var made:Object = m_images != null ? m_images : {};
         m_images = made;
+        if (m_imageMasks == null) m_imageMasks = {};
+        // Each image is clipped to the field's box less its bottom gutter.
+        var maskWidth:Number = textNumber(this, 17), maskHeight:Number = Math.max(0, textNumber(this, 18) - 3);
         var live:Object = {};
         for (var i:int = 0; list != null && i + 11 < list.length; i += 12) {
             var serial:int = list[i];
@@ -841,6 +846,19 @@ public class TextField extends InteractiveObject {
             if (list[i + 7]) {
                 object.x = list[i + 8];
                 object.y = list[i + 9];
+                var clip:Sprite = m_imageMasks[serial];
+                if (clip == null) {
+                    clip = new Sprite();
+                    m_imageMasks[serial] = clip;
+                    insertChild(clip, childCount());
+                    object.mask = clip;
+                }
+                if (clip.width != maskWidth || clip.height != maskHeight) {
+                    clip.graphics.clear();
+                    clip.graphics.beginFill(0xffffff);
+                    clip.graphics.drawRect(0, 0, maskWidth, maskHeight);
+                    clip.graphics.endFill();
+                }
             }
         }
         for (var key:String in made) {
@@ -855,6 +873,12 @@ public class TextField extends InteractiveObject {
                 }
             }
             if (gone.parentUnchecked === this) unlinkChild(gone);
+            var goneMask:Sprite = m_imageMasks[key];
+            if (goneMask != null) {
+                delete m_imageMasks[key];
+                gone.mask = null;
+                if (goneMask.parentUnchecked === this) unlinkChild(goneMask);
+            }
         }
         // Typing and scrolling move or remove images too.
         if (!m_imageListening) {

@@ -10,6 +10,7 @@ public class Marker extends Sprite {
 }
 }
 package {
+import tevix.display.BitmapData;
 import tevix.display.DisplayObject;
 import tevix.display.Loader;
 import tevix.display.Sprite;
@@ -50,6 +51,8 @@ public class TextImagesKid extends Sprite {
     make("changed", 200, 120, '<img src="' + base + 'images/red.png" id="c">' + words);
     make("deleted", 200, 120, '<img src="' + base + 'images/red.png" id="d">' + words);
     make("otherDomain", 200, 120, '<img src="' + other + 'images/red.png" id="o" checkPolicyFile="true">' + words);
+    make("clipped", 100, 30, '<img src="' + base + 'images/red.png" id="k">' + words);
+    make("scrolled", 200, 40, 'a<br>b<br>c<br>d<br><img src="' + base + 'images/red.png" id="sc">e<br>f<br>g<br>h<br>i');
     var auto:TextField = make("autosize", 20, 20, '<img src="' + base + 'images/red.png" id="a">x', false);
     auto.autoSize = "left";
     var exported:String = fields["jpegSized"].htmlText;
@@ -92,8 +95,19 @@ public class TextImagesKid extends Sprite {
     var out:Array = [];
     for (var i:int = 0; i < f.numLines; i++) {
       var r:Rectangle = f.getCharBoundaries(f.getLineOffset(i));
-      out.push(r == null ? "-" : String(r.x));
+      out.push(r == null ? "-" : String(Math.round(r.x)));
     }
+    return out.join(" ");
+  }
+
+  private static function colour(rgb:uint):String {
+    var r:int = rgb >> 16 & 255, g:int = rgb >> 8 & 255, b:int = rgb & 255;
+    return r > 0xf0 && g < 0x10 && b < 0x10 ? "red" : r > 0xf0 && g > 0xf0 && b > 0xf0 ? "white" : rgb.toString(16);
+  }
+
+  private static function lineLengths(f:TextField):String {
+    var out:Array = [];
+    for (var i:int = 0; i < f.numLines; i++) out.push(f.getLineLength(i));
     return out.join(" ");
   }
 
@@ -108,12 +122,25 @@ public class TextImagesKid extends Sprite {
     var gone:DisplayObject = deleted.getImageReference("d");
     deleted.replaceText(0, 1, "");
     trace("placeholder deleted: reference " + describe(deleted.getImageReference("d")) + ", old parent " + (gone.parent != null) + ", line 0 starts at " + charX(deleted, 0));
+    // The image is drawn with the field, clipped to the field less its
+    // bottom gutter (the 40 by 30 image starts 10 pixels down in a field
+    // 30 pixels high).
+    var clipped:TextField = fields["clipped"];
+    var pixels:BitmapData = new BitmapData(100, 30, false, 0xffffff);
+    pixels.draw(clipped);
+    trace("clipped: pixel 20,20 " + colour(pixels.getPixel(20, 20)) + ", pixel 20,28 " + colour(pixels.getPixel(20, 28)));
+    // Scrolling moves the image with the lines.
+    var scrolled:TextField = fields["scrolled"];
+    var sc:DisplayObject = scrolled.getImageReference("sc");
+    var before:Number = sc.y;
+    scrolled.scrollV = 3;
+    trace("scrolled: scrollV " + scrolled.scrollV + ", image y " + before + " then " + sc.y);
     for each (var name:String in order) {
       var f:TextField = fields[name];
       trace("-- " + name + ": changes " + changes[name] + ", numLines " + f.numLines + ", textWidth " + f.textWidth + ", textHeight " + f.textHeight +
             ", size " + f.width + "x" + f.height);
-      trace("   line starts " + lineStarts(f));
-      for each (var id:String in ["r", "b", "g", "m", "mid", "s1", "s2", "n", "lib", "a", "o"]) {
+      trace("   line starts " + lineStarts(f) + ", lengths " + lineLengths(f));
+      for each (var id:String in ["r", "b", "g", "m", "mid", "s1", "s2", "n", "lib", "a", "o", "k", "sc"]) {
         var o:DisplayObject = f.getImageReference(id);
         if (o == null) continue;
         var size:String = "";
