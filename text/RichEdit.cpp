@@ -232,33 +232,45 @@ LineMetrics RichEdit::getLineMetrics(int32_t index)
     if (index < 0 || index >= lineCount())
         return {0, 0, 0, 0};
     ELine& l = *lines_[size_t(index)];
-    ensureMetrics(current_);
     if (!l.metricsValid) {
-        l.leading = toDevice(lineParaFormat(index).leading);
-        if (l.chars.empty()) {
-            l.ascent = current_.ascent;
-            l.descent = current_.descent;
-        } else {
-            l.ascent = l.descent = 0;
-            int last = -1;
-            for (const EChar& c : l.chars) {
-                if (c.charFormat == last)
-                    continue;
-                last = c.charFormat;
-                const ECharFormat* f = getCharFormat(c.charFormat);
-                if (!f)
-                    continue;
-                ensureMetrics(*f);
-                l.ascent = std::max(l.ascent, f->ascent);
-                l.descent = std::max(l.descent, f->descent);
-            }
-        }
-        l.height = l.ascent + l.descent + l.leading;
-        if (swfVersion_ >= 8 && l.height < 0)
-            l.height = 0;
+        const LineMetrics m = rangeMetrics(l, 0, l.length(), lineParaFormat(index));
+        l.ascent = m.ascent;
+        l.descent = m.descent;
+        l.leading = m.leading;
+        l.height = m.height;
         l.metricsValid = true;
     }
     return {l.ascent, l.descent, l.leading, l.height};
+}
+
+// The metrics the characters [begin, end) of a line have as a line of
+// their own in a paragraph of format p (an empty one: the current format's).
+LineMetrics RichEdit::rangeMetrics(const ELine& l, int32_t begin, int32_t end, const EParaFormat& p) const
+{
+    ensureMetrics(current_);
+    LineMetrics m{0, 0, toDevice(p.leading), 0};
+    if (begin >= end) {
+        m.ascent = current_.ascent;
+        m.descent = current_.descent;
+    } else {
+        int last = -1;
+        for (int32_t k = begin; k < end; ++k) {
+            const EChar& c = l.chars[size_t(k)];
+            if (c.charFormat == last)
+                continue;
+            last = c.charFormat;
+            const ECharFormat* f = getCharFormat(c.charFormat);
+            if (!f)
+                continue;
+            ensureMetrics(*f);
+            m.ascent = std::max(m.ascent, f->ascent);
+            m.descent = std::max(m.descent, f->descent);
+        }
+    }
+    m.height = m.ascent + m.descent + m.leading;
+    if (swfVersion_ >= 8 && m.height < 0)
+        m.height = 0;
+    return m;
 }
 
 const EParaFormat& RichEdit::lineParaFormat(int32_t line) const
@@ -775,7 +787,6 @@ void RichEdit::relayout(int32_t firstLine, int32_t keepTail)
         i = wrapLine(i, 0);
     if (flow) {
         placeImagesAfterText();
-        ++imageGeneration_;
     } else if (imageMarginsLeft_) {
         imageMarginsLeft_ = false;
         for (auto& line : lines_)
@@ -797,43 +808,6 @@ int32_t ImageTag::boxWidth(const RichEdit& e) const
 int32_t ImageTag::boxHeight(const RichEdit& e) const
 {
     return e.toDevice(int32_t(std::clamp<int64_t>((int64_t(height) + 2 * int64_t(vspace)) * 20, 0, 0x3fffffff)));
-}
-
-// The height a line of the characters [begin, end) of a line would have:
-// what getLineMetrics gives once they are a line of their own.
-int32_t RichEdit::rangeHeight(int32_t line, int32_t begin, int32_t end) const
-{
-    const ELine& l = *lines_[size_t(line)];
-    ensureMetrics(current_);
-    begin = std::clamp(begin, 0, l.length());
-    end = std::clamp(end, begin, l.length());
-    int32_t ascent = 0, descent = 0, leading = 0;
-    if (begin == end) {
-        ascent = current_.ascent;
-        descent = current_.descent;
-        const EParaFormat* p = l.chars.empty() ? &currentPara_ : getParaFormat(l.chars[size_t(std::min(begin, l.length() - 1))].paraFormat);
-        leading = toDevice((p ? *p : currentPara_).leading);
-    } else {
-        const EParaFormat* p = getParaFormat(l.chars[size_t(begin)].paraFormat);
-        leading = toDevice((p ? *p : currentPara_).leading);
-        int last = -1;
-        for (int32_t k = begin; k < end; ++k) {
-            const EChar& c = l.chars[size_t(k)];
-            if (c.charFormat == last)
-                continue;
-            last = c.charFormat;
-            const ECharFormat* f = getCharFormat(c.charFormat);
-            if (!f)
-                continue;
-            ensureMetrics(*f);
-            ascent = std::max(ascent, f->ascent);
-            descent = std::max(descent, f->descent);
-        }
-    }
-    int32_t h = ascent + descent + leading;
-    if (swfVersion_ >= 8 && h < 0)
-        h = 0;
-    return h;
 }
 
 // The room images take beside a line whose top is at `top`.
@@ -950,7 +924,6 @@ bool RichEdit::onImageLoaded(uint32_t serial, int32_t width, int32_t height)
             image.height = std::clamp(height, 0, 0x7fffff);
             relayout(0, 0);
         }
-        ++imageGeneration_;
         return true;
     }
     return false;
@@ -1073,7 +1046,8 @@ int32_t RichEdit::wrapLine(int32_t index, double)
     auto lineDone = [&](int32_t s, int32_t c) {
         if (!flow)
             return;
-        top += rangeHeight(index, s, c);
+        const EParaFormat* pf = s < n ? getParaFormat(l.chars[size_t(s)].paraFormat) : nullptr;
+        top += rangeMetrics(l, s, std::min(c, n), pf ? *pf : currentPara_).height;
         placeImagesInLine(flowChars_ + s, flowChars_ + c, top);
     };
     marginsHere();

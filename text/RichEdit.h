@@ -286,8 +286,6 @@ public:
 
     // ---- embedded images -----------------------------------------------
     const std::vector<ImageTag>& images() const { return images_; }
-    // Bumped whenever the list or a position changes.
-    uint32_t imageGeneration() const { return imageGeneration_; }
     // The loaded content of a file image arrived (or a library image's
     // object was made) with its size in pixels: an image without a given
     // size takes it and the text flows around it again. False when no
@@ -430,7 +428,7 @@ private:
     void placeImagesInLine(int32_t begin, int32_t end, int32_t nextTop);
     void placeImage(ImageTag& image, int32_t y);
     void placeImagesAfterText();
-    int32_t rangeHeight(int32_t line, int32_t begin, int32_t end) const;
+    LineMetrics rangeMetrics(const ELine& l, int32_t begin, int32_t end, const EParaFormat& p) const;
     int32_t imageBottom() const;
     // Replaces the selection with HTML, keeping its formats (a rich paste
     // of plain, the same text without them).
@@ -483,7 +481,6 @@ private:
 
     std::vector<ImageTag> images_;
     uint32_t imageSerial_ = 0;
-    uint32_t imageGeneration_ = 0;
     // Wrapping's running totals: characters and height of the lines before.
     int32_t flowChars_ = 0;
     int32_t flowHeight_ = 0;

@@ -213,10 +213,7 @@ void RichEdit::removeImagesInRange(int32_t begin, int32_t end)
             images_[kept] = std::move(image);
         ++kept;
     }
-    if (kept != images_.size()) {
-        images_.resize(kept);
-        ++imageGeneration_;
-    }
+    images_.resize(kept);
 }
 
 // Lines after the end of the paragraph holding the index: an edit does not

@@ -332,7 +332,6 @@ void HtmlImport::handleTag(const XMLTag& tag)
         if (shown) {
             image.serial = ++f_.imageSerial_;
             f_.images_.push_back(std::move(image));
-            ++f_.imageGeneration_;
         }
         startsText_ = false;
     } else if (name == "span") {

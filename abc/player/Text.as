@@ -685,14 +685,15 @@ public class TextField extends InteractiveObject {
         var mode:int = AUTO_SIZES.indexOf(value);
         if (mode < 0) PlayerGlue.throwError(ArgumentError, 2008, "autoSize");
         textSetNumber(this, 16, mode);
+        syncImages();
     }
 
     // A text field's width and height are its bounds: setting them moves
     // the edges (and rewraps) rather than scaling the object.
     override public function get width():Number { return textNumber(this, 17) * scaleX; }
-    override public function set width(value:Number):void { if (!isNaN(value)) textSetNumber(this, 17, value); }
+    override public function set width(value:Number):void { if (!isNaN(value)) { textSetNumber(this, 17, value); syncImages(); } }
     override public function get height():Number { return textNumber(this, 18) * scaleY; }
-    override public function set height(value:Number):void { if (!isNaN(value)) textSetNumber(this, 18, value); }
+    override public function set height(value:Number):void { if (!isNaN(value)) { textSetNumber(this, 18, value); syncImages(); } }
 
     public function get styleSheet():StyleSheet { return m_styleSheet as StyleSheet; }
     public function set styleSheet(value:StyleSheet):void {
