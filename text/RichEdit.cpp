@@ -779,8 +779,11 @@ void RichEdit::relayout(int32_t firstLine, int32_t keepTail)
         imageMarginsLeft_ = true;
         for (ImageTag& image : images_)
             image.placed = false;
-        if (images_[0].startsText && images_[0].anchor == 0)
-            placeImage(images_[0], 0);
+        // An image whose placeholder starts the text sits at the top of
+        // line 0 (also one whose leading text went, or one pasted there).
+        for (ImageTag& image : images_)
+            if (image.anchor == 0)
+                placeImage(image, 0);
     }
     firstLine = std::clamp(firstLine, 0, lineCount() - 1);
     for (int32_t i = firstLine; i < lineCount() - keepTail; ++i)

@@ -53,6 +53,7 @@ public class TextImagesKid extends Sprite {
     make("otherDomain", 200, 120, '<img src="' + other + 'images/red.png" id="o" checkPolicyFile="true">' + words);
     make("clipped", 100, 30, '<img src="' + base + 'images/red.png" id="k">' + words);
     make("scrolled", 200, 40, 'a<br>b<br>c<br>d<br><img src="' + base + 'images/red.png" id="sc">e<br>f<br>g<br>h<br>i');
+    make("kept", 200, 120, 'ab<img src="' + base + 'images/red.png" id="kp">cd');
     make("inserted", 200, 120, '<img src="' + base + 'images/red.png" id="i" align="right">' + words);
     make("widened", 200, 120, '<img src="' + base + 'images/red.png" id="w" align="right">' + words);
     var auto:TextField = make("autosize", 20, 20, '<img src="' + base + 'images/red.png" id="a">x', false);
@@ -127,6 +128,8 @@ public class TextImagesKid extends Sprite {
     // Text put before an image keeps the image (its placeholder moves on);
     // a wider field moves a right-aligned image to its new right edge.
     fields["inserted"].replaceText(0, 0, "before ");
+    // Deleting the text just before a placeholder keeps its image.
+    fields["kept"].replaceText(0, 2, "");
     fields["widened"].width = 300;
     // The image is drawn with the field, clipped to the field less its
     // bottom gutter (the 40 by 30 image starts 10 pixels down in a field
@@ -146,7 +149,7 @@ public class TextImagesKid extends Sprite {
       trace("-- " + name + ": changes " + changes[name] + ", numLines " + f.numLines + ", textWidth " + f.textWidth + ", textHeight " + f.textHeight +
             ", size " + f.width + "x" + f.height);
       trace("   line starts " + lineStarts(f) + ", lengths " + lineLengths(f));
-      for each (var id:String in ["r", "b", "g", "m", "mid", "s1", "s2", "n", "lib", "a", "o", "k", "sc", "i", "w"]) {
+      for each (var id:String in ["r", "b", "g", "m", "mid", "s1", "s2", "n", "lib", "a", "o", "k", "sc", "i", "w", "kp"]) {
         var o:DisplayObject = f.getImageReference(id);
         if (o == null) continue;
         var size:String = "";
