@@ -779,11 +779,19 @@ void RichEdit::relayout(int32_t firstLine, int32_t keepTail)
         imageMarginsLeft_ = true;
         for (ImageTag& image : images_)
             image.placed = false;
+        // The images in the order of their placeholders: the lines place
+        // them as they pass; those beside the lines being made are active.
+        flowOrder_.resize(images_.size());
+        for (size_t i = 0; i < images_.size(); ++i)
+            flowOrder_[i] = uint32_t(i);
+        std::stable_sort(flowOrder_.begin(), flowOrder_.end(),
+                         [&](uint32_t a, uint32_t b) { return images_[a].anchor < images_[b].anchor; });
+        flowNext_ = 0;
+        flowActive_.clear();
         // An image whose placeholder starts the text sits at the top of
         // line 0 (also one whose leading text went, or one pasted there).
-        for (ImageTag& image : images_)
-            if (image.anchor == 0)
-                placeImage(image, 0);
+        for (; flowNext_ < flowOrder_.size() && images_[flowOrder_[flowNext_]].anchor <= 0; ++flowNext_)
+            placeImage(images_[flowOrder_[flowNext_]], 0, nullptr);
     }
     firstLine = std::clamp(firstLine, 0, lineCount() - 1);
     for (int32_t i = firstLine; i < lineCount() - keepTail; ++i)
@@ -813,14 +821,20 @@ int32_t ImageTag::boxHeight(const RichEdit& e) const
     return e.toDevice(int32_t(std::clamp<int64_t>((int64_t(height) + 2 * int64_t(vspace)) * 20, 0, 0x3fffffff)));
 }
 
-// The room images take beside a line whose top is at `top`.
-void RichEdit::imageMarginsAt(int32_t top, int32_t& left, int32_t& right) const
+// The room images take beside a line whose top is at `top` (the tops a
+// layout asks about only grow, so an image the lines have passed is done).
+void RichEdit::imageMarginsAt(int32_t top, int32_t& left, int32_t& right)
 {
     left = right = 0;
-    for (const ImageTag& image : images_) {
-        if (!image.placed || image.height <= 0)
+    for (size_t k = 0; k < flowActive_.size();) {
+        const ImageTag& image = images_[flowActive_[k]];
+        if (top >= image.y + image.boxHeight(*this)) {
+            flowActive_[k] = flowActive_.back();
+            flowActive_.pop_back();
             continue;
-        if (top < image.y || top >= image.y + image.boxHeight(*this))
+        }
+        ++k;
+        if (top < image.y)
             continue;
         const int32_t offset = image.alignRight ? image.rightOffset : image.leftOffset;
         const int32_t room = toDevice(int32_t(std::clamp<int64_t>(
@@ -829,30 +843,47 @@ void RichEdit::imageMarginsAt(int32_t top, int32_t& left, int32_t& right) const
     }
 }
 
-void RichEdit::placeImage(ImageTag& image, int32_t y)
+// Places an image at y (under the images already on its side), with the
+// margins of its paragraph (looked up when not given).
+void RichEdit::placeImage(ImageTag& image, int32_t y, const EParaFormat* para)
 {
     if (swfVersion_ >= 9) {
-        // Under the images already on the same side.
-        for (const ImageTag& other : images_)
-            if (&other != &image && other.placed && other.alignRight == image.alignRight && other.height > 0)
+        // An image no longer beside the lines ends above y already.
+        for (uint32_t k : flowActive_) {
+            const ImageTag& other = images_[k];
+            if (&other != &image && other.alignRight == image.alignRight)
                 y = std::max(y, other.y + other.boxHeight(*this));
+        }
     }
     image.y = y;
     image.placed = true;
-    const EChar* c = echarAt(image.anchor);
-    const EParaFormat* p = c ? getParaFormat(c->paraFormat) : nullptr;
-    if (!p)
-        p = &currentPara_;
-    image.leftOffset = p->leftMargin / 20;
-    image.rightOffset = p->rightMargin / 20;
+    if (!para) {
+        const EChar* c = echarAt(image.anchor);
+        para = c ? getParaFormat(c->paraFormat) : nullptr;
+    }
+    if (!para)
+        para = &currentPara_;
+    image.leftOffset = para->leftMargin / 20;
+    image.rightOffset = para->rightMargin / 20;
+    if (image.height > 0)
+        flowActive_.push_back(uint32_t(&image - images_.data()));
 }
 
-// Images anchored in a line that just ended go under it.
-void RichEdit::placeImagesInLine(int32_t begin, int32_t end, int32_t nextTop)
+// Images anchored in a line that just ended go under it (the line is
+// [begin, end) of the text, its characters those of `line` from `first`).
+void RichEdit::placeImagesInLine(const ELine& line, int32_t first, int32_t begin, int32_t end, int32_t nextTop)
 {
-    for (ImageTag& image : images_)
-        if (!image.placed && image.anchor > begin && image.anchor <= end)
-            placeImage(image, nextTop);
+    for (; flowNext_ < flowOrder_.size(); ++flowNext_) {
+        ImageTag& image = images_[flowOrder_[flowNext_]];
+        if (image.anchor > end)
+            break;
+        if (image.placed || image.anchor <= begin)
+            continue;
+        const int32_t at = image.anchor - first;
+        const EParaFormat* para =
+            at >= 0 && at < line.length() ? getParaFormat(line.chars[size_t(at)].paraFormat) : nullptr;
+        placeImage(image, nextTop, para);
+    }
 }
 
 // Whatever the lines did not place goes below all of them.
@@ -865,7 +896,7 @@ void RichEdit::placeImagesAfterText()
         total += getLineMetrics(i).height;
     for (ImageTag& image : images_)
         if (!image.placed)
-            placeImage(image, total);
+            placeImage(image, total, nullptr);
 }
 
 double RichEdit::imagePixelsPerUnit() const
@@ -1051,7 +1082,7 @@ int32_t RichEdit::wrapLine(int32_t index, double)
             return;
         const EParaFormat* pf = s < n ? getParaFormat(l.chars[size_t(s)].paraFormat) : nullptr;
         top += rangeMetrics(l, s, std::min(c, n), pf ? *pf : currentPara_).height;
-        placeImagesInLine(flowChars_ + s, flowChars_ + c, top);
+        placeImagesInLine(l, flowChars_, flowChars_ + s, flowChars_ + c, top);
     };
     marginsHere();
     int32_t lastStart = 0;

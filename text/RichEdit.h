@@ -424,9 +424,9 @@ private:
     int32_t countedLines() const;
     void importHtml(std::string_view text);
     void removeImagesInRange(int32_t begin, int32_t end);
-    void imageMarginsAt(int32_t top, int32_t& left, int32_t& right) const;
-    void placeImagesInLine(int32_t begin, int32_t end, int32_t nextTop);
-    void placeImage(ImageTag& image, int32_t y);
+    void imageMarginsAt(int32_t top, int32_t& left, int32_t& right);
+    void placeImagesInLine(const ELine& line, int32_t first, int32_t begin, int32_t end, int32_t nextTop);
+    void placeImage(ImageTag& image, int32_t y, const EParaFormat* para);
     void placeImagesAfterText();
     LineMetrics rangeMetrics(const ELine& l, int32_t begin, int32_t end, const EParaFormat& p) const;
     int32_t imageBottom() const;
@@ -485,6 +485,9 @@ private:
     int32_t flowChars_ = 0;
     int32_t flowHeight_ = 0;
     bool imageMarginsLeft_ = false;  // lines may still keep room beside images
+    std::vector<uint32_t> flowOrder_;   // image indexes by anchor
+    size_t flowNext_ = 0;               // the next of them the lines reach
+    std::vector<uint32_t> flowActive_;  // placed images lines may still pass beside
 
     uint32_t editCount_ = 0;
     int32_t selBegin_ = 0;

@@ -214,6 +214,10 @@ void RichEdit::removeImagesInRange(int32_t begin, int32_t end)
         ++kept;
     }
     images_.resize(kept);
+    // Indexes into the list: the next layout makes them again.
+    flowOrder_.clear();
+    flowNext_ = 0;
+    flowActive_.clear();
 }
 
 // Lines after the end of the paragraph holding the index: an edit does not
