@@ -202,6 +202,10 @@ public:
     // Whether the HTML import keeps "img" tags: not for the content of the
     // application and runtime sandboxes, whose text drops them.
     void setImagesAllowed(bool on) { imagesAllowed_ = on; }
+    // Whether the field's owner makes the display objects of its images:
+    // only then does the import keep them as images (else the tag stays a
+    // placeholder only) and the text flow around them.
+    void setImageObjects(bool on) { imageObjects_ = on; }
 
     ECharFormat& currentFormat() { return current_; }
     EParaFormat& currentParaFormat() { return currentPara_; }
@@ -441,6 +445,7 @@ private:
     bool condenseWhite_ = false;
     bool allowLargeSizes_ = false;
     bool imagesAllowed_ = true;
+    bool imageObjects_ = false;
     int32_t maxChars_ = 0;
     int language_ = 1;
 

@@ -329,7 +329,7 @@ void HtmlImport::handleTag(const XMLTag& tag)
         if (shown)
             insertChar(u' ');
         pop();
-        if (shown) {
+        if (shown && f_.imageObjects_) {
             image.serial = ++f_.imageSerial_;
             f_.images_.push_back(std::move(image));
         }

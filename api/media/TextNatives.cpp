@@ -316,6 +316,8 @@ void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* valu
             const int32_t context = f && f->makerContext >= 0 ? f->makerContext : core->contextOfNode(node);
             int sandbox = core->securityAt(context).identity.sandbox;
             e->setImagesAllowed(sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime);
+            // The script field makes the objects of its images.
+            e->setImageObjects(true);
         }
         change = e->setText(utf8(value), what == 1);
     }
