@@ -232,33 +232,45 @@ LineMetrics RichEdit::getLineMetrics(int32_t index)
     if (index < 0 || index >= lineCount())
         return {0, 0, 0, 0};
     ELine& l = *lines_[size_t(index)];
-    ensureMetrics(current_);
     if (!l.metricsValid) {
-        l.leading = toDevice(lineParaFormat(index).leading);
-        if (l.chars.empty()) {
-            l.ascent = current_.ascent;
-            l.descent = current_.descent;
-        } else {
-            l.ascent = l.descent = 0;
-            int last = -1;
-            for (const EChar& c : l.chars) {
-                if (c.charFormat == last)
-                    continue;
-                last = c.charFormat;
-                const ECharFormat* f = getCharFormat(c.charFormat);
-                if (!f)
-                    continue;
-                ensureMetrics(*f);
-                l.ascent = std::max(l.ascent, f->ascent);
-                l.descent = std::max(l.descent, f->descent);
-            }
-        }
-        l.height = l.ascent + l.descent + l.leading;
-        if (swfVersion_ >= 8 && l.height < 0)
-            l.height = 0;
+        const LineMetrics m = rangeMetrics(l, 0, l.length(), lineParaFormat(index));
+        l.ascent = m.ascent;
+        l.descent = m.descent;
+        l.leading = m.leading;
+        l.height = m.height;
         l.metricsValid = true;
     }
     return {l.ascent, l.descent, l.leading, l.height};
+}
+
+// The metrics the characters [begin, end) of a line have as a line of
+// their own in a paragraph of format p (an empty one: the current format's).
+LineMetrics RichEdit::rangeMetrics(const ELine& l, int32_t begin, int32_t end, const EParaFormat& p) const
+{
+    ensureMetrics(current_);
+    LineMetrics m{0, 0, toDevice(p.leading), 0};
+    if (begin >= end) {
+        m.ascent = current_.ascent;
+        m.descent = current_.descent;
+    } else {
+        int last = -1;
+        for (int32_t k = begin; k < end; ++k) {
+            const EChar& c = l.chars[size_t(k)];
+            if (c.charFormat == last)
+                continue;
+            last = c.charFormat;
+            const ECharFormat* f = getCharFormat(c.charFormat);
+            if (!f)
+                continue;
+            ensureMetrics(*f);
+            m.ascent = std::max(m.ascent, f->ascent);
+            m.descent = std::max(m.descent, f->descent);
+        }
+    }
+    m.height = m.ascent + m.descent + m.leading;
+    if (swfVersion_ >= 8 && m.height < 0)
+        m.height = 0;
+    return m;
 }
 
 const EParaFormat& RichEdit::lineParaFormat(int32_t line) const
@@ -293,7 +305,14 @@ static int32_t areaRight(const SRECT& a) { return SRECT::isEmpty(a) ? 0 : a.xmax
 static int32_t areaTop(const SRECT& a) { return SRECT::isEmpty(a) ? 0 : a.ymin; }
 static int32_t areaBottom(const SRECT& a) { return SRECT::isEmpty(a) ? 0 : a.ymax; }
 
-double RichEdit::lineStartX(int32_t line) { return startX(lineParaFormat(line), lineStartsParagraph(line)); }
+double RichEdit::lineStartX(int32_t line)
+{
+    double x = startX(lineParaFormat(line), lineStartsParagraph(line));
+    const ELine& l = *lines_[size_t(line)];
+    if (l.imageLeft > 0)
+        x = std::min<double>(std::max<double>(x, areaLeft(area_) + l.imageLeft), areaRight(area_));
+    return x;
+}
 
 double RichEdit::startX(const EParaFormat& p, bool startsParagraph) const
 {
@@ -412,6 +431,8 @@ double RichEdit::getCharX(int32_t line, int32_t index, double* lineEnd, bool noA
         }
         int32_t left = areaLeft(area_), right = areaRight(area_);
         double rightMargin = std::min(toDevice(p.rightMargin), std::max(0, right - left));
+        if (l.imageRight > 0)
+            rightMargin = std::max<double>(rightMargin, std::min(l.imageRight, std::max(0, right - left)));
         double remaining = std::max(0.0, right - start - rightMargin);
         double lineEndForAlign = end;
         double offset = 0;
@@ -657,7 +678,18 @@ const SRECT& RichEdit::applyAutoSize()
             b.xmax = int32_t(b.xmin + width);
         }
     }
-    b.ymax = int32_t(b.ymin + height);
+    b.ymax = int32_t(b.ymin + std::max<int64_t>(height, imageBottom()));
+    if (swfVersion_ >= 11 && !hasFlag(kWordWrap) && !images_.empty()) {
+        // Wide enough for every image's box.
+        int64_t box = 0;
+        for (const ImageTag& image : images_)
+            box = std::max<int64_t>(box, (int64_t(image.width) + 2 * int64_t(image.hspace)) * 20);
+        box = std::min<int64_t>(box, 0x3fffffff);
+        if (autoSize_ == kAutoRight)
+            b.xmin = int32_t(std::min<int64_t>(b.xmin, int64_t(b.xmax) - box));
+        else
+            b.xmax = int32_t(std::max<int64_t>(b.xmax, int64_t(b.xmin) + box));
+    }
     if (b.xmin != bounds_.xmin || b.xmax != bounds_.xmax || b.ymin != bounds_.ymin || b.ymax != bounds_.ymax) {
         boundsChanged_ = true;
         bounds_ = b;
@@ -737,14 +769,202 @@ char16_t RichEdit::charAt(int32_t index) const
 
 void RichEdit::relayout(int32_t firstLine, int32_t keepTail)
 {
+    const bool flow = !images_.empty();
+    if (flow) {
+        // Where an image sits depends on every line above it: the flow
+        // starts again from the top.
+        firstLine = 0;
+        keepTail = 0;
+        flowChars_ = flowHeight_ = 0;
+        imageMarginsLeft_ = true;
+        for (ImageTag& image : images_)
+            image.placed = false;
+        // The images in the order of their placeholders: the lines place
+        // them as they pass; those beside the lines being made are active.
+        flowOrder_.resize(images_.size());
+        for (size_t i = 0; i < images_.size(); ++i)
+            flowOrder_[i] = uint32_t(i);
+        std::stable_sort(flowOrder_.begin(), flowOrder_.end(),
+                         [&](uint32_t a, uint32_t b) { return images_[a].anchor < images_[b].anchor; });
+        flowNext_ = 0;
+        flowActive_.clear();
+        // An image whose placeholder starts the text sits at the top of
+        // line 0 (also one whose leading text went, or one pasted there).
+        for (; flowNext_ < flowOrder_.size() && images_[flowOrder_[flowNext_]].anchor <= 0; ++flowNext_)
+            placeImage(images_[flowOrder_[flowNext_]], 0, nullptr);
+    }
     firstLine = std::clamp(firstLine, 0, lineCount() - 1);
     for (int32_t i = firstLine; i < lineCount() - keepTail; ++i)
         i = wrapLine(i, 0);
+    if (flow) {
+        placeImagesAfterText();
+    } else if (imageMarginsLeft_) {
+        imageMarginsLeft_ = false;
+        for (auto& line : lines_)
+            if (line->imageLeft || line->imageRight) {
+                line->imageLeft = line->imageRight = 0;
+                line->xs.clear();
+                line->xsKept.clear();
+            }
+    }
     autoSizeMeasured_ = false;
     cachedTextWidth_ = -1;
 }
 
-int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsParagraph)
+int32_t ImageTag::boxWidth(const RichEdit& e) const
+{
+    return e.toDevice(int32_t(std::clamp<int64_t>((int64_t(width) + 2 * int64_t(hspace)) * 20, 0, 0x3fffffff)));
+}
+
+int32_t ImageTag::boxHeight(const RichEdit& e) const
+{
+    return e.toDevice(int32_t(std::clamp<int64_t>((int64_t(height) + 2 * int64_t(vspace)) * 20, 0, 0x3fffffff)));
+}
+
+// The room images take beside a line whose top is at `top` (the tops a
+// layout asks about only grow, so an image the lines have passed is done).
+void RichEdit::imageMarginsAt(int32_t top, int32_t& left, int32_t& right)
+{
+    left = right = 0;
+    for (size_t k = 0; k < flowActive_.size();) {
+        const ImageTag& image = images_[flowActive_[k]];
+        if (top >= image.y + image.boxHeight(*this)) {
+            flowActive_[k] = flowActive_.back();
+            flowActive_.pop_back();
+            continue;
+        }
+        ++k;
+        if (top < image.y)
+            continue;
+        const int32_t offset = image.alignRight ? image.rightOffset : image.leftOffset;
+        const int32_t room = toDevice(int32_t(std::clamp<int64_t>(
+            (int64_t(image.width) + 2 * int64_t(image.hspace) + offset) * 20, 0, 0x3fffffff)));
+        (image.alignRight ? right : left) = std::max(image.alignRight ? right : left, room);
+    }
+}
+
+// Places an image at y (under the images already on its side), with the
+// margins of its paragraph (looked up when not given).
+void RichEdit::placeImage(ImageTag& image, int32_t y, const EParaFormat* para)
+{
+    if (swfVersion_ >= 9) {
+        // An image no longer beside the lines ends above y already.
+        for (uint32_t k : flowActive_) {
+            const ImageTag& other = images_[k];
+            if (&other != &image && other.alignRight == image.alignRight)
+                y = std::max(y, other.y + other.boxHeight(*this));
+        }
+    }
+    image.y = y;
+    image.placed = true;
+    if (!para) {
+        const EChar* c = echarAt(image.anchor);
+        para = c ? getParaFormat(c->paraFormat) : nullptr;
+    }
+    if (!para)
+        para = &currentPara_;
+    image.leftOffset = para->leftMargin / 20;
+    image.rightOffset = para->rightMargin / 20;
+    if (image.height > 0)
+        flowActive_.push_back(uint32_t(&image - images_.data()));
+}
+
+// Images anchored in a line that just ended go under it (the line is
+// [begin, end) of the text, its characters those of `line` from `first`).
+void RichEdit::placeImagesInLine(const ELine& line, int32_t first, int32_t begin, int32_t end, int32_t nextTop)
+{
+    for (; flowNext_ < flowOrder_.size(); ++flowNext_) {
+        ImageTag& image = images_[flowOrder_[flowNext_]];
+        if (image.anchor > end)
+            break;
+        if (image.placed || image.anchor <= begin)
+            continue;
+        const int32_t at = image.anchor - first;
+        const EParaFormat* para =
+            at >= 0 && at < line.length() ? getParaFormat(line.chars[size_t(at)].paraFormat) : nullptr;
+        placeImage(image, nextTop, para);
+    }
+}
+
+// Whatever the lines did not place goes below all of them.
+void RichEdit::placeImagesAfterText()
+{
+    if (images_.empty())
+        return;
+    int32_t total = 0;
+    for (int32_t i = 0; i < lineCount(); ++i)
+        total += getLineMetrics(i).height;
+    for (ImageTag& image : images_)
+        if (!image.placed)
+            placeImage(image, total, nullptr);
+}
+
+double RichEdit::imagePixelsPerUnit() const
+{
+    const int32_t unit = toDevice(2000);
+    return unit == 0 ? 1.0 : 100.0 / unit;
+}
+
+int32_t RichEdit::imageBottom() const
+{
+    const double k = imagePixelsPerUnit();
+    int64_t bottom = 0;
+    for (const ImageTag& image : images_)
+        if (image.placed && image.height > 0)
+            bottom = std::max<int64_t>(bottom, std::llround((image.y * k + image.height + 2.0 * image.vspace) * 20));
+    return int32_t(std::min<int64_t>(bottom, 0x3fffffff));
+}
+
+bool RichEdit::imagePosition(const ImageTag& image, double& x, double& y)
+{
+    if (image.isFile && !image.loaded && !image.sizeGiven)
+        return false;
+    const double k = imagePixelsPerUnit();
+    int64_t scrolled = 0;
+    for (int32_t i = 0; i < scrollV_ && i < lineCount(); ++i)
+        scrolled += getLineMetrics(i).height;
+    const SRECT& b = bounds_;
+    y = image.vspace + k * image.y - std::trunc(k * double(scrolled));
+    if (swfVersion_ >= 9) {
+        y += 2;
+        if (b.ymin != 0)
+            y += b.ymin / 20 - 2;
+    }
+    if (image.alignRight) {
+        x = (double(b.xmax) - b.xmin) / 20 + (swfVersion_ >= 9 ? b.xmin / 20 : -4) - image.width - image.hspace -
+            image.rightOffset;
+    } else {
+        x = swfVersion_ >= 9 ? image.leftOffset + image.hspace + b.xmin / 20 + 2 : image.hspace + image.leftOffset;
+    }
+    return true;
+}
+
+bool RichEdit::onImageLoaded(uint32_t serial, int32_t width, int32_t height)
+{
+    for (ImageTag& image : images_) {
+        if (image.serial != serial || image.loaded)
+            continue;
+        image.loaded = true;
+        if (!image.isFile) {
+            // A library symbol keeps a size it was given and takes the
+            // rest from its object.
+            if (image.width <= 0)
+                image.width = std::clamp(width, 0, 0x7fffff);
+            if (image.height <= 0)
+                image.height = std::clamp(height, 0, 0x7fffff);
+            relayout(0, 0);
+        } else if (!image.sizeGiven) {
+            image.width = std::clamp(width, 0, 0x7fffff);
+            image.height = std::clamp(height, 0, 0x7fffff);
+            relayout(0, 0);
+        }
+        return true;
+    }
+    return false;
+}
+
+int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsParagraph, int32_t imageLeft,
+                            int32_t imageRight)
 {
     const ELine& l = *lines_[size_t(index)];
     int32_t n = l.length();
@@ -754,6 +974,10 @@ int32_t RichEdit::findBreak(int32_t index, int32_t s, int32_t e, bool startsPara
     double rightLimit = std::max<double>(left + std::min(toDevice(p.leftMargin), width),
                                          right - std::min(toDevice(p.rightMargin), width));
     double x = startX(p, startsParagraph);
+    if (imageLeft > 0)
+        x = std::min<double>(std::max<double>(x, left + imageLeft), right);
+    if (imageRight > 0)
+        rightLimit = std::max<double>(x, std::min<double>(rightLimit, right - imageRight));
     bool password = hasFlag(kPassword);
     int32_t lastFit = -1;   // last character whose end fits
     int32_t breakAt = -1;   // last break opportunity whose text fits
@@ -841,17 +1065,58 @@ int32_t RichEdit::wrapLine(int32_t index, double)
     // paragraph is not copied once per line.
     std::vector<int32_t> cuts;
     bool wrap = hasFlag(kWordWrap) && n > 0 && !(swfVersion_ >= 8 && SRECT::isEmpty(area_));
+    // With images the text flows beside them: each line's room on either
+    // side comes from the images beside its top, and a line holding an
+    // image's placeholder places that image under it.
+    const bool flow = !images_.empty();
+    int32_t top = flowHeight_;
+    std::vector<std::pair<int32_t, int32_t>> margins;
+    auto marginsHere = [&] {
+        int32_t ml = 0, mr = 0;
+        if (flow)
+            imageMarginsAt(top, ml, mr);
+        margins.emplace_back(ml, mr);
+    };
+    auto lineDone = [&](int32_t s, int32_t c) {
+        if (!flow)
+            return;
+        const EParaFormat* pf = s < n ? getParaFormat(l.chars[size_t(s)].paraFormat) : nullptr;
+        top += rangeMetrics(l, s, std::min(c, n), pf ? *pf : currentPara_).height;
+        placeImagesInLine(l, flowChars_, flowChars_ + s, flowChars_ + c, top);
+    };
+    marginsHere();
+    int32_t lastStart = 0;
     if (wrap) {
         bool first = lineStartsParagraph(index);
         for (int32_t s = 0;;) {
-            int32_t c = findBreak(index, s, e, first);
+            int32_t c = findBreak(index, s, e, first, margins.back().first, margins.back().second);
             if (c > e || c <= s)
                 break;
             cuts.push_back(c);
-            s = c;
+            lineDone(s, c);
+            s = lastStart = c;
             first = false;
+            marginsHere();
         }
     }
+    lineDone(lastStart, e + 1);
+    if (flow) {
+        flowChars_ += e + 1;
+        flowHeight_ = top;
+    }
+    // The paragraph's lines take their room beside the images (lines of
+    // a field without images keep none).
+    auto applyMargins = [&] {
+        for (size_t k = 0; k < margins.size() && index + int32_t(k) < lineCount(); ++k) {
+            ELine& line = *lines_[size_t(index) + k];
+            if (line.imageLeft != margins[k].first || line.imageRight != margins[k].second) {
+                line.imageLeft = margins[k].first;
+                line.imageRight = margins[k].second;
+                line.xs.clear();
+                line.xsKept.clear();
+            }
+        }
+    };
     if (e + 1 < n)
         cuts.push_back(e + 1);
     if (!cuts.empty()) {
@@ -874,10 +1139,12 @@ int32_t RichEdit::wrapLine(int32_t index, double)
             lines_[size_t(last + 1)]->invalidate();
         if (lines_[size_t(last)]->endsWithLineEnd() && last == lineCount() - 1)
             insertLine(last + 1);
+        applyMargins();
         return last;
     }
     if (l.endsWithLineEnd() && index == lineCount() - 1)
         insertLine(index + 1);
+    applyMargins();
     return index;
 }
 

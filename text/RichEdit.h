@@ -64,6 +64,10 @@ struct ELine {
     int32_t descent = 0;
     int32_t leading = 0;
     int32_t height = 0;
+    // Room images beside the line take on its left and right, in device
+    // units (set by wrapping).
+    int32_t imageLeft = 0;
+    int32_t imageRight = 0;
     // Cached x of each character's start relative to the line start, plus
     // the end; empty when not built.
     std::vector<double> xs;
@@ -101,6 +105,34 @@ struct ELine {
 
 struct LineMetrics {
     int32_t ascent, descent, leading, height;
+};
+
+// An image an "img" tag embeds: one placeholder character of the text
+// stands for it, the field's owner makes its display object.
+struct ImageTag {
+    int32_t anchor = 0;     // index of the placeholder character
+    std::string source;
+    bool isFile = false;    // loaded by URL, not a library symbol
+    bool loaded = false;
+    int32_t width = 0, height = 0;  // pixels, 0 = not known yet
+    bool sizeGiven = false;         // both width and height were given
+    std::string alt, linkUrl, linkTarget;
+    bool alignRight = false;
+    int32_t hspace = 8, vspace = 8;
+    bool checkPolicyFile = false;
+    bool startsText = false;
+    bool hasId = false;
+    std::string id;
+    // Layout: the top in device units from the top of the text, whether
+    // the wrapping placed it, and the paragraph margin (pixels) at placement.
+    int32_t y = 0;
+    bool placed = false;
+    int32_t leftOffset = 0, rightOffset = 0;
+    // Names the image to the owner for as long as it lives.
+    uint32_t serial = 0;
+    // The box in device units.
+    int32_t boxWidth(const class RichEdit& e) const;
+    int32_t boxHeight(const class RichEdit& e) const;
 };
 
 // The 65536-bit set a restrict pattern builds.
@@ -170,6 +202,10 @@ public:
     // Whether the HTML import keeps "img" tags: not for the content of the
     // application and runtime sandboxes, whose text drops them.
     void setImagesAllowed(bool on) { imagesAllowed_ = on; }
+    // Whether the field's owner makes the display objects of its images:
+    // only then does the import keep them as images (else the tag stays a
+    // placeholder only) and the text flow around them.
+    void setImageObjects(bool on) { imageObjects_ = on; }
 
     ECharFormat& currentFormat() { return current_; }
     EParaFormat& currentParaFormat() { return currentPara_; }
@@ -251,6 +287,19 @@ public:
 
     void setStyleSheet(std::shared_ptr<const TextStyleSheet> sheet);
     const TextStyleSheet* styleSheet() const { return styleSheet_.get(); }
+
+    // ---- embedded images -----------------------------------------------
+    const std::vector<ImageTag>& images() const { return images_; }
+    // The loaded content of a file image arrived (or a library image's
+    // object was made) with its size in pixels: an image without a given
+    // size takes it and the text flows around it again. False when no
+    // waiting image has that serial.
+    bool onImageLoaded(uint32_t serial, int32_t width, int32_t height);
+    // Where the image's object goes, in the field's pixels; false while a
+    // file waits for its size.
+    bool imagePosition(const ImageTag& image, double& x, double& y);
+    // Pixels per device unit vertically.
+    double imagePixelsPerUnit() const;
 
     // ---- input-method composition --------------------------------------
     // The text being composed replaces the previous composition as untyped
@@ -368,7 +417,8 @@ private:
     int32_t indentSum(int32_t line) const;
     const std::vector<double>& lineXs(int32_t line);
     int32_t wrapLine(int32_t line, double averageWidth);
-    int32_t findBreak(int32_t line, int32_t start, int32_t paragraphEnd, bool startsParagraph);
+    int32_t findBreak(int32_t line, int32_t start, int32_t paragraphEnd, bool startsParagraph, int32_t imageLeft,
+                      int32_t imageRight);
     double startX(const EParaFormat& p, bool startsParagraph) const;
     double nextTabFor(const EParaFormat& p, double x, const ECharFormat& f) const;
     void setTextArea(const SRECT& area);
@@ -377,6 +427,13 @@ private:
     double nextTab(int32_t line, double x, const ECharFormat& f);
     int32_t countedLines() const;
     void importHtml(std::string_view text);
+    void removeImagesInRange(int32_t begin, int32_t end);
+    void imageMarginsAt(int32_t top, int32_t& left, int32_t& right);
+    void placeImagesInLine(const ELine& line, int32_t first, int32_t begin, int32_t end, int32_t nextTop);
+    void placeImage(ImageTag& image, int32_t y, const EParaFormat* para);
+    void placeImagesAfterText();
+    LineMetrics rangeMetrics(const ELine& l, int32_t begin, int32_t end, const EParaFormat& p) const;
+    int32_t imageBottom() const;
     // Replaces the selection with HTML, keeping its formats (a rich paste
     // of plain, the same text without them).
     void replaceSelHtml(std::string_view html, std::u16string_view plain);
@@ -388,6 +445,7 @@ private:
     bool condenseWhite_ = false;
     bool allowLargeSizes_ = false;
     bool imagesAllowed_ = true;
+    bool imageObjects_ = false;
     int32_t maxChars_ = 0;
     int language_ = 1;
 
@@ -425,6 +483,16 @@ private:
     void moveLine(int32_t delta, bool extend);
     void movePage(int32_t direction, bool extend);
     void deleteAndPlace(int32_t begin, int32_t end);
+
+    std::vector<ImageTag> images_;
+    uint32_t imageSerial_ = 0;
+    // Wrapping's running totals: characters and height of the lines before.
+    int32_t flowChars_ = 0;
+    int32_t flowHeight_ = 0;
+    bool imageMarginsLeft_ = false;  // lines may still keep room beside images
+    std::vector<uint32_t> flowOrder_;   // image indexes by anchor
+    size_t flowNext_ = 0;               // the next of them the lines reach
+    std::vector<uint32_t> flowActive_;  // placed images lines may still pass beside
 
     uint32_t editCount_ = 0;
     int32_t selBegin_ = 0;

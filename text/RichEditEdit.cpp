@@ -191,8 +191,33 @@ void RichEdit::deleteRange(int32_t begin, int32_t end)
         last.invalidate();
         deleteLines(a.line + 1, b.line - 1);
     }
+    removeImagesInRange(begin, end);
     if (!batchInsert_)
         relayout(std::max(0, a.line - 1), linesAfterParagraphOf(begin));
+}
+
+// The images whose placeholders were in [begin, end) go; the anchors of
+// later ones move back with the text.
+void RichEdit::removeImagesInRange(int32_t begin, int32_t end)
+{
+    if (images_.empty())
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < images_.size(); ++i) {
+        ImageTag& image = images_[i];
+        if (image.anchor >= begin && image.anchor < end)
+            continue;
+        if (image.anchor >= end)
+            image.anchor -= end - begin;
+        if (kept != i)
+            images_[kept] = std::move(image);
+        ++kept;
+    }
+    images_.resize(kept);
+    // Indexes into the list: the next layout makes them again.
+    flowOrder_.clear();
+    flowNext_ = 0;
+    flowActive_.clear();
 }
 
 // Lines after the end of the paragraph holding the index: an edit does not
@@ -300,6 +325,11 @@ void RichEdit::replaceSel(std::u16string_view text, bool typed)
             length_ -= overwritten;
         }
         insertSplitting(p.line, p.offset, chars);
+        // Images after the caret keep their placeholders.
+        const int32_t added = int32_t(chars.size()) - overwritten;
+        for (ImageTag& image : images_)
+            if (image.anchor >= caret)
+                image.anchor += added;
         if (!batchInsert_)
             relayout(std::max(0, p.line - (swfVersion_ >= 7 ? 1 : 0)), linesAfterParagraphOf(caret + int32_t(chars.size())));
     }

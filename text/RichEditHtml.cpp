@@ -63,6 +63,7 @@ private:
     ECharFormat base_;
     bool paragraphOpen_ = false;
     bool styled_ = false;
+    bool startsText_ = true;
 };
 
 bool HtmlImport::applyStyle(std::string_view name, bool isTag)
@@ -264,11 +265,40 @@ void HtmlImport::handleTag(const XMLTag& tag)
         if (!hidden())
             insertChar(u'\t');
     } else if (name == "img") {
-        // Images in text need the loader of the display list; the tag is
-        // kept as its placeholder text so that export writes it back.
+        // One placeholder space stands for the image; its format keeps the
+        // tag's text so that export writes it back, and the field's owner
+        // makes the image's display object.
         const std::string* src = tag.getAttribute("src");
         if (v < 7 || !src || !f_.imagesAllowed_)
             return;
+        ImageTag image;
+        image.source = *src;
+        for (const char* ext : {".jpg", ".swf", ".png", ".gif", ".JPG", ".SWF", ".PNG", ".GIF"})
+            if (src->find(ext) != std::string::npos)
+                image.isFile = true;
+        int32_t number = 0;
+        bool hasWidth = false, hasHeight = false;
+        if (const std::string* a = tag.getAttribute("width"); a && parseDecimal(*a, number))
+            image.width = std::max(0, number), hasWidth = true;
+        if (const std::string* a = tag.getAttribute("height"); a && parseDecimal(*a, number))
+            image.height = std::max(0, number), hasHeight = true;
+        image.sizeGiven = hasWidth && hasHeight && image.width > 0 && image.height > 0;
+        if (const std::string* a = tag.getAttribute("vspace"); a && parseDecimal(*a, number))
+            image.vspace = std::clamp(number, 0, 0x7fff);
+        if (const std::string* a = tag.getAttribute("hspace"); a && parseDecimal(*a, number))
+            image.hspace = std::clamp(number, 0, 0x7fff);
+        if (const std::string* a = tag.getAttribute("alt"))
+            image.alt = *a;
+        if (const std::string* a = tag.getAttribute("id"))
+            image.id = *a, image.hasId = true;
+        if (const std::string* a = tag.getAttribute("align"))
+            image.alignRight = *a == "right";
+        if (const std::string* a = tag.getAttribute("checkPolicyFile"))
+            image.checkPolicyFile = *a == "true";
+        image.linkUrl = cur.url;
+        image.linkTarget = cur.target;
+        image.startsText = startsText_;
+        image.anchor = std::max(f_.selBegin_, f_.selEnd_);
         std::string html = "<IMG SRC=\"" + *src + "\"";
         static const char* const attrs[] = {"width", "height", "alt", "id", "align", "vspace", "hspace", "checkPolicyFile"};
         for (const char* a : attrs) {
@@ -295,9 +325,15 @@ void HtmlImport::handleTag(const XMLTag& tag)
         cur.imageHtml = html;
         cur.size = -40;
         cur.invalidateMetrics();
-        if (!hidden())
+        const bool shown = !hidden();
+        if (shown)
             insertChar(u' ');
         pop();
+        if (shown && f_.imageObjects_) {
+            image.serial = ++f_.imageSerial_;
+            f_.images_.push_back(std::move(image));
+        }
+        startsText_ = false;
     } else if (name == "span") {
         push("span");
         if (const std::string* cls = tag.getAttribute("class"))
@@ -372,6 +408,7 @@ void HtmlImport::run(std::string_view text)
             }
             if (!piece.empty())
                 insert(decodeText(piece, v));
+            startsText_ = false;
         } else if (tag.type == XMLTag::kTag) {
             handleTag(tag);
         }
@@ -380,6 +417,7 @@ void HtmlImport::run(std::string_view text)
         f_.batchInsert_ = false;
         f_.relayout(0, 0);
     }
+    f_.placeImagesAfterText();
 }
 
 void RichEdit::importHtml(std::string_view text)

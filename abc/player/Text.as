@@ -5,6 +5,15 @@ package tevix.text {
 
 import tevix.display.DisplayObject;
 import tevix.display.InteractiveObject;
+import tevix.display.Loader;
+import tevix.display.LoaderInfo;
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.IOErrorEvent;
+import tevix.events.SecurityErrorEvent;
+import tevix.net.URLRequest;
+import tevix.system.ApplicationDomain;
+import tevix.system.LoaderContext;
 import tevix.errors.IllegalOperationError;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
@@ -54,6 +63,10 @@ internal native function textRendererNumber(what:int):Number;
 internal native function textRendererSetNumber(what:int, value:Number):void;
 [native("player_textRendererSetTable")]
 internal native function textRendererSetTable(fontName:String, style:int, light:Boolean, rows:Array):void;
+[native("player_textImages")]
+internal native function textImages(field:*):Array;
+[native("player_textImageLoaded")]
+internal native function textImageLoaded(field:*, serial:int, width:int, height:int):Boolean;
 [native("player_textGetFormat")]
 internal native function textGetFormat(field:*, begin:int, end:int):Array;
 [native("player_textSetFormat")]
@@ -570,9 +583,9 @@ public class TextField extends InteractiveObject {
     }
 
     public function get text():String { return textString(this, 0); }
-    public function set text(value:String):void { nonNull(value, "text"); textSetString(this, 0, value); }
+    public function set text(value:String):void { nonNull(value, "text"); textSetString(this, 0, value); syncImages(); }
     public function get htmlText():String { return textString(this, 1); }
-    public function set htmlText(value:String):void { nonNull(value, "text"); textSetString(this, 1, value); }
+    public function set htmlText(value:String):void { nonNull(value, "text"); textSetString(this, 1, value); syncImages(); }
     public function getRawText():String { return textString(this, 3); }
     public function get restrict():String { return textString(this, 2); }
     public function set restrict(value:String):void { textSetString(this, 2, value); }
@@ -580,7 +593,7 @@ public class TextField extends InteractiveObject {
     public function get length():int { return textNumber(this, 0); }
     public function get numLines():int { return textNumber(this, 1); }
     public function get scrollV():int { return textNumber(this, 2); }
-    public function set scrollV(value:int):void { textSetNumber(this, 2, value); }
+    public function set scrollV(value:int):void { textSetNumber(this, 2, value); syncImages(); }
     public function get maxScrollV():int { return textNumber(this, 3); }
     public function get bottomScrollV():int { return textNumber(this, 4); }
     public function get scrollH():int { return textNumber(this, 5); }
@@ -666,14 +679,15 @@ public class TextField extends InteractiveObject {
         var mode:int = AUTO_SIZES.indexOf(value);
         if (mode < 0) PlayerGlue.throwError(ArgumentError, 2008, "autoSize");
         textSetNumber(this, 16, mode);
+        syncImages();
     }
 
     // A text field's width and height are its bounds: setting them moves
     // the edges (and rewraps) rather than scaling the object.
     override public function get width():Number { return textNumber(this, 17) * scaleX; }
-    override public function set width(value:Number):void { if (!isNaN(value)) textSetNumber(this, 17, value); }
+    override public function set width(value:Number):void { if (!isNaN(value)) { textSetNumber(this, 17, value); syncImages(); } }
     override public function get height():Number { return textNumber(this, 18) * scaleY; }
-    override public function set height(value:Number):void { if (!isNaN(value)) textSetNumber(this, 18, value); }
+    override public function set height(value:Number):void { if (!isNaN(value)) { textSetNumber(this, 18, value); syncImages(); } }
 
     public function get styleSheet():StyleSheet { return m_styleSheet as StyleSheet; }
     public function set styleSheet(value:StyleSheet):void {
@@ -691,6 +705,7 @@ public class TextField extends InteractiveObject {
         nonNull(newText, "text");
         var n:int = length;
         textReplace(this, n, n, newText);
+        syncImages();
     }
     private function noSheet():void {
         if (m_styleSheet != null) PlayerGlue.throwError(IllegalOperationError, 2009);
@@ -700,12 +715,14 @@ public class TextField extends InteractiveObject {
         noSheet();
         if (endIndex < beginIndex || beginIndex < 0 || endIndex < 0) return;
         textReplace(this, beginIndex, endIndex, newText);
+        syncImages();
     }
     public function replaceSelectedText(value:String):void {
         nonNull(value, "text");
         noSheet();
         var a:int = selectionBeginIndex, b:int = selectionEndIndex;
         textReplace(this, a, b, value);
+        syncImages();
         textQuery(this, 5, a + value.length, a + value.length);
     }
     public function setSelection(beginIndex:int, endIndex:int):void { textQuery(this, 5, beginIndex, endIndex); }
@@ -786,11 +803,161 @@ public class TextField extends InteractiveObject {
         textSetFormat(this, -2, -2, format.m_values);
     }
 
-    // The display object an img tag with this id placed in the text; the
-    // field places none here, so no id names one.
+    // The display object an img tag with this id placed in the text (a
+    // Loader for a file, the symbol's instance for a library image).
     public function getImageReference(id:String):DisplayObject {
         nonNull(id, "name");
-        return null;
+        return childNamed(id);
+    }
+
+    // The display objects of the embedded images by serial, and the
+    // serial of each loader still loading.
+    private var m_images:Object = null;
+    private var m_imageMasks:Object = null;
+    private var m_imageLoads:Dictionary = null;
+    private var m_imageListening:Boolean = false;
+
+    // Makes the objects of new images, removes those whose placeholders
+    // went, and puts every object where the text leaves room for it.
+    private function syncImages():void {
+        var list:Array = textImages(this);
+        if (list == null && m_images == null) return;
+        var made:Object = m_images != null ? m_images : {};
+        m_images = made;
+        if (m_imageMasks == null) m_imageMasks = {};
+        // Each image is clipped to the field's box less its bottom gutter.
+        var maskWidth:Number = textNumber(this, 17), maskHeight:Number = Math.max(0, textNumber(this, 18) - 3);
+        var live:Object = {};
+        for (var i:int = 0; list != null && i + 11 < list.length; i += 12) {
+            var serial:int = list[i];
+            live[serial] = true;
+            var object:DisplayObject = made[serial];
+            if (object == null) {
+                object = makeImage(serial, list[i + 1], list[i + 2], list[i + 3], list[i + 4], list[i + 5],
+                                   list[i + 6], list[i + 10]);
+                if (object == null) continue;
+                made[serial] = object;
+            }
+            if (list[i + 7]) {
+                object.x = list[i + 8];
+                object.y = list[i + 9];
+                var clip:Sprite = m_imageMasks[serial];
+                if (clip == null) {
+                    clip = new Sprite();
+                    m_imageMasks[serial] = clip;
+                    insertChild(clip, childCount());
+                    object.mask = clip;
+                }
+                if (clip.width != maskWidth || clip.height != maskHeight) {
+                    clip.graphics.clear();
+                    clip.graphics.beginFill(0xffffff);
+                    clip.graphics.drawRect(0, 0, maskWidth, maskHeight);
+                    clip.graphics.endFill();
+                }
+            }
+        }
+        for (var key:String in made) {
+            if (live[key]) continue;
+            var gone:DisplayObject = made[key];
+            delete made[key];
+            if (m_imageLoads != null) {
+                var l:Loader = gone as Loader;
+                if (l != null && m_imageLoads[l.contentLoaderInfo] !== undefined) {
+                    delete m_imageLoads[l.contentLoaderInfo];
+                    try { l.close(); } catch (e:Error) {}
+                }
+            }
+            if (gone.parentUnchecked === this) unlinkChild(gone);
+            var goneMask:Sprite = m_imageMasks[key];
+            if (goneMask != null) {
+                delete m_imageMasks[key];
+                gone.mask = null;
+                if (goneMask.parentUnchecked === this) unlinkChild(goneMask);
+            }
+        }
+        // Typing and scrolling move or remove images too.
+        if (!m_imageListening) {
+            m_imageListening = true;
+            addEventListener(Event.CHANGE, imagesMoved);
+            addEventListener(Event.SCROLL, imagesMoved);
+        }
+    }
+
+    private function imagesMoved(e:Event):void {
+        if (e.target === this) syncImages();
+    }
+
+    // A library symbol by class name, else a file through a loader; the
+    // object is named by the id, and its name is the id when none was given.
+    private function makeImage(serial:int, source:String, isFile:Boolean, id:String, width:int, height:int,
+                               sizeGiven:Boolean, checkPolicyFile:Boolean):DisplayObject {
+        var object:DisplayObject = null;
+        if (!isFile) {
+            try {
+                var cls:Class = ApplicationDomain.currentDomain.getDefinition(source) as Class;
+                object = new cls() as DisplayObject;
+            } catch (e:Error) {
+                object = null;
+            }
+        }
+        var loader:Loader = null;
+        if (object == null) {
+            loader = new Loader();
+            object = loader;
+        }
+        if (id != null) object.name = id;
+        insertChild(object, childCount());
+        if (loader == null) {
+            if (width > 0) object.width = width;
+            if (height > 0) object.height = height;
+            textImageLoaded(this, serial, object.width, object.height);
+            return object;
+        }
+        if (m_imageLoads == null) m_imageLoads = new Dictionary();
+        var info:LoaderInfo = loader.contentLoaderInfo;
+        m_imageLoads[info] = serial;
+        info.addEventListener(Event.COMPLETE, imageArrived);
+        // A file that cannot be had leaves its image empty: nothing more.
+        info.addEventListener(IOErrorEvent.IO_ERROR, imageFailed);
+        info.addEventListener(SecurityErrorEvent.SECURITY_ERROR, imageFailed);
+        try {
+            loader.load(new URLRequest(source), new LoaderContext(checkPolicyFile));
+        } catch (e:Error) {
+            delete m_imageLoads[info];
+        }
+        return object;
+    }
+
+    private function imageFailed(e:Event):void {
+        if (m_imageLoads != null) delete m_imageLoads[e.target];
+    }
+
+    private function imageArrived(e:Event):void {
+        var info:LoaderInfo = e.target as LoaderInfo;
+        if (m_imageLoads == null || info == null || m_imageLoads[info] === undefined) return;
+        var serial:int = m_imageLoads[info];
+        delete m_imageLoads[info];
+        var list:Array = textImages(this);
+        var sizeGiven:Boolean = false, width:int = 0, height:int = 0;
+        for (var i:int = 0; list != null && i + 11 < list.length; i += 12)
+            if (list[i] == serial) {
+                width = list[i + 4];
+                height = list[i + 5];
+                sizeGiven = list[i + 6];
+            }
+        var loadedWidth:int = info.width, loadedHeight:int = info.height;
+        if (!textImageLoaded(this, serial, loadedWidth, loadedHeight)) return;
+        if (sizeGiven) {
+            // The content is scaled to the size the tag gave.
+            var owner:Loader = info.loader as Loader;
+            var content:DisplayObject = owner != null ? owner.contentObject() : null;
+            if (content != null && loadedWidth > 0 && loadedHeight > 0) {
+                content.scaleX = width / loadedWidth;
+                content.scaleY = height / loadedHeight;
+            }
+        }
+        syncImages();
+        if (!sizeGiven) dispatchEvent(new Event(Event.CHANGE, true, false));
     }
 
     // Whether the movie embeds a DefineFont2/3 of that name and style.

@@ -315,6 +315,8 @@ void player_textSetString(MethodEnv* env, Atom field, int32_t what, String* valu
             const int32_t context = f && f->makerContext >= 0 ? f->makerContext : core->contextOfNode(node);
             int sandbox = core->securityAt(context).identity.sandbox;
             e->setImagesAllowed(sandbox != coreplayer::kSandboxApplication && sandbox != coreplayer::kSandboxRuntime);
+            // The script field makes the objects of its images.
+            e->setImageObjects(true);
         }
         change = e->setText(utf8(value), what == 1);
     }
@@ -723,4 +725,43 @@ String* player_staticText(MethodEnv* env, Atom object)
     if (!coreplayer::staticTextString(def, version >= 10 ? u"\n" : nullptr, text))
         return nullptr;
     return toScript16(env, text);
+}
+
+// ---- embedded images --------------------------------------------------
+
+ScriptObject* player_textImages(MethodEnv* env, Atom field)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e || e->images().empty())
+        return nullptr;
+    AvmCore* core = env->core();
+    ScriptObject* out = env->toplevel()->newArray(0);
+    uint32_t n = 0;
+    auto put = [&](Atom a) { out->setUintProperty(n++, a); };
+    for (const coreplayer::ImageTag& image : e->images()) {
+        double x = 0, y = 0;
+        const bool placed = e->imagePosition(image, x, y);
+        put(core->uintToAtom(image.serial));
+        put(toScript(env, image.source)->toAtom());
+        put(booleanToAtom(image.isFile));
+        put(image.hasId ? toScript(env, image.id)->toAtom() : nullObjectAtom);
+        put(core->intToAtom(image.width));
+        put(core->intToAtom(image.height));
+        put(booleanToAtom(image.sizeGiven));
+        put(booleanToAtom(placed));
+        put(core->doubleToAtom(x));
+        put(core->doubleToAtom(y));
+        put(booleanToAtom(image.checkPolicyFile));
+        put(booleanToAtom(image.loaded));
+    }
+    return out;
+}
+
+bool player_textImageLoaded(MethodEnv* env, Atom field, int32_t serial, int32_t width, int32_t height)
+{
+    RichEdit* e = fieldOf(field);
+    if (!e || !e->onImageLoaded(uint32_t(serial), width, height))
+        return false;
+    changed(env, field);
+    return true;
 }

@@ -57,3 +57,13 @@ void player_textRendererSetTable(skarvel::MethodEnv* env, skarvel::String* fontN
 // The text of a static text object, lines joined by a line feed for content
 // of version 10 and later (run together before); null for other objects.
 skarvel::String* player_staticText(skarvel::MethodEnv* env, skarvel::Atom object);
+// The field's embedded images, null when it has none: for each, 12 values:
+// serial, source, whether it is a file, id (null when none), width, height
+// (pixels, 0 when not known), whether both sizes were given, whether it has
+// a position yet, x, y (the field's pixels), checkPolicyFile, loaded.
+skarvel::ScriptObject* player_textImages(skarvel::MethodEnv* env, skarvel::Atom field);
+// The content of an image arrived (a file) or was made (a library symbol)
+// with its size in pixels: the text flows around it again. False when no
+// waiting image has that serial.
+bool player_textImageLoaded(skarvel::MethodEnv* env, skarvel::Atom field, int32_t serial, int32_t width,
+                            int32_t height);

@@ -112,6 +112,54 @@ TEST(TextHtml, ImagesAreDroppedWhereTheFieldRefusesThem)
     EXPECT_EQ(f.edit->getHtmlText().find("IMG"), std::string::npos);
 }
 
+TEST(TextHtml, ImagesAreKeptOnlyWhereTheOwnerMakesTheirObjects)
+{
+    // A field whose owner makes no image objects keeps the tag as its
+    // placeholder only: no room is taken beside the text.
+    HtmlField plain(10, true);
+    EXPECT_TRUE(plain.edit->setText("<img src=\"a.png\" width=\"30\" height=\"20\">b", true));
+    EXPECT_EQ(plain.edit->getText(), " b");
+    EXPECT_TRUE(plain.edit->images().empty());
+    EXPECT_NE(plain.edit->getHtmlText().find("<IMG SRC=\"a.png\" WIDTH=\"30\" HEIGHT=\"20\">"), std::string::npos);
+    EXPECT_EQ(plain.edit->line(0).imageLeft, 0);
+
+    HtmlField f(10, true);
+    f.edit->setImageObjects(true);
+    EXPECT_TRUE(f.edit->setText("<img src=\"a.png\" width=\"30\" height=\"20\" hspace=\"0\">b", true));
+    ASSERT_EQ(f.edit->images().size(), 1u);
+    EXPECT_TRUE(f.edit->images()[0].isFile);
+    EXPECT_TRUE(f.edit->images()[0].sizeGiven);
+    EXPECT_EQ(f.edit->line(0).imageLeft, 30);
+}
+
+TEST(TextHtml, ManyImagesStackAndGoWithTheirPlaceholders)
+{
+    // Right-aligned images of one paragraph stack under each other, each
+    // box 10 pixels high; deleting the first half of the placeholders
+    // removes those images and the rest move up.
+    HtmlField f(10, true);
+    f.edit->setFlag(RichEdit::kWordWrap, true);
+    f.edit->setImageObjects(true);
+    const int n = 3000;
+    std::string html;
+    for (int i = 0; i < n; ++i)
+        html += "<img src=\"Sym\" width=\"10\" height=\"6\" align=\"right\" hspace=\"1\" vspace=\"2\">";
+    html += "text";
+    EXPECT_TRUE(f.edit->setText(html, true));
+    ASSERT_EQ(f.edit->images().size(), size_t(n));
+    for (int i = 0; i < n; ++i) {
+        ASSERT_TRUE(f.edit->images()[size_t(i)].placed) << i;
+        ASSERT_EQ(f.edit->images()[size_t(i)].y, 10 * i) << i;
+    }
+    EXPECT_EQ(f.edit->line(0).imageRight, 12);
+    f.edit->deleteRange(0, n / 2);
+    f.edit->relayout(0, 0);
+    ASSERT_EQ(f.edit->images().size(), size_t(n / 2));
+    EXPECT_EQ(f.edit->images()[0].anchor, 0);
+    EXPECT_EQ(f.edit->images().back().anchor, n / 2 - 1);
+    EXPECT_EQ(f.edit->images().back().y, 10 * (n / 2 - 1));
+}
+
 TEST(TextHtml, SettingTheSameHtmlTwiceChangesNothing)
 {
     HtmlField f;

@@ -1,0 +1,13 @@
+# Images embedded in text fields: the application movie TextImages loads
+# TextImagesKid from the loopback HTTP peer, beside the image files in
+# images/ (run_text_images.py; the expected lines are in TextImages.trace).
+qel_content_extra_movie(text TextImages)
+qel_content_extra_movie(text TextImagesKid)
+find_package(Python3 COMPONENTS Interpreter)
+set(text_out ${CMAKE_CURRENT_BINARY_DIR}/content/text)
+add_test(NAME content.text.TextImages
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_text_images.py $<TARGET_FILE:qel>
+                 ${PROJECT_SOURCE_DIR}/tests/net/http_peer.py ${text_out}/TextImages.swf ${text_out}/TextImagesKid.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/images ${CMAKE_CURRENT_LIST_DIR}/TextImages.trace ${text_out}/TextImages.out
+                 --frames 40 --end-on-trace done)
+set_tests_properties(content.text.TextImages PROPERTIES TIMEOUT 120)
