@@ -206,8 +206,13 @@ bool BitmapFillProcs::build(RColor* c) {
     const bool shrinks = std::max(magnitude(m.a), magnitude(m.c)) > 0x10000 ||
                          std::max(magnitude(m.b), magnitude(m.d)) > 0x10000;
     if (modern && (owner->qualityFlags & 4) && s->smooth && shrinks) {
-        s->du0 = std::min(m.a, 0) + std::min(m.c, 0);
-        s->dv0 = std::min(m.b, 0) + std::min(m.d, 0);
+        // Two negative terms of a huge matrix can pass the int range.
+        auto footprint = [](int32_t p, int32_t q) {
+            const int64_t sum = int64_t(std::min(p, 0)) + std::min(q, 0);
+            return int32_t(std::max<int64_t>(sum, INT32_MIN));
+        };
+        s->du0 = footprint(m.a, m.c);
+        s->dv0 = footprint(m.b, m.d);
         s->useBox = true;
         s->box = BoxFilterSpan{b, s->clipped, c->blendMode, m.a, m.b, m.c, m.d};
     } else if (modern) {
