@@ -70,3 +70,30 @@ foreach(src IN LISTS rtmp_sol_movies)
                    ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.out --frames 1)
   set_tests_properties(content.rtmp.sol.${name} PROPERTIES TIMEOUT 90)
 endforeach()
+
+# Route movies run in a network namespace of their own (fixed fallback ports,
+# an address only tinyproxy reaches) by tests/net/rtmp/peers/run_movie_in_netns.py.
+file(GLOB rtmp_route_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/routes/*.as)
+foreach(src IN LISTS rtmp_route_movies)
+  get_filename_component(name ${src} NAME_WE)
+  set(id content_rtmp_routes_${name})
+  file(STRINGS ${src} head LIMIT_COUNT 1)
+  set(version 13)
+  if(head MATCHES "^// swf-version: ([0-9]+)")
+    set(version ${CMAKE_MATCH_1})
+  endif()
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/rtmp/routes/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmp/routes/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  add_test(NAME content.rtmp.routes.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_in_netns.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/routes/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/routes/${name}.trace
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/routes/${name}.out
+                   --clock real --seconds 45 --end-on-trace done)
+  set_tests_properties(content.rtmp.routes.${name} PROPERTIES TIMEOUT 90)
+endforeach()
