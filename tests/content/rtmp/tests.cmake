@@ -97,3 +97,26 @@ foreach(src IN LISTS rtmp_route_movies)
                    --clock real --seconds 45 --end-on-trace done)
   set_tests_properties(content.rtmp.routes.${name} PROPERTIES TIMEOUT 90)
 endforeach()
+
+# Movies of remote shared objects kept on the device, run twice against one
+# application peer in one storage folder by
+# tests/net/rtmp/peers/run_stored_movie.py, which reads their ".sor" files.
+file(GLOB rtmp_stored_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/stored/*.as)
+foreach(src IN LISTS rtmp_stored_movies)
+  get_filename_component(name ${src} NAME_WE)
+  set(id content_rtmp_stored_${name})
+  qel_abc_block(NAME ${id}
+    SOURCES ${src}
+    OUTPUT content/rtmp/stored/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmp/stored/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+  add_test(NAME content.rtmp.stored.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_stored_movie.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/stored/${name}.swf
+                   ${CMAKE_CURRENT_LIST_DIR}/stored/${name}.trace
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/stored/${name}.out
+                   --clock real --seconds 20 --end-on-trace done)
+  set_tests_properties(content.rtmp.stored.${name} PROPERTIES TIMEOUT 90)
+endforeach()
