@@ -200,7 +200,7 @@ public class NetConnection extends EventDispatcher {
         }
         m_protocol = "rtmp";
         m_route = 0;
-        m_id = rtmpOpen(target.host, target.explicitPort ? target.port : 0, scheme, m_contentType, m_proxyType);
+        m_id = rtmpOpen(target.host, target.explicitPort ? target.port : -1, scheme, m_contentType, m_proxyType);
         if (m_id == 0) {
             connectFailed();
             PlayerGlue.throwError(IOError, 2129, text);

@@ -128,8 +128,8 @@ int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port, int32_t scheme,
         return 0;
     coreplayer::RtmpRouteRequest route;
     route.scheme = scheme;
-    // Port 0: the URI named none.
-    route.explicitPort = port != 0;
+    // Port -1: the URI named none.
+    route.explicitPort = port != -1;
     route.olderContent = static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity.swfVersion < 17;
     route.contentType = contentType ? coreplayer::scriptText(contentType) : "";
     std::string proxy = proxyType ? coreplayer::scriptText(proxyType) : "";

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:"; `port` 0 when the URI named
+// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:"; `port` -1 when the URI named
 // none; `proxyType` the script's proxy mode text.
 int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t port, int32_t scheme,
                      skarvel::String* contentType, skarvel::String* proxyType);
