@@ -98,26 +98,19 @@ TEST(NetworkInfoTest, HostSettingsFromTheEnvironment) {
         had[i] = v != nullptr;
         kept[i] = v ? v : "";
     }
+    // "host:port" of the proxy that settings read now give, "" for none.
+    auto proxyOf = [](bool https) {
+        SystemProxySettings s;
+        std::string host;
+        int port = 0;
+        return s.getProxyFor("a.example.com", https, host, port) ? host + ":" + std::to_string(port) : "";
+    };
     setenv("http_proxy", "http://proxy.example.net:8080/", 1);
     unsetenv("https_proxy");
-    {
-        SystemProxySettings s;
-        std::string host;
-        int port = 0;
-        EXPECT_TRUE(s.getProxyFor("a.example.com", false, host, port));
-        EXPECT_EQ(host, "proxy.example.net");
-        EXPECT_EQ(port, 8080);
-        EXPECT_FALSE(s.getProxyFor("a.example.com", true, host, port)) << "https has none of its own";
-    }
+    EXPECT_EQ(proxyOf(false), "proxy.example.net:8080");
+    EXPECT_EQ(proxyOf(true), "") << "https has none of its own";
     setenv("https_proxy", "secure.example.net:3129", 1);
-    {
-        SystemProxySettings s;
-        std::string host;
-        int port = 0;
-        EXPECT_TRUE(s.getProxyFor("a.example.com", true, host, port));
-        EXPECT_EQ(host, "secure.example.net");
-        EXPECT_EQ(port, 3129);
-    }
+    EXPECT_EQ(proxyOf(true), "secure.example.net:3129");
     for (int i = 0; i < 2; i++) {
         if (had[i])
             setenv(names[i], kept[i].c_str(), 1);

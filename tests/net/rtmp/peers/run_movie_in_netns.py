@@ -22,7 +22,6 @@ usage: run_movie_in_netns.py QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import time
@@ -102,16 +101,8 @@ def start_tinyproxy(out, name, auth):
                 "LogFile \"%s/%s.log\"\nLogLevel Info\nAllow 127.0.0.1\nDisableViaHeader Yes\n" % (out, name) +
                 ("BasicAuth player secret\n" if auth else ""))
     proc = subprocess.Popen(["tinyproxy", "-d", "-c", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(300):
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return proc, port
-        except OSError:
-            if proc.poll() is not None:
-                break
-            time.sleep(0.02)
-    proc.kill()
-    sys.exit("tinyproxy did not start (see %s/%s.log)" % (out, name))
+    peers.wait_for_port(proc, port, "tinyproxy did not start (see %s/%s.log)" % (out, name))
+    return proc, port
 
 
 def main():
