@@ -3,6 +3,7 @@
 #include "net/NetworkInfo.h"
 #include "net/URLStream.h"
 
+#include <cctype>
 #include <chrono>
 
 namespace coreplayer {
@@ -115,6 +116,8 @@ bool RtmpConnection::start(const Target& target) {
     if (target.host.empty() || target.port <= 0 || target.port > 65535 || !attempts_.empty())
         return false;
     target_ = target;
+    for (char& c : target_.host)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     attempts_ = plan(target);
     next_ = 0;
     return startNextAttempt();
