@@ -173,6 +173,22 @@ bool RtmpConnection::startNextAttempt() {
     return false;
 }
 
+const char* RtmpConnection::tlsFailureStatus(int result) {
+    switch (result) {
+    case kTlsCertApiError: return "NetConnection.Connect.CertificateAPIError";
+    case kTlsCertExpired: return "NetConnection.Connect.CertificateExpired";
+    case kTlsCertInvalid:
+    case kTlsInvalidChain:
+    case kTlsCertNotYetValid: return "NetConnection.Connect.CertificateInvalid";
+    case kTlsPrincipalMismatch: return "NetConnection.Connect.CertificatePrincipalMismatch";
+    case kTlsCertRevoked: return "NetConnection.Connect.CertificateRevoked";
+    case kTlsUntrustedSigners: return "NetConnection.Connect.CertificateUntrustedSigner";
+    case kTlsHandshakeFailed: return "NetConnection.Connect.SSLHandshakeFailed";
+    case kTlsNotAvailable: return "NetConnection.Connect.SSLNotAvailable";
+    default: return nullptr; // no connection to the server (or through the proxy), or no failure
+    }
+}
+
 std::vector<std::string> RtmpConnection::takeStatusCodes() {
     std::vector<std::string> out;
     out.swap(statusCodes_);
@@ -284,6 +300,9 @@ void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
         int status = socket_ ? socket_->proxyStatus() : -1;
         if (status == 401 || status == 407)
             statusCodes_.push_back("NetConnection.Connect.ProxyAuthFailed");
+        // So does a TLS connection that failed once the server answered.
+        if (const char* code = socket_ && tls_ ? tlsFailureStatus(socket_->tlsResult()) : nullptr)
+            statusCodes_.push_back(code);
         if (startNextAttempt())
             return;
     }

@@ -52,8 +52,11 @@ public:
     // "proxy 1935", "proxy-tls 443", "tunnel 80", "secure-tunnel 443".
     static std::vector<std::string> attemptOrder(const Target& target);
     // The status codes the routes gave on the way (a proxy refusing the
-    // credentials); each is taken once.
+    // credentials, a server's certificate refused); each is taken once.
     std::vector<std::string> takeStatusCodes();
+    // The status code of a failed TLS connection (a TlsResult), or null
+    // when it reports none.
+    static const char* tlsFailureStatus(int result);
     // The proxy request of a CONNECT tunnel to host and port.
     static std::string connectRequest(const std::string& host, int port, bool spaced);
     Route route() const { return route_; }
