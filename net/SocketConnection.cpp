@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -124,8 +125,9 @@ constexpr size_t kMaxProxyAnswer = 4096;
 
 // Sends the tunnel request to the proxy on `fd` and reads the answer's
 // header: the status (0 when the answer is too short to hold one, -1 when
-// the proxy sent nothing), with the bytes after the header in `rest`.
-static int proxyExchange(int fd, const std::string& request, std::string& rest) {
+// the proxy sent nothing), with the bytes after the header in `rest`. A
+// header not complete within `waitMs` fails the exchange.
+static int proxyExchange(int fd, const std::string& request, int waitMs, std::string& rest) {
     size_t at = 0;
     while (at < request.size()) {
         ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
@@ -138,7 +140,15 @@ static int proxyExchange(int fd, const std::string& request, std::string& rest) 
     std::string answer;
     size_t end = std::string::npos;
     char buf[512];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (end == std::string::npos && answer.size() < kMaxProxyAnswer) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        int ready = left.count() > 0 ? ::poll(&p, 1, int(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
         ssize_t n = recv(fd, buf, std::min(sizeof buf, kMaxProxyAnswer - answer.size()), 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -166,7 +176,7 @@ static int proxyExchange(int fd, const std::string& request, std::string& rest) 
 
 static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, std::string address,
                 bool retryByName, bool tls, TlsSettings settings, std::string proxyHost, int proxyPort,
-                std::string proxyRequest) {
+                std::string proxyRequest, int proxyWaitMs) {
     using Event = SocketConnection::Event;
     int fd;
     if (!proxyHost.empty())
@@ -181,7 +191,7 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
         return;
     std::string early; // bytes of the server that came with the proxy's answer
     if (fd >= 0 && !proxyHost.empty()) {
-        int status = proxyExchange(fd, proxyRequest, early);
+        int status = proxyExchange(fd, proxyRequest, proxyWaitMs, early);
         std::lock_guard<std::mutex> g(s->lock);
         s->proxyStatus = status < 0 ? 0 : status;
         // TLS starts on a tunnel with nothing of the server read ahead.
@@ -290,7 +300,7 @@ bool SocketConnection::connect(const std::string& host, int port, const std::str
     if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
         literal = literal.substr(1, literal.size() - 2);
     std::thread(run, shared_, host, port, literal, retryByName, tls_, tlsSettings_, proxyHost_, proxyPort_,
-                proxyRequest_)
+                proxyRequest_, proxyWaitMs_)
         .detach();
     return true;
 }
@@ -302,9 +312,10 @@ void SocketConnection::useTls(TlsSettings settings) {
     tlsSettings_ = std::move(settings);
 }
 
-void SocketConnection::throughProxy(const std::string& proxyHost, int proxyPort, std::string request) {
+void SocketConnection::throughProxy(const std::string& proxyHost, int proxyPort, std::string request, int waitMs) {
     if (used_ || proxyHost.empty() || proxyPort < 1 || proxyPort > 65535)
         return;
+    proxyWaitMs_ = waitMs > 0 ? waitMs : 1;
     proxyHost_ = proxyHost;
     proxyPort_ = proxyPort;
     proxyRequest_ = std::move(request);

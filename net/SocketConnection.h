@@ -42,8 +42,9 @@ public:
     // connect): the thread connects to the proxy, sends `request` (a CONNECT
     // request for the host and port given to connect) and reads the answer's
     // header; only a status 200 goes on (to TLS, when set, with the host's
-    // name). Whatever else fails the connection.
-    void throughProxy(const std::string& proxyHost, int proxyPort, std::string request);
+    // name). Whatever else fails the connection, and so does an answer
+    // header not complete within `waitMs`.
+    void throughProxy(const std::string& proxyHost, int proxyPort, std::string request, int waitMs = 10000);
     // The status of the proxy's answer: -1 until there is one, 0 for an
     // answer too short to hold one.
     int proxyStatus() const;
@@ -74,7 +75,7 @@ private:
     bool tls_ = false;
     TlsSettings tlsSettings_;
     std::string proxyHost_, proxyRequest_;
-    int proxyPort_ = 0;
+    int proxyPort_ = 0, proxyWaitMs_ = 10000;
 };
 
 } // namespace coreplayer

@@ -2,7 +2,8 @@
 // written before and after the connection is made come back in order; a
 // refused port and an unknown host end in an error; close is quiet. Through
 // a proxy's tunnel: the request goes first, only a status 200 goes on, and
-// the proxy's answer is read no further than its header (or a bound).
+// the proxy's answer is read no further than its header (or a bound, or a
+// wait).
 #include "net/SocketConnection.h"
 #include "nginx_peer.h"
 
@@ -149,13 +150,17 @@ TEST(SocketConnectionTest, ThroughAProxysTunnel) {
         {"no digits where the status is", "HTTP/1.1 2x0 OK\r\n\r\n", " error", 0, ""},
         {"200 without the header's end", "HTTP/1.1 200 OK\r\n", " error", 0, ""},
         {"a header without end", std::string(9000, 'x'), " error", 0, ""},
+        {"a proxy that stays silent", "", " error", 0, ""},
+        {"a proxy silent after part of its answer", "HTTP/1.1 200 Conn", " error", 0, ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        OneShotProxy proxy(k.answer, k.status != 200);
+        // A proxy that answers too little keeps the connection open.
+        bool silent = k.answer.empty() || k.answer == "HTTP/1.1 200 Conn";
+        OneShotProxy proxy(k.answer, k.status != 200 && !silent);
         ASSERT_GT(proxy.port, 0);
         SocketConnection c;
-        c.throughProxy("127.0.0.1", proxy.port, "CONNECT media.example:1935 HTTP/1.1\r\n\r\n");
+        c.throughProxy("127.0.0.1", proxy.port, "CONNECT media.example:1935 HTTP/1.1\r\n\r\n", 300);
         ASSERT_TRUE(c.connect("media.example", 1935)); // the proxy resolves the server
         std::string data;
         std::string kinds = pump(c, data, [&](const std::string& got) {
