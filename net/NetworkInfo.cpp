@@ -47,23 +47,32 @@ bool localInterfaceAddresses(int family, uint16_t port, std::vector<LocalInterfa
 
 SystemProxySettings::SystemProxySettings() { refresh(hostSettings()); }
 
+const SystemProxySettings& SystemProxySettings::shared() {
+    static const SystemProxySettings settings;
+    return settings;
+}
+
 SystemProxySettings::Dictionary SystemProxySettings::hostSettings() {
     Dictionary d;
-    // Only the lower-case name: a program run from a web server may find
+    // Only the lower-case names: a program run from a web server may find
     // HTTP_PROXY set from a request's "Proxy" header.
-    const char* text = std::getenv("http_proxy");
-    if (!text || !*text)
-        return d;
-    std::string url = text;
-    if (url.find("://") == std::string::npos)
-        url = "http://" + url;
-    UrlResolution u;
-    if (!u.resolve(url) || u.host().empty())
-        return d;
-    d["HTTPEnable"] = 1.0;
-    d["HTTPProxy"] = u.host();
-    if (u.hasExplicitPort())
-        d["HTTPPort"] = double(u.port());
+    auto read = [&d](const char* variable, const std::string& prefix) {
+        const char* text = std::getenv(variable);
+        if (!text || !*text)
+            return;
+        std::string url = text;
+        if (url.find("://") == std::string::npos)
+            url = "http://" + url;
+        UrlResolution u;
+        if (!u.resolve(url) || u.host().empty())
+            return;
+        d[prefix + "Enable"] = 1.0;
+        d[prefix + "Proxy"] = u.host();
+        if (u.hasExplicitPort())
+            d[prefix + "Port"] = double(u.port());
+    };
+    read("http_proxy", "HTTP");
+    read("https_proxy", "HTTPS");
     return d;
 }
 
@@ -76,13 +85,17 @@ void SystemProxySettings::refresh(const Dictionary& settings) {
         v = std::get<double>(it->second);
         return true;
     };
-    double v = 0;
-    httpEnabled_ = number("HTTPEnable", v) && v == 1;
-    auto host = settings.find("HTTPProxy");
-    if (host != settings.end() && std::holds_alternative<std::string>(host->second))
-        httpProxyHost_ = std::get<std::string>(host->second);
-    if (number("HTTPPort", v))
-        httpPort_ = v >= 0 && v <= 65535 ? int(v) : 0;
+    auto scheme = [&](const std::string& prefix, bool& enabled, std::string& host, int& port) {
+        double v = 0;
+        enabled = number((prefix + "Enable").c_str(), v) && v == 1;
+        auto h = settings.find(prefix + "Proxy");
+        if (h != settings.end() && std::holds_alternative<std::string>(h->second))
+            host = std::get<std::string>(h->second);
+        if (number((prefix + "Port").c_str(), v))
+            port = v >= 0 && v <= 65535 ? int(v) : 0;
+    };
+    scheme("HTTP", httpEnabled_, httpProxyHost_, httpPort_);
+    scheme("HTTPS", httpsEnabled_, httpsProxyHost_, httpsPort_);
 }
 
 bool SystemProxySettings::getProxyFor(const std::string& host, bool https, std::string& proxyHost,

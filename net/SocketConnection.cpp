@@ -1,7 +1,9 @@
 #include "net/SocketConnection.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -21,6 +23,7 @@ struct SocketConnection::Shared {
     int fd = -1;
     bool closing = false;
     int tlsResult = -1;
+    int proxyStatus = -1;
     std::string peerCertificate, peerAddress;
     // The TLS session, used by the receiving thread and the sender under
     // its own lock; freed by the thread before it closes the descriptor.
@@ -117,16 +120,92 @@ static int connectToName(SocketConnection::Shared& s, const std::string& name, b
     return fd;
 }
 
+// The most bytes of a proxy's answer header.
+constexpr size_t kMaxProxyAnswer = 4096;
+
+// Sends the tunnel request to the proxy on `fd` and reads the answer's
+// header: the status (0 when the answer is too short to hold one, -1 when
+// the proxy sent nothing), with the bytes after the header in `rest`. A
+// header not complete within `waitMs` fails the exchange.
+static int proxyExchange(int fd, const std::string& request, int waitMs, std::string& rest) {
+    size_t at = 0;
+    while (at < request.size()) {
+        ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return -1;
+        at += size_t(n);
+    }
+    std::string answer;
+    size_t end = std::string::npos;
+    char buf[512];
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (end == std::string::npos && answer.size() < kMaxProxyAnswer) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        int ready = left.count() > 0 ? ::poll(&p, 1, int(left.count())) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        ssize_t n = recv(fd, buf, std::min(sizeof buf, kMaxProxyAnswer - answer.size()), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buf, size_t(n));
+        end = answer.find("\r\n\r\n");
+    }
+    if (answer.empty())
+        return -1;
+    // "HTTP/1.x NNN ...": the three characters from offset 9.
+    int status = 0;
+    if (answer.size() > 11) {
+        for (size_t i = 9; i < 12; i++) {
+            if (answer[i] < '0' || answer[i] > '9')
+                return 0;
+            status = status * 10 + (answer[i] - '0');
+        }
+    }
+    if (end == std::string::npos)
+        return status == 200 ? 0 : status; // a tunnel needs the whole header
+    rest = answer.substr(end + 4);
+    return status;
+}
+
 static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, int port, std::string address,
-                bool retryByName, bool tls, TlsSettings settings) {
+                bool retryByName, bool tls, TlsSettings settings, std::string proxyHost, int proxyPort,
+                std::string proxyRequest, int proxyWaitMs) {
     using Event = SocketConnection::Event;
-    int fd = connectToName(*s, address.empty() ? host : address, !address.empty(), port);
+    int fd;
+    if (!proxyHost.empty())
+        fd = connectToName(*s, proxyHost, false, proxyPort);
+    else
+        fd = connectToName(*s, address.empty() ? host : address, !address.empty(), port);
     // The address a policy was fetched from may not be where the host
     // listens for this port: once more by the host's name.
-    if (fd == -1 && retryByName && !address.empty() && address != host)
+    if (fd == -1 && proxyHost.empty() && retryByName && !address.empty() && address != host)
         fd = connectToName(*s, host, false, port);
     if (fd == -2)
         return;
+    std::string early; // bytes of the server that came with the proxy's answer
+    if (fd >= 0 && !proxyHost.empty()) {
+        int status = proxyExchange(fd, proxyRequest, proxyWaitMs, early);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->proxyStatus = status < 0 ? 0 : status;
+        // TLS starts on a tunnel with nothing of the server read ahead.
+        if (status != 200 || (tls && !early.empty()) || s->closing) {
+            if (tls)
+                s->tlsResult = kTlsNoConnection;
+            s->state = SocketConnection::kClosed;
+            s->fd = -1;
+            ::close(fd);
+            if (!s->closing)
+                s->events.push_back({Event::kError, ""});
+            return;
+        }
+    }
     if (fd < 0) {
         std::lock_guard<std::mutex> g(s->lock);
         if (tls)
@@ -174,6 +253,8 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
         }
         s->state = SocketConnection::kConnected;
         s->events.push_back({Event::kConnect, ""});
+        if (!early.empty())
+            s->events.push_back({Event::kData, std::move(early)});
     }
     if (tls) {
         receiveTls(s, fd);
@@ -218,7 +299,9 @@ bool SocketConnection::connect(const std::string& host, int port, const std::str
     std::string literal = address;
     if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
         literal = literal.substr(1, literal.size() - 2);
-    std::thread(run, shared_, host, port, literal, retryByName, tls_, tlsSettings_).detach();
+    std::thread(run, shared_, host, port, literal, retryByName, tls_, tlsSettings_, proxyHost_, proxyPort_,
+                proxyRequest_, proxyWaitMs_)
+        .detach();
     return true;
 }
 
@@ -227,6 +310,20 @@ void SocketConnection::useTls(TlsSettings settings) {
         return;
     tls_ = true;
     tlsSettings_ = std::move(settings);
+}
+
+void SocketConnection::throughProxy(const std::string& proxyHost, int proxyPort, std::string request, int waitMs) {
+    if (used_ || proxyHost.empty() || proxyPort < 1 || proxyPort > 65535)
+        return;
+    proxyWaitMs_ = waitMs > 0 ? waitMs : 1;
+    proxyHost_ = proxyHost;
+    proxyPort_ = proxyPort;
+    proxyRequest_ = std::move(request);
+}
+
+int SocketConnection::proxyStatus() const {
+    std::lock_guard<std::mutex> g(shared_->lock);
+    return shared_->proxyStatus;
 }
 
 int SocketConnection::tlsResult() const {

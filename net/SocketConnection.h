@@ -38,6 +38,16 @@ public:
     // The TLS connection result code (TlsResult), -1 until the attempt has
     // one; the server's certificate (DER) once known.
     int tlsResult() const;
+    // Makes the connection go through an HTTP proxy's tunnel (before
+    // connect): the thread connects to the proxy, sends `request` (a CONNECT
+    // request for the host and port given to connect) and reads the answer's
+    // header; only a status 200 goes on (to TLS, when set, with the host's
+    // name). Whatever else fails the connection, and so does an answer
+    // header not complete within `waitMs`.
+    void throughProxy(const std::string& proxyHost, int proxyPort, std::string request, int waitMs = 10000);
+    // The status of the proxy's answer: -1 until there is one, 0 for an
+    // answer too short to hold one.
+    int proxyStatus() const;
     std::string peerCertificate() const;
     // The address connected to, as text ("127.0.0.1", "::1"); empty
     // until connected.
@@ -64,6 +74,8 @@ private:
     bool used_ = false;
     bool tls_ = false;
     TlsSettings tlsSettings_;
+    std::string proxyHost_, proxyRequest_;
+    int proxyPort_ = 0, proxyWaitMs_ = 10000;
 };
 
 } // namespace coreplayer

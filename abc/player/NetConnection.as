@@ -59,7 +59,7 @@ public class NetConnection extends EventDispatcher {
     private var m_capabilities:int = 0;
     private var m_protocol:String = "rtmp";
     // How the transport got through: the route kind (1 HTTP tunnel, 2 HTTPS
-    // tunnel) and 4 for TLS.
+    // tunnel, 3 a proxy's CONNECT tunnel) and 4 for TLS.
     private var m_route:int = 0;
     private var m_contentType:String = "application/x-tcs";
     // The streams made on this connection: they end with it.
@@ -127,7 +127,7 @@ public class NetConnection extends EventDispatcher {
     public function get connectedProxyType():String {
         needConnected();
         var kind:int = m_route & 3;
-        return kind == 1 ? "HTTP" : kind == 2 ? "HTTPS" : "none";
+        return kind == 1 ? "HTTP" : kind == 2 ? "HTTPS" : kind == 3 ? "CONNECT" : "none";
     }
     public function get usingTLS():Boolean { needConnected(); return (m_route & 4) != 0; }
     public function get protocol():String { needConnected(); return m_protocol; }
@@ -200,7 +200,7 @@ public class NetConnection extends EventDispatcher {
         }
         m_protocol = "rtmp";
         m_route = 0;
-        m_id = rtmpOpen(target.host, target.port, scheme, m_contentType, m_proxyType);
+        m_id = rtmpOpen(target.host, target.explicitPort ? target.port : -1, scheme, m_contentType, m_proxyType);
         if (m_id == 0) {
             connectFailed();
             PlayerGlue.throwError(IOError, 2129, text);
@@ -588,7 +588,8 @@ public class NetConnection extends EventDispatcher {
         var scheme:String = String(m[1]).toLowerCase();
         var port:int = m[4] ? int(m[4]) : (scheme == "rtmps" ? 443 : scheme == "rtmpt" ? 80 : 1935);
         var path:String = m[6] ? String(m[6]) : "";
-        return {scheme: scheme, host: m[2] == "" ? "localhost" : m[2], port: port, app: path};
+        return {scheme: scheme, host: m[2] == "" ? "localhost" : m[2], port: port, explicitPort: m[4] ? true : false,
+                app: path};
     }
 
     private function schedulePoll():void {
@@ -615,7 +616,7 @@ public class NetConnection extends EventDispatcher {
         var bytes:ByteArray = amf0();
         var got:Array = rtmpPoll(id, bytes);
         var at:uint = 0;
-        for (var i:int = 2; i + 3 < got.length; i += 4) {
+        for (var i:int = 3; i + 3 < got.length; i += 4) {
             var length:uint = got[i + 2];
             var payload:ByteArray = amf0();
             if (length > 0) payload.writeBytes(bytes, at, length);
@@ -631,6 +632,11 @@ public class NetConnection extends EventDispatcher {
             var c:Array = m_commands.shift();
             if (c[0] == 19 || c[0] == 16) SharedObject.dispatchMessage(this, c[0], c[1], m_sharedObjects.concat());
             else if (!processCommand(c[0], c[1])) break;
+        }
+        // What the routes said on the way (a proxy refusing the credentials).
+        for each (var code:String in got[2]) {
+            if (m_id != id) break;
+            dispatchStatus(code, "status");
         }
         if (m_id == id && got[0] == 2) {
             // The transport closed.

@@ -9,8 +9,9 @@
 // NetConnection (messages 19, or 16 on AMF3 connections): "use" on connect,
 // change and removal requests at most once a frame while no answer is
 // awaited, handler calls both ways, "release" on close; the server's events
-// change "data" and reach script as "sync" events. They are not kept on
-// this device.
+// change "data" and reach script as "sync" events. One whose persistence is
+// a local path is also kept on this device, in a ".sor" file of the same
+// layout whose state bytes are the properties' synchronisation states.
 package tevix.net {
 
 import tevix.display.Sprite;
@@ -29,7 +30,9 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("net_soStoreFile")]
-internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean):String;
+internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String):String;
+[native("net_soRefusal")]
+internal native function soRefusal(secure:Boolean):Array;
 [native("net_soReadFile")]
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
@@ -93,11 +96,21 @@ public class SharedObject extends EventDispatcher {
     public static function get defaultObjectEncoding():uint { return s_defaultObjectEncoding; }
     public static function set defaultObjectEncoding(value:uint):void { s_defaultObjectEncoding = value; }
 
+    // Without networking no shared object is made; a secure one only for
+    // content loaded over HTTPS.
+    private static function checkAllowed(method:String, secure:Boolean):void {
+        var refusal:Array = soRefusal(secure);
+        if (refusal == null) return;
+        if (refusal[0] == 2146) PlayerGlue.throwError(SecurityError, 2146, refusal[1], method, refusal[2]);
+        PlayerGlue.throwError(Error, refusal[0]);
+    }
+
     public static function getLocal(name:String, localPath:String = null, secure:Boolean = false):SharedObject {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
+        checkAllowed("SharedObject.getLocal", secure);
         // The content's storage domain comes from its exactSettings now.
         var exact:Boolean = Security.lockExactSettings();
-        var file:String = soStoreFile(name, localPath, secure, exact);
+        var file:String = soStoreFile(name, localPath, secure, exact, null);
         if (file == null) PlayerGlue.throwError(Error, 2134);
         var key:String = file.toLowerCase();
         var open:SharedObject = s_open[key] as SharedObject;
@@ -131,19 +144,40 @@ public class SharedObject extends EventDispatcher {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         if (!(persistence is Boolean) && !(persistence is String && persistence != null))
             PlayerGlue.throwError(ArgumentError, 2005, "2", "String or Boolean");
+        checkAllowed("SharedObject.getRemote", secure);
         // Only RTMP addresses name a server's object.
         if (remotePath != null && !/^rtmp[ts]?:\/\//i.test(remotePath)) PlayerGlue.throwError(Error, 2134);
         var uri:String = remotePath == null ? null : stripUri(remotePath);
         var flags:uint = (secure ? 8 : 0) | (persistence === true ? 2 : persistence is String ? 3 : 0);
         var key:String = name.toLowerCase() + "\n" + (uri == null ? "" : uri.toLowerCase()) + "\n" + (flags & 10);
         var open:SharedObject = s_remote[key] as SharedObject;
-        if (open != null) return open;
+        if (open != null) {
+            // The same server object, asked for with or without the device.
+            if ((open.m_flags & 1) != (flags & 1)) open.postStatus("SharedObject.BadPersistence", "error");
+            return open;
+        }
+        // Kept on the device too: its ".sor" file under the local path.
+        var file:String = null;
+        if (flags & 1) {
+            file = soStoreFile(name, String(persistence), secure, Security.lockExactSettings(), uri == null ? "" : uri);
+            if (file == null) PlayerGlue.throwError(Error, 2134);
+        }
         var so:SharedObject = new SharedObject();
         so.m_valid = true;
         so.m_remote = true;
         so.m_name = name.charAt(0) == "/" ? name.substr(1) : name;
         so.m_uri = uri;
         so.m_flags = flags;
+        if (file != null) {
+            so.m_file = file;
+            so.readFile();
+            so.m_lastImage = so.buildImage()[0];
+            if (s_atExit == null) {
+                s_atExit = flushAllOpen;
+                soAtExit(s_atExit);
+            }
+            s_open[file.toLowerCase()] = so;
+        }
         s_remote[key] = so;
         return so;
     }
@@ -275,15 +309,15 @@ public class SharedObject extends EventDispatcher {
 
     public function flush(minDiskSpace:int = 0):String {
         needValid();
-        // Remote objects are not kept on this device.
-        if (m_remote || !writeIfChanged()) PlayerGlue.throwError(Error, 2130);
+        // Only remote objects with a local path are kept on this device.
+        if ((m_remote && !(m_flags & 1)) || !writeIfChanged()) PlayerGlue.throwError(Error, 2130);
         return SharedObjectFlushStatus.FLUSHED;
     }
 
     public function close():void {
         needValid();
+        if (!m_remote || (m_flags & 1)) writeIfChanged();
         if (m_remote) closeRemote();
-        else writeIfChanged();
     }
 
     public function clear():void {
@@ -297,7 +331,7 @@ public class SharedObject extends EventDispatcher {
         }
         m_data = {};
         m_changed = true;
-        if (!m_remote) writeIfChanged();
+        if (!m_remote || (m_flags & 1)) writeIfChanged();
     }
 
     // Pending changes are forced out, then "release"; the object is no
@@ -598,6 +632,8 @@ public class SharedObject extends EventDispatcher {
     // The image is built and compared with the last one; a change goes to
     // the file (a data section without properties deletes it).
     private function writeIfChanged():Boolean {
+        // A remote object's states follow what script did to data.
+        if (m_remote) scanData();
         var image:Array = buildImage();
         var bytes:ByteArray = image[0];
         if (!m_changed && m_lastImage != null && sameBytes(bytes, m_lastImage)) return true;
@@ -638,7 +674,7 @@ public class SharedObject extends EventDispatcher {
         b.writeUnsignedInt(0);
         b.writeUnsignedInt(0x5443534F);
         b.writeShort(4);
-        b.writeUnsignedInt(0);
+        b.writeUnsignedInt(m_remote ? m_extra : 0);
         b.writeUTF(m_name);
         b.writeUnsignedInt(m_encoding);
         var any:Boolean = false;
@@ -656,7 +692,8 @@ public class SharedObject extends EventDispatcher {
                 b.objectEncoding = 0;
             }
             b.writeObject(value);
-            b.writeByte(0);
+            // A remote object's synchronisation state.
+            b.writeByte(m_remote ? int(m_dirty[key]) & 3 : 0);
             any = true;
         }
         b.position = 2;
@@ -671,6 +708,10 @@ public class SharedObject extends EventDispatcher {
         var b:ByteArray = new ByteArray();
         if (!soReadFile(m_file, b) || b.length < 10) return;
         var data:Object = {};
+        var known:Object = {};
+        var dirty:Object = {};
+        var pending:Boolean = false;
+        var extra:uint = 0;
         var encoding:uint = m_encoding;
         try {
             var head:uint = b.readUnsignedShort();
@@ -682,7 +723,7 @@ public class SharedObject extends EventDispatcher {
             if (b.readUnsignedInt() != 0x5443534F) return;
             var version:uint = b.readUnsignedShort();
             if (version < 2 || version > 4) return;
-            if (version >= 4) b.readUnsignedInt();
+            if (version >= 4) extra = b.readUnsignedInt();
             var stored:String = b.readUTF();
             if (stored.toLowerCase() != m_name.toLowerCase()) return;
             encoding = b.readUnsignedInt() > 2 ? 3 : 0;
@@ -700,13 +741,28 @@ public class SharedObject extends EventDispatcher {
                     b.objectEncoding = 0;
                 }
                 var value:* = b.readObject();
-                b.readUnsignedByte();
+                var state:uint = b.readUnsignedByte();
                 data[key] = value;
+                // A remote object's change not yet confirmed (sent or not) is
+                // pending again; the others are as the server last had them.
+                if (m_remote) {
+                    known[key] = encoded(value);
+                    if (state != 0) {
+                        dirty[key] = 1;
+                        pending = true;
+                    }
+                }
             }
         } catch (e:Error) {
             return;
         }
         m_data = data;
+        if (m_remote) {
+            m_known = known;
+            m_dirty = dirty;
+            m_pending = pending;
+            m_extra = extra;
+        }
     }
 }
 }

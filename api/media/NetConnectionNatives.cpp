@@ -128,6 +128,9 @@ int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port, int32_t scheme,
         return 0;
     coreplayer::RtmpRouteRequest route;
     route.scheme = scheme;
+    // Port -1: the URI named none.
+    route.explicitPort = port != -1;
+    route.olderContent = static_cast<coreplayer::PlayerAvmCore*>(env->core())->runningSecurity().identity.swfVersion < 17;
     route.contentType = contentType ? coreplayer::scriptText(contentType) : "";
     std::string proxy = proxyType ? coreplayer::scriptText(proxyType) : "";
     if (strcasecmp(proxy.c_str(), "HTTP") == 0)
@@ -158,10 +161,11 @@ void net_rtmpSend(MethodEnv*, int32_t id, int32_t type, int32_t streamId, double
 ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     RtmpService* service = coreplayer::rtmpService();
     std::vector<RtmpMessageRecord> received;
+    std::vector<std::string> statusCodes;
     std::string reason = "no connection";
     int state = RtmpService::kClosed;
     if (service && id > 0)
-        state = service->poll(id, received, reason);
+        state = service->poll(id, received, statusCodes, reason);
     if (state == RtmpService::kClosed)
         coreplayer::openConnections()[env->core()].erase(id);
     Toplevel* toplevel = env->toplevel();
@@ -170,6 +174,10 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     uint32_t i = 0;
     list->setUintProperty(i++, makeIntAtom(state));
     list->setUintProperty(i++, coreplayer::scriptString(env, reason));
+    ScriptObject* codes = toplevel->newArray();
+    for (uint32_t n = 0; n < statusCodes.size(); n++)
+        codes->setUintProperty(n, coreplayer::scriptString(env, statusCodes[n]));
+    list->setUintProperty(i++, codes->toAtom());
     ByteArray* bytes = into ? &static_cast<ByteArrayObject*>(into)->getByteArray() : nullptr;
     for (const RtmpMessageRecord& m : received) {
         if (!bytes)

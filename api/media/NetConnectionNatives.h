@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:"; `proxyType` the script's
-// proxy mode text.
+// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:"; `port` -1 when the URI named
+// none; `proxyType` the script's proxy mode text.
 int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t port, int32_t scheme,
                      skarvel::String* contentType, skarvel::String* proxyType);
 // The route of an open connection (RtmpService::Route), 0 for none.
@@ -17,8 +17,8 @@ int32_t net_rtmpRoute(skarvel::MethodEnv* env, int32_t id);
 void net_rtmpSend(skarvel::MethodEnv* env, int32_t id, int32_t type, int32_t streamId, double timestamp,
                   skarvel::ScriptObject* payload);
 // Appends the payloads received since the last poll to `into` and returns
-// [state, close reason, then type, stream id, payload length, timestamp per
-// message].
+// [state, close reason, the status codes the routes gave, then type,
+// stream id, payload length, timestamp per message].
 skarvel::ScriptObject* net_rtmpPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
 // `value` in AMF0 at the end of the byte array `into`, arrays whose keys are

@@ -18,30 +18,36 @@ struct RtmpMessageRecord {
     std::string payload;
 };
 
-// How a connection goes: the URI's scheme, the Content-Type of tunnel
-// requests and the script's proxy mode.
+// How a connection goes: the URI's scheme, whether the URI named the port,
+// the Content-Type of tunnel requests, the script's proxy mode and whether
+// the content is older than version 17 (its proxy requests end their line
+// with a space).
 struct RtmpRouteRequest {
     enum Scheme { kRtmp = 1, kRtmpt = 3, kRtmps = 4 };
     enum Proxy { kProxyNone = 0, kProxyHttp = 1, kProxyConnect = 2, kProxyBest = 3 };
     int scheme = kRtmp;
+    bool explicitPort = true;
     std::string contentType = "application/x-tcs";
     int proxy = kProxyNone;
+    bool olderContent = false;
 };
 
 class RtmpService {
 public:
     enum State { kConnecting = 0, kOpen = 1, kClosed = 2 };
     // What route() reports: the route kind in the low bits, kUsingTls beside.
-    enum Route { kDirect = 0, kHttpTunnel = 1, kHttpsTunnel = 2, kUsingTls = 4 };
+    enum Route { kDirect = 0, kHttpTunnel = 1, kHttpsTunnel = 2, kProxyTunnel = 3, kUsingTls = 4 };
     virtual ~RtmpService() = default;
     // An id above 0, or 0 when the connection cannot start.
     virtual int32_t open(const std::string& host, int port, const RtmpRouteRequest& route) = 0;
     // The route the connection took (see Route).
     virtual int route(int32_t id) = 0;
     virtual void send(int32_t id, const RtmpMessageRecord& message) = 0;
-    // The state; appends the messages received since the last poll. A closed
+    // The state; appends the messages received since the last poll and the
+    // status codes the routes gave on the way (level "status"). A closed
     // connection's reason goes to `reason`.
-    virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::string& reason) = 0;
+    virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
+                     std::string& reason) = 0;
     virtual void close(int32_t id) = 0;
 };
 

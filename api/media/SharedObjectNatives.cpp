@@ -1,6 +1,7 @@
 #include "api/media/SharedObjectNatives.h"
 
 #include "api/display/ScriptText.h"
+#include "api/media/RtmpService.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
@@ -9,7 +10,9 @@
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
+#include "vm/ScriptObject.h"
 #include "vm/String.h"
+#include "vm/Toplevel.h"
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cstdio>
@@ -222,8 +225,23 @@ bool isValidSharedObjectName(const std::string& name) {
     return true;
 }
 
+bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUrl, std::string& path) {
+    std::string resolved;
+    if (uri.empty() || !normaliseConnectUri(uri, contentUrl, resolved))
+        return false;
+    if (!startsWithNoCase(resolved, "rtmp://") && !startsWithNoCase(resolved, "rtmpt://") &&
+        !startsWithNoCase(resolved, "rtmps://"))
+        return false;
+    std::string p = pathOf(resolved);
+    if (!isValidSharedObjectName(p.substr(p.empty() || p[0] != '/' ? 0 : 1)))
+        return false;
+    path = p;
+    return true;
+}
+
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
-                              const std::string& localPath, bool secure, std::string& out, bool exactDomain) {
+                              const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                              const std::string* remotePath) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
@@ -275,7 +293,13 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
         relative += (location[0] == '/' ? "" : "/") + location;
     while (!relative.empty() && relative.back() == '/')
         relative.pop_back();
-    relative += "/" + normaliseName(name) + (secure ? ".ssl" : ".sol");
+    if (remotePath) {
+        relative += (!remotePath->empty() && (*remotePath)[0] == '/' ? "" : "/") + *remotePath;
+        while (!relative.empty() && relative.back() == '/')
+            relative.pop_back();
+    }
+    const char* extension = remotePath ? (secure ? ".ssr" : ".sor") : (secure ? ".ssl" : ".sol");
+    relative += "/" + normaliseName(name) + extension;
     if (climbs(relative))
         return false;
     out = escapeAndSplit(relative);
@@ -310,12 +334,36 @@ void net_soAtExit(MethodEnv* env, ScriptObject* flushAll) {
         coreplayer::exitFlushes()[env->core()] = flushAll;
 }
 
-String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact) {
+ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
+    const std::string& url = core->runningSecurity().identity.url;
+    ScriptObject* out = nullptr;
+    auto text = [&](const std::string& t) { return coreplayer::scriptString(env, t); };
+    if (player && player->allowNetworking() == 2) {
+        out = env->toplevel()->newArray();
+        out->setUintProperty(0, core->intToAtom(2146));
+        out->setUintProperty(1, text(url));
+        out->setUintProperty(2, text(player->allowNetworkingName()));
+    } else if (secure && !coreplayer::startsWithNoCase(url, "https:")) {
+        out = env->toplevel()->newArray();
+        out->setUintProperty(0, core->intToAtom(2134));
+    }
+    return out;
+}
+
+String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact, String* remoteUri) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
     if (!player || !name)
         return nullptr;
     const coreplayer::ContentSecurity& who = core->runningSecurity().identity;
+    // A secure object only for content that came over HTTPS.
+    if (secure && !coreplayer::startsWithNoCase(who.url, "https:"))
+        return nullptr;
+    std::string remotePath;
+    if (remoteUri && !coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), who.url, remotePath))
+        return nullptr;
     bool application = who.sandbox == coreplayer::kSandboxApplication;
     std::string documents = player->config().dataDirectory;
     std::string root;
@@ -329,7 +377,7 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     std::string relative;
     if (root.empty() || !coreplayer::sharedObjectRelativeFile(who.url, application, coreplayer::scriptText(name),
                                                               coreplayer::scriptText(localPath), secure, relative,
-                                                              exact))
+                                                              exact, remoteUri ? &remotePath : nullptr))
         return nullptr;
     return core->atomToString(coreplayer::scriptString(env, root + "/" + relative));
 }

@@ -8,11 +8,17 @@
 
 #include <string>
 
-// The store file of a local object of the running content, or null when the
-// name or location is refused (or there is no storage).
+// The store file of a local object of the running content, or, with a
+// `remoteUri`, of a remote object kept on the device (".sor"); null when the
+// name, location or URI is refused, a secure object is asked for by content
+// not loaded over HTTPS, or there is no storage.
 // `exact`: the content's exactSettings (the host, or its superdomain).
 skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* localPath, bool secure,
-                                 bool exact);
+                                 bool exact, skarvel::String* remoteUri);
+// Why the running content may not make a shared object: [2146, its URL, the
+// allowNetworking mode] when the mode is "none", [2134] for a secure object
+// asked for by content not loaded over HTTPS; null when it may.
+skarvel::ScriptObject* net_soRefusal(skarvel::MethodEnv* env, bool secure);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
 // Writes through a temporary file beside the target; an empty `bytes`
@@ -38,7 +44,14 @@ bool isValidSharedObjectName(const std::string& name);
 // application sandbox when `application`); false when refused. Without
 // `exactDomain` (Security.exactSettings false) a network host is filed under
 // its superdomain, so that the hosts of one site share their objects.
+// With a `remotePath` (the path of a remote object's URI), the file of a
+// remote object kept on the device: that path follows the location part.
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
-                              const std::string& localPath, bool secure, std::string& out, bool exactDomain = true);
+                              const std::string& localPath, bool secure, std::string& out, bool exactDomain = true,
+                              const std::string* remotePath = nullptr);
+// The path of a remote object's URI resolved against the content's URL
+// ("/app/instance"); false unless it is an RTMP URI whose path passes the
+// name check.
+bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUrl, std::string& path);
 
 } // namespace coreplayer

@@ -1,7 +1,9 @@
 #include "net/rtmp/RtmpConnection.h"
 
+#include "net/NetworkInfo.h"
 #include "net/URLStream.h"
 
+#include <cctype>
 #include <chrono>
 
 namespace coreplayer {
@@ -60,52 +62,144 @@ RtmpConnection::RtmpConnection()
 }
 
 RtmpConnection::~RtmpConnection() {
-    socket_.close();
-    if (tunnel_)
-        tunnel_->close();
+    closeTransport();
     for (FlvMessage* m : outgoing_)
         FlvMessage::release(m);
 }
 
 uint32_t RtmpConnection::now() const { return uint32_t(monotonicMs() - start_); }
 
-bool RtmpConnection::open(const std::string& host, int port) {
-    if (port <= 0 || port > 65535 || host.empty())
-        return false;
-    return socket_.connect(host, port);
+// The order of routes: the scheme's own first; with the proxy type
+// "CONNECT" or "best" the proxy's tunnel too ("rtmpt:" tries it first, as
+// plain RTMP), and "best" falls back from TLS to an HTTPS tunnel. A plain
+// "rtmp:" URI without a port goes on to 443 and 80 over TCP and last to an
+// HTTP tunnel on 80.
+std::vector<RtmpConnection::Attempt> RtmpConnection::plan(const Target& t) {
+    std::vector<Attempt> out;
+    bool via = t.proxy == Target::kProxyConnect || t.proxy == Target::kProxyBest;
+    bool directTls = t.scheme == Target::kRtmps && via;
+    if (t.scheme == Target::kRtmpt && via)
+        out.push_back({Attempt::kProxy, t.port});
+    if (t.scheme == Target::kRtmpt)
+        out.push_back({Attempt::kTunnel, t.port});
+    else if (t.scheme == Target::kRtmps)
+        out.push_back({directTls ? Attempt::kTls : Attempt::kSecureTunnel, t.port});
+    else
+        out.push_back({Attempt::kTcp, t.port});
+    if (via && t.scheme != Target::kRtmpt)
+        out.push_back({directTls ? Attempt::kProxyTls : Attempt::kProxy, t.port});
+    if (directTls && t.proxy != Target::kProxyConnect)
+        out.push_back({Attempt::kSecureTunnel, t.port});
+    if (t.scheme == Target::kRtmp && !t.explicitPort) {
+        out.push_back({Attempt::kTcp, 443});
+        out.push_back({Attempt::kTcp, 80});
+        out.push_back({Attempt::kTunnel, 80});
+    }
+    return out;
 }
 
-bool RtmpConnection::openTls(const std::string& host, int port) {
-    if (port <= 0 || port > 65535 || host.empty())
-        return false;
-    TlsSettings settings;
-    settings.caFile = NetOptions::shared().caFile;
-    socket_.useTls(std::move(settings));
-    tls_ = true;
-    host_ = host;
-    port_ = port;
-    return socket_.connect(host, port);
+std::vector<std::string> RtmpConnection::attemptOrder(const Target& target) {
+    static const char* const kNames[] = {"tcp", "tls", "proxy", "proxy-tls", "tunnel", "secure-tunnel"};
+    std::vector<std::string> out;
+    for (const Attempt& a : plan(target))
+        out.push_back(std::string(kNames[a.kind]) + " " + std::to_string(a.port));
+    return out;
 }
 
-void RtmpConnection::fallBackToTunnel(const std::string& contentType) {
-    fallback_ = true;
-    contentType_ = contentType;
+std::string RtmpConnection::connectRequest(const std::string& host, int port, bool spaced) {
+    // An IPv6 address stays apart from the port in brackets.
+    std::string authority = host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+    return "CONNECT " + authority + ":" + std::to_string(port) + (spaced ? " HTTP/1.1 \r\n\r\n" : " HTTP/1.1\r\n\r\n");
 }
 
-bool RtmpConnection::openTunnel(const std::string& host, int port, bool secure, const std::string& contentType) {
-    auto tunnel = std::make_unique<RtmptTunnel>();
-    if (!tunnel->open(host, port, secure, contentType))
+bool RtmpConnection::start(const Target& target) {
+    if (target.host.empty() || target.port <= 0 || target.port > 65535 || !attempts_.empty())
         return false;
-    tunnel_ = std::move(tunnel);
-    route_ = secure ? kSecureTunnel : kTunnel;
-    return true;
+    target_ = target;
+    for (char& c : target_.host)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    attempts_ = plan(target);
+    next_ = 0;
+    return startNextAttempt();
+}
+
+void RtmpConnection::closeTransport() {
+    if (socket_)
+        socket_->close();
+    if (tunnel_)
+        tunnel_->close();
+    socket_.reset();
+    tunnel_.reset();
+    route_ = kDirect;
+    tls_ = false;
+}
+
+bool RtmpConnection::startNextAttempt() {
+    closeTransport();
+    while (next_ < attempts_.size()) {
+        Attempt a = attempts_[next_++];
+        const std::string& host = target_.host;
+        if (a.kind == Attempt::kTunnel || a.kind == Attempt::kSecureTunnel) {
+            bool secure = a.kind == Attempt::kSecureTunnel;
+            auto tunnel = std::make_unique<RtmptTunnel>();
+            if (!tunnel->open(host, a.port, secure, target_.contentType))
+                continue;
+            tunnel_ = std::move(tunnel);
+            route_ = secure ? kSecureTunnel : kTunnel;
+            return true;
+        }
+        auto socket = std::make_unique<SocketConnection>();
+        bool tls = a.kind == Attempt::kTls || a.kind == Attempt::kProxyTls;
+        if (a.kind == Attempt::kProxy || a.kind == Attempt::kProxyTls) {
+            std::string proxyHost;
+            int proxyPort = 0;
+            // No proxy for the host: the attempt fails at once.
+            if (!SystemProxySettings::shared().getProxyFor(host, tls, proxyHost, proxyPort))
+                continue;
+            socket->throughProxy(proxyHost, proxyPort, connectRequest(host, a.port, target_.spacedConnectLine));
+        }
+        if (tls) {
+            TlsSettings settings;
+            settings.caFile = NetOptions::shared().caFile;
+            socket->useTls(std::move(settings));
+        }
+        if (!socket->connect(host, a.port))
+            continue;
+        socket_ = std::move(socket);
+        tls_ = tls;
+        route_ = a.kind == Attempt::kProxy || a.kind == Attempt::kProxyTls ? kProxyTunnel : kDirect;
+        return true;
+    }
+    return false;
+}
+
+const char* RtmpConnection::tlsFailureStatus(int result) {
+    switch (result) {
+    case kTlsCertApiError: return "NetConnection.Connect.CertificateAPIError";
+    case kTlsCertExpired: return "NetConnection.Connect.CertificateExpired";
+    case kTlsCertInvalid:
+    case kTlsInvalidChain:
+    case kTlsCertNotYetValid: return "NetConnection.Connect.CertificateInvalid";
+    case kTlsPrincipalMismatch: return "NetConnection.Connect.CertificatePrincipalMismatch";
+    case kTlsCertRevoked: return "NetConnection.Connect.CertificateRevoked";
+    case kTlsUntrustedSigners: return "NetConnection.Connect.CertificateUntrustedSigner";
+    case kTlsHandshakeFailed: return "NetConnection.Connect.SSLHandshakeFailed";
+    case kTlsNotAvailable: return "NetConnection.Connect.SSLNotAvailable";
+    default: return nullptr; // no connection to the server (or through the proxy), or no failure
+    }
+}
+
+std::vector<std::string> RtmpConnection::takeStatusCodes() {
+    std::vector<std::string> out;
+    out.swap(statusCodes_);
+    return out;
 }
 
 void RtmpConnection::transportWrite(const uint8_t* bytes, size_t length) {
     if (tunnel_)
         tunnel_->write(bytes, length);
-    else
-        socket_.write(bytes, length);
+    else if (socket_)
+        socket_->write(bytes, length);
 }
 
 void RtmpConnection::send(FlvMessage* message) {
@@ -124,9 +218,7 @@ void RtmpConnection::fail(const char* reason) {
         return;
     state_ = kClosed;
     closeReason_ = reason;
-    socket_.close();
-    if (tunnel_)
-        tunnel_->close();
+    closeTransport();
 }
 
 void RtmpConnection::close() { fail("closed"); }
@@ -158,8 +250,8 @@ void RtmpConnection::pumpWriter() {
     }
     if (tunnel_)
         tunnel_->flush();
-    else
-        socket_.flush();
+    else if (socket_)
+        socket_->flush();
 }
 
 void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
@@ -168,8 +260,8 @@ void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
     std::vector<SocketConnection::Event> events;
     if (tunnel_)
         tunnel_->poll(events);
-    else
-        socket_.poll(events);
+    else if (socket_)
+        socket_->poll(events);
     bool closed = false;
     for (SocketConnection::Event& e : events) {
         switch (e.kind) {
@@ -202,11 +294,16 @@ void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
     if (state_ == kConnecting && reader_.handshakeDone() && writer_.handshakeDone())
         state_ = kOpen;
     pumpWriter();
-    if (closed && !connected_ && fallback_ && !tunnel_) {
-        fallback_ = false;
-        socket_.close();
-        tls_ = false;
-        if (openTunnel(host_, port_, true, contentType_))
+    if (closed && !connected_) {
+        // A proxy that refused the credentials says so; whatever failed,
+        // the next route is tried.
+        int status = socket_ ? socket_->proxyStatus() : -1;
+        if (status == 401 || status == 407)
+            statusCodes_.push_back("NetConnection.Connect.ProxyAuthFailed");
+        // So does a TLS connection that failed once the server answered.
+        if (const char* code = socket_ && tls_ ? tlsFailureStatus(socket_->tlsResult()) : nullptr)
+            statusCodes_.push_back(code);
+        if (startNextAttempt())
             return;
     }
     if (closed)

@@ -1,4 +1,5 @@
-// One RTMP connection over TCP, TLS or an RTMPT tunnel: the socket
+// One RTMP connection over TCP, TLS, an HTTP proxy's CONNECT tunnel or an
+// RTMPT tunnel, found by trying the routes in order: the socket
 // connection's (or the tunnel's) thread connects and moves bytes, and the
 // owner's thread pumps them through the RTMP reader and writer (handshake,
 // chunks, control plane) once per poll. Worker threads never see a message:
@@ -28,16 +29,36 @@ public:
     RtmpConnection& operator=(const RtmpConnection&) = delete;
 
     // Route kinds, as the connection reports them.
-    enum Route { kDirect = 0, kTunnel = 1, kSecureTunnel = 2 };
+    enum Route { kDirect = 0, kTunnel = 1, kSecureTunnel = 2, kProxyTunnel = 3 };
 
-    bool open(const std::string& host, int port);
-    // Over TLS straight to the server, the certificate checked for `host`.
-    bool openTls(const std::string& host, int port);
-    // Through an RTMPT tunnel over HTTP, or HTTPS when `secure`.
-    bool openTunnel(const std::string& host, int port, bool secure, const std::string& contentType);
-    // When the TLS connection of openTls fails before it is up, the
-    // connection goes on through an RTMPT tunnel over HTTPS to the same port.
-    void fallBackToTunnel(const std::string& contentType);
+    // Where a connection goes and how it may get there.
+    struct Target {
+        enum Scheme { kRtmp = 1, kRtmpt = 3, kRtmps = 4 };
+        enum Proxy { kProxyNone = 0, kProxyHttp = 1, kProxyConnect = 2, kProxyBest = 3 };
+        std::string host;
+        int port = 1935;
+        bool explicitPort = true; // the URI named the port
+        int scheme = kRtmp;
+        int proxy = kProxyNone; // the script's proxy type
+        std::string contentType;  // of tunnel requests
+        bool spacedConnectLine = false; // "CONNECT h:p HTTP/1.1 \r\n" (older content)
+    };
+
+    // Starts on the first route of the target's order; when an attempt
+    // fails before the connection is up, the next one is tried, and the
+    // connection fails with the last. False when no attempt can start.
+    bool start(const Target& target);
+    // The order of attempts for a target, as "tcp 1935", "tls 443",
+    // "proxy 1935", "proxy-tls 443", "tunnel 80", "secure-tunnel 443".
+    static std::vector<std::string> attemptOrder(const Target& target);
+    // The status codes the routes gave on the way (a proxy refusing the
+    // credentials, a server's certificate refused); each is taken once.
+    std::vector<std::string> takeStatusCodes();
+    // The status code of a failed TLS connection (a TlsResult), or null
+    // when it reports none.
+    static const char* tlsFailureStatus(int result);
+    // The proxy request of a CONNECT tunnel to host and port.
+    static std::string connectRequest(const std::string& host, int port, bool spaced);
     Route route() const { return route_; }
     bool usingTls() const { return tls_; }
     // Queues one message on the connection's command chunk stream; the
@@ -58,13 +79,24 @@ private:
 
     uint32_t now() const;
     void transportWrite(const uint8_t* bytes, size_t length);
-    SocketConnection socket_;
-    std::unique_ptr<RtmptTunnel> tunnel_; // set for the tunnel routes
+
+    struct Attempt {
+        enum Kind { kTcp, kTls, kProxy, kProxyTls, kTunnel, kSecureTunnel } kind;
+        int port;
+    };
+    static std::vector<Attempt> plan(const Target& target);
+    // Starts the attempts from next_ on until one starts; false when none is left.
+    bool startNextAttempt();
+    void closeTransport();
+
+    std::unique_ptr<SocketConnection> socket_; // direct, TLS and proxy routes
+    std::unique_ptr<RtmptTunnel> tunnel_;      // the tunnel routes
     Route route_ = kDirect;
     bool tls_ = false;
-    bool fallback_ = false;
-    std::string host_, contentType_;
-    int port_ = 0;
+    Target target_;
+    std::vector<Attempt> attempts_;
+    size_t next_ = 0;
+    std::vector<std::string> statusCodes_;
     RtmpReader reader_;
     RtmpWriter writer_;
     RtmpChunkStream* channel_; // owned by the writer

@@ -14,28 +14,18 @@ class ScriptRtmpService final : public RtmpService {
 public:
     int32_t open(const std::string& host, int port, const RtmpRouteRequest& route) override {
         auto c = std::make_unique<RtmpConnection>();
-        bool started = false;
-        switch (route.scheme) {
-        case RtmpRouteRequest::kRtmpt:
-            started = c->openTunnel(host, port, false, route.contentType);
-            break;
-        case RtmpRouteRequest::kRtmps:
-            // Through a proxy's CONNECT tunnel or "best": TLS straight to the
-            // server (no system proxy is configured, so the proxy attempt of
-            // either fails at once); "best" then tunnels over HTTPS.
-            if (route.proxy == RtmpRouteRequest::kProxyConnect || route.proxy == RtmpRouteRequest::kProxyBest) {
-                started = c->openTls(host, port);
-                if (started && route.proxy == RtmpRouteRequest::kProxyBest)
-                    c->fallBackToTunnel(route.contentType);
-            } else {
-                started = c->openTunnel(host, port, true, route.contentType);
-            }
-            break;
-        default:
-            started = c->open(host, port);
-            break;
-        }
-        if (!started)
+        RtmpConnection::Target t;
+        t.host = host;
+        t.scheme = route.scheme;
+        t.explicitPort = route.explicitPort;
+        t.port = route.explicitPort ? port
+                 : route.scheme == RtmpRouteRequest::kRtmpt ? 80
+                 : route.scheme == RtmpRouteRequest::kRtmps ? 443
+                                                             : 1935;
+        t.proxy = route.proxy;
+        t.contentType = route.contentType;
+        t.spacedConnectLine = route.olderContent;
+        if (!c->start(t))
             return 0;
         int32_t id = next_++;
         connections_[id] = std::move(c);
@@ -56,7 +46,8 @@ public:
         it->second->send(m);
     }
 
-    int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::string& reason) override {
+    int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
+             std::string& reason) override {
         auto it = connections_.find(id);
         if (it == connections_.end()) {
             reason = "no connection";
@@ -73,6 +64,8 @@ public:
             received.push_back(std::move(r));
             FlvMessage::release(m);
         }
+        for (std::string& code : it->second->takeStatusCodes())
+            statusCodes.push_back(std::move(code));
         int state = it->second->state();
         if (state == RtmpConnection::kClosed) {
             reason = it->second->closeReason();

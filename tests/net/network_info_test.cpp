@@ -72,6 +72,10 @@ TEST(NetworkInfoTest, ProxyForAHost) {
          false, false, "", 0},
         {"https has no proxy", {{"HTTPEnable", 1.0}, {"HTTPProxy", std::string("p")}, {"HTTPPort", 80.0}}, true, false,
          "", 0},
+        {"https with a proxy of its own",
+         {{"HTTPEnable", 1.0}, {"HTTPProxy", std::string("p")}, {"HTTPPort", 80.0}, {"HTTPSEnable", 1.0},
+          {"HTTPSProxy", std::string("sp")}, {"HTTPSPort", 3129.0}},
+         true, true, "sp", 3129},
         {"nothing set", {}, false, false, "", 0},
     };
     for (const Case& c : cases) {
@@ -86,19 +90,33 @@ TEST(NetworkInfoTest, ProxyForAHost) {
 }
 
 TEST(NetworkInfoTest, HostSettingsFromTheEnvironment) {
-    const char* saved = std::getenv("http_proxy");
-    std::string keep = saved ? saved : "";
+    const char* names[] = {"http_proxy", "https_proxy"};
+    std::string kept[2];
+    bool had[2];
+    for (int i = 0; i < 2; i++) {
+        const char* v = std::getenv(names[i]);
+        had[i] = v != nullptr;
+        kept[i] = v ? v : "";
+    }
+    // "host:port" of the proxy that settings read now give, "" for none.
+    auto proxyOf = [](bool https) {
+        SystemProxySettings s;
+        std::string host;
+        int port = 0;
+        return s.getProxyFor("a.example.com", https, host, port) ? host + ":" + std::to_string(port) : "";
+    };
     setenv("http_proxy", "http://proxy.example.net:8080/", 1);
-    SystemProxySettings s;
-    std::string host;
-    int port = 0;
-    EXPECT_TRUE(s.getProxyFor("a.example.com", false, host, port));
-    EXPECT_EQ(host, "proxy.example.net");
-    EXPECT_EQ(port, 8080);
-    if (saved)
-        setenv("http_proxy", keep.c_str(), 1);
-    else
-        unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    EXPECT_EQ(proxyOf(false), "proxy.example.net:8080");
+    EXPECT_EQ(proxyOf(true), "") << "https has none of its own";
+    setenv("https_proxy", "secure.example.net:3129", 1);
+    EXPECT_EQ(proxyOf(true), "secure.example.net:3129");
+    for (int i = 0; i < 2; i++) {
+        if (had[i])
+            setenv(names[i], kept[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 } // namespace

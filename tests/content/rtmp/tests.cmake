@@ -7,12 +7,15 @@
 # Each is compiled like the other movies (its trace in <Name>.trace, so the
 # plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
-file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
-find_package(Python3 COMPONENTS Interpreter)
-foreach(src IN LISTS rtmp_server_movies)
+
+# One movie of a family: compiled from <folder>/<name>.as (its version from a
+# first line "// swf-version: <n>", 13 by default) and run by the runner
+# script of tests/net/rtmp/peers with the runner's arguments before the
+# player's, comparing with <folder>/<name>.trace.
+function(qel_rtmp_movie folder src runner)
+  cmake_parse_arguments(M "" "" "RUNNER_ARGS;OPTIONS" ${ARGN})
   get_filename_component(name ${src} NAME_WE)
-  set(id content_rtmp_server_${name})
-  # "// swf-version: <n>" on the first line: the movie's version (default 13).
+  set(id content_rtmp_${folder}_${name})
   file(STRINGS ${src} head LIMIT_COUNT 1)
   set(version 13)
   if(head MATCHES "^// swf-version: ([0-9]+)")
@@ -20,11 +23,23 @@ foreach(src IN LISTS rtmp_server_movies)
   endif()
   qel_abc_block(NAME ${id}
     SOURCES ${src}
-    OUTPUT content/rtmp/server/${name}.abc
+    OUTPUT content/rtmp/${folder}/${name}.abc
     IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
     DEPENDS qel_abc_vm qel_abc_player
-    SWF content/rtmp/server/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
+    SWF content/rtmp/${folder}/${name}.swf SWF_VERSION ${version} DOCUMENT_CLASS ${name})
   add_dependencies(qel_content_movies qel_abc_${id})
+  add_test(NAME content.rtmp.${folder}.${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/${runner} ${M_RUNNER_ARGS}
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/${folder}/${name}.swf
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${folder}/${name}.trace
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/${folder}/${name}.out ${M_OPTIONS})
+  set_tests_properties(content.rtmp.${folder}.${name} PROPERTIES TIMEOUT 90)
+endfunction()
+
+find_package(Python3 COMPONENTS Interpreter)
+file(GLOB rtmp_server_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/server/*.as)
+foreach(src IN LISTS rtmp_server_movies)
+  get_filename_component(name ${src} NAME_WE)
   set(peer app)
   # A tunnel movie waits for the tunnel's request time-out of 10 s.
   set(seconds 20)
@@ -40,13 +55,8 @@ foreach(src IN LISTS rtmp_server_movies)
   elseif(name MATCHES "^Rtmps")
     set(peer rtmps)
   endif()
-  add_test(NAME content.rtmp.server.${name}
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}
-                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.swf
-                   ${CMAKE_CURRENT_LIST_DIR}/server/${name}.trace
-                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.out
-                   --clock real --seconds ${seconds} --end-on-trace done)
-  set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 90)
+  qel_rtmp_movie(server ${src} run_movie_with_peer.py RUNNER_ARGS ${peer}
+                 OPTIONS --clock real --seconds ${seconds} --end-on-trace done)
 endforeach()
 
 # Shared-object movies run twice in one storage folder by
@@ -54,19 +64,20 @@ endforeach()
 # reader of its own between the runs.
 file(GLOB rtmp_sol_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/sol/*.as)
 foreach(src IN LISTS rtmp_sol_movies)
-  get_filename_component(name ${src} NAME_WE)
-  set(id content_rtmp_sol_${name})
-  qel_abc_block(NAME ${id}
-    SOURCES ${src}
-    OUTPUT content/rtmp/sol/${name}.abc
-    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
-    DEPENDS qel_abc_vm qel_abc_player
-    SWF content/rtmp/sol/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
-  add_dependencies(qel_content_movies qel_abc_${id})
-  add_test(NAME content.rtmp.sol.${name}
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_sol_movie.py
-                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.swf
-                   ${CMAKE_CURRENT_LIST_DIR}/sol/${name}.trace
-                   ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/sol/${name}.out --frames 1)
-  set_tests_properties(content.rtmp.sol.${name} PROPERTIES TIMEOUT 90)
+  qel_rtmp_movie(sol ${src} run_sol_movie.py OPTIONS --frames 1)
+endforeach()
+
+# Route movies run in a network namespace of their own (fixed fallback ports,
+# an address only tinyproxy reaches) by tests/net/rtmp/peers/run_movie_in_netns.py.
+file(GLOB rtmp_route_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/routes/*.as)
+foreach(src IN LISTS rtmp_route_movies)
+  qel_rtmp_movie(routes ${src} run_movie_in_netns.py OPTIONS --clock real --seconds 45 --end-on-trace done)
+endforeach()
+
+# Movies of remote shared objects kept on the device, run twice against one
+# application peer in one storage folder by
+# tests/net/rtmp/peers/run_sol_movie.py, which reads their ".sor" files.
+file(GLOB rtmp_stored_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/stored/*.as)
+foreach(src IN LISTS rtmp_stored_movies)
+  qel_rtmp_movie(stored ${src} run_sol_movie.py RUNNER_ARGS --with-peer OPTIONS --clock real --seconds 20 --end-on-trace done)
 endforeach()

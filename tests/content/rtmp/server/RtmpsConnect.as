@@ -9,8 +9,9 @@ import tevix.net.URLRequest;
 
 // "rtmps:" connections to the application peer: without a proxy type as an
 // RTMPT tunnel over HTTPS, with "CONNECT" or "best" over TLS straight to the
-// server ("best" tunnelling over HTTPS when that fails), and a server whose
-// certificate does not name the host.
+// server ("best" tunnelling over HTTPS when that fails, after the status of
+// the TLS failure), and a server whose certificate does not name the host
+// ("NetConnection.Connect.CertificatePrincipalMismatch").
 public class RtmpsConnect extends Sprite {
   private var ports:Object = {};
   private var steps:Array;

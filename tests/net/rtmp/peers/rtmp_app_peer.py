@@ -13,6 +13,7 @@ application "wrongencoding", which always answers 3), and these calls:
   malformed      -> a command of two values, then report("after malformed")
   fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
   status         -> an onStatus command {code: "Peer.Notice", level: "status"}
+  where          -> _result "<address>:<port>" the client reached the peer on
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
 
@@ -31,7 +32,9 @@ slot and is confirmed by success. Handler calls ("send") the peer knows:
                     onEcho("after garbage")
   Close          -> a call of the reserved "Close", then onEcho("after Close")
   drop           -> the peer closes the connection
-Usage: rtmp_app_peer.py PORTFILE (writes the listening port there)
+Usage: rtmp_app_peer.py PORTFILE [BIND_ADDRESS [ADDRESS:PORT...]]
+(listens on a free port of BIND_ADDRESS, 127.0.0.1 by default, and writes
+it to PORTFILE; also on each ADDRESS:PORT given)
 """
 import os
 import socket
@@ -198,6 +201,9 @@ class Conn:
             if len(nums) < 2:
                 nums = self.amf3_numbers(rest)
             self.command(["_result", tid, None, sum(nums)], type_)
+        elif name == "where":
+            address, port = self.sock.getsockname()[:2]
+            self.command(["_result", tid, None, "%s:%d" % (address, port)], type_)
         elif name == "soLog":
             self.command(["_result", tid, None, " ".join(self.so_log)], type_)
         elif name == "lastRequest":
@@ -316,18 +322,30 @@ def serve(conn):
         conn.close()
 
 
-def main():
+def listen(address, port):
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(("127.0.0.1", 0))
+    s.bind((address, port))
     s.listen(8)
-    with open(sys.argv[1] + ".tmp", "w") as f:
-        f.write(str(s.getsockname()[1]))
-    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    return s
+
+
+def accept_loop(s):
     while True:
         c, _ = s.accept()
         c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         threading.Thread(target=serve, args=(c,), daemon=True).start()
+
+
+def main():
+    s = listen(sys.argv[2] if len(sys.argv) > 2 else "127.0.0.1", 0)
+    for extra in sys.argv[3:]:
+        address, port = extra.rsplit(":", 1)
+        threading.Thread(target=accept_loop, args=(listen(address, int(port)),), daemon=True).start()
+    with open(sys.argv[1] + ".tmp", "w") as f:
+        f.write(str(s.getsockname()[1]))
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
+    accept_loop(s)
 
 
 if __name__ == "__main__":

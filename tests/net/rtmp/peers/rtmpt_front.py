@@ -21,7 +21,10 @@ It listens on one port per mode and writes "mode port" lines to PORTFILE:
   firstrefused (HTTPS only) the first connection is closed before the TLS
              handshake, later ones are served as "ok"
 
-usage: rtmpt_front.py PORTFILE UPSTREAM_PORT [CERT KEY]
+Each further MODE@ADDRESS:PORT argument adds a listener of that mode there
+(port 0: a free one), written as a "MODE@ADDRESS port" line.
+
+usage: rtmpt_front.py PORTFILE UPSTREAM_PORT [CERT KEY] [MODE@ADDRESS:PORT...]
 """
 import socket
 import ssl
@@ -184,23 +187,30 @@ def serve(listener, context, work, refuse_first):
 
 def main():
     portfile, upstream_port = sys.argv[1], int(sys.argv[2])
+    extras = [a for a in sys.argv[3:] if "@" in a]
+    files = [a for a in sys.argv[3:] if "@" not in a]
     context = None
-    if len(sys.argv) > 4:
+    if len(files) >= 2:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(sys.argv[3], sys.argv[4])
+        context.load_cert_chain(files[0], files[1])
     lines = []
     modes = MODES + (["tls", "firstrefused"] if context else [])
-    for mode in modes:
+    places = [(mode, "127.0.0.1", 0, mode) for mode in modes]
+    for extra in extras:
+        mode, where = extra.split("@", 1)
+        address, port = where.rsplit(":", 1)
+        places.append((mode, address, int(port), "%s@%s" % (mode, address)))
+    for mode, address, port, name in places:
         listener = socket.socket()
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", 0))
+        listener.bind((address, port))
         listener.listen(32)
         if mode == "tls":
             work = lambda conn: relay(conn, socket.create_connection(("127.0.0.1", upstream_port)))
         else:
             work = Front("ok" if mode == "firstrefused" else mode, upstream_port).handle
         threading.Thread(target=serve, args=(listener, context, work, mode == "firstrefused"), daemon=True).start()
-        lines.append("%s %d" % (mode, listener.getsockname()[1]))
+        lines.append("%s %d" % (name, listener.getsockname()[1]))
     tmp = portfile + ".tmp"
     with open(tmp, "w") as f:
         f.write("\n".join(lines) + "\n")

@@ -55,16 +55,23 @@ rtmp {{
 """)
     proc = subprocess.Popen(["nginx", "-p", out, "-c", conf, "-e", f"{out}/nginx-error.log"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for_port(proc, port, "nginx with the RTMP module did not start (see %s/nginx-error.log)" % out)
+    return proc, port
+
+
+def wait_for_port(proc, port, failure):
+    """Waits until the server `proc` accepts on the loopback port; ends the
+    test with `failure` when it does not."""
     for _ in range(200):
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return proc, port
+            return
         except OSError:
             if proc.poll() is not None:
                 break
             time.sleep(0.02)
     proc.kill()
-    sys.exit("nginx with the RTMP module did not start (see %s/nginx-error.log)" % out)
+    sys.exit(failure)
 
 
 def start_app_peer(out, script="rtmp_app_peer.py"):

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Runs a shared-object movie twice in one fresh storage folder and checks
-its ".sol" files with the reader of this folder between the runs.
+its ".sol" files with the reader of this folder between the runs. With
+--with-peer both runs talk to one application peer (the movie is copied
+beside "rtmp-port.txt"), and the ".sor" files of remote objects kept on the
+device are listed too, each property with its state byte.
 
 Between the runs it also stores, beside the movie's own files, a file of
 format version 3 ("legacy3"), one of version 5 ("future") and a truncated
 one ("short"), which the second run opens. The combined output (the two
 traces and the files' descriptions) is compared with the expected file.
 
-usage: run_sol_movie.py QEL MOVIE EXPECTED OUTDIR [qel options...]
+usage: run_sol_movie.py [--with-peer] QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import glob
 import os
@@ -16,38 +19,50 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run_movie_with_peer as peers  # noqa: E402
 import sol_file  # noqa: E402
 
 
 def describe(out, lines):
-    for path in sorted(glob.glob(os.path.join(out, "data", "**", "*.sol"), recursive=True)):
-        rel = os.path.relpath(path, os.path.join(out, "data"))
-        # The application's folder and the store's random name vary: the part
-        # from the storage root on is shown.
-        shown = rel[rel.index("Local Store"):] if "Local Store" in rel else rel
-        try:
-            s = sol_file.read(path)
-            # AMF3 values are not decoded by the reader: AMF0 properties are
-            # listed by name.
-            props = "(AMF3)" if s["encoding"] > 2 else ", ".join(
-                "%s=%r" % (p[0], p[1]) for p in sorted(s["properties"]))
-            lines.append("file %s: version %d name %s encoding %d properties %s" % (
-                shown, s["version"], s["name"], s["encoding"], props))
-        except Exception as e:  # noqa: BLE001
-            lines.append("file %s: unreadable (%s)" % (shown, e))
+    def line(shown, s):
+        if shown.endswith(".sor"):
+            props = ", ".join("%s=%r state %d" % (p[0], p[1], p[2]) for p in sorted(s["properties"]))
+            return "file %s: name %s flags %d encoding %d properties %s" % (
+                shown, s["name"], s["flags"], s["encoding"], props)
+        # AMF3 values are not decoded by the reader: AMF0 properties are
+        # listed by name.
+        props = "(AMF3)" if s["encoding"] > 2 else ", ".join(
+            "%s=%r" % (p[0], p[1]) for p in sorted(s["properties"]))
+        return "file %s: version %d name %s encoding %d properties %s" % (
+            shown, s["version"], s["name"], s["encoding"], props)
+    lines.extend(sol_file.describe(out, "*.so[lr]", line))
     return lines
 
 
 def main():
-    qel, movie, expected, out = sys.argv[1:5]
-    options = sys.argv[5:]
+    args = sys.argv[1:]
+    with_peer = args[0] == "--with-peer"
+    if with_peer:
+        args = args[1:]
+    qel, movie, expected, out = args[:4]
+    options = args[4:]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+    peer, port = peers.start_app_peer(out) if with_peer else (None, 0)
     lines = []
     ok = True
     for run in (1, 2):
-        r = subprocess.run([qel, "--trace"] + options + [movie], capture_output=True, text=True, timeout=60, env=env)
+        try:
+            if with_peer:
+                r = peers.run_copied_movie(qel, movie, out, options, {"rtmp-port.txt": port}, env)
+            else:
+                r = subprocess.run([qel, "--trace"] + options + [movie], capture_output=True, text=True, timeout=60,
+                                   env=env)
+        except BaseException:
+            if peer:
+                peers.stop_peer(peer)
+            raise
         ok = ok and r.returncode == 0
         lines.append("run %d:" % run)
         lines.extend(r.stdout.splitlines())
@@ -63,6 +78,8 @@ def main():
                 sol_file.write(os.path.join(folder, "short.sol"), "short", [("answer", 42.0)])
                 with open(os.path.join(folder, "short.sol"), "r+b") as f:
                     f.truncate(20)
+    if peer:
+        peers.stop_peer(peer)
     got = "\n".join(lines) + "\n"
     want = open(expected).read()
     if not ok or got != want:

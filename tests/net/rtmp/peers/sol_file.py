@@ -2,6 +2,7 @@
 file format: chunk 2 ("TCSO", format version, the flag word from version 4
 on, the name, the data section: encoding u32, then name, value and state
 byte per property) and the optional chunk 3 (the unshortened path)."""
+import glob
 import struct
 import sys
 import os
@@ -70,3 +71,19 @@ def write(path, name, props, version=4, encoding=0):
         body += struct.pack(">H", len(kb)) + kb + amf0.encode(value) + b"\x00"
     with open(path, "wb") as f:
         f.write(struct.pack(">HI", 0x00BF, len(body)) + body)
+
+
+def describe(out, pattern, line):
+    """One line per file matching `pattern` under the storage folder
+    out/data, in name order: line(shown path, what read() found), or why it
+    could not be read. The path is shown from the storage root on (the
+    application's folder and the store's random name vary)."""
+    lines = []
+    for path in sorted(glob.glob(os.path.join(out, "data", "**", pattern), recursive=True)):
+        rel = os.path.relpath(path, os.path.join(out, "data"))
+        shown = rel[rel.index("Local Store"):] if "Local Store" in rel else rel
+        try:
+            lines.append(line(shown, read(path)))
+        except Exception as e:  # noqa: BLE001
+            lines.append("file %s: unreadable (%s)" % (shown, e))
+    return lines
