@@ -293,6 +293,8 @@ public class SQLConnection extends EventDispatcher {
     private var m_waitingCount:int = 0;
     private var m_poll:Timer = null;
     private var m_delivering:Boolean = false;
+    private var m_toldTransaction:Boolean = false;
+    private var m_toldChanges:Number = 0;
 
     public function SQLConnection() {
         SQLErrors.needApplication();
@@ -363,7 +365,10 @@ public class SQLConnection extends EventDispatcher {
             var byTicket:Object = m_waiting[ids[k]];
             var list:Array = sqlPoll(int(ids[k]));
             if (list != null) {
-                for (var i:int = 0; i < list.length; i += 2) {
+                for (var i:int = 0; i < list.length; i += 4) {
+                    // The properties move with the answers, not with the worker.
+                    m_toldTransaction = list[i + 2];
+                    m_toldChanges = list[i + 3];
                     var then:Function = byTicket[list[i]];
                     if (then == null) continue;
                     delete byTicket[list[i]];
@@ -391,8 +396,12 @@ public class SQLConnection extends EventDispatcher {
 
     public function get connected():Boolean { return m_open || m_closing; }
     private function get live():Boolean { return m_open && m_id != 0; }
-    public function get inTransaction():Boolean { return live && sqlInfo(m_id, 0) != 0; }
-    public function get totalChanges():Number { return live ? sqlInfo(m_id, 1) : 0; }
+    public function get inTransaction():Boolean {
+        return live && (m_sync ? sqlInfo(m_id, 0) != 0 : m_toldTransaction);
+    }
+    public function get totalChanges():Number {
+        return live ? (m_sync ? sqlInfo(m_id, 1) : m_toldChanges) : 0;
+    }
     public function get lastInsertRowID():Number { return connected ? m_lastInsert : 0; }
     public function get pageSize():uint { return live ? uint(sqlInfo(m_id, 3)) : 0; }
     public function get cacheSize():uint { return live ? uint(sqlInfo(m_id, 4)) : 0; }
@@ -472,6 +481,8 @@ public class SQLConnection extends EventDispatcher {
             path = file.nativePath;
             existed = file.exists;
         }
+        m_toldTransaction = false;
+        m_toldChanges = 0;
         var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey, !m_sync);
         if (r[0] == -1) {
             m_id = r[2];

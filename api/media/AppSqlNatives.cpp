@@ -80,6 +80,9 @@ struct Outcome {
     std::vector<int> affinities;
     std::vector<Change> updates;
     bool inTransaction = false; // kCancelled on the caller's thread
+    // The connection's state once the operation was done.
+    bool transactionAfter = false;
+    double totalChangesAfter = 0;
 };
 
 Outcome failure(int code, const std::string& details, int detailId = -1, const std::vector<std::string>& args = {}) {
@@ -290,10 +293,13 @@ public:
     void cancel(int32_t ticket) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (ticket > finished_) cancelled_.insert(ticket);
+        cancelledCount_ = int(cancelled_.size());
     }
     bool isCancelled(int32_t ticket) {
+        if (ticket <= cancelUpTo_.load(std::memory_order_acquire)) return true;
+        if (cancelledCount_.load(std::memory_order_acquire) == 0) return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        return ticket <= cancelUpTo_ || cancelled_.count(ticket) != 0;
+        return cancelled_.count(ticket) != 0;
     }
 
 private:
@@ -314,6 +320,7 @@ private:
                 running_ = false;
                 finished_ = next.first;
                 cancelled_.erase(next.first);
+                cancelledCount_ = int(cancelled_.size());
                 if (!o.silent) done_.emplace_back(next.first, std::move(o));
             }
             coreplayer::appFileWorkEnds();
@@ -325,7 +332,9 @@ private:
     std::deque<std::pair<int32_t, Job>> queue_;
     std::deque<std::pair<int32_t, Outcome>> done_;
     std::set<int32_t> cancelled_;
-    int32_t last_ = 0, cancelUpTo_ = 0, finished_ = 0;
+    int32_t last_ = 0, finished_ = 0;
+    std::atomic<int32_t> cancelUpTo_{0};
+    std::atomic<int> cancelledCount_{0};
     bool running_ = false, stop_ = false;
     std::thread thread_;
 };
@@ -573,6 +582,8 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     auto paged = c.paging.find(statement);
     bool continuing = statement != 0;
     auto withUpdates = [&](Outcome o) {
+        // Interrupted anywhere (preparing included): the statement aborted.
+        if ((o.code & 0xFF) == SQLITE_INTERRUPT) o = failure(4, "");
         o.shape = Outcome::kRows;
         o.updates.swap(c.changes);
         return o;
@@ -626,6 +637,17 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         o.names.push_back(nm);
         o.affinities.push_back(columnAffinity(s, col));
     }
+    // A cancel stops the statement between two steps of the engine's
+    // program, wherever it is (a single long step included).
+    struct Watch {
+        Connection* c;
+        int32_t ticket;
+    } watch{&c, ticket};
+    bool watched = c.worker && ticket > 0;
+    if (watched)
+        sqlite3_progress_handler(
+            db, 1000, [](void* w) { return cancelled(*static_cast<Watch*>(w)->c, static_cast<Watch*>(w)->ticket) ? 1 : 0; },
+            &watch);
     int rc = SQLITE_DONE;
     int stepped = 0;
     bool stopped = false;
@@ -643,6 +665,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         for (int col = 0; col < columns; col++) row.push_back(cellOf(s, col));
         o.rows.push_back(std::move(row));
     }
+    if (watched) sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (stopped || rc == SQLITE_INTERRUPT) {
         sqlite3_finalize(s);
         if (continuing) c.paging.erase(paged);
@@ -956,8 +979,19 @@ ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
 
 // Runs the work at once on a synchronous connection, or queues it on the
 // worker of an asynchronous one ([-1, ticket]).
+Worker::Job noting(Connection& c, Worker::Job job) {
+    return [&c, job](int32_t ticket) {
+        Outcome o = job(ticket);
+        if (sqlite3* db = c.db.load()) {
+            o.transactionAfter = !sqlite3_get_autocommit(db);
+            o.totalChangesAfter = double(sqlite3_total_changes(db));
+        }
+        return o;
+    };
+}
+
 ScriptObject* perform(MethodEnv* env, Connection& c, Worker::Job job) {
-    if (c.worker) return queued(env, c.worker->submit(std::move(job)));
+    if (c.worker) return queued(env, c.worker->submit(noting(c, std::move(job))));
     Outcome o = job(0);
     return toScript(env, o);
 }
@@ -992,7 +1026,7 @@ ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t page
         o.id = id;
         return o;
     };
-    if (async) return queued(env, c.worker->submit(job), id);
+    if (async) return queued(env, c.worker->submit(noting(c, job)), id);
     Outcome o = job(0);
     if (o.code != 0) connections().erase(id);
     return toScript(env, o);
@@ -1158,6 +1192,8 @@ ScriptObject* sql_poll(MethodEnv* env, int32_t id) {
             list->setUintProperty(i++, env->core()->intToAtom(d.first));
             ScriptObject* r = toScript(env, d.second);
             list->setUintProperty(i++, r ? r->toAtom() : nullObjectAtom);
+            list->setUintProperty(i++, d.second.transactionAfter ? trueAtom : falseAtom);
+            list->setUintProperty(i++, env->core()->doubleToAtom(d.second.totalChangesAfter));
         }
     }
     // A connection whose open failed or whose close ran is forgotten once

@@ -63,5 +63,6 @@ skarvel::ScriptObject* sql_schema(skarvel::MethodEnv* env, int32_t id, skarvel::
 skarvel::ScriptObject* sql_cancel(skarvel::MethodEnv* env, int32_t id);
 // Cancels one queued or running statement (its ticket).
 void sql_cancelStatement(skarvel::MethodEnv* env, int32_t id, int32_t ticket);
-// The answers that are ready: [ticket, answer, ...] or null.
+// The answers that are ready: [ticket, answer, whether a transaction was
+// open after it, total changes after it, ...] or null.
 skarvel::ScriptObject* sql_poll(skarvel::MethodEnv* env, int32_t id);
