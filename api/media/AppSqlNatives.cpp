@@ -129,9 +129,13 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
     return -1;
 }
 
+int storeRefusal(const std::string& message);
+
 Outcome failureOf(sqlite3* db, int code) {
     if (!db) return failure(code, "Database must be open to perform this operation.", 1002);
     std::string message = sqlite3_errmsg(db);
+    if ((code & 0xFF) == SQLITE_CONSTRAINT)
+        if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
     return failure(code, message, detail, args);
@@ -144,6 +148,7 @@ struct Refusal {
     const char* message = nullptr;
     int detail = -1;
     std::string argument;
+    bool tablesChanged = false; // a table made or altered: its store checks are made again
 };
 
 int refuseReserved(void* context, int action, const char* a, const char*, const char*, const char*) {
@@ -169,6 +174,9 @@ int refuseReserved(void* context, int action, const char* a, const char*, const 
     case SQLITE_ATTACH: return refuse("ATTACH is not allowed from SQL.", 2053);
     case SQLITE_ANALYZE: return refuse("ANALYZE is not allowed in SQL.", 2051);
     case SQLITE_CREATE_VTABLE: return refuse("CREATE VIRTUAL TABLE is not allowed in SQL.", 2038);
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_ALTER_TABLE: r.tablesChanged = true; return SQLITE_OK;
     default: return SQLITE_OK;
     }
 }
@@ -232,6 +240,88 @@ char affinityOf(const char* declared) {
         else if (last3("int")) return 'd';
     }
     return affinity;
+}
+
+// ---- strict stores ---------------------------------------------------------------
+// A value stored into a column is converted by the column's declared type,
+// and a conversion that would lose data fails the statement: a fraction into
+// an INTEGER column, text that is no number (or a blob) into a numeric one,
+// text that is no date into a DATE one. The engine's own conversion runs
+// first; checks of the connection's own (temporary triggers, never in the
+// file) refuse what it left lossy, before the row is written.
+const char* const kLossyInteger = "could not convert floating point value to integer without loss of data.";
+const char* const kNotNumeric = "could not convert text value to numeric value.";
+const char* const kNotDate = "could not convert string value to date";
+const char* const kCheckPrefix = "qel_sqlite_strict_"; // "sqlite_" keeps them out of schema listings
+
+std::string quotedName(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql, int columns) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < columns; c++) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            row.push_back(t ? t : "");
+        }
+        out.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+// Makes the checks of every table of every database of the connection again.
+void refreshStoreChecks(sqlite3* db) {
+    for (auto& row : rowsOf(db, std::string("select name from sqlite_temp_master where type = 'trigger' and name like '") +
+                                    kCheckPrefix + "%';", 1))
+        sqlite3_exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
+    int made = 0;
+    for (auto& database : rowsOf(db, "pragma database_list;", 2)) {
+        const std::string& schema = database[1];
+        std::string master = schema == "temp" ? "sqlite_temp_master" : quotedName(schema) + ".sqlite_master";
+        for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite%';", 1)) {
+            std::string checks, columns;
+            for (auto& col : rowsOf(db, "pragma " + quotedName(schema) + ".table_info(" + quotedName(table[0]) + ");", 3)) {
+                std::string value = "new." + quotedName(col[1]);
+                char affinity = affinityOf(col[2].empty() ? nullptr : col[2].c_str());
+                bool checked = true;
+                if (affinity == 'd')
+                    checks += std::string(" select raise(abort, '") + kLossyInteger + "') where typeof(" + value +
+                              ") = 'real';";
+                if (affinity == 'c' || affinity == 'd' || affinity == 'e')
+                    checks += std::string(" select raise(abort, '") + kNotNumeric + "') where typeof(" + value +
+                              ") in ('text', 'blob');";
+                else if (affinity == 'f')
+                    checks += std::string(" select raise(abort, '") + kNotDate + "') where typeof(" + value +
+                              ") = 'text' and julianday(" + value + ") is null;";
+                else if (affinity != 'd')
+                    checked = false;
+                if (checked) columns += (columns.empty() ? "" : ", ") + quotedName(col[1]);
+            }
+            if (checks.empty()) continue;
+            std::string on = " on " + quotedName(schema) + "." + quotedName(table[0]) + " begin" + checks + " end;";
+            std::string insert = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
+                                 " before insert" + on;
+            std::string update = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
+                                 " before update of " + columns + on;
+            sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+// A refused store, as the engine reports a failed conversion.
+int storeRefusal(const std::string& message) {
+    if (message == kLossyInteger) return 2302;
+    if (message == kNotNumeric) return 2300;
+    if (message == kNotDate) return 2301;
+    return 0;
 }
 
 // The affinity of a result column: that of the table column it comes
@@ -446,6 +536,7 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (!existed && (flags & SQLITE_OPEN_CREATE))
         sqlite3_exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
     sqlite3_update_hook(db, noteChange, &c);
+    refreshStoreChecks(db);
     if (keyed) c.keyedPath = p;
     c.flags = flags;
     {
@@ -576,6 +667,18 @@ Cell cellOf(sqlite3_stmt* s, int column) {
     return cell;
 }
 
+void julianOf(sqlite3* db, Cell& cell) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "select julianday(?1);", -1, &s, nullptr) != SQLITE_OK) return;
+    sqlite3_bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_FLOAT) {
+        cell.type = SQLITE_FLOAT;
+        cell.number = sqlite3_column_double(s, 0);
+        cell.bytes.clear();
+    }
+    sqlite3_finalize(s);
+}
+
 Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
                   const std::vector<Param>& params, int prefetch) {
     sqlite3* db = c.db.load();
@@ -603,6 +706,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         return withUpdates(failure(4, ""));
     }
     sqlite3_stmt* s = nullptr;
+    bool tablesChanged = false;
     if (continuing) {
         if (paged == c.paging.end()) return withUpdates(failure(21, "The statement is not running."));
         s = paged->second;
@@ -621,6 +725,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         }
         if (rc != SQLITE_OK) return withUpdates(failureOf(db, rc));
         if (!s) return withUpdates(failure(1, "The SQL text holds no statement."));
+        tablesChanged = refusal.tablesChanged;
         Outcome bad;
         if (!bindAll(db, s, params, bad)) {
             sqlite3_finalize(s);
@@ -662,7 +767,12 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         o.hasRows = true;
         std::vector<Cell> row;
         row.reserve(size_t(columns));
-        for (int col = 0; col < columns; col++) row.push_back(cellOf(s, col));
+        for (int col = 0; col < columns; col++) {
+            row.push_back(cellOf(s, col));
+            // Date text the engine kept as text reads as the day it names,
+            // as if it had been converted when it was stored.
+            if (row.back().type == SQLITE_TEXT && o.affinities[size_t(col)] == 'f') julianOf(db, row.back());
+        }
         o.rows.push_back(std::move(row));
     }
     if (watched) sqlite3_progress_handler(db, 0, nullptr, nullptr);
@@ -679,6 +789,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         return withUpdates(f);
     }
     if (!paging) {
+        if (tablesChanged) refreshStoreChecks(db);
         bool readOnly = sqlite3_stmt_readonly(s);
         if (!readOnly && sqlite3_changes(db) > 0) o.changes = sqlite3_changes(db);
         // The row id of an insert, not of whatever ran last.
@@ -792,6 +903,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
         sqlite3_file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
         c.attachedKeyed.push_back(p);
     }
+    refreshStoreChecks(db);
     return Outcome();
 }
 
@@ -850,6 +962,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     if (rc == SQLITE_OK) {
         sqlite3_exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
         sqlite3_update_hook(reopened, noteChange, &c);
+        refreshStoreChecks(reopened);
     }
     if (rc != SQLITE_OK || !moved) {
         Outcome f = failure(moved ? rc : 10, moved ? sqlite3_errmsg(reopened) : "disk I/O error");
