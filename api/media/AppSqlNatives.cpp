@@ -940,12 +940,19 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     if (rc == SQLITE_OK && !syncPath(fresh, false)) rc = SQLITE_IOERR;
     if (rc != SQLITE_OK) {
         Outcome f = rc == SQLITE_IOERR ? failure(10, "disk I/O error") : failureOf(db, rc);
-        if (f.code == SQLITE_INTERRUPT) f = failure(4, "");
         coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
         ::unlink(fresh.c_str());
         return f;
     }
     dropPaging(c);
+    // What the connection was set to, for the handle on the new file: the
+    // attached databases (their keys stay with the codec), the settings.
+    std::vector<std::vector<std::string>> attached;
+    for (auto& row : rowsOf(db, "pragma database_list;", 3))
+        if (row[1] != "main" && row[1] != "temp") attached.push_back(row);
+    std::string settings = "PRAGMA short_column_names = " + std::to_string(pragmaInt(db, "short_column_names")) +
+                           "; PRAGMA full_column_names = " + std::to_string(pragmaInt(db, "full_column_names")) +
+                           "; PRAGMA cache_size = " + std::to_string(pragmaInt(db, "cache_size")) + ";";
     std::lock_guard<std::mutex> lock(c.handleMutex);
     sqlite3_close_v2(db);
     c.db = nullptr;
@@ -961,6 +968,14 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     rc = sqlite3_open_v2(c.keyedPath.c_str(), &reopened, c.flags, coreplayer::sqlCodecVfsName());
     if (rc == SQLITE_OK) {
         sqlite3_exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+        sqlite3_exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
+        for (auto& row : attached) {
+            std::string quoted;
+            for (char ch : row[2]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+            std::string sql = "attach database '" + (row[2].empty() ? std::string(":memory:") : quoted) + "' as " +
+                              quotedName(row[1]) + ";";
+            sqlite3_exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
+        }
         sqlite3_update_hook(reopened, noteChange, &c);
         refreshStoreChecks(reopened);
     }
