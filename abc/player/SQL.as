@@ -246,8 +246,14 @@ internal final class SQLErrors {
     }
     public static function deliverError(target:EventDispatcher, error:SQLError, responder:Object, sync:Boolean):void {
         var run:Function = function ():void {
-            if (responder != null) responder.status(error);
-            else target.dispatchEvent(new SQLErrorEvent(SQLErrorEvent.ERROR, false, false, error));
+            if (responder != null) {
+                responder.status(error);
+                return;
+            }
+            var event:SQLErrorEvent = new SQLErrorEvent(SQLErrorEvent.ERROR, false, false, error);
+            if (target.hasEventListener(SQLErrorEvent.ERROR)) target.dispatchEvent(event);
+            else PlayerGlue.unheard(event, "SQLErrorEvent", " errorID=" + error.errorID + ", operation=" +
+                                    error.operation + " , message=" + error.message + " , details=" + error.details);
         };
         if (sync) run();
         else later(run);

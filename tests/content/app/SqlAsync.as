@@ -181,6 +181,15 @@ public class SqlAsync extends Sprite {
       trace("missing file: " + e.errorID + " " + e.error.operation + " connected " + missing.connected);
     });
     missing.openAsync(File.applicationStorageDirectory.resolvePath("none/there.db"), "read");
+    // An error event nobody listens to leaves one console line.
+    var quiet:SQLConnection = new SQLConnection();
+    quiet.addEventListener(SQLEvent.OPEN, function (e:SQLEvent):void {
+      var q:SQLStatement = new SQLStatement();
+      q.sqlConnection = quiet;
+      q.text = "select * from nowhere";
+      q.execute();
+    });
+    quiet.openAsync();
   }
 }
 }
