@@ -260,6 +260,12 @@ std::string quotedName(const std::string& s) {
     return out + "\"";
 }
 
+std::string quotedText(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
 std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql, int columns) {
     std::vector<std::vector<std::string>> out;
     sqlite3_stmt* s = nullptr;
@@ -286,10 +292,24 @@ void refreshStoreChecks(sqlite3* db) {
         const std::string& schema = database[1];
         std::string master = schema == "temp" ? "sqlite_temp_master" : quotedName(schema) + ".sqlite_master";
         for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite%';", 1)) {
-            std::string checks, columns;
+            std::string checks, columns, converted, when, assign;
             for (auto& col : rowsOf(db, "pragma " + quotedName(schema) + ".table_info(" + quotedName(table[0]) + ");", 3)) {
                 std::string value = "new." + quotedName(col[1]);
+                std::string name = quotedName(col[1]);
                 char affinity = affinityOf(col[2].empty() ? nullptr : col[2].c_str());
+                if (affinity == 'f' || affinity == 'g') {
+                    converted += (converted.empty() ? "" : ", ") + name;
+                    when += std::string(when.empty() ? "" : " or ") +
+                            (affinity == 'f' ? "typeof(" + value + ") = 'text'"
+                                             : "typeof(" + value + ") in ('text', 'real') or (typeof(" + value +
+                                                   ") = 'integer' and " + value + " not in (0, 1))");
+                    assign += std::string(assign.empty() ? "" : ", ") + name + " = " +
+                              (affinity == 'f' ? "case when typeof(" + name + ") = 'text' then julianday(" + name +
+                                                     ") else " + name + " end"
+                                               : "case when typeof(" + name + ") = 'text' then (" + name +
+                                                     " <> '') when typeof(" + name + ") in ('integer', 'real') then (" +
+                                                     name + " <> 0) else " + name + " end");
+                }
                 bool checked = true;
                 if (affinity == 'd')
                     checks += std::string(" select raise(abort, '") + kLossyInteger + "') where typeof(" + value +
@@ -303,6 +323,25 @@ void refreshStoreChecks(sqlite3* db) {
                 else if (affinity != 'd')
                     checked = false;
                 if (checked) columns += (columns.empty() ? "" : ", ") + quotedName(col[1]);
+            }
+            // Dates and booleans stored as the column's type asks, once the
+            // row is written (a table of the main database with row ids
+            // that no temporary table hides), unheard by the update
+            // notifications and the change counts.
+            if (!converted.empty() && schema == "main" &&
+                rowsOf(db, "select 1 from sqlite_temp_master where type = 'table' and name = " + quotedText(table[0]) + ";", 1)
+                    .empty() &&
+                sqlite3_exec(db, ("select rowid from main." + quotedName(table[0]) + " limit 0;").c_str(), nullptr,
+                             nullptr, nullptr) == SQLITE_OK) {
+                std::string body = " begin select qel_sqlite_quiet(1); update " + quotedName(table[0]) + " set " +
+                                   assign + " where rowid = new.rowid; select qel_sqlite_quiet(-1); end;";
+                std::string on = " on main." + quotedName(table[0]) + " when " + when + body;
+                std::string insert = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
+                                     " after insert" + on;
+                std::string update = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
+                                     " after update of " + converted + on;
+                sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
+                sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr);
             }
             if (checks.empty()) continue;
             std::string on = " on " + quotedName(schema) + "." + quotedName(table[0]) + " begin" + checks + " end;";
@@ -440,6 +479,8 @@ struct Connection {
     std::map<int32_t, sqlite3_stmt*> paging; // statements left mid-way by a prefetch count
     std::atomic<bool> watching{false};
     std::vector<Change> changes; // seen by the update hook while someone listens
+    int quiet = 0; // inside a converting trigger's own update
+    std::atomic<int64_t> unheardChanges{0};
     std::unique_ptr<Worker> worker; // asynchronous connections only
     std::atomic<bool> closeCalled{false};
     std::atomic<bool> finished{false}; // the open failed or the close ran
@@ -447,8 +488,27 @@ struct Connection {
 
 void noteChange(void* context, int kind, const char*, const char* table, sqlite3_int64 row) {
     auto* c = static_cast<Connection*>(context);
+    if (c->quiet > 0) {
+        c->unheardChanges++;
+        return;
+    }
     if (c->watching.load() && c->changes.size() < 100000) c->changes.push_back({kind, table ? table : "", row});
 }
+
+// The converting triggers' own updates go unheard.
+void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* c = static_cast<Connection*>(sqlite3_user_data(context));
+    c->quiet += sqlite3_value_int(argv[0]);
+    sqlite3_result_null(context);
+}
+
+void prepareHandle(sqlite3* db, Connection& c) {
+    sqlite3_update_hook(db, noteChange, &c);
+    sqlite3_create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
+    refreshStoreChecks(db);
+}
+
+double totalChanges(sqlite3* db, Connection& c) { return double(sqlite3_total_changes(db) - c.unheardChanges.load()); }
 
 // Main thread only. Never torn down at exit: a worker may still be running.
 std::map<int32_t, std::unique_ptr<Connection>>& connections() {
@@ -535,8 +595,7 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db), -1);
     if (!existed && (flags & SQLITE_OPEN_CREATE))
         sqlite3_exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
-    sqlite3_update_hook(db, noteChange, &c);
-    refreshStoreChecks(db);
+    prepareHandle(db, c);
     if (keyed) c.keyedPath = p;
     c.flags = flags;
     {
@@ -572,6 +631,7 @@ Outcome doClose(Connection& c) {
 
 Outcome doExec(Connection& c, const std::string& sql) {
     sqlite3* db = c.db.load();
+    c.quiet = 0;
     if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? Outcome() : failureOf(db, rc);
@@ -682,6 +742,7 @@ void julianOf(sqlite3* db, Cell& cell) {
 Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
                   const std::vector<Param>& params, int prefetch) {
     sqlite3* db = c.db.load();
+    c.quiet = 0;
     auto paged = c.paging.find(statement);
     bool continuing = statement != 0;
     auto withUpdates = [&](Outcome o) {
@@ -976,8 +1037,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
                               quotedName(row[1]) + ";";
             sqlite3_exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
         }
-        sqlite3_update_hook(reopened, noteChange, &c);
-        refreshStoreChecks(reopened);
+        prepareHandle(reopened, c);
     }
     if (rc != SQLITE_OK || !moved) {
         Outcome f = failure(moved ? rc : 10, moved ? sqlite3_errmsg(reopened) : "disk I/O error");
@@ -1112,7 +1172,7 @@ Worker::Job noting(Connection& c, Worker::Job job) {
         Outcome o = job(ticket);
         if (sqlite3* db = c.db.load()) {
             o.transactionAfter = !sqlite3_get_autocommit(db);
-            o.totalChangesAfter = double(sqlite3_total_changes(db));
+            o.totalChangesAfter = totalChanges(db, c);
         }
         return o;
     };
@@ -1189,7 +1249,7 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
     if (!db) return 0;
     switch (what) {
     case 0: return sqlite3_get_autocommit(db) ? 0 : 1;
-    case 1: return double(sqlite3_total_changes(db));
+    case 1: return totalChanges(db, *c);
     case 2: return double(sqlite3_last_insert_rowid(db));
     case 3: return pragmaInt(db, "page_size");
     case 4: return pragmaInt(db, "cache_size");

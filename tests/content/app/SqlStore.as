@@ -6,6 +6,7 @@ import tevix.display.Sprite;
 import tevix.errors.SQLError;
 import tevix.events.SQLErrorEvent;
 import tevix.events.SQLEvent;
+import tevix.events.SQLUpdateEvent;
 import tevix.filesystem.File;
 
 // Values stored into typed columns: the engine's conversion by the declared
@@ -63,9 +64,24 @@ public class SqlStore extends Sprite {
     tryIt("anything untyped", "insert into t (u, s) values ('abc', 1.5)");
     tryIt("null", "insert into t (d, n, r) values (null, null, null)");
     show("");
+    // Stored as the column's type asks: dates as days, booleans as 0 or 1,
+    // so SQL compares them as such.
+    trace("stored booleans: " + run("select group_concat(b + 0, ' ') as v from t where b is not null").data[0].v);
+    trace("dates after 2010: " + run("select count(*) as c from t where d > julianday('2010-01-01')").data[0].c);
+    var heard:Array = [];
+    var onUpdate:Function = function (e:SQLUpdateEvent):void { heard.push(e.type + " " + e.rowID); };
+    db.addEventListener(SQLUpdateEvent.INSERT, onUpdate);
+    db.addEventListener(SQLUpdateEvent.UPDATE, onUpdate);
+    var before:Number = db.totalChanges;
+    run("insert into t (d, b, n) values ('2012-01-02', 'yes', 8)");
+    run("update t set b = '', d = '2013-05-06 07:08:09' where n = 8");
+    db.removeEventListener(SQLUpdateEvent.INSERT, onUpdate);
+    db.removeEventListener(SQLUpdateEvent.UPDATE, onUpdate);
+    trace("converted: " + heard.join(", ") + " changes " + (db.totalChanges - before));
+    show("where n = 8");
     tryIt("update to a fraction", "update t set n = n + 0.5 where n = 1");
     tryIt("update to a whole number", "update t set n = n * 10 where n = 1");
-    tryIt("insert from a select", "insert into t (n) select r from t where r is not null");
+    tryIt("insert from a select", "insert into t (n) select r from t where r is not null and n <> 8");
     tryIt("several rows, one lossy", "insert into t (n) values (100), (100.5)");
     trace("count: " + run("select count(*) as c from t").data[0].c + " hundreds " +
           run("select count(*) as c from t where n = 100").data[0].c);
