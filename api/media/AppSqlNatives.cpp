@@ -479,7 +479,7 @@ struct Connection {
     std::map<int32_t, sqlite3_stmt*> paging; // statements left mid-way by a prefetch count
     std::atomic<bool> watching{false};
     std::vector<Change> changes; // seen by the update hook while someone listens
-    int quiet = 0; // inside a converting trigger's own update
+    std::atomic<int> quiet{0}; // inside a converting trigger's own update
     std::atomic<int64_t> unheardChanges{0};
     std::unique_ptr<Worker> worker; // asynchronous connections only
     std::atomic<bool> closeCalled{false};
@@ -629,9 +629,10 @@ Outcome doClose(Connection& c) {
     return o;
 }
 
-Outcome doExec(Connection& c, const std::string& sql) {
+// `direct`: a setting made from the main thread while the worker may be busy.
+Outcome doExec(Connection& c, const std::string& sql, bool direct = false) {
     sqlite3* db = c.db.load();
-    c.quiet = 0;
+    if (!direct) c.quiet = 0;
     if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? Outcome() : failureOf(db, rc);
@@ -1235,7 +1236,7 @@ ScriptObject* sql_exec(MethodEnv* env, int32_t id, String* sqlText, bool direct)
     std::string t = text(sqlText);
     if (direct) {
         std::lock_guard<std::mutex> lock(c->handleMutex);
-        Outcome o = doExec(*c, t);
+        Outcome o = doExec(*c, t, true);
         return toScript(env, o);
     }
     return perform(env, *c, [c, t](int32_t) { return doExec(*c, t); });
