@@ -97,6 +97,17 @@ public class SqlStore extends Sprite {
     tryIt("later table", "insert into later values (0.25)");
     run("alter table later add column when2 date");
     tryIt("added column", "insert into later (k, when2) values (1, 'never')");
+    // Cancel on a synchronous connection: an open transaction rolls back
+    // ("rollback"); outside one nothing is reported.
+    var heardCancel:Array = [];
+    db.addEventListener("rollback", function (e:SQLEvent):void { heardCancel.push(e.type); });
+    db.addEventListener("cancel", function (e:SQLEvent):void { heardCancel.push(e.type); });
+    db.begin();
+    run("insert into later (k) values (5)");
+    db.cancel();
+    db.cancel();
+    trace("sync cancel: " + heardCancel.join(",") + " in transaction " + db.inTransaction + " rows " +
+          run("select count(*) as c from later").data[0].c);
     db.close();
     db.open(file, "read");
     trace("read only: " + run("select count(*) as c from t").data[0].c);
