@@ -371,14 +371,17 @@ public class SQLConnection extends EventDispatcher {
             var byTicket:Object = m_waiting[ids[k]];
             var list:Array = sqlPoll(int(ids[k]));
             if (list != null) {
-                for (var i:int = 0; i < list.length; i += 4) {
-                    // The properties move with the answers, not with the worker.
-                    m_toldTransaction = list[i + 2];
-                    m_toldChanges = list[i + 3];
+                for (var i:int = 0; i < list.length; i += 5) {
+                    var partial:Boolean = list[i + 4];
                     var then:Function = byTicket[list[i]];
                     if (then == null) continue;
-                    delete byTicket[list[i]];
-                    m_waitingCount--;
+                    if (!partial) {
+                        // The properties move with the answers, not with the worker.
+                        m_toldTransaction = list[i + 2];
+                        m_toldChanges = list[i + 3];
+                        delete byTicket[list[i]];
+                        m_waitingCount--;
+                    }
                     m_delivering = true;
                     try {
                         then(list[i + 1]);
@@ -747,6 +750,7 @@ public class SQLStatement extends EventDispatcher {
     private var m_itemClass:Class = null;
     private var m_statement:int = 0; // the engine's statement while paging
     private var m_ticket:int = 0; // the queued or running operation of an asynchronous connection
+    private var m_pendingRows:Array = null; // rows of batches before the last answer
     private var m_executing:Boolean = false;
     private var m_results:Array = [];
 
@@ -856,18 +860,22 @@ public class SQLStatement extends EventDispatcher {
     }
 
     player_internal function answered(connection:SQLConnection, r:Array, responder:Object):void {
-        m_ticket = 0;
+        var partial:Boolean = r[0] == 0 && r.length > 9 && r[9];
+        if (!partial) m_ticket = 0;
         connection.dispatchUpdates(r[0] != 0 ? r[4] : r[8]);
         if (r[0] != 0) {
             m_executing = false;
             m_statement = 0;
+            m_pendingRows = null;
             connection.report(this, "execute", "result", r, responder);
             return;
         }
-        m_statement = r[1];
-        var rows:Array = null;
+        if (!partial) m_statement = r[1];
+        // Rows that came in batches before the last answer come first.
+        var rows:Array = m_pendingRows;
+        m_pendingRows = null;
         if (r[2] != null) {
-            rows = [];
+            if (rows == null) rows = [];
             var names:Array = r[6];
             var affinities:Array = r[7];
             var raw:Array = r[2];
@@ -883,6 +891,10 @@ public class SQLStatement extends EventDispatcher {
                 }
                 rows.push(item);
             }
+        }
+        if (partial) {
+            m_pendingRows = rows;
+            return;
         }
         var complete:Boolean = r[5];
         if (complete) m_executing = false;

@@ -63,6 +63,7 @@ struct ColumnInfo {
 struct Outcome {
     enum Shape { kPlain, kOpened, kRows, kCancelled } shape = kPlain;
     bool silent = false; // nothing to report (a dropped paging statement)
+    bool partial = false; // a batch of rows of a statement still stepping
     int code = 0;
     std::string details;
     int detailId = -1;
@@ -377,6 +378,8 @@ char columnAffinity(sqlite3_stmt* s, int column) {
 // takes them. An operation counts as background work in flight from the
 // call until its outcome is ready, so a virtual clock that waits for that
 // work makes a run repeat exactly.
+constexpr size_t kBatchLimit = 51200;
+
 class Worker {
 public:
     using Job = std::function<Outcome(int32_t ticket)>;
@@ -399,6 +402,12 @@ public:
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         wake_.notify_one();
         return ticket;
+    }
+
+    // A part of the answer of the operation that runs now.
+    void postPartial(int32_t ticket, Outcome o) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.emplace_back(ticket, std::move(o));
     }
 
     std::deque<std::pair<int32_t, Outcome>> take() {
@@ -818,6 +827,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     int rc = SQLITE_DONE;
     int stepped = 0;
     bool stopped = false;
+    size_t batchBytes = 0;
     while (prefetch < 0 || stepped < prefetch) {
         if (cancelled(c, ticket)) {
             stopped = true;
@@ -836,6 +846,24 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (row.back().type == SQLITE_TEXT && o.affinities[size_t(col)] == 'f') julianOf(db, row.back());
         }
         o.rows.push_back(std::move(row));
+        if (c.worker) {
+            // Rows go to the main thread in batches of about 51200 bytes,
+            // converted there while the worker steps on.
+            batchBytes += 8 * size_t(columns);
+            for (const Cell& cell : o.rows.back()) batchBytes += cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB ? cell.bytes.size() : 8;
+            if (batchBytes >= kBatchLimit) {
+                Outcome batch;
+                batch.shape = Outcome::kRows;
+                batch.partial = true;
+                batch.hasRows = true;
+                batch.rows.swap(o.rows);
+                batch.names = o.names;
+                batch.affinities = o.affinities;
+                batch.updates.swap(c.changes);
+                c.worker->postPartial(ticket, std::move(batch));
+                batchBytes = 0;
+            }
+        }
     }
     if (watched) sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (stopped || rc == SQLITE_INTERRUPT) {
@@ -1148,7 +1176,7 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
         names->setUintProperty(c, str(env, o.names[c]));
         affinities->setUintProperty(c, core->intToAtom(o.affinities[c]));
     }
-    Atom parts[9] = {core->intToAtom(0),
+    Atom parts[10] = {core->intToAtom(0),
                      core->intToAtom(o.statement),
                      rows ? rows->toAtom() : nullObjectAtom,
                      core->doubleToAtom(o.changes),
@@ -1156,8 +1184,9 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
                      o.complete ? trueAtom : falseAtom,
                      names->toAtom(),
                      affinities->toAtom(),
-                     updates()};
-    return top->newArray(9, parts);
+                     updates(),
+                     o.partial ? trueAtom : falseAtom};
+    return top->newArray(10, parts);
 }
 
 ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
@@ -1383,6 +1412,7 @@ ScriptObject* sql_poll(MethodEnv* env, int32_t id) {
             list->setUintProperty(i++, r ? r->toAtom() : nullObjectAtom);
             list->setUintProperty(i++, d.second.transactionAfter ? trueAtom : falseAtom);
             list->setUintProperty(i++, env->core()->doubleToAtom(d.second.totalChangesAfter));
+            list->setUintProperty(i++, d.second.partial ? trueAtom : falseAtom);
         }
     }
     // A connection whose open failed or whose close ran is forgotten once

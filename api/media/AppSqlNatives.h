@@ -64,5 +64,7 @@ skarvel::ScriptObject* sql_cancel(skarvel::MethodEnv* env, int32_t id);
 // Cancels one queued or running statement (its ticket).
 void sql_cancelStatement(skarvel::MethodEnv* env, int32_t id, int32_t ticket);
 // The answers that are ready: [ticket, answer, whether a transaction was
-// open after it, total changes after it, ...] or null.
+// open after it, total changes after it, partial, ...] or null. A partial
+// answer is a batch of rows of a statement that goes on ([0, 0, rows, 0, 0,
+// false, names, affinities, changes seen]); its last answer follows.
 skarvel::ScriptObject* sql_poll(skarvel::MethodEnv* env, int32_t id);

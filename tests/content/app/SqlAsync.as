@@ -105,6 +105,18 @@ public class SqlAsync extends Sprite {
 
   private function third():void {
     flush("paging");
+    // A result larger than one batch of rows arrives whole and in order.
+    var big:SQLStatement = new SQLStatement();
+    big.sqlConnection = db;
+    big.text = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000) " +
+               "select x, printf('%060d', x) as pad from c";
+    big.addEventListener(SQLEvent.RESULT, function (e:SQLEvent):void {
+      var rows:Array = big.getResult().data;
+      var ordered:Boolean = true;
+      for (var i:int = 0; i < rows.length; i++) ordered = ordered && rows[i].x == i + 1 && int(rows[i].pad) == i + 1;
+      log.push("big result " + rows.length + " rows in order " + ordered);
+    });
+    big.execute();
     db.addEventListener(SQLUpdateEvent.INSERT, onChange);
     db.addEventListener(SQLUpdateEvent.DELETE, onChange);
     run("insert into t (name, n) values ('watched', 10)", "watched insert");
