@@ -68,6 +68,7 @@ import tevix.events.player_internal;
 import tevix.filesystem.File;
 import tevix.system.Security;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -292,7 +293,7 @@ public class SQLConnection extends EventDispatcher {
     private var m_savepoints:Array = null;
     private var m_style:String = "default";
     private var m_lastInsert:Number = 0;
-    private var m_statements:Array = [];
+    private var m_statements:Dictionary = new Dictionary(true); // held weakly
     // The answers an asynchronous connection waits for: by native
     // connection, by ticket, what to do with each.
     private var m_waiting:Object = {};
@@ -334,17 +335,12 @@ public class SQLConnection extends EventDispatcher {
     player_internal function get connectionId():int { return m_id; }
     player_internal function get synchronous():Boolean { return m_sync; }
     player_internal function set lastInsert(value:Number):void { m_lastInsert = value; }
-    player_internal function addStatement(s:SQLStatement):void {
-        if (m_statements.indexOf(s) < 0) m_statements.push(s);
-    }
-    player_internal function removeStatement(s:SQLStatement):void {
-        var at:int = m_statements.indexOf(s);
-        if (at >= 0) m_statements.splice(at, 1);
-    }
+    player_internal function addStatement(s:SQLStatement):void { m_statements[s] = true; }
+    player_internal function removeStatement(s:SQLStatement):void { delete m_statements[s]; }
     // The statements lose what the engine dropped (paging ones, or those
     // without an operation when idleOnly).
     private function resetStatements(idleOnly:Boolean):void {
-        for (var i:int = 0; i < m_statements.length; i++) m_statements[i].connectionReset(idleOnly);
+        for (var s:Object in m_statements) SQLStatement(s).connectionReset(idleOnly);
     }
 
     // What to do with an answer: now for a synchronous connection, when it
