@@ -85,7 +85,7 @@ internal native function sqlExec(id:int, text:String, direct:Boolean):Array;
 internal native function sqlInfo(id:int, what:int):Number;
 [native("sql_execute")]
 internal native function sqlExecute(id:int, statement:int, text:String, names:Array, indexes:Array, kinds:Array,
-                                    values:Array, prefetch:int):Array;
+                                    values:Array, prefetch:int, cacheId:int, finalizeFirst:Boolean):Array;
 [native("sql_attach")]
 internal native function sqlAttach(id:int, name:String, path:String, key:ByteArray):Array;
 [native("sql_reencrypt")]
@@ -425,6 +425,8 @@ public class SQLConnection extends EventDispatcher {
         var b:Array = sqlExec(m_id, "PRAGMA full_column_names = " + (style == "long" ? 1 : 0) + ";", true);
         if (a != null || b != null) PlayerGlue.throwError(ArgumentError, 2004);
         m_style = style;
+        // The column names are made when a statement is prepared.
+        for (var s:Object in m_statements) SQLStatement(s).prepareAgain();
     }
 
     private function checkConnected():void {
@@ -747,6 +749,9 @@ public class SQLStatement extends EventDispatcher {
     private var m_statement:int = 0; // the engine's statement while paging
     private var m_ticket:int = 0; // the queued or running operation of an asynchronous connection
     private var m_pendingRows:Array = null; // rows of batches before the last answer
+    private static var s_lastId:int = 0;
+    private var m_cacheId:int = ++s_lastId; // what the engine keeps it prepared under
+    private var m_finalize:Boolean = false; // prepared again at the next run
     private var m_executing:Boolean = false;
     private var m_results:Array = [];
 
@@ -775,6 +780,7 @@ public class SQLStatement extends EventDispatcher {
         if (value == m_sql) return;
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
         m_sql = value == null ? null : value.split("\r").join("\n");
+        m_finalize = true;
     }
     public function clearParameters():void { m_params = {}; }
     public function getResult():SQLResult { return m_results.length > 0 ? m_results.shift() : null; }
@@ -819,13 +825,17 @@ public class SQLStatement extends EventDispatcher {
         }
         m_executing = true;
         var c:SQLConnection = m_connection;
-        begun(c, sqlExecute(c.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch), responder);
+        var again:Boolean = m_finalize;
+        m_finalize = false;
+        begun(c, sqlExecute(c.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch, m_cacheId, again),
+              responder);
     }
 
     public function next(prefetch:int = -1, responder:Object = null):void {
         if (!m_executing) PlayerGlue.throwError(IllegalOperationError, 3107, "SQLStatement.next");
         var c:SQLConnection = m_connection;
-        begun(c, sqlExecute(c.connectionId, m_statement, null, null, null, null, null, prefetch), responder);
+        begun(c, sqlExecute(c.connectionId, m_statement, null, null, null, null, null, prefetch, m_cacheId, false),
+              responder);
     }
 
     public function cancel():void {
@@ -840,6 +850,8 @@ public class SQLStatement extends EventDispatcher {
         m_statement = 0;
         m_executing = false;
     }
+
+    player_internal function prepareAgain():void { m_finalize = true; }
 
     // The connection dropped what the engine held for this statement.
     player_internal function connectionReset(idleOnly:Boolean):void {

@@ -486,6 +486,8 @@ struct Connection {
     int flags = 0;
     std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
     std::map<int32_t, sqlite3_stmt*> paging; // statements left mid-way by a prefetch count
+    // Prepared statements kept between runs, by the script statement's id.
+    std::map<int32_t, sqlite3_stmt*> kept;
     std::atomic<bool> watching{false};
     std::vector<Change> changes; // seen by the update hook while someone listens
     std::atomic<int> quiet{0}; // inside a converting trigger's own update
@@ -549,6 +551,42 @@ bool cancelled(Connection& c, int32_t ticket) { return c.worker && ticket > 0 &&
 void dropPaging(Connection& c) {
     for (auto& s : c.paging) sqlite3_finalize(s.second);
     c.paging.clear();
+    for (auto& s : c.kept) sqlite3_finalize(s.second);
+    c.kept.clear();
+}
+
+constexpr size_t kKeptLimit = 256;
+
+// Selects, inserts, updates and deletes stay prepared for their next run.
+bool worthKeeping(sqlite3_stmt* s) {
+    const char* sql = sqlite3_sql(s);
+    if (!sql) return false;
+    while (*sql && (std::isspace(static_cast<unsigned char>(*sql)) || *sql == '(')) sql++;
+    for (const char* word : {"select", "insert", "update", "delete", "replace", "with"}) {
+        size_t n = std::strlen(word);
+        if (strncasecmp(sql, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(sql[n])) && sql[n] != '_')
+            return true;
+    }
+    return false;
+}
+
+// A statement that finished: kept for the script statement's next run, or
+// finalized.
+void release(Connection& c, int32_t cacheId, sqlite3_stmt* s) {
+    if (cacheId == 0 || !worthKeeping(s)) {
+        sqlite3_finalize(s);
+        return;
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    auto old = c.kept.find(cacheId);
+    if (old != c.kept.end() && old->second != s) sqlite3_finalize(old->second);
+    c.kept[cacheId] = s;
+    // Statements of script objects long gone are not kept for ever.
+    while (c.kept.size() > kKeptLimit) {
+        sqlite3_finalize(c.kept.begin()->second);
+        c.kept.erase(c.kept.begin());
+    }
 }
 
 void forgetKeys(Connection& c) {
@@ -750,7 +788,7 @@ void julianOf(sqlite3* db, Cell& cell) {
 }
 
 Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
-                  const std::vector<Param>& params, int prefetch) {
+                  const std::vector<Param>& params, int prefetch, int32_t cacheId, bool finalizeFirst) {
     sqlite3* db = c.db.load();
     c.quiet = 0;
     auto paged = c.paging.find(statement);
@@ -783,20 +821,33 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         s = paged->second;
     } else {
         if (!hasText) return withUpdates(failure(21, "The statement is not running."));
-        if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
-        Refusal refusal;
-        sqlite3_set_authorizer(db, refuseReserved, &refusal);
-        int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
-        sqlite3_set_authorizer(db, nullptr, nullptr);
-        if (refusal.message) {
-            sqlite3_finalize(s);
-            std::vector<std::string> args;
-            if (!refusal.argument.empty()) args.push_back(refusal.argument);
-            return withUpdates(failure(1, refusal.message, refusal.detail, args));
+        auto kept = c.kept.find(cacheId);
+        if (kept != c.kept.end() &&
+            (finalizeFirst || cacheId == 0 || !sqlite3_sql(kept->second) || sql != sqlite3_sql(kept->second))) {
+            sqlite3_finalize(kept->second);
+            c.kept.erase(kept);
+            kept = c.kept.end();
         }
-        if (rc != SQLITE_OK) return withUpdates(failureOf(db, rc));
-        if (!s) return withUpdates(failure(1, "The SQL text holds no statement."));
-        tablesChanged = refusal.tablesChanged;
+        if (kept != c.kept.end()) {
+            // The same text as the last run: prepared already.
+            s = kept->second;
+            c.kept.erase(kept);
+        } else {
+            if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
+            Refusal refusal;
+            sqlite3_set_authorizer(db, refuseReserved, &refusal);
+            int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+            if (refusal.message) {
+                sqlite3_finalize(s);
+                std::vector<std::string> args;
+                if (!refusal.argument.empty()) args.push_back(refusal.argument);
+                return withUpdates(failure(1, refusal.message, refusal.detail, args));
+            }
+            if (rc != SQLITE_OK) return withUpdates(failureOf(db, rc));
+            if (!s) return withUpdates(failure(1, "The SQL text holds no statement."));
+            tablesChanged = refusal.tablesChanged;
+        }
         Outcome bad;
         if (!bindAll(db, s, params, bad)) {
             sqlite3_finalize(s);
@@ -890,8 +941,8 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         if (!readOnly && k != std::string::npos && lead.size() - k >= 6 &&
             strncasecmp(lead.c_str() + k, "select", 6) == 0)
             o.changes = 0;
-        sqlite3_finalize(s);
         if (continuing) c.paging.erase(paged);
+        release(c, cacheId, s);
         statement = 0;
     } else if (!continuing) {
         statement = nextStatementId();
@@ -1289,7 +1340,8 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
 }
 
 ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String* sqlText, ScriptObject* names,
-                          ScriptObject* indexes, ScriptObject* kinds, ScriptObject* values, int32_t prefetch) {
+                          ScriptObject* indexes, ScriptObject* kinds, ScriptObject* values, int32_t prefetch,
+                          int32_t cacheId, bool finalizeFirst) {
     Connection* c = find(id);
     AvmCore* core = env->core();
     if (!c) return notOpen(env, 4);
@@ -1322,8 +1374,8 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
     }
     bool hasText = sqlText != nullptr;
     std::string t = hasText ? text(sqlText) : std::string();
-    return perform(env, *c, [c, statement, t, hasText, params, prefetch](int32_t ticket) {
-        return doExecute(*c, ticket, statement, t, hasText, params, prefetch);
+    return perform(env, *c, [c, statement, t, hasText, params, prefetch, cacheId, finalizeFirst](int32_t ticket) {
+        return doExecute(*c, ticket, statement, t, hasText, params, prefetch, cacheId, finalizeFirst);
     });
 }
 

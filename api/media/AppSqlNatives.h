@@ -34,9 +34,13 @@ double sql_info(skarvel::MethodEnv* env, int32_t id, int32_t what);
 // seen]; rows are Arrays of column values (Numbers, Strings, null, and
 // ByteArrays for blobs); the changes seen are [kind (9 delete, 18 insert,
 // 23 update), table, row id, ...] or null.
+// cacheId: the script statement's own id (0 none), under which a select,
+// insert, update or delete stays prepared for its next run;
+// finalizeFirst: the text changed since.
 skarvel::ScriptObject* sql_execute(skarvel::MethodEnv* env, int32_t id, int32_t statement, skarvel::String* text,
                                    skarvel::ScriptObject* names, skarvel::ScriptObject* indexes,
-                                   skarvel::ScriptObject* kinds, skarvel::ScriptObject* values, int32_t prefetch);
+                                   skarvel::ScriptObject* kinds, skarvel::ScriptObject* values, int32_t prefetch,
+                                   int32_t cacheId, bool finalizeFirst);
 // Drops a paging statement.
 void sql_finalize(skarvel::MethodEnv* env, int32_t id, int32_t statement);
 // Whether the text ends in a complete statement.

@@ -85,6 +85,41 @@ public class SqlStore extends Sprite {
     tryIt("several rows, one lossy", "insert into t (n) values (100), (100.5)");
     trace("count: " + run("select count(*) as c from t").data[0].c + " hundreds " +
           run("select count(*) as c from t where n = 100").data[0].c);
+    // One statement run again: kept prepared between runs, prepared again
+    // when its text or the column names change.
+    var again:SQLStatement = new SQLStatement();
+    again.sqlConnection = db;
+    again.text = "select n from t where n = :n";
+    var got:Array = [];
+    for each (var v:int in [2, 3, 99]) {
+      again.parameters[":n"] = v;
+      again.execute();
+      var res:SQLResult = again.getResult();
+      got.push(res.data == null ? "none" : res.data.length + "x" + res.data[0].n);
+    }
+    again.clearParameters();
+    again.text = "select count(*) as c from t where n < 5";
+    again.execute();
+    got.push("count " + again.getResult().data[0].c);
+    again.text = "select n from t where n = 4";
+    again.execute();
+    for (var key:String in again.getResult().data[0]) got.push("column " + key);
+    db.columnNameStyle = "long";
+    again.execute();
+    for (key in again.getResult().data[0]) got.push("long column " + key);
+    db.columnNameStyle = "default";
+    again.execute();
+    for (key in again.getResult().data[0]) got.push("column " + key);
+    run("create table gone (a integer)");
+    again.text = "select count(*) as c from gone";
+    again.execute();
+    got.push("empty " + again.getResult().data[0].c);
+    run("drop table gone");
+    run("create table gone (a integer, b text)");
+    run("insert into gone values (1, 'x')");
+    again.execute();
+    got.push("recreated " + again.getResult().data[0].c);
+    trace("run again: " + got.join(", "));
     // A refused store fails its statement only; the transaction goes on.
     db.begin();
     run("insert into t (n) values (200)");
