@@ -289,6 +289,14 @@ void refreshStoreChecks(sqlite3* db) {
                                     kCheckPrefix + "%';", 1))
         sqlite3_exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
     int made = 0;
+    // A trigger on inserts and one on updates of `columns`, with one body.
+    auto makePair = [&](const char* when, const std::string& columns, const std::string& rest) {
+        for (const std::string& event : {std::string(" insert"), " update of " + columns}) {
+            std::string sql = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) + " " + when +
+                              event + rest;
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+    };
     for (auto& database : rowsOf(db, "pragma database_list;", 2)) {
         const std::string& schema = database[1];
         std::string master = schema == "temp" ? "sqlite_temp_master" : quotedName(schema) + ".sqlite_master";
@@ -336,22 +344,10 @@ void refreshStoreChecks(sqlite3* db) {
                              nullptr, nullptr) == SQLITE_OK) {
                 std::string body = " begin select qel_sqlite_quiet(1); update " + quotedName(table[0]) + " set " +
                                    assign + " where rowid = new.rowid; select qel_sqlite_quiet(-1); end;";
-                std::string on = " on main." + quotedName(table[0]) + " when " + when + body;
-                std::string insert = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
-                                     " after insert" + on;
-                std::string update = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
-                                     " after update of " + converted + on;
-                sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
-                sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr);
+                makePair("after", converted, " on main." + quotedName(table[0]) + " when " + when + body);
             }
             if (checks.empty()) continue;
-            std::string on = " on " + quotedName(schema) + "." + quotedName(table[0]) + " begin" + checks + " end;";
-            std::string insert = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
-                                 " before insert" + on;
-            std::string update = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) +
-                                 " before update of " + columns + on;
-            sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr);
-            sqlite3_exec(db, update.c_str(), nullptr, nullptr, nullptr);
+            makePair("before", columns, " on " + quotedName(schema) + "." + quotedName(table[0]) + " begin" + checks + " end;");
         }
     }
 }
