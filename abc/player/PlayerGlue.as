@@ -89,6 +89,12 @@ public final class PlayerGlue {
         reportUncaughtIn(error, context);
     }
 
+    // An error event that found no listener: offered as an uncaught error,
+    // else one console line ("Error #2044", the type's detail).
+    player_internal static function unheard(event:*, type:String, detail:String):void {
+        reportUnheard(event, type, detail);
+    }
+
     // SecurityError 2193 naming the member unless the running code may
     // script objects of context `target`.
     player_internal static function checkAccess(target:int, member:String):void {

@@ -3,8 +3,9 @@
 // transactions and savepoints, the parameter kinds and the conversion of
 // stored values by their column's declared type are done here; the engine
 // calls are natives on connection and statement ids. A synchronous
-// connection throws its errors; an asynchronous one runs each operation in
-// call order and reports it on the next timer phase.
+// connection does the work at the call and throws its errors; an
+// asynchronous one queues every operation on its own worker thread, in call
+// order, and reports the answers in that order on the player's thread.
 package tevix.errors {
 
 public class SQLErrorOperation {
@@ -67,6 +68,7 @@ import tevix.events.player_internal;
 import tevix.filesystem.File;
 import tevix.system.Security;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -74,28 +76,32 @@ use namespace AS3;
 
 [native("sql_open")]
 internal native function sqlOpen(path:String, flags:int, pageSize:int, autoCompact:Boolean, existed:Boolean,
-                                 key:ByteArray):Array;
+                                 key:ByteArray, async:Boolean):Array;
 [native("sql_close")]
 internal native function sqlClose(id:int):Array;
 [native("sql_exec")]
-internal native function sqlExec(id:int, text:String):Array;
+internal native function sqlExec(id:int, text:String, direct:Boolean):Array;
 [native("sql_info")]
 internal native function sqlInfo(id:int, what:int):Number;
 [native("sql_execute")]
 internal native function sqlExecute(id:int, statement:int, text:String, names:Array, indexes:Array, kinds:Array,
-                                    values:Array, prefetch:int, blobs:ByteArray):Array;
+                                    values:Array, prefetch:int, cacheId:int, finalizeFirst:Boolean):Array;
 [native("sql_attach")]
 internal native function sqlAttach(id:int, name:String, path:String, key:ByteArray):Array;
 [native("sql_reencrypt")]
 internal native function sqlReencrypt(id:int, key:ByteArray):Array;
 [native("sql_watchUpdates")]
 internal native function sqlWatchUpdates(id:int, on:Boolean):void;
-[native("sql_takeUpdates")]
-internal native function sqlTakeUpdates(id:int):Array;
-[native("sql_columns")]
-internal native function sqlColumns(id:int, database:String, table:String, view:Boolean):Array;
+[native("sql_schema")]
+internal native function sqlSchema(id:int, query:String, database:String, columns:Boolean):Array;
+[native("sql_cancel")]
+internal native function sqlCancel(id:int):Array;
+[native("sql_cancelStatement")]
+internal native function sqlCancelStatement(id:int, ticket:int):void;
+[native("sql_poll")]
+internal native function sqlPoll(id:int):Array;
 [native("sql_finalize")]
-internal native function sqlFinalize(statement:int):void;
+internal native function sqlFinalize(id:int, statement:int):void;
 [native("sql_complete")]
 internal native function sqlComplete(text:String):Boolean;
 
@@ -241,8 +247,14 @@ internal final class SQLErrors {
     }
     public static function deliverError(target:EventDispatcher, error:SQLError, responder:Object, sync:Boolean):void {
         var run:Function = function ():void {
-            if (responder != null) responder.status(error);
-            else target.dispatchEvent(new SQLErrorEvent(SQLErrorEvent.ERROR, false, false, error));
+            if (responder != null) {
+                responder.status(error);
+                return;
+            }
+            var event:SQLErrorEvent = new SQLErrorEvent(SQLErrorEvent.ERROR, false, false, error);
+            if (target.hasEventListener(SQLErrorEvent.ERROR)) target.dispatchEvent(event);
+            else PlayerGlue.unheard(event, "SQLErrorEvent", " errorID=" + error.errorID + ", operation=" +
+                                    error.operation + " , message=" + error.message + " , details=" + error.details);
         };
         if (sync) run();
         else later(run);
@@ -272,12 +284,24 @@ public class SQLConnection extends EventDispatcher {
     private static const SAVEPOINT_PREFIX:String = "$qel_sp$";
     private static const LOCKS:Array = ["deferred", "exclusive", "immediate"];
 
-    private var m_id:int = 0;
+    private var m_id:int = 0; // the native connection, from the open call until the close reports
+    private var m_open:Boolean = false; // the open reported and no close was asked for since
+    private var m_opening:Boolean = false;
+    private var m_closing:Boolean = false;
     private var m_sync:Boolean = true;
     private var m_allowCommitRollback:Boolean = false;
     private var m_savepoints:Array = null;
     private var m_style:String = "default";
     private var m_lastInsert:Number = 0;
+    private var m_statements:Dictionary = new Dictionary(true); // held weakly
+    // The answers an asynchronous connection waits for: by native
+    // connection, by ticket, what to do with each.
+    private var m_waiting:Object = {};
+    private var m_waitingCount:int = 0;
+    private var m_poll:Timer = null;
+    private var m_delivering:Boolean = false;
+    private var m_toldTransaction:Boolean = false;
+    private var m_toldChanges:Number = 0;
 
     public function SQLConnection() {
         SQLErrors.needApplication();
@@ -299,50 +323,114 @@ public class SQLConnection extends EventDispatcher {
         if (m_id != 0 && !watching()) sqlWatchUpdates(m_id, false);
     }
     // The changes a statement made, as events on the connection.
-    player_internal function dispatchUpdates():void {
-        if (m_id == 0) return;
-        var list:Array = sqlTakeUpdates(m_id);
+    player_internal function dispatchUpdates(list:Array):void {
         if (list == null) return;
-        var deliver:Function = function ():void {
-            for (var i:int = 0; i < list.length; i += 3) {
-                var kind:int = list[i];
-                var type:String = kind == 9 ? "delete" : kind == 18 ? "insert" : kind == 23 ? "update" : "unknown";
-                dispatchEvent(new SQLUpdateEvent(type, false, false, list[i + 1], list[i + 2]));
-            }
-        };
-        if (m_sync) deliver();
-        else SQLErrors.later(deliver);
+        for (var i:int = 0; i < list.length; i += 3) {
+            var kind:int = list[i];
+            var type:String = kind == 9 ? "delete" : kind == 18 ? "insert" : kind == 23 ? "update" : "unknown";
+            dispatchEvent(new SQLUpdateEvent(type, false, false, list[i + 1], list[i + 2]));
+        }
     }
 
     player_internal function get connectionId():int { return m_id; }
     player_internal function get synchronous():Boolean { return m_sync; }
     player_internal function set lastInsert(value:Number):void { m_lastInsert = value; }
+    player_internal function addStatement(s:SQLStatement):void { m_statements[s] = true; }
+    player_internal function removeStatement(s:SQLStatement):void { delete m_statements[s]; }
+    // The statements lose what the engine dropped (paging ones, or those
+    // without an operation when idleOnly).
+    private function resetStatements(idleOnly:Boolean):void {
+        for (var s:Object in m_statements) SQLStatement(s).connectionReset(idleOnly);
+    }
 
-    public function get connected():Boolean { return m_id != 0; }
-    public function get inTransaction():Boolean { return m_id != 0 && sqlInfo(m_id, 0) != 0; }
-    public function get totalChanges():Number { return m_id != 0 ? sqlInfo(m_id, 1) : 0; }
-    public function get lastInsertRowID():Number { return m_id != 0 ? m_lastInsert : 0; }
-    public function get pageSize():uint { return m_id != 0 ? uint(sqlInfo(m_id, 3)) : 0; }
-    public function get cacheSize():uint { return m_id != 0 ? uint(sqlInfo(m_id, 4)) : 0; }
+    // What to do with an answer: now for a synchronous connection, when it
+    // comes for an asynchronous one.
+    player_internal function after(id:int, r:Array, then:Function):void {
+        if (r == null || r[0] != -1) {
+            then(r);
+            return;
+        }
+        var byTicket:Object = m_waiting[id];
+        if (byTicket == null) m_waiting[id] = byTicket = {};
+        byTicket[r[1]] = then;
+        m_waitingCount++;
+        if (m_poll == null) {
+            m_poll = new Timer(1);
+            m_poll.addEventListener(TimerEvent.TIMER, takeAnswers);
+            m_poll.start();
+        }
+    }
+    private function takeAnswers(e:TimerEvent):void {
+        var ids:Array = [];
+        for (var key:String in m_waiting) ids.push(key);
+        for (var k:int = 0; k < ids.length; k++) {
+            var byTicket:Object = m_waiting[ids[k]];
+            var list:Array = sqlPoll(int(ids[k]));
+            if (list != null) {
+                for (var i:int = 0; i < list.length; i += 5) {
+                    var partial:Boolean = list[i + 4];
+                    var then:Function = byTicket[list[i]];
+                    if (then == null) continue;
+                    if (!partial) {
+                        // The properties move with the answers, not with the worker.
+                        m_toldTransaction = list[i + 2];
+                        m_toldChanges = list[i + 3];
+                        delete byTicket[list[i]];
+                        m_waitingCount--;
+                    }
+                    m_delivering = true;
+                    try {
+                        then(list[i + 1]);
+                    } catch (err:Error) {
+                        m_delivering = false;
+                        PlayerGlue.uncaught(err, this);
+                    }
+                    m_delivering = false;
+                }
+            }
+            var left:Boolean = false;
+            for (var t:String in byTicket) { left = true; break; }
+            if (!left) delete m_waiting[ids[k]];
+        }
+        if (m_waitingCount <= 0 && m_poll != null) {
+            m_poll.stop();
+            m_poll.removeEventListener(TimerEvent.TIMER, takeAnswers);
+            m_poll = null;
+        }
+    }
+
+    public function get connected():Boolean { return m_open || m_closing; }
+    private function get live():Boolean { return m_open && m_id != 0; }
+    public function get inTransaction():Boolean {
+        return live && (m_sync ? sqlInfo(m_id, 0) != 0 : m_toldTransaction);
+    }
+    public function get totalChanges():Number {
+        return live ? (m_sync ? sqlInfo(m_id, 1) : m_toldChanges) : 0;
+    }
+    public function get lastInsertRowID():Number { return connected ? m_lastInsert : 0; }
+    public function get pageSize():uint { return live ? uint(sqlInfo(m_id, 3)) : 0; }
+    public function get cacheSize():uint { return live ? uint(sqlInfo(m_id, 4)) : 0; }
     public function set cacheSize(value:uint):void {
         checkConnected();
         checkNotInTransaction();
-        sqlExec(m_id, "PRAGMA cache_size = " + value + ";");
+        sqlExec(m_id, "PRAGMA cache_size = " + value + ";", true);
     }
-    public function get autoCompact():Boolean { return m_id != 0 && sqlInfo(m_id, 5) != 0; }
-    public function get columnNameStyle():String { return m_id != 0 ? m_style : "default"; }
+    public function get autoCompact():Boolean { return live && sqlInfo(m_id, 5) != 0; }
+    public function get columnNameStyle():String { return connected ? m_style : "default"; }
     public function set columnNameStyle(value:String):void {
         checkConnected();
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "columnNameStyle");
         var style:String = value == "short" || value == "long" ? value : "default";
-        var a:Array = sqlExec(m_id, "PRAGMA short_column_names = " + (style == "short" ? 1 : 0) + ";");
-        var b:Array = sqlExec(m_id, "PRAGMA full_column_names = " + (style == "long" ? 1 : 0) + ";");
+        var a:Array = sqlExec(m_id, "PRAGMA short_column_names = " + (style == "short" ? 1 : 0) + ";", true);
+        var b:Array = sqlExec(m_id, "PRAGMA full_column_names = " + (style == "long" ? 1 : 0) + ";", true);
         if (a != null || b != null) PlayerGlue.throwError(ArgumentError, 2004);
         m_style = style;
+        // The column names are made when a statement is prepared.
+        for (var s:Object in m_statements) SQLStatement(s).prepareAgain();
     }
 
     private function checkConnected():void {
-        if (m_id == 0) PlayerGlue.throwError(IllegalOperationError, 3104);
+        if (!connected) PlayerGlue.throwError(IllegalOperationError, 3104);
     }
     private function checkNotInTransaction():void {
         if (inTransaction) PlayerGlue.throwError(IllegalOperationError, 3103);
@@ -372,18 +460,18 @@ public class SQLConnection extends EventDispatcher {
     // Success or failure of an operation, as the mode and the responder ask.
     player_internal function report(target:EventDispatcher, operation:String, eventType:String, failure:Array,
                                     responder:Object, value:Object = null):void {
+        var now:Boolean = m_sync || m_delivering;
         if (failure != null) {
             var error:SQLError = SQLErrors.make(operation, failure);
             if (m_sync && responder == null) throw error;
-            SQLErrors.deliverError(target, error, responder, m_sync);
+            SQLErrors.deliverError(target, error, responder, now);
             return;
         }
-        SQLErrors.deliver(target, eventType, responder, value, m_sync);
+        SQLErrors.deliver(target, eventType, responder, value, now);
     }
 
     private function doOpen(reference:Object, openMode:String, responder:Object, autoCompact:Boolean, pageSize:int,
                             encryptionKey:ByteArray):void {
-        if (m_id != 0) PlayerGlue.throwError(IllegalOperationError, 3101);
         checkKey(encryptionKey, reference);
         var flags:int;
         if (openMode != null && openMode.indexOf("read") == 0) flags = 1;
@@ -400,36 +488,68 @@ public class SQLConnection extends EventDispatcher {
             path = file.nativePath;
             existed = file.exists;
         }
-        var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey);
-        if (r[0] == 0) {
-            m_id = r[1];
+        m_toldTransaction = false;
+        m_toldChanges = 0;
+        var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey, !m_sync);
+        if (r[0] == -1) {
+            m_id = r[2];
+            m_opening = true;
             if (watching()) sqlWatchUpdates(m_id, true);
         }
-        report(this, "open", "open", r[0] == 0 ? null : r, responder);
+        var self:SQLConnection = this;
+        after(m_id, r, function (a:Array):void { self.opened(a, responder); });
+    }
+    player_internal function opened(a:Array, responder:Object):void {
+        m_opening = false;
+        if (a[0] != 0) {
+            if (!m_closing) m_id = 0;
+            report(this, "open", "open", a, responder);
+            return;
+        }
+        m_id = a[1];
+        if (!m_closing) m_open = true;
+        if (watching()) sqlWatchUpdates(m_id, true);
+        report(this, "open", "open", null, responder);
     }
 
     public function open(reference:Object = null, openMode:String = "create", autoCompact:Boolean = false,
                          pageSize:int = 1024, encryptionKey:ByteArray = null):void {
+        if (connected || m_opening) PlayerGlue.throwError(IllegalOperationError, 3101);
         m_sync = true;
         doOpen(reference, openMode, null, autoCompact, pageSize, encryptionKey);
     }
     public function openAsync(reference:Object = null, openMode:String = "create", responder:Object = null,
                               autoCompact:Boolean = false, pageSize:int = 1024, encryptionKey:ByteArray = null):void {
-        if (m_id != 0) PlayerGlue.throwError(IllegalOperationError, 3101);
+        if (connected || m_opening) PlayerGlue.throwError(IllegalOperationError, 3101);
         m_sync = false;
         doOpen(reference, openMode, responder, autoCompact, pageSize, encryptionKey);
     }
 
     public function close(responder:Object = null):void {
         m_allowCommitRollback = false;
-        var id:int = m_id;
-        m_id = 0;
         m_savepoints = null;
-        report(this, "close", "close", id == 0 ? null : sqlClose(id), responder);
+        var id:int = m_id;
+        if (id == 0 || !(m_open || m_opening)) {
+            report(this, "close", "close", null, responder);
+            return;
+        }
+        m_open = false;
+        m_closing = true;
+        var self:SQLConnection = this;
+        after(id, sqlClose(id), function (a:Array):void { self.closed(id, a, responder); });
+    }
+    player_internal function closed(id:int, a:Array, responder:Object):void {
+        m_closing = false;
+        if (m_id == id) m_id = 0;
+        resetStatements(false);
+        report(this, "close", "close", a, responder);
     }
 
     private function run(operation:String, text:String, responder:Object):void {
-        report(this, operation, operation, sqlExec(m_id, text), responder);
+        var self:SQLConnection = this;
+        after(m_id, sqlExec(m_id, text, false), function (a:Array):void {
+            self.report(self, operation, operation, a, responder);
+        });
     }
 
     public function begin(option:String = null, responder:Object = null):void {
@@ -474,8 +594,7 @@ public class SQLConnection extends EventDispatcher {
     public function deanalyze(responder:Object = null):void {
         checkConnected();
         checkNotInTransaction();
-        var failure:Array = sqlExec(m_id, "drop table if exists sqlite_stat1;");
-        report(this, "deanalyze", "deanalyze", failure, responder);
+        run("deanalyze", "drop table if exists sqlite_stat1;", responder);
     }
     public function compact(responder:Object = null):void {
         checkConnected();
@@ -494,7 +613,10 @@ public class SQLConnection extends EventDispatcher {
             if (file == null) PlayerGlue.throwError(ArgumentError, 3113);
             path = file.nativePath;
         }
-        report(this, "attach", "attach", sqlAttach(m_id, name, path, encryptionKey), responder);
+        var self:SQLConnection = this;
+        after(m_id, sqlAttach(m_id, name, path, encryptionKey), function (a:Array):void {
+            self.report(self, "attach", "attach", a, responder);
+        });
     }
     public function detach(name:String, responder:Object = null):void {
         if (name == null || name == "") PlayerGlue.throwError(ArgumentError, 3102);
@@ -502,9 +624,30 @@ public class SQLConnection extends EventDispatcher {
         checkNotInTransaction();
         run("detach", "detach database \"" + name + "\";", responder);
     }
+    // Synchronously the paging statements are dropped and an open
+    // transaction rolls back ("rollback"); asynchronously every statement
+    // given so far aborts (3118), then "cancel" follows.
     public function cancel(responder:Object = null):void {
         checkConnected();
-        report(this, "cancel", "cancel", null, responder);
+        var r:Array = sqlCancel(m_id);
+        if (m_sync) {
+            resetStatements(false);
+            if (r != null && r[0] == 0 && r[1]) {
+                m_allowCommitRollback = false;
+                run("rollback", "rollback;", responder);
+            }
+            return;
+        }
+        var self:SQLConnection = this;
+        after(m_id, r, function (a:Array):void { self.cancelled(a, responder); });
+    }
+    player_internal function cancelled(a:Array, responder:Object):void {
+        resetStatements(true);
+        if (a != null && a[0] == 0) {
+            if (a[1]) m_allowCommitRollback = false;
+            a = null;
+        }
+        report(this, "cancel", "cancel", a, responder);
     }
 
     private var m_schemaResults:Array = [];
@@ -546,8 +689,13 @@ public class SQLConnection extends EventDispatcher {
         }
         var query:String = "select name, sql, tbl_name, type from " +
                            (database == "temp" ? "sqlite_temp_master" : database + ".sqlite_master") + filter + ";";
-        var r:Array = sqlExecute(m_id, 0, query, [], [], [], [], -1, null);
         var notFound:Array = [1, details, detailID, args];
+        var self:SQLConnection = this;
+        after(m_id, sqlSchema(m_id, query, database, includeColumnSchema), function (r:Array):void {
+            self.schemaLoaded(r, notFound, database, responder);
+        });
+    }
+    player_internal function schemaLoaded(r:Array, notFound:Array, database:String, responder:Object):void {
         if (r[0] != 0 || r[2] == null) {
             report(this, "schema", "schema", r[0] != 0 && r[0] != 1 ? r : notFound, responder);
             return;
@@ -559,9 +707,9 @@ public class SQLConnection extends EventDispatcher {
             var kind:String = row[3];
             if (kind == "table" || kind == "view") {
                 var columns:Array = null;
-                if (includeColumnSchema) {
+                var c:Array = row[4];
+                if (c != null) {
                     columns = [];
-                    var c:Array = sqlColumns(m_id, database, row[0], kind == "view");
                     for (var k:int = 0; k < c.length; k += 6)
                         columns.push(new SQLColumnSchema(c[k], c[k + 3], c[k + 4], c[k + 5], c[k + 1], c[k + 2]));
                 }
@@ -586,7 +734,10 @@ public class SQLConnection extends EventDispatcher {
         checkNotInTransaction();
         checkKey(newEncryptionKey, {});
         if (newEncryptionKey == null) PlayerGlue.throwError(ArgumentError, 2007, "newEncryptionKey");
-        report(this, "reencrypt", "reencrypt", sqlReencrypt(m_id, newEncryptionKey), responder);
+        var self:SQLConnection = this;
+        after(m_id, sqlReencrypt(m_id, newEncryptionKey), function (a:Array):void {
+            self.report(self, "reencrypt", "reencrypt", a, responder);
+        });
     }
 }
 
@@ -595,7 +746,12 @@ public class SQLStatement extends EventDispatcher {
     private var m_params:Object = {};
     private var m_connection:SQLConnection = null;
     private var m_itemClass:Class = null;
-    private var m_statement:int = 0;
+    private var m_statement:int = 0; // the engine's statement while paging
+    private var m_ticket:int = 0; // the queued or running operation of an asynchronous connection
+    private var m_pendingRows:Array = null; // rows of batches before the last answer
+    private static var s_lastId:int = 0;
+    private var m_cacheId:int = ++s_lastId; // what the engine keeps it prepared under
+    private var m_finalize:Boolean = false; // prepared again at the next run
     private var m_executing:Boolean = false;
     private var m_results:Array = [];
 
@@ -608,7 +764,10 @@ public class SQLStatement extends EventDispatcher {
     public function get sqlConnection():SQLConnection { return m_connection; }
     public function set sqlConnection(value:SQLConnection):void {
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
+        if (value == m_connection) return;
+        if (m_connection != null) m_connection.removeStatement(this);
         m_connection = value;
+        if (value != null) value.addStatement(this);
     }
     public function get itemClass():Class { return m_itemClass; }
     public function set itemClass(value:Class):void {
@@ -621,6 +780,7 @@ public class SQLStatement extends EventDispatcher {
         if (value == m_sql) return;
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
         m_sql = value == null ? null : value.split("\r").join("\n");
+        m_finalize = true;
     }
     public function clearParameters():void { m_params = {}; }
     public function getResult():SQLResult { return m_results.length > 0 ? m_results.shift() : null; }
@@ -664,36 +824,66 @@ public class SQLStatement extends EventDispatcher {
             }
         }
         m_executing = true;
-        step(sqlExecute(m_connection.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch, m_blobs), responder);
+        var c:SQLConnection = m_connection;
+        var again:Boolean = m_finalize;
+        m_finalize = false;
+        begun(c, sqlExecute(c.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch, m_cacheId, again),
+              responder);
     }
-    private var m_blobs:ByteArray = new ByteArray();
 
     public function next(prefetch:int = -1, responder:Object = null):void {
         if (!m_executing) PlayerGlue.throwError(IllegalOperationError, 3107, "SQLStatement.next");
-        step(sqlExecute(m_connection.connectionId, m_statement, null, null, null, null, null, prefetch, m_blobs),
-             responder);
+        var c:SQLConnection = m_connection;
+        begun(c, sqlExecute(c.connectionId, m_statement, null, null, null, null, null, prefetch, m_cacheId, false),
+              responder);
     }
 
     public function cancel():void {
         if (!m_executing) return;
-        if (m_statement != 0) sqlFinalize(m_statement);
+        var c:SQLConnection = m_connection;
+        if (c != null && !c.synchronous && m_ticket != 0) {
+            // The operation aborts where it is and reports 3118.
+            sqlCancelStatement(c.connectionId, m_ticket);
+            return;
+        }
+        if (m_statement != 0 && c != null) sqlFinalize(c.connectionId, m_statement);
         m_statement = 0;
         m_executing = false;
     }
 
-    private function step(r:Array, responder:Object):void {
-        var connection:SQLConnection = m_connection;
-        connection.dispatchUpdates();
+    player_internal function prepareAgain():void { m_finalize = true; }
+
+    // The connection dropped what the engine held for this statement.
+    player_internal function connectionReset(idleOnly:Boolean):void {
+        if (idleOnly && m_ticket != 0) return;
+        m_statement = 0;
+        if (m_ticket == 0) m_executing = false;
+    }
+
+    private function begun(c:SQLConnection, r:Array, responder:Object):void {
+        var self:SQLStatement = this;
+        var id:int = c.connectionId;
+        if (r != null && r[0] == -1) m_ticket = r[1];
+        c.after(id, r, function (a:Array):void { self.answered(c, a, responder); });
+    }
+
+    player_internal function answered(connection:SQLConnection, r:Array, responder:Object):void {
+        var partial:Boolean = r[0] == 0 && r.length > 9 && r[9];
+        if (!partial) m_ticket = 0;
+        connection.dispatchUpdates(r[0] != 0 ? r[4] : r[8]);
         if (r[0] != 0) {
             m_executing = false;
             m_statement = 0;
+            m_pendingRows = null;
             connection.report(this, "execute", "result", r, responder);
             return;
         }
-        m_statement = r[1];
-        var rows:Array = null;
+        if (!partial) m_statement = r[1];
+        // Rows that came in batches before the last answer come first.
+        var rows:Array = m_pendingRows;
+        m_pendingRows = null;
         if (r[2] != null) {
-            rows = [];
+            if (rows == null) rows = [];
             var names:Array = r[6];
             var affinities:Array = r[7];
             var raw:Array = r[2];
@@ -710,7 +900,10 @@ public class SQLStatement extends EventDispatcher {
                 rows.push(item);
             }
         }
-        m_blobs.clear();
+        if (partial) {
+            m_pendingRows = rows;
+            return;
+        }
         var complete:Boolean = r[5];
         if (complete) m_executing = false;
         if (r[4] != 0) connection.lastInsert = r[4];
@@ -726,9 +919,8 @@ public class SQLStatement extends EventDispatcher {
     // A stored value as the column's declared type reads it.
     private function convert(v:*, affinity:int):* {
         if (v === null) return null;
-        if (v is Array) {
-            var b:ByteArray = new ByteArray();
-            if (v[1] > 0) b.writeBytes(m_blobs, v[0], v[1]);
+        if (v is ByteArray) {
+            var b:ByteArray = v;
             b.position = 0;
             return b.readObject();
         }

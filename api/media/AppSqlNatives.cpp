@@ -1,6 +1,7 @@
 #include "api/media/AppSqlNatives.h"
 
 #include "api/display/ScriptText.h"
+#include "api/media/AppPlatformFile.h"
 #include "api/media/AppSqlCodec.h"
 
 #include "vm/AvmCore.h"
@@ -8,16 +9,26 @@
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/builtins/ByteArrayClass.h"
 #include "vm/builtins/ByteArrayObject.h"
 
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
 #include <map>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace skarvel;
@@ -27,56 +38,61 @@ namespace {
 std::string text(String* s) { return coreplayer::scriptText(s); }
 Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
 
-struct Connection {
-    sqlite3* db = nullptr;
-    std::string keyedPath; // the file the codec holds a key for
-    int flags = 0;
-    std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
-    // Changes seen by the update hook while someone listens: kind, table, row id.
-    struct Change {
-        int kind;
-        std::string table;
-        sqlite3_int64 row;
-    };
-    std::vector<Change> changes;
+// ---- what an operation hands back, in plain native form ------------------------
+// The work of an operation runs on the connection's worker thread (or on the
+// caller's, for a synchronous connection) and touches no script object: the
+// main thread turns its outcome into script values when it takes it.
+
+struct Cell {
+    int type = SQLITE_NULL;
+    double number = 0;
+    std::string bytes; // UTF-8 text or the blob's bytes
 };
 
-void noteChange(void* context, int kind, const char*, const char* table, sqlite3_int64 row) {
-    auto* c = static_cast<Connection*>(context);
-    if (c->changes.size() < 100000) c->changes.push_back({kind, table ? table : "", row});
-}
-
-struct Statement {
-    int32_t connection = 0;
-    sqlite3_stmt* stmt = nullptr;
+struct Change {
+    int kind;
+    std::string table;
+    sqlite3_int64 row;
 };
 
-std::map<int32_t, Connection>& connections() {
-    static std::map<int32_t, Connection> table;
-    return table;
-}
-std::map<int32_t, Statement>& statements() {
-    static std::map<int32_t, Statement> table;
-    return table;
-}
-int32_t nextId() {
-    static int32_t last = 0;
-    if (++last >= 0x3FFFFFFF) last = 1;
-    return last;
-}
+struct ColumnInfo {
+    std::string name, type, collation;
+    bool hasType = false, primaryKey = false, allowNull = true, autoIncrement = false;
+};
 
-sqlite3* dbOf(int32_t id) {
-    auto it = connections().find(id);
-    return it == connections().end() ? nullptr : it->second.db;
-}
+struct Outcome {
+    enum Shape { kPlain, kOpened, kRows, kCancelled } shape = kPlain;
+    bool silent = false; // nothing to report (a dropped paging statement)
+    bool partial = false; // a batch of rows of a statement still stepping
+    int code = 0;
+    std::string details;
+    int detailId = -1;
+    std::vector<std::string> args;
+    int32_t id = 0;        // kOpened: the connection
+    int32_t statement = 0; // kRows: a statement left paging, else 0
+    bool hasRows = false;
+    std::vector<std::vector<Cell>> rows;
+    bool described = false; // schema rows carry their columns
+    std::vector<std::vector<ColumnInfo>> columns;
+    std::vector<bool> hasColumns;
+    double changes = 0, rowId = 0;
+    bool complete = true;
+    std::vector<std::string> names;
+    std::vector<int> affinities;
+    std::vector<Change> updates;
+    bool inTransaction = false; // kCancelled on the caller's thread
+    // The connection's state once the operation was done.
+    bool transactionAfter = false;
+    double totalChangesAfter = 0;
+};
 
-ScriptObject* failure(MethodEnv* env, int code, const std::string& details, int detailId = -1,
-                      const std::vector<std::string>& args = {}) {
-    AvmCore* core = env->core();
-    ScriptObject* list = env->toplevel()->newArray();
-    for (uint32_t i = 0; i < args.size(); i++) list->setUintProperty(i, str(env, args[i]));
-    Atom parts[4] = {core->intToAtom(code), str(env, details), core->intToAtom(detailId), list->toAtom()};
-    return env->toplevel()->newArray(4, parts);
+Outcome failure(int code, const std::string& details, int detailId = -1, const std::vector<std::string>& args = {}) {
+    Outcome o;
+    o.code = code;
+    o.details = details;
+    o.detailId = detailId;
+    o.args = args;
+    return o;
 }
 
 // The detail id and arguments of the engine's common messages, read back
@@ -114,13 +130,18 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
     return -1;
 }
 
-ScriptObject* failureOf(MethodEnv* env, sqlite3* db, int code) {
-    if (!db) return failure(env, code, "Database must be open to perform this operation.", 1002);
+int storeRefusal(const std::string& message);
+
+Outcome failureOf(sqlite3* db, int code) {
+    if (!db) return failure(code, "Database must be open to perform this operation.", 1002);
     std::string message = sqlite3_errmsg(db);
+    if ((code & 0xFF) == SQLITE_CONSTRAINT)
+        if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
-    return failure(env, code, message, detail, args);
+    return failure(code, message, detail, args);
 }
+
 
 // Statements the API keeps for itself, refused in script text: what the
 // authorizer saw while preparing.
@@ -128,6 +149,7 @@ struct Refusal {
     const char* message = nullptr;
     int detail = -1;
     std::string argument;
+    bool tablesChanged = false; // a table made or altered: its store checks are made again
 };
 
 int refuseReserved(void* context, int action, const char* a, const char*, const char*, const char*) {
@@ -153,6 +175,9 @@ int refuseReserved(void* context, int action, const char* a, const char*, const 
     case SQLITE_ATTACH: return refuse("ATTACH is not allowed from SQL.", 2053);
     case SQLITE_ANALYZE: return refuse("ANALYZE is not allowed in SQL.", 2051);
     case SQLITE_CREATE_VTABLE: return refuse("CREATE VIRTUAL TABLE is not allowed in SQL.", 2038);
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_ALTER_TABLE: r.tablesChanged = true; return SQLITE_OK;
     default: return SQLITE_OK;
     }
 }
@@ -218,6 +243,123 @@ char affinityOf(const char* declared) {
     return affinity;
 }
 
+// ---- strict stores ---------------------------------------------------------------
+// A value stored into a column is converted by the column's declared type,
+// and a conversion that would lose data fails the statement: a fraction into
+// an INTEGER column, text that is no number (or a blob) into a numeric one,
+// text that is no date into a DATE one. The engine's own conversion runs
+// first; checks of the connection's own (temporary triggers, never in the
+// file) refuse what it left lossy, before the row is written.
+const char* const kLossyInteger = "could not convert floating point value to integer without loss of data.";
+const char* const kNotNumeric = "could not convert text value to numeric value.";
+const char* const kNotDate = "could not convert string value to date";
+const char* const kCheckPrefix = "qel_sqlite_strict_"; // "sqlite_" keeps them out of schema listings
+
+std::string quotedName(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string quotedText(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
+}
+
+std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql, int columns) {
+    std::vector<std::vector<std::string>> out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int c = 0; c < columns; c++) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            row.push_back(t ? t : "");
+        }
+        out.push_back(std::move(row));
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+// Makes the checks of every table of every database of the connection again.
+void refreshStoreChecks(sqlite3* db) {
+    for (auto& row : rowsOf(db, std::string("select name from sqlite_temp_master where type = 'trigger' and name like '") +
+                                    kCheckPrefix + "%';", 1))
+        sqlite3_exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
+    int made = 0;
+    // A trigger on inserts and one on updates of `columns`, with one body.
+    auto makePair = [&](const char* when, const std::string& columns, const std::string& rest) {
+        for (const std::string& event : {std::string(" insert"), " update of " + columns}) {
+            std::string sql = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) + " " + when +
+                              event + rest;
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+    };
+    for (auto& database : rowsOf(db, "pragma database_list;", 2)) {
+        const std::string& schema = database[1];
+        std::string master = schema == "temp" ? "sqlite_temp_master" : quotedName(schema) + ".sqlite_master";
+        for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite%';", 1)) {
+            std::string checks, columns, converted, when, assign;
+            for (auto& col : rowsOf(db, "pragma " + quotedName(schema) + ".table_info(" + quotedName(table[0]) + ");", 3)) {
+                std::string value = "new." + quotedName(col[1]);
+                std::string name = quotedName(col[1]);
+                char affinity = affinityOf(col[2].empty() ? nullptr : col[2].c_str());
+                if (affinity == 'f' || affinity == 'g') {
+                    converted += (converted.empty() ? "" : ", ") + name;
+                    when += std::string(when.empty() ? "" : " or ") +
+                            (affinity == 'f' ? "typeof(" + value + ") = 'text'"
+                                             : "typeof(" + value + ") in ('text', 'real') or (typeof(" + value +
+                                                   ") = 'integer' and " + value + " not in (0, 1))");
+                    assign += std::string(assign.empty() ? "" : ", ") + name + " = " +
+                              (affinity == 'f' ? "case when typeof(" + name + ") = 'text' then julianday(" + name +
+                                                     ") else " + name + " end"
+                                               : "case when typeof(" + name + ") = 'text' then (" + name +
+                                                     " <> '') when typeof(" + name + ") in ('integer', 'real') then (" +
+                                                     name + " <> 0) else " + name + " end");
+                }
+                bool checked = true;
+                if (affinity == 'd')
+                    checks += std::string(" select raise(abort, '") + kLossyInteger + "') where typeof(" + value +
+                              ") = 'real';";
+                if (affinity == 'c' || affinity == 'd' || affinity == 'e')
+                    checks += std::string(" select raise(abort, '") + kNotNumeric + "') where typeof(" + value +
+                              ") in ('text', 'blob');";
+                else if (affinity == 'f')
+                    checks += std::string(" select raise(abort, '") + kNotDate + "') where typeof(" + value +
+                              ") = 'text' and julianday(" + value + ") is null;";
+                else if (affinity != 'd')
+                    checked = false;
+                if (checked) columns += (columns.empty() ? "" : ", ") + quotedName(col[1]);
+            }
+            // Dates and booleans stored as the column's type asks, once the
+            // row is written (a table of the main database with row ids
+            // that no temporary table hides), unheard by the update
+            // notifications and the change counts.
+            if (!converted.empty() && schema == "main" &&
+                rowsOf(db, "select 1 from sqlite_temp_master where type = 'table' and name = " + quotedText(table[0]) + ";", 1)
+                    .empty() &&
+                sqlite3_exec(db, ("select rowid from main." + quotedName(table[0]) + " limit 0;").c_str(), nullptr,
+                             nullptr, nullptr) == SQLITE_OK) {
+                std::string body = " begin select qel_sqlite_quiet(1); update " + quotedName(table[0]) + " set " +
+                                   assign + " where rowid = new.rowid; select qel_sqlite_quiet(-1); end;";
+                makePair("after", converted, " on main." + quotedName(table[0]) + " when " + when + body);
+            }
+            if (checks.empty()) continue;
+            makePair("before", columns, " on " + quotedName(schema) + "." + quotedName(table[0]) + " begin" + checks + " end;");
+        }
+    }
+}
+
+// A refused store, as the engine reports a failed conversion.
+int storeRefusal(const std::string& message) {
+    if (message == kLossyInteger) return 2302;
+    if (message == kNotNumeric) return 2300;
+    if (message == kNotDate) return 2301;
+    return 0;
+}
+
 // The affinity of a result column: that of the table column it comes
 // straight from, else NONE.
 char columnAffinity(sqlite3_stmt* s, int column) {
@@ -225,29 +367,254 @@ char columnAffinity(sqlite3_stmt* s, int column) {
     return affinityOf(sqlite3_column_decltype(s, column));
 }
 
-} // namespace
 
-ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t pageSize, bool autoCompact,
-                       bool existed, ScriptObject* key) {
-    std::string p = path ? text(path) : ":memory:";
-    ByteArray* keyBytes = key ? &static_cast<ByteArrayObject*>(key)->getByteArray() : nullptr;
-    bool keyed = keyBytes && keyBytes->getLength() > 0 && path;
+// ---- the worker of an asynchronous connection ----------------------------------
+// One thread per connection runs its operations one at a time, in the order
+// they were made; their outcomes wait, in that order, until the main thread
+// takes them. An operation counts as background work in flight from the
+// call until its outcome is ready, so a virtual clock that waits for that
+// work makes a run repeat exactly.
+constexpr size_t kBatchLimit = 51200;
+
+class Worker {
+public:
+    using Job = std::function<Outcome(int32_t ticket)>;
+
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        for (size_t i = 0; i < queue_.size(); i++) coreplayer::appFileWorkEnds();
+    }
+
+    int32_t submit(Job job) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int32_t ticket = ++last_;
+        queue_.emplace_back(ticket, std::move(job));
+        coreplayer::appFileWorkBegins();
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+        return ticket;
+    }
+
+    // A part of the answer of the operation that runs now.
+    void postPartial(int32_t ticket, Outcome o) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_.emplace_back(ticket, std::move(o));
+    }
+
+    std::deque<std::pair<int32_t, Outcome>> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<std::pair<int32_t, Outcome>> out;
+        out.swap(done_);
+        return out;
+    }
+
+    bool drained() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return queue_.empty() && !running_ && done_.empty();
+    }
+
+    // Every operation made so far is cancelled (the statements among them
+    // abort); those made later are not.
+    void cancelAll() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancelUpTo_ = last_;
+    }
+    void cancel(int32_t ticket) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (ticket > finished_) cancelled_.insert(ticket);
+        cancelledCount_ = int(cancelled_.size());
+    }
+    bool isCancelled(int32_t ticket) {
+        if (ticket <= cancelUpTo_.load(std::memory_order_acquire)) return true;
+        if (cancelledCount_.load(std::memory_order_acquire) == 0) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return cancelled_.count(ticket) != 0;
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::pair<int32_t, Job> next;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+                if (stop_) return;
+                next = std::move(queue_.front());
+                queue_.pop_front();
+                running_ = true;
+            }
+            Outcome o = next.second(next.first);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                running_ = false;
+                finished_ = next.first;
+                cancelled_.erase(next.first);
+                cancelledCount_ = int(cancelled_.size());
+                if (!o.silent) done_.emplace_back(next.first, std::move(o));
+            }
+            coreplayer::appFileWorkEnds();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<int32_t, Job>> queue_;
+    std::deque<std::pair<int32_t, Outcome>> done_;
+    std::set<int32_t> cancelled_;
+    int32_t last_ = 0, finished_ = 0;
+    std::atomic<int32_t> cancelUpTo_{0};
+    std::atomic<int> cancelledCount_{0};
+    bool running_ = false, stop_ = false;
+    std::thread thread_;
+};
+
+struct Connection {
+    // The handle: set and cleared by the thread that runs the work; the
+    // main thread reads it for the properties under `handleMutex`.
+    std::atomic<sqlite3*> db{nullptr};
+    std::mutex handleMutex;
+    std::string keyedPath; // the file the codec holds a key for
+    int flags = 0;
+    std::vector<std::string> attachedKeyed; // attached files the codec holds keys for
+    std::map<int32_t, sqlite3_stmt*> paging; // statements left mid-way by a prefetch count
+    // Prepared statements kept between runs, by the script statement's id.
+    std::map<int32_t, sqlite3_stmt*> kept;
+    std::atomic<bool> watching{false};
+    std::vector<Change> changes; // seen by the update hook while someone listens
+    std::atomic<int> quiet{0}; // inside a converting trigger's own update
+    std::atomic<int64_t> unheardChanges{0};
+    std::unique_ptr<Worker> worker; // asynchronous connections only
+    std::atomic<bool> closeCalled{false};
+    std::atomic<bool> finished{false}; // the open failed or the close ran
+};
+
+void noteChange(void* context, int kind, const char*, const char* table, sqlite3_int64 row) {
+    auto* c = static_cast<Connection*>(context);
+    if (c->quiet > 0) {
+        c->unheardChanges++;
+        return;
+    }
+    if (c->watching.load() && c->changes.size() < 100000) c->changes.push_back({kind, table ? table : "", row});
+}
+
+// The converting triggers' own updates go unheard.
+void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    auto* c = static_cast<Connection*>(sqlite3_user_data(context));
+    c->quiet += sqlite3_value_int(argv[0]);
+    sqlite3_result_null(context);
+}
+
+void prepareHandle(sqlite3* db, Connection& c) {
+    sqlite3_update_hook(db, noteChange, &c);
+    sqlite3_create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
+    refreshStoreChecks(db);
+}
+
+double totalChanges(sqlite3* db, Connection& c) { return double(sqlite3_total_changes(db) - c.unheardChanges.load()); }
+
+// Main thread only. Never torn down at exit: a worker may still be running.
+std::map<int32_t, std::unique_ptr<Connection>>& connections() {
+    static auto* table = new std::map<int32_t, std::unique_ptr<Connection>>();
+    return *table;
+}
+int32_t nextId() {
+    static int32_t last = 0;
+    if (++last >= 0x3FFFFFFF) last = 1;
+    return last;
+}
+int32_t nextStatementId() {
+    static std::atomic<int32_t> last{0};
+    int32_t id = ++last;
+    if (id >= 0x3FFFFFFF) {
+        last = 1;
+        id = 1;
+    }
+    return id;
+}
+
+Connection* find(int32_t id) {
+    auto it = connections().find(id);
+    return it == connections().end() ? nullptr : it->second.get();
+}
+
+bool cancelled(Connection& c, int32_t ticket) { return c.worker && ticket > 0 && c.worker->isCancelled(ticket); }
+
+void dropPaging(Connection& c) {
+    for (auto& s : c.paging) sqlite3_finalize(s.second);
+    c.paging.clear();
+    for (auto& s : c.kept) sqlite3_finalize(s.second);
+    c.kept.clear();
+}
+
+constexpr size_t kKeptLimit = 256;
+
+// Selects, inserts, updates and deletes stay prepared for their next run.
+bool worthKeeping(sqlite3_stmt* s) {
+    const char* sql = sqlite3_sql(s);
+    if (!sql) return false;
+    while (*sql && (std::isspace(static_cast<unsigned char>(*sql)) || *sql == '(')) sql++;
+    for (const char* word : {"select", "insert", "update", "delete", "replace", "with"}) {
+        size_t n = std::strlen(word);
+        if (strncasecmp(sql, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(sql[n])) && sql[n] != '_')
+            return true;
+    }
+    return false;
+}
+
+// A statement that finished: kept for the script statement's next run, or
+// finalized.
+void release(Connection& c, int32_t cacheId, sqlite3_stmt* s) {
+    if (cacheId == 0 || !worthKeeping(s)) {
+        sqlite3_finalize(s);
+        return;
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    auto old = c.kept.find(cacheId);
+    if (old != c.kept.end() && old->second != s) sqlite3_finalize(old->second);
+    c.kept[cacheId] = s;
+    // Statements of script objects long gone are not kept for ever.
+    while (c.kept.size() > kKeptLimit) {
+        sqlite3_finalize(c.kept.begin()->second);
+        c.kept.erase(c.kept.begin());
+    }
+}
+
+void forgetKeys(Connection& c) {
+    if (!c.keyedPath.empty()) coreplayer::sqlCodecSetKey(c.keyedPath, nullptr, 0);
+    for (const std::string& attached : c.attachedKeyed) coreplayer::sqlCodecSetKey(attached, nullptr, 0);
+    c.attachedKeyed.clear();
+}
+
+// ---- the operations ----------------------------------------------------------------
+
+Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int pageSize, bool autoCompact,
+               bool existed, const std::vector<uint8_t>& key) {
+    auto give = [&](Outcome o) {
+        c.finished = true;
+        return o;
+    };
     if (keyed) {
         if (existed && !coreplayer::sqlCodecFileIsEncrypted(p))
-            return failure(env, 14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
-        coreplayer::sqlCodecSetKey(p, keyBytes->getArray(), keyBytes->getLength());
+            return give(failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011));
+        coreplayer::sqlCodecSetKey(p, key.data(), key.size());
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
-        return failure(env, 14, "Connection closed.", 1001);
+        return give(failure(14, "Connection closed.", 1001));
     }
     auto fail = [&](int code, const std::string& details, int detailId) {
         sqlite3_close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
-        return failure(env, code, details, detailId);
+        return give(failure(code, details, detailId));
     };
     if (keyed) {
         // Room for the check value and the counter block in every page of a
@@ -271,57 +638,695 @@ ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t page
     if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db), -1);
     if (!existed && (flags & SQLITE_OPEN_CREATE))
         sqlite3_exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
-    int32_t id = nextId();
-    connections()[id].db = db;
-    if (keyed) connections()[id].keyedPath = p;
-    connections()[id].flags = flags;
+    prepareHandle(db, c);
+    if (keyed) c.keyedPath = p;
+    c.flags = flags;
+    {
+        std::lock_guard<std::mutex> lock(c.handleMutex);
+        c.db = db;
+    }
+    Outcome o;
+    o.shape = Outcome::kOpened;
+    return o;
+}
+
+Outcome doClose(Connection& c) {
+    sqlite3* db = c.db.load();
+    c.finished = true;
+    if (!db) return Outcome();
+    dropPaging(c);
+    sqlite3_update_hook(db, nullptr, nullptr);
+    // An open transaction is rolled back.
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    Outcome o;
+    {
+        std::lock_guard<std::mutex> lock(c.handleMutex);
+        c.db = nullptr;
+        int rc = sqlite3_close(db);
+        if (rc != SQLITE_OK) {
+            o = failureOf(db, rc);
+            sqlite3_close_v2(db);
+        }
+    }
+    forgetKeys(c);
+    return o;
+}
+
+// `direct`: a setting made from the main thread while the worker may be busy.
+Outcome doExec(Connection& c, const std::string& sql, bool direct = false) {
+    sqlite3* db = c.db.load();
+    if (!direct) c.quiet = 0;
+    if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK ? Outcome() : failureOf(db, rc);
+}
+
+struct Param {
+    bool named = false;
+    std::string name;
+    int index = 0;
+    int kind = 4; // 0 int, 1 double, 2 text, 3 blob, 4 null
+    int32_t integer = 0;
+    double number = 0;
+    std::string bytes;
+};
+
+// Checks the collected values against the statement's parameters and binds
+// them; a failure answers its outcome.
+bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Outcome& out) {
+    uint32_t m = uint32_t(params.size());
+    int n = sqlite3_bind_parameter_count(s);
+    if (n != 0 && int(m) != n) {
+        std::string details = "Mismatch in parameter count. Found " + std::to_string(n) + " in SQL specified and " +
+                              std::to_string(m) + " value(s) set in parameters property.\n";
+        std::vector<std::string> named;
+        for (int i = 1; i <= n; i++)
+            if (const char* nm = sqlite3_bind_parameter_name(s, i)) named.push_back(nm);
+        for (size_t i = 0; i < named.size(); i++) {
+            if (i == 0) details += "Expecting values for '" + named[i] + "'";
+            else if (i + 1 < named.size()) details += ", '" + named[i] + "'";
+            else details += " and '" + named[i] + "'";
+        }
+        out = failure(1, details, 1004);
+        return false;
+    }
+    std::vector<std::string> unmatched;
+    std::vector<int> where(m, 0);
+    for (uint32_t i = 0; i < m; i++) {
+        if (!params[i].named) {
+            where[i] = params[i].index + 1;
+        } else {
+            where[i] = sqlite3_bind_parameter_index(s, params[i].name.c_str());
+            if (where[i] == 0) unmatched.push_back(params[i].name);
+        }
+    }
+    if (!unmatched.empty()) {
+        std::string details;
+        for (size_t i = 0; i < unmatched.size(); i++) {
+            if (i == 0) details += "'" + unmatched[i] + "'";
+            else if (i + 1 < unmatched.size()) details += ", '" + unmatched[i] + "'";
+            else details += " and '" + unmatched[i] + "'";
+        }
+        details += " parameter name(s) found in parameters property but not in the SQL specified.";
+        out = failure(1, details, 1003);
+        return false;
+    }
+    for (uint32_t i = 0; i < m; i++) {
+        const Param& p = params[i];
+        int rc = SQLITE_OK;
+        switch (p.kind) {
+        case 0: rc = sqlite3_bind_int(s, where[i], p.integer); break;
+        case 1: rc = sqlite3_bind_double(s, where[i], p.number); break;
+        case 2: rc = sqlite3_bind_text(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
+        case 3: rc = sqlite3_bind_blob(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
+        default: rc = sqlite3_bind_null(s, where[i]); break;
+        }
+        if (rc != SQLITE_OK) {
+            out = failureOf(db, rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+Cell cellOf(sqlite3_stmt* s, int column) {
+    Cell cell;
+    cell.type = sqlite3_column_type(s, column);
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: cell.number = sqlite3_column_double(s, column); break;
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        if (t) cell.bytes.assign(t, size_t(sqlite3_column_bytes(s, column)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(s, column);
+        int length = sqlite3_column_bytes(s, column);
+        if (data && length > 0) cell.bytes.assign(static_cast<const char*>(data), size_t(length));
+        break;
+    }
+    default: break;
+    }
+    return cell;
+}
+
+void julianOf(sqlite3* db, Cell& cell) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "select julianday(?1);", -1, &s, nullptr) != SQLITE_OK) return;
+    sqlite3_bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_FLOAT) {
+        cell.type = SQLITE_FLOAT;
+        cell.number = sqlite3_column_double(s, 0);
+        cell.bytes.clear();
+    }
+    sqlite3_finalize(s);
+}
+
+Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
+                  const std::vector<Param>& params, int prefetch, int32_t cacheId, bool finalizeFirst) {
+    sqlite3* db = c.db.load();
+    c.quiet = 0;
+    auto paged = c.paging.find(statement);
+    bool continuing = statement != 0;
+    auto withUpdates = [&](Outcome o) {
+        // Interrupted anywhere (preparing included): the statement aborted.
+        if ((o.code & 0xFF) == SQLITE_INTERRUPT) o = failure(4, "");
+        o.shape = Outcome::kRows;
+        o.updates.swap(c.changes);
+        return o;
+    };
+    auto drop = [&]() {
+        if (continuing && paged != c.paging.end()) {
+            sqlite3_finalize(paged->second);
+            c.paging.erase(paged);
+        }
+    };
+    if (!db) {
+        drop();
+        return withUpdates(failure(4, "Database must be open to perform this operation.", 1002));
+    }
+    if (cancelled(c, ticket)) {
+        drop();
+        return withUpdates(failure(4, ""));
+    }
+    sqlite3_stmt* s = nullptr;
+    bool tablesChanged = false;
+    if (continuing) {
+        if (paged == c.paging.end()) return withUpdates(failure(21, "The statement is not running."));
+        s = paged->second;
+    } else {
+        if (!hasText) return withUpdates(failure(21, "The statement is not running."));
+        auto kept = c.kept.find(cacheId);
+        if (kept != c.kept.end() &&
+            (finalizeFirst || cacheId == 0 || !sqlite3_sql(kept->second) || sql != sqlite3_sql(kept->second))) {
+            sqlite3_finalize(kept->second);
+            c.kept.erase(kept);
+            kept = c.kept.end();
+        }
+        if (kept != c.kept.end()) {
+            // The same text as the last run: prepared already.
+            s = kept->second;
+            c.kept.erase(kept);
+        } else {
+            if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
+            Refusal refusal;
+            sqlite3_set_authorizer(db, refuseReserved, &refusal);
+            int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+            if (refusal.message) {
+                sqlite3_finalize(s);
+                std::vector<std::string> args;
+                if (!refusal.argument.empty()) args.push_back(refusal.argument);
+                return withUpdates(failure(1, refusal.message, refusal.detail, args));
+            }
+            if (rc != SQLITE_OK) return withUpdates(failureOf(db, rc));
+            if (!s) return withUpdates(failure(1, "The SQL text holds no statement."));
+            tablesChanged = refusal.tablesChanged;
+        }
+        Outcome bad;
+        if (!bindAll(db, s, params, bad)) {
+            sqlite3_finalize(s);
+            return withUpdates(bad);
+        }
+    }
+
+    Outcome o;
+    int columns = sqlite3_column_count(s);
+    for (int col = 0; col < columns; col++) {
+        std::string nm = sqlite3_column_name(s, col) ? sqlite3_column_name(s, col) : "";
+        for (char& ch : nm)
+            if (ch == '.') ch = '_';
+        o.names.push_back(nm);
+        o.affinities.push_back(columnAffinity(s, col));
+    }
+    // A cancel stops the statement between two steps of the engine's
+    // program, wherever it is (a single long step included).
+    struct Watch {
+        Connection* c;
+        int32_t ticket;
+    } watch{&c, ticket};
+    bool watched = c.worker && ticket > 0;
+    if (watched)
+        sqlite3_progress_handler(
+            db, 1000, [](void* w) { return cancelled(*static_cast<Watch*>(w)->c, static_cast<Watch*>(w)->ticket) ? 1 : 0; },
+            &watch);
+    int rc = SQLITE_DONE;
+    int stepped = 0;
+    bool stopped = false;
+    size_t batchBytes = 0;
+    while (prefetch < 0 || stepped < prefetch) {
+        if (cancelled(c, ticket)) {
+            stopped = true;
+            break;
+        }
+        rc = sqlite3_step(s);
+        if (rc != SQLITE_ROW) break;
+        stepped++;
+        o.hasRows = true;
+        std::vector<Cell> row;
+        row.reserve(size_t(columns));
+        for (int col = 0; col < columns; col++) {
+            row.push_back(cellOf(s, col));
+            // Date text the engine kept as text reads as the day it names,
+            // as if it had been converted when it was stored.
+            if (row.back().type == SQLITE_TEXT && o.affinities[size_t(col)] == 'f') julianOf(db, row.back());
+        }
+        o.rows.push_back(std::move(row));
+        if (c.worker) {
+            // Rows go to the main thread in batches of about 51200 bytes,
+            // converted there while the worker steps on.
+            batchBytes += 8 * size_t(columns);
+            for (const Cell& cell : o.rows.back()) batchBytes += cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB ? cell.bytes.size() : 8;
+            if (batchBytes >= kBatchLimit) {
+                Outcome batch;
+                batch.shape = Outcome::kRows;
+                batch.partial = true;
+                batch.hasRows = true;
+                batch.rows.swap(o.rows);
+                batch.names = o.names;
+                batch.affinities = o.affinities;
+                batch.updates.swap(c.changes);
+                c.worker->postPartial(ticket, std::move(batch));
+                batchBytes = 0;
+            }
+        }
+    }
+    if (watched) sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (stopped || rc == SQLITE_INTERRUPT) {
+        sqlite3_finalize(s);
+        if (continuing) c.paging.erase(paged);
+        return withUpdates(failure(4, ""));
+    }
+    bool paging = rc == SQLITE_ROW;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        Outcome f = failureOf(db, rc);
+        sqlite3_finalize(s);
+        if (continuing) c.paging.erase(paged);
+        return withUpdates(f);
+    }
+    if (!paging) {
+        if (tablesChanged) refreshStoreChecks(db);
+        bool readOnly = sqlite3_stmt_readonly(s);
+        if (!readOnly && sqlite3_changes(db) > 0) o.changes = sqlite3_changes(db);
+        // The row id of an insert, not of whatever ran last.
+        std::string lead = sqlite3_sql(s) ? sqlite3_sql(s) : "";
+        size_t k = lead.find_first_not_of(" \t\r\n(");
+        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0)
+            o.rowId = double(sqlite3_last_insert_rowid(db));
+        if (!readOnly && k != std::string::npos && lead.size() - k >= 6 &&
+            strncasecmp(lead.c_str() + k, "select", 6) == 0)
+            o.changes = 0;
+        if (continuing) c.paging.erase(paged);
+        release(c, cacheId, s);
+        statement = 0;
+    } else if (!continuing) {
+        statement = nextStatementId();
+        c.paging[statement] = s;
+    }
+    o.statement = statement;
+    o.complete = !paging;
+    return withUpdates(std::move(o));
+}
+
+// The columns of a table or view of a database.
+std::vector<ColumnInfo> describe(sqlite3* db, const std::string& dbName, const std::string& tableName, bool view) {
+    std::vector<ColumnInfo> list;
+    bool full = pragmaInt(db, "full_column_names") == 1;
+    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    std::string sql = "select * from " + tableName + ";";
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return list;
+    for (int col = 0; col < sqlite3_column_count(s); col++) {
+        const char* name = sqlite3_column_name(s, col);
+        if (!name) continue;
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        if (!view && sqlite3_table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
+                                                   &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
+            continue;
+        ColumnInfo info;
+        info.name = name;
+        info.hasType = type && *type;
+        if (info.hasType) info.type = type;
+        info.collation = collation && strcasecmp(collation, "NOCASE") == 0 ? "noCase" : "binary";
+        info.primaryKey = !view && primaryKey == 1;
+        // The row id's alias never holds null, whether declared so or not.
+        bool rowIdAlias = !view && primaryKey == 1 && type && strcasecmp(type, "INTEGER") == 0;
+        info.allowNull = view || (!notNull && !rowIdAlias);
+        info.autoIncrement = !view && autoIncrement == 1;
+        list.push_back(std::move(info));
+    }
+    sqlite3_finalize(s);
+    return list;
+}
+
+Outcome doSchema(Connection& c, int32_t ticket, const std::string& query, const std::string& database,
+                 bool includeColumns) {
+    sqlite3* db = c.db.load();
+    if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, query.c_str(), -1, &s, nullptr);
+    if (rc != SQLITE_OK) return failureOf(db, rc);
+    Outcome o;
+    o.shape = Outcome::kRows;
+    o.described = true;
+    while (!cancelled(c, ticket) && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        o.hasRows = true;
+        std::vector<Cell> row;
+        for (int col = 0; col < 4; col++) row.push_back(cellOf(s, col));
+        const std::string& kind = row[3].bytes;
+        std::vector<ColumnInfo> info;
+        bool describeIt = includeColumns && (kind == "table" || kind == "view");
+        if (describeIt) info = describe(db, database, row[0].bytes, kind == "view");
+        o.rows.push_back(std::move(row));
+        o.columns.push_back(std::move(info));
+        o.hasColumns.push_back(describeIt);
+    }
+    bool stopped = cancelled(c, ticket) || rc == SQLITE_INTERRUPT;
+    if (!stopped && rc != SQLITE_DONE && rc != SQLITE_ROW) o = failureOf(db, rc);
+    sqlite3_finalize(s);
+    if (stopped) return failure(4, "");
+    return o;
+}
+
+Outcome doAttach(Connection& c, const std::string& name, const std::string& p, bool keyed,
+                 const std::vector<uint8_t>& key) {
+    sqlite3* db = c.db.load();
+    if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
+    if (keyed) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0 && st.st_size > 0 && !coreplayer::sqlCodecFileIsEncrypted(p))
+            return failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
+        // The attached file goes through the codec only when the main one does.
+        if (c.keyedPath.empty()) return failure(14, "The requested database configuration is not supported.");
+        coreplayer::sqlCodecSetKey(p, key.data(), key.size());
+    }
+    std::string quotedPath, quotedName;
+    for (char ch : p) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
+    for (char ch : name) quotedName += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        return failureOf(db, rc);
+    }
+    if (keyed) {
+        // A new attached file gets the codec's room in every page too.
+        int reserve = 32;
+        sqlite3_file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        c.attachedKeyed.push_back(p);
+    }
+    refreshStoreChecks(db);
+    return Outcome();
+}
+
+// Forces a file's bytes (or a folder's entries) to the device.
+bool syncPath(const std::string& path, bool folder) {
+    int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
+    sqlite3* db = c.db.load();
+    if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
+    if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
+        return failure(102, "Unencrypted databases may not be reencrypted.");
+    if (!sqlite3_get_autocommit(db)) return failure(5, "database is locked");
+    // Every page written again under the new key into a new file, which
+    // then takes the old one's place; the old file stays whole until then.
+    std::string fresh = c.keyedPath + ".rekey";
+    ::unlink(fresh.c_str());
+    coreplayer::sqlCodecSetKey(fresh, key.data(), key.size());
+    std::string quoted;
+    for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    int rc = sqlite3_exec(db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
+    // The new file is on the device before it replaces the old one.
+    if (rc == SQLITE_OK && !syncPath(fresh, false)) rc = SQLITE_IOERR;
+    if (rc != SQLITE_OK) {
+        Outcome f = rc == SQLITE_IOERR ? failure(10, "disk I/O error") : failureOf(db, rc);
+        coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
+        ::unlink(fresh.c_str());
+        return f;
+    }
+    dropPaging(c);
+    // What the connection was set to, for the handle on the new file: the
+    // attached databases (their keys stay with the codec), the settings.
+    std::vector<std::vector<std::string>> attached;
+    for (auto& row : rowsOf(db, "pragma database_list;", 3))
+        if (row[1] != "main" && row[1] != "temp") attached.push_back(row);
+    std::string settings = "PRAGMA short_column_names = " + std::to_string(pragmaInt(db, "short_column_names")) +
+                           "; PRAGMA full_column_names = " + std::to_string(pragmaInt(db, "full_column_names")) +
+                           "; PRAGMA cache_size = " + std::to_string(pragmaInt(db, "cache_size")) + ";";
+    std::lock_guard<std::mutex> lock(c.handleMutex);
+    sqlite3_close_v2(db);
+    c.db = nullptr;
+    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
+    bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
+    if (moved) {
+        syncPath(folderOf(c.keyedPath), true);
+        coreplayer::sqlCodecSetKey(c.keyedPath, key.data(), key.size());
+    } else {
+        ::unlink(fresh.c_str());
+    }
+    sqlite3* reopened = nullptr;
+    rc = sqlite3_open_v2(c.keyedPath.c_str(), &reopened, c.flags, coreplayer::sqlCodecVfsName());
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+        sqlite3_exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
+        for (auto& row : attached) {
+            std::string quoted;
+            for (char ch : row[2]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+            std::string sql = "attach database '" + (row[2].empty() ? std::string(":memory:") : quoted) + "' as " +
+                              quotedName(row[1]) + ";";
+            sqlite3_exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        prepareHandle(reopened, c);
+    }
+    if (rc != SQLITE_OK || !moved) {
+        Outcome f = failure(moved ? rc : 10, moved ? sqlite3_errmsg(reopened) : "disk I/O error");
+        if (rc != SQLITE_OK) {
+            sqlite3_close(reopened);
+            c.finished = true;
+            forgetKeys(c);
+            return f;
+        }
+        c.db = reopened;
+        return f;
+    }
+    c.db = reopened;
+    return Outcome();
+}
+
+Outcome doCancel(Connection& c) {
+    dropPaging(c);
+    sqlite3* db = c.db.load();
+    Outcome o;
+    o.shape = Outcome::kCancelled;
+    if (db && !sqlite3_get_autocommit(db)) {
+        o.inTransaction = true;
+        if (c.worker) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    }
+    return o;
+}
+
+// ---- to script -----------------------------------------------------------------
+
+ScriptObject* toScript(MethodEnv* env, Outcome& o) {
     AvmCore* core = env->core();
-    Atom parts[2] = {core->intToAtom(0), core->intToAtom(id)};
-    return env->toplevel()->newArray(2, parts);
+    Toplevel* top = env->toplevel();
+    auto updates = [&]() -> Atom {
+        if (o.updates.empty()) return nullObjectAtom;
+        ScriptObject* list = top->newArray();
+        uint32_t i = 0;
+        for (const Change& ch : o.updates) {
+            list->setUintProperty(i++, core->intToAtom(ch.kind));
+            list->setUintProperty(i++, str(env, ch.table));
+            list->setUintProperty(i++, core->doubleToAtom(double(ch.row)));
+        }
+        return list->toAtom();
+    };
+    if (o.code != 0) {
+        ScriptObject* list = top->newArray();
+        for (uint32_t i = 0; i < o.args.size(); i++) list->setUintProperty(i, str(env, o.args[i]));
+        Atom parts[5] = {core->intToAtom(o.code), str(env, o.details), core->intToAtom(o.detailId), list->toAtom(),
+                         updates()};
+        return top->newArray(5, parts);
+    }
+    switch (o.shape) {
+    case Outcome::kPlain: return nullptr;
+    case Outcome::kOpened: {
+        Atom parts[2] = {core->intToAtom(0), core->intToAtom(o.id)};
+        return top->newArray(2, parts);
+    }
+    case Outcome::kCancelled: {
+        Atom parts[2] = {core->intToAtom(0), o.inTransaction ? trueAtom : falseAtom};
+        return top->newArray(2, parts);
+    }
+    case Outcome::kRows: break;
+    }
+    ScriptObject* rows = o.hasRows ? top->newArray() : nullptr;
+    for (size_t r = 0; r < o.rows.size(); r++) {
+        ScriptObject* row = top->newArray();
+        uint32_t c = 0;
+        for (Cell& cell : o.rows[r]) {
+            Atom v = nullObjectAtom;
+            switch (cell.type) {
+            case SQLITE_INTEGER:
+            case SQLITE_FLOAT: v = core->doubleToAtom(cell.number); break;
+            case SQLITE_TEXT: v = str(env, cell.bytes); break;
+            case SQLITE_BLOB: {
+                ByteArrayObject* b = newByteArray(top);
+                if (!cell.bytes.empty()) b->getByteArray().write(cell.bytes.data(), uint32_t(cell.bytes.size()));
+                b->getByteArray().setPosition(0);
+                v = b->toAtom();
+                break;
+            }
+            default: break;
+            }
+            row->setUintProperty(c++, v);
+        }
+        if (o.described) {
+            Atom columns = nullObjectAtom;
+            if (o.hasColumns[r]) {
+                ScriptObject* list = top->newArray();
+                uint32_t at = 0;
+                for (const ColumnInfo& info : o.columns[r]) {
+                    list->setUintProperty(at++, str(env, info.name));
+                    list->setUintProperty(at++, info.hasType ? str(env, info.type) : nullObjectAtom);
+                    list->setUintProperty(at++, str(env, info.collation));
+                    list->setUintProperty(at++, booleanToAtom(info.primaryKey));
+                    list->setUintProperty(at++, booleanToAtom(info.allowNull));
+                    list->setUintProperty(at++, booleanToAtom(info.autoIncrement));
+                }
+                columns = list->toAtom();
+            }
+            row->setUintProperty(c++, columns);
+        }
+        rows->setUintProperty(uint32_t(r), row->toAtom());
+    }
+    ScriptObject* names = top->newArray();
+    ScriptObject* affinities = top->newArray();
+    for (uint32_t c = 0; c < o.names.size(); c++) {
+        names->setUintProperty(c, str(env, o.names[c]));
+        affinities->setUintProperty(c, core->intToAtom(o.affinities[c]));
+    }
+    Atom parts[10] = {core->intToAtom(0),
+                     core->intToAtom(o.statement),
+                     rows ? rows->toAtom() : nullObjectAtom,
+                     core->doubleToAtom(o.changes),
+                     core->doubleToAtom(o.rowId),
+                     o.complete ? trueAtom : falseAtom,
+                     names->toAtom(),
+                     affinities->toAtom(),
+                     updates(),
+                     o.partial ? trueAtom : falseAtom};
+    return top->newArray(10, parts);
+}
+
+ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
+    AvmCore* core = env->core();
+    Atom parts[3] = {core->intToAtom(-1), core->intToAtom(ticket), core->intToAtom(id)};
+    return env->toplevel()->newArray(3, parts);
+}
+
+// Runs the work at once on a synchronous connection, or queues it on the
+// worker of an asynchronous one ([-1, ticket]).
+Worker::Job noting(Connection& c, Worker::Job job) {
+    return [&c, job](int32_t ticket) {
+        Outcome o = job(ticket);
+        if (sqlite3* db = c.db.load()) {
+            o.transactionAfter = !sqlite3_get_autocommit(db);
+            o.totalChangesAfter = totalChanges(db, c);
+        }
+        return o;
+    };
+}
+
+ScriptObject* perform(MethodEnv* env, Connection& c, Worker::Job job) {
+    if (c.worker) return queued(env, c.worker->submit(noting(c, std::move(job))));
+    Outcome o = job(0);
+    return toScript(env, o);
+}
+
+ScriptObject* notOpen(MethodEnv* env, int code = 1) {
+    Outcome o = failure(code, "Database must be open to perform this operation.", 1002);
+    return toScript(env, o);
+}
+
+std::vector<uint8_t> keyOf(ScriptObject* key) {
+    std::vector<uint8_t> out;
+    if (!key) return out;
+    ByteArray& b = static_cast<ByteArrayObject*>(key)->getByteArray();
+    out.assign(b.getArray(), b.getArray() + b.getLength());
+    return out;
+}
+
+} // namespace
+
+ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t pageSize, bool autoCompact,
+                       bool existed, ScriptObject* key, bool async) {
+    std::string p = path ? text(path) : ":memory:";
+    std::vector<uint8_t> keyBytes = keyOf(key);
+    bool keyed = !keyBytes.empty() && path;
+    int32_t id = nextId();
+    auto owned = std::make_unique<Connection>();
+    Connection& c = *owned;
+    connections()[id] = std::move(owned);
+    if (async) c.worker = std::make_unique<Worker>();
+    auto job = [&c, id, p, keyed, flags, pageSize, autoCompact, existed, keyBytes](int32_t) {
+        Outcome o = doOpen(c, p, keyed, flags, pageSize, autoCompact, existed, keyBytes);
+        o.id = id;
+        return o;
+    };
+    if (async) return queued(env, c.worker->submit(noting(c, job)), id);
+    Outcome o = job(0);
+    if (o.code != 0) connections().erase(id);
+    return toScript(env, o);
 }
 
 ScriptObject* sql_close(MethodEnv* env, int32_t id) {
-    auto it = connections().find(id);
-    if (it == connections().end()) return nullptr;
-    sqlite3* db = it->second.db;
-    std::string keyedPath = it->second.keyedPath;
-    std::vector<std::string> attachedKeyed = it->second.attachedKeyed;
-    connections().erase(it);
-    for (auto s = statements().begin(); s != statements().end();) {
-        if (s->second.connection == id) {
-            sqlite3_finalize(s->second.stmt);
-            s = statements().erase(s);
-        } else {
-            ++s;
-        }
-    }
-    // An open transaction is rolled back.
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
-    int rc = sqlite3_close(db);
-    ScriptObject* f = nullptr;
-    if (rc != SQLITE_OK) {
-        f = failureOf(env, db, rc);
-        sqlite3_close_v2(db);
-    }
-    if (!keyedPath.empty()) coreplayer::sqlCodecSetKey(keyedPath, nullptr, 0);
-    for (const std::string& attached : attachedKeyed) coreplayer::sqlCodecSetKey(attached, nullptr, 0);
-    return f;
+    Connection* c = find(id);
+    if (!c) return nullptr;
+    c->closeCalled = true;
+    ScriptObject* r = perform(env, *c, [c](int32_t) { return doClose(*c); });
+    if (!c->worker) connections().erase(id);
+    return r;
 }
 
-ScriptObject* sql_exec(MethodEnv* env, int32_t id, String* sqlText) {
-    sqlite3* db = dbOf(id);
-    if (!db) return failure(env, 1, "Database must be open to perform this operation.", 1002);
+ScriptObject* sql_exec(MethodEnv* env, int32_t id, String* sqlText, bool direct) {
+    Connection* c = find(id);
+    if (!c) return notOpen(env);
     std::string t = text(sqlText);
-    int rc = sqlite3_exec(db, t.c_str(), nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? nullptr : failureOf(env, db, rc);
+    if (direct) {
+        std::lock_guard<std::mutex> lock(c->handleMutex);
+        Outcome o = doExec(*c, t, true);
+        return toScript(env, o);
+    }
+    return perform(env, *c, [c, t](int32_t) { return doExec(*c, t); });
 }
 
 double sql_info(MethodEnv*, int32_t id, int32_t what) {
-    sqlite3* db = dbOf(id);
+    Connection* c = find(id);
+    if (!c || c->closeCalled) return 0;
+    std::lock_guard<std::mutex> lock(c->handleMutex);
+    sqlite3* db = c->db.load();
     if (!db) return 0;
     switch (what) {
     case 0: return sqlite3_get_autocommit(db) ? 0 : 1;
-    case 1: return double(sqlite3_total_changes(db));
+    case 1: return totalChanges(db, *c);
     case 2: return double(sqlite3_last_insert_rowid(db));
     case 3: return pragmaInt(db, "page_size");
     case 4: return pragmaInt(db, "cache_size");
@@ -332,186 +1337,60 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
 
 ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String* sqlText, ScriptObject* names,
                           ScriptObject* indexes, ScriptObject* kinds, ScriptObject* values, int32_t prefetch,
-                          ScriptObject* blobs) {
-    ByteArray* store = blobs ? &static_cast<ByteArrayObject*>(blobs)->getByteArray() : nullptr;
-    sqlite3* db = dbOf(id);
+                          int32_t cacheId, bool finalizeFirst) {
+    Connection* c = find(id);
     AvmCore* core = env->core();
-    if (!db) return failure(env, 4, "Database must be open to perform this operation.", 1002);
-    sqlite3_stmt* s = nullptr;
-    bool continuing = statement != 0;
-    if (continuing) {
-        auto it = statements().find(statement);
-        if (it == statements().end()) return failure(env, 21, "The statement is not running.", -1);
-        s = it->second.stmt;
-    } else {
-        std::string t = text(sqlText);
-        if (startsWithVacuum(t)) return failure(env, 1, "VACUUM is not allowed from SQL.", 2037);
-        Refusal refusal;
-        sqlite3_set_authorizer(db, refuseReserved, &refusal);
-        int rc = sqlite3_prepare_v2(db, t.c_str(), int(t.size()), &s, nullptr);
-        sqlite3_set_authorizer(db, nullptr, nullptr);
-        if (refusal.message) {
-            sqlite3_finalize(s);
-            std::vector<std::string> args;
-            if (!refusal.argument.empty()) args.push_back(refusal.argument);
-            return failure(env, 1, refusal.message, refusal.detail, args);
+    if (!c) return notOpen(env, 4);
+    // The values are collected here, on the main thread.
+    std::vector<Param> params;
+    uint32_t m = kinds ? kinds->getLengthProperty() : 0;
+    for (uint32_t i = 0; i < m; i++) {
+        Param p;
+        Atom nameAtom = names->getUintProperty(i);
+        if (isNull(nameAtom) || nameAtom == undefinedAtom) {
+            p.index = int(core->integer(indexes->getUintProperty(i)));
+        } else {
+            p.named = true;
+            p.name = text(core->string(nameAtom));
         }
-        if (rc != SQLITE_OK) return failureOf(env, db, rc);
-        if (!s) return failure(env, 1, "The SQL text holds no statement.", -1);
-        uint32_t m = kinds ? kinds->getLengthProperty() : 0;
-        int n = sqlite3_bind_parameter_count(s);
-        if (n != 0 && int(m) != n) {
-            std::string details = "Mismatch in parameter count. Found " + std::to_string(n) +
-                                  " in SQL specified and " + std::to_string(m) + " value(s) set in parameters property.\n";
-            std::vector<std::string> named;
-            for (int i = 1; i <= n; i++)
-                if (const char* nm = sqlite3_bind_parameter_name(s, i)) named.push_back(nm);
-            for (size_t i = 0; i < named.size(); i++) {
-                if (i == 0) details += "Expecting values for '" + named[i] + "'";
-                else if (i + 1 < named.size()) details += ", '" + named[i] + "'";
-                else details += " and '" + named[i] + "'";
-            }
-            sqlite3_finalize(s);
-            return failure(env, 1, details, 1004);
+        p.kind = int(core->integer(kinds->getUintProperty(i)));
+        Atom v = values->getUintProperty(i);
+        switch (p.kind) {
+        case 0: p.integer = int32_t(core->integer(v)); break;
+        case 1: p.number = core->number(v); break;
+        case 2: p.bytes = text(core->string(v)); break;
+        case 3: {
+            ByteArray& b = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(v))->getByteArray();
+            p.bytes.assign(reinterpret_cast<const char*>(b.getArray()), b.getLength());
+            break;
         }
-        std::vector<std::string> unmatched;
-        std::vector<int> where(m, 0);
-        for (uint32_t i = 0; i < m; i++) {
-            Atom nameAtom = names->getUintProperty(i);
-            if (isNull(nameAtom) || nameAtom == undefinedAtom) {
-                where[i] = int(core->integer(indexes->getUintProperty(i))) + 1;
-            } else {
-                std::string nm = text(core->string(nameAtom));
-                where[i] = sqlite3_bind_parameter_index(s, nm.c_str());
-                if (where[i] == 0) unmatched.push_back(nm);
-            }
+        default: p.kind = 4; break;
         }
-        if (!unmatched.empty()) {
-            std::string details;
-            for (size_t i = 0; i < unmatched.size(); i++) {
-                if (i == 0) details += "'" + unmatched[i] + "'";
-                else if (i + 1 < unmatched.size()) details += ", '" + unmatched[i] + "'";
-                else details += " and '" + unmatched[i] + "'";
-            }
-            details += " parameter name(s) found in parameters property but not in the SQL specified.";
-            sqlite3_finalize(s);
-            return failure(env, 1, details, 1003);
-        }
-        for (uint32_t i = 0; i < m; i++) {
-            int kind = int(core->integer(kinds->getUintProperty(i)));
-            Atom v = values->getUintProperty(i);
-            int rc2 = SQLITE_OK;
-            switch (kind) {
-            case 0: rc2 = sqlite3_bind_int(s, where[i], int(core->integer(v))); break;
-            case 1: rc2 = sqlite3_bind_double(s, where[i], core->number(v)); break;
-            case 2: {
-                std::string t2 = text(core->string(v));
-                rc2 = sqlite3_bind_text(s, where[i], t2.data(), int(t2.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case 3: {
-                ByteArray& b = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(v))->getByteArray();
-                rc2 = sqlite3_bind_blob(s, where[i], b.getArray(), int(b.getLength()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: rc2 = sqlite3_bind_null(s, where[i]); break;
-            }
-            if (rc2 != SQLITE_OK) {
-                ScriptObject* f = failureOf(env, db, rc2);
-                sqlite3_finalize(s);
-                return f;
-            }
-        }
+        params.push_back(std::move(p));
     }
-
-    Toplevel* top = env->toplevel();
-    ScriptObject* rows = nullptr;
-    int columns = sqlite3_column_count(s);
-    ScriptObject* columnNames = top->newArray();
-    ScriptObject* affinities = top->newArray();
-    for (int c = 0; c < columns; c++) {
-        std::string nm = sqlite3_column_name(s, c) ? sqlite3_column_name(s, c) : "";
-        for (char& ch : nm)
-            if (ch == '.') ch = '_';
-        columnNames->setUintProperty(uint32_t(c), str(env, nm));
-        char a = columnAffinity(s, c);
-        affinities->setUintProperty(uint32_t(c), core->intToAtom(a));
-    }
-    int rc = SQLITE_DONE;
-    int stepped = 0;
-    while (prefetch < 0 || stepped < prefetch) {
-        rc = sqlite3_step(s);
-        if (rc != SQLITE_ROW) break;
-        stepped++;
-        if (!rows) rows = top->newArray();
-        ScriptObject* row = top->newArray();
-        for (int c = 0; c < columns; c++) {
-            Atom v = nullObjectAtom;
-            switch (sqlite3_column_type(s, c)) {
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT: v = core->doubleToAtom(sqlite3_column_double(s, c)); break;
-            case SQLITE_TEXT: {
-                const char* t3 = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                v = str(env, std::string(t3 ? t3 : "", size_t(sqlite3_column_bytes(s, c))));
-                break;
-            }
-            case SQLITE_BLOB: {
-                // [offset, length] in the blob store.
-                const void* data = sqlite3_column_blob(s, c);
-                int len = sqlite3_column_bytes(s, c);
-                uint32_t at = store ? store->getLength() : 0;
-                if (store && data && len > 0) {
-                    store->setPosition(at);
-                    store->write(data, uint32_t(len));
-                }
-                Atom span[2] = {core->uintToAtom(at), core->intToAtom(store ? len : 0)};
-                v = top->newArray(2, span)->toAtom();
-                break;
-            }
-            default: break;
-            }
-            row->setUintProperty(uint32_t(c), v);
-        }
-        rows->setUintProperty(rows->getLengthProperty(), row->toAtom());
-    }
-    bool paging = rc == SQLITE_ROW;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        ScriptObject* f = failureOf(env, db, rc);
-        sqlite3_finalize(s);
-        if (continuing) statements().erase(statement);
-        return f;
-    }
-    double changes = 0, rowId = 0;
-    if (!paging) {
-        bool readOnly = sqlite3_stmt_readonly(s);
-        if (!readOnly && sqlite3_changes(db) > 0) changes = sqlite3_changes(db);
-        // The row id of an insert, not of whatever ran last.
-        std::string lead = sqlite3_sql(s) ? sqlite3_sql(s) : "";
-        size_t k = lead.find_first_not_of(" \t\r\n(");
-        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0)
-            rowId = double(sqlite3_last_insert_rowid(db));
-        if (!readOnly && lead.size() - (k == std::string::npos ? lead.size() : k) >= 6 &&
-            strncasecmp(lead.c_str() + k, "select", 6) == 0)
-            changes = 0;
-        sqlite3_finalize(s);
-        if (continuing) statements().erase(statement);
-        statement = 0;
-    } else if (!continuing) {
-        statement = nextId();
-        statements()[statement] = Statement{id, s};
-    }
-    Atom parts[8] = {core->intToAtom(0),           core->intToAtom(statement),
-                     rows ? rows->toAtom() : nullObjectAtom, core->doubleToAtom(changes),
-                     core->doubleToAtom(rowId),    paging ? falseAtom : trueAtom,
-                     columnNames->toAtom(),          affinities->toAtom()};
-    return top->newArray(8, parts);
+    bool hasText = sqlText != nullptr;
+    std::string t = hasText ? text(sqlText) : std::string();
+    return perform(env, *c, [c, statement, t, hasText, params, prefetch, cacheId, finalizeFirst](int32_t ticket) {
+        return doExecute(*c, ticket, statement, t, hasText, params, prefetch, cacheId, finalizeFirst);
+    });
 }
 
-void sql_finalize(MethodEnv*, int32_t statement) {
-    auto it = statements().find(statement);
-    if (it == statements().end()) return;
-    sqlite3_finalize(it->second.stmt);
-    statements().erase(it);
+void sql_finalize(MethodEnv* env, int32_t id, int32_t statement) {
+    Connection* c = find(id);
+    if (!c) return;
+    auto job = [c, statement](int32_t) {
+        auto it = c->paging.find(statement);
+        if (it != c->paging.end()) {
+            sqlite3_finalize(it->second);
+            c->paging.erase(it);
+        }
+        Outcome o;
+        o.silent = true;
+        return o;
+    };
+    if (c->worker) c->worker->submit(job);
+    else job(0);
+    (void)env;
 }
 
 bool sql_complete(MethodEnv*, String* sqlText) {
@@ -520,145 +1399,72 @@ bool sql_complete(MethodEnv*, String* sqlText) {
 }
 
 ScriptObject* sql_attach(MethodEnv* env, int32_t id, String* name, String* path, ScriptObject* key) {
-    auto it = connections().find(id);
-    if (it == connections().end()) return failure(env, 1, "Database must be open to perform this operation.", 1002);
-    sqlite3* db = it->second.db;
+    Connection* c = find(id);
+    if (!c) return notOpen(env);
     std::string p = path ? text(path) : ":memory:";
-    ByteArray* keyBytes = key ? &static_cast<ByteArrayObject*>(key)->getByteArray() : nullptr;
-    bool keyed = keyBytes && keyBytes->getLength() > 0 && path;
-    if (keyed) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) == 0 && st.st_size > 0 && !coreplayer::sqlCodecFileIsEncrypted(p))
-            return failure(env, 14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
-        // The attached file goes through the codec only when the main one does.
-        if (it->second.keyedPath.empty()) return failure(env, 14, "The requested database configuration is not supported.", -1);
-        coreplayer::sqlCodecSetKey(p, keyBytes->getArray(), keyBytes->getLength());
-    }
-    std::string quotedPath, quotedName;
-    for (char c : p) quotedPath += c == '\'' ? std::string("''") : std::string(1, c);
-    for (char c : text(name)) quotedName += c == '"' ? std::string("\"\"") : std::string(1, c);
-    std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
-        return failureOf(env, db, rc);
-    }
-    if (keyed) {
-        // A new attached file gets the codec's room in every page too.
-        int reserve = 32;
-        sqlite3_file_control(db, text(name).c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
-        it->second.attachedKeyed.push_back(p);
-    }
-    return nullptr;
+    std::vector<uint8_t> keyBytes = keyOf(key);
+    bool keyed = !keyBytes.empty() && path;
+    std::string n = text(name);
+    return perform(env, *c, [c, n, p, keyed, keyBytes](int32_t) { return doAttach(*c, n, p, keyed, keyBytes); });
 }
 
 ScriptObject* sql_reencrypt(MethodEnv* env, int32_t id, ScriptObject* key) {
-    auto it = connections().find(id);
-    if (it == connections().end()) return failure(env, 1, "Database must be open to perform this operation.", 1002);
-    Connection& c = it->second;
-    if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
-        return failure(env, 102, "Unencrypted databases may not be reencrypted.", -1);
-    if (!sqlite3_get_autocommit(c.db)) return failure(env, 5, "database is locked", -1);
-    ByteArray& keyBytes = static_cast<ByteArrayObject*>(key)->getByteArray();
-    // Every page written again under the new key into a new file, which
-    // then takes the old one's place; the old file stays whole until then.
-    std::string fresh = c.keyedPath + ".rekey";
-    ::unlink(fresh.c_str());
-    coreplayer::sqlCodecSetKey(fresh, keyBytes.getArray(), keyBytes.getLength());
-    std::string quoted;
-    for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-    int rc = sqlite3_exec(c.db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        ScriptObject* f = failureOf(env, c.db, rc);
-        coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
-        ::unlink(fresh.c_str());
-        return f;
-    }
-    for (auto s = statements().begin(); s != statements().end();) {
-        if (s->second.connection == id) {
-            sqlite3_finalize(s->second.stmt);
-            s = statements().erase(s);
-        } else {
-            ++s;
-        }
-    }
-    sqlite3_close_v2(c.db);
-    c.db = nullptr;
-    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
-    bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
-    if (moved) coreplayer::sqlCodecSetKey(c.keyedPath, keyBytes.getArray(), keyBytes.getLength());
-    else ::unlink(fresh.c_str());
-    rc = sqlite3_open_v2(c.keyedPath.c_str(), &c.db, c.flags, coreplayer::sqlCodecVfsName());
-    if (rc == SQLITE_OK) sqlite3_exec(c.db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK || !moved) {
-        ScriptObject* f = failure(env, moved ? rc : 10, moved ? sqlite3_errmsg(c.db) : "disk I/O error", -1);
-        if (rc != SQLITE_OK) {
-            sqlite3_close(c.db);
-            std::string path = c.keyedPath;
-            connections().erase(it);
-            coreplayer::sqlCodecSetKey(path, nullptr, 0);
-        }
-        return f;
-    }
-    return nullptr;
+    Connection* c = find(id);
+    if (!c) return notOpen(env);
+    std::vector<uint8_t> keyBytes = keyOf(key);
+    return perform(env, *c, [c, keyBytes](int32_t) { return doReencrypt(*c, keyBytes); });
 }
 
 void sql_watchUpdates(MethodEnv*, int32_t id, bool on) {
-    auto it = connections().find(id);
-    if (it == connections().end()) return;
-    // std::map keeps the element where it is: the hook may hold its address.
-    sqlite3_update_hook(it->second.db, on ? noteChange : nullptr, on ? &it->second : nullptr);
-    if (!on) it->second.changes.clear();
+    Connection* c = find(id);
+    if (c) c->watching = on;
 }
 
-ScriptObject* sql_takeUpdates(MethodEnv* env, int32_t id) {
-    auto it = connections().find(id);
-    if (it == connections().end() || it->second.changes.empty()) return nullptr;
-    AvmCore* core = env->core();
-    ScriptObject* list = env->toplevel()->newArray();
-    uint32_t i = 0;
-    for (const Connection::Change& c : it->second.changes) {
-        list->setUintProperty(i++, core->intToAtom(c.kind));
-        list->setUintProperty(i++, str(env, c.table));
-        list->setUintProperty(i++, core->doubleToAtom(double(c.row)));
-    }
-    it->second.changes.clear();
-    return list;
+ScriptObject* sql_schema(MethodEnv* env, int32_t id, String* query, String* database, bool columns) {
+    Connection* c = find(id);
+    if (!c) return notOpen(env);
+    std::string q = text(query), d = text(database);
+    return perform(env, *c, [c, q, d, columns](int32_t ticket) { return doSchema(*c, ticket, q, d, columns); });
 }
 
-ScriptObject* sql_columns(MethodEnv* env, int32_t id, String* database, String* table, bool view) {
-    sqlite3* db = dbOf(id);
-    if (!db) return nullptr;
-    AvmCore* core = env->core();
-    std::string dbName = text(database), tableName = text(table);
-    bool full = pragmaInt(db, "full_column_names") == 1;
-    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
-    sqlite3_stmt* s = nullptr;
-    std::string sql = "select * from " + tableName + ";";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
-    ScriptObject* list = env->toplevel()->newArray();
-    if (rc != SQLITE_OK) return list;
-    uint32_t at = 0;
-    for (int c = 0; c < sqlite3_column_count(s); c++) {
-        const char* name = sqlite3_column_name(s, c);
-        if (!name) continue;
-        const char* type = nullptr;
-        const char* collation = nullptr;
-        int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (!view && sqlite3_table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
-                                                   &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
-            continue;
-        list->setUintProperty(at++, str(env, name));
-        list->setUintProperty(at++, type && *type ? str(env, type) : nullObjectAtom);
-        list->setUintProperty(at++, str(env, collation && strcasecmp(collation, "NOCASE") == 0 ? "noCase" : "binary"));
-        list->setUintProperty(at++, booleanToAtom(!view && primaryKey == 1));
-        // The row id's alias never holds null, whether declared so or not.
-        bool rowIdAlias = !view && primaryKey == 1 && type && strcasecmp(type, "INTEGER") == 0;
-        list->setUintProperty(at++, booleanToAtom(view || (!notNull && !rowIdAlias)));
-        list->setUintProperty(at++, booleanToAtom(!view && autoIncrement == 1));
+ScriptObject* sql_cancel(MethodEnv* env, int32_t id) {
+    Connection* c = find(id);
+    if (!c) return notOpen(env);
+    if (c->worker) {
+        // What runs now stops at its next row; what waits is cancelled.
+        c->worker->cancelAll();
+        {
+            std::lock_guard<std::mutex> lock(c->handleMutex);
+            if (sqlite3* db = c->db.load()) sqlite3_interrupt(db);
+        }
     }
-    (void)core;
-    sqlite3_finalize(s);
+    return perform(env, *c, [c](int32_t) { return doCancel(*c); });
+}
+
+void sql_cancelStatement(MethodEnv*, int32_t id, int32_t ticket) {
+    Connection* c = find(id);
+    if (c && c->worker && ticket > 0) c->worker->cancel(ticket);
+}
+
+ScriptObject* sql_poll(MethodEnv* env, int32_t id) {
+    Connection* c = find(id);
+    if (!c || !c->worker) return nullptr;
+    std::deque<std::pair<int32_t, Outcome>> done = c->worker->take();
+    ScriptObject* list = nullptr;
+    if (!done.empty()) {
+        list = env->toplevel()->newArray();
+        uint32_t i = 0;
+        for (auto& d : done) {
+            list->setUintProperty(i++, env->core()->intToAtom(d.first));
+            ScriptObject* r = toScript(env, d.second);
+            list->setUintProperty(i++, r ? r->toAtom() : nullObjectAtom);
+            list->setUintProperty(i++, d.second.transactionAfter ? trueAtom : falseAtom);
+            list->setUintProperty(i++, env->core()->doubleToAtom(d.second.totalChangesAfter));
+            list->setUintProperty(i++, d.second.partial ? trueAtom : falseAtom);
+        }
+    }
+    // A connection whose open failed or whose close ran is forgotten once
+    // everything it was given has been reported.
+    if (c->finished && c->worker->drained()) connections().erase(id);
     return list;
 }

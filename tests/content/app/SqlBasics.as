@@ -163,14 +163,17 @@ public class SqlBasics extends Sprite {
     writeFile(garbage, bad);
     tryIt("garbage file", function ():void { new SQLConnection().open(garbage); });
 
-    // Asynchronous: every operation reports on a later timer phase.
+    // Asynchronous: every operation reports on a later timer phase; the
+    // connection is connected once its open has reported.
     var a:SQLConnection = new SQLConnection();
     var log:Array = [];
-    a.addEventListener("open", function (e:SQLEvent):void { log.push("open"); });
+    a.addEventListener("open", function (e:SQLEvent):void { log.push("open"); queries(); });
     a.addEventListener("close", function (e:SQLEvent):void { log.push("close"); trace("async: " + log.join(",")); });
     a.addEventListener("error", function (e:SQLErrorEvent):void { log.push("error " + e.errorID + " " + e.error.operation); });
     a.openAsync(file);
-    log.push("called");
+    log.push("called " + a.connected);
+    tryIt("execute while opening", function ():void { run2(a, "select 1"); });
+    var queries:Function = function ():void {
     var q:SQLStatement = new SQLStatement();
     q.sqlConnection = a;
     q.text = "select count(*) as c from t";
@@ -182,6 +185,14 @@ public class SqlBasics extends Sprite {
     wrong.addEventListener("error", function (e:SQLErrorEvent):void { log.push("statement error " + e.errorID); });
     wrong.execute();
     a.close();
+    log.push("closing " + a.connected);
+    };
+  }
+  private static function run2(c:SQLConnection, sql:String):void {
+    var s:SQLStatement = new SQLStatement();
+    s.sqlConnection = c;
+    s.text = sql;
+    s.execute();
   }
   private static function bytes(n:int):ByteArray {
     var b:ByteArray = new ByteArray();

@@ -67,9 +67,30 @@ public class SqlCrypt extends Sprite {
     exec(r, "create table other.o (v text)");
     exec(r, "insert into other.o values ('attached-secret')");
     trace("attached: " + exec(r, "select v from other.o")[0].v);
-    r.detach("other");
+    // A re-encryption that cannot finish leaves the file and the
+    // connection as they were.
+    var blocker:File = File.applicationStorageDirectory.resolvePath("crypt.db.rekey");
+    blocker.createDirectory();
+    try {
+      r.reencrypt(key(4));
+      trace("blocked reencrypt: done");
+    } catch (e:SQLError) {
+      trace("blocked reencrypt: " + e.errorID + " " + e.operation);
+    }
+    blocker.deleteDirectory(true);
+    trace("after the failed reencrypt: " + exec(r, "select count(*) as c from secrets")[0].c + " " +
+          exec(r, "select v as v from other.o")[0].v);
+    r.columnNameStyle = "long";
     r.reencrypt(key(3));
     trace("reencrypted, still open: " + exec(r, "select count(*) as c from secrets")[0].c);
+    // The connection keeps what it was set to: its attached database, its
+    // column names.
+    trace("attached after reencrypt: " + exec(r, "select v as v from other.o")[0].v);
+    var names:Array = [];
+    for (var k:String in exec(r, "select id from secrets where id = 1")[0]) names.push(k);
+    trace("column names after reencrypt: " + r.columnNameStyle + " " + names.join(","));
+    r.columnNameStyle = "default";
+    r.detach("other");
     r.close();
     tryOpen("old key after reencrypt", f, key(1));
     var again:SQLConnection = tryOpen("new key after reencrypt", f, key(3));
