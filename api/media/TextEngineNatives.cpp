@@ -45,6 +45,24 @@ SystemFontCache* fontCache() {
     return cache;
 }
 
+EngineFont* findFont(const std::string& name, bool bold, bool italic);
+
+// The locale fallback chains, opening their fonts through the same cache.
+FallbackFontRegistry* fallbackRegistry() {
+    static FallbackFontRegistry* registry = [] {
+        EngineStatus s = 0;
+        FallbackFontRegistry* r = fontCache() ? FallbackFontRegistry::create(
+            defaultEngineAllocator(), &s,
+            [](void*, EngineStatus* st, const FontName& name) {
+                return fontCache()->findSystemFont(st, FontKey{name.chars, name.count, false, false});
+            },
+            nullptr) : nullptr;
+        if (r) installDefaultFallbackChains(r);
+        return r;
+    }();
+    return registry;
+}
+
 EngineFont* findFont(const std::string& name, bool bold, bool italic) {
     SystemFontCache* cache = fontCache();
     if (!cache || name.empty()) return nullptr;
@@ -171,7 +189,9 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.kerning = num(core, runs, b + kRunKerning) == 0 ? 0 : 1;
         pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
         std::string runLocale = textAt(core, runs, b + kRunLocale);
-        pr.language = LocaleRecord::languageTag(LocaleRecord::parse(runLocale.c_str(), runLocale.size()));
+        pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
+        pr.language = LocaleRecord::languageTag(pr.locale);
+        pr.fallback = fallbackRegistry();
         pr.rotation = uint8_t(int32_t(num(core, runs, b + kRunRotation)) & 3);
         if (graphic) {
             pr.graphicWidth = fixed(num(core, runs, b + kRunGraphicWidth));

@@ -162,13 +162,20 @@ void Paragraph::analyse(bool vertical) {
             req.ligatureLevel = run.ligatureLevel;
             req.kerning = run.kerning;
             req.features = run.features;
-            ShapeResult shaped = shapeRun(run.font, req);
+            std::vector<FontRun> fontRuns;
+            ShapeResult shaped = run.fallback ? shapeWithFallback(run.font, run.fallback, run.locale, req, &fontRuns)
+                                              : shapeRun(run.font, req);
             if (shaped.status) setEngineError(&status_, shaped.status);
             std::vector<GlyphElement>& g = shaped.glyphs;
             if (req.level & 1) std::reverse(g.begin(), g.end());
             std::stable_sort(g.begin(), g.end(),
                              [](const GlyphElement& a, const GlyphElement& b) { return a.cluster < b.cluster; });
-            uint32_t upem = run.font->unitsPerEm();
+            // The font of a glyph: the fallback run holding its cluster.
+            auto fontOf = [&](uint32_t cluster) {
+                for (const FontRun& fr : fontRuns)
+                    if (cluster >= fr.start && cluster < fr.end) return fr.font;
+                return run.font;
+            };
             size_t k = 0, segLen = j - i;
             // Characters before the first glyph's cluster join the first atom.
             size_t atomStart = 0;
@@ -185,6 +192,8 @@ void Paragraph::analyse(bool vertical) {
                 a.glyphStart = glyphs_.size();
                 for (size_t q = k; q < kEnd; ++q) {
                     GlyphElement e = g[q];
+                    EngineFont* font = fontOf(e.cluster);
+                    uint32_t upem = font->unitsPerEm();
                     e.cluster += uint32_t(i);
                     e.advance = int32_t(scaled(e.advance, run.size, upem));
                     e.xOffset = int32_t(scaled(e.xOffset, run.size, upem));
@@ -192,7 +201,7 @@ void Paragraph::analyse(bool vertical) {
                     e.vAdvance = int32_t(scaled(e.vAdvance, run.size, upem));
                     a.width += e.advance;
                     glyphs_.push_back(e);
-                    glyphFonts_.push_back(run.font);
+                    glyphFonts_.push_back(font);
                 }
                 a.glyphEnd = glyphs_.size();
                 a.run = ri;

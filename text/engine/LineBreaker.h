@@ -70,6 +70,10 @@ struct ParagraphRun {
     uint8_t ligatureLevel = 2;
     uint8_t kerning = 1;
     uint32_t language = 0;       // OpenType language tag, 0 default
+    // Fonts for the characters the run's font lacks: the chains of the
+    // registry for the run's locale (none: the run's font alone).
+    FallbackFontRegistry* fallback = nullptr;
+    const LocaleRecord* locale = nullptr;
     std::vector<FeatureSetting> features;
     uint8_t rotation = 0;        // quarter turns
     intptr_t userData = 0;       // the caller's element (render word)

@@ -95,7 +95,11 @@ FcConfig* engineConfig() {
 
 // The file of the installed font named by a family or PostScript name, or
 // by a family that an alias of the configuration gives for it.
-bool resolveWithFontconfig(const std::string& name, std::string& file, int& index) {
+// With a style, the face of the family nearest that weight and slant
+// (the family of a well-known name whose styled PostScript name is not
+// installed).
+bool resolveWithFontconfig(const std::string& name, std::string& file, int& index, bool styled = false,
+                           bool bold = false, bool italic = false) {
     FcConfig* config = engineConfig();
     if (!config) return false;
     bool found = false;
@@ -144,6 +148,12 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
             if (strcasecmp(d.c_str(), f.c_str()) == 0) isDefault = true;
         if (!isDefault || strcasecmp(f.c_str(), name.c_str()) == 0) wanted.push_back(f);
     }
+    if (styled) {
+        FcPatternDel(pat, FC_WEIGHT);
+        FcPatternDel(pat, FC_SLANT);
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    }
     FcDefaultSubstitute(pat);
     // The best font as installed (the sorted set holds the fonts' own
     // patterns, not the request merged into them).
@@ -172,24 +182,75 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
 
 } // namespace
 
-std::u16string utf16Of(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string utf16Of(const std::string& s) {
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        uint8_t b = uint8_t(s[i]);
+        uint32_t c = 0xFFFD;
+        size_t n = b < 0x80 ? 1 : b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        if (n == 1) {
+            c = b;
+        } else if (n > 1 && i + n <= s.size()) {
+            c = b & (0xFF >> (n + 1));
+            for (size_t k = 1; k < n; ++k) {
+                uint8_t t = uint8_t(s[i + k]);
+                if ((t & 0xC0) != 0x80) { c = 0xFFFD; n = k; break; }
+                c = (c << 6) | (t & 0x3F);
+            }
+            if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
+        } else {
+            n = 1;
+        }
+        i += n;
+        if (c >= 0x10000) {
+            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
 
 std::string mapFamilyName(const std::string& family, bool bold, bool italic) {
     const char* m = lookupFamily(family.c_str(), bold, italic);
     return m ? m : family;
 }
 
-FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut) {
+namespace {
+
+std::string utf8Of(const FontKey& key) {
     std::string name;
     for (uint32_t i = 0; i < key.count; ++i) {
-        uint16_t c = key.chars[i];
-        if (c < 0x80) name += char(c);
-        else if (c < 0x800) { name += char(0xC0 | (c >> 6)); name += char(0x80 | (c & 0x3F)); }
-        else { name += char(0xE0 | (c >> 12)); name += char(0x80 | ((c >> 6) & 0x3F)); name += char(0x80 | (c & 0x3F)); }
+        uint32_t c = key.chars[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < key.count && key.chars[i + 1] >= 0xDC00 && key.chars[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (key.chars[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            name += char(c);
+        } else if (c < 0x800) {
+            name += char(0xC0 | (c >> 6));
+            name += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            name += char(0xE0 | (c >> 12));
+            name += char(0x80 | ((c >> 6) & 0x3F));
+            name += char(0x80 | (c & 0x3F));
+        } else {
+            name += char(0xF0 | (c >> 18));
+            name += char(0x80 | ((c >> 12) & 0x3F));
+            name += char(0x80 | ((c >> 6) & 0x3F));
+            name += char(0x80 | (c & 0x3F));
+        }
     }
+    return name;
+}
+
+FontStream* openStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut, bool styled) {
+    std::string name = utf8Of(key);
     std::string file;
     int index = 0;
-    if (name.empty() || !resolveWithFontconfig(name, file, index)) {
+    if (name.empty() || !resolveWithFontconfig(name, file, index, styled, key.bold, key.italic)) {
         setEngineError(s, 1, kModSystemFontStream, kErrFontNotFound);
         return nullptr;
     }
@@ -231,6 +292,12 @@ FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const 
     std::strncpy(f->path, file.c_str(), sizeof f->path - 1);
     if (faceOut) *faceOut = index;
     return &f->stream;
+}
+
+} // namespace
+
+FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut) {
+    return openStream(a, s, key, faceOut, false);
 }
 
 std::string systemFontPath(const FontStream* fs) {
@@ -287,16 +354,21 @@ EngineFont* SystemFontCache::findSystemFont(EngineStatus* s, const FontKey& requ
     int face = 0;
     EngineStatus local = 0;
     FontStream* fs = openSystemFontStream(allocator_, &local, key, &face);
+    bool bold = key.bold, italic = key.italic;
     if (!fs && key.chars == mapped_) {
-        // No font by the PostScript name here: the family name as asked.
+        // No font by the PostScript name here: the family's face nearest
+        // the style the name stands for, made bold or slanted when that face
+        // lacks it.
         local = 0;
-        fs = openSystemFontStream(allocator_, &local, request, &face);
+        fs = openStream(allocator_, &local, request, &face, true);
+        bold = request.bold;
+        italic = request.italic;
     }
     if (local) {
         setEngineError(s, local);
         return nullptr;
     }
-    EngineFont* font = EngineFont::openStyled(allocator_, s, fs, face, key.bold, key.italic);
+    EngineFont* font = EngineFont::openStyled(allocator_, s, fs, face, bold, italic);
     if (*s || !font) {
         if (font) font->destroy();
         fs->destroy(fs);
