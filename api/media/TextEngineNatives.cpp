@@ -66,7 +66,7 @@ FallbackFontRegistry* fallbackRegistry() {
 EngineFont* findFont(const std::string& name, bool bold, bool italic) {
     SystemFontCache* cache = fontCache();
     if (!cache || name.empty()) return nullptr;
-    std::u16string wide = utf16Of(coreplayer::mapGenericFontName(name));
+    std::u16string wide = utf16Of(coreplayer::mapEngineFontName(name));
     EngineStatus s = 0;
     return cache->findSystemFont(&s, FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()), bold, italic});
 }
