@@ -45,6 +45,14 @@ public class SystemFontChoice extends Sprite {
         for each (var g:String in ["\u660E\u671D", "_\u30B4\u30B7\u30C3\u30AF", "_\u7B49\u5E45", "\u30C6\u30B9\u30C8\u66F8\u4F53"])
             trace(g + ": " + fontsOf(g, "normal", "normal", "Hi", "en"));
 
+        // A font whose GPOS and OS/2 entries point past the end of its file:
+        // those tables count as absent (no kerning, fallback metrics), the
+        // font itself is used.
+        trace("compatible damaged: " + FontDescription.isDeviceFontCompatible("QEL Damaged Tables", "normal", "normal"));
+        trace("damaged: " + fontsOf("QEL Damaged Tables", "normal", "normal", "AVa", "en"));
+        var m:FontMetrics = new ElementFormat(new FontDescription("QEL Damaged Tables"), 1000).getFontMetrics();
+        trace("damaged metrics: emBox " + m.emBox);
+
         // Fallback: script lists, then class lists, locale to root.
         var cases:Array = [
             ["ja", "Times New Roman", "a\u3042\u65E5"],      // kana and Han: the ja class list
