@@ -71,9 +71,23 @@ EngineFont* findFont(const std::string& name, bool bold, bool italic) {
     return cache->findSystemFont(&s, FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()), bold, italic});
 }
 
+// The name line dumps give the built-in font; content naming it gets it.
+constexpr const char* kBuiltinFontName = "Builtin-Notdef";
+
+// The engine's font of last resort, opened once.
+EngineFont* lastResortFont() {
+    static EngineFont* font = [] {
+        EngineStatus s = 0;
+        FontStream* fs = FontStream::openBuiltinFont(defaultEngineAllocator(), &s);
+        return fs ? EngineFont::open(defaultEngineAllocator(), &s, fs, 0) : nullptr;
+    }();
+    return font;
+}
+
 // The first name of a comma-separated list that the system has, else the
-// system's sans-serif face: every run gets a font.
+// system's usual faces, else the built-in box font: every run gets a font.
 EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
+    if (names == kBuiltinFontName) return lastResortFont();
     size_t at = 0;
     while (at <= names.size()) {
         size_t comma = names.find(',', at);
@@ -86,7 +100,7 @@ EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
     }
     for (const char* last : {"DejaVu Sans", "Times New Roman", "Helvetica"})
         if (EngineFont* f = findFont(last, bold, italic)) return f;
-    return nullptr;
+    return lastResortFont();
 }
 
 struct CachedParagraph {
@@ -233,6 +247,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
 std::string fontName(EngineFont* f) {
     FontKey key;
     std::string out;
+    if (f == lastResortFont()) return kBuiltinFontName;
     if (fontCache() && fontCache()->describeFont(f, &key)) {
         std::u16string w(reinterpret_cast<const char16_t*>(key.chars), key.count);
         for (char16_t ch : w) {
@@ -336,6 +351,17 @@ namespace {
 // The face of the font file behind an engine font, for outlines: the device
 // fonts' library opens each file once.
 FT_Face outlineFace(EngineFont* font) {
+    if (font == lastResortFont()) {
+        // The built-in font from its bytes, in a library of its own.
+        static FT_Face builtin = [] {
+            FT_Library library = nullptr;
+            FT_Face face = nullptr;
+            if (FT_Init_FreeType(&library) != 0) return face;
+            if (FT_New_Memory_Face(library, kBuiltinFont, FT_Long(kBuiltinFontSize), 0, &face) != 0) face = nullptr;
+            return face;
+        }();
+        return builtin;
+    }
     std::string path = systemFontPath(font->fontStream());
     if (path.empty()) return nullptr;
     return coreplayer::DeviceFontLibrary::shared().faceOfFile(path, font->faceIndex());
