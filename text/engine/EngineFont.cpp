@@ -321,7 +321,10 @@ uint32_t EngineFont::glyphForVariation(EngineStatus* s, uint32_t c, uint32_t sel
 
 uint32_t EngineFont::remapSymbolChar(EngineStatus* s, uint32_t c) {
     if (!symbol_ || c > 0xFF || !subtable_) return c;
-    if (subtable_->lookup(s, c) == 0 && subtable_->lookup(s, 0xF000 + c) != 0) return 0xF000 + c;
+    if (subtable_->lookup(s, c) != 0) return c;
+    // Symbol fonts keep their characters in the private-use pages.
+    for (uint32_t base : {0xF000u, 0xF100u, 0xF200u})
+        if (subtable_->lookup(s, base | c) != 0) return base | c;
     return c;
 }
 

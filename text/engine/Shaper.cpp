@@ -509,7 +509,7 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
             fell[i] = fell[i - 1];
             continue;
         }
-        if (c < 0x20 || font->glyphFor(&s, c) || !registry) continue;
+        if (c < 0x20 || font->glyphFor(&s, font->remapSymbolChar(&s, c)) || !registry) continue;
         if (i > 0 && fell[i - 1] && fontOf[i - 1]->glyphFor(&s, c)) {
             fontOf[i] = fontOf[i - 1];
             fell[i] = true;

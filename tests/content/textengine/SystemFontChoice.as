@@ -53,6 +53,10 @@ public class SystemFontChoice extends Sprite {
         var m:FontMetrics = new ElementFormat(new FontDescription("QEL Damaged Tables"), 1000).getFontMetrics();
         trace("damaged metrics: emBox " + m.emBox);
 
+        // A symbol map keeps its characters at U+F000, U+F100 or U+F200 plus
+        // their code: 'A', 'e' and 'o' come from the font itself.
+        trace("symbol pages: " + fontsOf("QEL Symbol Pages", "normal", "normal", "Aeo", "en"));
+
         // Fallback: script lists, then class lists, locale to root.
         var cases:Array = [
             ["ja", "Times New Roman", "a\u3042\u65E5"],      // kana and Han: the ja class list
