@@ -341,9 +341,20 @@ void tengine_release(MethodEnv*, int32_t key) {
         }
 }
 
+// A device font is compatible when a font of exactly that name opens: the
+// generic names, the family table and the style play no part.
 bool tengine_deviceFont(MethodEnv*, String* name, bool bold, bool italic) {
-    std::string n = coreplayer::scriptText(name);
-    return findFont(n, bold, italic) != nullptr;
+    std::u16string wide = utf16Of(coreplayer::scriptText(name));
+    if (wide.empty()) return false;
+    EngineStatus s = 0;
+    int face = 0;
+    FontStream* fs = openSystemFontStream(defaultEngineAllocator(), &s,
+                                          FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()),
+                                                  bold, italic},
+                                          &face);
+    if (!fs) return false;
+    fs->destroy(fs);
+    return true;
 }
 
 namespace {

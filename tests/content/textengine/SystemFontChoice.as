@@ -31,6 +31,8 @@ public class SystemFontChoice extends Sprite {
     public function SystemFontChoice() {
         var names:Array = ["Times New Roman", "Heiti J", "_serif", "_sans", "\u660E\u671D", "_\u30B4\u30B7\u30C3\u30AF",
                            "_\u7B49\u5E45", "\u30C6\u30B9\u30C8\u66F8\u4F53", "No Such Family"];
+        // Compatible: a font of exactly that name is installed (generic names
+        // are not mapped here).
         for each (var n:String in names)
             trace("compatible " + n + ": " + FontDescription.isDeviceFontCompatible(n, "normal", "normal"));
 
