@@ -3,6 +3,9 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <fcntl.h>
 #include <new>
 #include <strings.h>
@@ -98,8 +101,7 @@ FcConfig* engineConfig() {
 // With a style, the face of the family nearest that weight and slant
 // (the family of a well-known name whose styled PostScript name is not
 // installed).
-bool resolveWithFontconfig(const std::string& name, std::string& file, int& index, bool styled = false,
-                           bool bold = false, bool italic = false) {
+bool queryFontconfig(const std::string& name, std::string& file, int& index, bool styled, bool bold, bool italic) {
     FcConfig* config = engineConfig();
     if (!config) return false;
     bool found = false;
@@ -178,6 +180,38 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
     if (sorted) FcFontSetDestroy(sorted);
     FcPatternDestroy(pat);
     return found;
+}
+
+// The engine's configuration is loaded once and never rescanned, so the
+// answer for a name never changes: each is asked once. Fallback chains ask
+// for the same missing families again and again (once per character no
+// font has), which would otherwise cost a full font sort each time.
+bool resolveWithFontconfig(const std::string& name, std::string& file, int& index, bool styled = false,
+                           bool bold = false, bool italic = false) {
+    struct Answer {
+        bool found;
+        std::string file;
+        int index;
+    };
+    static std::mutex lock;
+    static std::map<std::tuple<std::string, bool, bool, bool>, Answer> answers;
+    auto key = std::make_tuple(name, styled, styled && bold, styled && italic);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        auto it = answers.find(key);
+        if (it != answers.end()) {
+            file = it->second.file;
+            index = it->second.index;
+            return it->second.found;
+        }
+    }
+    Answer a{false, std::string(), 0};
+    a.found = queryFontconfig(name, a.file, a.index, styled, bold, italic);
+    std::lock_guard<std::mutex> g(lock);
+    if (answers.size() < 4096) answers.emplace(key, a);
+    file = a.file;
+    index = a.index;
+    return a.found;
 }
 
 } // namespace
