@@ -1,5 +1,7 @@
 #include "text/engine/SystemFonts.h"
 
+#include "text/TextStrings.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
@@ -216,35 +218,7 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
 
 } // namespace
 
-std::u16string utf16Of(const std::string& s) {
-    std::u16string out;
-    for (size_t i = 0; i < s.size();) {
-        uint8_t b = uint8_t(s[i]);
-        uint32_t c = 0xFFFD;
-        size_t n = b < 0x80 ? 1 : b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-        if (n == 1) {
-            c = b;
-        } else if (n > 1 && i + n <= s.size()) {
-            c = b & (0xFF >> (n + 1));
-            for (size_t k = 1; k < n; ++k) {
-                uint8_t t = uint8_t(s[i + k]);
-                if ((t & 0xC0) != 0x80) { c = 0xFFFD; n = k; break; }
-                c = (c << 6) | (t & 0x3F);
-            }
-            if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = 0xFFFD;
-        } else {
-            n = 1;
-        }
-        i += n;
-        if (c >= 0x10000) {
-            out += char16_t(0xD800 + ((c - 0x10000) >> 10));
-            out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-    }
-    return out;
-}
+std::u16string utf16Of(const std::string& s) { return coreplayer::decodeText(s, 17); }
 
 std::string mapFamilyName(const std::string& family, bool bold, bool italic) {
     const char* m = lookupFamily(family.c_str(), bold, italic);
@@ -255,28 +229,7 @@ namespace {
 
 std::string utf8Of(const FontKey& key) {
     std::string name;
-    for (uint32_t i = 0; i < key.count; ++i) {
-        uint32_t c = key.chars[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < key.count && key.chars[i + 1] >= 0xDC00 && key.chars[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (key.chars[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            name += char(c);
-        } else if (c < 0x800) {
-            name += char(0xC0 | (c >> 6));
-            name += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            name += char(0xE0 | (c >> 12));
-            name += char(0x80 | ((c >> 6) & 0x3F));
-            name += char(0x80 | (c & 0x3F));
-        } else {
-            name += char(0xF0 | (c >> 18));
-            name += char(0x80 | ((c >> 12) & 0x3F));
-            name += char(0x80 | ((c >> 6) & 0x3F));
-            name += char(0x80 | (c & 0x3F));
-        }
-    }
+    coreplayer::appendEncoded(name, reinterpret_cast<const char16_t*>(key.chars), key.count, 17);
     return name;
 }
 
