@@ -453,18 +453,20 @@ ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, b
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     double upem = face->units_per_EM ? face->units_per_EM : 1000;
-    // Fonts without the tables take the usual proportions of the em.
+    // Fonts without "OS/2" take the engine font's fallbacks: fixed parts
+    // of the em, in 2048ths, rounded as the engine's 21.11 multiply does.
+    auto em = [upem](int k) { return std::floor(upem * k / 2048.0 + 0.5); };
     double values[14] = {
         upem,
-        os2 ? double(os2->yStrikeoutPosition) : upem * 0.3,
-        os2 ? double(os2->yStrikeoutSize) : upem * 0.05,
+        os2 ? double(os2->yStrikeoutPosition) : em(537),
+        os2 ? double(os2->yStrikeoutSize) : em(102),
         double(face->underline_position),
         double(face->underline_thickness),
         double(face->bbox.xMin), double(face->bbox.yMin), double(face->bbox.xMax), double(face->bbox.yMax),
-        os2 ? double(os2->ySubscriptYSize) : upem * 0.65,
-        os2 ? double(os2->ySubscriptYOffset) : upem * 0.14,
-        os2 ? double(os2->ySuperscriptYSize) : upem * 0.65,
-        os2 ? double(os2->ySuperscriptYOffset) : upem * 0.48,
+        os2 ? double(os2->ySubscriptYSize) : em(1331),
+        os2 ? double(os2->ySubscriptYOffset) : em(154),
+        os2 ? double(os2->ySuperscriptYSize) : em(1331),
+        os2 ? double(os2->ySuperscriptYOffset) : em(717),
         hhea ? double(hhea->Line_Gap) : 0,
     };
     ScriptObject* out = env->toplevel()->newArray();

@@ -55,6 +55,13 @@ public class SystemFontChoice extends Sprite {
         var m:FontMetrics = new ElementFormat(new FontDescription("QEL Damaged Tables"), 1000).getFontMetrics();
         trace("damaged metrics: emBox " + m.emBox);
 
+        // Without "OS/2": the engine font's fixed fallbacks (in 2048ths of
+        // the em; this font has 2048 units per em).
+        var n2:FontMetrics = new ElementFormat(new FontDescription("QEL No OS2"), 2048).getFontMetrics();
+        trace("no OS/2 metrics: strikethrough " + n2.strikethroughOffset + " " + n2.strikethroughThickness +
+              " subscript " + n2.subscriptOffset * 2048 + " " + n2.subscriptScale * 2048 + " superscript " +
+              n2.superscriptOffset * 2048 + " " + n2.superscriptScale * 2048);
+
         // A symbol map keeps its characters at U+F000, U+F100 or U+F200 plus
         // their code: 'A', 'e' and 'o' come from the font itself.
         trace("symbol pages: " + fontsOf("QEL Symbol Pages", "normal", "normal", "Aeo", "en"));
