@@ -45,8 +45,6 @@ SystemFontCache* fontCache() {
     return cache;
 }
 
-EngineFont* findFont(const std::string& name, bool bold, bool italic);
-
 // The locale fallback chains, opening their fonts through the same cache.
 FallbackFontRegistry* fallbackRegistry() {
     static FallbackFontRegistry* registry = [] {
