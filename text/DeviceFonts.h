@@ -18,6 +18,9 @@ namespace coreplayer {
 // The generic names content may use ("_sans", "_serif", "_typewriter")
 // mapped to family names; any other name is returned unchanged.
 std::string mapGenericFontName(std::string_view name);
+// The same for the text engine's font descriptions: "_sans" is "Arial", and
+// the Japanese generic names (UTF-8) name the Japanese system faces.
+std::string mapEngineFontName(std::string_view name);
 
 class DeviceFontLibrary {
 public:

@@ -45,33 +45,47 @@ SystemFontCache* fontCache() {
     return cache;
 }
 
-EngineFont* findFont(const std::string& name, bool bold, bool italic) {
-    SystemFontCache* cache = fontCache();
-    if (!cache || name.empty()) return nullptr;
-    std::u16string wide = utf16Of(coreplayer::mapGenericFontName(name));
-    EngineStatus s = 0;
-    return cache->findSystemFont(&s, FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()), bold, italic});
-}
-
-// The locale fallback chains: characters a run's font lacks are taken from
-// the first system font of the chain that has them.
-FallbackFontRegistry* fallbackFonts() {
+// The locale fallback chains, opening their fonts through the same cache.
+FallbackFontRegistry* fallbackRegistry() {
     static FallbackFontRegistry* registry = [] {
         EngineStatus s = 0;
-        auto open = [](void*, EngineStatus* st, const FontName& name) -> EngineFont* {
-            SystemFontCache* c = fontCache();
-            return c ? c->findSystemFont(st, FontKey{name.chars, name.count, false, false}) : nullptr;
-        };
-        FallbackFontRegistry* r = FallbackFontRegistry::create(defaultEngineAllocator(), &s, open, nullptr);
+        FallbackFontRegistry* r = fontCache() ? FallbackFontRegistry::create(
+            defaultEngineAllocator(), &s,
+            [](void*, EngineStatus* st, const FontName& name) {
+                return fontCache()->findSystemFont(st, FontKey{name.chars, name.count, false, false});
+            },
+            nullptr) : nullptr;
         if (r) installDefaultFallbackChains(r);
         return r;
     }();
     return registry;
 }
 
+EngineFont* findFont(const std::string& name, bool bold, bool italic) {
+    SystemFontCache* cache = fontCache();
+    if (!cache || name.empty()) return nullptr;
+    std::u16string wide = utf16Of(coreplayer::mapEngineFontName(name));
+    EngineStatus s = 0;
+    return cache->findSystemFont(&s, FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()), bold, italic});
+}
+
+// The name line dumps give the built-in font; content naming it gets it.
+constexpr const char* kBuiltinFontName = "Builtin-Notdef";
+
+// The engine's font of last resort, opened once.
+EngineFont* lastResortFont() {
+    static EngineFont* font = [] {
+        EngineStatus s = 0;
+        FontStream* fs = FontStream::openBuiltinFont(defaultEngineAllocator(), &s);
+        return fs ? EngineFont::open(defaultEngineAllocator(), &s, fs, 0) : nullptr;
+    }();
+    return font;
+}
+
 // The first name of a comma-separated list that the system has, else the
-// system's sans-serif face: every run gets a font.
+// system's usual faces, else the built-in box font: every run gets a font.
 EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
+    if (names == kBuiltinFontName) return lastResortFont();
     size_t at = 0;
     while (at <= names.size()) {
         size_t comma = names.find(',', at);
@@ -84,7 +98,7 @@ EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
     }
     for (const char* last : {"DejaVu Sans", "Times New Roman", "Helvetica"})
         if (EngineFont* f = findFont(last, bold, italic)) return f;
-    return nullptr;
+    return lastResortFont();
 }
 
 struct CachedParagraph {
@@ -201,7 +215,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
             pr.font = resolveFont(textAt(core, runs, b + kRunFontName), num(core, runs, b + kRunBold) != 0,
                                   num(core, runs, b + kRunItalic) != 0);
             if (!pr.font) return nullptr;
-            pr.fallback = fallbackFonts();
+            pr.fallback = fallbackRegistry();
         }
         // typographicCase: "default", "title", "caps" and "smallCaps" are
         // case codes 0 to 3; "uppercase", "lowercase" and "capsAndSmallCaps"
@@ -231,6 +245,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
 std::string fontName(EngineFont* f) {
     FontKey key;
     std::string out;
+    if (f == lastResortFont()) return kBuiltinFontName;
     if (fontCache() && fontCache()->describeFont(f, &key)) {
         std::u16string w(reinterpret_cast<const char16_t*>(key.chars), key.count);
         for (char16_t ch : w) {
@@ -324,9 +339,20 @@ void tengine_release(MethodEnv*, int32_t key) {
         }
 }
 
+// A device font is compatible when a font of exactly that name opens: the
+// generic names, the family table and the style play no part.
 bool tengine_deviceFont(MethodEnv*, String* name, bool bold, bool italic) {
-    std::string n = coreplayer::scriptText(name);
-    return findFont(n, bold, italic) != nullptr;
+    std::u16string wide = utf16Of(coreplayer::scriptText(name));
+    if (wide.empty()) return false;
+    EngineStatus s = 0;
+    int face = 0;
+    FontStream* fs = openSystemFontStream(defaultEngineAllocator(), &s,
+                                          FontKey{reinterpret_cast<const uint16_t*>(wide.data()), uint32_t(wide.size()),
+                                                  bold, italic},
+                                          &face);
+    if (!fs) return false;
+    fs->destroy(fs);
+    return true;
 }
 
 namespace {
@@ -334,6 +360,17 @@ namespace {
 // The face of the font file behind an engine font, for outlines: the device
 // fonts' library opens each file once.
 FT_Face outlineFace(EngineFont* font) {
+    if (font == lastResortFont()) {
+        // The built-in font from its bytes, in a library of its own.
+        static FT_Face builtin = [] {
+            FT_Library library = nullptr;
+            FT_Face face = nullptr;
+            if (FT_Init_FreeType(&library) != 0) return face;
+            if (FT_New_Memory_Face(library, kBuiltinFont, FT_Long(kBuiltinFontSize), 0, &face) != 0) face = nullptr;
+            return face;
+        }();
+        return builtin;
+    }
     std::string path = systemFontPath(font->fontStream());
     if (path.empty()) return nullptr;
     return coreplayer::DeviceFontLibrary::shared().faceOfFile(path, font->faceIndex());
@@ -414,18 +451,20 @@ ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, b
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
     double upem = face->units_per_EM ? face->units_per_EM : 1000;
-    // Fonts without the tables take the usual proportions of the em.
+    // Fonts without "OS/2" take the engine font's fallbacks: fixed parts
+    // of the em, in 2048ths, rounded as the engine's 21.11 multiply does.
+    auto em = [upem](int k) { return std::floor(upem * k / 2048.0 + 0.5); };
     double values[14] = {
         upem,
-        os2 ? double(os2->yStrikeoutPosition) : upem * 0.3,
-        os2 ? double(os2->yStrikeoutSize) : upem * 0.05,
+        os2 ? double(os2->yStrikeoutPosition) : em(537),
+        os2 ? double(os2->yStrikeoutSize) : em(102),
         double(face->underline_position),
         double(face->underline_thickness),
         double(face->bbox.xMin), double(face->bbox.yMin), double(face->bbox.xMax), double(face->bbox.yMax),
-        os2 ? double(os2->ySubscriptYSize) : upem * 0.65,
-        os2 ? double(os2->ySubscriptYOffset) : upem * 0.14,
-        os2 ? double(os2->ySuperscriptYSize) : upem * 0.65,
-        os2 ? double(os2->ySuperscriptYOffset) : upem * 0.48,
+        os2 ? double(os2->ySubscriptYSize) : em(1331),
+        os2 ? double(os2->ySubscriptYOffset) : em(154),
+        os2 ? double(os2->ySuperscriptYSize) : em(1331),
+        os2 ? double(os2->ySuperscriptYOffset) : em(717),
         hhea ? double(hhea->Line_Gap) : 0,
     };
     ScriptObject* out = env->toplevel()->newArray();

@@ -27,6 +27,20 @@ int32_t MetricsTable::sideBearing(EngineStatus* s, uint32_t glyph) const {
     return stream->readS16(s, 4 * int64_t(longCount) + 2 * int64_t(glyph - longCount));
 }
 
+// A stream over a table, or nothing when the font lacks it, its data
+// cannot be had (a directory entry past the end of the file) or it is
+// empty: such a table counts as absent, like a missing one.
+static ByteStream* openTableIfReadable(TextEngineAllocator* a, EngineStatus* s, FontStream* fs, int face, uint32_t tag) {
+    ByteStream* b = fs->openTable(a, s, fs, face, tag);
+    if (!b) return nullptr;
+    EngineStatus local = 0;
+    if (!b->mapAll(&local) || b->size(&local) <= 0) {
+        b->release();
+        return nullptr;
+    }
+    return b;
+}
+
 EngineFont* EngineFont::open(TextEngineAllocator* a, EngineStatus* s, FontStream* fs, int face) {
     return openStyled(a, s, fs, face, false, false);
 }
@@ -47,7 +61,7 @@ EngineFont* EngineFont::openStyled(TextEngineAllocator* a, EngineStatus* s, Font
     f->allocator_ = a;
     f->stream_ = fs;
     f->face_ = face;
-    auto openT = [&](const char* tag) { return fs->openTable(a, s, fs, face, makeTag(tag)); };
+    auto openT = [&](const char* tag) { return openTableIfReadable(a, s, fs, face, makeTag(tag)); };
 
     ByteStream* hhea = openT("hhea");
     if (hhea) {
@@ -158,7 +172,7 @@ void EngineFont::computeMetrics(EngineStatus* s, ByteStream* hhea, ByteStream* o
 }
 
 bool EngineFont::openCmap(EngineStatus* s) {
-    tables_[kCmap] = stream_->openTable(allocator_, s, stream_, face_, makeTag("cmap"));
+    tables_[kCmap] = openTableIfReadable(allocator_, s, stream_, face_, makeTag("cmap"));
     if (!tables_[kCmap]) {
         setEngineError(s, 10, kModFont, kErrMalformed);
         return false;
@@ -193,7 +207,7 @@ bool EngineFont::openCmap(EngineStatus* s) {
 }
 
 void EngineFont::openKern(EngineStatus* s) {
-    ByteStream* k = stream_->openTable(allocator_, s, stream_, face_, makeTag("kern"));
+    ByteStream* k = openTableIfReadable(allocator_, s, stream_, face_, makeTag("kern"));
     if (!k) return;
     tables_[kKern] = k;
     uint32_t first = k->readU32(s, 0);
@@ -307,7 +321,10 @@ uint32_t EngineFont::glyphForVariation(EngineStatus* s, uint32_t c, uint32_t sel
 
 uint32_t EngineFont::remapSymbolChar(EngineStatus* s, uint32_t c) {
     if (!symbol_ || c > 0xFF || !subtable_) return c;
-    if (subtable_->lookup(s, c) == 0 && subtable_->lookup(s, 0xF000 + c) != 0) return 0xF000 + c;
+    if (subtable_->lookup(s, c) != 0) return c;
+    // Symbol fonts keep their characters in the private-use pages.
+    for (uint32_t base : {0xF000u, 0xF100u, 0xF200u})
+        if (subtable_->lookup(s, base | c) != 0) return base | c;
     return c;
 }
 

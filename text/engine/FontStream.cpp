@@ -106,6 +106,11 @@ FontStream* FontStream::createFromMemory(TextEngineAllocator* a, EngineStatus* s
     return fs;
 }
 
+FontStream* FontStream::openBuiltinFont(TextEngineAllocator* a, EngineStatus* status) {
+    if (*status) return nullptr;
+    return createFromMemory(a, status, kBuiltinFont, int64_t(kBuiltinFontSize), 0, nullptr);
+}
+
 // ---- sfnt directory ----
 
 SfntHeader readSfntHeader(EngineStatus* s, const void* src, ReadU16Fn r16, ReadU32Fn r32, uint32_t index) {

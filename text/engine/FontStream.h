@@ -37,7 +37,14 @@ struct FontStream {
     // A stream over an sfnt file or collection held by the caller.
     static FontStream* createFromMemory(TextEngineAllocator*, EngineStatus*, const uint8_t* data, int64_t size,
                                         uint32_t isSystemFont, int* faceCount);
+    // A stream over the built-in font of last resort: one glyph, a box,
+    // that every character maps to.
+    static FontStream* openBuiltinFont(TextEngineAllocator*, EngineStatus*);
 };
+
+// The built-in font's file.
+extern const uint8_t kBuiltinFont[];
+extern const size_t kBuiltinFontSize;
 
 struct ByteWindow {
     const uint8_t* data = nullptr;

@@ -4,6 +4,7 @@
 #include "text/engine/LineBreak.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qel::textengine {
 
@@ -191,11 +192,13 @@ void Paragraph::analyse(bool vertical) {
             if (req.level & 1) std::reverse(g.begin(), g.end());
             std::stable_sort(g.begin(), g.end(),
                              [](const GlyphElement& a, const GlyphElement& b) { return a.cluster < b.cluster; });
-            // The font of a glyph: the one its character was shaped with.
+            // The font of a glyph: the fallback run holding its cluster (the
+            // runs are in text order and cover the segment).
             auto fontOf = [&](uint32_t cluster) {
-                for (const FontRun& fr : fontRuns)
-                    if (cluster >= fr.start && cluster < fr.end) return fr.font;
-                return run.font;
+                auto it = std::upper_bound(fontRuns.begin(), fontRuns.end(), size_t(cluster),
+                                           [](size_t c, const FontRun& fr) { return c < fr.start; });
+                if (it == fontRuns.begin() || cluster >= std::prev(it)->end) return run.font;
+                return std::prev(it)->font;
             };
             size_t k = 0, segLen = j - i;
             // Characters before the first glyph's cluster join the first atom.

@@ -650,7 +650,7 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
             fell[i] = fell[i - 1];
             continue;
         }
-        if (c < 0x20 || font->glyphFor(&s, c) || !registry) continue;
+        if (c < 0x20 || font->glyphFor(&s, font->remapSymbolChar(&s, c)) || !registry) continue;
         // A space the font lacks is made from its own space glyph.
         if (std::any_of(std::begin(kSpaceTable), std::end(kSpaceTable), [c](const SpaceWidth& w) { return w.c == c; }) &&
             font->glyphFor(&s, 0x20))

@@ -1,8 +1,13 @@
 #include "text/engine/SystemFonts.h"
 
+#include "text/TextStrings.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <fcntl.h>
 #include <new>
 #include <strings.h>
@@ -95,7 +100,10 @@ FcConfig* engineConfig() {
 
 // The file of the installed font named by a family or PostScript name, or
 // by a family that an alias of the configuration gives for it.
-bool resolveWithFontconfig(const std::string& name, std::string& file, int& index) {
+// With a style, the face of the family nearest that weight and slant
+// (the family of a well-known name whose styled PostScript name is not
+// installed).
+bool queryFontconfig(const std::string& name, std::string& file, int& index, bool styled, bool bold, bool italic) {
     FcConfig* config = engineConfig();
     if (!config) return false;
     bool found = false;
@@ -144,6 +152,12 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
             if (strcasecmp(d.c_str(), f.c_str()) == 0) isDefault = true;
         if (!isDefault || strcasecmp(f.c_str(), name.c_str()) == 0) wanted.push_back(f);
     }
+    if (styled) {
+        FcPatternDel(pat, FC_WEIGHT);
+        FcPatternDel(pat, FC_SLANT);
+        FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    }
     FcDefaultSubstitute(pat);
     // The best font as installed (the sorted set holds the fonts' own
     // patterns, not the request merged into them).
@@ -170,26 +184,60 @@ bool resolveWithFontconfig(const std::string& name, std::string& file, int& inde
     return found;
 }
 
+// The engine's configuration is loaded once and never rescanned, so the
+// answer for a name never changes: each is asked once. Fallback chains ask
+// for the same missing families again and again (once per character no
+// font has), which would otherwise cost a full font sort each time.
+bool resolveWithFontconfig(const std::string& name, std::string& file, int& index, bool styled = false,
+                           bool bold = false, bool italic = false) {
+    struct Answer {
+        bool found;
+        std::string file;
+        int index;
+    };
+    static std::mutex lock;
+    static std::map<std::tuple<std::string, bool, bool, bool>, Answer> answers;
+    auto key = std::make_tuple(name, styled, styled && bold, styled && italic);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        auto it = answers.find(key);
+        if (it != answers.end()) {
+            file = it->second.file;
+            index = it->second.index;
+            return it->second.found;
+        }
+    }
+    Answer a{false, std::string(), 0};
+    a.found = queryFontconfig(name, a.file, a.index, styled, bold, italic);
+    std::lock_guard<std::mutex> g(lock);
+    if (answers.size() < 4096) answers.emplace(key, a);
+    file = a.file;
+    index = a.index;
+    return a.found;
+}
+
 } // namespace
 
-std::u16string utf16Of(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string utf16Of(const std::string& s) { return coreplayer::decodeText(s, 17); }
 
 std::string mapFamilyName(const std::string& family, bool bold, bool italic) {
     const char* m = lookupFamily(family.c_str(), bold, italic);
     return m ? m : family;
 }
 
-FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut) {
+namespace {
+
+std::string utf8Of(const FontKey& key) {
     std::string name;
-    for (uint32_t i = 0; i < key.count; ++i) {
-        uint16_t c = key.chars[i];
-        if (c < 0x80) name += char(c);
-        else if (c < 0x800) { name += char(0xC0 | (c >> 6)); name += char(0x80 | (c & 0x3F)); }
-        else { name += char(0xE0 | (c >> 12)); name += char(0x80 | ((c >> 6) & 0x3F)); name += char(0x80 | (c & 0x3F)); }
-    }
+    coreplayer::appendEncoded(name, reinterpret_cast<const char16_t*>(key.chars), key.count, 17);
+    return name;
+}
+
+FontStream* openStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut, bool styled) {
+    std::string name = utf8Of(key);
     std::string file;
     int index = 0;
-    if (name.empty() || !resolveWithFontconfig(name, file, index)) {
+    if (name.empty() || !resolveWithFontconfig(name, file, index, styled, key.bold, key.italic)) {
         setEngineError(s, 1, kModSystemFontStream, kErrFontNotFound);
         return nullptr;
     }
@@ -231,6 +279,12 @@ FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const 
     std::strncpy(f->path, file.c_str(), sizeof f->path - 1);
     if (faceOut) *faceOut = index;
     return &f->stream;
+}
+
+} // namespace
+
+FontStream* openSystemFontStream(TextEngineAllocator* a, EngineStatus* s, const FontKey& key, int* faceOut) {
+    return openStream(a, s, key, faceOut, false);
 }
 
 std::string systemFontPath(const FontStream* fs) {
@@ -287,16 +341,21 @@ EngineFont* SystemFontCache::findSystemFont(EngineStatus* s, const FontKey& requ
     int face = 0;
     EngineStatus local = 0;
     FontStream* fs = openSystemFontStream(allocator_, &local, key, &face);
+    bool bold = key.bold, italic = key.italic;
     if (!fs && key.chars == mapped_) {
-        // No font by the PostScript name here: the family name as asked.
+        // No font by the PostScript name here: the family's face nearest
+        // the style the name stands for, made bold or slanted when that face
+        // lacks it.
         local = 0;
-        fs = openSystemFontStream(allocator_, &local, request, &face);
+        fs = openStream(allocator_, &local, request, &face, true);
+        bold = request.bold;
+        italic = request.italic;
     }
     if (local) {
         setEngineError(s, local);
         return nullptr;
     }
-    EngineFont* font = EngineFont::openStyled(allocator_, s, fs, face, key.bold, key.italic);
+    EngineFont* font = EngineFont::openStyled(allocator_, s, fs, face, bold, italic);
     if (*s || !font) {
         if (font) font->destroy();
         fs->destroy(fs);

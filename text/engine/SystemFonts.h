@@ -49,6 +49,7 @@ private:
     Entry* entries_ = nullptr;
 };
 
-std::u16string utf16Of(const std::string& ascii);
+// UTF-16 of a UTF-8 name (malformed bytes become U+FFFD).
+std::u16string utf16Of(const std::string& utf8);
 
 } // namespace qel::textengine

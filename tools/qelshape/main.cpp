@@ -1,5 +1,6 @@
 // qelshape: shapes one text with the engine and prints the glyphs as
 // [gid=cluster@xoffset,yoffset+advance|...] in visual order, in font units.
+#include "text/TextStrings.h"
 #include "text/engine/Bidi.h"
 #include "text/engine/FontFallback.h"
 #include "text/engine/LineBreak.h"
@@ -80,7 +81,7 @@ std::string describe(SystemFontCache* cache, EngineFont* f) {
     FontKey key;
     std::string out;
     if (cache->describeFont(f, &key))
-        for (uint32_t i = 0; i < key.count; ++i) out += char(key.chars[i] < 0x80 ? key.chars[i] : '?');
+        coreplayer::appendEncoded(out, reinterpret_cast<const char16_t*>(key.chars), key.count, 17);
     std::string path = systemFontPath(f->fontStream());
     size_t slash = path.rfind('/');
     return out + " (" + (slash == std::string::npos ? path : path.substr(slash + 1)) + ":" +

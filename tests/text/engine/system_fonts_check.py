@@ -23,6 +23,11 @@ CASES = [
     # Hangul: the script chain (AppleGothic first).
     (['--system', 'Times New Roman', '--locale', 'ko', '한국어'],
      ['font 0-3 fallback: AppleGothic (NotoSansCJK-Regular.ttc:1)']),
+    # A family known by a name outside ASCII.
+    (['--system', 'テスト書体', 'a'], ['font 0-1: テスト書体 (FreeSans.ttf:0)']),
+    # A font whose GPOS and OS/2 entries lie past the end of its file opens
+    # without those tables.
+    (['--system', 'QEL Damaged Tables', 'AV'], ['font 0-2: QEL Damaged Tables (damaged-tables.ttf:0)']),
     # Thai in a font without it: the Thai script chain.
     (['--system', 'DejaVu Sans', 'a ภาษา'],
      ['font 0-2: DejaVu Sans (DejaVuSans.ttf:0)', 'font 2-6 fallback: Thonburi (Garuda.ttf:0)']),
