@@ -211,16 +211,21 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                 std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
             const double matrix[6] = {a, b, cc, d, tx, ty};
             const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
-            if (!blendsAsLayer(mode) && !named) {
+            // A source of the clip's own size at the identity, with no
+            // colour transform and not blended, is copied as it stands, at
+            // every quality.
+            const bool identity = a == 1 && b == 0 && cc == 0 && d == 1 && tx == 0 && ty == 0;
+            if (!blendsAsLayer(mode) && identity && ct.flags == 0 && clip.xmin == 0 && clip.ymin == 0 &&
+                clip.xmax == p.width && clip.ymax == p.height) {
                 into.drawBitmap(pixels, matrix, ct, clip, smoothing);
                 return;
             }
-            // Blended, or at a quality named: the picture rasterised at its
-            // factor ("best" smooths, averaging a source shown shrunk),
-            // through a layer when blended. Linear light is for display
-            // objects: a bitmap's one fill has nothing to average but its
-            // coverage of what is there.
-            const int32_t f = named ? factor : 1;
+            // Otherwise the picture is rasterised at the factor, the
+            // stage's or the quality's ("best" smooths, averaging a source
+            // shown shrunk), through a layer when blended. Linear light is
+            // for display objects: a bitmap's one fill has nothing to
+            // average but its coverage of what is there.
+            const int32_t f = factor;
             const double device[6] = {a * f, b * f, cc * f, d * f, tx * f, ty * f};
             RenderPaint paint(into.surface(), f, &clip, ramps);
             if (named)
