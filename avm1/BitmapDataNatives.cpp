@@ -322,7 +322,7 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
             self.drawBitmap(pixels, matrix, ct, clip, smooth);
         } else {
             coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-            coreplayer::rasteriseBitmapDraw(self.surface(), pixels, matrix, ct, clip, smooth, drawFactor(rt), 0, 0,
+            coreplayer::rasteriseBitmapDraw(self.surface(), pixels, matrix, ct, clip, smooth, drawFactor(rt), -1, 0,
                                             player ? &player->rampCache() : nullptr);
             if (self.surfaceFormat() == coreplayer::kBitmapDataOpaque)
                 for (int32_t y = clip.ymin; y < clip.ymax; ++y)

@@ -222,7 +222,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                 return;
             }
             rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor,
-                                named ? bitmapQuality : 0, blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps);
+                                named ? int32_t(bitmapQuality) : -1, blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps);
             return;
         }
         // Content is in twips: 20 to a pixel. The node's own matrix is not

@@ -1801,13 +1801,13 @@ bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& 
 
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
                          const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor,
-                         uint32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
+                         int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
 {
     const double f = aaFactor;
     const double device[6] = {m[0] * f, m[1] * f, m[2] * f, m[3] * f, m[4] * f, m[5] * f};
     RenderPaint paint(target, aaFactor, &clip, rampCache);
-    if (qualityFlags)
-        paint.raster().qualityFlags = qualityFlags;
+    if (qualityFlags >= 0)
+        paint.raster().qualityFlags = uint32_t(qualityFlags);
     if (layerBlend)
         paint.layers.push(layerBlend, nullptr, nullptr);
     paint.filePicture(pixels, device, smooth, ct);

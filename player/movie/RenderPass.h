@@ -246,10 +246,10 @@ void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTrans
 // identity with no colour transform is copied as it is stored (the caller
 // copies, unless it blends); anything else is rasterised at aaFactor.
 bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height);
-// qualityFlags: the rasteriser's bitmap sampling (0 keeps its own);
+// qualityFlags: the rasteriser's bitmap sampling (-1 keeps its own);
 // layerBlend: a blend mode composed through a layer (0: painted plainly).
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
                          const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor,
-                         uint32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache);
+                         int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache);
 
 } // namespace coreplayer

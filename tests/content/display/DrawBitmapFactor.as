@@ -6,7 +6,7 @@ import tevix.geom.*;
 // the stage's factor, so a bitmap moved half a pixel or rotated has soft
 // edges as a shape there has, and the two agree; a source of the target's
 // own size at the identity (no colour transform, no blend) is copied at every
-// quality, a named one too.
+// quality, a named one too; "low" samples without smoothing.
 public class DrawBitmapFactor extends Sprite {
   private static function row(b:BitmapData, y:int, n:int):String {
     var a:Array = [];
@@ -46,6 +46,18 @@ public class DrawBitmapFactor extends Sprite {
     var b:BitmapData = new BitmapData(8, 4, false, 0);
     b.draw(white, moved);
     trace("bitmap as the shape: " + (row(s, 1, 6) == row(b, 1, 6)) + " (" + row(b, 1, 6) + ")");
+
+    // Smoothing asked at "low" is not done: a stretched pair of pixels
+    // keeps its two values; at "medium" it blends between them.
+    var pair:BitmapData = new BitmapData(2, 1, false, 0);
+    pair.setPixel(1, 0, 0xFFFFFF);
+    for each (var sq:String in ["low", "medium"]) {
+      var stretched:BitmapData = new BitmapData(8, 1, false, 0);
+      stretched.drawWithQuality(pair, new Matrix(4, 0, 0, 1), null, null, null, true, sq);
+      var blended:int = 0;
+      for (x = 0; x < 8; x++) if (soft(stretched.getPixel(x, 0))) blended++;
+      trace("smoothed at " + sq + ": " + blended + " blended pixels");
+    }
 
     // Half red over blue, same size, identity: the stored pixels are copied.
     for each (var q:String in [null, "medium", "best"]) {
