@@ -315,8 +315,19 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
         std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
         for (int32_t y = 0; y < p.height; ++y)
             std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
-        self.drawBitmap(coreplayer::SurfacePixels{copy.data(), p.width, p.height, p.width * 4}, matrix, ct, clip,
-                        smooth);
+        const coreplayer::SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
+        // Copied as stored when drawn plainly at its own size, else
+        // rasterised at the display list's anti-aliasing.
+        if (coreplayer::bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
+            self.drawBitmap(pixels, matrix, ct, clip, smooth);
+        } else {
+            coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+            coreplayer::rasteriseBitmapDraw(self.surface(), pixels, matrix, ct, clip, smooth, drawFactor(rt), -1, 0,
+                                            player ? &player->rampCache() : nullptr);
+            if (self.surfaceFormat() == coreplayer::kBitmapDataOpaque)
+                for (int32_t y = clip.ymin; y < clip.ymax; ++y)
+                    for (int32_t x = clip.xmin; x < clip.xmax; ++x) self.row(y)[x] |= 0xff000000u;
+        }
         self.markChanged(clip, true);
         return;
     }

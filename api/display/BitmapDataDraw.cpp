@@ -211,24 +211,18 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                 std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
             const double matrix[6] = {a, b, cc, d, tx, ty};
             const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
-            if (!blendsAsLayer(mode) && !named) {
-                into.drawBitmap(pixels, matrix, ct, clip, smoothing);
-                return;
-            }
-            // Blended, or at a quality named: the picture rasterised at its
-            // factor ("best" smooths, averaging a source shown shrunk),
+            // Copied as it stands when that is all the draw asks, at every
+            // quality; otherwise rasterised at the factor, the stage's or the
+            // quality's ("best" smooths, averaging a source shown shrunk),
             // through a layer when blended. Linear light is for display
             // objects: a bitmap's one fill has nothing to average but its
             // coverage of what is there.
-            const int32_t f = named ? factor : 1;
-            const double device[6] = {a * f, b * f, cc * f, d * f, tx * f, ty * f};
-            RenderPaint paint(into.surface(), f, &clip, ramps);
-            if (named)
-                paint.raster().qualityFlags = bitmapQuality;
-            if (blendsAsLayer(mode))
-                paint.layers.push(uint8_t(mode), nullptr, nullptr);
-            paint.filePicture(pixels, device, smoothing || best, ct);
-            paint.finish(nullptr);
+            if (!blendsAsLayer(mode) && bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
+                into.drawBitmap(pixels, matrix, ct, clip, smoothing);
+                return;
+            }
+            rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor,
+                                named ? int32_t(bitmapQuality) : -1, blendsAsLayer(mode) ? uint8_t(mode) : 0, ramps);
             return;
         }
         // Content is in twips: 20 to a pixel. The node's own matrix is not

@@ -1793,4 +1793,25 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     paint.finish(options.executor, options.processors);
 }
 
+bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height)
+{
+    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0 && ct.flags == 0 &&
+           clip.xmin == 0 && clip.ymin == 0 && clip.xmax == width && clip.ymax == height;
+}
+
+void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
+                         const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor,
+                         int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
+{
+    const double f = aaFactor;
+    const double device[6] = {m[0] * f, m[1] * f, m[2] * f, m[3] * f, m[4] * f, m[5] * f};
+    RenderPaint paint(target, aaFactor, &clip, rampCache);
+    if (qualityFlags >= 0)
+        paint.raster().qualityFlags = uint32_t(qualityFlags);
+    if (layerBlend)
+        paint.layers.push(layerBlend, nullptr, nullptr);
+    paint.filePicture(pixels, device, smooth, ct);
+    paint.finish(nullptr);
+}
+
 } // namespace coreplayer

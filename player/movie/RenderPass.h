@@ -241,4 +241,15 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
 // pass and by cache surfaces.
 void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint);
 
+// Drawing one bitmap's pixels into another (m: source pixels to target
+// pixels as a, b, c, d, tx, ty). A source of the clip's own size at the
+// identity with no colour transform is copied as it is stored (the caller
+// copies, unless it blends); anything else is rasterised at aaFactor.
+bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height);
+// qualityFlags: the rasteriser's bitmap sampling (-1 keeps its own);
+// layerBlend: a blend mode composed through a layer (0: painted plainly).
+void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
+                         const ColorTransform& ct, const SRECT& clip, bool smooth, int32_t aaFactor,
+                         int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache);
+
 } // namespace coreplayer

@@ -300,11 +300,13 @@ int32_t TextSnapshot::hitTestTextNearPos(SObject* root, double x, double y, doub
     auto twips = [](double px) { return std::isfinite(px) ? std::round(px * 20) : 0.0; };
     const double px = twips(x), py = twips(y);
     // A distance that is not a number allows direct hits only; one of
-    // 32767 twips or more (infinity too) has no limit.
+    // 32767 twips or more (infinity too) has no limit. The nearest
+    // character is answered when it lies at most that far.
     const double d = std::isnan(maxDistance) ? 0 : std::abs(maxDistance) * 20;
-    const double limit = d >= 32767 ? 32767 : std::round(d);
+    const bool unlimited = d >= 32767;
+    const double limit = unlimited ? 32767 : std::round(d);
     int32_t hit = -1, nearest = -1;
-    double best = limit * limit;
+    double best = HUGE_VAL;
     for (const Run& run : runs_) {
         SObject* k = run.field ? nullptr : runObject(*clip, run);
         if (!k) continue;
@@ -332,7 +334,7 @@ int32_t TextSnapshot::hitTestTextNearPos(SObject* root, double x, double y, doub
         });
         if (hit >= 0) return hit;
     }
-    return nearest;
+    return unlimited || best <= limit * limit ? nearest : -1;
 }
 
 int32_t TextSnapshot::findText(int64_t start, const std::u16string& needle, bool caseSensitive) const {

@@ -287,3 +287,32 @@ TEST_F(LegacyBitmaps, DrawPaintsAClipByReferenceOrPath) {
     // A second argument must be a matrix.
     EXPECT_EQ(text(call(bd, "draw", {path("a"), ScriptAtom::undefined()})), "-4");
 }
+
+TEST_F(LegacyBitmaps, DrawRasterisesAMovedBitmapAtTheStagesAntialiasing) {
+    auto matrix = [&](double tx) {
+        ScriptObject* o = rt().newObject();
+        const std::pair<const char*, double> members[] = {{"a", 1}, {"b", 0}, {"c", 0}, {"d", 1}, {"tx", tx}, {"ty", 0}};
+        for (const auto& [name, v] : members) rt().setMember(o, name, num(v));
+        return rt().objectValue(o);
+    };
+    const ScriptAtom whiteArgs[4] = {num(4), num(4), ScriptAtom::boolean(false), num(0xFFFFFFFF)};
+    const ScriptAtom blackArgs[4] = {num(8), num(4), ScriptAtom::boolean(false), num(0xFF000000)};
+    ScriptAtom white = rt().construct(bitmapClass(), whiteArgs);
+    ScriptRoot keepWhite(rt(), white);
+    // Half a pixel right: the first and the last column it touches are
+    // covered half, as a shape's edge would be; whole pixels stay sharp.
+    ScriptAtom moved = rt().construct(bitmapClass(), blackArgs);
+    ScriptRoot keepMoved(rt(), moved);
+    EXPECT_EQ(text(call(moved, "draw", {white, matrix(0.5)})), "0");
+    for (int x : {0, 4}) {
+        const double v = rt().toNumber(call(moved, "getPixel", {num(x), num(1)}));
+        EXPECT_GT(int(v) & 0xFF, 0) << x;
+        EXPECT_LT(int(v) & 0xFF, 255) << x;
+    }
+    EXPECT_EQ(text(call(moved, "getPixel", {num(2), num(1)})), "16777215");
+    ScriptAtom whole = rt().construct(bitmapClass(), blackArgs);
+    ScriptRoot keepWhole(rt(), whole);
+    call(whole, "draw", {white, matrix(2)});
+    EXPECT_EQ(text(call(whole, "getPixel", {num(2), num(1)})) + " " + text(call(whole, "getPixel", {num(1), num(1)})),
+              "16777215 0");
+}

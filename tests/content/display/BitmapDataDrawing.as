@@ -8,7 +8,8 @@ import tevix.geom.*;
 // blend mode given applies to bitmap and display-object sources alike
 // (0x804020 under 0x4080C0), standing in for the object's own; "alpha"
 // and "erase" keep or clear a transparent bitmap's pixels by the source's
-// coverage.
+// coverage. A bitmap moved half a pixel covers its first column half (the
+// picture is rasterised at the stage's anti-aliasing).
 public class BitmapDataDrawing extends Sprite {
   private static function hex(v:uint):String { return v.toString(16); }
   private static function square(colour:uint):Shape {

@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"StaticSnapshot", staticSnapshotMovie},
         {"StaticSnapshotOld", staticSnapshotMovie},
+        {"SnapshotLimits", staticSnapshotMovie},
         {"StaticSelection", staticSelectionMovie},
         {"StaticSelectionOld", staticSelectionMovie},
         {"FontRules", [](Movie& m) {
