@@ -724,11 +724,23 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
     if (verbose())
         core->console().write("        trait_count=").writeUInt(count).write("\n");
 
+    // Only a script's traits need their names while the block loads (they
+    // register the script's definitions). A built-in block's other trait
+    // names are decoded by the bindings at first use: the blocks name
+    // thousands of members that a movie never touches.
+    bool skipNames = natives && args.kind != kScript;
     for (uint32_t i = 0; i < count; i++) {
         Multiname mn;
-        parseQName(pos, mn);
-        uint32_t mnIndex = lastQNameIndex_;
-        qnameNamespace(mn);
+        uint32_t mnIndex;
+        if (skipNames) {
+            mnIndex = readU30(pos);
+            if (mnIndex == 0 || mnIndex >= pool->constantMnCount())
+                loadErrorInts(1032, mnIndex, pool->constantMnCount());
+        } else {
+            parseQName(pos, mn);
+            mnIndex = lastQNameIndex_;
+            qnameNamespace(mn);
+        }
         uint8_t kindByte = readU8(pos);
         uint8_t kind = kindByte & 0x0F;
         MethodInfo* method = nullptr;
