@@ -16,7 +16,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sqlite3.h>
+#include "api/media/SqliteLib.h"
 #include <string>
 #include <vector>
 
@@ -116,7 +116,7 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
 
 ScriptObject* failureOf(MethodEnv* env, sqlite3* db, int code) {
     if (!db) return failure(env, code, "Database must be open to perform this operation.", 1002);
-    std::string message = sqlite3_errmsg(db);
+    std::string message = coreplayer::sqlite().errmsg(db);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
     return failure(env, code, message, detail, args);
@@ -182,9 +182,9 @@ int pragmaInt(sqlite3* db, const char* name) {
     std::string sql = std::string("PRAGMA ") + name + ";";
     sqlite3_stmt* s = nullptr;
     int value = 0;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        value = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
+    if (coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && coreplayer::sqlite().step(s) == SQLITE_ROW)
+        value = coreplayer::sqlite().column_int(s, 0);
+    coreplayer::sqlite().finalize(s);
     return value;
 }
 
@@ -221,8 +221,8 @@ char affinityOf(const char* declared) {
 // The affinity of a result column: that of the table column it comes
 // straight from, else NONE.
 char columnAffinity(sqlite3_stmt* s, int column) {
-    if (!sqlite3_column_table_name(s, column)) return 'b';
-    return affinityOf(sqlite3_column_decltype(s, column));
+    if (!coreplayer::sqlite().column_table_name(s, column)) return 'b';
+    return affinityOf(coreplayer::sqlite().column_decltype(s, column));
 }
 
 } // namespace
@@ -237,15 +237,19 @@ ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t page
             return failure(env, 14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
         coreplayer::sqlCodecSetKey(p, keyBytes->getArray(), keyBytes->getLength());
     }
+    if (!coreplayer::sqliteLibIfPresent()) {
+        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        return failure(env, 14, "Connection closed.", 1001);
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
+    int rc = coreplayer::sqlite().open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+        coreplayer::sqlite().close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return failure(env, 14, "Connection closed.", 1001);
     }
     auto fail = [&](int code, const std::string& details, int detailId) {
-        sqlite3_close(db);
+        coreplayer::sqlite().close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return failure(env, code, details, detailId);
     };
@@ -253,24 +257,24 @@ ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t page
         // Room for the check value and the counter block in every page of a
         // new file; the statement journals stay in memory, as they hold pages.
         int reserve = 32;
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
-        sqlite3_exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+        coreplayer::sqlite().file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        coreplayer::sqlite().exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
     }
-    if (sqlite3_exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(14, sqlite3_errmsg(db), -1);
-    if (autoCompact && sqlite3_exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (coreplayer::sqlite().exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(14, coreplayer::sqlite().errmsg(db), -1);
+    if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "Auto compact could not be turned on.", 1005);
     // The page size is always set: the system's default is not the layer's.
     std::string pragma = "PRAGMA page_size = " + std::to_string(pageSize) + ";";
-    if (sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (coreplayer::sqlite().exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "The pageSize value could not be set.", 1006);
     // Reading the first page finds a file that is no database.
     sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
-    sqlite3_finalize(probe);
-    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db), -1);
+    rc = coreplayer::sqlite().prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
+    coreplayer::sqlite().finalize(probe);
+    if (rc != SQLITE_OK) return fail(rc, coreplayer::sqlite().errmsg(db), -1);
     if (!existed && (flags & SQLITE_OPEN_CREATE))
-        sqlite3_exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
+        coreplayer::sqlite().exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
     int32_t id = nextId();
     connections()[id].db = db;
     if (keyed) connections()[id].keyedPath = p;
@@ -289,19 +293,19 @@ ScriptObject* sql_close(MethodEnv* env, int32_t id) {
     connections().erase(it);
     for (auto s = statements().begin(); s != statements().end();) {
         if (s->second.connection == id) {
-            sqlite3_finalize(s->second.stmt);
+            coreplayer::sqlite().finalize(s->second.stmt);
             s = statements().erase(s);
         } else {
             ++s;
         }
     }
     // An open transaction is rolled back.
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
-    int rc = sqlite3_close(db);
+    if (!coreplayer::sqlite().get_autocommit(db)) coreplayer::sqlite().exec(db, "rollback;", nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().close(db);
     ScriptObject* f = nullptr;
     if (rc != SQLITE_OK) {
         f = failureOf(env, db, rc);
-        sqlite3_close_v2(db);
+        coreplayer::sqlite().close_v2(db);
     }
     if (!keyedPath.empty()) coreplayer::sqlCodecSetKey(keyedPath, nullptr, 0);
     for (const std::string& attached : attachedKeyed) coreplayer::sqlCodecSetKey(attached, nullptr, 0);
@@ -312,7 +316,7 @@ ScriptObject* sql_exec(MethodEnv* env, int32_t id, String* sqlText) {
     sqlite3* db = dbOf(id);
     if (!db) return failure(env, 1, "Database must be open to perform this operation.", 1002);
     std::string t = text(sqlText);
-    int rc = sqlite3_exec(db, t.c_str(), nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().exec(db, t.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? nullptr : failureOf(env, db, rc);
 }
 
@@ -320,9 +324,9 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
     sqlite3* db = dbOf(id);
     if (!db) return 0;
     switch (what) {
-    case 0: return sqlite3_get_autocommit(db) ? 0 : 1;
-    case 1: return double(sqlite3_total_changes(db));
-    case 2: return double(sqlite3_last_insert_rowid(db));
+    case 0: return coreplayer::sqlite().get_autocommit(db) ? 0 : 1;
+    case 1: return double(coreplayer::sqlite().total_changes(db));
+    case 2: return double(coreplayer::sqlite().last_insert_rowid(db));
     case 3: return pragmaInt(db, "page_size");
     case 4: return pragmaInt(db, "cache_size");
     case 5: return pragmaInt(db, "auto_vacuum") == 1 ? 1 : 0;
@@ -347,11 +351,11 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
         std::string t = text(sqlText);
         if (startsWithVacuum(t)) return failure(env, 1, "VACUUM is not allowed from SQL.", 2037);
         Refusal refusal;
-        sqlite3_set_authorizer(db, refuseReserved, &refusal);
-        int rc = sqlite3_prepare_v2(db, t.c_str(), int(t.size()), &s, nullptr);
-        sqlite3_set_authorizer(db, nullptr, nullptr);
+        coreplayer::sqlite().set_authorizer(db, refuseReserved, &refusal);
+        int rc = coreplayer::sqlite().prepare_v2(db, t.c_str(), int(t.size()), &s, nullptr);
+        coreplayer::sqlite().set_authorizer(db, nullptr, nullptr);
         if (refusal.message) {
-            sqlite3_finalize(s);
+            coreplayer::sqlite().finalize(s);
             std::vector<std::string> args;
             if (!refusal.argument.empty()) args.push_back(refusal.argument);
             return failure(env, 1, refusal.message, refusal.detail, args);
@@ -359,19 +363,19 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
         if (rc != SQLITE_OK) return failureOf(env, db, rc);
         if (!s) return failure(env, 1, "The SQL text holds no statement.", -1);
         uint32_t m = kinds ? kinds->getLengthProperty() : 0;
-        int n = sqlite3_bind_parameter_count(s);
+        int n = coreplayer::sqlite().bind_parameter_count(s);
         if (n != 0 && int(m) != n) {
             std::string details = "Mismatch in parameter count. Found " + std::to_string(n) +
                                   " in SQL specified and " + std::to_string(m) + " value(s) set in parameters property.\n";
             std::vector<std::string> named;
             for (int i = 1; i <= n; i++)
-                if (const char* nm = sqlite3_bind_parameter_name(s, i)) named.push_back(nm);
+                if (const char* nm = coreplayer::sqlite().bind_parameter_name(s, i)) named.push_back(nm);
             for (size_t i = 0; i < named.size(); i++) {
                 if (i == 0) details += "Expecting values for '" + named[i] + "'";
                 else if (i + 1 < named.size()) details += ", '" + named[i] + "'";
                 else details += " and '" + named[i] + "'";
             }
-            sqlite3_finalize(s);
+            coreplayer::sqlite().finalize(s);
             return failure(env, 1, details, 1004);
         }
         std::vector<std::string> unmatched;
@@ -382,7 +386,7 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
                 where[i] = int(core->integer(indexes->getUintProperty(i))) + 1;
             } else {
                 std::string nm = text(core->string(nameAtom));
-                where[i] = sqlite3_bind_parameter_index(s, nm.c_str());
+                where[i] = coreplayer::sqlite().bind_parameter_index(s, nm.c_str());
                 if (where[i] == 0) unmatched.push_back(nm);
             }
         }
@@ -394,7 +398,7 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
                 else details += " and '" + unmatched[i] + "'";
             }
             details += " parameter name(s) found in parameters property but not in the SQL specified.";
-            sqlite3_finalize(s);
+            coreplayer::sqlite().finalize(s);
             return failure(env, 1, details, 1003);
         }
         for (uint32_t i = 0; i < m; i++) {
@@ -402,23 +406,23 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
             Atom v = values->getUintProperty(i);
             int rc2 = SQLITE_OK;
             switch (kind) {
-            case 0: rc2 = sqlite3_bind_int(s, where[i], int(core->integer(v))); break;
-            case 1: rc2 = sqlite3_bind_double(s, where[i], core->number(v)); break;
+            case 0: rc2 = coreplayer::sqlite().bind_int(s, where[i], int(core->integer(v))); break;
+            case 1: rc2 = coreplayer::sqlite().bind_double(s, where[i], core->number(v)); break;
             case 2: {
                 std::string t2 = text(core->string(v));
-                rc2 = sqlite3_bind_text(s, where[i], t2.data(), int(t2.size()), SQLITE_TRANSIENT);
+                rc2 = coreplayer::sqlite().bind_text(s, where[i], t2.data(), int(t2.size()), SQLITE_TRANSIENT);
                 break;
             }
             case 3: {
                 ByteArray& b = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(v))->getByteArray();
-                rc2 = sqlite3_bind_blob(s, where[i], b.getArray(), int(b.getLength()), SQLITE_TRANSIENT);
+                rc2 = coreplayer::sqlite().bind_blob(s, where[i], b.getArray(), int(b.getLength()), SQLITE_TRANSIENT);
                 break;
             }
-            default: rc2 = sqlite3_bind_null(s, where[i]); break;
+            default: rc2 = coreplayer::sqlite().bind_null(s, where[i]); break;
             }
             if (rc2 != SQLITE_OK) {
                 ScriptObject* f = failureOf(env, db, rc2);
-                sqlite3_finalize(s);
+                coreplayer::sqlite().finalize(s);
                 return f;
             }
         }
@@ -426,11 +430,11 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
 
     Toplevel* top = env->toplevel();
     ScriptObject* rows = nullptr;
-    int columns = sqlite3_column_count(s);
+    int columns = coreplayer::sqlite().column_count(s);
     ScriptObject* columnNames = top->newArray();
     ScriptObject* affinities = top->newArray();
     for (int c = 0; c < columns; c++) {
-        std::string nm = sqlite3_column_name(s, c) ? sqlite3_column_name(s, c) : "";
+        std::string nm = coreplayer::sqlite().column_name(s, c) ? coreplayer::sqlite().column_name(s, c) : "";
         for (char& ch : nm)
             if (ch == '.') ch = '_';
         columnNames->setUintProperty(uint32_t(c), str(env, nm));
@@ -440,25 +444,25 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
     int rc = SQLITE_DONE;
     int stepped = 0;
     while (prefetch < 0 || stepped < prefetch) {
-        rc = sqlite3_step(s);
+        rc = coreplayer::sqlite().step(s);
         if (rc != SQLITE_ROW) break;
         stepped++;
         if (!rows) rows = top->newArray();
         ScriptObject* row = top->newArray();
         for (int c = 0; c < columns; c++) {
             Atom v = nullObjectAtom;
-            switch (sqlite3_column_type(s, c)) {
+            switch (coreplayer::sqlite().column_type(s, c)) {
             case SQLITE_INTEGER:
-            case SQLITE_FLOAT: v = core->doubleToAtom(sqlite3_column_double(s, c)); break;
+            case SQLITE_FLOAT: v = core->doubleToAtom(coreplayer::sqlite().column_double(s, c)); break;
             case SQLITE_TEXT: {
-                const char* t3 = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                v = str(env, std::string(t3 ? t3 : "", size_t(sqlite3_column_bytes(s, c))));
+                const char* t3 = reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, c));
+                v = str(env, std::string(t3 ? t3 : "", size_t(coreplayer::sqlite().column_bytes(s, c))));
                 break;
             }
             case SQLITE_BLOB: {
                 // [offset, length] in the blob store.
-                const void* data = sqlite3_column_blob(s, c);
-                int len = sqlite3_column_bytes(s, c);
+                const void* data = coreplayer::sqlite().column_blob(s, c);
+                int len = coreplayer::sqlite().column_bytes(s, c);
                 uint32_t at = store ? store->getLength() : 0;
                 if (store && data && len > 0) {
                     store->setPosition(at);
@@ -477,23 +481,23 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
     bool paging = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         ScriptObject* f = failureOf(env, db, rc);
-        sqlite3_finalize(s);
+        coreplayer::sqlite().finalize(s);
         if (continuing) statements().erase(statement);
         return f;
     }
     double changes = 0, rowId = 0;
     if (!paging) {
-        bool readOnly = sqlite3_stmt_readonly(s);
-        if (!readOnly && sqlite3_changes(db) > 0) changes = sqlite3_changes(db);
+        bool readOnly = coreplayer::sqlite().stmt_readonly(s);
+        if (!readOnly && coreplayer::sqlite().changes(db) > 0) changes = coreplayer::sqlite().changes(db);
         // The row id of an insert, not of whatever ran last.
-        std::string lead = sqlite3_sql(s) ? sqlite3_sql(s) : "";
+        std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
         if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0)
-            rowId = double(sqlite3_last_insert_rowid(db));
+            rowId = double(coreplayer::sqlite().last_insert_rowid(db));
         if (!readOnly && lead.size() - (k == std::string::npos ? lead.size() : k) >= 6 &&
             strncasecmp(lead.c_str() + k, "select", 6) == 0)
             changes = 0;
-        sqlite3_finalize(s);
+        coreplayer::sqlite().finalize(s);
         if (continuing) statements().erase(statement);
         statement = 0;
     } else if (!continuing) {
@@ -510,13 +514,13 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
 void sql_finalize(MethodEnv*, int32_t statement) {
     auto it = statements().find(statement);
     if (it == statements().end()) return;
-    sqlite3_finalize(it->second.stmt);
+    coreplayer::sqlite().finalize(it->second.stmt);
     statements().erase(it);
 }
 
 bool sql_complete(MethodEnv*, String* sqlText) {
     std::string t = text(sqlText);
-    return sqlite3_complete(t.c_str()) != 0;
+    return coreplayer::sqlite().complete(t.c_str()) != 0;
 }
 
 ScriptObject* sql_attach(MethodEnv* env, int32_t id, String* name, String* path, ScriptObject* key) {
@@ -538,7 +542,7 @@ ScriptObject* sql_attach(MethodEnv* env, int32_t id, String* name, String* path,
     for (char c : p) quotedPath += c == '\'' ? std::string("''") : std::string(1, c);
     for (char c : text(name)) quotedName += c == '"' ? std::string("\"\"") : std::string(1, c);
     std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return failureOf(env, db, rc);
@@ -546,7 +550,7 @@ ScriptObject* sql_attach(MethodEnv* env, int32_t id, String* name, String* path,
     if (keyed) {
         // A new attached file gets the codec's room in every page too.
         int reserve = 32;
-        sqlite3_file_control(db, text(name).c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        coreplayer::sqlite().file_control(db, text(name).c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
         it->second.attachedKeyed.push_back(p);
     }
     return nullptr;
@@ -558,7 +562,7 @@ ScriptObject* sql_reencrypt(MethodEnv* env, int32_t id, ScriptObject* key) {
     Connection& c = it->second;
     if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
         return failure(env, 102, "Unencrypted databases may not be reencrypted.", -1);
-    if (!sqlite3_get_autocommit(c.db)) return failure(env, 5, "database is locked", -1);
+    if (!coreplayer::sqlite().get_autocommit(c.db)) return failure(env, 5, "database is locked", -1);
     ByteArray& keyBytes = static_cast<ByteArrayObject*>(key)->getByteArray();
     // Every page written again under the new key into a new file, which
     // then takes the old one's place; the old file stays whole until then.
@@ -567,7 +571,7 @@ ScriptObject* sql_reencrypt(MethodEnv* env, int32_t id, ScriptObject* key) {
     coreplayer::sqlCodecSetKey(fresh, keyBytes.getArray(), keyBytes.getLength());
     std::string quoted;
     for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-    int rc = sqlite3_exec(c.db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().exec(c.db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         ScriptObject* f = failureOf(env, c.db, rc);
         coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
@@ -576,24 +580,24 @@ ScriptObject* sql_reencrypt(MethodEnv* env, int32_t id, ScriptObject* key) {
     }
     for (auto s = statements().begin(); s != statements().end();) {
         if (s->second.connection == id) {
-            sqlite3_finalize(s->second.stmt);
+            coreplayer::sqlite().finalize(s->second.stmt);
             s = statements().erase(s);
         } else {
             ++s;
         }
     }
-    sqlite3_close_v2(c.db);
+    coreplayer::sqlite().close_v2(c.db);
     c.db = nullptr;
     coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
     bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
     if (moved) coreplayer::sqlCodecSetKey(c.keyedPath, keyBytes.getArray(), keyBytes.getLength());
     else ::unlink(fresh.c_str());
-    rc = sqlite3_open_v2(c.keyedPath.c_str(), &c.db, c.flags, coreplayer::sqlCodecVfsName());
-    if (rc == SQLITE_OK) sqlite3_exec(c.db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &c.db, c.flags, coreplayer::sqlCodecVfsName());
+    if (rc == SQLITE_OK) coreplayer::sqlite().exec(c.db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK || !moved) {
-        ScriptObject* f = failure(env, moved ? rc : 10, moved ? sqlite3_errmsg(c.db) : "disk I/O error", -1);
+        ScriptObject* f = failure(env, moved ? rc : 10, moved ? coreplayer::sqlite().errmsg(c.db) : "disk I/O error", -1);
         if (rc != SQLITE_OK) {
-            sqlite3_close(c.db);
+            coreplayer::sqlite().close(c.db);
             std::string path = c.keyedPath;
             connections().erase(it);
             coreplayer::sqlCodecSetKey(path, nullptr, 0);
@@ -607,7 +611,7 @@ void sql_watchUpdates(MethodEnv*, int32_t id, bool on) {
     auto it = connections().find(id);
     if (it == connections().end()) return;
     // std::map keeps the element where it is: the hook may hold its address.
-    sqlite3_update_hook(it->second.db, on ? noteChange : nullptr, on ? &it->second : nullptr);
+    coreplayer::sqlite().update_hook(it->second.db, on ? noteChange : nullptr, on ? &it->second : nullptr);
     if (!on) it->second.changes.clear();
 }
 
@@ -632,21 +636,21 @@ ScriptObject* sql_columns(MethodEnv* env, int32_t id, String* database, String* 
     AvmCore* core = env->core();
     std::string dbName = text(database), tableName = text(table);
     bool full = pragmaInt(db, "full_column_names") == 1;
-    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
+    if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
     std::string sql = "select * from " + tableName + ";";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
     ScriptObject* list = env->toplevel()->newArray();
     if (rc != SQLITE_OK) return list;
     uint32_t at = 0;
-    for (int c = 0; c < sqlite3_column_count(s); c++) {
-        const char* name = sqlite3_column_name(s, c);
+    for (int c = 0; c < coreplayer::sqlite().column_count(s); c++) {
+        const char* name = coreplayer::sqlite().column_name(s, c);
         if (!name) continue;
         const char* type = nullptr;
         const char* collation = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (!view && sqlite3_table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
+        if (!view && coreplayer::sqlite().table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
                                                    &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
             continue;
         list->setUintProperty(at++, str(env, name));
@@ -659,6 +663,6 @@ ScriptObject* sql_columns(MethodEnv* env, int32_t id, String* database, String* 
         list->setUintProperty(at++, booleanToAtom(!view && autoIncrement == 1));
     }
     (void)core;
-    sqlite3_finalize(s);
+    coreplayer::sqlite().finalize(s);
     return list;
 }
