@@ -1,10 +1,10 @@
 #include "device/globalization/IcuServices.h"
 
-#include <dlfcn.h>
+#include "player/kit/LibraryBinder.h"
+
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <string>
 
 namespace qeldevice {
@@ -27,18 +27,10 @@ GlobalizationService* moduleService() {
             dir.erase(dir.find_last_of('/') + 1);
         }
         const std::string path = dir + kModuleName;
-        void* so = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!so) {
-            std::fprintf(stderr, "qel: cannot open %s (%s): the globalization classes fail\n", path.c_str(), dlerror());
-            return nullptr;
-        }
-        using Entry = GlobalizationService* (*)();
-        auto entry = reinterpret_cast<Entry>(dlsym(so, "qel_icu_globalization_service"));
-        if (!entry) {
-            std::fprintf(stderr, "qel: %s has no locale engine: the globalization classes fail\n", path.c_str());
-            return nullptr;
-        }
-        return entry();
+        GlobalizationService* (*entry)() = nullptr;
+        LibraryBinder so(path.c_str(), "the globalization classes fail");
+        so.bind(entry, "qel_icu_globalization_service");
+        return so.ready() ? entry() : nullptr;
     }();
     return service;
 }

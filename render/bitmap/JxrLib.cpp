@@ -2,41 +2,25 @@
 
 #include "render/bitmap/JxrLib.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <type_traits>
+#include "player/kit/LibraryBinder.h"
 
 namespace coreplayer {
 
 const JxrLib* jxrLib() {
     static const JxrLib* lib = []() -> const JxrLib* {
+        static JxrLib l;
         // The glue library brings the codec library it is linked with; a
         // lookup through its handle finds the codec's entries too.
-        void* so = dlopen("libjxrglue.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!so) {
-            std::fprintf(stderr, "qel: cannot open libjxrglue.so.0 (%s): JPEG XR images do not decode\n", dlerror());
-            return nullptr;
-        }
-        static JxrLib l;
-        bool all = true;
-        auto bind = [&](auto& entry, const char* name) {
-            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(so, name));
-            all = all && entry;
-        };
-        bind(l.decodeCreate, "PKImageDecode_Create_WMP");
-        bind(l.decodeRelease, "PKImageDecode_Release");
-        bind(l.encodeCreate, "PKImageEncode_Create_WMP");
-        bind(l.pixelFormatLookup, "PixelFormatLookup");
-        bind(l.createMemoryStream, "CreateWS_Memory");
-        bind(l.closeMemoryStream, "CloseWS_Memory");
-        bind(l.format24bppBGR, "GUID_PKPixelFormat24bppBGR");
-        bind(l.format32bppBGRA, "GUID_PKPixelFormat32bppBGRA");
-        if (!all) {
-            std::fprintf(stderr, "qel: libjxrglue.so.0 lacks an entry this program needs: JPEG XR images do not decode\n");
-            return nullptr;
-        }
-        return &l;
+        LibraryBinder so("libjxrglue.so.0", "JPEG XR images do not decode");
+        so.bind(l.decodeCreate, "PKImageDecode_Create_WMP");
+        so.bind(l.decodeRelease, "PKImageDecode_Release");
+        so.bind(l.encodeCreate, "PKImageEncode_Create_WMP");
+        so.bind(l.pixelFormatLookup, "PixelFormatLookup");
+        so.bind(l.createMemoryStream, "CreateWS_Memory");
+        so.bind(l.closeMemoryStream, "CloseWS_Memory");
+        so.bind(l.format24bppBGR, "GUID_PKPixelFormat24bppBGR");
+        so.bind(l.format32bppBGRA, "GUID_PKPixelFormat32bppBGRA");
+        return so.ready() ? &l : nullptr;
     }();
     return lib;
 }
