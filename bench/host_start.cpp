@@ -2,7 +2,9 @@
 // end of the first frame of an empty movie (the whole run of `qel --frames 1`,
 // exit included, so an upper bound; with the run's CPU time and the best run
 // beside the mean), and frames per second of an empty movie on the virtual
-// clock (a long run less a one-frame run).
+// clock (a long run less a one-frame run). Beside it the VM alone: skarvel
+// running an empty program (an ABC block whose one script returns), which
+// starts the VM's block but not the player's.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -36,16 +38,36 @@ const std::string& emptyMovie() {
     return path;
 }
 
-// Seconds for one run of qel with `frames` frames; cpuSeconds, when given,
-// gets the CPU time the run took (user and system), which a machine shared
-// with other work changes far less than the wall time.
-double runQel(int frames, double* cpuSeconds = nullptr) {
-    std::string count = std::to_string(frames);
+// An ABC block of one script whose body is getlocal0, pushscope,
+// returnvoid, with empty constant pools.
+const std::string& emptyProgram() {
+    static const std::string path = [] {
+        std::string p = "/tmp/qel-bench-empty-" + std::to_string(getpid()) + ".abc";
+        const uint8_t block[] = {
+            0x10, 0x00, 0x2E, 0x00,                   // version 46.16
+            0, 0, 0, 0, 0, 0, 0,                      // the seven constant pools, empty
+            1, 0, 0, 0, 0,                            // one method: no parameters, names or flags
+            0,                                        // no metadata
+            0,                                        // no classes
+            1, 0, 0,                                  // one script: method 0, no traits
+            1, 0, 1, 1, 0, 1, 3, 0xD0, 0x30, 0x47, 0, 0 // its body
+        };
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(block), sizeof block);
+        return p;
+    }();
+    static const bool cleanup = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)cleanup;
+    return path;
+}
+
+// Seconds for one run of a program; cpuSeconds, when given, gets the CPU
+// time the run took (user and system), which a machine shared with other
+// work changes far less than the wall time.
+double runProgram(const char* const* argv, double* cpuSeconds) {
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
-        execl(QEL_PATH, QEL_PATH, "--frames", count.c_str(), "--log-dir", "/tmp/qel-bench-logs", emptyMovie().c_str(),
-              static_cast<char*>(nullptr));
+        execv(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }
     int status = 0;
@@ -57,6 +79,14 @@ double runQel(int frames, double* cpuSeconds = nullptr) {
         *cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     return wall;
+}
+
+// One run of qel with `frames` frames.
+double runQel(int frames, double* cpuSeconds = nullptr) {
+    std::string count = std::to_string(frames);
+    const char* argv[] = {QEL_PATH, "--frames", count.c_str(), "--log-dir", "/tmp/qel-bench-logs",
+                          emptyMovie().c_str(), nullptr};
+    return runProgram(argv, cpuSeconds);
 }
 
 void BM_HostStartToFirstFrame(benchmark::State& state) {
@@ -73,6 +103,21 @@ void BM_HostStartToFirstFrame(benchmark::State& state) {
     state.SetLabel("goal: under 8 ms");
 }
 BENCHMARK(BM_HostStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_SkarvelEmptyProgram(benchmark::State& state) {
+    const char* argv[] = {SKARVEL_PATH, emptyProgram().c_str(), nullptr};
+    double cpu = 0, best = 1e9;
+    for (auto _ : state) {
+        double one = 0;
+        double s = runProgram(argv, &one);
+        state.SetIterationTime(s);
+        cpu += one;
+        best = std::min(best, s);
+    }
+    state.counters["cpu_ms"] = cpu * 1e3 / double(state.iterations());
+    state.counters["best_ms"] = best * 1e3;
+}
+BENCHMARK(BM_SkarvelEmptyProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_HostEmptyMovieVirtualFps(benchmark::State& state) {
     const int frames = static_cast<int>(state.range(0));

@@ -141,13 +141,26 @@ void deleteThreadLocalKey(pthread_key_t key) {
 
 namespace {
 // The current thread's stack as [low, low + size); false when unknown.
+// Read once a thread: on the main thread the C library walks the process's
+// mappings for it, and the collector and the player each ask.
 bool currentThreadStack(void*& low, size_t& size) {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return false;
-    bool ok = pthread_attr_getstack(&attr, &low, &size) == 0 && low;
-    pthread_attr_destroy(&attr);
-    return ok;
+    struct Bounds {
+        bool ok = false;
+        void* low = nullptr;
+        size_t size = 0;
+    };
+    thread_local const Bounds bounds = [] {
+        Bounds b;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0)
+            return b;
+        b.ok = pthread_attr_getstack(&attr, &b.low, &b.size) == 0 && b.low;
+        pthread_attr_destroy(&attr);
+        return b;
+    }();
+    low = bounds.low;
+    size = bounds.size;
+    return bounds.ok;
 }
 } // namespace
 

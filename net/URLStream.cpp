@@ -6,14 +6,13 @@
 #include "player/UrlAccess.h"
 #include "player/UrlDomains.h"
 #include "player/UrlResolution.h"
+#include "player/kit/LibraryBinder.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
 #include <mutex>
-#include <type_traits>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -150,32 +149,19 @@ struct CurlLib {
 // standard error; every transfer then fails as one that got no handle).
 static const CurlLib* curlLib() {
     static const CurlLib* lib = []() -> const CurlLib* {
-        void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!so) {
-            std::fprintf(stderr, "qel: cannot open libcurl.so.4 (%s): HTTP loads fail\n", dlerror());
-            return nullptr;
-        }
         static CurlLib l;
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(so, name));
-            all = all && fn;
-        };
-        bind(l.global_init, "curl_global_init");
-        bind(l.share_init, "curl_share_init");
-        bind(l.share_setopt, "curl_share_setopt");
-        bind(l.easy_init, "curl_easy_init");
-        bind(l.easy_cleanup, "curl_easy_cleanup");
-        bind(l.easy_perform, "curl_easy_perform");
-        bind(l.easy_getinfo, "curl_easy_getinfo");
-        bind(l.easy_setopt, "curl_easy_setopt");
-        bind(l.slist_append, "curl_slist_append");
-        bind(l.slist_free_all, "curl_slist_free_all");
-        if (!all) {
-            std::fprintf(stderr, "qel: libcurl.so.4 lacks a function this program needs: HTTP loads fail\n");
-            return nullptr;
-        }
-        return &l;
+        LibraryBinder so("libcurl.so.4", "HTTP loads fail");
+        so.bind(l.global_init, "curl_global_init");
+        so.bind(l.share_init, "curl_share_init");
+        so.bind(l.share_setopt, "curl_share_setopt");
+        so.bind(l.easy_init, "curl_easy_init");
+        so.bind(l.easy_cleanup, "curl_easy_cleanup");
+        so.bind(l.easy_perform, "curl_easy_perform");
+        so.bind(l.easy_getinfo, "curl_easy_getinfo");
+        so.bind(l.easy_setopt, "curl_easy_setopt");
+        so.bind(l.slist_append, "curl_slist_append");
+        so.bind(l.slist_free_all, "curl_slist_free_all");
+        return so.ready() ? &l : nullptr;
     }();
     return lib;
 }

@@ -724,11 +724,23 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
     if (verbose())
         core->console().write("        trait_count=").writeUInt(count).write("\n");
 
+    // Only a script's traits need their names while the block loads (they
+    // register the script's definitions). A built-in block's other trait
+    // names are decoded by the bindings at first use: the blocks name
+    // thousands of members that a movie never touches.
+    bool skipNames = natives && args.kind != kScript;
     for (uint32_t i = 0; i < count; i++) {
         Multiname mn;
-        parseQName(pos, mn);
-        uint32_t mnIndex = lastQNameIndex_;
-        qnameNamespace(mn);
+        uint32_t mnIndex;
+        if (skipNames) {
+            mnIndex = readU30(pos);
+            if (mnIndex == 0 || mnIndex >= pool->constantMnCount())
+                loadErrorInts(1032, mnIndex, pool->constantMnCount());
+        } else {
+            parseQName(pos, mn);
+            mnIndex = lastQNameIndex_;
+            qnameNamespace(mn);
+        }
         uint8_t kindByte = readU8(pos);
         uint8_t kind = kindByte & 0x0F;
         MethodInfo* method = nullptr;
@@ -915,26 +927,6 @@ bool AbcParser::parseInstanceInfos() {
     return true;
 }
 
-// The class object's name: the instance's name and "$".
-String* AbcParser::classObjectName(String* instanceName) const {
-    if (instanceName && instanceName->is8Bit()) {
-        // Units below 256 are the same in UTF-16: no round trip through
-        // UTF-8 text (the player block has hundreds of classes).
-        int32_t n = instanceName->length();
-        std::vector<uint16_t> units(size_t(n) + 1);
-        const uint8_t* chars = instanceName->chars8();
-        for (int32_t k = 0; k < n; k++)
-            units[size_t(k)] = chars[k];
-        units[size_t(n)] = '$';
-        return core->internStringUTF16(units.data(), n + 1);
-    }
-    StringOutputStream text(core->gc);
-    PrintWriter out(&text);
-    out.writeString(instanceName);
-    out.write("$");
-    return core->internStringUTF8(text.c_str(), int32_t(text.length()));
-}
-
 void AbcParser::parseClassInfos() {
     BuiltinTraits* bt = core->traits;
     bool initClassTypes = bt && !bt->class_ctraits;
@@ -946,7 +938,8 @@ void AbcParser::parseClassInfos() {
         uint16_t size = nativeObject ? nci->classObjectSize : kClassObjectSize;
         uint16_t offset = nativeObject ? nci->classSlotsOffset : kClassObjectSize;
         Traits* itraits = instances.get(i);
-        String* name = classObjectName(itraits->name());
+        // A built-in block's class names are made when first asked for.
+        String* name = natives ? nullptr : Traits::classObjectName(core, itraits->name());
         TraitsArgs args{size, offset, bt ? bt->class_itraits : nullptr, itraits->ns(), name, nullptr, kClass,
                         itraits->getProtectedNamespace(), true, recordPos};
         Traits* ct = parseTraits(args);

@@ -85,7 +85,6 @@ private:
     Traits* parseTypeName(const uint8_t*& p, bool allowVoid = false) const;
     // Class and trait names: a plain QName (1032, 1033).
     void parseQName(const uint8_t*& p, Multiname& m) const;
-    String* classObjectName(String* instanceName) const;
     // The namespace a QName registers under (first of a set of two or more).
     Namespace* qnameNamespace(const Multiname& m) const;
     MethodInfo* resolveMethodInfo(uint32_t index) const;

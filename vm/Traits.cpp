@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace skarvel {
 
@@ -633,8 +634,8 @@ void Traits::print(PrintWriter& out) const {
     if (m_ns)
         m_ns->print(out);
     out.write("::");
-    if (m_name)
-        out.writeString(m_name);
+    if (String* n = name())
+        out.writeString(n);
     out.write(", type:").write(kindName(posType)).write(",domain:");
     Domain* d = pool ? pool->domain() : nullptr;
     const char* desc = d ? core->domainName(d) : nullptr;
@@ -645,8 +646,8 @@ void Traits::print(PrintWriter& out) const {
 }
 
 void Traits::format(PrintWriter& out) const {
-    if (m_name)
-        Multiname::formatQName(out, m_ns, m_name, false, false);
+    if (String* n = name())
+        Multiname::formatQName(out, m_ns, n, false, false);
     else
         out.write("Traits@").writeHex(reinterpret_cast<uintptr_t>(this));
 }
@@ -667,6 +668,33 @@ String* Traits::getClassName() {
 // ---- Fields -----------------------------------------------------------------------------------
 
 void Traits::setItraits(Traits* t) { itraits = t; }
+
+String* Traits::classObjectName(AvmCore* core, String* instanceName) {
+    if (instanceName && instanceName->is8Bit()) {
+        // Units below 256 are the same in UTF-16: no round trip through
+        // UTF-8 text (the player block has hundreds of classes).
+        int32_t n = instanceName->length();
+        std::vector<uint16_t> units(size_t(n) + 1);
+        const uint8_t* chars = instanceName->chars8();
+        for (int32_t k = 0; k < n; k++)
+            units[size_t(k)] = chars[k];
+        units[size_t(n)] = '$';
+        return core->internStringUTF16(units.data(), n + 1);
+    }
+    StringOutputStream text(core->gc);
+    PrintWriter out(&text);
+    out.writeString(instanceName);
+    out.write("$");
+    return core->internStringUTF8(text.c_str(), int32_t(text.length()));
+}
+
+String* Traits::makeClassObjectName() {
+    String* instanceName = itraits->name();
+    if (!instanceName)
+        return nullptr;
+    m_name = classObjectName(core, instanceName);
+    return m_name;
+}
 
 void Traits::setNames(Namespace* ns, String* name) {
     m_ns = ns;

@@ -174,7 +174,16 @@ public:
     Traits* getItraits() const { return itraits; }
     void setItraits(Traits* t);
     Namespace* ns() const { return m_ns; }
-    String* name() const { return m_name; }
+    // A built-in block's class traits make their name (the instance's name
+    // and "$") when it is first asked for.
+    String* name() const {
+        String* n = m_name;
+        if (!n && posType == TRAITSTYPE_CLASS && itraits) [[unlikely]]
+            n = const_cast<Traits*>(this)->makeClassObjectName();
+        return n;
+    }
+    // The class object's name of an instance type: its name and "$".
+    static String* classObjectName(AvmCore* core, String* instanceName);
     void setNames(Namespace* ns, String* name);
     Namespace* getProtectedNamespace() const { return protectedNamespace; }
     void setProtectedNamespace(Namespace* ns);
@@ -247,6 +256,7 @@ private:
     bool testSlotBit(uint32_t word) const;
     bool testSlotBitAny() const;
     bool verboseTraits() const;
+    String* makeClassObjectName();
 
 public:
     AvmCore* const core;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
+#include "api/media/SqliteLib.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +100,7 @@ bool KeychainFile::masterKey(uint8_t key[16]) {
         return n == 16;
     }
     // First use: a random key, readable by its owner only.
-    sqlite3_randomness(16, key);
+    sqlite().randomness(16, key);
     fd = ::open(keyFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::write(fd, key, 16) == 16;
@@ -166,7 +166,7 @@ bool KeychainFile::save(const std::vector<Item>& items) {
     Aes128 enc(encKey), check(macKey);
     wipe(encKey, 16);
     wipe(macKey, 16);
-    sqlite3_randomness(16, nonce);
+    sqlite().randomness(16, nonce);
     ctr(enc, nonce, body.data(), body.size());
     mac(check, nonce, body.data(), body.size(), tag);
     // The whole file is replaced at once: a failed write leaves the old one.

@@ -9,7 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sqlite3.h>
+#include "api/media/SqliteLib.h"
 #include <vector>
 
 namespace coreplayer {
@@ -173,7 +173,7 @@ int xWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 off
     uint8_t counter[16];
     if (f->journal) {
         if (uint32_t(amount) != P || (offset % 8) != 4) return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
-        sqlite3_randomness(16, counter);
+        sqlite().randomness(16, counter);
         sqlCodecEncryptPage(c.key, in, out.data(), P, usable, 0, counter);
         return f->real->pMethods->xWrite(f->real, out.data(), amount, offset);
     }
@@ -189,7 +189,7 @@ int xWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 off
             if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
         }
         std::memcpy(plain.data() + (at - pageStart), in + (at - offset), size_t(stop - at));
-        sqlite3_randomness(16, counter);
+        sqlite().randomness(16, counter);
         sqlCodecEncryptPage(c.key, plain.data(), out.data(), P, usable, number, counter);
         int rc = f->real->pMethods->xWrite(f->real, out.data(), int(P), pageStart);
         if (rc != SQLITE_OK) return rc;
@@ -284,13 +284,13 @@ const char* sqlCodecVfsName() {
     static std::once_flag once;
     static sqlite3_vfs vfs;
     std::call_once(once, [] {
-        gDefault = sqlite3_vfs_find(nullptr);
+        gDefault = sqlite().vfs_find(nullptr);
         vfs = *gDefault;
         vfs.zName = "qel-codec";
         vfs.szOsFile = int(sizeof(CodecFile)) + gDefault->szOsFile;
         vfs.xOpen = xOpen;
         vfs.pNext = nullptr;
-        sqlite3_vfs_register(&vfs, 0);
+        sqlite().vfs_register(&vfs, 0);
     });
     return "qel-codec";
 }

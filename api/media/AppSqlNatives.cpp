@@ -11,6 +11,7 @@
 #include "vm/Toplevel.h"
 #include "vm/builtins/ByteArrayClass.h"
 #include "vm/builtins/ByteArrayObject.h"
+#include "api/media/SqliteLib.h"
 
 #include <atomic>
 #include <cctype>
@@ -23,7 +24,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sqlite3.h>
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
@@ -134,7 +134,7 @@ int storeRefusal(const std::string& message);
 
 Outcome failureOf(sqlite3* db, int code) {
     if (!db) return failure(code, "Database must be open to perform this operation.", 1002);
-    std::string message = sqlite3_errmsg(db);
+    std::string message = coreplayer::sqlite().errmsg(db);
     if ((code & 0xFF) == SQLITE_CONSTRAINT)
         if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
@@ -207,9 +207,9 @@ int pragmaInt(sqlite3* db, const char* name) {
     std::string sql = std::string("PRAGMA ") + name + ";";
     sqlite3_stmt* s = nullptr;
     int value = 0;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
-        value = sqlite3_column_int(s, 0);
-    sqlite3_finalize(s);
+    if (coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && coreplayer::sqlite().step(s) == SQLITE_ROW)
+        value = coreplayer::sqlite().column_int(s, 0);
+    coreplayer::sqlite().finalize(s);
     return value;
 }
 
@@ -270,16 +270,16 @@ std::string quotedText(const std::string& s) {
 std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql, int columns) {
     std::vector<std::vector<std::string>> out;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return out;
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    if (coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return out;
+    while (coreplayer::sqlite().step(s) == SQLITE_ROW) {
         std::vector<std::string> row;
         for (int c = 0; c < columns; c++) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            const char* t = reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, c));
             row.push_back(t ? t : "");
         }
         out.push_back(std::move(row));
     }
-    sqlite3_finalize(s);
+    coreplayer::sqlite().finalize(s);
     return out;
 }
 
@@ -287,14 +287,14 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
 void refreshStoreChecks(sqlite3* db) {
     for (auto& row : rowsOf(db, std::string("select name from sqlite_temp_master where type = 'trigger' and name like '") +
                                     kCheckPrefix + "%';", 1))
-        sqlite3_exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
+        coreplayer::sqlite().exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
     int made = 0;
     // A trigger on inserts and one on updates of `columns`, with one body.
     auto makePair = [&](const char* when, const std::string& columns, const std::string& rest) {
         for (const std::string& event : {std::string(" insert"), " update of " + columns}) {
             std::string sql = "create temp trigger " + quotedName(kCheckPrefix + std::to_string(made++)) + " " + when +
                               event + rest;
-            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+            coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
         }
     };
     for (auto& database : rowsOf(db, "pragma database_list;", 2)) {
@@ -340,7 +340,7 @@ void refreshStoreChecks(sqlite3* db) {
             if (!converted.empty() && schema == "main" &&
                 rowsOf(db, "select 1 from sqlite_temp_master where type = 'table' and name = " + quotedText(table[0]) + ";", 1)
                     .empty() &&
-                sqlite3_exec(db, ("select rowid from main." + quotedName(table[0]) + " limit 0;").c_str(), nullptr,
+                coreplayer::sqlite().exec(db, ("select rowid from main." + quotedName(table[0]) + " limit 0;").c_str(), nullptr,
                              nullptr, nullptr) == SQLITE_OK) {
                 std::string body = " begin select qel_sqlite_quiet(1); update " + quotedName(table[0]) + " set " +
                                    assign + " where rowid = new.rowid; select qel_sqlite_quiet(-1); end;";
@@ -363,8 +363,8 @@ int storeRefusal(const std::string& message) {
 // The affinity of a result column: that of the table column it comes
 // straight from, else NONE.
 char columnAffinity(sqlite3_stmt* s, int column) {
-    if (!sqlite3_column_table_name(s, column)) return 'b';
-    return affinityOf(sqlite3_column_decltype(s, column));
+    if (!coreplayer::sqlite().column_table_name(s, column)) return 'b';
+    return affinityOf(coreplayer::sqlite().column_decltype(s, column));
 }
 
 
@@ -504,18 +504,18 @@ void noteChange(void* context, int kind, const char*, const char* table, sqlite3
 
 // The converting triggers' own updates go unheard.
 void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-    auto* c = static_cast<Connection*>(sqlite3_user_data(context));
-    c->quiet += sqlite3_value_int(argv[0]);
-    sqlite3_result_null(context);
+    auto* c = static_cast<Connection*>(coreplayer::sqlite().user_data(context));
+    c->quiet += coreplayer::sqlite().value_int(argv[0]);
+    coreplayer::sqlite().result_null(context);
 }
 
 void prepareHandle(sqlite3* db, Connection& c) {
-    sqlite3_update_hook(db, noteChange, &c);
-    sqlite3_create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
+    coreplayer::sqlite().update_hook(db, noteChange, &c);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
     refreshStoreChecks(db);
 }
 
-double totalChanges(sqlite3* db, Connection& c) { return double(sqlite3_total_changes(db) - c.unheardChanges.load()); }
+double totalChanges(sqlite3* db, Connection& c) { return double(coreplayer::sqlite().total_changes(db) - c.unheardChanges.load()); }
 
 // Main thread only. Never torn down at exit: a worker may still be running.
 std::map<int32_t, std::unique_ptr<Connection>>& connections() {
@@ -545,9 +545,9 @@ Connection* find(int32_t id) {
 bool cancelled(Connection& c, int32_t ticket) { return c.worker && ticket > 0 && c.worker->isCancelled(ticket); }
 
 void dropPaging(Connection& c) {
-    for (auto& s : c.paging) sqlite3_finalize(s.second);
+    for (auto& s : c.paging) coreplayer::sqlite().finalize(s.second);
     c.paging.clear();
-    for (auto& s : c.kept) sqlite3_finalize(s.second);
+    for (auto& s : c.kept) coreplayer::sqlite().finalize(s.second);
     c.kept.clear();
 }
 
@@ -555,7 +555,7 @@ constexpr size_t kKeptLimit = 256;
 
 // Selects, inserts, updates and deletes stay prepared for their next run.
 bool worthKeeping(sqlite3_stmt* s) {
-    const char* sql = sqlite3_sql(s);
+    const char* sql = coreplayer::sqlite().sql(s);
     if (!sql) return false;
     while (*sql && (std::isspace(static_cast<unsigned char>(*sql)) || *sql == '(')) sql++;
     for (const char* word : {"select", "insert", "update", "delete", "replace", "with"}) {
@@ -570,17 +570,17 @@ bool worthKeeping(sqlite3_stmt* s) {
 // finalized.
 void release(Connection& c, int32_t cacheId, sqlite3_stmt* s) {
     if (cacheId == 0 || !worthKeeping(s)) {
-        sqlite3_finalize(s);
+        coreplayer::sqlite().finalize(s);
         return;
     }
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
+    coreplayer::sqlite().reset(s);
+    coreplayer::sqlite().clear_bindings(s);
     auto old = c.kept.find(cacheId);
-    if (old != c.kept.end() && old->second != s) sqlite3_finalize(old->second);
+    if (old != c.kept.end() && old->second != s) coreplayer::sqlite().finalize(old->second);
     c.kept[cacheId] = s;
     // Statements of script objects long gone are not kept for ever.
     while (c.kept.size() > kKeptLimit) {
-        sqlite3_finalize(c.kept.begin()->second);
+        coreplayer::sqlite().finalize(c.kept.begin()->second);
         c.kept.erase(c.kept.begin());
     }
 }
@@ -604,15 +604,19 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
             return give(failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011));
         coreplayer::sqlCodecSetKey(p, key.data(), key.size());
     }
+    if (!coreplayer::sqliteLibIfPresent()) {
+        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        return give(failure(14, "Connection closed.", 1001));
+    }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
+    int rc = coreplayer::sqlite().open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
-        sqlite3_close(db);
+        coreplayer::sqlite().close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return give(failure(14, "Connection closed.", 1001));
     }
     auto fail = [&](int code, const std::string& details, int detailId) {
-        sqlite3_close(db);
+        coreplayer::sqlite().close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return give(failure(code, details, detailId));
     };
@@ -620,24 +624,24 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
         // Room for the check value and the counter block in every page of a
         // new file; the statement journals stay in memory, as they hold pages.
         int reserve = 32;
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
-        sqlite3_exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+        coreplayer::sqlite().file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        coreplayer::sqlite().exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
     }
-    if (sqlite3_exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(14, sqlite3_errmsg(db), -1);
-    if (autoCompact && sqlite3_exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (coreplayer::sqlite().exec(db, "PRAGMA encoding = 'UTF-16';", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(14, coreplayer::sqlite().errmsg(db), -1);
+    if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "Auto compact could not be turned on.", 1005);
     // The page size is always set: the system's default is not the layer's.
     std::string pragma = "PRAGMA page_size = " + std::to_string(pageSize) + ";";
-    if (sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (coreplayer::sqlite().exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "The pageSize value could not be set.", 1006);
     // Reading the first page finds a file that is no database.
     sqlite3_stmt* probe = nullptr;
-    rc = sqlite3_prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
-    sqlite3_finalize(probe);
-    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db), -1);
+    rc = coreplayer::sqlite().prepare_v2(db, "select * from sqlite_master;", 28, &probe, nullptr);
+    coreplayer::sqlite().finalize(probe);
+    if (rc != SQLITE_OK) return fail(rc, coreplayer::sqlite().errmsg(db), -1);
     if (!existed && (flags & SQLITE_OPEN_CREATE))
-        sqlite3_exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
+        coreplayer::sqlite().exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
     prepareHandle(db, c);
     if (keyed) c.keyedPath = p;
     c.flags = flags;
@@ -655,17 +659,17 @@ Outcome doClose(Connection& c) {
     c.finished = true;
     if (!db) return Outcome();
     dropPaging(c);
-    sqlite3_update_hook(db, nullptr, nullptr);
+    coreplayer::sqlite().update_hook(db, nullptr, nullptr);
     // An open transaction is rolled back.
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+    if (!coreplayer::sqlite().get_autocommit(db)) coreplayer::sqlite().exec(db, "rollback;", nullptr, nullptr, nullptr);
     Outcome o;
     {
         std::lock_guard<std::mutex> lock(c.handleMutex);
         c.db = nullptr;
-        int rc = sqlite3_close(db);
+        int rc = coreplayer::sqlite().close(db);
         if (rc != SQLITE_OK) {
             o = failureOf(db, rc);
-            sqlite3_close_v2(db);
+            coreplayer::sqlite().close_v2(db);
         }
     }
     forgetKeys(c);
@@ -677,7 +681,7 @@ Outcome doExec(Connection& c, const std::string& sql, bool direct = false) {
     sqlite3* db = c.db.load();
     if (!direct) c.quiet = 0;
     if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? Outcome() : failureOf(db, rc);
 }
 
@@ -695,13 +699,13 @@ struct Param {
 // them; a failure answers its outcome.
 bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Outcome& out) {
     uint32_t m = uint32_t(params.size());
-    int n = sqlite3_bind_parameter_count(s);
+    int n = coreplayer::sqlite().bind_parameter_count(s);
     if (n != 0 && int(m) != n) {
         std::string details = "Mismatch in parameter count. Found " + std::to_string(n) + " in SQL specified and " +
                               std::to_string(m) + " value(s) set in parameters property.\n";
         std::vector<std::string> named;
         for (int i = 1; i <= n; i++)
-            if (const char* nm = sqlite3_bind_parameter_name(s, i)) named.push_back(nm);
+            if (const char* nm = coreplayer::sqlite().bind_parameter_name(s, i)) named.push_back(nm);
         for (size_t i = 0; i < named.size(); i++) {
             if (i == 0) details += "Expecting values for '" + named[i] + "'";
             else if (i + 1 < named.size()) details += ", '" + named[i] + "'";
@@ -716,7 +720,7 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
         if (!params[i].named) {
             where[i] = params[i].index + 1;
         } else {
-            where[i] = sqlite3_bind_parameter_index(s, params[i].name.c_str());
+            where[i] = coreplayer::sqlite().bind_parameter_index(s, params[i].name.c_str());
             if (where[i] == 0) unmatched.push_back(params[i].name);
         }
     }
@@ -735,11 +739,11 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
         const Param& p = params[i];
         int rc = SQLITE_OK;
         switch (p.kind) {
-        case 0: rc = sqlite3_bind_int(s, where[i], p.integer); break;
-        case 1: rc = sqlite3_bind_double(s, where[i], p.number); break;
-        case 2: rc = sqlite3_bind_text(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
-        case 3: rc = sqlite3_bind_blob(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
-        default: rc = sqlite3_bind_null(s, where[i]); break;
+        case 0: rc = coreplayer::sqlite().bind_int(s, where[i], p.integer); break;
+        case 1: rc = coreplayer::sqlite().bind_double(s, where[i], p.number); break;
+        case 2: rc = coreplayer::sqlite().bind_text(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
+        case 3: rc = coreplayer::sqlite().bind_blob(s, where[i], p.bytes.data(), int(p.bytes.size()), SQLITE_TRANSIENT); break;
+        default: rc = coreplayer::sqlite().bind_null(s, where[i]); break;
         }
         if (rc != SQLITE_OK) {
             out = failureOf(db, rc);
@@ -751,18 +755,18 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
 
 Cell cellOf(sqlite3_stmt* s, int column) {
     Cell cell;
-    cell.type = sqlite3_column_type(s, column);
+    cell.type = coreplayer::sqlite().column_type(s, column);
     switch (cell.type) {
     case SQLITE_INTEGER:
-    case SQLITE_FLOAT: cell.number = sqlite3_column_double(s, column); break;
+    case SQLITE_FLOAT: cell.number = coreplayer::sqlite().column_double(s, column); break;
     case SQLITE_TEXT: {
-        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-        if (t) cell.bytes.assign(t, size_t(sqlite3_column_bytes(s, column)));
+        const char* t = reinterpret_cast<const char*>(coreplayer::sqlite().column_text(s, column));
+        if (t) cell.bytes.assign(t, size_t(coreplayer::sqlite().column_bytes(s, column)));
         break;
     }
     case SQLITE_BLOB: {
-        const void* data = sqlite3_column_blob(s, column);
-        int length = sqlite3_column_bytes(s, column);
+        const void* data = coreplayer::sqlite().column_blob(s, column);
+        int length = coreplayer::sqlite().column_bytes(s, column);
         if (data && length > 0) cell.bytes.assign(static_cast<const char*>(data), size_t(length));
         break;
     }
@@ -773,14 +777,14 @@ Cell cellOf(sqlite3_stmt* s, int column) {
 
 void julianOf(sqlite3* db, Cell& cell) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "select julianday(?1);", -1, &s, nullptr) != SQLITE_OK) return;
-    sqlite3_bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
-    if (sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_FLOAT) {
+    if (coreplayer::sqlite().prepare_v2(db, "select julianday(?1);", -1, &s, nullptr) != SQLITE_OK) return;
+    coreplayer::sqlite().bind_text(s, 1, cell.bytes.data(), int(cell.bytes.size()), SQLITE_STATIC);
+    if (coreplayer::sqlite().step(s) == SQLITE_ROW && coreplayer::sqlite().column_type(s, 0) == SQLITE_FLOAT) {
         cell.type = SQLITE_FLOAT;
-        cell.number = sqlite3_column_double(s, 0);
+        cell.number = coreplayer::sqlite().column_double(s, 0);
         cell.bytes.clear();
     }
-    sqlite3_finalize(s);
+    coreplayer::sqlite().finalize(s);
 }
 
 Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
@@ -798,7 +802,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     };
     auto drop = [&]() {
         if (continuing && paged != c.paging.end()) {
-            sqlite3_finalize(paged->second);
+            coreplayer::sqlite().finalize(paged->second);
             c.paging.erase(paged);
         }
     };
@@ -819,8 +823,8 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         if (!hasText) return withUpdates(failure(21, "The statement is not running."));
         auto kept = c.kept.find(cacheId);
         if (kept != c.kept.end() &&
-            (finalizeFirst || cacheId == 0 || !sqlite3_sql(kept->second) || sql != sqlite3_sql(kept->second))) {
-            sqlite3_finalize(kept->second);
+            (finalizeFirst || cacheId == 0 || !coreplayer::sqlite().sql(kept->second) || sql != coreplayer::sqlite().sql(kept->second))) {
+            coreplayer::sqlite().finalize(kept->second);
             c.kept.erase(kept);
             kept = c.kept.end();
         }
@@ -831,11 +835,11 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         } else {
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
-            sqlite3_set_authorizer(db, refuseReserved, &refusal);
-            int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
-            sqlite3_set_authorizer(db, nullptr, nullptr);
+            coreplayer::sqlite().set_authorizer(db, refuseReserved, &refusal);
+            int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
+            coreplayer::sqlite().set_authorizer(db, nullptr, nullptr);
             if (refusal.message) {
-                sqlite3_finalize(s);
+                coreplayer::sqlite().finalize(s);
                 std::vector<std::string> args;
                 if (!refusal.argument.empty()) args.push_back(refusal.argument);
                 return withUpdates(failure(1, refusal.message, refusal.detail, args));
@@ -846,15 +850,15 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         }
         Outcome bad;
         if (!bindAll(db, s, params, bad)) {
-            sqlite3_finalize(s);
+            coreplayer::sqlite().finalize(s);
             return withUpdates(bad);
         }
     }
 
     Outcome o;
-    int columns = sqlite3_column_count(s);
+    int columns = coreplayer::sqlite().column_count(s);
     for (int col = 0; col < columns; col++) {
-        std::string nm = sqlite3_column_name(s, col) ? sqlite3_column_name(s, col) : "";
+        std::string nm = coreplayer::sqlite().column_name(s, col) ? coreplayer::sqlite().column_name(s, col) : "";
         for (char& ch : nm)
             if (ch == '.') ch = '_';
         o.names.push_back(nm);
@@ -868,7 +872,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     } watch{&c, ticket};
     bool watched = c.worker && ticket > 0;
     if (watched)
-        sqlite3_progress_handler(
+        coreplayer::sqlite().progress_handler(
             db, 1000, [](void* w) { return cancelled(*static_cast<Watch*>(w)->c, static_cast<Watch*>(w)->ticket) ? 1 : 0; },
             &watch);
     int rc = SQLITE_DONE;
@@ -880,7 +884,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             stopped = true;
             break;
         }
-        rc = sqlite3_step(s);
+        rc = coreplayer::sqlite().step(s);
         if (rc != SQLITE_ROW) break;
         stepped++;
         o.hasRows = true;
@@ -912,28 +916,28 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             }
         }
     }
-    if (watched) sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (watched) coreplayer::sqlite().progress_handler(db, 0, nullptr, nullptr);
     if (stopped || rc == SQLITE_INTERRUPT) {
-        sqlite3_finalize(s);
+        coreplayer::sqlite().finalize(s);
         if (continuing) c.paging.erase(paged);
         return withUpdates(failure(4, ""));
     }
     bool paging = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         Outcome f = failureOf(db, rc);
-        sqlite3_finalize(s);
+        coreplayer::sqlite().finalize(s);
         if (continuing) c.paging.erase(paged);
         return withUpdates(f);
     }
     if (!paging) {
         if (tablesChanged) refreshStoreChecks(db);
-        bool readOnly = sqlite3_stmt_readonly(s);
-        if (!readOnly && sqlite3_changes(db) > 0) o.changes = sqlite3_changes(db);
+        bool readOnly = coreplayer::sqlite().stmt_readonly(s);
+        if (!readOnly && coreplayer::sqlite().changes(db) > 0) o.changes = coreplayer::sqlite().changes(db);
         // The row id of an insert, not of whatever ran last.
-        std::string lead = sqlite3_sql(s) ? sqlite3_sql(s) : "";
+        std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
         if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0)
-            o.rowId = double(sqlite3_last_insert_rowid(db));
+            o.rowId = double(coreplayer::sqlite().last_insert_rowid(db));
         if (!readOnly && k != std::string::npos && lead.size() - k >= 6 &&
             strncasecmp(lead.c_str() + k, "select", 6) == 0)
             o.changes = 0;
@@ -953,19 +957,19 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
 std::vector<ColumnInfo> describe(sqlite3* db, const std::string& dbName, const std::string& tableName, bool view) {
     std::vector<ColumnInfo> list;
     bool full = pragmaInt(db, "full_column_names") == 1;
-    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
+    if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
     std::string sql = "select * from " + tableName + ";";
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
-    if (full) sqlite3_exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+    if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return list;
-    for (int col = 0; col < sqlite3_column_count(s); col++) {
-        const char* name = sqlite3_column_name(s, col);
+    for (int col = 0; col < coreplayer::sqlite().column_count(s); col++) {
+        const char* name = coreplayer::sqlite().column_name(s, col);
         if (!name) continue;
         const char* type = nullptr;
         const char* collation = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (!view && sqlite3_table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
+        if (!view && coreplayer::sqlite().table_column_metadata(db, dbName.c_str(), tableName.c_str(), name, &type, &collation,
                                                    &notNull, &primaryKey, &autoIncrement) != SQLITE_OK)
             continue;
         ColumnInfo info;
@@ -980,7 +984,7 @@ std::vector<ColumnInfo> describe(sqlite3* db, const std::string& dbName, const s
         info.autoIncrement = !view && autoIncrement == 1;
         list.push_back(std::move(info));
     }
-    sqlite3_finalize(s);
+    coreplayer::sqlite().finalize(s);
     return list;
 }
 
@@ -989,12 +993,12 @@ Outcome doSchema(Connection& c, int32_t ticket, const std::string& query, const 
     sqlite3* db = c.db.load();
     if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
     sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v2(db, query.c_str(), -1, &s, nullptr);
+    int rc = coreplayer::sqlite().prepare_v2(db, query.c_str(), -1, &s, nullptr);
     if (rc != SQLITE_OK) return failureOf(db, rc);
     Outcome o;
     o.shape = Outcome::kRows;
     o.described = true;
-    while (!cancelled(c, ticket) && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while (!cancelled(c, ticket) && (rc = coreplayer::sqlite().step(s)) == SQLITE_ROW) {
         o.hasRows = true;
         std::vector<Cell> row;
         for (int col = 0; col < 4; col++) row.push_back(cellOf(s, col));
@@ -1008,7 +1012,7 @@ Outcome doSchema(Connection& c, int32_t ticket, const std::string& query, const 
     }
     bool stopped = cancelled(c, ticket) || rc == SQLITE_INTERRUPT;
     if (!stopped && rc != SQLITE_DONE && rc != SQLITE_ROW) o = failureOf(db, rc);
-    sqlite3_finalize(s);
+    coreplayer::sqlite().finalize(s);
     if (stopped) return failure(4, "");
     return o;
 }
@@ -1029,7 +1033,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
     for (char ch : p) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
     for (char ch : name) quotedName += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
         return failureOf(db, rc);
@@ -1037,7 +1041,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
     if (keyed) {
         // A new attached file gets the codec's room in every page too.
         int reserve = 32;
-        sqlite3_file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
+        coreplayer::sqlite().file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
         c.attachedKeyed.push_back(p);
     }
     refreshStoreChecks(db);
@@ -1064,7 +1068,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     if (!db) return failure(1, "Database must be open to perform this operation.", 1002);
     if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
         return failure(102, "Unencrypted databases may not be reencrypted.");
-    if (!sqlite3_get_autocommit(db)) return failure(5, "database is locked");
+    if (!coreplayer::sqlite().get_autocommit(db)) return failure(5, "database is locked");
     // Every page written again under the new key into a new file, which
     // then takes the old one's place; the old file stays whole until then.
     std::string fresh = c.keyedPath + ".rekey";
@@ -1072,7 +1076,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     coreplayer::sqlCodecSetKey(fresh, key.data(), key.size());
     std::string quoted;
     for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-    int rc = sqlite3_exec(db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
+    int rc = coreplayer::sqlite().exec(db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
     // The new file is on the device before it replaces the old one.
     if (rc == SQLITE_OK && !syncPath(fresh, false)) rc = SQLITE_IOERR;
     if (rc != SQLITE_OK) {
@@ -1091,7 +1095,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
                            "; PRAGMA full_column_names = " + std::to_string(pragmaInt(db, "full_column_names")) +
                            "; PRAGMA cache_size = " + std::to_string(pragmaInt(db, "cache_size")) + ";";
     std::lock_guard<std::mutex> lock(c.handleMutex);
-    sqlite3_close_v2(db);
+    coreplayer::sqlite().close_v2(db);
     c.db = nullptr;
     coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
     bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
@@ -1102,23 +1106,23 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
         ::unlink(fresh.c_str());
     }
     sqlite3* reopened = nullptr;
-    rc = sqlite3_open_v2(c.keyedPath.c_str(), &reopened, c.flags, coreplayer::sqlCodecVfsName());
+    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, c.flags, coreplayer::sqlCodecVfsName());
     if (rc == SQLITE_OK) {
-        sqlite3_exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
-        sqlite3_exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
+        coreplayer::sqlite().exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+        coreplayer::sqlite().exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
         for (auto& row : attached) {
             std::string quoted;
             for (char ch : row[2]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
             std::string sql = "attach database '" + (row[2].empty() ? std::string(":memory:") : quoted) + "' as " +
                               quotedName(row[1]) + ";";
-            sqlite3_exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
+            coreplayer::sqlite().exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
         }
         prepareHandle(reopened, c);
     }
     if (rc != SQLITE_OK || !moved) {
-        Outcome f = failure(moved ? rc : 10, moved ? sqlite3_errmsg(reopened) : "disk I/O error");
+        Outcome f = failure(moved ? rc : 10, moved ? coreplayer::sqlite().errmsg(reopened) : "disk I/O error");
         if (rc != SQLITE_OK) {
-            sqlite3_close(reopened);
+            coreplayer::sqlite().close(reopened);
             c.finished = true;
             forgetKeys(c);
             return f;
@@ -1135,9 +1139,9 @@ Outcome doCancel(Connection& c) {
     sqlite3* db = c.db.load();
     Outcome o;
     o.shape = Outcome::kCancelled;
-    if (db && !sqlite3_get_autocommit(db)) {
+    if (db && !coreplayer::sqlite().get_autocommit(db)) {
         o.inTransaction = true;
-        if (c.worker) sqlite3_exec(db, "rollback;", nullptr, nullptr, nullptr);
+        if (c.worker) coreplayer::sqlite().exec(db, "rollback;", nullptr, nullptr, nullptr);
     }
     return o;
 }
@@ -1248,7 +1252,7 @@ Worker::Job noting(Connection& c, Worker::Job job) {
     return [&c, job](int32_t ticket) {
         Outcome o = job(ticket);
         if (sqlite3* db = c.db.load()) {
-            o.transactionAfter = !sqlite3_get_autocommit(db);
+            o.transactionAfter = !coreplayer::sqlite().get_autocommit(db);
             o.totalChangesAfter = totalChanges(db, c);
         }
         return o;
@@ -1325,9 +1329,9 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
     sqlite3* db = c->db.load();
     if (!db) return 0;
     switch (what) {
-    case 0: return sqlite3_get_autocommit(db) ? 0 : 1;
+    case 0: return coreplayer::sqlite().get_autocommit(db) ? 0 : 1;
     case 1: return totalChanges(db, *c);
-    case 2: return double(sqlite3_last_insert_rowid(db));
+    case 2: return double(coreplayer::sqlite().last_insert_rowid(db));
     case 3: return pragmaInt(db, "page_size");
     case 4: return pragmaInt(db, "cache_size");
     case 5: return pragmaInt(db, "auto_vacuum") == 1 ? 1 : 0;
@@ -1381,7 +1385,7 @@ void sql_finalize(MethodEnv* env, int32_t id, int32_t statement) {
     auto job = [c, statement](int32_t) {
         auto it = c->paging.find(statement);
         if (it != c->paging.end()) {
-            sqlite3_finalize(it->second);
+            coreplayer::sqlite().finalize(it->second);
             c->paging.erase(it);
         }
         Outcome o;
@@ -1395,7 +1399,7 @@ void sql_finalize(MethodEnv* env, int32_t id, int32_t statement) {
 
 bool sql_complete(MethodEnv*, String* sqlText) {
     std::string t = text(sqlText);
-    return sqlite3_complete(t.c_str()) != 0;
+    return coreplayer::sqlite().complete(t.c_str()) != 0;
 }
 
 ScriptObject* sql_attach(MethodEnv* env, int32_t id, String* name, String* path, ScriptObject* key) {
@@ -1435,7 +1439,7 @@ ScriptObject* sql_cancel(MethodEnv* env, int32_t id) {
         c->worker->cancelAll();
         {
             std::lock_guard<std::mutex> lock(c->handleMutex);
-            if (sqlite3* db = c->db.load()) sqlite3_interrupt(db);
+            if (sqlite3* db = c->db.load()) coreplayer::sqlite().interrupt(db);
         }
     }
     return perform(env, *c, [c](int32_t) { return doCancel(*c); });

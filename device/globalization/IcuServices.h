@@ -24,7 +24,10 @@ public:
                               const std::string& service, int32_t& status) override;
 };
 
-// Installs the engine for the script classes (once per process).
+// Installs the engine for the script classes (once per process). ICU and
+// the engine are in a module of their own, next to the program, opened when
+// a script class first asks: linking ICU made the dynamic loader map and
+// relocate it, and the shared C++ runtime it needs, at every start.
 void installIcuGlobalization();
 
 // The number scanner's character folding: spaces, signs, full-width forms

@@ -7,6 +7,8 @@
 #include <new>
 
 #include <JXRGlue.h>
+
+#include "render/bitmap/JxrLib.h"
 // The codec's headers define these as macros.
 #undef min
 #undef max
@@ -144,7 +146,8 @@ bool encodeJPEGXR(const SurfacePixels& surface, bool transparent, const SRECT& r
     if (!stream)
         return false;
     PKImageEncode* encoder = nullptr;
-    bool ok = PKImageEncode_Create_WMP(&encoder) == WMP_errSuccess;
+    const JxrLib* jxr = jxrLib();
+    bool ok = jxr && jxr->encodeCreate(&encoder) == WMP_errSuccess;
     if (ok) {
         ok = encoder->Initialize(encoder, stream, &params, sizeof(params)) == WMP_errSuccess;
         // An encoder that did not take the stream leaves it here.
@@ -156,7 +159,7 @@ bool encodeJPEGXR(const SurfacePixels& surface, bool transparent, const SRECT& r
     if (ok) {
         // The alpha plane is coded at the image's quality.
         encoder->WMP.wmiSCP_Alpha.uiDefaultQPIndex = params.uiDefaultQPIndex;
-        ok = encoder->SetPixelFormat(encoder, transparent ? GUID_PKPixelFormat32bppBGRA : GUID_PKPixelFormat24bppBGR) ==
+        ok = encoder->SetPixelFormat(encoder, transparent ? *jxr->format32bppBGRA : *jxr->format24bppBGR) ==
                  WMP_errSuccess &&
              encoder->SetSize(encoder, w, h) == WMP_errSuccess &&
              encoder->SetResolution(encoder, 72, 72) == WMP_errSuccess &&

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <JXRGlue.h>
+
+#include "render/bitmap/JxrLib.h"
 // The codec's headers define these as macros.
 #undef min
 #undef max
@@ -87,7 +89,7 @@ JpegXrImageReader::~JpegXrImageReader() { release(); }
 void JpegXrImageReader::release() {
     if (!decoder_) return;
     PKImageDecode* d = codec(decoder_);
-    PKImageDecode_Release(&d);
+    jxrLib()->decodeRelease(&d);
     decoder_ = nullptr;
 }
 
@@ -101,6 +103,8 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     release();
     if (!data_ || !isSignature(data_, length_)) return fail("not a JPEG XR file");
     if (!containerLooksSound(data_, length_)) return fail("a corrupt JPEG XR container");
+    // Opened here, before any child: a child's load would end with it.
+    if (!jxrLib()) return fail("no JPEG XR codec on this system");
     // The container parser also asserts on values no check here can list
     // ahead (found by fuzzing: a metadata entry of a type it does not
     // expect), so a child process opens the container first and only a
@@ -126,7 +130,7 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
     d->GetPixelFormat(d, &guid);
     PKPixelInfo info{};
     info.pGUIDPixFmt = &guid;
-    if (Failed(PixelFormatLookup(&info, LOOKUP_FORWARD))) return fail("an unknown JPEG XR pixel format");
+    if (Failed(jxrLib()->pixelFormatLookup(&info, LOOKUP_FORWARD))) return fail("an unknown JPEG XR pixel format");
     format_ = guid.Data4[7];
     colourFormat_ = info.cfColorFormat;
     bitDepth_ = info.bdBitDepth;
@@ -163,16 +167,16 @@ bool JpegXrImageReader::readHeader(bool* hasAlphaPlane) {
 // this process untouched.
 bool JpegXrImageReader::openContainer() {
     PKImageDecode* d = nullptr;
-    if (Failed(PKImageDecode_Create_WMP(&d)) || !d) return fail("no memory for a JPEG XR decoder");
+    if (Failed(jxrLib()->decodeCreate(&d)) || !d) return fail("no memory for a JPEG XR decoder");
     decoder_ = d;
     struct WMPStream* stream = nullptr;
     // The codec reads the memory stream only; it never writes to it.
-    if (Failed(CreateWS_Memory(&stream, const_cast<uint8_t*>(data_), length_)) || !stream)
+    if (Failed(jxrLib()->createMemoryStream(&stream, const_cast<uint8_t*>(data_), length_)) || !stream)
         return fail("no memory for a JPEG XR stream");
     d->fStreamOwner = 1;
     if (Failed(d->Initialize(d, stream))) {
         // Initialize did not take the stream over when it failed early.
-        if (!d->pStream) CloseWS_Memory(&stream);
+        if (!d->pStream) jxrLib()->closeMemoryStream(&stream);
         return fail("a corrupt JPEG XR container");
     }
     return true;

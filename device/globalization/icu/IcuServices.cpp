@@ -1083,9 +1083,10 @@ int IcuGlobalizationService::orderPreferredLocales(const std::vector<std::string
     return qeldevice::orderPreferredLocales(want, have, service, status);
 }
 
-void installIcuGlobalization() {
-    static IcuGlobalizationService service;
-    installGlobalizationService(&service);
-}
-
 } // namespace qeldevice
+
+// The entry of the ICU module that the host program opens at first use.
+extern "C" coreplayer::GlobalizationService* qel_icu_globalization_service() {
+    static qeldevice::IcuGlobalizationService service;
+    return &service;
+}
