@@ -66,9 +66,37 @@ public:
         parser.lineStyleMode = def->tag == 84 || def->tag == 83 ? 2 : 0;
         parser.windingRule = def->tag == 83 && (def->kindData.shape.flags & 4) != 0;
         parser.morphRatio = node.aux().ratio;
+        // A stage sink that kept this shape's drawing draws it itself.
+        RenderPaint* paint = ctx.paint;
+        RenderCaptureSink* sink = paint && paint->captureSink && paint->capture == paint->sinkCapture &&
+                                          !ctx.clipLayer && !paint->clipColourInUse() && !paint->clip &&
+                                          !paint->layers.depth
+                                      ? paint->captureSink
+                                      : nullptr;
+        KeptShapeQuery query;
+        if (sink) {
+            query.data = def->data;
+            query.length = def->dataLength;
+            query.tag = def->tag;
+            query.ratio = node.aux().ratio;
+            query.contentVersion = version;
+            query.aaFactor = ctx.aaFactor;
+            query.matrix = &ctx.matrix;
+            query.colorTransform = &ctx.colorTransform;
+            if (sink->keptShape(query, paint->capture->size()))
+                return;
+        }
         ShapeDrawing drawing;
         CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
-        LineStroker stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
+        struct Stroker final : LineStroker {
+            using LineStroker::LineStroker;
+            void emit(const SCURVE& c) override
+            {
+                stroked = true;
+                LineStroker::emit(c);
+            }
+            bool stroked = false;
+        } stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
         ShapeEdgeOptions options;
         options.allocator = ctx.allocator;
         options.contentVersion = version;
@@ -80,7 +108,12 @@ public:
             drawing.release(*ctx.allocator);
             return;
         }
+        const size_t before = sink ? paint->capture->size() : 0;
         ctx.addDrawing(drawing.edges, drawing.colours);
+        if (sink && paint->capture->size() == before + 1) {
+            query.strokes = stroker.stroked;
+            sink->filedShape(query, before);
+        }
     }
 };
 
@@ -1757,8 +1790,11 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
     std::vector<REdge*> captured;
-    if (options.capture)
+    if (options.capture) {
         paint.capture = &captured;
+        paint.captureSink = options.capture;
+        paint.sinkCapture = &captured;
+    }
     if (options.background && !options.capture)
         paint.addBackground(options.transparentBackground ? 0u : 0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();

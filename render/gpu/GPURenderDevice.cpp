@@ -54,12 +54,17 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t)
 {
+    // Kept meshes are moved from the pixels they were made in (v_pos, in
+    // which their fill coordinates are given) to where they are drawn.
     return "attribute vec2 a_position;\n"
            "uniform vec4 u_projection;\n"
+           "uniform vec4 u_move;\n"
+           "uniform vec2 u_moveOffset;\n"
            "varying vec2 v_pos;\n"
            "void main() {\n"
            "  v_pos = a_position;\n"
-           "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+           "  vec2 p = a_position.x * u_move.xy + a_position.y * u_move.zw + u_moveOffset;\n"
+           "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
            "}\n";
 }
 
@@ -147,7 +152,37 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     return s;
 }
 
-GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl) {}
+GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl)
+{
+    cache_.onRelease = [this](GPUKeptShape& s) { releaseKept(s); };
+}
+
+void GPURenderDevice::releaseKept(GPUKeptShape& shape)
+{
+    for (GPUKeptMesh& m : shape.meshes) {
+        if (deleteKept_) {
+            if (m.vertexBuffer)
+                gl_.DeleteBuffers(1, &m.vertexBuffer);
+            if (m.indexBuffer)
+                gl_.DeleteBuffers(1, &m.indexBuffer);
+        }
+        if (boundArray_ == m.vertexBuffer || boundElements_ == m.indexBuffer)
+            boundArray_ = boundElements_ = ~0u;
+        m.vertexBuffer = m.indexBuffer = 0;
+    }
+}
+
+void GPURenderDevice::bindBuffers(uint32_t vertices, uint32_t indices)
+{
+    if (boundArray_ != vertices) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, vertices);
+        boundArray_ = vertices;
+    }
+    if (boundElements_ != indices) {
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        boundElements_ = indices;
+    }
+}
 
 GPURenderDevice::~GPURenderDevice()
 {
@@ -160,6 +195,7 @@ GPURenderDevice::~GPURenderDevice()
 
 void GPURenderDevice::releaseGL()
 {
+    cache_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
     for (auto& r : ramps_)
@@ -180,6 +216,9 @@ void GPURenderDevice::contextLost()
     // context does nothing.
     for (auto& p : programs_)
         p.reset();
+    deleteKept_ = false;
+    cache_.clear();
+    deleteKept_ = true;
     ramps_.clear();
     frameTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
@@ -193,6 +232,7 @@ void GPURenderDevice::forgetState()
     current_ = -1;
     blend_ = -1;
     boundTexture_ = ~0u;
+    boundArray_ = boundElements_ = ~0u;
 }
 
 GLProgram* GPURenderDevice::program(int32_t kind)
@@ -230,6 +270,11 @@ bool GPURenderDevice::useProgram(int32_t kind)
         p->use();
         current_ = kind;
         p->setUniform4fv("u_projection", projection_, 1);
+        if (kind == kResolve) {
+            const float identity[4] = {1, 0, 0, 1};
+            p->setUniform4fv("u_move", identity, 1);
+            p->setUniform2f("u_moveOffset", 0, 0);
+        }
     }
     return true;
 }
@@ -337,9 +382,10 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
         gl_.GenBuffers(1, &vertexBuffer_);
     if (!indexBuffer_)
         gl_.GenBuffers(1, &indexBuffer_);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    boundArray_ = boundElements_ = ~0u;
+    bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.EnableVertexAttribArray(0);
+    cache_.beginFrame();
     return program(kSolid) != nullptr;
 }
 
@@ -363,9 +409,8 @@ bool GPURenderDevice::canDraw(RColor& c)
     }
 }
 
-uint32_t GPURenderDevice::rampTexture(const uint32_t* ramp)
+uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
 {
-    const uint64_t key = hashWords(ramp, 257);
     auto it = ramps_.find(key);
     if (it != ramps_.end()) {
         it->second.lastUse = frame_;
@@ -453,6 +498,7 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
 
 void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch)
 {
+    bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertexCount) * 8, mesh.vertices.data() + size_t(batch.firstVertex) * 2,
                    GL_STREAM_DRAW);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indexCount) * 2, mesh.indices.data() + batch.firstIndex,
@@ -460,9 +506,8 @@ void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& ba
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
-bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
+bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 {
-    RColor& c = *mesh.colour;
     if (!canDraw(c))
         return false;
     // Fill coordinates from stage pixels: rows (x, y, 1) of the mapping.
@@ -474,16 +519,17 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
         my[1] = float(m.d / 65536.0);
         my[2] = float(m.ty / translationScale);
     };
+    out = GPUMeshFill{};
     switch (c.kind) {
     case RColor::kSolid: {
-        if (!useProgram(kSolid))
-            return false;
         const WideColor& w = c.colour;
-        const float v[4] = {std::min(w.red, uint16_t(255)) / 255.0f, std::min(w.green, uint16_t(255)) / 255.0f,
-                            std::min(w.blue, uint16_t(255)) / 255.0f, std::min(w.alpha, uint16_t(255)) / 255.0f};
-        programs_[kSolid]->setUniform4fv("u_color", v, 1);
-        setBlend(w.alpha < 255);
-        break;
+        out.program = kSolid;
+        out.colour[0] = std::min(w.red, uint16_t(255)) / 255.0f;
+        out.colour[1] = std::min(w.green, uint16_t(255)) / 255.0f;
+        out.colour[2] = std::min(w.blue, uint16_t(255)) / 255.0f;
+        out.colour[3] = std::min(w.alpha, uint16_t(255)) / 255.0f;
+        out.blend = w.alpha < 255;
+        return true;
     }
     case RColor::kGradient: {
         RGradientFill* g = c.gradientFill();
@@ -491,56 +537,128 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
             c.buildCache();
         if (!g->ramp)
             return false;
-        const int32_t kind = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
-        const uint32_t ramp = rampTexture(g->ramp);
-        if (!useProgram(kind))
-            return false;
-        bindTexture(ramp);
-        GLProgram& p = *programs_[kind];
-        float mx[3], my[3];
-        rows(g->deviceToGradient, 256.0, mx, my);
-        p.setUniform3fv("u_mapX", mx, 1);
-        p.setUniform3fv("u_mapY", my, 1);
-        p.setUniform1i("u_ramp", 0);
+        out.program = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
+        out.ramp.assign(g->ramp, g->ramp + 257);
+        out.rampKey = hashWords(g->ramp, 257);
+        rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         const uint8_t spread = g->spreadMode();
-        p.setUniform1f("u_spread", spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f);
-        p.setUniform1f("u_focal", std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f));
+        out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
+        out.focal = std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f);
         bool opaque = true;
         for (int i = 0; i < 257 && opaque; ++i)
             opaque = (g->ramp[i] >> 24) == 0xff;
-        setBlend(!opaque);
-        break;
+        out.blend = !opaque;
+        return true;
     }
     case RColor::kBitmap: {
         RBitmapFill* f = c.bitmapFill();
-        const FrameTexture* t = bitmapTexture(f->bitmap, !(f->fillType & 2));
-        if (!t || !useProgram(kBitmap))
-            return false;
-        GLProgram& p = *programs_[kBitmap];
-        float mx[3], my[3];
-        rows(f->deviceToBitmap, 65536.0, mx, my);
-        p.setUniform3fv("u_mapX", mx, 1);
-        p.setUniform3fv("u_mapY", my, 1);
-        p.setUniform2f("u_size", float(t->width), float(t->height));
-        p.setUniform1f("u_repeat", (f->fillType & 1) ? 0.0f : 1.0f);
-        p.setUniform1i("u_texture", 0);
+        out.program = kBitmap;
+        out.bitmap = f->bitmap;
+        out.smooth = !(f->fillType & 2);
+        out.repeat = !(f->fillType & 1);
+        rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         const ColorTransform& ct = f->colorTransform;
-        p.setUniform1f("u_transform", ct.flags ? 1.0f : 0.0f);
-        if (ct.flags) {
-            const float mul[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
-            const float add[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
-            p.setUniform4fv("u_mul", mul, 1);
-            p.setUniform4fv("u_add", add, 1);
-        }
-        setBlend(true);
-        break;
+        out.transform = ct.flags != 0;
+        const float mul[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
+        const float add[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
+        std::memcpy(out.mul, mul, sizeof mul);
+        std::memcpy(out.add, add, sizeof add);
+        out.blend = true;
+        return true;
     }
     default:
         return false;
     }
+}
+
+bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
+{
+    uint32_t ramp = 0;
+    const FrameTexture* t = nullptr;
+    if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
+        if (f.ramp.size() != 257)
+            return false;
+        ramp = rampTexture(f.rampKey, f.ramp.data());
+    } else if (f.program == kBitmap) {
+        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
+            return false;
+    } else if (f.program != kSolid) {
+        return false;
+    }
+    if (!useProgram(f.program))
+        return false;
+    GLProgram& p = *programs_[f.program];
+    p.setUniform4fv("u_move", move, 1);
+    p.setUniform2f("u_moveOffset", move[4], move[5]);
+    switch (f.program) {
+    case kSolid:
+        p.setUniform4fv("u_color", f.colour, 1);
+        break;
+    case kBitmap:
+        p.setUniform3fv("u_mapX", f.mapX, 1);
+        p.setUniform3fv("u_mapY", f.mapY, 1);
+        p.setUniform2f("u_size", float(t->width), float(t->height));
+        p.setUniform1f("u_repeat", f.repeat ? 1.0f : 0.0f);
+        p.setUniform1i("u_texture", 0);
+        p.setUniform1f("u_transform", f.transform ? 1.0f : 0.0f);
+        if (f.transform) {
+            p.setUniform4fv("u_mul", f.mul, 1);
+            p.setUniform4fv("u_add", f.add, 1);
+        }
+        break;
+    default:
+        bindTexture(ramp);
+        p.setUniform3fv("u_mapX", f.mapX, 1);
+        p.setUniform3fv("u_mapY", f.mapY, 1);
+        p.setUniform1i("u_ramp", 0);
+        p.setUniform1f("u_spread", f.spread);
+        p.setUniform1f("u_focal", f.focal);
+        break;
+    }
+    setBlend(f.blend);
+    return true;
+}
+
+bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
+{
+    GPUMeshFill f;
+    static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    if (!describeFill(*mesh.colour, f) || !setupFill(f, kIdentity))
+        return false;
     for (const GPUTriangleBatch& b : mesh.batches) {
         upload(mesh, b);
         gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
+    }
+    return true;
+}
+
+bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
+{
+    for (GPUKeptMesh& m : shape.meshes) {
+        if (m.indices.empty())
+            continue;
+        if (!setupFill(m.fill, move))
+            return false;
+        if (!m.vertexBuffer) {
+            gl_.GenBuffers(1, &m.vertexBuffer);
+            gl_.GenBuffers(1, &m.indexBuffer);
+            bindBuffers(m.vertexBuffer, m.indexBuffer);
+            gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(float)), m.vertices.data(),
+                           GL_STATIC_DRAW);
+            gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint16_t)), m.indices.data(),
+                           GL_STATIC_DRAW);
+            if (gl_.GetError() == GL_OUT_OF_MEMORY) {
+                releaseKept(shape);
+                return false;
+            }
+        }
+        bindBuffers(m.vertexBuffer, m.indexBuffer);
+        for (const GPUTriangleBatch& b : m.batches) {
+            gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8,
+                                    reinterpret_cast<const void*>(uintptr_t(b.firstVertex) * 8));
+            gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(b.firstIndex) * 2));
+        }
     }
     return true;
 }
@@ -566,6 +684,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     const float w = float(width_), h = float(height_);
     const float quad[8] = {0, 0, w, 0, 0, h, w, h};
     const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);

@@ -17,6 +17,7 @@
 
 #include "player/kit/ListenerList.h"
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUShapeCache.h"
 
 namespace coreplayer {
 
@@ -49,6 +50,12 @@ public:
     bool canDraw(RColor& colour);
     // Draws one mesh with its colour's fill. False: the fill cannot be drawn.
     bool drawMesh(const GPUFillMesh& mesh);
+    // The colour's fill as program parameters (false: cannot be drawn).
+    bool describeFill(RColor& colour, GPUMeshFill& out);
+    // Draws a kept shape's meshes, their pixels mapped by move (a, b, c, d,
+    // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
+    bool drawKept(GPUKeptShape& shape, const float move[6]);
+    GPUShapeCache& shapeCache() { return cache_; }
     // Filters the supersampled stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
     bool endFrame(uint32_t windowFramebuffer);
@@ -89,12 +96,15 @@ private:
     GLProgram* program(int32_t kind);
     bool useProgram(int32_t kind);
     void setBlend(bool on);
-    uint32_t rampTexture(const uint32_t* ramp);
+    uint32_t rampTexture(uint64_t key, const uint32_t* ramp);
     const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
     bool makeTarget(int32_t width, int32_t height);
     void releaseTarget();
     void bindTexture(uint32_t name);
     void upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch);
+    bool setupFill(const GPUMeshFill& fill, const float move[6]);
+    void bindBuffers(uint32_t vertices, uint32_t indices);
+    void releaseKept(GPUKeptShape& shape);
 
     const GLApi& gl_;
     std::unique_ptr<GLProgram> programs_[kPrograms];
@@ -113,6 +123,9 @@ private:
     std::unordered_map<uint64_t, Ramp> ramps_;
     std::unordered_map<const void*, FrameTexture> frameTextures_;
     int32_t programsBuilt_ = 0, rampsUploaded_ = 0, texturesUploaded_ = 0;
+    uint32_t boundArray_ = ~0u, boundElements_ = ~0u;
+    bool deleteKept_ = true; // false while the context is lost
+    GPUShapeCache cache_;
 };
 
 } // namespace coreplayer

@@ -29,6 +29,8 @@ struct GPUStageStatistics {
     uint64_t drawingsRefused = 0; // over the tessellation limits
     uint64_t meshes = 0;
     uint64_t triangles = 0;
+    uint64_t tessellations = 0; // drawings tessellated
+    uint64_t keptDraws = 0;     // shapes drawn from the shape cache
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -47,6 +49,28 @@ public:
 
 private:
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
+    bool keptShape(const KeptShapeQuery& shape, size_t position) override;
+    void filedShape(const KeptShapeQuery& shape, size_t position) override;
+    // The key bytes of a shape in key_; false when it cannot be kept.
+    bool shapeKey(const KeptShapeQuery& shape);
+
+    // What the frame asked of the cache, in filing order: a kept shape to
+    // draw before the drawing at position, or the drawing at position to
+    // keep.
+    struct Pending {
+        size_t position = 0;
+        GPUKeptShape* kept = nullptr; // null: keep the drawing
+        float move[6] = {};
+        std::vector<uint8_t> key;
+        uint64_t hash = 0;
+        double linear[4] = {};
+        double tx = 0, ty = 0;
+        int32_t units = 1;
+        bool strokes = false;
+    };
+    void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes);
+    std::vector<Pending> pending_;
+    std::vector<uint8_t> key_;
 
     std::unique_ptr<GPURenderDevice> device_;
     const GLDisplay* display_ = nullptr;
