@@ -113,10 +113,19 @@ bool GPUStagePass::shapeKey(const KeptShapeQuery& q)
     return true;
 }
 
+void GPUStagePass::appendLinear(const MATRIX& m)
+{
+    double l[4];
+    linearOf(m, l);
+    append(key_, l);
+}
+
 bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
 {
     if (!device_ || !shapeKey(q))
         return false;
+    if (stroked_.count(GPUShapeCache::hashKey(key_.data(), key_.size())))
+        appendLinear(*q.matrix);
     GPUKeptShape* kept =
         device_->shapeCache().find(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
     if (!kept)
@@ -162,6 +171,14 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
 {
     if (!device_ || !shapeKey(q))
         return;
+    if (q.strokes) {
+        // Kept per linear part: a stroke's outline does not scale with its
+        // shape everywhere (hairlines, strokes that do not scale).
+        if (stroked_.size() >= kMaxStroked)
+            stroked_.clear();
+        stroked_.insert(GPUShapeCache::hashKey(key_.data(), key_.size()));
+        appendLinear(*q.matrix);
+    }
     Pending p;
     p.position = position;
     p.key = key_;

@@ -12,6 +12,7 @@
 // never shows a half-drawn stage.
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "player/View.h"
@@ -71,6 +72,10 @@ private:
     void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes);
     std::vector<Pending> pending_;
     std::vector<uint8_t> key_;
+    void appendLinear(const MATRIX& m);
+    // The shapes (keys without the matrix) whose drawings hold strokes.
+    static constexpr size_t kMaxStroked = 65536;
+    std::unordered_set<uint64_t> stroked_;
 
     std::unique_ptr<GPURenderDevice> device_;
     const GLDisplay* display_ = nullptr;
