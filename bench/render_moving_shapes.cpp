@@ -4,7 +4,7 @@
 // one shape of 1,000 moving, where the dirty region is small, and one of
 // them turning in 3D (its projected area redrawn each frame). The same
 // stage in render mode gpu on the host's EGL device (llvmpipe without a
-// GPU): every frame the GPU renderer tessellates and draws all of it.
+// GPU): the shapes come from the GPU renderer's shape cache, moved.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -204,6 +204,7 @@ void BM_AllShapesMoveGPU(benchmark::State& state)
         return;
     }
     int frame = 0;
+    const GPUStageStatistics start = pass.statistics();
     for (auto _ : state) {
         moveShapes(list, ++frame, 1);
         if (!pass.drawStageInto(list, display)) {
@@ -214,6 +215,10 @@ void BM_AllShapesMoveGPU(benchmark::State& state)
     }
     state.counters["shapes"] = kShapes;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
+    // Per frame: drawings tessellated, and shapes drawn from the shape cache.
+    const double frames = frame > 0 ? frame : 1;
+    state.counters["tessellated"] = double(pass.statistics().tessellations - start.tessellations) / frames;
+    state.counters["kept"] = double(pass.statistics().keptDraws - start.keptDraws) / frames;
 }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
