@@ -52,17 +52,20 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 } // namespace
 
-std::string GPURenderDevice::vertexSource(int32_t)
+std::string GPURenderDevice::vertexSource(int32_t kind)
 {
     // Kept meshes are moved from the pixels they were made in (v_pos, in
     // which their fill coordinates are given) to where they are drawn.
-    return "attribute vec2 a_position;\n"
+    // Solid colours come with their vertices (runs of solid meshes are
+    // drawn together).
+    const bool solid = kind == kSolid;
+    return std::string("attribute vec2 a_position;\n") + (solid ? "attribute vec4 a_color;\nvarying vec4 v_color;\n" : "") +
            "uniform vec4 u_projection;\n"
            "uniform vec4 u_move;\n"
            "uniform vec2 u_moveOffset;\n"
            "varying vec2 v_pos;\n"
            "void main() {\n"
-           "  v_pos = a_position;\n"
+           "  v_pos = a_position;\n" + (solid ? "  v_color = a_color;\n" : "") +
            "  vec2 p = a_position.x * u_move.xy + a_position.y * u_move.zw + u_moveOffset;\n"
            "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
            "}\n";
@@ -73,7 +76,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     std::string s = kPrecision;
     switch (kind) {
     case kSolid:
-        s += "uniform vec4 u_color;\nvoid main() {\n  vec4 cur_color = u_color;\n  gl_FragColor = cur_color;\n}\n";
+        s += "varying vec4 v_color;\nvoid main() {\n  vec4 cur_color = v_color;\n  gl_FragColor = cur_color;\n}\n";
         break;
     case kLinear:
         s += kGradientHead;
@@ -252,7 +255,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     ++programsBuilt_;
     if (kind == kResolve)
         resolveFactor_ = samples_;
-    if (!p->compileAndLink({AttributeName{0, "a_position"}}) || p->program() == 0) {
+    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}}) || p->program() == 0) {
         programFailed_[kind] = true;
         return nullptr;
     }
@@ -270,7 +273,7 @@ bool GPURenderDevice::useProgram(int32_t kind)
         p->use();
         current_ = kind;
         p->setUniform4fv("u_projection", projection_, 1);
-        if (kind == kResolve) {
+        if (kind == kResolve || kind == kSolid) {
             const float identity[4] = {1, 0, 0, 1};
             p->setUniform4fv("u_move", identity, 1);
             p->setUniform2f("u_moveOffset", 0, 0);
@@ -340,6 +343,9 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
 {
+    run_.clear();
+    runIndices_.clear();
+    runVertices_ = 0;
     if (width <= 0 || height <= 0)
         return false;
     ++frame_;
@@ -582,18 +588,16 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
     } else if (f.program == kBitmap) {
         if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
             return false;
-    } else if (f.program != kSolid) {
-        return false;
+    } else {
+        return false; // solid meshes go through appendSolid
     }
+    flushSolid();
     if (!useProgram(f.program))
         return false;
     GLProgram& p = *programs_[f.program];
     p.setUniform4fv("u_move", move, 1);
     p.setUniform2f("u_moveOffset", move[4], move[5]);
     switch (f.program) {
-    case kSolid:
-        p.setUniform4fv("u_color", f.colour, 1);
-        break;
     case kBitmap:
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
@@ -619,11 +623,68 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
     return true;
 }
 
+void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount,
+                                  const float m[6], const float colour[4])
+{
+    if (runVertices_ + count > TessellationLimits::kMaxBatchVertices)
+        flushSolid();
+    uint8_t rgba[4];
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = uint8_t(std::lround(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
+    const size_t at = run_.size();
+    run_.resize(at + size_t(count) * 12);
+    uint8_t* out = run_.data() + at;
+    for (uint32_t i = 0; i < count; ++i, out += 12) {
+        const float x = xy[2 * i], y = xy[2 * i + 1];
+        const float p[2] = {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+        std::memcpy(out, p, 8);
+        std::memcpy(out + 8, rgba, 4);
+    }
+    const uint16_t base = uint16_t(runVertices_);
+    for (uint32_t i = 0; i < indexCount; ++i)
+        runIndices_.push_back(uint16_t(base + indices[i]));
+    runVertices_ += count;
+}
+
+bool GPURenderDevice::flushSolid()
+{
+    if (runIndices_.empty()) {
+        run_.clear();
+        runVertices_ = 0;
+        return true;
+    }
+    const bool ok = useProgram(kSolid);
+    if (ok) {
+        // Opaque colours over anything with this blending are themselves.
+        setBlend(true);
+        bindBuffers(vertexBuffer_, indexBuffer_);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(run_.size()), run_.data(), GL_STREAM_DRAW);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(runIndices_.size() * 2), runIndices_.data(), GL_STREAM_DRAW);
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
+        gl_.EnableVertexAttribArray(1);
+        gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<const void*>(uintptr_t(8)));
+        gl_.DrawElements(GL_TRIANGLES, GLsizei(runIndices_.size()), GL_UNSIGNED_SHORT, nullptr);
+        gl_.DisableVertexAttribArray(1);
+    }
+    run_.clear();
+    runIndices_.clear();
+    runVertices_ = 0;
+    return ok;
+}
+
 bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
 {
     GPUMeshFill f;
     static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
-    if (!describeFill(*mesh.colour, f) || !setupFill(f, kIdentity))
+    if (!describeFill(*mesh.colour, f))
+        return false;
+    if (f.program == kSolid) {
+        for (const GPUTriangleBatch& b : mesh.batches)
+            appendSolid(mesh.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount, mesh.indices.data() + b.firstIndex,
+                        b.indexCount, kIdentity, f.colour);
+        return true;
+    }
+    if (!setupFill(f, kIdentity))
         return false;
     for (const GPUTriangleBatch& b : mesh.batches) {
         upload(mesh, b);
@@ -637,6 +698,13 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
     for (GPUKeptMesh& m : shape.meshes) {
         if (m.indices.empty())
             continue;
+        if (m.fill.program == kSolid) {
+            // Few vertices: moved on the CPU and drawn with the run.
+            for (const GPUTriangleBatch& b : m.batches)
+                appendSolid(m.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount, m.indices.data() + b.firstIndex,
+                            b.indexCount, move, m.fill.colour);
+            continue;
+        }
         if (!setupFill(m.fill, move))
             return false;
         if (!m.vertexBuffer) {
@@ -665,6 +733,8 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
 
 bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
+    if (!flushSolid())
+        return false;
     for (auto& t : frameTextures_)
         if (t.second.texture) {
             if (boundTexture_ == t.second.texture)

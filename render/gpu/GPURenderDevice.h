@@ -105,6 +105,14 @@ private:
     bool setupFill(const GPUMeshFill& fill, const float move[6]);
     void bindBuffers(uint32_t vertices, uint32_t indices);
     void releaseKept(GPUKeptShape& shape);
+    // Solid meshes of the frame go into one run (positions moved, colours
+    // per vertex) drawn with one call, until another fill comes.
+    void appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount, const float move[6],
+                     const float colour[4]);
+    bool flushSolid();
+    std::vector<uint8_t> run_;
+    std::vector<uint16_t> runIndices_;
+    uint32_t runVertices_ = 0;
 
     const GLApi& gl_;
     std::unique_ptr<GLProgram> programs_[kPrograms];

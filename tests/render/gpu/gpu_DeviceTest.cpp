@@ -194,7 +194,8 @@ TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
 // A shape the cache keeps: drawn where it was made, then moved by whole
 // pixels (the picture moves with it, its gradient too) and turned a quarter
 // (the square lands where the turn puts it); the frames after the first
-// upload nothing, build nothing and take few calls a mesh. Released GL
+// upload only the run of solid meshes, build nothing and take few calls a
+// mesh. Released GL
 // objects are made again on the next draw.
 TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
 {
@@ -229,7 +230,9 @@ TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
     expectPicture(pixels, 1, 3);
     EXPECT_EQ(d.programsBuilt(), programs);
     EXPECT_EQ(d.rampsUploaded(), ramps);
-    EXPECT_EQ(g_uploads - uploads, 2); // the filter-down quad alone
+    // The solid run (two squares moved on the CPU, one call) and the
+    // filter-down quad; the gradient draws from its buffers.
+    EXPECT_EQ(g_uploads - uploads, 4);
     EXPECT_LE(calls, int64_t(12 * meshes.size()));
     // A quarter turn about (32, 32): (x, y) -> (64 - y, x).
     const float turned[6] = {0, 1, -1, 0, 64, 0};
