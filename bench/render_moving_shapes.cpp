@@ -26,6 +26,7 @@
 #include "player/movie/SObject.h"
 #include "render/raster/PoolBandExecutor.h"
 #include "tests/support/MovieWriter.h"
+#include "tests/support/ProcessHeap.h"
 #include "tests/support/SwfWriter.h"
 
 using namespace coreplayer;
@@ -34,24 +35,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kShapes = 1000;
 
-struct Heap {
-    Heap()
-    {
-        QzGC::GCHeap::initGlobalLock();
-        if (!QzGC::GCHeap::getHeap()) {
-            QzGC::GCHeapConfig c;
-            c.initialSize = 64;
-            c.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-            QzGC::GCHeap::init(c);
-            owned = true;
-        }
-    }
-    ~Heap()
-    {
-        if (owned) QzGC::GCHeap::destroy();
-    }
-    bool owned = false;
-};
+using Heap = qeltest::ProcessHeap;
 
 std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
 {
@@ -89,13 +73,7 @@ std::string writeMovie()
         m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
     }
     m.showFrame();
-    std::vector<uint8_t> bytes = m.build();
-    std::string path = "/tmp/qel-bench-render-" + std::to_string(getpid()) + ".swf";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    return path;
+    return qeltest::writeTempMovie(m.build(), "qel-bench-render");
 }
 
 void moveShapes(DisplayList& list, int frame, int every)

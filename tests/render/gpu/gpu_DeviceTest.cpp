@@ -108,6 +108,14 @@ protected:
         s.polygon({{0, 40}, {64, 40}, {64, 56}, {0, 56}}, g, 1);
     }
 
+    // The three shapes' meshes.
+    bool tessellated(EdgeSet& s, std::vector<GPUFillMesh>& meshes)
+    {
+        build(s);
+        EdgeTessellator t;
+        return t.tessellate(s.head(), 1.0, meshes);
+    }
+
     // One frame of the meshes; the pixels read back (0xAARRGGBB, top row
     // first) and the GL calls the meshes took.
     // kept: the shape drawn (moved by move) in place of the meshes.
@@ -170,10 +178,8 @@ protected:
 TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
 {
     EdgeSet s;
-    build(s);
-    EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
-    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_TRUE(tessellated(s, meshes));
     ASSERT_EQ(meshes.size(), 3u);
     GPURenderDevice d(gl_, nullptr);
     std::vector<uint32_t> pixels;
@@ -195,15 +201,12 @@ TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
 // pixels (the picture moves with it, its gradient too) and turned a quarter
 // (the square lands where the turn puts it); the frames after the first
 // upload only the run of solid meshes, build nothing and take few calls a
-// mesh. Released GL
-// objects are made again on the next draw.
+// mesh. The kept shapes go with the context.
 TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
 {
     EdgeSet s;
-    build(s);
-    EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
-    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_TRUE(tessellated(s, meshes));
     GPURenderDevice d(gl_, nullptr);
     auto kept = std::make_unique<GPUKeptShape>();
     for (const GPUFillMesh& m : meshes) {
@@ -249,10 +252,8 @@ TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
 TEST_F(GPUDeviceTest, ReleasedObjectsAreBuiltAgain)
 {
     EdgeSet s;
-    build(s);
-    EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
-    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_TRUE(tessellated(s, meshes));
     GPURenderDevice d(gl_, nullptr);
     std::vector<uint32_t> pixels;
     frame(d, meshes, pixels);

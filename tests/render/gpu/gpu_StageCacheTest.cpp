@@ -8,14 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "gc/GCHeap.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "player/CorePlayer.h"
 #include "player/View.h"
@@ -25,6 +22,7 @@
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
 #include "tests/support/MovieWriter.h"
+#include "tests/support/ProcessHeap.h"
 #include "tests/support/SwfWriter.h"
 
 using namespace coreplayer;
@@ -77,27 +75,14 @@ std::string writeMovie()
         m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
     }
     m.showFrame();
-    std::vector<uint8_t> bytes = m.build();
-    std::string path = "/tmp/qel-gpu-stage-cache-" + std::to_string(getpid()) + ".swf";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    return path;
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-cache");
 }
 
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QzGC::GCHeap::initGlobalLock();
-        if (!QzGC::GCHeap::getHeap()) {
-            QzGC::GCHeapConfig c;
-            c.initialSize = 64;
-            c.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-            QzGC::GCHeap::init(c);
-            ownHeap_ = true;
-        }
+        heap_ = std::make_unique<qeltest::ProcessHeap>();
         setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 0);
         std::string error;
         auto device = qelapp::EGLDevice::create(error);
@@ -121,8 +106,7 @@ protected:
         display_.reset();
         view_.reset();
         player_.reset();
-        if (ownHeap_)
-            QzGC::GCHeap::destroy();
+        heap_.reset();
     }
 
     std::vector<uint8_t> draw(GPUStagePass& pass)
@@ -189,7 +173,7 @@ protected:
     DisplayList* list_ = nullptr;
     std::unique_ptr<View> view_;
     std::unique_ptr<GLGPUDisplay> display_;
-    bool ownHeap_ = false;
+    std::unique_ptr<qeltest::ProcessHeap> heap_;
 };
 
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
