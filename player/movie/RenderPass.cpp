@@ -69,7 +69,8 @@ public:
         // A stage sink that kept this shape's drawing draws it itself.
         RenderPaint* paint = ctx.paint;
         RenderCaptureSink* sink = paint && paint->captureSink && paint->capture == paint->sinkCapture &&
-                                          !ctx.clipLayer && !paint->clipColourInUse() && !paint->clip &&
+                                          !ctx.clipLayer && !paint->clipColourInUse() &&
+                                          (!paint->clip || paint->captureClipRect(paint->clip)) &&
                                           !paint->layers.depth
                                       ? paint->captureSink
                                       : nullptr;
@@ -83,6 +84,7 @@ public:
             query.aaFactor = ctx.aaFactor;
             query.matrix = &ctx.matrix;
             query.colorTransform = &ctx.colorTransform;
+            query.clip = paint->clip ? paint->captureClipRect(paint->clip) : nullptr;
             if (sink->keptShape(query, paint->capture->size()))
                 return;
         }
@@ -422,14 +424,48 @@ RColor* RenderPaint::beginClip()
     return saved;
 }
 
+RColor* RenderPaint::captureRectClip(const SRECT& deviceRect)
+{
+    SRECT r = deviceRect;
+    if (clip) {
+        const SRECT* outer = captureClipRect(clip);
+        if (!outer)
+            return nullptr;
+        r = SRECT{std::max(r.xmin, outer->xmin), std::min(r.xmax, outer->xmax), std::max(r.ymin, outer->ymin),
+                  std::min(r.ymax, outer->ymax)};
+        if (r.xmin > r.xmax)
+            r.xmax = r.xmin;
+        if (r.ymin > r.ymax)
+            r.ymax = r.ymin;
+    }
+    clipColours_.push_back(std::make_unique<RColor>(&raster_));
+    RColor* c = clipColours_.back().get();
+    c->setKind(RColor::kClip);
+    rectClips_.emplace_back(c, r);
+    return c;
+}
+
+const SRECT* RenderPaint::captureClipRect(const RColor* c) const
+{
+    for (const auto& [colour, rect] : rectClips_)
+        if (colour == c)
+            return &rect;
+    return nullptr;
+}
+
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
     if (capture) {
-        if (filingClip_ || clip || layers.depth)
+        const bool sink = capture == sinkCapture;
+        const SRECT* rect = clip && sink ? captureClipRect(clip) : nullptr;
+        if (filingClip_ || (clip && !rect) || layers.depth)
             captureIncomplete = true;
         drawings_.push_back(ShapeDrawing{edges, colours});
-        if (edges)
+        if (edges) {
             capture->push_back(edges);
+            if (sink)
+                captureClips.push_back(rect ? *rect : SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty});
+        }
         return;
     }
     if (filingClip_ && edges) {
@@ -1114,6 +1150,16 @@ struct Visit {
     // A rectangle of the object's space as the current clip colour.
     void fileClipRect(const SRECT& r, const MATRIX& m)
     {
+        // Drawings handed to a stage sink are clipped by it to the rectangle.
+        if (paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() && MATRIX::getB(m) == 0 &&
+            MATRIX::getC(m) == 0) {
+            SRECT d;
+            MATRIX::transformRect(m, r, d);
+            if (RColor* c = paint.captureRectClip(d)) {
+                paint.clip = c;
+                return;
+            }
+        }
         RColor* saved = paint.beginClip();
         fileRect(r, m, nullptr);
         RColor* colour = paint.clipColourInUse();

@@ -84,6 +84,15 @@ public:
     // only while those lists are the ones filed into).
     RenderCaptureSink* captureSink = nullptr;
     std::vector<REdge*>* sinkCapture = nullptr;
+    // While the sink's lists are filed into, axis-aligned rectangular clips
+    // (scrollRects) are kept as rectangles in device units the sink clips
+    // to: one per edge list (empty: none).
+    std::vector<SRECT> captureClips;
+    // The clip colour standing for a device rectangle (the intersection with
+    // the current clip when that is one too; null when it is not).
+    RColor* captureRectClip(const SRECT& deviceRect);
+    // The rectangle of a clip colour made so, or null.
+    const SRECT* captureClipRect(const RColor* clip) const;
     // Set when something was filed while capturing that the edges and
     // colours alone do not show (a mask, a clip, a blend layer).
     bool captureIncomplete = false;
@@ -104,6 +113,7 @@ private:
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
+    std::vector<std::pair<const RColor*, SRECT>> rectClips_;
     bool clipShapeFiled_ = false;
 };
 
@@ -159,6 +169,7 @@ struct KeptShapeQuery {
     int32_t contentVersion = 0;
     int32_t aaFactor = 1;
     const MATRIX* matrix = nullptr; // object twips to device units
+    const SRECT* clip = nullptr;    // keptShape: the device rectangle it is clipped to (null: none)
     const ColorTransform* colorTransform = nullptr;
     bool strokes = false;           // filedShape: the drawing holds strokes
 };

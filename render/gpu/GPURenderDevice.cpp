@@ -372,6 +372,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.Viewport(0, 0, width * s, height * s);
     gl_.Disable(GL_SCISSOR_TEST);
+    scissor_ = false;
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_CULL_FACE);
@@ -672,6 +673,33 @@ bool GPURenderDevice::flushSolid()
     return ok;
 }
 
+void GPURenderDevice::setClip(const SRECT* r, double units)
+{
+    if (!r) {
+        if (scissor_) {
+            flushSolid();
+            gl_.Disable(GL_SCISSOR_TEST);
+            scissor_ = false;
+        }
+        return;
+    }
+    // Device units to pixels of the target (y up).
+    const double k = double(samples_) / (units > 0 ? units : 1);
+    const double limit = double(std::max(width_, height_)) * samples_;
+    auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), -1l, long(limit) + 1)); };
+    const int32_t x0 = px(r->xmin), x1 = px(r->xmax), y0 = px(r->ymin), y1 = px(r->ymax);
+    const int32_t h = height_ * samples_;
+    const int32_t rect[4] = {x0, h - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (scissor_ && std::memcmp(rect, scissorRect_, sizeof rect) == 0)
+        return;
+    flushSolid();
+    if (!scissor_)
+        gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(rect[0], rect[1], rect[2], rect[3]);
+    std::memcpy(scissorRect_, rect, sizeof rect);
+    scissor_ = true;
+}
+
 bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
 {
     GPUMeshFill f;
@@ -735,6 +763,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
     if (!flushSolid())
         return false;
+    setClip(nullptr, 1);
     for (auto& t : frameTextures_)
         if (t.second.texture) {
             if (boundTexture_ == t.second.texture)

@@ -18,6 +18,7 @@
 #include "player/kit/ListenerList.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUShapeCache.h"
+#include "render/raster/Geometry.h"
 
 namespace coreplayer {
 
@@ -56,6 +57,9 @@ public:
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);
     GPUShapeCache& shapeCache() { return cache_; }
+    // What is drawn next is clipped to the rectangle (device units of
+    // unitsPerPixel a pixel; null: not clipped).
+    void setClip(const SRECT* deviceRect, double unitsPerPixel);
     // Filters the supersampled stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
     bool endFrame(uint32_t windowFramebuffer);
@@ -113,6 +117,8 @@ private:
     std::vector<uint8_t> run_;
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;
+    bool scissor_ = false;
+    int32_t scissorRect_[4] = {};
 
     const GLApi& gl_;
     std::unique_ptr<GLProgram> programs_[kPrograms];

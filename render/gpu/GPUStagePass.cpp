@@ -159,6 +159,10 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     Pending p;
     p.position = position;
     p.kept = kept;
+    if (q.clip) {
+        p.clipped = true;
+        p.clip = *q.clip;
+    }
     const double units = q.aaFactor > 0 ? q.aaFactor : 1;
     const float move[6] = {float(d[0]), float(d[1]), float(d[2]), float(d[3]), float(tx / units), float(ty / units)};
     std::memcpy(p.move, move, sizeof move);
@@ -238,8 +242,11 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             const Pending& p = pending_[next];
             if (!p.kept && p.position == position)
                 break; // kept after the drawing is tessellated
-            if (p.kept && !device_->drawKept(*p.kept, p.move))
-                return false;
+            if (p.kept) {
+                device_->setClip(p.clipped ? &p.clip : nullptr, units);
+                if (!device_->drawKept(*p.kept, p.move))
+                    return false;
+            }
         }
         return true;
     };
@@ -249,6 +256,9 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             break;
         }
         ++stats_.tessellations;
+        const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
+                                                                                                 : nullptr;
+        device_->setClip(clip, units);
         if (!tessellator_.tessellate(edges[i], units, meshes_)) {
             ++stats_.drawingsRefused;
             frameOK_ = false;

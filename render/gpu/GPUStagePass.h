@@ -68,6 +68,8 @@ private:
         double tx = 0, ty = 0;
         int32_t units = 1;
         bool strokes = false;
+        bool clipped = false;
+        SRECT clip{0, 0, 0, 0}; // device units
     };
     void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes);
     std::vector<Pending> pending_;
