@@ -45,6 +45,64 @@ private:
     int version_;
 };
 
+// The stage sink that may keep drawings, while its lists are filed into
+// and nothing is being filed that it cannot take (null otherwise).
+RenderCaptureSink* keepingSink(RenderPaint* paint)
+{
+    return paint && paint->captureSink && paint->capture == paint->sinkCapture && !paint->clipColourInUse() &&
+                   (!paint->clip || paint->captureClipRect(paint->clip)) && !paint->layers.depth
+               ? paint->captureSink
+               : nullptr;
+}
+RenderCaptureSink* keepingSink(RenderPaint& paint) { return keepingSink(&paint); }
+
+template <typename T>
+void appendBytes(std::vector<uint8_t>& out, const T& v)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + sizeof v);
+}
+
+// The content of a drawing command list as key bytes: its records with
+// the gradients and paths they refer to. False for lists whose drawing
+// depends on more than that (bitmaps, shaders, triangles). strokes: it has
+// line styles.
+bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& strokes)
+{
+    out.clear();
+    strokes = false;
+    const uint8_t tag[4] = {'G', 'R', 'P', 'H'};
+    out.insert(out.end(), tag, tag + 4);
+    const uint32_t* r = g.firstRecord();
+    for (uint32_t i = 0; r && i < g.recordCount && out.size() < (size_t(1) << 24); ++i, r = GraphicsCommands::nextRecord(r)) {
+        const uint8_t kind = GraphicsCommands::recordKind(r);
+        const uint8_t size = GraphicsCommands::recordSize(r);
+        if (size == 0 || kind == GraphicsCommands::kBitmapFill || kind == GraphicsCommands::kShaderFill ||
+            kind == GraphicsCommands::kTriangleBatch)
+            return false;
+        if (kind == GraphicsCommands::kMarker || kind == GraphicsCommands::kUnused)
+            break;
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(r), reinterpret_cast<const uint8_t*>(r + size));
+        if (kind == GraphicsCommands::kLineStyle)
+            strokes = true;
+        if (kind == GraphicsCommands::kGradientFill) {
+            appendBytes(out, g.gradientMatrix(r));
+            appendBytes(out, g.gradientRecord(r));
+        } else if (kind == GraphicsCommands::kPathBatch) {
+            const GraphicsPathData* d = g.pathStore();
+            const PathRange p = GraphicsCommands::pathRange(r);
+            if (!d || p.firstCommand < 0 || p.endCommand > int32_t(d->commands.size()) || p.firstData < 0 ||
+                p.endData > int32_t(d->data.size()) || p.firstCommand > p.endCommand || p.firstData > p.endData)
+                return false;
+            const auto* c = reinterpret_cast<const uint8_t*>(d->commands.data() + p.firstCommand);
+            out.insert(out.end(), c, c + size_t(p.endCommand - p.firstCommand) * sizeof(int32_t));
+            const auto* v = reinterpret_cast<const uint8_t*>(d->data.data() + p.firstData);
+            out.insert(out.end(), v, v + size_t(p.endData - p.firstData) * sizeof(float));
+        }
+    }
+    return out.size() < (size_t(1) << 24);
+}
+
 // Shapes and morph shapes: fills and strokes from the character's records.
 class ShapeDrawer final : public RenderNodeDrawer {
 public:
@@ -68,12 +126,7 @@ public:
         parser.morphRatio = node.aux().ratio;
         // A stage sink that kept this shape's drawing draws it itself.
         RenderPaint* paint = ctx.paint;
-        RenderCaptureSink* sink = paint && paint->captureSink && paint->capture == paint->sinkCapture &&
-                                          !ctx.clipLayer && !paint->clipColourInUse() &&
-                                          (!paint->clip || paint->captureClipRect(paint->clip)) &&
-                                          !paint->layers.depth
-                                      ? paint->captureSink
-                                      : nullptr;
+        RenderCaptureSink* sink = !ctx.clipLayer ? keepingSink(paint) : nullptr;
         KeptShapeQuery query;
         if (sink) {
             query.data = def->data;
@@ -949,6 +1002,7 @@ struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
     int32_t aa;
+    std::vector<uint8_t> keyBytes; // a drawing command list's, for the stage sink
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
 
@@ -997,19 +1051,43 @@ struct Visit {
         ctx.allocator = &paint.allocator();
         ctx.paint = &paint;
         if (GraphicsCommands* g = node.aux().graphics) {
-            ShapeDrawing drawing;
-            CommandListOptions o;
-            o.raster = ctx.raster;
-            o.allocator = ctx.allocator;
-            o.matrix = t.matrix;
-            o.colorTransform = clipLayer ? nullptr : &ctx.colorTransform;
-            o.aaFactor = aa;
-            o.version = ctx.contentVersion;
-            drawCommandList(*g, drawing, o);
-            ctx.addDrawing(drawing.edges, drawing.colours);
+            // A stage sink may keep the drawing of the list (by its content).
+            RenderCaptureSink* sink = !clipLayer ? keepingSink(paint) : nullptr;
+            KeptShapeQuery query;
+            if (sink && graphicsKey(*g, keyBytes, query.strokes)) {
+                query.data = keyBytes.data();
+                query.length = int32_t(keyBytes.size());
+                query.contentVersion = ctx.contentVersion;
+                query.aaFactor = aa;
+                query.matrix = &t.matrix;
+                query.colorTransform = &ctx.colorTransform;
+                query.clip = paint.clip ? paint.captureClipRect(paint.clip) : nullptr;
+            } else {
+                sink = nullptr;
+            }
+            if (!sink || !sink->keptShape(query, paint.capture->size()))
+                fileGraphics(*g, t, ctx, sink, query);
         }
         if (RenderNodeDrawer* d = renderDrawer(node.characterKind))
             d->draw(node, ctx);
+    }
+
+    void fileGraphics(GraphicsCommands& g, const DrawTransformState& t, RenderNodeContext& ctx, RenderCaptureSink* sink,
+                      const KeptShapeQuery& query)
+    {
+        const size_t before = sink ? paint.capture->size() : 0;
+        ShapeDrawing drawing;
+        CommandListOptions o;
+        o.raster = ctx.raster;
+        o.allocator = ctx.allocator;
+        o.matrix = t.matrix;
+        o.colorTransform = ctx.clipLayer ? nullptr : &ctx.colorTransform;
+        o.aaFactor = aa;
+        o.version = ctx.contentVersion;
+        drawCommandList(g, drawing, o);
+        ctx.addDrawing(drawing.edges, drawing.colours);
+        if (sink && paint.capture->size() == before + 1)
+            sink->filedShape(query, before);
     }
 
     // Files the subtree of mask as the current clip colour's coverage; the
