@@ -5,11 +5,15 @@
 // pictures), but the drawings it files are taken before the rasteriser sees
 // them: each is tessellated into triangles per fill and drawn by the render
 // device into a supersampled target, which is filtered down into the window.
+// Shape characters and drawing-API lists are asked for first: one the
+// device's shape cache keeps is drawn from there, moved, and never built;
+// one built is kept after it was tessellated. Axis-aligned scrollRects clip
+// with the scissor.
 //
-// A frame that files something the pass cannot draw yet (masks and clip
-// layers, blend modes other than normal, shader and perspective fills) is
-// declined whole, and the software renderer draws it instead, so the window
-// never shows a half-drawn stage.
+// A frame that files something the pass cannot draw yet (masks, clip layers
+// and turned scrollRects, blend modes other than normal, shader and
+// perspective fills) is declined whole, and the software renderer draws it
+// instead, so the window never shows a half-drawn stage.
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
