@@ -135,7 +135,23 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kResolve: {
-        // Each window pixel is the mean of its factor x factor samples.
+        // Each window pixel is the mean of its factor x factor samples. With
+        // an even factor the target is sampled with linear filtering at the
+        // middle of each 2 x 2 block: one fetch gives the mean of four.
+        if (factor % 2 == 0) {
+            const std::string h = std::to_string(factor / 2);
+            s += "uniform sampler2D u_texture;\n"
+                 "uniform vec2 u_texel;\n"
+                 "void main() {\n"
+                 "  vec2 base = floor(gl_FragCoord.xy) * " + std::to_string(factor) + ".0;\n"
+                 "  vec4 sum = vec4(0.0);\n"
+                 "  for (int j = 0; j < " + h + "; j++)\n"
+                 "    for (int i = 0; i < " + h + "; i++)\n"
+                 "      sum += texture2D(u_texture, (base + 2.0 * vec2(float(i), float(j)) + 1.0) * u_texel);\n"
+                 "  vec4 cur_color = sum / " + std::to_string((factor / 2) * (factor / 2)) + ".0;\n"
+                 "  gl_FragColor = cur_color;\n}\n";
+            break;
+        }
         const std::string f = std::to_string(factor);
         s += "uniform sampler2D u_texture;\n"
              "uniform vec2 u_texel;\n"
@@ -329,6 +345,7 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    targetLinear_ = 0;
     gl_.GenFramebuffers(1, &framebuffer_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
@@ -779,6 +796,13 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     p.setUniform1i("u_texture", 0);
     p.setUniform2f("u_texel", 1.0f / float(targetWidth_), 1.0f / float(targetHeight_));
     bindTexture(colourTexture_);
+    const int32_t linear = samples_ % 2 == 0;
+    if (targetLinear_ != linear) {
+        const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        targetLinear_ = linear;
+    }
     setBlend(false);
     const float w = float(width_), h = float(height_);
     const float quad[8] = {0, 0, w, 0, 0, h, w, h};

@@ -118,6 +118,7 @@ private:
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;
     bool scissor_ = false;
+    int32_t targetLinear_ = 0; // the target is sampled with linear filtering
     int32_t scissorRect_[4] = {};
 
     const GLApi& gl_;
