@@ -4,7 +4,7 @@
 // one shape of 1,000 moving, where the dirty region is small, and one of
 // them turning in 3D (its projected area redrawn each frame). The same
 // stage in render mode gpu on the host's EGL device (llvmpipe without a
-// GPU): every frame the GPU renderer tessellates and draws all of it.
+// GPU): the shapes come from the GPU renderer's shape cache, moved.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -26,6 +26,7 @@
 #include "player/movie/SObject.h"
 #include "render/raster/PoolBandExecutor.h"
 #include "tests/support/MovieWriter.h"
+#include "tests/support/ProcessHeap.h"
 #include "tests/support/SwfWriter.h"
 
 using namespace coreplayer;
@@ -34,24 +35,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kShapes = 1000;
 
-struct Heap {
-    Heap()
-    {
-        QzGC::GCHeap::initGlobalLock();
-        if (!QzGC::GCHeap::getHeap()) {
-            QzGC::GCHeapConfig c;
-            c.initialSize = 64;
-            c.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-            QzGC::GCHeap::init(c);
-            owned = true;
-        }
-    }
-    ~Heap()
-    {
-        if (owned) QzGC::GCHeap::destroy();
-    }
-    bool owned = false;
-};
+using Heap = qeltest::ProcessHeap;
 
 std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
 {
@@ -89,13 +73,7 @@ std::string writeMovie()
         m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
     }
     m.showFrame();
-    std::vector<uint8_t> bytes = m.build();
-    std::string path = "/tmp/qel-bench-render-" + std::to_string(getpid()) + ".swf";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    return path;
+    return qeltest::writeTempMovie(m.build(), "qel-bench-render");
 }
 
 void moveShapes(DisplayList& list, int frame, int every)
@@ -204,6 +182,7 @@ void BM_AllShapesMoveGPU(benchmark::State& state)
         return;
     }
     int frame = 0;
+    const GPUStageStatistics start = pass.statistics();
     for (auto _ : state) {
         moveShapes(list, ++frame, 1);
         if (!pass.drawStageInto(list, display)) {
@@ -214,6 +193,10 @@ void BM_AllShapesMoveGPU(benchmark::State& state)
     }
     state.counters["shapes"] = kShapes;
     state.counters["samples"] = pass.device() ? pass.device()->supersample() : 0;
+    // Per frame: drawings tessellated, and shapes drawn from the shape cache.
+    const double frames = frame > 0 ? frame : 1;
+    state.counters["tessellated"] = double(pass.statistics().tessellations - start.tessellations) / frames;
+    state.counters["kept"] = double(pass.statistics().keptDraws - start.keptDraws) / frames;
 }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }

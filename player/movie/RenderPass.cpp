@@ -45,6 +45,64 @@ private:
     int version_;
 };
 
+// The stage sink that may keep drawings, while its lists are filed into
+// and nothing is being filed that it cannot take (null otherwise).
+RenderCaptureSink* keepingSink(RenderPaint* paint)
+{
+    return paint && paint->captureSink && paint->capture == paint->sinkCapture && !paint->clipColourInUse() &&
+                   (!paint->clip || paint->captureClipRect(paint->clip)) && !paint->layers.depth
+               ? paint->captureSink
+               : nullptr;
+}
+RenderCaptureSink* keepingSink(RenderPaint& paint) { return keepingSink(&paint); }
+
+template <typename T>
+void appendBytes(std::vector<uint8_t>& out, const T& v)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + sizeof v);
+}
+
+// The content of a drawing command list as key bytes: its records with
+// the gradients and paths they refer to. False for lists whose drawing
+// depends on more than that (bitmaps, shaders, triangles). strokes: it has
+// line styles.
+bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& strokes)
+{
+    out.clear();
+    strokes = false;
+    const uint8_t tag[4] = {'G', 'R', 'P', 'H'};
+    out.insert(out.end(), tag, tag + 4);
+    const uint32_t* r = g.firstRecord();
+    for (uint32_t i = 0; r && i < g.recordCount && out.size() < (size_t(1) << 24); ++i, r = GraphicsCommands::nextRecord(r)) {
+        const uint8_t kind = GraphicsCommands::recordKind(r);
+        const uint8_t size = GraphicsCommands::recordSize(r);
+        if (size == 0 || kind == GraphicsCommands::kBitmapFill || kind == GraphicsCommands::kShaderFill ||
+            kind == GraphicsCommands::kTriangleBatch)
+            return false;
+        if (kind == GraphicsCommands::kMarker || kind == GraphicsCommands::kUnused)
+            break;
+        out.insert(out.end(), reinterpret_cast<const uint8_t*>(r), reinterpret_cast<const uint8_t*>(r + size));
+        if (kind == GraphicsCommands::kLineStyle)
+            strokes = true;
+        if (kind == GraphicsCommands::kGradientFill) {
+            appendBytes(out, g.gradientMatrix(r));
+            appendBytes(out, g.gradientRecord(r));
+        } else if (kind == GraphicsCommands::kPathBatch) {
+            const GraphicsPathData* d = g.pathStore();
+            const PathRange p = GraphicsCommands::pathRange(r);
+            if (!d || p.firstCommand < 0 || p.endCommand > int32_t(d->commands.size()) || p.firstData < 0 ||
+                p.endData > int32_t(d->data.size()) || p.firstCommand > p.endCommand || p.firstData > p.endData)
+                return false;
+            const auto* c = reinterpret_cast<const uint8_t*>(d->commands.data() + p.firstCommand);
+            out.insert(out.end(), c, c + size_t(p.endCommand - p.firstCommand) * sizeof(int32_t));
+            const auto* v = reinterpret_cast<const uint8_t*>(d->data.data() + p.firstData);
+            out.insert(out.end(), v, v + size_t(p.endData - p.firstData) * sizeof(float));
+        }
+    }
+    return out.size() < (size_t(1) << 24);
+}
+
 // Shapes and morph shapes: fills and strokes from the character's records.
 class ShapeDrawer final : public RenderNodeDrawer {
 public:
@@ -66,9 +124,34 @@ public:
         parser.lineStyleMode = def->tag == 84 || def->tag == 83 ? 2 : 0;
         parser.windingRule = def->tag == 83 && (def->kindData.shape.flags & 4) != 0;
         parser.morphRatio = node.aux().ratio;
+        // A stage sink that kept this shape's drawing draws it itself.
+        RenderPaint* paint = ctx.paint;
+        RenderCaptureSink* sink = !ctx.clipLayer ? keepingSink(paint) : nullptr;
+        KeptShapeQuery query;
+        if (sink) {
+            query.data = def->data;
+            query.length = def->dataLength;
+            query.tag = def->tag;
+            query.ratio = node.aux().ratio;
+            query.contentVersion = version;
+            query.aaFactor = ctx.aaFactor;
+            query.matrix = &ctx.matrix;
+            query.colorTransform = &ctx.colorTransform;
+            query.clip = paint->clip ? paint->captureClipRect(paint->clip) : nullptr;
+            if (sink->keptShape(query, paint->capture->size()))
+                return;
+        }
         ShapeDrawing drawing;
         CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
-        LineStroker stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
+        struct Stroker final : LineStroker {
+            using LineStroker::LineStroker;
+            void emit(const SCURVE& c) override
+            {
+                stroked = true;
+                LineStroker::emit(c);
+            }
+            bool stroked = false;
+        } stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
         ShapeEdgeOptions options;
         options.allocator = ctx.allocator;
         options.contentVersion = version;
@@ -80,7 +163,12 @@ public:
             drawing.release(*ctx.allocator);
             return;
         }
+        const size_t before = sink ? paint->capture->size() : 0;
         ctx.addDrawing(drawing.edges, drawing.colours);
+        if (sink && paint->capture->size() == before + 1) {
+            query.strokes = stroker.stroked;
+            sink->filedShape(query, before);
+        }
     }
 };
 
@@ -389,14 +477,48 @@ RColor* RenderPaint::beginClip()
     return saved;
 }
 
+RColor* RenderPaint::captureRectClip(const SRECT& deviceRect)
+{
+    SRECT r = deviceRect;
+    if (clip) {
+        const SRECT* outer = captureClipRect(clip);
+        if (!outer)
+            return nullptr;
+        r = SRECT{std::max(r.xmin, outer->xmin), std::min(r.xmax, outer->xmax), std::max(r.ymin, outer->ymin),
+                  std::min(r.ymax, outer->ymax)};
+        if (r.xmin > r.xmax)
+            r.xmax = r.xmin;
+        if (r.ymin > r.ymax)
+            r.ymax = r.ymin;
+    }
+    clipColours_.push_back(std::make_unique<RColor>(&raster_));
+    RColor* c = clipColours_.back().get();
+    c->setKind(RColor::kClip);
+    rectClips_.emplace_back(c, r);
+    return c;
+}
+
+const SRECT* RenderPaint::captureClipRect(const RColor* c) const
+{
+    for (const auto& [colour, rect] : rectClips_)
+        if (colour == c)
+            return &rect;
+    return nullptr;
+}
+
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
     if (capture) {
-        if (filingClip_ || clip || layers.depth)
+        const bool sink = capture == sinkCapture;
+        const SRECT* rect = clip && sink ? captureClipRect(clip) : nullptr;
+        if (filingClip_ || (clip && !rect) || layers.depth)
             captureIncomplete = true;
         drawings_.push_back(ShapeDrawing{edges, colours});
-        if (edges)
+        if (edges) {
             capture->push_back(edges);
+            if (sink)
+                captureClips.push_back(rect ? *rect : SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty});
+        }
         return;
     }
     if (filingClip_ && edges) {
@@ -880,6 +1002,7 @@ struct Visit {
     Visit(RenderPaint& p, int32_t factor) : paint(p), aa(factor) {}
     RenderPaint& paint;
     int32_t aa;
+    std::vector<uint8_t> keyBytes; // a drawing command list's, for the stage sink
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
 
@@ -928,19 +1051,43 @@ struct Visit {
         ctx.allocator = &paint.allocator();
         ctx.paint = &paint;
         if (GraphicsCommands* g = node.aux().graphics) {
-            ShapeDrawing drawing;
-            CommandListOptions o;
-            o.raster = ctx.raster;
-            o.allocator = ctx.allocator;
-            o.matrix = t.matrix;
-            o.colorTransform = clipLayer ? nullptr : &ctx.colorTransform;
-            o.aaFactor = aa;
-            o.version = ctx.contentVersion;
-            drawCommandList(*g, drawing, o);
-            ctx.addDrawing(drawing.edges, drawing.colours);
+            // A stage sink may keep the drawing of the list (by its content).
+            RenderCaptureSink* sink = !clipLayer ? keepingSink(paint) : nullptr;
+            KeptShapeQuery query;
+            if (sink && graphicsKey(*g, keyBytes, query.strokes)) {
+                query.data = keyBytes.data();
+                query.length = int32_t(keyBytes.size());
+                query.contentVersion = ctx.contentVersion;
+                query.aaFactor = aa;
+                query.matrix = &t.matrix;
+                query.colorTransform = &ctx.colorTransform;
+                query.clip = paint.clip ? paint.captureClipRect(paint.clip) : nullptr;
+            } else {
+                sink = nullptr;
+            }
+            if (!sink || !sink->keptShape(query, paint.capture->size()))
+                fileGraphics(*g, t, ctx, sink, query);
         }
         if (RenderNodeDrawer* d = renderDrawer(node.characterKind))
             d->draw(node, ctx);
+    }
+
+    void fileGraphics(GraphicsCommands& g, const DrawTransformState& t, RenderNodeContext& ctx, RenderCaptureSink* sink,
+                      const KeptShapeQuery& query)
+    {
+        const size_t before = sink ? paint.capture->size() : 0;
+        ShapeDrawing drawing;
+        CommandListOptions o;
+        o.raster = ctx.raster;
+        o.allocator = ctx.allocator;
+        o.matrix = t.matrix;
+        o.colorTransform = ctx.clipLayer ? nullptr : &ctx.colorTransform;
+        o.aaFactor = aa;
+        o.version = ctx.contentVersion;
+        drawCommandList(g, drawing, o);
+        ctx.addDrawing(drawing.edges, drawing.colours);
+        if (sink && paint.capture->size() == before + 1)
+            sink->filedShape(query, before);
     }
 
     // Files the subtree of mask as the current clip colour's coverage; the
@@ -1081,6 +1228,16 @@ struct Visit {
     // A rectangle of the object's space as the current clip colour.
     void fileClipRect(const SRECT& r, const MATRIX& m)
     {
+        // Drawings handed to a stage sink are clipped by it to the rectangle.
+        if (paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() && MATRIX::getB(m) == 0 &&
+            MATRIX::getC(m) == 0) {
+            SRECT d;
+            MATRIX::transformRect(m, r, d);
+            if (RColor* c = paint.captureRectClip(d)) {
+                paint.clip = c;
+                return;
+            }
+        }
         RColor* saved = paint.beginClip();
         fileRect(r, m, nullptr);
         RColor* colour = paint.clipColourInUse();
@@ -1757,8 +1914,11 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     updateCacheMatrixObjects(list, aa, cache);
     RenderPaint paint(target, aa, options.clip, cache);
     std::vector<REdge*> captured;
-    if (options.capture)
+    if (options.capture) {
         paint.capture = &captured;
+        paint.captureSink = options.capture;
+        paint.sinkCapture = &captured;
+    }
     if (options.background && !options.capture)
         paint.addBackground(options.transparentBackground ? 0u : 0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();

@@ -19,6 +19,7 @@ namespace coreplayer {
 
 class DisplayList;
 class RFillBitmap;
+class RenderCaptureSink;
 struct CharacterDef;
 
 // The bitmaps of bitmap fills, supplied by the bitmap library; without one a
@@ -79,6 +80,19 @@ public:
     // While set, the edges of drawings filed are handed to it (one list per
     // drawing) instead of the rasteriser; the paint still frees them.
     std::vector<REdge*>* capture = nullptr;
+    // The stage's sink and its edge lists (shapes it keeps are asked about
+    // only while those lists are the ones filed into).
+    RenderCaptureSink* captureSink = nullptr;
+    std::vector<REdge*>* sinkCapture = nullptr;
+    // While the sink's lists are filed into, axis-aligned rectangular clips
+    // (scrollRects) are kept as rectangles in device units the sink clips
+    // to: one per edge list (empty: none).
+    std::vector<SRECT> captureClips;
+    // The clip colour standing for a device rectangle (the intersection with
+    // the current clip when that is one too; null when it is not).
+    RColor* captureRectClip(const SRECT& deviceRect);
+    // The rectangle of a clip colour made so, or null.
+    const SRECT* captureClipRect(const RColor* clip) const;
     // Set when something was filed while capturing that the edges and
     // colours alone do not show (a mask, a clip, a blend layer).
     bool captureIncomplete = false;
@@ -99,6 +113,7 @@ private:
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
+    std::vector<std::pair<const RColor*, SRECT>> rectClips_;
     bool clipShapeFiled_ = false;
 };
 
@@ -139,10 +154,32 @@ private:
 // own, such as the GPU's): the edge lists filed, in filing order, while the
 // paint that owns them and their colours still lives. complete is false when
 // something was filed that the edges and colours alone do not show.
+//
+// A sink may keep what it made of a shape character's drawing between
+// frames: before the drawing is built the pass asks it whether it can draw
+// the shape from what it kept (nothing is built then), and after a drawing
+// was filed it tells the sink which shape it was. position is the index in
+// the edge lists the draw belongs before (keptShape) or the index of the
+// filed drawing (filedShape).
+struct KeptShapeQuery {
+    const uint8_t* data = nullptr; // the character's definition bytes
+    int32_t length = 0;
+    uint16_t tag = 0;
+    uint16_t ratio = 0;            // morph ratio
+    int32_t contentVersion = 0;
+    int32_t aaFactor = 1;
+    const MATRIX* matrix = nullptr; // object twips to device units
+    const SRECT* clip = nullptr;    // keptShape: the device rectangle it is clipped to (null: none)
+    const ColorTransform* colorTransform = nullptr;
+    bool strokes = false;           // filedShape: the drawing holds strokes
+};
+
 class RenderCaptureSink {
 public:
     virtual ~RenderCaptureSink() = default;
     virtual void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) = 0;
+    virtual bool keptShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) { return false; }
+    virtual void filedShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) {}
 };
 
 struct StageRenderOptions {

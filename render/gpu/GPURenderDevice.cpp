@@ -52,14 +52,22 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 } // namespace
 
-std::string GPURenderDevice::vertexSource(int32_t)
+std::string GPURenderDevice::vertexSource(int32_t kind)
 {
-    return "attribute vec2 a_position;\n"
+    // Kept meshes are moved from the pixels they were made in (v_pos, in
+    // which their fill coordinates are given) to where they are drawn.
+    // Solid colours come with their vertices (runs of solid meshes are
+    // drawn together).
+    const bool solid = kind == kSolid;
+    return std::string("attribute vec2 a_position;\n") + (solid ? "attribute vec4 a_color;\nvarying vec4 v_color;\n" : "") +
            "uniform vec4 u_projection;\n"
+           "uniform vec4 u_move;\n"
+           "uniform vec2 u_moveOffset;\n"
            "varying vec2 v_pos;\n"
            "void main() {\n"
-           "  v_pos = a_position;\n"
-           "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+           "  v_pos = a_position;\n" + (solid ? "  v_color = a_color;\n" : "") +
+           "  vec2 p = a_position.x * u_move.xy + a_position.y * u_move.zw + u_moveOffset;\n"
+           "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
            "}\n";
 }
 
@@ -68,7 +76,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     std::string s = kPrecision;
     switch (kind) {
     case kSolid:
-        s += "uniform vec4 u_color;\nvoid main() {\n  vec4 cur_color = u_color;\n  gl_FragColor = cur_color;\n}\n";
+        s += "varying vec4 v_color;\nvoid main() {\n  vec4 cur_color = v_color;\n  gl_FragColor = cur_color;\n}\n";
         break;
     case kLinear:
         s += kGradientHead;
@@ -127,7 +135,23 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kResolve: {
-        // Each window pixel is the mean of its factor x factor samples.
+        // Each window pixel is the mean of its factor x factor samples. With
+        // an even factor the target is sampled with linear filtering at the
+        // middle of each 2 x 2 block: one fetch gives the mean of four.
+        if (factor % 2 == 0) {
+            const std::string h = std::to_string(factor / 2);
+            s += "uniform sampler2D u_texture;\n"
+                 "uniform vec2 u_texel;\n"
+                 "void main() {\n"
+                 "  vec2 base = floor(gl_FragCoord.xy) * " + std::to_string(factor) + ".0;\n"
+                 "  vec4 sum = vec4(0.0);\n"
+                 "  for (int j = 0; j < " + h + "; j++)\n"
+                 "    for (int i = 0; i < " + h + "; i++)\n"
+                 "      sum += texture2D(u_texture, (base + 2.0 * vec2(float(i), float(j)) + 1.0) * u_texel);\n"
+                 "  vec4 cur_color = sum / " + std::to_string((factor / 2) * (factor / 2)) + ".0;\n"
+                 "  gl_FragColor = cur_color;\n}\n";
+            break;
+        }
         const std::string f = std::to_string(factor);
         s += "uniform sampler2D u_texture;\n"
              "uniform vec2 u_texel;\n"
@@ -147,7 +171,37 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     return s;
 }
 
-GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl) {}
+GPURenderDevice::GPURenderDevice(const GLApi& gl, ListenerList* resources) : LinkedListener(resources), gl_(gl)
+{
+    cache_.onRelease = [this](GPUKeptShape& s) { releaseKept(s); };
+}
+
+void GPURenderDevice::releaseKept(GPUKeptShape& shape)
+{
+    for (GPUKeptMesh& m : shape.meshes) {
+        if (deleteKept_) {
+            if (m.vertexBuffer)
+                gl_.DeleteBuffers(1, &m.vertexBuffer);
+            if (m.indexBuffer)
+                gl_.DeleteBuffers(1, &m.indexBuffer);
+        }
+        if (boundArray_ == m.vertexBuffer || boundElements_ == m.indexBuffer)
+            boundArray_ = boundElements_ = ~0u;
+        m.vertexBuffer = m.indexBuffer = 0;
+    }
+}
+
+void GPURenderDevice::bindBuffers(uint32_t vertices, uint32_t indices)
+{
+    if (boundArray_ != vertices) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, vertices);
+        boundArray_ = vertices;
+    }
+    if (boundElements_ != indices) {
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        boundElements_ = indices;
+    }
+}
 
 GPURenderDevice::~GPURenderDevice()
 {
@@ -160,6 +214,7 @@ GPURenderDevice::~GPURenderDevice()
 
 void GPURenderDevice::releaseGL()
 {
+    cache_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
     for (auto& r : ramps_)
@@ -180,6 +235,9 @@ void GPURenderDevice::contextLost()
     // context does nothing.
     for (auto& p : programs_)
         p.reset();
+    deleteKept_ = false;
+    cache_.clear();
+    deleteKept_ = true;
     ramps_.clear();
     frameTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
@@ -193,6 +251,7 @@ void GPURenderDevice::forgetState()
     current_ = -1;
     blend_ = -1;
     boundTexture_ = ~0u;
+    boundArray_ = boundElements_ = ~0u;
 }
 
 GLProgram* GPURenderDevice::program(int32_t kind)
@@ -212,7 +271,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     ++programsBuilt_;
     if (kind == kResolve)
         resolveFactor_ = samples_;
-    if (!p->compileAndLink({AttributeName{0, "a_position"}}) || p->program() == 0) {
+    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}}) || p->program() == 0) {
         programFailed_[kind] = true;
         return nullptr;
     }
@@ -230,6 +289,11 @@ bool GPURenderDevice::useProgram(int32_t kind)
         p->use();
         current_ = kind;
         p->setUniform4fv("u_projection", projection_, 1);
+        if (kind == kResolve || kind == kSolid) {
+            const float identity[4] = {1, 0, 0, 1};
+            p->setUniform4fv("u_move", identity, 1);
+            p->setUniform2f("u_moveOffset", 0, 0);
+        }
     }
     return true;
 }
@@ -281,6 +345,7 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    targetLinear_ = 0;
     gl_.GenFramebuffers(1, &framebuffer_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
@@ -295,6 +360,9 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
 {
+    run_.clear();
+    runIndices_.clear();
+    runVertices_ = 0;
     if (width <= 0 || height <= 0)
         return false;
     ++frame_;
@@ -321,6 +389,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.Viewport(0, 0, width * s, height * s);
     gl_.Disable(GL_SCISSOR_TEST);
+    scissor_ = false;
     gl_.Disable(GL_DEPTH_TEST);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_CULL_FACE);
@@ -337,9 +406,10 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
         gl_.GenBuffers(1, &vertexBuffer_);
     if (!indexBuffer_)
         gl_.GenBuffers(1, &indexBuffer_);
-    gl_.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    boundArray_ = boundElements_ = ~0u;
+    bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.EnableVertexAttribArray(0);
+    cache_.beginFrame();
     return program(kSolid) != nullptr;
 }
 
@@ -363,9 +433,8 @@ bool GPURenderDevice::canDraw(RColor& c)
     }
 }
 
-uint32_t GPURenderDevice::rampTexture(const uint32_t* ramp)
+uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
 {
-    const uint64_t key = hashWords(ramp, 257);
     auto it = ramps_.find(key);
     if (it != ramps_.end()) {
         it->second.lastUse = frame_;
@@ -453,6 +522,7 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
 
 void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch)
 {
+    bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(batch.vertexCount) * 8, mesh.vertices.data() + size_t(batch.firstVertex) * 2,
                    GL_STREAM_DRAW);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(batch.indexCount) * 2, mesh.indices.data() + batch.firstIndex,
@@ -460,9 +530,8 @@ void GPURenderDevice::upload(const GPUFillMesh& mesh, const GPUTriangleBatch& ba
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
 }
 
-bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
+bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 {
-    RColor& c = *mesh.colour;
     if (!canDraw(c))
         return false;
     // Fill coordinates from stage pixels: rows (x, y, 1) of the mapping.
@@ -474,16 +543,17 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
         my[1] = float(m.d / 65536.0);
         my[2] = float(m.ty / translationScale);
     };
+    out = GPUMeshFill{};
     switch (c.kind) {
     case RColor::kSolid: {
-        if (!useProgram(kSolid))
-            return false;
         const WideColor& w = c.colour;
-        const float v[4] = {std::min(w.red, uint16_t(255)) / 255.0f, std::min(w.green, uint16_t(255)) / 255.0f,
-                            std::min(w.blue, uint16_t(255)) / 255.0f, std::min(w.alpha, uint16_t(255)) / 255.0f};
-        programs_[kSolid]->setUniform4fv("u_color", v, 1);
-        setBlend(w.alpha < 255);
-        break;
+        out.program = kSolid;
+        out.colour[0] = std::min(w.red, uint16_t(255)) / 255.0f;
+        out.colour[1] = std::min(w.green, uint16_t(255)) / 255.0f;
+        out.colour[2] = std::min(w.blue, uint16_t(255)) / 255.0f;
+        out.colour[3] = std::min(w.alpha, uint16_t(255)) / 255.0f;
+        out.blend = w.alpha < 255;
+        return true;
     }
     case RColor::kGradient: {
         RGradientFill* g = c.gradientFill();
@@ -491,53 +561,176 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
             c.buildCache();
         if (!g->ramp)
             return false;
-        const int32_t kind = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
-        const uint32_t ramp = rampTexture(g->ramp);
-        if (!useProgram(kind))
-            return false;
-        bindTexture(ramp);
-        GLProgram& p = *programs_[kind];
-        float mx[3], my[3];
-        rows(g->deviceToGradient, 256.0, mx, my);
-        p.setUniform3fv("u_mapX", mx, 1);
-        p.setUniform3fv("u_mapY", my, 1);
-        p.setUniform1i("u_ramp", 0);
+        out.program = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
+        out.ramp.assign(g->ramp, g->ramp + 257);
+        out.rampKey = hashWords(g->ramp, 257);
+        rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         const uint8_t spread = g->spreadMode();
-        p.setUniform1f("u_spread", spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f);
-        p.setUniform1f("u_focal", std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f));
+        out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
+        out.focal = std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f);
         bool opaque = true;
         for (int i = 0; i < 257 && opaque; ++i)
             opaque = (g->ramp[i] >> 24) == 0xff;
-        setBlend(!opaque);
-        break;
+        out.blend = !opaque;
+        return true;
     }
     case RColor::kBitmap: {
         RBitmapFill* f = c.bitmapFill();
-        const FrameTexture* t = bitmapTexture(f->bitmap, !(f->fillType & 2));
-        if (!t || !useProgram(kBitmap))
-            return false;
-        GLProgram& p = *programs_[kBitmap];
-        float mx[3], my[3];
-        rows(f->deviceToBitmap, 65536.0, mx, my);
-        p.setUniform3fv("u_mapX", mx, 1);
-        p.setUniform3fv("u_mapY", my, 1);
-        p.setUniform2f("u_size", float(t->width), float(t->height));
-        p.setUniform1f("u_repeat", (f->fillType & 1) ? 0.0f : 1.0f);
-        p.setUniform1i("u_texture", 0);
+        out.program = kBitmap;
+        out.bitmap = f->bitmap;
+        out.smooth = !(f->fillType & 2);
+        out.repeat = !(f->fillType & 1);
+        rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         const ColorTransform& ct = f->colorTransform;
-        p.setUniform1f("u_transform", ct.flags ? 1.0f : 0.0f);
-        if (ct.flags) {
-            const float mul[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
-            const float add[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
-            p.setUniform4fv("u_mul", mul, 1);
-            p.setUniform4fv("u_add", add, 1);
-        }
-        setBlend(true);
-        break;
+        out.transform = ct.flags != 0;
+        const float mul[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
+        const float add[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
+        std::memcpy(out.mul, mul, sizeof mul);
+        std::memcpy(out.add, add, sizeof add);
+        out.blend = true;
+        return true;
     }
     default:
         return false;
     }
+}
+
+bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
+{
+    uint32_t ramp = 0;
+    const FrameTexture* t = nullptr;
+    if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
+        if (f.ramp.size() != 257)
+            return false;
+        ramp = rampTexture(f.rampKey, f.ramp.data());
+    } else if (f.program == kBitmap) {
+        if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
+            return false;
+    } else {
+        return false; // solid meshes go through appendSolid
+    }
+    flushSolid();
+    if (!useProgram(f.program))
+        return false;
+    GLProgram& p = *programs_[f.program];
+    p.setUniform4fv("u_move", move, 1);
+    p.setUniform2f("u_moveOffset", move[4], move[5]);
+    switch (f.program) {
+    case kBitmap:
+        p.setUniform3fv("u_mapX", f.mapX, 1);
+        p.setUniform3fv("u_mapY", f.mapY, 1);
+        p.setUniform2f("u_size", float(t->width), float(t->height));
+        p.setUniform1f("u_repeat", f.repeat ? 1.0f : 0.0f);
+        p.setUniform1i("u_texture", 0);
+        p.setUniform1f("u_transform", f.transform ? 1.0f : 0.0f);
+        if (f.transform) {
+            p.setUniform4fv("u_mul", f.mul, 1);
+            p.setUniform4fv("u_add", f.add, 1);
+        }
+        break;
+    default:
+        bindTexture(ramp);
+        p.setUniform3fv("u_mapX", f.mapX, 1);
+        p.setUniform3fv("u_mapY", f.mapY, 1);
+        p.setUniform1i("u_ramp", 0);
+        p.setUniform1f("u_spread", f.spread);
+        p.setUniform1f("u_focal", f.focal);
+        break;
+    }
+    setBlend(f.blend);
+    return true;
+}
+
+void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount,
+                                  const float m[6], const float colour[4])
+{
+    if (runVertices_ + count > TessellationLimits::kMaxBatchVertices)
+        flushSolid();
+    uint8_t rgba[4];
+    for (int i = 0; i < 4; ++i)
+        rgba[i] = uint8_t(std::lround(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
+    const size_t at = run_.size();
+    run_.resize(at + size_t(count) * 12);
+    uint8_t* out = run_.data() + at;
+    for (uint32_t i = 0; i < count; ++i, out += 12) {
+        const float x = xy[2 * i], y = xy[2 * i + 1];
+        const float p[2] = {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+        std::memcpy(out, p, 8);
+        std::memcpy(out + 8, rgba, 4);
+    }
+    const uint16_t base = uint16_t(runVertices_);
+    for (uint32_t i = 0; i < indexCount; ++i)
+        runIndices_.push_back(uint16_t(base + indices[i]));
+    runVertices_ += count;
+}
+
+bool GPURenderDevice::flushSolid()
+{
+    if (runIndices_.empty()) {
+        run_.clear();
+        runVertices_ = 0;
+        return true;
+    }
+    const bool ok = useProgram(kSolid);
+    if (ok) {
+        // Opaque colours over anything with this blending are themselves.
+        setBlend(true);
+        bindBuffers(vertexBuffer_, indexBuffer_);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(run_.size()), run_.data(), GL_STREAM_DRAW);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(runIndices_.size() * 2), runIndices_.data(), GL_STREAM_DRAW);
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
+        gl_.EnableVertexAttribArray(1);
+        gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<const void*>(uintptr_t(8)));
+        gl_.DrawElements(GL_TRIANGLES, GLsizei(runIndices_.size()), GL_UNSIGNED_SHORT, nullptr);
+        gl_.DisableVertexAttribArray(1);
+    }
+    run_.clear();
+    runIndices_.clear();
+    runVertices_ = 0;
+    return ok;
+}
+
+void GPURenderDevice::setClip(const SRECT* r, double units)
+{
+    if (!r) {
+        if (scissor_) {
+            flushSolid();
+            gl_.Disable(GL_SCISSOR_TEST);
+            scissor_ = false;
+        }
+        return;
+    }
+    // Device units to pixels of the target (y up).
+    const double k = double(samples_) / (units > 0 ? units : 1);
+    const double limit = double(std::max(width_, height_)) * samples_;
+    auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), -1l, long(limit) + 1)); };
+    const int32_t x0 = px(r->xmin), x1 = px(r->xmax), y0 = px(r->ymin), y1 = px(r->ymax);
+    const int32_t h = height_ * samples_;
+    const int32_t rect[4] = {x0, h - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (scissor_ && std::memcmp(rect, scissorRect_, sizeof rect) == 0)
+        return;
+    flushSolid();
+    if (!scissor_)
+        gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(rect[0], rect[1], rect[2], rect[3]);
+    std::memcpy(scissorRect_, rect, sizeof rect);
+    scissor_ = true;
+}
+
+bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
+{
+    GPUMeshFill f;
+    static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    if (!describeFill(*mesh.colour, f))
+        return false;
+    if (f.program == kSolid) {
+        for (const GPUTriangleBatch& b : mesh.batches)
+            appendSolid(mesh.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount, mesh.indices.data() + b.firstIndex,
+                        b.indexCount, kIdentity, f.colour);
+        return true;
+    }
+    if (!setupFill(f, kIdentity))
+        return false;
     for (const GPUTriangleBatch& b : mesh.batches) {
         upload(mesh, b);
         gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
@@ -545,8 +738,49 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
     return true;
 }
 
+bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
+{
+    for (GPUKeptMesh& m : shape.meshes) {
+        if (m.indices.empty())
+            continue;
+        if (m.fill.program == kSolid) {
+            // Few vertices: moved on the CPU and drawn with the run.
+            for (const GPUTriangleBatch& b : m.batches)
+                appendSolid(m.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount, m.indices.data() + b.firstIndex,
+                            b.indexCount, move, m.fill.colour);
+            continue;
+        }
+        if (!setupFill(m.fill, move))
+            return false;
+        if (!m.vertexBuffer) {
+            gl_.GenBuffers(1, &m.vertexBuffer);
+            gl_.GenBuffers(1, &m.indexBuffer);
+            bindBuffers(m.vertexBuffer, m.indexBuffer);
+            gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(m.vertices.size() * sizeof(float)), m.vertices.data(),
+                           GL_STATIC_DRAW);
+            gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(m.indices.size() * sizeof(uint16_t)), m.indices.data(),
+                           GL_STATIC_DRAW);
+            if (gl_.GetError() == GL_OUT_OF_MEMORY) {
+                releaseKept(shape);
+                return false;
+            }
+        }
+        bindBuffers(m.vertexBuffer, m.indexBuffer);
+        for (const GPUTriangleBatch& b : m.batches) {
+            gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8,
+                                    reinterpret_cast<const void*>(uintptr_t(b.firstVertex) * 8));
+            gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT,
+                             reinterpret_cast<const void*>(uintptr_t(b.firstIndex) * 2));
+        }
+    }
+    return true;
+}
+
 bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
+    if (!flushSolid())
+        return false;
+    setClip(nullptr, 1);
     for (auto& t : frameTextures_)
         if (t.second.texture) {
             if (boundTexture_ == t.second.texture)
@@ -562,10 +796,18 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     p.setUniform1i("u_texture", 0);
     p.setUniform2f("u_texel", 1.0f / float(targetWidth_), 1.0f / float(targetHeight_));
     bindTexture(colourTexture_);
+    const int32_t linear = samples_ % 2 == 0;
+    if (targetLinear_ != linear) {
+        const GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        targetLinear_ = linear;
+    }
     setBlend(false);
     const float w = float(width_), h = float(height_);
     const float quad[8] = {0, 0, w, 0, 0, h, w, h};
     const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);

@@ -17,6 +17,8 @@
 
 #include "player/kit/ListenerList.h"
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUShapeCache.h"
+#include "render/raster/Geometry.h"
 
 namespace coreplayer {
 
@@ -49,6 +51,15 @@ public:
     bool canDraw(RColor& colour);
     // Draws one mesh with its colour's fill. False: the fill cannot be drawn.
     bool drawMesh(const GPUFillMesh& mesh);
+    // The colour's fill as program parameters (false: cannot be drawn).
+    bool describeFill(RColor& colour, GPUMeshFill& out);
+    // Draws a kept shape's meshes, their pixels mapped by move (a, b, c, d,
+    // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
+    bool drawKept(GPUKeptShape& shape, const float move[6]);
+    GPUShapeCache& shapeCache() { return cache_; }
+    // What is drawn next is clipped to the rectangle (device units of
+    // unitsPerPixel a pixel; null: not clipped).
+    void setClip(const SRECT* deviceRect, double unitsPerPixel);
     // Filters the supersampled stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
     bool endFrame(uint32_t windowFramebuffer);
@@ -89,12 +100,26 @@ private:
     GLProgram* program(int32_t kind);
     bool useProgram(int32_t kind);
     void setBlend(bool on);
-    uint32_t rampTexture(const uint32_t* ramp);
+    uint32_t rampTexture(uint64_t key, const uint32_t* ramp);
     const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
     bool makeTarget(int32_t width, int32_t height);
     void releaseTarget();
     void bindTexture(uint32_t name);
     void upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch);
+    bool setupFill(const GPUMeshFill& fill, const float move[6]);
+    void bindBuffers(uint32_t vertices, uint32_t indices);
+    void releaseKept(GPUKeptShape& shape);
+    // Solid meshes of the frame go into one run (positions moved, colours
+    // per vertex) drawn with one call, until another fill comes.
+    void appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount, const float move[6],
+                     const float colour[4]);
+    bool flushSolid();
+    std::vector<uint8_t> run_;
+    std::vector<uint16_t> runIndices_;
+    uint32_t runVertices_ = 0;
+    bool scissor_ = false;
+    int32_t targetLinear_ = 0; // the target is sampled with linear filtering
+    int32_t scissorRect_[4] = {};
 
     const GLApi& gl_;
     std::unique_ptr<GLProgram> programs_[kPrograms];
@@ -113,6 +138,9 @@ private:
     std::unordered_map<uint64_t, Ramp> ramps_;
     std::unordered_map<const void*, FrameTexture> frameTextures_;
     int32_t programsBuilt_ = 0, rampsUploaded_ = 0, texturesUploaded_ = 0;
+    uint32_t boundArray_ = ~0u, boundElements_ = ~0u;
+    bool deleteKept_ = true; // false while the context is lost
+    GPUShapeCache cache_;
 };
 
 } // namespace coreplayer

@@ -1,5 +1,8 @@
 #include "render/gpu/GPUStagePass.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
@@ -47,6 +50,7 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
         return false;
     }
     frameOK_ = true;
+    pending_.clear();
     StageRenderOptions o;
     o.capture = this;
     renderStage(list, *stage, o);
@@ -63,10 +67,162 @@ bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
     return true;
 }
 
+namespace {
+
+template <typename T>
+void append(std::vector<uint8_t>& out, const T& v)
+{
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + sizeof v);
+}
+
+void linearOf(const MATRIX& m, double out[4])
+{
+    out[0] = MATRIX::getA(m);
+    out[1] = MATRIX::getB(m);
+    out[2] = MATRIX::getC(m);
+    out[3] = MATRIX::getD(m);
+}
+
+} // namespace
+
+bool GPUStagePass::shapeKey(const KeptShapeQuery& q)
+{
+    if (!q.data || q.length <= 0 || !q.matrix || !q.colorTransform)
+        return false;
+    double l[4];
+    linearOf(*q.matrix, l);
+    const double det = l[0] * l[3] - l[1] * l[2];
+    if (!std::isfinite(det) || !(std::fabs(det) > 1e-18))
+        return false;
+    // Scales within a factor of about 1.4 of each other share a bucket.
+    const int32_t bucket = int32_t(std::clamp(std::lround(std::log2(std::fabs(det)) * 0.5), -64l, 64l));
+    key_.clear();
+    append(key_, q.tag);
+    append(key_, q.ratio);
+    append(key_, q.contentVersion);
+    append(key_, q.aaFactor);
+    append(key_, bucket);
+    const ColorTransform& c = *q.colorTransform;
+    const int16_t ct[8] = {c.aMul, c.aAdd, c.rMul, c.rAdd, c.gMul, c.gAdd, c.bMul, c.bAdd};
+    append(key_, c.flags);
+    for (int16_t v : ct)
+        append(key_, c.flags ? v : int16_t(0));
+    append(key_, q.length);
+    key_.insert(key_.end(), q.data, q.data + q.length);
+    return true;
+}
+
+void GPUStagePass::appendLinear(const MATRIX& m)
+{
+    double l[4];
+    linearOf(m, l);
+    append(key_, l);
+}
+
+bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
+{
+    if (!device_ || !shapeKey(q))
+        return false;
+    if (stroked_.count(GPUShapeCache::hashKey(key_.data(), key_.size())))
+        appendLinear(*q.matrix);
+    GPUKeptShape* kept =
+        device_->shapeCache().find(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
+    if (!kept)
+        return false;
+    double l[4];
+    linearOf(*q.matrix, l);
+    const double* k = kept->linear;
+    // The move from the pixels the meshes were made in: this matrix after
+    // the inverse of theirs.
+    const double det = k[0] * k[3] - k[1] * k[2];
+    const double inv[4] = {k[3] / det, -k[1] / det, -k[2] / det, k[0] / det};
+    double d[4] = {l[0] * inv[0] + l[2] * inv[1], l[1] * inv[0] + l[3] * inv[1], l[0] * inv[2] + l[2] * inv[3],
+                   l[1] * inv[2] + l[3] * inv[3]};
+    if (kept->strokes) {
+        if (std::memcmp(l, k, sizeof l) != 0)
+            return false;
+        d[0] = d[3] = 1;
+        d[1] = d[2] = 0;
+    } else {
+        // Flattened curves stay within tolerance while the move scales by no
+        // more than 2 either way.
+        const double p = d[0] * d[0] + d[1] * d[1] + d[2] * d[2] + d[3] * d[3];
+        const double q2 = std::fabs(d[0] * d[3] - d[1] * d[2]);
+        const double root = std::sqrt(std::max(0.0, p * p - 4 * q2 * q2));
+        const double smax = std::sqrt((p + root) * 0.5), smin = std::sqrt(std::max(0.0, (p - root) * 0.5));
+        if (!std::isfinite(smax) || smax > 2.0 || smin < 0.5)
+            return false;
+    }
+    const double tx = double(q.matrix->tx) - (d[0] * kept->tx + d[2] * kept->ty);
+    const double ty = double(q.matrix->ty) - (d[1] * kept->tx + d[3] * kept->ty);
+    Pending p;
+    p.position = position;
+    p.kept = kept;
+    if (q.clip) {
+        p.clipped = true;
+        p.clip = *q.clip;
+    }
+    const double units = q.aaFactor > 0 ? q.aaFactor : 1;
+    const float move[6] = {float(d[0]), float(d[1]), float(d[2]), float(d[3]), float(tx / units), float(ty / units)};
+    std::memcpy(p.move, move, sizeof move);
+    pending_.push_back(std::move(p));
+    ++stats_.keptDraws;
+    return true;
+}
+
+void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
+{
+    if (!device_ || !shapeKey(q))
+        return;
+    if (q.strokes) {
+        // Kept per linear part: a stroke's outline does not scale with its
+        // shape everywhere (hairlines, strokes that do not scale).
+        if (stroked_.size() >= kMaxStroked)
+            stroked_.clear();
+        stroked_.insert(GPUShapeCache::hashKey(key_.data(), key_.size()));
+        appendLinear(*q.matrix);
+    }
+    Pending p;
+    p.position = position;
+    p.key = key_;
+    p.hash = GPUShapeCache::hashKey(key_.data(), key_.size());
+    linearOf(*q.matrix, p.linear);
+    p.tx = q.matrix->tx;
+    p.ty = q.matrix->ty;
+    p.units = q.aaFactor;
+    p.strokes = q.strokes;
+    pending_.push_back(std::move(p));
+}
+
+void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes)
+{
+    auto shape = std::make_unique<GPUKeptShape>();
+    shape->meshes.resize(meshes.size());
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        GPUKeptMesh& k = shape->meshes[i];
+        // A bitmap is the frame's: such drawings are built every frame.
+        if (!device_->describeFill(*meshes[i].colour, k.fill) || k.fill.program == GPURenderDevice::kBitmap)
+            return;
+        k.vertices = meshes[i].vertices;
+        k.indices = meshes[i].indices;
+        k.batches = meshes[i].batches;
+    }
+    shape->key = p.key;
+    shape->hash = p.hash;
+    std::memcpy(shape->linear, p.linear, sizeof p.linear);
+    shape->tx = p.tx;
+    shape->ty = p.ty;
+    shape->unitsPerPixel = p.units;
+    shape->strokes = p.strokes;
+    device_->shapeCache().insert(std::move(shape));
+}
+
 void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete)
 {
     if (!complete) {
         frameOK_ = false;
+        pending_.clear();
         return;
     }
     const double units = paint.aaFactor() > 0 ? paint.aaFactor() : 1;
@@ -76,23 +232,54 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         for (REdge* e = list; e; e = e->next)
             if ((e->colour1 && !device_->canDraw(*e->colour1)) || (e->colour2 && !device_->canDraw(*e->colour2))) {
                 frameOK_ = false;
+                pending_.clear();
                 return;
             }
-    for (REdge* list : edges) {
-        if (!tessellator_.tessellate(list, units, meshes_)) {
+    size_t next = 0;
+    // The kept shapes filed before the drawing at position.
+    auto drawKept = [&](size_t position) {
+        for (; next < pending_.size() && pending_[next].position <= position; ++next) {
+            const Pending& p = pending_[next];
+            if (!p.kept && p.position == position)
+                break; // kept after the drawing is tessellated
+            if (p.kept) {
+                device_->setClip(p.clipped ? &p.clip : nullptr, units);
+                if (!device_->drawKept(*p.kept, p.move))
+                    return false;
+            }
+        }
+        return true;
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        if (!drawKept(i)) {
+            frameOK_ = false;
+            break;
+        }
+        ++stats_.tessellations;
+        const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
+                                                                                                 : nullptr;
+        device_->setClip(clip, units);
+        if (!tessellator_.tessellate(edges[i], units, meshes_)) {
             ++stats_.drawingsRefused;
             frameOK_ = false;
-            return;
+            break;
         }
         for (const GPUFillMesh& m : meshes_) {
             if (!device_->drawMesh(m)) {
                 frameOK_ = false;
-                return;
+                break;
             }
             ++stats_.meshes;
             stats_.triangles += m.indices.size() / 3;
         }
+        if (!frameOK_)
+            break;
+        if (next < pending_.size() && !pending_[next].kept && pending_[next].position == i)
+            keep(pending_[next++], meshes_);
     }
+    if (frameOK_ && !drawKept(SIZE_MAX))
+        frameOK_ = false;
+    pending_.clear();
 }
 
 } // namespace coreplayer

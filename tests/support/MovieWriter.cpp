@@ -1,6 +1,8 @@
 #include "tests/support/MovieWriter.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <stdexcept>
 
 #include <zlib.h>
@@ -118,6 +120,16 @@ std::vector<uint8_t> toZlibMovie(const std::vector<uint8_t>& fws) {
 size_t frameCountOffset(const std::vector<uint8_t>& fws) {
     const int nbits = fws.at(8) >> 3;
     return 8 + (5 + 4 * nbits + 7) / 8 + 2;
+}
+
+std::string writeTempMovie(const std::vector<uint8_t>& bytes, const std::string& stem)
+{
+    std::string path = "/tmp/" + stem + "-" + std::to_string(getpid()) + ".swf";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    return path;
 }
 
 } // namespace qeltest

@@ -56,5 +56,8 @@ std::vector<uint8_t> toLzmaMovie(const std::vector<uint8_t>& fws, bool endMark =
 std::vector<uint8_t> toZlibMovie(const std::vector<uint8_t>& fws);
 // Offset of the frame count in an uncompressed movie.
 size_t frameCountOffset(const std::vector<uint8_t>& fws);
+// Writes the movie to a file in /tmp named by stem and the process id; its
+// path (the caller removes it).
+std::string writeTempMovie(const std::vector<uint8_t>& bytes, const std::string& stem);
 
 } // namespace qeltest

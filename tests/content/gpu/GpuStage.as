@@ -3,8 +3,8 @@
 // without alpha, linear, radial and focal gradients with every spread,
 // bitmap fills repeated, clipped, smoothed and not, strokes with every cap
 // and join, rotated, scaled and skewed matrices, colour transforms, a
-// self-intersecting path under both winding rules, huge and not-a-number
-// matrices, and shapes that move every frame. The GPU frame tests draw it in cpu and gpu mode and compare
+// self-intersecting path under both winding rules, nested scrollRects,
+// huge and not-a-number matrices, and shapes that move every frame. The GPU frame tests draw it in cpu and gpu mode and compare
 // the pictures; the trace states what was built.
 package {
 import tevix.display.BitmapData;
@@ -13,9 +13,11 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.geom.ColorTransform;
 import tevix.geom.Matrix;
+import tevix.geom.Rectangle;
 
 public class GpuStage extends Sprite {
   private var movers:Array = [];
+  private var clipper:Sprite;
   private var frames:int = 0;
 
   public function GpuStage() {
@@ -132,6 +134,32 @@ public class GpuStage extends Sprite {
       movers.push(mv);
       addChild(mv);
     }
+    // A scrollRect (moved every frame) holding a gradient disc and a bar
+    // that reach past it, and inside it a second scrollRect that cuts them
+    // again.
+    clipper = new Sprite();
+    var disc:Shape = new Shape();
+    var dm:Matrix = new Matrix();
+    dm.createGradientBox(60, 60, 0, 0, 0);
+    disc.graphics.beginGradientFill("radial", [0xffff00, 0x0000c0], [1, 1], [0, 255], dm);
+    disc.graphics.drawCircle(30, 30, 30);
+    disc.graphics.endFill();
+    disc.graphics.beginFill(0xc02060);
+    disc.graphics.drawRect(-20, 22, 120, 10);
+    disc.graphics.endFill();
+    clipper.addChild(disc);
+    var inner:Sprite = new Sprite();
+    inner.graphics.beginFill(0x20c060, 0.7);
+    inner.graphics.drawRect(0, 0, 40, 40);
+    inner.graphics.endFill();
+    inner.x = 30;
+    inner.y = 5;
+    inner.scrollRect = new Rectangle(5, 5, 20, 18);
+    clipper.addChild(inner);
+    clipper.x = 300;
+    clipper.y = 262;
+    clipper.scrollRect = new Rectangle(5, 5, 50, 34);
+    addChild(clipper);
     // A huge and a not-a-number matrix from script: nothing of either
     // reaches the stage, and nothing fails.
     var huge:Shape = new Shape();
@@ -157,6 +185,9 @@ public class GpuStage extends Sprite {
       movers[i].y = 230 + Math.sin(frames * 0.3 + i) * 25;
       movers[i].rotation += 7;
     }
+    var r:Rectangle = clipper.scrollRect;
+    r.x = 5 + (frames % 20);
+    clipper.scrollRect = r;
     if (frames == 2) trace("moving");
   }
 }

@@ -48,6 +48,14 @@ GLApi countingGL(const GLApi& real)
     return out;
 }
 
+int64_t g_uploads = 0;
+PFNGLBUFFERDATAPROC g_bufferData = nullptr;
+void GL_APIENTRY countedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    ++g_uploads;
+    g_bufferData(target, size, data, usage);
+}
+
 class GPUDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -58,6 +66,8 @@ protected:
         if (!egl_)
             GTEST_SKIP() << "no EGL device: " << error;
         gl_ = countingGL(egl_->gl());
+        g_bufferData = gl_.BufferData;
+        gl_.BufferData = &countedBufferData;
         // The window the device resolves into: a frame buffer of our own.
         gl_.GenTextures(1, &texture_);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
@@ -98,14 +108,27 @@ protected:
         s.polygon({{0, 40}, {64, 40}, {64, 56}, {0, 56}}, g, 1);
     }
 
+    // The three shapes' meshes.
+    bool tessellated(EdgeSet& s, std::vector<GPUFillMesh>& meshes)
+    {
+        build(s);
+        EdgeTessellator t;
+        return t.tessellate(s.head(), 1.0, meshes);
+    }
+
     // One frame of the meshes; the pixels read back (0xAARRGGBB, top row
     // first) and the GL calls the meshes took.
-    int64_t frame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint32_t>& pixels)
+    // kept: the shape drawn (moved by move) in place of the meshes.
+    int64_t frame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint32_t>& pixels,
+                  GPUKeptShape* kept = nullptr, const float* move = nullptr)
     {
         EXPECT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
         const int64_t before = g_calls;
-        for (const GPUFillMesh& m : meshes)
-            EXPECT_TRUE(d.drawMesh(m));
+        if (kept)
+            EXPECT_TRUE(d.drawKept(*kept, move));
+        else
+            for (const GPUFillMesh& m : meshes)
+                EXPECT_TRUE(d.drawMesh(m));
         const int64_t calls = g_calls - before;
         EXPECT_TRUE(d.endFrame(window_));
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
@@ -128,9 +151,10 @@ protected:
                 << what << std::hex << ": got " << got << ", want " << want;
     }
 
-    void expectPicture(const std::vector<uint32_t>& p)
+    // dx, dy: where the picture was moved to (whole pixels).
+    void expectPicture(const std::vector<uint32_t>& p, int dx = 0, int dy = 0)
     {
-        auto at = [&](int x, int y) { return p[size_t(y) * kSize + x]; };
+        auto at = [&](int x, int y) { return p[size_t(y + dy) * kSize + size_t(x + dx)]; };
         expectNear(at(16, 16), 0xff00c800u, 0, "opaque square");
         // White at alpha 128 (premultiplied 128) over 0x102030.
         expectNear(at(48, 16), 0xff000000u | uint32_t(128 + 0x10 * 127 / 255) << 16 |
@@ -154,10 +178,8 @@ protected:
 TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
 {
     EdgeSet s;
-    build(s);
-    EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
-    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_TRUE(tessellated(s, meshes));
     ASSERT_EQ(meshes.size(), 3u);
     GPURenderDevice d(gl_, nullptr);
     std::vector<uint32_t> pixels;
@@ -175,13 +197,63 @@ TEST_F(GPUDeviceTest, DrawsFillsAndKeepsWhatItBuilt)
     EXPECT_LE(calls, int64_t(12 * meshes.size()));
 }
 
+// A shape the cache keeps: drawn where it was made, then moved by whole
+// pixels (the picture moves with it, its gradient too) and turned a quarter
+// (the square lands where the turn puts it); the frames after the first
+// upload only the run of solid meshes, build nothing and take few calls a
+// mesh. The kept shapes go with the context.
+TEST_F(GPUDeviceTest, KeptShapesDrawMovedFromTheirBuffers)
+{
+    EdgeSet s;
+    std::vector<GPUFillMesh> meshes;
+    ASSERT_TRUE(tessellated(s, meshes));
+    GPURenderDevice d(gl_, nullptr);
+    auto kept = std::make_unique<GPUKeptShape>();
+    for (const GPUFillMesh& m : meshes) {
+        GPUKeptMesh k;
+        ASSERT_TRUE(d.describeFill(*m.colour, k.fill));
+        k.vertices = m.vertices;
+        k.indices = m.indices;
+        k.batches = m.batches;
+        kept->meshes.push_back(std::move(k));
+    }
+    kept->key = {1, 2, 3};
+    kept->hash = GPUShapeCache::hashKey(kept->key.data(), kept->key.size());
+    GPUKeptShape* shape = d.shapeCache().insert(std::move(kept));
+    ASSERT_NE(shape, nullptr);
+    std::vector<uint32_t> pixels;
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    frame(d, meshes, pixels, shape, identity);
+    expectPicture(pixels);
+    const uint32_t translucent = pixels[size_t(16) * kSize + 48];
+    const int32_t programs = d.programsBuilt(), ramps = d.rampsUploaded();
+    const int64_t uploads = g_uploads;
+    const float moved[6] = {1, 0, 0, 1, 1, 3};
+    const int64_t calls = frame(d, meshes, pixels, shape, moved);
+    expectPicture(pixels, 1, 3);
+    EXPECT_EQ(d.programsBuilt(), programs);
+    EXPECT_EQ(d.rampsUploaded(), ramps);
+    // The solid run (two squares moved on the CPU, one call) and the
+    // filter-down quad; the gradient draws from its buffers.
+    EXPECT_EQ(g_uploads - uploads, 4);
+    EXPECT_LE(calls, int64_t(12 * meshes.size()));
+    // A quarter turn about (32, 32): (x, y) -> (64 - y, x).
+    const float turned[6] = {0, 1, -1, 0, 64, 0};
+    frame(d, meshes, pixels, shape, turned);
+    auto at = [&](int x, int y) { return pixels[size_t(y) * kSize + x]; };
+    expectNear(at(48, 16), 0xff00c800u, 0, "turned opaque square");
+    expectNear(at(48, 48), translucent, 1, "turned translucent square");
+    expectNear(at(32, 30), 0xff102030u, 0, "background");
+    d.notify();
+    EXPECT_TRUE(d.agree());
+    EXPECT_EQ(d.shapeCache().size(), 0u); // the kept shapes go with the context
+}
+
 TEST_F(GPUDeviceTest, ReleasedObjectsAreBuiltAgain)
 {
     EdgeSet s;
-    build(s);
-    EdgeTessellator t;
     std::vector<GPUFillMesh> meshes;
-    ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    ASSERT_TRUE(tessellated(s, meshes));
     GPURenderDevice d(gl_, nullptr);
     std::vector<uint32_t> pixels;
     frame(d, meshes, pixels);

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "render/gpu/GPUFills.h"
+#include "render/gpu/GPUShapeCache.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 using namespace coreplayer;
 
@@ -152,4 +157,63 @@ TEST(GPUFillsTest, MorphsInterpolate)
     EXPECT_FLOAT_EQ(l.width, 30.0f);
     // Each channel start + ((end - start) * 16384 + 0x8000 >> 16), rounded down.
     EXPECT_EQ(static_cast<GPUColorFill*>(l.fill.get())->colour, 0xff4000bfu);
+}
+
+// The shape cache's budget: under churn the total stays within the limit
+// (entries not drawn this frame go, least recently drawn first), an entry
+// drawn this frame is neither evicted nor replaced, and a key found again
+// is the same entry.
+TEST(GPUShapeCacheTest, BudgetEvictionAndReplacement)
+{
+    using coreplayer::GPUKeptShape;
+    using coreplayer::GPUShapeCache;
+    GPUShapeCache cache(64 * 1024);
+    int released = 0;
+    cache.onRelease = [&](GPUKeptShape&) { ++released; };
+    auto make = [](uint32_t id, size_t vertices) {
+        auto s = std::make_unique<GPUKeptShape>();
+        s->key.resize(4);
+        std::memcpy(s->key.data(), &id, 4);
+        s->hash = GPUShapeCache::hashKey(s->key.data(), 4);
+        s->meshes.resize(1);
+        s->meshes[0].vertices.assign(vertices, 0.0f);
+        return s;
+    };
+    for (uint32_t i = 0; i < 200; ++i) {
+        cache.beginFrame();
+        ASSERT_NE(cache.insert(make(i, 1000)), nullptr);
+        EXPECT_LE(cache.total(), cache.limit()) << i;
+    }
+    EXPECT_GT(cache.evictions(), 150u);
+    EXPECT_EQ(released, int(cache.evictions()));
+    // The newest keys are there, the oldest gone.
+    uint32_t id = 199;
+    EXPECT_NE(cache.find(reinterpret_cast<uint8_t*>(&id), 4, GPUShapeCache::hashKey(reinterpret_cast<uint8_t*>(&id), 4)),
+              nullptr);
+    id = 0;
+    EXPECT_EQ(cache.find(reinterpret_cast<uint8_t*>(&id), 4, GPUShapeCache::hashKey(reinterpret_cast<uint8_t*>(&id), 4)),
+              nullptr);
+
+    // One frame whose own shapes exceed the budget keeps them all.
+    cache.beginFrame();
+    std::vector<GPUKeptShape*> frame;
+    for (uint32_t i = 1000; i < 1040; ++i)
+        frame.push_back(cache.insert(make(i, 1000)));
+    for (uint32_t i = 1000; i < 1040; ++i) {
+        uint32_t k = i;
+        EXPECT_EQ(cache.find(reinterpret_cast<uint8_t*>(&k), 4, GPUShapeCache::hashKey(reinterpret_cast<uint8_t*>(&k), 4)),
+                  frame[i - 1000]);
+    }
+    // The same key again in the same frame: the drawn entry stays.
+    EXPECT_EQ(cache.insert(make(1000, 10)), nullptr);
+    // Next frame: the budget holds again after the next insertion, and a
+    // replaced entry is released.
+    cache.beginFrame();
+    const int before = released;
+    ASSERT_NE(cache.insert(make(1000, 10)), nullptr);
+    EXPECT_LE(cache.total(), cache.limit());
+    EXPECT_GT(released, before);
+    cache.clear();
+    EXPECT_EQ(cache.total(), 0u);
+    EXPECT_EQ(cache.size(), 0u);
 }

@@ -1,0 +1,85 @@
+#include "render/gpu/GPUShapeCache.h"
+
+#include <cstring>
+
+namespace coreplayer {
+
+uint64_t GPUShapeCache::hashKey(const uint8_t* key, size_t length)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < length; ++i) {
+        h ^= key[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
+{
+    size_t n = sizeof s + s.key.capacity();
+    for (const GPUKeptMesh& m : s.meshes)
+        n += sizeof m + m.vertices.capacity() * sizeof(float) + m.indices.capacity() * sizeof(uint16_t) +
+             m.batches.capacity() * sizeof(GPUTriangleBatch) + m.fill.ramp.capacity() * sizeof(uint32_t);
+    return n;
+}
+
+GPUKeptShape* GPUShapeCache::find(const uint8_t* key, size_t length, uint64_t hash)
+{
+    auto it = index_.find(hash);
+    if (it == index_.end())
+        return nullptr;
+    GPUKeptShape& s = **it->second;
+    if (s.key.size() != length || std::memcmp(s.key.data(), key, length) != 0)
+        return nullptr;
+    s.lastUse = frame_;
+    lru_.splice(lru_.begin(), lru_, it->second);
+    return &s;
+}
+
+void GPUShapeCache::release(List::iterator it)
+{
+    GPUKeptShape& s = **it;
+    if (onRelease)
+        onRelease(s);
+    total_ -= s.bytes;
+    index_.erase(s.hash);
+    lru_.erase(it);
+}
+
+GPUKeptShape* GPUShapeCache::insert(std::unique_ptr<GPUKeptShape> shape)
+{
+    auto old = index_.find(shape->hash);
+    if (old != index_.end()) {
+        // One drawn this frame may still be drawn from: it stays.
+        if ((*old->second)->lastUse == frame_)
+            return nullptr;
+        release(old->second);
+    }
+    shape->bytes = byteSize(*shape);
+    shape->lastUse = frame_;
+    total_ += shape->bytes;
+    lru_.push_front(std::move(shape));
+    index_[lru_.front()->hash] = lru_.begin();
+    GPUKeptShape* s = lru_.front().get();
+    evict();
+    return s;
+}
+
+void GPUShapeCache::evict()
+{
+    while (total_ > limit_ && lru_.size() > 1) {
+        auto last = std::prev(lru_.end());
+        if ((*last)->lastUse == frame_)
+            break; // everything left was drawn this frame
+        release(last);
+        ++evictions_;
+    }
+}
+
+void GPUShapeCache::clear()
+{
+    while (!lru_.empty())
+        release(std::prev(lru_.end()));
+}
+
+} // namespace coreplayer

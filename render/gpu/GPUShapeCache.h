@@ -1,0 +1,112 @@
+#pragma once
+// The tessellations the GPU renderer keeps between frames: one entry per
+// shape character, content state (colour transform, morph ratio,
+// anti-aliasing factor) and scale bucket, holding the triangles of each fill
+// in the device pixels of the matrix they were made under, the fills'
+// parameters and the GL buffers they are drawn from. Another matrix of the
+// same bucket draws them moved by the difference of the two matrices;
+// drawings with strokes are kept for their exact linear part only (a
+// stroke's outline does not scale with its shape everywhere: hairlines,
+// strokes that do not scale).
+//
+// Entries are found by their key bytes (the definition's bytes and the
+// state above), so a character that goes away and another that takes its
+// memory never share an entry. The cache keeps a byte budget: past it the
+// least recently drawn entries go, but never one drawn in the current frame
+// (it may still be drawn from), so a single frame whose own shapes exceed
+// the budget keeps them until the next frame.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "render/gpu/EdgeTessellator.h"
+
+namespace coreplayer {
+
+class RFillBitmap;
+
+// How a mesh is coloured: the program and its uniforms, taken from the
+// rasteriser's colour (fills of the frame keep the colour's bitmap; kept
+// fills never hold a bitmap).
+struct GPUMeshFill {
+    int32_t program = -1; // GPURenderDevice::Program
+    float colour[4] = {}; // solid: premultiplied RGBA
+    float mapX[3] = {1, 0, 0}, mapY[3] = {0, 1, 0}; // gradient and bitmap coordinates from pixels
+    float spread = 0, focal = 0;
+    bool blend = false;
+    uint64_t rampKey = 0;
+    std::vector<uint32_t> ramp; // 257 colours (gradients)
+    // Bitmaps, of this frame only.
+    RFillBitmap* bitmap = nullptr;
+    bool smooth = false, repeat = false;
+    bool transform = false;
+    float mul[4] = {1, 1, 1, 1}, add[4] = {};
+};
+
+struct GPUKeptMesh {
+    GPUMeshFill fill;
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<GPUTriangleBatch> batches;
+    uint32_t vertexBuffer = 0, indexBuffer = 0; // made when first drawn
+};
+
+struct GPUKeptShape {
+    std::vector<uint8_t> key;
+    uint64_t hash = 0;
+    // The matrix (object twips to device units) the meshes were made under.
+    double linear[4] = {1, 0, 0, 1};
+    double tx = 0, ty = 0;
+    int32_t unitsPerPixel = 1;
+    bool strokes = false;
+    std::vector<GPUKeptMesh> meshes;
+    size_t bytes = 0;
+    uint64_t lastUse = 0;
+};
+
+class GPUShapeCache {
+public:
+    static constexpr size_t kDefaultLimit = 0x1400000; // 20 MB
+    explicit GPUShapeCache(size_t limit = kDefaultLimit) : limit_(limit) {}
+    ~GPUShapeCache() { clear(); }
+    GPUShapeCache(const GPUShapeCache&) = delete;
+    GPUShapeCache& operator=(const GPUShapeCache&) = delete;
+
+    // Called for every entry that goes (eviction, replacement, clear), to
+    // free its GL buffers.
+    std::function<void(GPUKeptShape&)> onRelease;
+
+    // Frames count the use of entries.
+    void beginFrame() { ++frame_; }
+    // The entry of key, or null; a found entry counts as drawn this frame.
+    GPUKeptShape* find(const uint8_t* key, size_t length, uint64_t hash);
+    // Takes the entry (replacing one of the same key not drawn this frame:
+    // else the new one is dropped and null returned), then evicts.
+    GPUKeptShape* insert(std::unique_ptr<GPUKeptShape> shape);
+    void clear();
+
+    size_t total() const { return total_; }
+    size_t size() const { return lru_.size(); }
+    size_t limit() const { return limit_; }
+    void setLimit(size_t n) { limit_ = n; }
+    uint64_t evictions() const { return evictions_; }
+
+    static uint64_t hashKey(const uint8_t* key, size_t length);
+    static size_t byteSize(const GPUKeptShape& shape);
+
+private:
+    using List = std::list<std::unique_ptr<GPUKeptShape>>; // most recent first
+    void release(List::iterator it);
+    void evict();
+
+    List lru_;
+    std::unordered_map<uint64_t, List::iterator> index_;
+    size_t total_ = 0, limit_;
+    uint64_t frame_ = 1, evictions_ = 0;
+};
+
+} // namespace coreplayer
