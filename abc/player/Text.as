@@ -576,7 +576,8 @@ public class Font {
 public class TextField extends InteractiveObject {
     private var m_styleSheet:Object = null;
 
-    public function TextField() {}
+    // A field placed by a timeline brings the images of its HTML text.
+    public function TextField() { syncImages(); }
 
     private static function nonNull(value:*, name:String):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, name);

@@ -20,3 +20,10 @@ add_test(NAME content.text.TextImagesInput
                  ${CMAKE_CURRENT_LIST_DIR}/images ${CMAKE_CURRENT_LIST_DIR}/TextImagesInput.trace ${text_out}/TextImagesInput.out
                  --frames 300 --end-on-trace done --input ${CMAKE_CURRENT_LIST_DIR}/TextImagesInput.input)
 set_tests_properties(content.text.TextImagesInput PROPERTIES TIMEOUT 120)
+# A timeline-placed field of remote content shows the images of its text.
+add_test(NAME content.text.PlacedImagesRemote
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_text_images.py $<TARGET_FILE:qel>
+                 ${PROJECT_SOURCE_DIR}/tests/net/http_peer.py ${text_out}/TextImages.swf ${text_out}/PlacedImages.built.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/images ${CMAKE_CURRENT_LIST_DIR}/PlacedImages.trace ${text_out}/PlacedImages.out
+                 --frames 60 --end-on-trace done)
+set_tests_properties(content.text.PlacedImagesRemote PROPERTIES TIMEOUT 120)
