@@ -125,15 +125,15 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
             e.setFlag(bit, true);
     if (tagFlags & RichEdit::kAutoSizeTag)
         e.setAutoSize(RichEdit::kAutoLeft);
-    if (!initial.empty()) {
-        // img tags follow the rules of the field's own movie.
-        MovieScriptHost* script = def.player && def.player->host() ? def.player->host()->scriptHost() : nullptr;
-        if (script) {
-            e.setImagesAllowed(script->textImagesAllowed(def.player));
-            e.setImageObjects(script->textImageObjects(def.player));
-        }
-        e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
+    // img tags follow the rules of the field's own movie, in its initial
+    // text and in what legacy script or a bound variable sets later.
+    MovieScriptHost* script = def.player && def.player->host() ? def.player->host()->scriptHost() : nullptr;
+    if (script) {
+        e.setImagesAllowed(script->textImagesAllowed(def.player));
+        e.setImageObjects(script->textImageObjects(def.player));
     }
+    if (!initial.empty())
+        e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
 }
 
 namespace {
