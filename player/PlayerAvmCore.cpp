@@ -983,6 +983,15 @@ void PlayerAvmCore::movieGone(const ScriptPlayer* movie) {
         displaySide_->movieGone(movie);
 }
 
+bool PlayerAvmCore::textImagesAllowed(const ScriptPlayer* movie) {
+    const int sandbox = securityAt(movie ? movie->scriptContext() : -1).identity.sandbox;
+    return sandbox != kSandboxApplication && sandbox != kSandboxRuntime;
+}
+
+bool PlayerAvmCore::textImageObjects(const ScriptPlayer* movie) {
+    return movie && movie->isAS3();
+}
+
 bool PlayerAvmCore::objectOfMovie(const void* object, const ScriptPlayer* movie) {
     if (!object || !movie || movie->scriptContext() < 0)
         return false;

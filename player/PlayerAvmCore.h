@@ -304,6 +304,9 @@ public:
     void displayListGone(DisplayList* list) override;
     // A listener is the movie's when its class comes from the movie's code.
     bool objectOfMovie(const void* object, const ScriptPlayer* movie) override;
+    bool textImagesAllowed(const ScriptPlayer* movie) override;
+    // Script content's fields: the TextField glue makes the objects.
+    bool textImageObjects(const ScriptPlayer* movie) override;
     bool runningCodeChecksDepthAndStencil() override;
     // The class a SymbolClass entry of the movie bound to a character id;
     // null when none.

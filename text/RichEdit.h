@@ -376,6 +376,9 @@ public:
     // The URL of the link under a point in field pixels (HTML fields only),
     // with its target; empty when none.
     std::string getLinkAtPoint(double xPixels, double yPixels, std::string* target);
+    // The first embedded image whose box (its room beside the text) holds a
+    // point in field pixels; null when none.
+    const ImageTag* findImageAtPoint(double xPixels, double yPixels);
     // Selects the word under a caret position: from after the boundary
     // before it to the end of the word (a trailing space or hyphen left out).
     void selectWordAt(int32_t index);

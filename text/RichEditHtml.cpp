@@ -509,7 +509,17 @@ std::string RichEdit::exportHtml(int32_t begin, int32_t end) const
                             out += "</TEXTFORMAT>";
                             textFormatOpen = false;
                         }
-                        if (!pf->isEmpty()) {
+                        // Lines beside an image keep a margin of the paragraph:
+                        // such a paragraph gets its TEXTFORMAT, with no
+                        // attributes when that is all.
+                        bool imageMargins = false;
+                        for (int32_t pl = li; pl < lineCount() && !imageMargins; ++pl) {
+                            const ELine& line = *lines_[size_t(pl)];
+                            imageMargins = line.imageLeft != 0 || line.imageRight != 0;
+                            if (line.endsWithLineEnd())
+                                break;
+                        }
+                        if (!pf->isEmpty() || imageMargins) {
                             out += "<TEXTFORMAT";
                             if (pf->leftMargin)
                                 writeAttr(out, "LEFTMARGIN", std::to_string(pf->leftMargin / 20));

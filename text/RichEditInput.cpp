@@ -179,10 +179,39 @@ int32_t RichEdit::pointToCharPos(double px, double py)
     return getLineOffset(line) + best;
 }
 
+const ImageTag* RichEdit::findImageAtPoint(double px, double py)
+{
+    if (images_.empty())
+        return nullptr;
+    const double unit = hasFlag(kEmbedFonts) ? 20.0 : 20.0 * scale_;
+    const double ox = hasFlag(kEmbedFonts) ? bounds_.xmin : bounds_.xmin * scale_;
+    const double oy = hasFlag(kEmbedFonts) ? bounds_.ymin : bounds_.ymin * scale_;
+    const double x = px * unit + ox, y = py * unit + oy;
+    const bool area = !SRECT::isEmpty(area_);
+    const double left = area ? area_.xmin : 0, right = area ? area_.xmax : 0, top = area ? area_.ymin : 0;
+    int64_t scrolled = 0;
+    for (int32_t i = 0; i < scrollV_ && i < lineCount(); ++i)
+        scrolled += getLineMetrics(i).height;
+    for (const ImageTag& image : images_) {
+        const double w = image.boxWidth(*this), h = image.boxHeight(*this);
+        const double boxLeft = image.alignRight ? right - w : left;
+        const double boxTop = top + double(image.y) - double(scrolled);
+        if (x > boxLeft && x < boxLeft + w && y > boxTop && y < boxTop + h)
+            return &image;
+    }
+    return nullptr;
+}
+
 std::string RichEdit::getLinkAtPoint(double px, double py, std::string* target)
 {
     if (!hasFlag(kHtml))
         return std::string();
+    // On an image: the image's link, or none.
+    if (const ImageTag* image = findImageAtPoint(px, py)) {
+        if (target)
+            *target = image->linkTarget;
+        return image->linkUrl;
+    }
     int32_t index = getCharIndexAtPoint(px, py);
     const EChar* c = echarAt(index);
     const ECharFormat* f = c ? getCharFormat(c->charFormat) : nullptr;

@@ -10,6 +10,7 @@ import tevix.display.Loader;
 import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
 import tevix.display.Stage;
+import tevix.text.TextField;
 import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 
@@ -263,6 +264,13 @@ public final class PlayerGlue {
                 seen.push(at);
             }
         }
+    }
+
+    // A text field with images is about to hear "change" or "scroll": its
+    // images follow the text first.
+    player_internal static function textImagesMoved(field:Object):void {
+        var f:TextField = field as TextField;
+        if (f != null) f.imagesMoved();
     }
 
     // The timeline of a clip reached a one-based frame: its script runs.

@@ -576,7 +576,8 @@ public class Font {
 public class TextField extends InteractiveObject {
     private var m_styleSheet:Object = null;
 
-    public function TextField() {}
+    // A field placed by a timeline brings the images of its HTML text.
+    public function TextField() { syncImages(); }
 
     private static function nonNull(value:*, name:String):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, name);
@@ -815,11 +816,36 @@ public class TextField extends InteractiveObject {
     private var m_images:Object = null;
     private var m_imageMasks:Object = null;
     private var m_imageLoads:Dictionary = null;
-    private var m_imageListening:Boolean = false;
+    // A sync that a sync set off (a laid-out image that scrolled the
+    // field) runs once the outer one is done.
+    private var m_imageSyncing:Boolean = false;
+    private var m_imageSyncAgain:Boolean = false;
 
     // Makes the objects of new images, removes those whose placeholders
     // went, and puts every object where the text leaves room for it.
     private function syncImages():void {
+        if (m_imageSyncing) {
+            m_imageSyncAgain = true;
+            return;
+        }
+        m_imageSyncing = true;
+        try {
+            do {
+                m_imageSyncAgain = false;
+                syncImagesOnce();
+            } while (m_imageSyncAgain);
+        } finally {
+            m_imageSyncing = false;
+        }
+    }
+
+    // Typing, input methods and scrolling move or remove images too: the
+    // player calls this before the field's "change" and "scroll" events.
+    player_internal function imagesMoved():void {
+        if (m_images != null) syncImages();
+    }
+
+    private function syncImagesOnce():void {
         var list:Array = textImages(this);
         if (list == null && m_images == null) return;
         var made:Object = m_images != null ? m_images : {};
@@ -875,16 +901,6 @@ public class TextField extends InteractiveObject {
                 if (goneMask.parentUnchecked === this) unlinkChild(goneMask);
             }
         }
-        // Typing and scrolling move or remove images too.
-        if (!m_imageListening) {
-            m_imageListening = true;
-            addEventListener(Event.CHANGE, imagesMoved);
-            addEventListener(Event.SCROLL, imagesMoved);
-        }
-    }
-
-    private function imagesMoved(e:Event):void {
-        if (e.target === this) syncImages();
     }
 
     // A library symbol by class name, else a file through a loader; the

@@ -53,6 +53,20 @@ bool dispatchTextEvent(PlayerAvmCore& core, SObject* node, const char* type, boo
     return allowed;
 }
 
+void moveTextImages(PlayerAvmCore& core, SObject& node)
+{
+    EditTextField* f = editTextField(node);
+    if (!f || f->edit.images().empty())
+        return;
+    core.guarded([&] {
+        ScriptObject* field = DisplayBinding::of(core).scriptObjectFor(&node);
+        if (!field)
+            return;
+        Atom args[1] = {field->toAtom()};
+        core.callGlueMethod("textImagesMoved", 1, args);
+    });
+}
+
 void noteTextScroll(PlayerAvmCore& core, SObject& node)
 {
     EditTextField* f = editTextField(node);
@@ -63,6 +77,7 @@ void noteTextScroll(PlayerAvmCore& core, SObject& node)
     if (std::equal(now, now + 4, f->scrollSeen))
         return;
     std::copy(now, now + 4, f->scrollSeen);
+    moveTextImages(core, node);
     core.guarded([&] { dispatchDisplayEvent(core, &node, "scroll", false, false); });
 }
 
@@ -248,8 +263,10 @@ void TextFieldInput::afterEdit(SObject& node, RichEdit& edit, uint32_t editsBefo
 {
     node.flags |= SObject::kChanged;
     syncEditTextBounds(node);
-    if (edit.editCount() != editsBefore)
+    if (edit.editCount() != editsBefore) {
+        moveTextImages(core_, node);
         core_.guarded([&] { dispatchDisplayEvent(core_, &node, "change", true, false); });
+    }
     noteTextScroll(core_, node);
     updateGlobalBoundsForInput();
 }
@@ -320,8 +337,10 @@ bool TextFieldInput::confirmComposition(std::u16string_view text)
     const bool allowed = edit->confirmComposition(text, &hooks);
     node->flags |= SObject::kChanged;
     syncEditTextBounds(*node);
-    if (allowed)
+    if (allowed) {
+        moveTextImages(core_, *node);
         core_.guarded([&] { dispatchDisplayEvent(core_, node, "change", true, false); });
+    }
     noteTextScroll(core_, *node);
     updateGlobalBoundsForInput();
     return allowed;
@@ -409,8 +428,20 @@ void TextFieldInput::mouseUp(double x, double y)
     double fx, fy;
     if (!edit || !fieldPoint(*node, x, y, fx, fy))
         return;
-    // A link is followed when the pointer stayed where it was pressed.
-    if (std::fabs(x - downX_) <= 4 && std::fabs(y - downY_) <= 4) {
+    // The link of an image is followed wherever the pointer went; that is
+    // all unless the press began a drag selection.
+    if (const ImageTag* image = edit->hasFlag(RichEdit::kHtml) ? edit->findImageAtPoint(fx, fy) : nullptr) {
+        if (!image->linkUrl.empty()) {
+            const std::string url = image->linkUrl, target = image->linkTarget;
+            FieldHooks hooks(core_, *node);
+            hooks.followLink(url, target);
+            if (!dragged)
+                return;
+        }
+    }
+    // A link of the text is followed when the pointer stayed where it was
+    // pressed.
+    else if (std::fabs(x - downX_) <= 4 && std::fabs(y - downY_) <= 4) {
         std::string target;
         std::string url = edit->getLinkAtPoint(fx, fy, &target);
         if (!url.empty()) {

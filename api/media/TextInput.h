@@ -102,4 +102,8 @@ void noteTextFocus(PlayerAvmCore& core, const FocusEventInfo& e);
 // it was last looked at.
 void noteTextScroll(PlayerAvmCore& core, SObject& node);
 
+// A field with embedded images puts their objects where its text now leaves
+// room (before its "change" and "scroll" events are heard).
+void moveTextImages(PlayerAvmCore& core, SObject& node);
+
 } // namespace coreplayer

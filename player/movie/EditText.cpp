@@ -10,6 +10,7 @@
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/MovieHost.h"
 #include "player/movie/RenderNode.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/ScriptPlayer.h"
@@ -124,6 +125,13 @@ void loadEditTextCharacter(EditTextField& field, const CharacterDef& def)
             e.setFlag(bit, true);
     if (tagFlags & RichEdit::kAutoSizeTag)
         e.setAutoSize(RichEdit::kAutoLeft);
+    // img tags follow the rules of the field's own movie, in its initial
+    // text and in what legacy script or a bound variable sets later.
+    MovieScriptHost* script = def.player && def.player->host() ? def.player->host()->scriptHost() : nullptr;
+    if (script) {
+        e.setImagesAllowed(script->textImagesAllowed(def.player));
+        e.setImageObjects(script->textImageObjects(def.player));
+    }
     if (!initial.empty())
         e.setText(initial, (tagFlags & RichEdit::kHtml) != 0);
 }

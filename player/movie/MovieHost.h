@@ -63,6 +63,12 @@ public:
     // The player forgets a movie: the script side drops its listeners,
     // timers and connection references of the movie.
     virtual void forgetMovie(const ScriptPlayer* /*movie*/) {}
+    // Whether img tags in the HTML text of the movie's fields are images:
+    // content of the application and runtime sandboxes drops them.
+    virtual bool textImagesAllowed(const ScriptPlayer* /*movie*/) { return true; }
+    // Whether the movie's text fields record their images for the script
+    // side to make the image objects of.
+    virtual bool textImageObjects(const ScriptPlayer* /*movie*/) { return false; }
     // Whether the running code has its switch on that makes a surface's
     // depth and stencil follow the application descriptor.
     virtual bool runningCodeChecksDepthAndStencil() { return false; }

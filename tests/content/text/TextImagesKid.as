@@ -60,6 +60,9 @@ public class TextImagesKid extends Sprite {
     auto.autoSize = "left";
     var exported:String = fields["jpegSized"].htmlText;
     trace("export: " + exported.substring(exported.indexOf("<IMG"), exported.indexOf(">", exported.indexOf("<IMG")) + 1).split(base).join("BASE/"));
+    // Paragraphs beside an image export their TEXTFORMAT, without
+    // attributes when the image's room is all they have.
+    trace("export beside an image: " + fields["library"].htmlText);
     var png:TextField = fields["png"];
     trace("before load: reference " + describe(png.getImageReference("r")) + ", line 0 starts at " + charX(png, 1));
     trace("library at once: " + describe(fields["library"].getImageReference("lib")) + ", line 0 starts at " + charX(fields["library"], 1));

@@ -127,6 +127,20 @@ Bytes staticSelectionMovie(Movie& m) {
     return m.swf.build();
 }
 
+// A multiline HTML field "field" on the root, 200 by 100 pixels, whose text
+// holds an image: "ab", the image, "cd".
+Bytes placedImagesMovie(Movie& m) {
+    ByteWriter field;
+    field.u16(1).rect(0, 4000, 0, 2000);
+    field.u8(0x80 | 0x40 | 0x20 | 0x08).u8(0x02); // has text, wrap, multiline, read-only; HTML
+    field.string("").string("ab<img src=\"images/red.png\" id=\"p\">cd");
+    m.tag(37, field.take());
+    m.swf.raw(contentMovie::placeTag(1, 1, "field"));
+    m.script();
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +150,7 @@ int main(int argc, char** argv) {
         {"SnapshotLimits", staticSnapshotMovie},
         {"StaticSelection", staticSelectionMovie},
         {"StaticSelectionOld", staticSelectionMovie},
+        {"PlacedImages", placedImagesMovie},
         {"FontRules", [](Movie& m) {
              m.tag(75, layoutFont(30, "Sq", u"AB", 1));
              m.tag(75, squareGlyphFont(31, "NoLayout", u"A"));

@@ -2,8 +2,9 @@
 """run_text_images.py QEL PEER OWNER KID IMAGES EXPECTED OUT [qel options...]
 
 Starts the loopback HTTP peer, installs the kid movie and the image files
-under /kid/ on it, writes the peer's address to "peer.txt" beside a copy of
-the owner movie, runs the owner and compares its trace with EXPECTED."""
+under /kid/ on it, writes the peer's address and the kid's path on it to
+"peer.txt" beside a copy of the owner movie, runs the owner and compares its
+trace with EXPECTED."""
 import os
 import shutil
 import subprocess
@@ -33,7 +34,7 @@ def main():
         for name in sorted(os.listdir(images)):
             install("/kid/images/" + name, os.path.join(images, name))
         with open(os.path.join(out, "peer.txt"), "w") as f:
-            f.write(base + "\n")
+            f.write(base + "\n/kid/" + os.path.basename(kid) + "\n")
         copy = os.path.join(out, os.path.basename(owner))
         shutil.copy(owner, copy)
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))

@@ -41,6 +41,21 @@ Bytes plainFrames(Movie& m, int frames) {
     return m.swf.build();
 }
 
+// A root whose first tag after its attributes may be a SetBackgroundColor
+// of 0x336699, carrying (bound to LoadedBackgroundKid) a movie whose
+// background is 0x008000.
+Bytes loadedBackground(Movie& m, bool tagged) {
+    SwfMovie kid(10, 2000, 2000);
+    kid.tag(69, fileAttributesBody(0));
+    kid.tag(9, ByteWriter().u8(0x00).u8(0x80).u8(0x00).take());
+    kid.showFrame();
+    if (tagged)
+        m.tag(9, ByteWriter().u8(0x33).u8(0x66).u8(0x99).take());
+    m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, kid.build()));
+    m.script({{1, "LoadedBackgroundKid"}}).showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +88,8 @@ int main(int argc, char** argv) {
              m.showFrame().showFrame();
              return m.swf.build();
          }},
+        {"LoadedBackgroundTagged", [](Movie& m) { return loadedBackground(m, true); }},
+        {"LoadedBackgroundUntagged", [](Movie& m) { return loadedBackground(m, false); }},
         {"MovieSettings", [](Movie& m) {
              // ScriptLimits: recursion 1000, a time-out of one second; the
              // child at depth 1 gets tab index 7, the empty depth 2 nothing.
