@@ -155,8 +155,9 @@ void Paragraph::analyse(bool vertical) {
             uint8_t script = scriptOf(text_[i]);
             if (script == 126) script = 0;
             while (j < runEnd && levels_[j] == levels_[i]) {
+                // A combining mark stays with its base whatever block it is in.
                 uint8_t s = scriptOf(text_[j]);
-                if (s != 126 && s != 0) {
+                if (s != 126 && s != 0 && !isMark(text_[j])) {
                     if (script == 0) script = s;
                     else if (s != script) break;
                 }

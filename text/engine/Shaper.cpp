@@ -642,10 +642,14 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
     std::vector<EngineFont*> fontOf(text.size(), font);
     std::vector<bool> fell(text.size(), false);
     EngineStatus s = 0;
+    // Marks, selectors and joiners take the font of the character before them.
+    auto follows = [&text](size_t i) {
+        uint32_t c = text[i];
+        return i > 0 && (isMark(c) || isVariationSelector(c) || c == 0x200C || c == 0x200D);
+    };
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t c = text[i];
-        bool follows = i > 0 && (isMark(c) || isVariationSelector(c) || c == 0x200C || c == 0x200D);
-        if (follows) {
+        if (follows(i)) {
             fontOf[i] = fontOf[i - 1];
             fell[i] = fell[i - 1];
             continue;
@@ -671,6 +675,31 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
         }
         if (it) it->release();
     }
+    // A mark its base's font lacks: the whole cluster goes to the first font
+    // of the base's chain that has the base and every mark, so that the
+    // marks stay on their base.
+    for (size_t i = 0; i < text.size();) {
+        size_t k = i + 1;
+        while (k < text.size() && follows(k)) ++k;
+        auto hasMarks = [&](EngineFont* f) {
+            for (size_t m = i + 1; m < k; ++m)
+                if (isMark(text[m]) && !f->glyphFor(&s, text[m])) return false;
+            return true;
+        };
+        if (k > i + 1 && registry && text[i] >= 0x20 && !hasMarks(fontOf[i])) {
+            FallbackFontIterator* it = FallbackFontIterator::create(registry, scriptOf(text[i]), text[i], locale, &s);
+            while (it && it->hasNext()) {
+                EngineFont* f = it->next();
+                if (f && f->glyphFor(&s, f->remapSymbolChar(&s, text[i])) && hasMarks(f)) {
+                    std::fill(fontOf.begin() + long(i), fontOf.begin() + long(k), f);
+                    std::fill(fell.begin() + long(i), fell.begin() + long(k), f != font);
+                    break;
+                }
+            }
+            if (it) it->release();
+        }
+        i = k;
+    }
     std::vector<FontRun> runs;
     for (size_t i = 0; i < text.size(); ++i) {
         if (runs.empty() || runs.back().font != fontOf[i]) runs.push_back({i, i + 1, fontOf[i], fell[i]});
@@ -678,9 +707,18 @@ ShapeResult shapeWithFallback(EngineFont* font, FallbackFontRegistry* registry, 
     }
     ShapeResult result;
     std::vector<std::vector<GlyphElement>> parts;
+    // The settings of the request without its per-character data, which
+    // each run takes its own slice of: copying the whole text for every run
+    // would make a paragraph of many font changes quadratic.
+    ShapeRequest settings = req;
+    settings.text.clear();
+    settings.punctuation.clear();
     for (const FontRun& r : runs) {
-        ShapeRequest sub = req;
+        ShapeRequest sub = settings;
         sub.text.assign(text.begin() + long(r.start), text.begin() + long(r.end));
+        // Punctuation classes are by character: the run's own.
+        if (req.punctuation.size() >= r.end)
+            sub.punctuation.assign(req.punctuation.begin() + long(r.start), req.punctuation.begin() + long(r.end));
         if (!req.scriptCode) sub.scriptCode = detectScript(sub.text);
         ShapeResult part = shapeRun(r.font, sub);
         for (GlyphElement& g : part.glyphs) g.cluster += uint32_t(r.start);
