@@ -43,7 +43,9 @@ std::vector<uint8_t> defineShape(uint16_t id, int kind)
     else
         line = w.addLine(qeltest::LineStyle::plain(80, 0xff106020));
     w.startRecords();
-    auto& s = w.styleChange().moveTo(-200, -150);
+    // The record lives until end(): keep it, not a reference into a temporary.
+    auto s = w.styleChange();
+    s.moveTo(-200, -150);
     if (fill)
         s.fill0(fill);
     if (line)
