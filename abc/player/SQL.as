@@ -381,7 +381,9 @@ public class SQLConnection extends EventDispatcher {
                     m_delivering = true;
                     try {
                         then(list[i + 1]);
-                    } catch (err:Error) {
+                    } catch (err:*) {
+                        // Whatever a listener or responder throws, the
+                        // answers after it are still delivered.
                         m_delivering = false;
                         PlayerGlue.uncaught(err, this);
                     }
@@ -893,7 +895,7 @@ public class SQLStatement extends EventDispatcher {
                 for (var c:int = 0; c < cells.length; c++) {
                     try {
                         item[names[c]] = convert(cells[c], affinities[c]);
-                    } catch (e:Error) {
+                    } catch (e:*) {
                         PlayerGlue.uncaught(e, this);
                     }
                 }

@@ -852,14 +852,23 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     }
 
     Outcome o;
-    int columns = sqlite3_column_count(s);
-    for (int col = 0; col < columns; col++) {
-        std::string nm = sqlite3_column_name(s, col) ? sqlite3_column_name(s, col) : "";
-        for (char& ch : nm)
-            if (ch == '.') ch = '_';
-        o.names.push_back(nm);
-        o.affinities.push_back(columnAffinity(s, col));
-    }
+    int columns = 0;
+    // The column names and affinities, read at the first row: a statement
+    // kept from an earlier run is prepared again by its first step when the
+    // schema changed since, and may then have other columns.
+    auto readColumns = [&]() {
+        columns = sqlite3_column_count(s);
+        o.names.clear();
+        o.affinities.clear();
+        for (int col = 0; col < columns; col++) {
+            std::string nm = sqlite3_column_name(s, col) ? sqlite3_column_name(s, col) : "";
+            for (char& ch : nm)
+                if (ch == '.') ch = '_';
+            o.names.push_back(nm);
+            o.affinities.push_back(columnAffinity(s, col));
+        }
+    };
+    readColumns();
     // A cancel stops the statement between two steps of the engine's
     // program, wherever it is (a single long step included).
     struct Watch {
@@ -882,6 +891,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         }
         rc = sqlite3_step(s);
         if (rc != SQLITE_ROW) break;
+        if (stepped == 0) readColumns();
         stepped++;
         o.hasRows = true;
         std::vector<Cell> row;
