@@ -3,6 +3,8 @@
 #include "api/display/ScriptText.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/AppSqlCodec.h"
+#include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -491,6 +493,12 @@ struct Connection {
     std::unique_ptr<Worker> worker; // asynchronous connections only
     std::atomic<bool> closeCalled{false};
     std::atomic<bool> finished{false}; // the open failed or the close ran
+    // The script connection, held weakly: once it is collected, the
+    // connection is closed at the next call of any connection.
+    QzGC::GCWeakRef* owner = nullptr;
+    std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
+    QzGC::GC* gc = nullptr;            // the collector the owner lives in
+    bool ownerGone(QzGC::GC* current) const { return owner && gc == current && !owner->get(); }
 };
 
 void noteChange(void* context, int kind, const char*, const char* table, sqlite3_int64 row) {
@@ -1286,14 +1294,74 @@ std::vector<uint8_t> keyOf(ScriptObject* key) {
 
 } // namespace
 
-ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t pageSize, bool autoCompact,
-                       bool existed, ScriptObject* key, bool async) {
+namespace {
+
+// Connections whose script object was collected: a synchronous one commits
+// an open transaction and closes; an asynchronous one closes as its close
+// does (rolling back), at once when its worker is idle, else on the worker,
+// and is forgotten once that ran.
+void sweepCollected(MethodEnv* env) {
+    for (auto it = connections().begin(); it != connections().end();) {
+        Connection& c = *it->second;
+        if (!c.ownerGone(env->core()->gc)) {
+            ++it;
+            continue;
+        }
+        if (!c.worker) {
+            if (sqlite3* db = c.db.load()) {
+                dropPaging(c);
+                sqlite3_update_hook(db, nullptr, nullptr);
+                if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "commit;", nullptr, nullptr, nullptr);
+                std::lock_guard<std::mutex> lock(c.handleMutex);
+                c.db = nullptr;
+                sqlite3_close_v2(db);
+                forgetKeys(c);
+            }
+            it = connections().erase(it);
+            continue;
+        }
+        c.worker->take(); // answers nobody is left to hear
+        bool idle = c.worker->drained();
+        if (!c.closeCalled.exchange(true)) {
+            if (idle) {
+                // The worker waits for work: the handle is the main
+                // thread's until more comes, and nothing more will.
+                doClose(c);
+            } else {
+                Connection* held = &c;
+                c.worker->submit([held](int32_t) {
+                    Outcome o = doClose(*held);
+                    o.silent = true;
+                    return o;
+                });
+                idle = false;
+            }
+        }
+        if (c.finished && idle) {
+            it = connections().erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+} // namespace
+
+ScriptObject* sql_open(MethodEnv* env, Atom ownerAtom, String* path, int32_t flags, int32_t pageSize,
+                       bool autoCompact, bool existed, ScriptObject* key, bool async) {
+    sweepCollected(env);
     std::string p = path ? text(path) : ":memory:";
     std::vector<uint8_t> keyBytes = keyOf(key);
     bool keyed = !keyBytes.empty() && path;
     int32_t id = nextId();
     auto owned = std::make_unique<Connection>();
     Connection& c = *owned;
+    if (ScriptObject* owner = AvmCore::atomToScriptObject(ownerAtom)) {
+        QzGC::GC* gc = env->core()->gc;
+        c.gc = gc;
+        c.owner = gc->getWeakRef(owner);
+        c.pin = std::make_unique<QzGC::GCRoot>(gc, &c.owner, sizeof(c.owner));
+    }
     connections()[id] = std::move(owned);
     if (async) c.worker = std::make_unique<Worker>();
     auto job = [&c, id, p, keyed, flags, pageSize, autoCompact, existed, keyBytes](int32_t) {
@@ -1348,6 +1416,7 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
 ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String* sqlText, ScriptObject* names,
                           ScriptObject* indexes, ScriptObject* kinds, ScriptObject* values, int32_t prefetch,
                           int32_t cacheId, bool finalizeFirst) {
+    sweepCollected(env);
     Connection* c = find(id);
     AvmCore* core = env->core();
     if (!c) return notOpen(env, 4);
