@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -395,7 +396,7 @@ public:
     int32_t submit(Job job) {
         std::lock_guard<std::mutex> lock(mutex_);
         int32_t ticket = ++last_;
-        queue_.emplace_back(ticket, std::move(job));
+        queue_.push_back({ticket, coreplayer::appFileWorkGeneration(), std::move(job)});
         coreplayer::appFileWorkBegins();
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         wake_.notify_one();
@@ -441,23 +442,28 @@ public:
 private:
     void run() {
         for (;;) {
-            std::pair<int32_t, Job> next;
+            Queued next;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
                 if (stop_) return;
+                if (coreplayer::appFileWorkHeld(queue_.front().generation)) {
+                    // Made in the tick that runs now: waits for the host.
+                    wake_.wait_for(lock, std::chrono::microseconds(200));
+                    continue;
+                }
                 next = std::move(queue_.front());
                 queue_.pop_front();
                 running_ = true;
             }
-            Outcome o = next.second(next.first);
+            Outcome o = next.job(next.ticket);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 running_ = false;
-                finished_ = next.first;
-                cancelled_.erase(next.first);
+                finished_ = next.ticket;
+                cancelled_.erase(next.ticket);
                 cancelledCount_ = int(cancelled_.size());
-                if (!o.silent) done_.emplace_back(next.first, std::move(o));
+                if (!o.silent) done_.emplace_back(next.ticket, std::move(o));
             }
             coreplayer::appFileWorkEnds();
         }
@@ -465,7 +471,12 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::pair<int32_t, Job>> queue_;
+    struct Queued {
+        int32_t ticket = 0;
+        uint64_t generation = 0;
+        Job job;
+    };
+    std::deque<Queued> queue_;
     std::deque<std::pair<int32_t, Outcome>> done_;
     std::set<int32_t> cancelled_;
     int32_t last_ = 0, finished_ = 0;
