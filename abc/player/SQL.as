@@ -75,8 +75,8 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("sql_open")]
-internal native function sqlOpen(path:String, flags:int, pageSize:int, autoCompact:Boolean, existed:Boolean,
-                                 key:ByteArray, async:Boolean):Array;
+internal native function sqlOpen(owner:Object, path:String, flags:int, pageSize:int, autoCompact:Boolean,
+                                 existed:Boolean, key:ByteArray, async:Boolean):Array;
 [native("sql_close")]
 internal native function sqlClose(id:int):Array;
 [native("sql_exec")]
@@ -381,7 +381,9 @@ public class SQLConnection extends EventDispatcher {
                     m_delivering = true;
                     try {
                         then(list[i + 1]);
-                    } catch (err:Error) {
+                    } catch (err:*) {
+                        // Whatever a listener or responder throws, the
+                        // answers after it are still delivered.
                         m_delivering = false;
                         PlayerGlue.uncaught(err, this);
                     }
@@ -490,7 +492,7 @@ public class SQLConnection extends EventDispatcher {
         }
         m_toldTransaction = false;
         m_toldChanges = 0;
-        var r:Array = sqlOpen(path, flags, pageSize, autoCompact, existed, encryptionKey, !m_sync);
+        var r:Array = sqlOpen(this, path, flags, pageSize, autoCompact, existed, encryptionKey, !m_sync);
         if (r[0] == -1) {
             m_id = r[2];
             m_opening = true;
@@ -893,7 +895,7 @@ public class SQLStatement extends EventDispatcher {
                 for (var c:int = 0; c < cells.length; c++) {
                     try {
                         item[names[c]] = convert(cells[c], affinities[c]);
-                    } catch (e:Error) {
+                    } catch (e:*) {
                         PlayerGlue.uncaught(e, this);
                     }
                 }

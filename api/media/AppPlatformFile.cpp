@@ -42,6 +42,17 @@ int appFileWorkInFlight() { return gWorkInFlight.load(std::memory_order_acquire)
 void appFileWorkBegins() { gWorkInFlight.fetch_add(1, std::memory_order_acq_rel); }
 void appFileWorkEnds() { gWorkInFlight.fetch_sub(1, std::memory_order_acq_rel); }
 
+namespace {
+std::atomic<bool> gHoldWork{false};
+std::atomic<uint64_t> gWorkGeneration{0};
+}
+void appFileHoldWork(bool hold) { gHoldWork.store(hold, std::memory_order_release); }
+uint64_t appFileWorkGeneration() { return gWorkGeneration.load(std::memory_order_acquire); }
+bool appFileWorkHeld(uint64_t generation) {
+    return gHoldWork.load(std::memory_order_acquire) && generation == gWorkGeneration.load(std::memory_order_acquire);
+}
+void appFileReleaseWork() { gWorkGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
 AppStorage& AppStorage::shared() {
     static AppStorage storage;
     return storage;

@@ -161,6 +161,14 @@ private:
 int appFileWorkInFlight();
 void appFileWorkBegins();
 void appFileWorkEnds();
+// Under the virtual clock, the SQL work that script makes during a tick
+// starts only once the host lets it go, before it waits for the work: what
+// script does later in the same tick (a cancel) then finds that work where
+// every run finds it. Without holding, work starts at once.
+void appFileHoldWork(bool hold);
+uint64_t appFileWorkGeneration();        // the tick work made now belongs to
+bool appFileWorkHeld(uint64_t generation); // work of that tick may not start yet
+void appFileReleaseWork();
 
 // Where the application keeps its things, set by the host before content runs.
 struct AppStorage {

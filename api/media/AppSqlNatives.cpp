@@ -3,6 +3,8 @@
 #include "api/display/ScriptText.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/AppSqlCodec.h"
+#include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -393,7 +396,7 @@ public:
     int32_t submit(Job job) {
         std::lock_guard<std::mutex> lock(mutex_);
         int32_t ticket = ++last_;
-        queue_.emplace_back(ticket, std::move(job));
+        queue_.push_back({ticket, coreplayer::appFileWorkGeneration(), std::move(job)});
         coreplayer::appFileWorkBegins();
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         wake_.notify_one();
@@ -439,23 +442,28 @@ public:
 private:
     void run() {
         for (;;) {
-            std::pair<int32_t, Job> next;
+            Queued next;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
                 if (stop_) return;
+                if (coreplayer::appFileWorkHeld(queue_.front().generation)) {
+                    // Made in the tick that runs now: waits for the host.
+                    wake_.wait_for(lock, std::chrono::microseconds(200));
+                    continue;
+                }
                 next = std::move(queue_.front());
                 queue_.pop_front();
                 running_ = true;
             }
-            Outcome o = next.second(next.first);
+            Outcome o = next.job(next.ticket);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 running_ = false;
-                finished_ = next.first;
-                cancelled_.erase(next.first);
+                finished_ = next.ticket;
+                cancelled_.erase(next.ticket);
                 cancelledCount_ = int(cancelled_.size());
-                if (!o.silent) done_.emplace_back(next.first, std::move(o));
+                if (!o.silent) done_.emplace_back(next.ticket, std::move(o));
             }
             coreplayer::appFileWorkEnds();
         }
@@ -463,7 +471,12 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::pair<int32_t, Job>> queue_;
+    struct Queued {
+        int32_t ticket = 0;
+        uint64_t generation = 0;
+        Job job;
+    };
+    std::deque<Queued> queue_;
     std::deque<std::pair<int32_t, Outcome>> done_;
     std::set<int32_t> cancelled_;
     int32_t last_ = 0, finished_ = 0;
@@ -491,6 +504,12 @@ struct Connection {
     std::unique_ptr<Worker> worker; // asynchronous connections only
     std::atomic<bool> closeCalled{false};
     std::atomic<bool> finished{false}; // the open failed or the close ran
+    // The script connection, held weakly: once it is collected, the
+    // connection is closed at the next call of any connection.
+    QzGC::GCWeakRef* owner = nullptr;
+    std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
+    QzGC::GC* gc = nullptr;            // the collector the owner lives in
+    bool ownerGone(QzGC::GC* current) const { return owner && gc == current && !owner->get(); }
 };
 
 void noteChange(void* context, int kind, const char*, const char* table, sqlite3_int64 row) {
@@ -856,14 +875,23 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     }
 
     Outcome o;
-    int columns = coreplayer::sqlite().column_count(s);
-    for (int col = 0; col < columns; col++) {
-        std::string nm = coreplayer::sqlite().column_name(s, col) ? coreplayer::sqlite().column_name(s, col) : "";
-        for (char& ch : nm)
-            if (ch == '.') ch = '_';
-        o.names.push_back(nm);
-        o.affinities.push_back(columnAffinity(s, col));
-    }
+    int columns = 0;
+    // The column names and affinities, read at the first row: a statement
+    // kept from an earlier run is prepared again by its first step when the
+    // schema changed since, and may then have other columns.
+    auto readColumns = [&]() {
+        columns = coreplayer::sqlite().column_count(s);
+        o.names.clear();
+        o.affinities.clear();
+        for (int col = 0; col < columns; col++) {
+            std::string nm = coreplayer::sqlite().column_name(s, col) ? coreplayer::sqlite().column_name(s, col) : "";
+            for (char& ch : nm)
+                if (ch == '.') ch = '_';
+            o.names.push_back(nm);
+            o.affinities.push_back(columnAffinity(s, col));
+        }
+    };
+    readColumns();
     // A cancel stops the statement between two steps of the engine's
     // program, wherever it is (a single long step included).
     struct Watch {
@@ -886,6 +914,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         }
         rc = coreplayer::sqlite().step(s);
         if (rc != SQLITE_ROW) break;
+        if (stepped == 0) readColumns();
         stepped++;
         o.hasRows = true;
         std::vector<Cell> row;
@@ -1280,14 +1309,74 @@ std::vector<uint8_t> keyOf(ScriptObject* key) {
 
 } // namespace
 
-ScriptObject* sql_open(MethodEnv* env, String* path, int32_t flags, int32_t pageSize, bool autoCompact,
-                       bool existed, ScriptObject* key, bool async) {
+namespace {
+
+// Connections whose script object was collected: a synchronous one commits
+// an open transaction and closes; an asynchronous one closes as its close
+// does (rolling back), at once when its worker is idle, else on the worker,
+// and is forgotten once that ran.
+void sweepCollected(MethodEnv* env) {
+    for (auto it = connections().begin(); it != connections().end();) {
+        Connection& c = *it->second;
+        if (!c.ownerGone(env->core()->gc)) {
+            ++it;
+            continue;
+        }
+        if (!c.worker) {
+            if (sqlite3* db = c.db.load()) {
+                dropPaging(c);
+                coreplayer::sqlite().update_hook(db, nullptr, nullptr);
+                if (!coreplayer::sqlite().get_autocommit(db)) coreplayer::sqlite().exec(db, "commit;", nullptr, nullptr, nullptr);
+                std::lock_guard<std::mutex> lock(c.handleMutex);
+                c.db = nullptr;
+                coreplayer::sqlite().close_v2(db);
+                forgetKeys(c);
+            }
+            it = connections().erase(it);
+            continue;
+        }
+        c.worker->take(); // answers nobody is left to hear
+        bool idle = c.worker->drained();
+        if (!c.closeCalled.exchange(true)) {
+            if (idle) {
+                // The worker waits for work: the handle is the main
+                // thread's until more comes, and nothing more will.
+                doClose(c);
+            } else {
+                Connection* held = &c;
+                c.worker->submit([held](int32_t) {
+                    Outcome o = doClose(*held);
+                    o.silent = true;
+                    return o;
+                });
+                idle = false;
+            }
+        }
+        if (c.finished && idle) {
+            it = connections().erase(it);
+            continue;
+        }
+        ++it;
+    }
+}
+
+} // namespace
+
+ScriptObject* sql_open(MethodEnv* env, Atom ownerAtom, String* path, int32_t flags, int32_t pageSize,
+                       bool autoCompact, bool existed, ScriptObject* key, bool async) {
+    sweepCollected(env);
     std::string p = path ? text(path) : ":memory:";
     std::vector<uint8_t> keyBytes = keyOf(key);
     bool keyed = !keyBytes.empty() && path;
     int32_t id = nextId();
     auto owned = std::make_unique<Connection>();
     Connection& c = *owned;
+    if (ScriptObject* owner = AvmCore::atomToScriptObject(ownerAtom)) {
+        QzGC::GC* gc = env->core()->gc;
+        c.gc = gc;
+        c.owner = gc->getWeakRef(owner);
+        c.pin = std::make_unique<QzGC::GCRoot>(gc, &c.owner, sizeof(c.owner));
+    }
     connections()[id] = std::move(owned);
     if (async) c.worker = std::make_unique<Worker>();
     auto job = [&c, id, p, keyed, flags, pageSize, autoCompact, existed, keyBytes](int32_t) {
@@ -1342,6 +1431,7 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
 ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String* sqlText, ScriptObject* names,
                           ScriptObject* indexes, ScriptObject* kinds, ScriptObject* values, int32_t prefetch,
                           int32_t cacheId, bool finalizeFirst) {
+    sweepCollected(env);
     Connection* c = find(id);
     AvmCore* core = env->core();
     if (!c) return notOpen(env, 4);

@@ -17,8 +17,11 @@
 // flags: SQLite's open flags (1 read, 2 read-write, 6 read-write-create).
 // Answers [0, id] or the failure; asynchronously [-1, ticket, id].
 // key: a ByteArray of 16 bytes for an encrypted database, or null.
-skarvel::ScriptObject* sql_open(skarvel::MethodEnv* env, skarvel::String* path, int32_t flags, int32_t pageSize,
-                                bool autoCompact, bool existed, skarvel::ScriptObject* key, bool async);
+// owner: the script connection; once it is collected the connection is
+// closed (a synchronous one commits an open transaction first).
+skarvel::ScriptObject* sql_open(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::String* path,
+                                int32_t flags, int32_t pageSize, bool autoCompact, bool existed,
+                                skarvel::ScriptObject* key, bool async);
 skarvel::ScriptObject* sql_close(skarvel::MethodEnv* env, int32_t id);
 // One statement of the connection's own (transactions, savepoints); a
 // direct one (a setting) runs at the call in either mode.

@@ -338,6 +338,7 @@ int runHost(const qelhost::HostOptions& options) {
     coreplayer::VirtualClock virtualClock;
     coreplayer::MonotonicClock realClock;
     bool isVirtual = options.clock == qelhost::ClockMode::Virtual;
+    coreplayer::appFileHoldWork(isVirtual);
     coreplayer::URLStreamProvider::setSteadyDelivery(isVirtual);
     coreplayer::PlayerClock& clock = isVirtual ? static_cast<coreplayer::PlayerClock&>(virtualClock) : realClock;
 
@@ -698,6 +699,7 @@ int runHost(const qelhost::HostOptions& options) {
                 // clock waits (in real time, up to kIoWaitMs a frame) while a
                 // transfer is still getting its next result.
                 auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIoWaitMs);
+                coreplayer::appFileReleaseWork();
                 while ((coreplayer::URLStreamProvider::busyTransfers() > 0 || coreplayer::appFileWorkInFlight() > 0) &&
                        std::chrono::steady_clock::now() < giveUp)
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
