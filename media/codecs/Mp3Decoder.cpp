@@ -83,6 +83,9 @@ bool Mp3Decoder::decodeFrame() {
             if (moreInput) {
                 bytes_.insert(bytes_.end(), input_->data + fed_, input_->data + input_->length);
                 fed_ = input_->length;
+                // Data after an end (a looping stream's next pass): its own
+                // end needs the guard again to give out its last frame.
+                guarded_ = false;
             } else {
                 bytes_.insert(bytes_.end(), MAD_BUFFER_GUARD, 0);
                 guarded_ = true;

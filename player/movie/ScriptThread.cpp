@@ -508,6 +508,8 @@ TimelineSoundState* ScriptThread::soundState() {
 void ScriptThread::stopStreamSound() {
     if (!soundState_ || !soundState_->channelOpen) return;
     soundState_->channelOpen = false;
+    soundState_->feedPass = soundState_->timelinePass = 0;
+    soundState_->heldSounds.clear();
     if (host_)
         if (MovieSoundMixer* mixer = host_->soundMixer()) mixer->stopStreamSound(this);
 }
@@ -516,9 +518,30 @@ bool ScriptThread::loopStreamSound(int32_t passFrames) {
     if (!soundState_ || !soundState_->channelOpen) return false;
     MovieSoundMixer* mixer = host_ ? host_->soundMixer() : nullptr;
     // A feed that met the end without wrapping has ended its stream.
-    if (!soundState_->finished && mixer && mixer->loopStreamSound(this, passFrames)) return true;
+    if (!soundState_->finished && mixer && mixer->loopStreamSound(this, passFrames)) {
+        startHeldSounds();
+        return true;
+    }
     stopStreamSound();
     return false;
+}
+
+void ScriptThread::startHeldSounds() {
+    TimelineSoundState* s = soundState_.get();
+    ++s->timelinePass;
+    // The timeline begins a pass its feed may have gone on into: the event
+    // sounds the feed met there start now, those of later passes wait on.
+    std::vector<TimelineSoundState::HeldSound> held;
+    held.swap(s->heldSounds);
+    for (const TimelineSoundState::HeldSound& h : held) {
+        if (h.pass > s->timelinePass) {
+            s->heldSounds.push_back(h);
+            continue;
+        }
+        SWFStream r;
+        r.attachAt(reader_, h.position, dataEnd());
+        startSoundFrom(r, h.code);
+    }
 }
 
 void ScriptThread::setCharacterData(CharacterDef* c) {

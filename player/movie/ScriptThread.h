@@ -46,6 +46,18 @@ struct TimelineSoundState {
     int32_t framesFed = 0;
     int32_t feedPosition = 0;
     double lastUnderrunMs = -1;
+    // The passes of a looping timeline its feed and the timeline itself
+    // have begun (the feed wraps at the end of the tags, before or after
+    // the timeline loops), and the event sounds the feed met in a pass the
+    // timeline has not begun: each starts when the timeline begins it.
+    struct HeldSound {
+        int32_t pass;
+        int code;
+        int32_t position;
+    };
+    int32_t feedPass = 0;
+    int32_t timelinePass = 0;
+    std::vector<HeldSound> heldSounds;
 };
 
 class ScriptThread {
@@ -197,6 +209,10 @@ protected:
     void readFontName(CharacterDef* font, int code);
     void defineSound(int code);
     void startSound(int code);
+    // The StartSound or StartSound2 whose body r is at.
+    void startSoundFrom(SWFStream& r, int code);
+    // The event sounds its feed held for the pass the timeline now begins.
+    void startHeldSounds();
     void readSoundStreamHead();
     void startStreamSound();
     void placeObject1();

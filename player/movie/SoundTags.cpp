@@ -46,18 +46,22 @@ void ScriptThread::defineSound(int code) {
 void ScriptThread::startSound(int code) {
     // While the stream plays its feeder starts the event sounds it passes.
     if ((flags_ & kSeeking) || (soundState_ && soundState_->channelOpen)) return;
+    startSoundFrom(reader_, code);
+}
+
+void ScriptThread::startSoundFrom(SWFStream& r, int code) {
     CharacterDef* sound = nullptr;
     if (code == 89) {
         if (!movie_->isAS3()) return;
-        std::unique_ptr<char[]> className = reader_.readStringCopy();
+        std::unique_ptr<char[]> className = r.readStringCopy();
         MovieScriptHost* script = host_ ? host_->scriptHost() : nullptr;
         if (className && script) sound = script->characterForClass(movie_, className.get());
     } else {
-        sound = movie_->findCharacter(reader_.readU16());
+        sound = movie_->findCharacter(r.readU16());
     }
     SoundInfo info;
-    reader_.readSoundInfo(&info);
-    if (!sound || sound->kind != kCharSound || movie_->soundsDisabled() || reader_.error() || !host_) return;
+    r.readSoundInfo(&info);
+    if (!sound || sound->kind != kCharSound || movie_->soundsDisabled() || r.error() || !host_) return;
     if (MovieSoundMixer* mixer = host_->soundMixer()) mixer->startEventSound(this, sound, info, movie_->version());
 }
 
@@ -87,6 +91,8 @@ void ScriptThread::startStreamSound() {
     start.startSample = currentFrame_ > 0 ? currentFrame_ * (s->samplesPerBlock << shift) : 0;
     start.swfVersion = movie_->version();
     s->finished = false;
+    s->feedPass = s->timelinePass = 0;
+    s->heldSounds.clear();
     s->framesFed = currentFrame_;
     s->feedPosition = reader_.tagStart();
     s->channelOpen = true;
@@ -129,6 +135,7 @@ int ScriptThread::feedStreamSound() {
             // out as the next pass's blocks come (no gap, nothing lost).
             if (!wrapped && (flags_ & kLoop) && (flags_ & kPlaying) && frameCount_ > 1 && s->framesFed > 0) {
                 wrapped = true;
+                ++s->feedPass;
                 s->feedPosition = firstTag_;
                 s->framesFed = 0;
                 break;
@@ -138,14 +145,16 @@ int ScriptThread::feedStreamSound() {
         case 1:
             ++s->framesFed;
             return 1;
-        case 15: {
-            CharacterDef* sound = movie_->findCharacter(r.readU16());
-            SoundInfo info;
-            r.readSoundInfo(&info);
-            if (sound && sound->kind == kCharSound && !movie_->soundsDisabled() && mixer && !r.error())
-                mixer->startEventSound(this, sound, info, movie_->version());
+        case 15:
+        case 89:
+            // The next pass's sounds wait for the timeline to begin it: a
+            // timeline that stops on its last frame, or goes back to its
+            // first itself, never plays them from here.
+            if (s->feedPass > s->timelinePass)
+                s->heldSounds.push_back({s->feedPass, code, r.position()});
+            else
+                startSoundFrom(r, code);
             break;
-        }
         case 19: {
             StreamSoundBlock block;
             const int nibble = s->streamFormat >> 4;

@@ -1,6 +1,7 @@
 """A looping timeline whose MP3 stream blocks run to its last frame, right
 before the End tag, played twice through the WAV sink and checked against
-ffmpeg's decode of the same MP3, at 11025, 22050 and 44100 Hz.
+ffmpeg's decode of the same MP3, at 11025, 22050 and 44100 Hz, and once
+with frames of silence after the blocks.
 
     check_looping_stream.py qel scratch-dir
 
@@ -60,7 +61,7 @@ def mp3_frames(data):
     return out
 
 
-def movie(mp3, rate):
+def movie(mp3, rate, empty=0):
     frames = mp3_frames(mp3)
     per_frame = rate // FPS
     code = {11025: 1, 22050: 2, 44100: 3}[rate]
@@ -75,6 +76,9 @@ def movie(mp3, rate):
             i += 1
         if block:
             tags.append(tag(19, struct.pack("<Hh", len(block) * frames[0][1], 0) + b"".join(block)))
+        tags.append(tag(1, b""))
+        count += 1
+    for _ in range(empty):
         tags.append(tag(1, b""))
         count += 1
     tags.append(tag(0, b""))
@@ -109,17 +113,21 @@ def snr_at(ref, own, base):
 
 
 failed = False
-for rate, seconds in ((11025, 1.3), (22050, 1.0), (44100, 1.0)):
+# Blocks to the last frame, and blocks that end four frames before it: the
+# next pass's blocks follow the frames of silence, and each pass, the
+# later ones too, gives out its last MP3 frame.
+for rate, seconds, empty in ((11025, 1.3, 0), (22050, 1.0, 0), (44100, 1.0, 0), (22050, 1.0, 4)):
     mp3_path = os.path.join(scratch, f"loop{rate}.mp3")
     subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                     f"aevalsrc=0.4*sin(2*PI*300*t)+0.2*sin(2*PI*1500*t*t):d={seconds}:s={rate}",
                     "-c:a", "libmp3lame", "-b:a", "64k", "-ac", "1", "-write_xing", "0", "-id3v2_version", "0",
                     mp3_path], check=True, stdin=subprocess.DEVNULL)
     mp3 = open(mp3_path, "rb").read()
-    data, frames = movie(mp3, rate)
-    swf_path, wav_path = os.path.join(scratch, f"loop{rate}.swf"), os.path.join(scratch, f"loop{rate}.wav")
+    data, frames = movie(mp3, rate, empty)
+    name = f"loop{rate}-{empty}"
+    swf_path, wav_path = os.path.join(scratch, name + ".swf"), os.path.join(scratch, name + ".wav")
     open(swf_path, "wb").write(data)
-    subprocess.run([qel, "--frames", str(2 * frames + 12), "--audio", "wav:" + wav_path, swf_path], check=True,
+    subprocess.run([qel, "--frames", str(3 * frames + 12), "--audio", "wav:" + wav_path, swf_path], check=True,
                    stdout=subprocess.DEVNULL)
     decoded = subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", mp3_path, "-f", "s16le", "-ac",
                               "1", "-"], check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout
@@ -131,11 +139,14 @@ for rate, seconds in ((11025, 1.3), (22050, 1.0), (44100, 1.0)):
     # Each sample of the stream's rate is the last of the 44.1 kHz frames
     # it becomes.
     own = [mix[2 * (step * k + step - 1)] for k in range(len(mix) // 2 // step)]
-    for n in range(2):
-        base = n * len(ref)
+    # End to end the passes follow at the decode's length; with frames of
+    # silence after the blocks, at about the timeline's.
+    base = 0
+    for n in range(3):
         lag = best_lag(ref, own, base)
-        snr = snr_at(ref, own, base)
-        ok = lag == 0 and snr >= 60
+        snr = snr_at(ref, own, base + lag)
+        ok = (lag == 0 or empty > 0) and snr >= 60
         failed |= not ok
-        print(f"{rate} Hz pass {n + 1}: lag {lag}, SNR {snr:.1f} dB{'' if ok else '  FAILED'}")
+        print(f"{rate} Hz, {empty} empty frames, pass {n + 1}: lag {lag}, SNR {snr:.1f} dB{'' if ok else '  FAILED'}")
+        base += lag + (len(ref) if empty == 0 else frames * (rate // FPS))
 sys.exit(1 if failed else 0)

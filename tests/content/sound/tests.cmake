@@ -37,7 +37,7 @@ find_package(Python3 COMPONENTS Interpreter)
 # The movies these tests run beside a server, the child UnloadStops loads
 # beside itself, and the movies checked by scripts of their own.
 foreach(name SoundLoad SoundAccess SoundAccessChild UnloadStopsChild Id3Cases MixerAccess MixerAccessChild StreamChildLoad StreamChildRate
-             SlowSoundBuffering ExtractMp3)
+             SlowSoundBuffering ExtractMp3 LoopEvents)
   qel_abc_block(NAME content_sound_${name}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.as
     OUTPUT content/sound/${name}.abc
@@ -207,6 +207,21 @@ add_test(NAME content.sound.FfmpegSwfStream.mix
 # decode (check_looping_stream.py writes the movies).
 add_test(NAME content.sound.LoopingStream.mix
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_looping_stream.py $<TARGET_FILE:qel> ${dir}/LoopingStream)
+# Event sounds beside a stream that runs to its last frame: the next pass's
+# start when the timeline begins that pass (stopped on its last frame, sent
+# back to its first, looping), and StartSound2 beside a stream
+# (check_loop_events.py writes the movies).
+qel_abc_block(NAME content_sound_StreamStartSound2
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/StreamStartSound2.as ${CMAKE_CURRENT_LIST_DIR}/StreamBeep.as
+  OUTPUT content/sound/StreamStartSound2.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF content/sound/StreamStartSound2.swf SWF_VERSION 13 DOCUMENT_CLASS StreamStartSound2)
+add_dependencies(qel_content_movies qel_abc_content_sound_StreamStartSound2)
+add_test(NAME content.sound.LoopEvents.mix
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loop_events.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/LoopEvents.swf
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamStartSound2.swf ${dir}/LoopEvents)
 # Sound.extract of two MP3s beside the movie against ffmpeg's float decode
 # (check_extract.py).
 set(extracted "")

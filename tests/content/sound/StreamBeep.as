@@ -1,0 +1,6 @@
+package {
+import tevix.media.Sound;
+public class StreamBeep extends Sound {
+  public function StreamBeep() { super(); }
+}
+}
