@@ -85,11 +85,71 @@ bool isGeneric(const char* family) {
     return false;
 }
 
+// The families of the fallback chains, as the fonts a Linux system ships
+// for their scripts: each device family accepts these, in order. They are
+// loaded ahead of the system's configuration, so an alias the system (or a
+// FONTCONFIG_FILE) gives a device family comes first and keeps its choice.
+struct DeviceAlias {
+    const char* family;
+    const char* accept[5];
+};
+
+#define QEL_CJK(r) {"Noto Sans CJK " r, "Noto Serif CJK " r, "Source Han Sans " r, "Source Han Serif " r, nullptr}
+constexpr DeviceAlias kDeviceAliases[] = {
+    {"AppleGothic", QEL_CJK("KR")},
+    {"Arial Unicode MS", {"FreeSans", "DejaVu Sans", "Noto Sans", nullptr, nullptr}},
+    {"Heiti J", QEL_CJK("JP")},
+    {"Heiti K", QEL_CJK("KR")},
+    {"Heiti SC", QEL_CJK("SC")},
+    {"Heiti TC", QEL_CJK("TC")},
+    {"Hiragino Kaku Gothic ProN", QEL_CJK("JP")},
+    {"Thonburi", {"Noto Sans Thai", "Garuda", "Noto Serif Thai", "Loma", nullptr}},
+};
+#undef QEL_CJK
+
+std::string deviceAliasFragment() {
+    std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+    for (const DeviceAlias& a : kDeviceAliases) {
+        xml += "<alias binding=\"same\"><family>";
+        xml += a.family;
+        xml += "</family><accept>";
+        for (const char* f : a.accept)
+            if (f) xml += std::string("<family>") + f + "</family>";
+        xml += "</accept></alias>\n";
+    }
+    return xml + "</fontconfig>\n";
+}
+
+// Whether the built-in aliases give `family` for the device family `name`.
+bool isDeviceAlias(const std::string& name, const char* family) {
+    for (const DeviceAlias& a : kDeviceAliases) {
+        if (name != a.family) continue;
+        for (const char* f : a.accept)
+            if (f && strcasecmp(f, family) == 0) return true;
+    }
+    return false;
+}
+
+FcConfig* loadEngineConfig() {
+    FcConfig* config = FcConfigCreate();
+    if (!config) return nullptr;
+    std::string fragment = deviceAliasFragment();
+    // The system's configuration (or FONTCONFIG_FILE's) after the aliases,
+    // and its fonts; without a readable configuration, the library's own
+    // fallback one.
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(fragment.c_str()), FcFalse) ||
+        !FcConfigParseAndLoad(config, nullptr, FcTrue) || !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return FcInitLoadConfigAndFonts();
+    }
+    return config;
+}
+
 // The engine's own configuration, destroyed at exit: the library's default
 // one is never finalised and keeps what loading it allocated.
 FcConfig* engineConfig() {
     struct Holder {
-        FcConfig* config = FcInitLoadConfigAndFonts();
+        FcConfig* config = loadEngineConfig();
         ~Holder() {
             if (config) FcConfigDestroy(config);
         }
@@ -150,7 +210,8 @@ bool queryFontconfig(const std::string& name, std::string& file, int& index, boo
         bool isDefault = false;
         for (const std::string& d : defaults)
             if (strcasecmp(d.c_str(), f.c_str()) == 0) isDefault = true;
-        if (!isDefault || strcasecmp(f.c_str(), name.c_str()) == 0) wanted.push_back(f);
+        if (!isDefault || strcasecmp(f.c_str(), name.c_str()) == 0 || isDeviceAlias(name, f.c_str()))
+            wanted.push_back(f);
     }
     if (styled) {
         FcPatternDel(pat, FC_WEIGHT);

@@ -2,8 +2,12 @@
 """qelshape --system with the tests' own font configuration: the family
 names resolve to the installed fonts the configuration names, and the
 characters a font lacks come from the locale's fallback chain in its order.
+Then, with the system's own configuration (no FONTCONFIG_FILE), the chains'
+device families stand for the fonts the system has for the script: every
+glyph is drawn, each by a font of the expected families.
 Usage: system_fonts_check.py QELSHAPE FONTS_CONF"""
 import os
+import re
 import subprocess
 import sys
 
@@ -56,8 +60,45 @@ def main():
     if p.returncode != 1 or 'no system font' not in p.stderr:
         bad += 1
         print('an unknown family should not open:', p.returncode, p.stdout, p.stderr)
-    print('system font cases: %d, not as expected: %d' % (len(CASES) + 1, bad))
+    bad += system_cases(qelshape)
+    print('system font cases: %d, not as expected: %d' % (len(CASES) + 1 + len(SYSTEM_CASES), bad))
     return 1 if bad else 0
+
+
+# (arguments, for each font line: the chain family and the files that may
+# stand for it under the system's configuration)
+CJK = r'(NotoSansCJK|NotoSerifCJK|SourceHanSans|SourceHanSerif)[-A-Za-z]*\.tt[cf]'
+SYSTEM_CASES = [
+    (['--system', 'Times New Roman', '--locale', 'ja', '日本語のテキスト'], [('HiraKakuProN-W3', CJK)]),
+    (['--system', 'Times New Roman', '--locale', 'ko', '한국어'], [('AppleGothic', CJK)]),
+    (['--system', 'Times New Roman', '--locale', 'zh_CN', '中文'], [('STHeitiSC-Light', CJK)]),
+    (['--system', 'Times New Roman', 'ภาษา'], [('Thonburi', r'(NotoSansThai|Garuda|NotoSerifThai|Loma)[-A-Za-z]*\.ttf')]),
+]
+
+
+def system_cases(qelshape):
+    """The cases under the system's configuration; 0 when its fonts are missing."""
+    env = {k: v for k, v in os.environ.items() if k != 'FONTCONFIG_FILE'}
+    have = subprocess.run(['fc-list', ':lang=ja', 'family'], stdout=subprocess.PIPE, text=True, env=env).stdout
+    thai = subprocess.run(['fc-list', ':lang=th', 'family'], stdout=subprocess.PIPE, text=True, env=env).stdout
+    if 'Noto Sans CJK' not in have or not re.search('Noto Sans Thai|Garuda', thai):
+        print('the system has no Noto CJK or Thai fonts: its own configuration is not checked')
+        return 0
+    bad = 0
+    for args, want in SYSTEM_CASES:
+        p = subprocess.run([qelshape] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+                           timeout=60)
+        lines = p.stdout.splitlines()
+        gids = re.findall(r'(?:^\[|\|)(\d+)=', lines[0]) if lines else []
+        fonts = lines[1:]
+        ok = p.returncode == 0 and gids and '0' not in gids and len(fonts) == len(want)
+        for line, (family, files) in zip(fonts, want):
+            ok = ok and re.fullmatch(r'font \d+-\d+ fallback: %s \(%s:\d+\)' % (re.escape(family), files), line)
+        if not ok:
+            bad += 1
+            print('system configuration: qelshape %s\n  want %s\n  got  %s %s' % (' '.join(args), want, p.stdout,
+                                                                                  p.stderr))
+    return bad
 
 
 if __name__ == '__main__':
