@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -120,6 +121,9 @@ static int connectToName(SocketConnection::Shared& s, const std::string& name, b
     return fd;
 }
 
+// The longest wait for a step of the TLS handshake.
+constexpr int kTlsHandshakeWaitMs = 15000;
+
 // The most bytes of a proxy's answer header.
 constexpr size_t kMaxProxyAnswer = 4096;
 
@@ -221,7 +225,15 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
     if (tls) {
         int result = kTlsApiFailure;
         std::string peer;
+        // A server that leaves the handshake unanswered fails it instead of
+        // holding the connection for ever.
+        timeval wait{kTlsHandshakeWaitMs / 1000, (kTlsHandshakeWaitMs % 1000) * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
         std::unique_ptr<TlsSession> session = TlsSession::open(fd, host, settings, result, peer);
+        timeval none{0, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
         if (session)
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         std::lock_guard<std::mutex> g(s->lock);

@@ -33,7 +33,8 @@ public:
     bool connect(const std::string& host, int port, const std::string& address = "", bool retryByName = false);
     // Makes the connection a TLS one (before connect): the handshake runs
     // on the connection's thread after the TCP connect, and a server that
-    // is not verified fails it.
+    // is not verified fails it, and so does one that leaves a step of the
+    // handshake unanswered for 15 s.
     void useTls(TlsSettings settings);
     // The TLS connection result code (TlsResult), -1 until the attempt has
     // one; the server's certificate (DER) once known.

@@ -31,6 +31,8 @@ use namespace AS3;
 
 [native("net_soStoreFile")]
 internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String):String;
+[native("net_soRemoteValid")]
+internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
 [native("net_soRefusal")]
 internal native function soRefusal(secure:Boolean):Array;
 [native("net_soReadFile")]
@@ -156,6 +158,9 @@ public class SharedObject extends EventDispatcher {
             if ((open.m_flags & 1) != (flags & 1)) open.postStatus("SharedObject.BadPersistence", "error");
             return open;
         }
+        // A new one needs a name fit for a file and a server address whose
+        // path is one too, kept on the device or not.
+        if (!soRemoteValid(name, uri)) PlayerGlue.throwError(Error, 2134);
         // Kept on the device too: its ".sor" file under the local path.
         var file:String = null;
         if (flags & 1) {

@@ -334,6 +334,14 @@ void net_soAtExit(MethodEnv* env, ScriptObject* flushAll) {
         coreplayer::exitFlushes()[env->core()] = flushAll;
 }
 
+bool net_soRemoteValid(MethodEnv* env, String* name, String* remoteUri) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    std::string path;
+    return name && remoteUri && coreplayer::isValidSharedObjectName(coreplayer::scriptText(name)) &&
+           coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), core->runningSecurity().identity.url,
+                                              path);
+}
+
 ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);

@@ -19,6 +19,9 @@ skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name,
 // allowNetworking mode] when the mode is "none", [2134] for a secure object
 // asked for by content not loaded over HTTPS; null when it may.
 skarvel::ScriptObject* net_soRefusal(skarvel::MethodEnv* env, bool secure);
+// Whether a remote shared object of that name may be made for the server
+// address `remoteUri` (its path too must be fit for a file).
+bool net_soRemoteValid(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* remoteUri);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
 // Writes through a temporary file beside the target; an empty `bytes`

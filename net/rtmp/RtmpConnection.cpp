@@ -113,14 +113,19 @@ std::string RtmpConnection::connectRequest(const std::string& host, int port, bo
 }
 
 bool RtmpConnection::start(const Target& target) {
-    if (target.host.empty() || target.port <= 0 || target.port > 65535 || !attempts_.empty())
+    // Port 0 is a port no route reaches: the connection starts and fails
+    // like any other whose routes all fail.
+    if (target.host.empty() || target.port < 0 || target.port > 65535 || !attempts_.empty())
         return false;
     target_ = target;
     for (char& c : target_.host)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     attempts_ = plan(target);
     next_ = 0;
-    return startNextAttempt();
+    // Routes that fail at once are reported as a failed connection.
+    if (!startNextAttempt())
+        fail("connect failed");
+    return true;
 }
 
 void RtmpConnection::closeTransport() {

@@ -46,7 +46,9 @@ public:
 
     // Starts on the first route of the target's order; when an attempt
     // fails before the connection is up, the next one is tried, and the
-    // connection fails with the last. False when no attempt can start.
+    // connection fails with the last (closed at once when every attempt
+    // fails before it starts). False for a target without a host or with a
+    // port out of range.
     bool start(const Target& target);
     // The order of attempts for a target, as "tcp 1935", "tls 443",
     // "proxy 1935", "proxy-tls 443", "tunnel 80", "secure-tunnel 443".

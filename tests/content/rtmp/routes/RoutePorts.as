@@ -13,7 +13,7 @@ import tevix.net.URLRequest;
 // last an RTMPT tunnel on 80 through the host's HTTP proxy (10.9.9.9, which
 // only the proxy reaches). A URI with a port tries only that port, also
 // through the proxy with "CONNECT"; content of this version ends its
-// CONNECT line with a space.
+// CONNECT line with a space. The port 0 fails after connect returned.
 public class RoutePorts extends Sprite {
   private var ports:Object = {};
   private var steps:Array;
@@ -33,7 +33,8 @@ public class RoutePorts extends Sprite {
         function():void { session("rtmpt://10.9.9.9/app", "none"); },
         function():void { session("rtmp://127.0.0.2:1936/app", "none"); },
         function():void { session("rtmp://127.0.0.2:1936/app", "CONNECT"); },
-        function():void { session("rtmp://10.9.9.9:" + ports.app + "/app", "CONNECT"); }
+        function():void { session("rtmp://10.9.9.9:" + ports.app + "/app", "CONNECT"); },
+        portZero
       ];
       nextStep();
     });
@@ -43,6 +44,26 @@ public class RoutePorts extends Sprite {
   private function nextStep():void {
     if (steps.length == 0) { trace("done"); return; }
     steps.shift()();
+  }
+
+  // The explicit port 0 is no port a route reaches: the connection fails as
+  // one whose routes all failed, after connect returned.
+  private function portZero():void {
+    trace("rtmp://127.0.0.4:0/app, proxy type none:");
+    var nc:NetConnection = new NetConnection();
+    var returned:Boolean = false;
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("  status " + e.info.code + " " + e.info.level + " after connect returned " + returned);
+      if (e.info.code == "NetConnection.Connect.Failed") nextStep();
+    });
+    try {
+      nc.connect("rtmp://127.0.0.4:0/app");
+      returned = true;
+      trace("  connect returned");
+    } catch (err:Error) {
+      trace("  connect threw " + err.errorID);
+      nextStep();
+    }
   }
 
   private function session(uri:String, proxy:String):void {

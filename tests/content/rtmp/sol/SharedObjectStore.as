@@ -52,6 +52,11 @@ public class SharedObjectStore extends Sprite {
       ["client = null", function():void { so.client = null; }],
       ["setDirty(null)", function():void { so.setDirty(null); }],
       ["getRemote persistence 5", function():void { SharedObject.getRemote("r", null, 5); }],
+      ["getRemote name with a space", function():void { SharedObject.getRemote("a b", "rtmp://127.0.0.1/app", false); }],
+      ["getRemote server path with a space", function():void { SharedObject.getRemote("r", "rtmp://127.0.0.1/app/a b", true); }],
+      ["getRemote server path with //", function():void { SharedObject.getRemote("r", "rtmp://127.0.0.1/app//x"); }],
+      ["getRemote without a server", function():void { SharedObject.getRemote("r", null, false); }],
+      ["getRemote with a query", function():void { SharedObject.getRemote("r", "rtmp://127.0.0.1/app/room?a b", false); }],
       ["deleteAll(null)", function():void { SharedObject.deleteAll(null); }]
     ];
     for each (var e:Array in errors) {

@@ -12,18 +12,22 @@ In the namespace:
   10.9.9.9, given to the player as its extra trust file) on 10.9.9.9:S,
   both in front of the application peer;
   tinyproxy on 127.0.0.1:X, and a second one asking for credentials
-  (BasicAuth) on 127.0.0.1:Y.
+  (BasicAuth) on 127.0.0.1:Y;
+  a server on Q of every address that accepts connections and never
+  answers.
 The movie is copied beside "route-ports.txt" with the lines "app P",
-"tls S", "proxy X", "authproxy Y" and "closed C" (a port where nothing
-listens). The player's http_proxy and https_proxy name tinyproxy, the one
+"tls S", "proxy X", "authproxy Y", "silent Q" and "closed C" (a port where
+nothing listens). The player's http_proxy and https_proxy name tinyproxy, the one
 asking for credentials for movies whose name holds "Auth".
 
 usage: run_movie_in_netns.py QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
 import shutil
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -105,6 +109,25 @@ def start_tinyproxy(out, name, auth):
     return proc, port
 
 
+def start_silent_server():
+    """Accepts connections on a free port and keeps them open without a word."""
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("0.0.0.0", 0))
+    server.listen(8)
+    kept = []
+
+    def serve():
+        while True:
+            try:
+                kept.append(server.accept()[0])
+            except OSError:
+                return
+
+    threading.Thread(target=serve, daemon=True).start()
+    return server.getsockname()[1]
+
+
 def main():
     if shutil.which("tinyproxy") is None:
         sys.exit("tinyproxy is not installed (scripts/install-deps)")
@@ -129,8 +152,9 @@ def main():
         running.append(proxy)
         auth, auth_port = start_tinyproxy(out, "tinyproxy-auth", True)
         running.append(auth)
-        ports = "app %d\ntls %d\nproxy %d\nauthproxy %d\nclosed %d\n" % (
-            port, front_port(text, "tls@" + HIDDEN), proxy_port, auth_port, peers.free_port())
+        silent = start_silent_server()
+        ports = "app %d\ntls %d\nproxy %d\nauthproxy %d\nsilent %d\nclosed %d\n" % (
+            port, front_port(text, "tls@" + HIDDEN), proxy_port, auth_port, silent, peers.free_port())
         used = auth_port if "Auth" in os.path.basename(movie) else proxy_port
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"), QEL_CA_FILE=cert,
                    http_proxy="http://127.0.0.1:%d" % used, https_proxy="http://127.0.0.1:%d" % used)
