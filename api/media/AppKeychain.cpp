@@ -1,12 +1,12 @@
 #include "api/media/AppKeychain.h"
 
 #include "api/media/AppAes.h"
+#include "platform/ios/Entropy.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include "api/media/SqliteLib.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,8 +99,9 @@ bool KeychainFile::masterKey(uint8_t key[16]) {
         ::close(fd);
         return n == 16;
     }
-    // First use: a random key, readable by its owner only.
-    sqlite().randomness(16, key);
+    // First use: a random key, readable by its owner only (from the
+    // kernel: the store works without SQLite, which is opened at first use).
+    if (!collectEntropyBytes(key, 16)) return false;
     fd = ::open(keyFile_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = ::write(fd, key, 16) == 16;
@@ -166,7 +167,7 @@ bool KeychainFile::save(const std::vector<Item>& items) {
     Aes128 enc(encKey), check(macKey);
     wipe(encKey, 16);
     wipe(macKey, 16);
-    sqlite().randomness(16, nonce);
+    if (!collectEntropyBytes(nonce, 16)) return false;
     ctr(enc, nonce, body.data(), body.size());
     mac(check, nonce, body.data(), body.size(), tag);
     // The whole file is replaced at once: a failed write leaves the old one.

@@ -98,7 +98,11 @@ bool GlobalBaseObject::open(int32_t kind, int32_t a, int32_t b, String* name) {
     }
     const std::string n = utf8Of(name);
     switch (kind) {
-    case 0: locale_ = gService->parseLocale(n); return locale_ != nullptr;
+    case 0:
+        // No locale at all only when the engine could not be opened.
+        locale_ = gService->parseLocale(n);
+        if (!locale_) status_ = glob::kPlatformAPIFailed;
+        return locale_ != nullptr;
     case 1: {
         auto c = gService->openCollator(n, status_);
         collator_ = c.get();

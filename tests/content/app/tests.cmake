@@ -14,3 +14,19 @@ if(QEL_SQLITE3 AND EXISTS /usr/bin/python3)
                      -P ${CMAKE_CURRENT_SOURCE_DIR}/app/Peers.cmake)
   endforeach()
 endif()
+
+# The movie without the libraries opened at first use: stand-ins for SQLite
+# and jxrlib that lack their entries, and no locale engine module beside qel.
+qel_content_extra_movie(app WithoutLibraries)
+set(stub_dir ${CMAKE_CURRENT_BINARY_DIR}/content/app/stub-libraries)
+foreach(stub sqlite3 jxrglue)
+  add_library(qel_test_stub_${stub} SHARED ${CMAKE_CURRENT_SOURCE_DIR}/app/stub_library.cpp)
+  set_target_properties(qel_test_stub_${stub} PROPERTIES OUTPUT_NAME ${stub} SOVERSION 0 NO_SONAME OFF
+                        LIBRARY_OUTPUT_DIRECTORY ${stub_dir})
+  add_dependencies(qel_content_movies qel_test_stub_${stub})
+endforeach()
+add_test(NAME content.app.WithoutLibraries
+         COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/app/WithoutLibraries.swf
+                 -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/app/WithoutLibraries.trace -DSTUBS=${stub_dir}
+                 -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/app/WithoutLibraries.out
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/WithoutLibraries.cmake)
