@@ -63,6 +63,7 @@ struct GPUKeptShape {
     double tx = 0, ty = 0;
     int32_t unitsPerPixel = 1;
     bool strokes = false;
+    bool snapped = false; // strokes snapped to pixels: drawn moved by whole pixels only
     std::vector<GPUKeptMesh> meshes;
     size_t bytes = 0;
     uint64_t lastUse = 0;

@@ -142,6 +142,11 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     if (kept->strokes) {
         if (std::memcmp(l, k, sizeof l) != 0)
             return false;
+        // Hinted lines were snapped to the pixels they lay in.
+        const int64_t unit = q.aaFactor > 0 ? q.aaFactor : 1;
+        if (kept->snapped && ((int64_t(q.matrix->tx) - int64_t(kept->tx)) % unit != 0 ||
+                              (int64_t(q.matrix->ty) - int64_t(kept->ty)) % unit != 0))
+            return false;
         d[0] = d[3] = 1;
         d[1] = d[2] = 0;
     } else {
@@ -192,6 +197,7 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
     p.ty = q.matrix->ty;
     p.units = q.aaFactor;
     p.strokes = q.strokes;
+    p.snapped = q.snapped;
     pending_.push_back(std::move(p));
 }
 
@@ -215,6 +221,7 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     shape->ty = p.ty;
     shape->unitsPerPixel = p.units;
     shape->strokes = p.strokes;
+    shape->snapped = p.snapped;
     device_->shapeCache().insert(std::move(shape));
 }
 
