@@ -127,7 +127,7 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     if (stroked_.count(GPUShapeCache::hashKey(key_.data(), key_.size())))
         appendLinear(*q.matrix);
     GPUKeptShape* kept =
-        device_->shapeCache().find(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
+        device_->shapeCache().peek(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
     if (!kept)
         return false;
     double l[4];
@@ -161,6 +161,9 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     }
     const double tx = double(q.matrix->tx) - (d[0] * kept->tx + d[2] * kept->ty);
     const double ty = double(q.matrix->ty) - (d[1] * kept->tx + d[3] * kept->ty);
+    // Drawn from: it counts as drawn this frame (a rejected one may be
+    // replaced by the drawing built instead).
+    device_->shapeCache().touch(*kept);
     Pending p;
     p.position = position;
     p.kept = kept;

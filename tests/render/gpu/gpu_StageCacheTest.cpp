@@ -252,7 +252,8 @@ protected:
 
 // Snapped lines are drawn from the cache when still or moved by whole
 // pixels; moved by a part of a pixel they are built again (the kept outline
-// moved would no longer lie on the pixels).
+// moved would no longer lie on the pixels), and what was built replaces
+// what was kept.
 TEST_F(GPUStageSnapTest, SnappedLinesMovedByPartsOfAPixelAreBuiltAgain)
 {
     GPUStagePass pass;
@@ -277,6 +278,13 @@ TEST_F(GPUStageSnapTest, SnappedLinesMovedByPartsOfAPixelAreBuiltAgain)
     std::vector<uint8_t> part = draw(pass);
     EXPECT_EQ(pass.statistics().tessellations - before, 2u);
     expectLikePlainPass(part, "parts of a pixel");
+
+    // The ones built there replace the kept ones: still again, from the
+    // cache.
+    const uint64_t rebuilt = pass.statistics().tessellations;
+    std::vector<uint8_t> again = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, rebuilt);
+    expectLikePlainPass(again, "still after the move");
 }
 
 } // namespace
