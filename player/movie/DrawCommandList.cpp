@@ -229,6 +229,8 @@ private:
         stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(lineFlags_),
                                                  static_cast<int16_t>(lineMiter_ ? lineMiter_ : 768));
         stroker_->begin(lineWidth_, c);
+        if (o_.snapped && stroker_->snapsToPixels())
+            *o_.snapped = true;
         strokeBegun_ = true;
     }
 

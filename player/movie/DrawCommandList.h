@@ -26,6 +26,7 @@ struct CommandListOptions {
     int32_t version = 17;     // the owner's SWF version
     bool edgesOnly = false;   // colours are not prepared for painting
     bool clipLayer = false;   // every fill colour is a clip colour
+    bool* snapped = nullptr;  // set when a stroke's outline snaps to pixels
 };
 
 // Appends the drawing's edges and colours to out; colours are numbered from

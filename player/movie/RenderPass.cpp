@@ -150,7 +150,12 @@ public:
                 stroked = true;
                 LineStroker::emit(c);
             }
-            bool stroked = false;
+            void beginStroke(const LineStyleEntry& style) override
+            {
+                LineStroker::beginStroke(style);
+                snapped = snapped || snapsToPixels();
+            }
+            bool stroked = false, snapped = false;
         } stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
         ShapeEdgeOptions options;
         options.allocator = ctx.allocator;
@@ -167,6 +172,7 @@ public:
         ctx.addDrawing(drawing.edges, drawing.colours);
         if (sink && paint->capture->size() == before + 1) {
             query.strokes = stroker.stroked;
+            query.snapped = stroker.snapped;
             sink->filedShape(query, before);
         }
     }
@@ -1073,7 +1079,7 @@ struct Visit {
     }
 
     void fileGraphics(GraphicsCommands& g, const DrawTransformState& t, RenderNodeContext& ctx, RenderCaptureSink* sink,
-                      const KeptShapeQuery& query)
+                      KeptShapeQuery& query)
     {
         const size_t before = sink ? paint.capture->size() : 0;
         ShapeDrawing drawing;
@@ -1084,6 +1090,7 @@ struct Visit {
         o.colorTransform = ctx.clipLayer ? nullptr : &ctx.colorTransform;
         o.aaFactor = aa;
         o.version = ctx.contentVersion;
+        o.snapped = &query.snapped;
         drawCommandList(g, drawing, o);
         ctx.addDrawing(drawing.edges, drawing.colours);
         if (sink && paint.capture->size() == before + 1)

@@ -172,6 +172,7 @@ struct KeptShapeQuery {
     const SRECT* clip = nullptr;    // keptShape: the device rectangle it is clipped to (null: none)
     const ColorTransform* colorTransform = nullptr;
     bool strokes = false;           // filedShape: the drawing holds strokes
+    bool snapped = false;           // filedShape: some of them snap to pixels (kept for whole-pixel moves only)
 };
 
 class RenderCaptureSink {

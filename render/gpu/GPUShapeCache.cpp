@@ -23,7 +23,7 @@ size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
     return n;
 }
 
-GPUKeptShape* GPUShapeCache::find(const uint8_t* key, size_t length, uint64_t hash)
+GPUKeptShape* GPUShapeCache::peek(const uint8_t* key, size_t length, uint64_t hash)
 {
     auto it = index_.find(hash);
     if (it == index_.end())
@@ -31,9 +31,24 @@ GPUKeptShape* GPUShapeCache::find(const uint8_t* key, size_t length, uint64_t ha
     GPUKeptShape& s = **it->second;
     if (s.key.size() != length || std::memcmp(s.key.data(), key, length) != 0)
         return nullptr;
+    return &s;
+}
+
+void GPUShapeCache::touch(GPUKeptShape& s)
+{
+    auto it = index_.find(s.hash);
+    if (it == index_.end() || it->second->get() != &s)
+        return;
     s.lastUse = frame_;
     lru_.splice(lru_.begin(), lru_, it->second);
-    return &s;
+}
+
+GPUKeptShape* GPUShapeCache::find(const uint8_t* key, size_t length, uint64_t hash)
+{
+    GPUKeptShape* s = peek(key, length, hash);
+    if (s)
+        touch(*s);
+    return s;
 }
 
 void GPUShapeCache::release(List::iterator it)

@@ -63,6 +63,7 @@ struct GPUKeptShape {
     double tx = 0, ty = 0;
     int32_t unitsPerPixel = 1;
     bool strokes = false;
+    bool snapped = false; // strokes snapped to pixels: drawn moved by whole pixels only
     std::vector<GPUKeptMesh> meshes;
     size_t bytes = 0;
     uint64_t lastUse = 0;
@@ -84,6 +85,10 @@ public:
     void beginFrame() { ++frame_; }
     // The entry of key, or null; a found entry counts as drawn this frame.
     GPUKeptShape* find(const uint8_t* key, size_t length, uint64_t hash);
+    // The entry of key without counting it as drawn (the caller may not
+    // draw from it, and then a fresh one may replace it); touch when drawn.
+    GPUKeptShape* peek(const uint8_t* key, size_t length, uint64_t hash);
+    void touch(GPUKeptShape& shape);
     // Takes the entry (replacing one of the same key not drawn this frame:
     // else the new one is dropped and null returned), then evicts.
     GPUKeptShape* insert(std::unique_ptr<GPUKeptShape> shape);

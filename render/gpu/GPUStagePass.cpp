@@ -127,7 +127,7 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     if (stroked_.count(GPUShapeCache::hashKey(key_.data(), key_.size())))
         appendLinear(*q.matrix);
     GPUKeptShape* kept =
-        device_->shapeCache().find(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
+        device_->shapeCache().peek(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
     if (!kept)
         return false;
     double l[4];
@@ -141,6 +141,11 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
                    l[1] * inv[2] + l[3] * inv[3]};
     if (kept->strokes) {
         if (std::memcmp(l, k, sizeof l) != 0)
+            return false;
+        // Hinted lines were snapped to the pixels they lay in.
+        const int64_t unit = q.aaFactor > 0 ? q.aaFactor : 1;
+        if (kept->snapped && ((int64_t(q.matrix->tx) - int64_t(kept->tx)) % unit != 0 ||
+                              (int64_t(q.matrix->ty) - int64_t(kept->ty)) % unit != 0))
             return false;
         d[0] = d[3] = 1;
         d[1] = d[2] = 0;
@@ -156,6 +161,9 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     }
     const double tx = double(q.matrix->tx) - (d[0] * kept->tx + d[2] * kept->ty);
     const double ty = double(q.matrix->ty) - (d[1] * kept->tx + d[3] * kept->ty);
+    // Drawn from: it counts as drawn this frame (a rejected one may be
+    // replaced by the drawing built instead).
+    device_->shapeCache().touch(*kept);
     Pending p;
     p.position = position;
     p.kept = kept;
@@ -192,6 +200,7 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
     p.ty = q.matrix->ty;
     p.units = q.aaFactor;
     p.strokes = q.strokes;
+    p.snapped = q.snapped;
     pending_.push_back(std::move(p));
 }
 
@@ -215,6 +224,7 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     shape->ty = p.ty;
     shape->unitsPerPixel = p.units;
     shape->strokes = p.strokes;
+    shape->snapped = p.snapped;
     device_->shapeCache().insert(std::move(shape));
 }
 

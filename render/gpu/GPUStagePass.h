@@ -71,7 +71,7 @@ private:
         double linear[4] = {};
         double tx = 0, ty = 0;
         int32_t units = 1;
-        bool strokes = false;
+        bool strokes = false, snapped = false;
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
     };

@@ -110,6 +110,19 @@ int32_t LineStroker::snap(int32_t v, bool centre) const {
     return static_cast<int32_t>(r);
 }
 
+bool LineStroker::snapsToPixels() const {
+    if (nativeMode() || thinPath()) return false;
+    // As addCurve snaps.
+    const bool hinted = (flags_ & kPixelHinting) != 0;
+    switch (aaFactor_) {
+    case 2: return hinted || width_ == 2 || width_ == 4 || width_ == 6;
+    case 4: return hinted || width_ == 4 || width_ == 8 || width_ == 12;
+    case 8:
+    case 16: return hinted;
+    default: return false;
+    }
+}
+
 void LineStroker::addCurve(const SCURVE& c) {
     if (nativeMode()) {
         emit(c);
@@ -139,6 +152,7 @@ void LineStroker::addCurve(const SCURVE& c) {
             s.anchor1.y = s.anchor2.y = s.control.y = snap(s.anchor1.y, centre);
         }
     };
+    // snapsToPixels says which styles snap here.
     switch (aaFactor_) {
     case 2:
         if (hinted) snapAll(((width_ / 2) & 1) != 0);

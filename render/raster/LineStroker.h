@@ -41,6 +41,10 @@ public:
     void endStroke() override { end(); }
 
     int32_t width() const { return width_; }
+    // The current style's outline depends on where the path lies within a
+    // pixel (hinted or snapped lines): moved by a part of a pixel, it is not
+    // the same outline moved.
+    bool snapsToPixels() const;
     const SPOINT& lastEnd() const { return lastEnd_; }
     RColor* colour() const { return colour_; }
     int32_t lineWidth = 0; // for natively drawn lines

@@ -80,6 +80,32 @@ std::string writeMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-cache");
 }
 
+// A filled box outlined by a line two pixels wide, whose sides the
+// rasteriser snaps to the pixels they lie in, placed twice.
+std::string writeSnappedLineMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::ShapeWriter w(3);
+    const int fill = w.addFill(qeltest::FillStyle::solid(0xff60a0e0));
+    const int line = w.addLine(qeltest::LineStyle::plain(40, 0xff802020));
+    w.startRecords();
+    w.styleChange().moveTo(0, 0).fill0(fill).line(line).end();
+    w.lineTo(1800, 0).lineTo(0, 1000).lineTo(-1800, 0).lineTo(0, -1000);
+    w.endShape();
+    int32_t bounds[4] = {-40, 1840, -40, 1040};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(1, bounds, w)));
+    for (int i = 0; i < 2; ++i) {
+        qeltest::Matrix mat = qeltest::Matrix::translate(300 + i * 1900, 400 + i * 1100);
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = 1;
+        p.matrix = &mat;
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-snapped");
+}
+
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -90,7 +116,7 @@ protected:
         auto device = qelapp::EGLDevice::create(error);
         if (!device)
             GTEST_SKIP() << "no EGL device: " << error;
-        const std::string path = writeMovie();
+        const std::string path = movie();
         PlayerSettings s;
         s.clock = &clock_;
         player_ = std::make_unique<CorePlayer>(s);
@@ -103,6 +129,7 @@ protected:
         display_ = std::make_unique<GLGPUDisplay>(*view_, kWidth, kHeight, std::move(device));
         ASSERT_TRUE(display_->initialise());
     }
+    virtual std::string movie() { return writeMovie(); }
     void TearDown() override
     {
         display_.reset();
@@ -218,6 +245,48 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     EXPECT_EQ(pass.statistics().keptDraws - kept, uint64_t(3 * kEach - 1));
     EXPECT_EQ(pass.statistics().tessellations - tess, 1u);
     expectLikePlainPass(scaled, "scaled");
+}
+
+class GPUStageSnapTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeSnappedLineMovie(); }
+};
+
+// Snapped lines are drawn from the cache when still or moved by whole
+// pixels; moved by a part of a pixel they are built again (the kept outline
+// moved would no longer lie on the pixels), and what was built replaces
+// what was kept.
+TEST_F(GPUStageSnapTest, SnappedLinesMovedByPartsOfAPixelAreBuiltAgain)
+{
+    GPUStagePass pass;
+    draw(pass);
+    const uint64_t first = pass.statistics().tessellations;
+    ASSERT_GE(first, 1u);
+    std::vector<uint8_t> still = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, first);
+    expectLikePlainPass(still, "still");
+
+    // A whole pixel (20 twips): from the cache.
+    transform(0, 1.0, 20, -40);
+    transform(1, 1.0, -20, 20);
+    std::vector<uint8_t> whole = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, first);
+    expectLikePlainPass(whole, "whole pixels");
+
+    // Parts of a pixel: built again, as the plain pass builds them.
+    transform(0, 1.0, 7, 11);
+    transform(1, 1.0, -9, 13);
+    const uint64_t before = pass.statistics().tessellations;
+    std::vector<uint8_t> part = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations - before, 2u);
+    expectLikePlainPass(part, "parts of a pixel");
+
+    // The ones built there replace the kept ones: still again, from the
+    // cache.
+    const uint64_t rebuilt = pass.statistics().tessellations;
+    std::vector<uint8_t> again = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, rebuilt);
+    expectLikePlainPass(again, "still after the move");
 }
 
 } // namespace
