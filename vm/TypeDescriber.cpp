@@ -1,5 +1,7 @@
 #include "vm/TypeDescriber.h"
 
+#include <algorithm>
+
 #include "vm/AvmCore.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/BuiltinTraits.h"
@@ -236,7 +238,26 @@ void TypeDescriber::addBindings(ScriptObject* traitsObj, Traits* traits, uint32_
     TraitsBindings* tb = traits->getTraitsBindings();
     TraitsMetadata* tm = (flags & INCLUDE_METADATA) ? traits->getTraitsMetadata() : nullptr;
 
-    for (uint32_t i = all->next(0); i; i = all->next(i)) {
+    // The table's order follows where its names sit in memory, which
+    // changes with when they were made: describe by name, then URI, so one
+    // type reads the same in every run.
+    std::vector<uint32_t> order;
+    for (uint32_t i = all->next(0); i; i = all->next(i))
+        order.push_back(i);
+    // Negative when a sorts first (no string first, then code-unit order).
+    auto cmp = [](const String* a, const String* b) -> int32_t {
+        if (a == b) return 0;
+        if (!a) return -1;
+        if (!b) return 1;
+        return -String::compare(a, b);
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        const QualifiedNameTable::Entry& a = all->entryAt(x - 1);
+        const QualifiedNameTable::Entry& b = all->entryAt(y - 1);
+        if (int32_t c = cmp(a.name, b.name)) return c < 0;
+        return cmp(a.ns->getURI(), b.ns->getURI()) < 0;
+    });
+    for (uint32_t i : order) {
         const QualifiedNameTable::Entry& e = all->entryAt(i - 1);
         if (!e.value || e.ns->getKind() != Namespace::kPublic)
             continue;

@@ -4,6 +4,7 @@ package {
 import tevix.display.MovieClip;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.filters.BevelFilter;
 import tevix.utils.ByteArray;
 import tevix.utils.Dictionary;
 import tevix.utils.describeType;
@@ -33,6 +34,10 @@ public class TypeNames extends Sprite {
     var c:XML = describeType(TypeNames);
     trace("class", c.@name, c.@base, c.@isStatic, c.factory.@type, c.factory.extendsClass.length());
     trace("int", describeType(5).@name, describeType(5).@isFinal);
+    // Members come in one order in every run: by name.
+    var bevel:XML = describeType(BevelFilter);
+    trace("bevel accessors", bevel.factory.accessor.@name.toXMLString().split("\n").join(" "));
+    trace("sprite methods", describeType(Sprite).factory.method.@name.toXMLString().split("\n").slice(0, 6).join(" "));
 
     var names:Array = ["tevix.display.Sprite", "tevix.display::MovieClip", "Vector.<int>", "Vector.<Number>",
                        "Vector.<tevix.display::Sprite>", "Vector.<tevix.display.Sprite>",
