@@ -301,6 +301,29 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
     return 0;
 }
 
+// The header's faults are range errors (sizes) and argument errors; what
+// the decoded container does not fit is an argument error.
+static int32_t compressedFailure(const Stage3DError& e) { return failed(e, e.id == 3694 ? 0 : e.rangeError ? 1 : 2); }
+
+int32_t stage3d_compressedLength(MethodEnv*, ScriptObject* data, int32_t offset)
+{
+    const Bytes b = bytesOf(data);
+    Stage3DError e;
+    const size_t length = Context3DCore::compressedContainerLength(b.data, b.length, offset, &e);
+    return length ? int32_t(length) : -compressedFailure(e);
+}
+
+int32_t stage3d_uploadCompressed(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t offset)
+{
+    ScriptContext* c = contextOf(env, context);
+    auto* t = resourceOf<TextureResource>(c, texture);
+    if (!t)
+        return failedWith(3694);
+    const Bytes b = bytesOf(data);
+    Stage3DError e;
+    return c->core().uploadCompressedTexture(t, b.data, b.length, offset, &e) ? 0 : compressedFailure(e);
+}
+
 int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
 {
     ScriptContext* c = contextOf(env, context);
