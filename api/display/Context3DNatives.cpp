@@ -135,7 +135,13 @@ int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
 String* stage3d_driverInfo(MethodEnv* env, int32_t context)
 {
     ScriptContext* c = contextOf(env, context);
-    const std::string text = c ? c->core().backendDriverText() + " (Embedded)" : std::string("Disposed");
+    if (!c)
+        return env->core()->newStringUTF8("Disposed", 8);
+    // Contexts are made only for views that draw through the GPU, where the
+    // text names the profile beyond the baseline.
+    const int32_t profile = c->core().profile();
+    const std::string text = c->core().backendDriverText() +
+                             (profile == 2 ? " (Baseline Extended)" : profile == 1 ? " (Baseline Constrained)" : "");
     return env->core()->newStringUTF8(text.data(), int32_t(text.size()));
 }
 

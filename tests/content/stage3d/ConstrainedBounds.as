@@ -6,7 +6,8 @@
 // buffer that reaches past the stage throws 3723 with the layer's bounds
 // and the stage's (the move and the back buffer stand; without a back
 // buffer the bounds are the position alone); a hidden layer is not checked,
-// nor is a context of the baseline profile on the same Stage3D.
+// nor is a context of the baseline profile on the same Stage3D. Each
+// context's driverInfo names its profile beyond the baseline.
 package {
 import tevix.display.Sprite;
 import tevix.display.Stage3D;
