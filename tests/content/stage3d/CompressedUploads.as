@@ -7,7 +7,8 @@
 // half, blue under it) is drawn and read back. With async the call returns
 // at once and a later frame dispatches "textureReady" (the texture then
 // draws), or "error" with the id of what did not fit; an asynchronous
-// upload replaced by another upload or dropped by dispose tells nothing.
+// upload replaced by another upload, dropped by the texture's dispose or by
+// its context's tells nothing (and the disposed context refuses more).
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -182,8 +183,17 @@ public class CompressedUploads extends Sprite {
         trace("frame " + frames);
         if (frames == 3) {
             trace("later drawn: " + draw(later));
-            removeEventListener(Event.ENTER_FRAME, frame);
+            var last:Texture = c.createTexture(4, 4, Context3DTextureFormat.COMPRESSED, false);
+            listen(last, "last");
+            attempt("last async", function ():void { last.uploadCompressedTextureFromByteArray(container(2, 1, false), 0, true); });
+            s3.removeEventListener("context3DCreate", created);
+            c.dispose();
+            trace("context disposed");
+            attempt("upload after the context's dispose", function ():void {
+                last.uploadCompressedTextureFromByteArray(container(2, 1, false), 0, true);
+            });
         }
+        if (frames == 5) removeEventListener(Event.ENTER_FRAME, frame);
     }
 }
 }
