@@ -5,13 +5,16 @@
 package tevix.display3D {
 
 import tevix.display.BitmapData;
+import tevix.display3D.textures.TextureBase;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
+import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.geom.Matrix3D;
 import tevix.geom.Rectangle;
 import tevix.utils.ByteArray;
 import tevix.utils.Endian;
+import tevix.utils.Timer;
 
 use namespace player_internal;
 
@@ -116,6 +119,10 @@ internal native function nativeUploadVertices(context:int, buffer:int, data:Byte
 internal native function nativeUploadIndices(context:int, buffer:int, data:ByteArray, start:int, count:int):int;
 [native("stage3d_uploadTexture")]
 internal native function nativeUploadTexture(context:int, texture:int, data:ByteArray, level:int, face:int):int;
+[native("stage3d_compressedLength")]
+internal native function nativeCompressedLength(data:ByteArray, offset:int):int;
+[native("stage3d_uploadCompressed")]
+internal native function nativeUploadCompressed(context:int, texture:int, data:ByteArray, offset:int):int;
 [native("stage3d_setProgram")]
 internal native function nativeSetProgram(context:int, program:int):int;
 [native("stage3d_setVertexStream")]
@@ -171,8 +178,20 @@ public class Context3D extends EventDispatcher {
         var c:Context3D = new Context3D();
         s_making = false;
         c.m_handle = handle;
+        c.m_profile = profile;
         return c;
     }
+    // The profile the context runs, and its back buffer while configured
+    // (0 by 0 before and after a refused configuration or a dispose).
+    private var m_profile:int = 0;
+    private var m_backBufferWidth:int = 0;
+    private var m_backBufferHeight:int = 0;
+    player_internal function get profile():int { return m_profile; }
+    player_internal function get backBufferWidth():int { return m_disposed ? 0 : m_backBufferWidth; }
+    player_internal function get backBufferHeight():int { return m_disposed ? 0 : m_backBufferHeight; }
+    // Told after every configuration, before a refusal is thrown (its
+    // Stage3D checks the bounds the new back buffer gives it).
+    player_internal var onConfigured:Function = null;
     player_internal function get handle():int { return m_handle; }
     // Where the stage shows this context's frames.
     player_internal function place(slot:int, x:Number, y:Number, visible:Boolean):void {
@@ -205,7 +224,11 @@ public class Context3D extends EventDispatcher {
     public function configureBackBuffer(width:int, height:int, antiAlias:int, enableDepthAndStencil:Boolean = true,
                                         wantsBestResolution:Boolean = false):void {
         live();
-        check(nativeConfigure(m_handle, width, height, antiAlias, enableDepthAndStencil));
+        var refused:int = nativeConfigure(m_handle, width, height, antiAlias, enableDepthAndStencil);
+        m_backBufferWidth = refused == 0 ? width : 0;
+        m_backBufferHeight = refused == 0 ? height : 0;
+        if (onConfigured != null) onConfigured();
+        check(refused);
     }
     public function clear(red:Number = 0, green:Number = 0, blue:Number = 0, alpha:Number = 1, depth:Number = 1,
                           stencil:uint = 0, mask:uint = 0xffffffff):void {
@@ -237,8 +260,10 @@ public class Context3D extends EventDispatcher {
         if (m_disposed) return;
         m_disposed = true;
         nativeDispose(m_handle);
+        cancelUploads();
         var told:Function = onDisposed;
         onDisposed = null;
+        onConfigured = null;
         if (told != null) told();
     }
 
@@ -280,6 +305,45 @@ public class Context3D extends EventDispatcher {
     player_internal function uploadIndices(buffer:int, data:ByteArray, start:int, count:int):void {
         live();
         check(nativeUploadIndices(m_handle, buffer, data, start, count));
+    }
+    // Compressed containers at the offset (the header already checked).
+    player_internal function uploadCompressed(texture:int, data:ByteArray, offset:int):int {
+        return m_disposed ? 3694 : nativeUploadCompressed(m_handle, texture, data, offset);
+    }
+    player_internal static function compressedLength(data:ByteArray, offset:int):int {
+        var length:int = nativeCompressedLength(data, offset);
+        if (length < 0) check(-length);
+        return length;
+    }
+    // Textures whose asynchronous upload waits: a later frame finishes
+    // them in the order they were asked for, each telling its listeners.
+    private var m_pendingUploads:Array = [];
+    private var m_poll:Timer = null;
+    player_internal function queueUpload(texture:TextureBase):void {
+        if (m_pendingUploads.indexOf(texture) < 0) m_pendingUploads.push(texture);
+        if (m_poll != null) return;
+        m_poll = new Timer(0, 1);
+        m_poll.addEventListener(TimerEvent.TIMER, pollUploads);
+        m_poll.start();
+    }
+    player_internal function dropUpload(texture:TextureBase):void {
+        var at:int = m_pendingUploads.indexOf(texture);
+        if (at >= 0) m_pendingUploads.splice(at, 1);
+    }
+    private function pollUploads(e:TimerEvent):void {
+        if (e.target != m_poll) return;
+        m_poll = null;
+        var due:Array = m_pendingUploads;
+        m_pendingUploads = [];
+        for each (var t:TextureBase in due) t.finishUpload();
+    }
+    // A disposed context finishes none of them, and tells nobody.
+    private function cancelUploads():void {
+        var due:Array = m_pendingUploads;
+        m_pendingUploads = [];
+        if (m_poll != null) m_poll.stop();
+        m_poll = null;
+        for each (var t:TextureBase in due) t.cancelUpload();
     }
     player_internal function uploadTexture(texture:int, data:ByteArray, level:int, face:int):void {
         live();
@@ -405,7 +469,7 @@ public class Context3D extends EventDispatcher {
 }
 
 // A resource of a context: its handle there, released by dispose.
-public class Resource3DBase {
+public class Resource3DBase extends EventDispatcher {
     player_internal var m_context:Context3D;
     player_internal var m_handle:int;
     public function Resource3DBase(context:Context3D, handle:int) {
@@ -481,6 +545,8 @@ package tevix.display3D.textures {
 import tevix.display.BitmapData;
 import tevix.display3D.Context3D;
 import tevix.display3D.Resource3DBase;
+import tevix.events.ErrorEvent;
+import tevix.events.Event;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.utils.ByteArray;
@@ -496,11 +562,50 @@ public class TextureBase extends Resource3DBase {
     }
     player_internal function get handle():int { return m_handle; }
 
+    // A compressed container: checked and uploaded at once, or with async
+    // checked now, copied, and uploaded on a later frame that then
+    // dispatches "textureReady" or "error" with the error id.
+    private var m_container:ByteArray = null;
+    player_internal function uploadCompressed(data:ByteArray, byteArrayOffset:uint, async:Boolean):void {
+        if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        if (m_handle == 0) return;
+        cancelUpload();
+        if (m_context.disposed) PlayerGlue.throwError(Error, 3694);
+        if (!async) {
+            Context3D.check(m_context.uploadCompressed(m_handle, data, int(byteArrayOffset)));
+            return;
+        }
+        var length:int = Context3D.compressedLength(data, int(byteArrayOffset));
+        m_container = new ByteArray();
+        m_container.writeBytes(data, byteArrayOffset, length);
+        m_context.queueUpload(this);
+    }
+    // A waiting asynchronous upload is dropped without an event (by a new
+    // upload, dispose, or the context's dispose).
+    player_internal function cancelUpload():void {
+        if (m_container == null) return;
+        m_container = null;
+        m_context.dropUpload(this);
+    }
+    player_internal function finishUpload():void {
+        var container:ByteArray = m_container;
+        m_container = null;
+        if (container == null || m_handle == 0) return;
+        var id:int = m_context.uploadCompressed(m_handle, container, 0);
+        if (id == 0) dispatchEvent(new Event("textureReady"));
+        else dispatchEvent(new ErrorEvent(ErrorEvent.ERROR, false, false, "Error #" + id, id));
+    }
+    override public function dispose():void {
+        cancelUpload();
+        super.dispose();
+    }
+
     // The level's rectangle of the bitmap (what lies outside it is
     // transparent black), as B, G, R, A bytes, to the level of the face.
     player_internal function uploadBitmap(source:BitmapData, face:uint, miplevel:uint):void {
         if (source == null) PlayerGlue.throwError(TypeError, 2007, "source");
         if (!live()) return;
+        cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
         if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
             PlayerGlue.throwError(ArgumentError, 3674);
@@ -518,6 +623,7 @@ public class TextureBase extends Resource3DBase {
     player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (!live()) return;
+        cancelUpload();
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
         if (byteArrayOffset >= data.length) PlayerGlue.throwError(RangeError, 3669);
         var bytes:ByteArray = new ByteArray();
@@ -532,6 +638,9 @@ public final class Texture extends TextureBase {
     public function uploadFromByteArray(data:ByteArray, byteArrayOffset:uint, miplevel:uint = 0):void {
         uploadBytes(data, byteArrayOffset, 0, miplevel);
     }
+    public function uploadCompressedTextureFromByteArray(data:ByteArray, byteArrayOffset:uint, async:Boolean = false):void {
+        uploadCompressed(data, byteArrayOffset, async);
+    }
 }
 
 // Six square faces, each with its levels: 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z.
@@ -542,6 +651,9 @@ public final class CubeTexture extends TextureBase {
     }
     public function uploadFromByteArray(data:ByteArray, byteArrayOffset:uint, side:uint, miplevel:uint = 0):void {
         uploadBytes(data, byteArrayOffset, side, miplevel);
+    }
+    public function uploadCompressedTextureFromByteArray(data:ByteArray, byteArrayOffset:uint, async:Boolean = false):void {
+        uploadCompressed(data, byteArrayOffset, async);
     }
 }
 }

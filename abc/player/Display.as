@@ -1912,7 +1912,9 @@ public class Stage extends DisplayObjectContainer {
         requireOwnerPermissions();
         if (m_stage3Ds == null) {
             m_stage3Ds = new Vector.<Stage3D>();
-            m_stage3Ds.push(new Stage3D());
+            var layer:Stage3D = new Stage3D();
+            layer.owner = this;
+            m_stage3Ds.push(layer);
         }
         return m_stage3Ds;
     }
@@ -1953,11 +1955,37 @@ public class Stage3D extends EventDispatcher {
     private var m_requester:int = -1;
     public function Stage3D() {}
     public function get x():Number { return m_x; }
-    public function set x(value:Number):void { m_x = placed(m_x, value); place(); }
+    public function set x(value:Number):void {
+        if (value === m_x) return;
+        m_x = placed(m_x, value);
+        place();
+        checkConstrainedBounds();
+    }
     public function get y():Number { return m_y; }
-    public function set y(value:Number):void { m_y = placed(m_y, value); place(); }
+    public function set y(value:Number):void {
+        if (value === m_y) return;
+        m_y = placed(m_y, value);
+        place();
+        checkConstrainedBounds();
+    }
     // The index in stage.stage3Ds: the stacking order of the layers.
     internal var slot:int = 0;
+    // The stage this layer belongs to (its bounds bound a constrained context).
+    internal var owner:Stage = null;
+    // A context of the constrained profile must lie within the stage while
+    // the layer is visible: its bounds run from the position over the
+    // configured back buffer (none: the position alone).
+    private function checkConstrainedBounds():void {
+        if (m_context == null || !m_visible || m_context.player_internal::profile != 1) return;
+        var left:Number = m_x, top:Number = m_y;
+        var right:Number = m_x + m_context.player_internal::backBufferWidth;
+        var bottom:Number = m_y + m_context.player_internal::backBufferHeight;
+        var stageRight:int = owner == null ? 0 : owner.stageWidth;
+        var stageBottom:int = owner == null ? 0 : owner.stageHeight;
+        if (left >= 0 && right <= stageRight && top >= 0 && bottom <= stageBottom) return;
+        PlayerGlue.throwError(Error, 3723, String(int(left)), String(int(top)), String(int(right)), String(int(bottom)),
+                              "0", "0", String(stageRight), String(stageBottom));
+    }
     private function place():void {
         if (m_context != null) m_context.player_internal::place(slot, m_x, m_y, m_visible);
     }
@@ -2015,6 +2043,7 @@ public class Stage3D extends EventDispatcher {
         m_context = m_mode == 0 || m_mode == 2 || m_mode == 4 ? Context3D.player_internal::make(m_profile) : null;
         if (m_context != null) {
             m_context.player_internal::onDisposed = contextDisposed;
+            m_context.player_internal::onConfigured = checkConstrainedBounds;
             place();
             dispatchEvent(new Event("context3DCreate"));
             return;

@@ -135,7 +135,13 @@ int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
 String* stage3d_driverInfo(MethodEnv* env, int32_t context)
 {
     ScriptContext* c = contextOf(env, context);
-    const std::string text = c ? c->core().backendDriverText() + " (Embedded)" : std::string("Disposed");
+    if (!c)
+        return env->core()->newStringUTF8("Disposed", 8);
+    // Contexts are made only for views that draw through the GPU, where the
+    // text names the profile beyond the baseline.
+    const int32_t profile = c->core().profile();
+    const std::string text = c->core().backendDriverText() +
+                             (profile == 2 ? " (Baseline Extended)" : profile == 1 ? " (Baseline Constrained)" : "");
     return env->core()->newStringUTF8(text.data(), int32_t(text.size()));
 }
 
@@ -299,6 +305,29 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
     if (!t->uploadLevel(level, b.data, w * 4, w, h, face))
         return failedWith(3710);
     return 0;
+}
+
+// The header's faults are range errors (sizes) and argument errors; what
+// the decoded container does not fit is an argument error.
+static int32_t compressedFailure(const Stage3DError& e) { return failed(e, e.id == 3694 ? 0 : e.rangeError ? 1 : 2); }
+
+int32_t stage3d_compressedLength(MethodEnv*, ScriptObject* data, int32_t offset)
+{
+    const Bytes b = bytesOf(data);
+    Stage3DError e;
+    const size_t length = Context3DCore::compressedContainerLength(b.data, b.length, offset, &e);
+    return length ? int32_t(length) : -compressedFailure(e);
+}
+
+int32_t stage3d_uploadCompressed(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t offset)
+{
+    ScriptContext* c = contextOf(env, context);
+    auto* t = resourceOf<TextureResource>(c, texture);
+    if (!t)
+        return failedWith(3694);
+    const Bytes b = bytesOf(data);
+    Stage3DError e;
+    return c->core().uploadCompressedTexture(t, b.data, b.length, offset, &e) ? 0 : compressedFailure(e);
 }
 
 int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)

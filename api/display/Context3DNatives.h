@@ -39,6 +39,12 @@ int32_t stage3d_uploadIndices(skarvel::MethodEnv* env, int32_t context, int32_t 
                               int32_t start, int32_t count);
 int32_t stage3d_uploadTexture(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
                               int32_t level, int32_t face);
+// Compressed texture containers at the offset of the bytes: the whole
+// container's length after the checks of its header (the negative error
+// id when they fail), and the upload of one into a texture.
+int32_t stage3d_compressedLength(skarvel::MethodEnv* env, skarvel::ScriptObject* data, int32_t offset);
+int32_t stage3d_uploadCompressed(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
+                                 int32_t offset);
 int32_t stage3d_setProgram(skarvel::MethodEnv* env, int32_t context, int32_t program);
 int32_t stage3d_setVertexStream(skarvel::MethodEnv* env, int32_t context, int32_t index, int32_t buffer,
                                 int32_t offset, int32_t format);

@@ -377,15 +377,15 @@ void player_throwError(MethodEnv* env, Atom errorClass, int32_t id, Atom details
     ScriptObject* cls = AvmCore::atomToScriptObject(errorClass);
     if (!cls || !cls->traits()->getItraits())
         toplevel->throwTypeError(1034);
-    String* text[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    String* text[9] = {};
     if (ScriptObject* list = AvmCore::atomToScriptObject(details)) {
-        for (uint32_t i = 0; i < 5; i++) {
+        for (uint32_t i = 0; i < 9; i++) {
             Atom a = list->getUintProperty(i);
             if (!isUndefined(a))
                 text[i] = core->atomToString(a);
         }
     }
-    Atom argv[3] = {cls->toAtom(), core->formatErrorMessageArgs(id, text, 5)->toAtom(), core->intToAtom(id)};
+    Atom argv[3] = {cls->toAtom(), core->formatErrorMessageArgs(id, text, 9)->toAtom(), core->intToAtom(id)};
     core->throwAtom(cls->construct(2, argv));
 }
 

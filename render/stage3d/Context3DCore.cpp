@@ -733,6 +733,19 @@ bool kindFits(uint32_t kind, int32_t format)
 
 } // namespace
 
+size_t Context3DCore::compressedContainerLength(const uint8_t* bytes, size_t length, int64_t offset, Stage3DError* error)
+{
+    if (offset < 0 || int64_t(length) < offset + 6)
+        return fail(error, makeError(3669, true)), 0;
+    const uint8_t* c = bytes + offset;
+    if (std::memcmp(c, "VXF", 3) != 0)
+        return fail(error, makeError(3677)), 0;
+    const uint32_t rest = uint32_t(c[3]) << 16 | uint32_t(c[4]) << 8 | c[5];
+    if (int64_t(length) < offset + int64_t(rest) + 6)
+        return fail(error, makeError(3669, true)), 0;
+    return size_t(rest) + 6;
+}
+
 bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* bytes, size_t length, int64_t offset,
                                             Stage3DError* error)
 {
@@ -740,14 +753,9 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
         return true; // a disposed texture takes nothing
     if (t->core() != this)
         return fail(error, makeError(3694));
-    if (offset < 0 || int64_t(length) < offset + 6)
-        return fail(error, makeError(3669, true));
+    if (compressedContainerLength(bytes, length, offset, error) == 0)
+        return false;
     const uint8_t* c = bytes + offset;
-    if (std::memcmp(c, "VXF", 3) != 0)
-        return fail(error, makeError(3677));
-    const uint32_t rest = uint32_t(c[3]) << 16 | uint32_t(c[4]) << 8 | c[5];
-    if (int64_t(length) < offset + int64_t(rest) + 6)
-        return fail(error, makeError(3669, true));
     // The decoding.
     const int32_t code = c[6] & 0x7f;
     if (code >= 6)

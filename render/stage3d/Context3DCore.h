@@ -179,6 +179,10 @@ public:
     // levels fail.
     bool uploadCompressedTexture(TextureResource* texture, const uint8_t* bytes, size_t length, int64_t offset,
                                  Stage3DError* error);
+    // The whole length of the container at the offset of the bytes after the
+    // checks of its header (signature, length within the bytes); 0 with the
+    // error when they fail.
+    static size_t compressedContainerLength(const uint8_t* bytes, size_t length, int64_t offset, Stage3DError* error);
 
     // Resources.
     void registerResource(Resource3D* r) { live_.push_back(r); }

@@ -27,7 +27,8 @@ public class ShaderBytes {
         bytes.writeByte(kind);
     }
     // Sources: [type, number] read with the identity swizzle; a sampler
-    // source: [SAMPLER, number, filter] of a 2D texture, no mip levels.
+    // source: [SAMPLER, number, filter] of a 2D texture, no mip levels
+    // (a fourth element: the texture format, 1 for DXT1).
     public function op(code:int, destType:int, destNumber:int, a:Array, b:Array = null):ShaderBytes {
         bytes.writeUnsignedInt(code);
         bytes.writeShort(destNumber);
@@ -46,7 +47,7 @@ public class ShaderBytes {
             bytes.writeByte(0);
             bytes.writeByte(0);
             bytes.writeByte(SAMPLER);
-            bytes.writeByte(0);
+            bytes.writeByte(s.length > 3 ? s[3] : 0);
             bytes.writeByte(0);
             bytes.writeByte(s[2] << 4);
         } else {
@@ -66,8 +67,8 @@ public class ShaderBytes {
     public static function vertexProgram():ByteArray {
         return new ShaderBytes(0).op(MOV, OUTPUT, 0, [ATTRIBUTE, 0]).op(MOV, VARYING, 0, [ATTRIBUTE, 1]).bytes;
     }
-    public static function fragmentProgram():ByteArray {
-        return new ShaderBytes(1).op(TEX, TEMPORARY, 0, [VARYING, 0], [SAMPLER, 0, 0])
+    public static function fragmentProgram(textureFormat:int = 0):ByteArray {
+        return new ShaderBytes(1).op(TEX, TEMPORARY, 0, [VARYING, 0], [SAMPLER, 0, 0, textureFormat])
             .op(MUL, OUTPUT, 0, [TEMPORARY, 0], [CONSTANT, 0]).bytes;
     }
 }
