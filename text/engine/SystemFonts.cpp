@@ -138,13 +138,21 @@ FcConfig* loadEngineConfig() {
     FcConfig* config = FcConfigCreate();
     if (!config) return nullptr;
     std::string fragment = deviceAliasFragment();
+    const FcChar8* aliases = reinterpret_cast<const FcChar8*>(fragment.c_str());
     // The system's configuration (or FONTCONFIG_FILE's) after the aliases,
-    // and its fonts; without a readable configuration, the library's own
-    // fallback one.
-    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(fragment.c_str()), FcFalse) ||
-        !FcConfigParseAndLoad(config, nullptr, FcTrue) || !FcConfigBuildFonts(config)) {
+    // and its fonts.
+    if (FcConfigParseAndLoadFromMemory(config, aliases, FcFalse) && FcConfigParseAndLoad(config, nullptr, FcTrue) &&
+        FcConfigBuildFonts(config))
+        return config;
+    FcConfigDestroy(config);
+    // Without a readable configuration: the library's own fallback one (the
+    // default font folders), still with the aliases.
+    config = FcInitLoadConfig();
+    if (!config) return nullptr;
+    FcConfigParseAndLoadFromMemory(config, aliases, FcFalse);
+    if (!FcConfigBuildFonts(config)) {
         FcConfigDestroy(config);
-        return FcInitLoadConfigAndFonts();
+        return nullptr;
     }
     return config;
 }
