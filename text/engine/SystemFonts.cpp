@@ -97,13 +97,17 @@ struct DeviceAlias {
 #define QEL_CJK(r) {"Noto Sans CJK " r, "Noto Serif CJK " r, "Source Han Sans " r, "Source Han Serif " r, nullptr}
 constexpr DeviceAlias kDeviceAliases[] = {
     {"AppleGothic", QEL_CJK("KR")},
-    {"Arial Unicode MS", {"FreeSans", "DejaVu Sans", "Noto Sans", nullptr, nullptr}},
+    // DejaVu Sans first: it has the Arabic and Lao that FreeSans lacks.
+    {"Arial Unicode MS", {"DejaVu Sans", "FreeSans", "Noto Sans", nullptr, nullptr}},
     {"Heiti J", QEL_CJK("JP")},
     {"Heiti K", QEL_CJK("KR")},
     {"Heiti SC", QEL_CJK("SC")},
     {"Heiti TC", QEL_CJK("TC")},
     {"Hiragino Kaku Gothic ProN", QEL_CJK("JP")},
     {"Thonburi", {"Noto Sans Thai", "Garuda", "Noto Serif Thai", "Loma", nullptr}},
+    // The Times faces first; FreeSerif has the Hebrew and Arabic the
+    // chains of those scripts ask this family for.
+    {"Times New Roman", {"Liberation Serif", "Tinos", "FreeSerif", nullptr, nullptr}},
 };
 #undef QEL_CJK
 
@@ -134,13 +138,21 @@ FcConfig* loadEngineConfig() {
     FcConfig* config = FcConfigCreate();
     if (!config) return nullptr;
     std::string fragment = deviceAliasFragment();
+    const FcChar8* aliases = reinterpret_cast<const FcChar8*>(fragment.c_str());
     // The system's configuration (or FONTCONFIG_FILE's) after the aliases,
-    // and its fonts; without a readable configuration, the library's own
-    // fallback one.
-    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(fragment.c_str()), FcFalse) ||
-        !FcConfigParseAndLoad(config, nullptr, FcTrue) || !FcConfigBuildFonts(config)) {
+    // and its fonts.
+    if (FcConfigParseAndLoadFromMemory(config, aliases, FcFalse) && FcConfigParseAndLoad(config, nullptr, FcTrue) &&
+        FcConfigBuildFonts(config))
+        return config;
+    FcConfigDestroy(config);
+    // Without a readable configuration: the library's own fallback one (the
+    // default font folders), still with the aliases.
+    config = FcInitLoadConfig();
+    if (!config) return nullptr;
+    FcConfigParseAndLoadFromMemory(config, aliases, FcFalse);
+    if (!FcConfigBuildFonts(config)) {
         FcConfigDestroy(config);
-        return FcInitLoadConfigAndFonts();
+        return nullptr;
     }
     return config;
 }

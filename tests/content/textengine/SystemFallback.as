@@ -8,8 +8,9 @@ import tevix.text.engine.*;
 // Linux system has for the script, so kana, Han, Hangul and Thai in a Latin
 // font are drawn, each by a font of its locale's chain.
 public class SystemFallback extends Sprite {
-    private static function check(label:String, text:String, locale:String, fonts:Array):void {
-        var f:ElementFormat = new ElementFormat(new FontDescription("Times New Roman"), 1000);
+    private static function check(label:String, text:String, locale:String, fonts:Array,
+                                  font:String = "Times New Roman"):void {
+        var f:ElementFormat = new ElementFormat(new FontDescription(font), 1000);
         if (locale != null) f.locale = locale;
         var line:TextLine = new TextBlock(new TextElement(text, f)).createTextLine(null, 1000000);
         if (line == null) {
@@ -35,8 +36,10 @@ public class SystemFallback extends Sprite {
                           FontDescription.isDeviceFontCompatible("Noto Serif CJK JP", "normal", "normal");
         var thai:Boolean = FontDescription.isDeviceFontCompatible("Noto Sans Thai", "normal", "normal") ||
                            FontDescription.isDeviceFontCompatible("Garuda", "normal", "normal");
-        if (!cjk || !thai) {
-            trace("skipped: the Noto CJK or Thai fonts are not installed (scripts/install-deps installs them)");
+        var other:Boolean = FontDescription.isDeviceFontCompatible("DejaVu Sans", "normal", "normal") &&
+                            FontDescription.isDeviceFontCompatible("FreeSerif", "normal", "normal");
+        if (!cjk || !thai || !other) {
+            trace("skipped: the Noto CJK, Thai, DejaVu or FreeFont fonts are not installed (scripts/install-deps installs them)");
             return;
         }
         var ja:Array = ["HiraKakuProN-W3", "STHeitiJ-Light"];
@@ -49,7 +52,16 @@ public class SystemFallback extends Sprite {
         check("kana root", "\u304B\u306A", null, ["STHeitiTC-Light", "STHeitiSC-Light", "HiraKakuProN-W3"]);
         check("han root", "\u6F22", null, ["STHeitiTC-Light", "STHeitiSC-Light", "HiraKakuProN-W3"]);
         check("hangul root", "\uD55C", null, ["AppleGothic"]);
-        check("thai", "\u0E20\u0E32\u0E29\u0E32", null, ["Thonburi", "ArialUnicodeMS"]);
+
+        // Scripts a CJK font lacks: Hebrew from the Times family, Arabic from
+        // it or the next of its chain, Thai from its own family, Armenian and Lao
+        // from the Unicode one.
+        var cjkFont:String = "Noto Sans CJK JP";
+        check("thai", "\u0E20\u0E32\u0E29\u0E32", null, ["Thonburi", "ArialUnicodeMS"], cjkFont);
+        check("hebrew", "\u05D0\u05D1", null, ["TimesNewRomanPSMT"], cjkFont);
+        check("arabic", "\u0628", null, ["TimesNewRomanPSMT", "ArialUnicodeMS"], cjkFont);
+        check("armenian", "\u0531\u0532", null, ["ArialUnicodeMS"], cjkFont);
+        check("lao", "\u0E81\u0E82", null, ["ArialUnicodeMS"], cjkFont);
         // The Latin text keeps its own font.
         check("latin", "Ab", "ja", ["TimesNewRomanPSMT"]);
     }

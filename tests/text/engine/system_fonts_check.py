@@ -72,7 +72,9 @@ SYSTEM_CASES = [
     (['--system', 'Times New Roman', '--locale', 'ja', '日本語のテキスト'], [('HiraKakuProN-W3', CJK)]),
     (['--system', 'Times New Roman', '--locale', 'ko', '한국어'], [('AppleGothic', CJK)]),
     (['--system', 'Times New Roman', '--locale', 'zh_CN', '中文'], [('STHeitiSC-Light', CJK)]),
-    (['--system', 'Times New Roman', 'ภาษา'], [('Thonburi', r'(NotoSansThai|Garuda|NotoSerifThai|Loma)[-A-Za-z]*\.ttf')]),
+    (['--system', 'Noto Sans CJK JP', 'ภาษา'], [('Thonburi', r'(NotoSansThai|Garuda|NotoSerifThai|Loma)[-A-Za-z]*\.ttf')]),
+    (['--system', 'Noto Sans CJK JP', 'ກຂ'], [('ArialUnicodeMS', r'DejaVuSans\.ttf')]),
+    (['--system', 'Noto Sans CJK JP', 'אב'], [('TimesNewRomanPSMT', r'(LiberationSerif-Regular|Tinos-Regular|FreeSerif)\.ttf')]),
 ]
 
 
