@@ -36,6 +36,10 @@ internal native function hostKeysToStageText(editing:Boolean):void;
 // Lowers the stage's soft keyboard.
 [native("stagetext_lowerKeyboard")]
 internal native function lowerStageKeyboard():void;
+// 0: the screen's device pixels per point; 1: the stage's device pixels per
+// stage pixel as it is laid out now.
+[native("stagetext_deviceScale")]
+internal native function stageTextDeviceScale(what:int):Number;
 
 public final class ReturnKeyLabel {
     public static const DEFAULT:String = "default";
@@ -199,7 +203,8 @@ internal final class StageTextView {
         refresh();
     }
 
-    public function setFormat(font:String, size:int, color:uint, bold:Boolean, italic:Boolean):void {
+    // size: in stage pixels (the field is drawn with the stage).
+    public function setFormat(font:String, size:Number, color:uint, bold:Boolean, italic:Boolean):void {
         m_format = new TextFormat(font, size, color & 0xFFFFFF, bold, italic);
         refresh();
     }
@@ -439,7 +444,30 @@ internal final class StageTextView {
         }
     }
 
+    // The stage's layout as the views last saw it: its size and its device
+    // scale; null while no view is on a stage.
+    private static var s_layout:String = null;
+
+    // A stage resized or scaled anew lays its views out again (each hears
+    // "complete"; a new scale resolves its font again).
+    private static function followLayout():void {
+        var stage:Stage = null;
+        for each (var v:StageTextView in s_onStage)
+            if (v.m_host != null && v.m_host.stage != null) stage = v.m_host.stage;
+        if (stage == null) {
+            s_layout = null;
+            return;
+        }
+        var layout:String = stage.stageWidth + "x" + stage.stageHeight + "@" + stageTextDeviceScale(1);
+        var before:String = s_layout;
+        s_layout = layout;
+        if (before == null || before == layout) return;
+        for each (var w:StageTextView in s_onStage.AS3::concat())
+            if (w.m_onStage) w.m_controller.relayout();
+    }
+
     private static function tick(e:Event):void {
+        followLayout();
         deliverNews();
         for (var t:Array = takeStageTextTyping(); t != null; t = takeStageTextTyping()) {
             var kind:String = t[0];
@@ -490,6 +518,8 @@ internal final class StageTextController {
     private var m_visible:Boolean;
     private var m_autoCorrect:Boolean = false;
     public var locale:String = null;
+    // Device pixels per stage pixel, as last taken from the stage's layout.
+    private var m_viewScale:Number = 1.0;
 
     public function StageTextController(owner:StageText, multiline:Boolean) {
         m_owner = owner;
@@ -503,9 +533,15 @@ internal final class StageTextController {
         m_owner = null;
     }
 
+    // The font size is in device pixels: the view's font takes whole points
+    // of the screen (fontSize / screen scale, truncated) at the stage's
+    // scale, rounded to whole points; the field, drawn with the stage, gets
+    // that size back in stage pixels.
     private function resolveFont():void {
         var family:String = m_fontFamily == null || m_fontFamily.length == 0 ? "_sans" : m_fontFamily;
-        m_view.setFormat(family, m_fontSize, m_color, m_bold, m_italic);
+        var screen:Number = stageTextDeviceScale(0);
+        var points:int = int(Number(int(m_fontSize / screen)) * m_viewScale + 0.5);
+        m_view.setFormat(family, points * screen / m_viewScale, m_color, m_bold, m_italic);
     }
 
     public function get text():String { return m_view.text; }
@@ -553,8 +589,16 @@ internal final class StageTextController {
         m_viewPort = [xmin, xmax, ymin, ymax];
         if (stage == null) return;
         m_view.updateViewPort(new Rectangle(xmin, ymin, xmax - xmin, ymax - ymin));
-        resolveFont();
+        var scale:Number = stageTextDeviceScale(1);
+        if (scale != m_viewScale) {
+            m_viewScale = scale;
+            resolveFont();
+        }
         if (m_owner != null) m_owner.onComplete();
+    }
+    // The stage's layout changed: the viewport is placed again.
+    public function relayout():void {
+        if (m_owner != null) m_owner.relayout();
     }
 
     public function assignFocus():void { m_view.beginEditing(); }
@@ -882,6 +926,10 @@ public final class StageText extends EventDispatcher {
         return e.isDefaultPrevented();
     }
     internal function onComplete():void { dispatchEvent(new Event(Event.COMPLETE)); }
+    internal function relayout():void {
+        if (m_controller == null || m_impl == null) return;
+        m_controller.setViewPort(m_impl.stage, int(m_xmin), int(m_xmax), int(m_ymin), int(m_ymax));
+    }
     internal function onDisplayStateChange():void {
         if (m_controller == null || m_impl == null || m_impl.stage == null) return;
         m_controller.disableInteraction = m_impl.stage.displayState == "fullScreen";

@@ -2,8 +2,11 @@
 
 #include "api/display/InputController.h"
 #include "api/display/InputUI.h"
+#include "player/CorePlayer.h"
 #include "player/InputSoftKeyboard.h"
 #include "player/PlayerAvmCore.h"
+#include "player/View.h"
+#include "player/movie/DisplayList.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -11,6 +14,7 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 
+#include <cmath>
 #include <deque>
 
 using namespace skarvel;
@@ -67,4 +71,25 @@ void stagetext_lowerKeyboard(MethodEnv* env)
 {
     if (coreplayer::InputController* c = coreplayer::inputControllerOf(*static_cast<coreplayer::PlayerAvmCore*>(env->core())))
         c->softKeyboard().hide();
+}
+
+double stagetext_deviceScale(MethodEnv* env, int32_t what)
+{
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
+    if (!player)
+        return 1;
+    double scale = 0;
+    if (what == 0) {
+        if (coreplayer::View* view = player->windowHost())
+            if (coreplayer::ViewClient* client = view->client()) {
+                int32_t w = 0, h = 0;
+                client->screenBounds(w, h, scale);
+            }
+    } else if (coreplayer::DisplayList* list = player->mainDisplayList()) {
+        // The view matrix maps twips to device pixels.
+        const coreplayer::MATRIX& m = list->viewMatrix();
+        const double c = m.isFloat() ? m.fc() : m.c / 65536.0, d = m.isFloat() ? m.fd() : m.d / 65536.0;
+        scale = 20.0 * std::hypot(c, d);
+    }
+    return std::isfinite(scale) && scale > 0 ? scale : 1;
 }

@@ -35,3 +35,7 @@ void stagetext_setEditing(skarvel::MethodEnv* env, bool editing);
 // The view's keyboard went down: the stage's keyboard follows (its
 // rectangle empties, the stage view returns to its place).
 void stagetext_lowerKeyboard(skarvel::MethodEnv* env);
+// What a native view's font and frame follow: what 0, the screen's device
+// pixels per point; 1, the stage's device pixels per stage pixel (its
+// vertical scale as the stage is now laid out). 1 when there is no view.
+double stagetext_deviceScale(skarvel::MethodEnv* env, int32_t what);
