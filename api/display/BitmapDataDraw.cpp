@@ -209,7 +209,9 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
             for (int32_t y = 0; y < p.height; y++)
                 std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
-            const double matrix[6] = {a, b, cc, d, tx, ty};
+            // The translation in whole twips, as a matrix given to the
+            // player holds it.
+            const double matrix[6] = {a, b, cc, d, whole(tx * 20) / 20.0, whole(ty * 20) / 20.0};
             const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
             // Copied as it stands when that is all the draw asks, at every
             // quality; otherwise rasterised at the factor, the stage's or the
@@ -218,7 +220,8 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             // objects: a bitmap's one fill has nothing to average but its
             // coverage of what is there.
             if (!blendsAsLayer(mode) && bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
-                into.drawBitmap(pixels, matrix, ct, clip, smoothing);
+                const double identity[6] = {1, 0, 0, 1, 0, 0};
+                into.drawBitmap(pixels, identity, ct, clip, smoothing);
                 return;
             }
             rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor,
