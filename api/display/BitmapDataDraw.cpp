@@ -213,13 +213,13 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             // player holds it.
             const double matrix[6] = {a, b, cc, d, whole(tx * 20) / 20.0, whole(ty * 20) / 20.0};
             const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
-            // Copied as it stands when that is all the draw asks, at every
-            // quality; otherwise rasterised at the factor, the stage's or the
+            // Copied as it stands when that is all the draw asks (a normal
+            // one: even "layer" composes), at every quality; otherwise rasterised at the factor, the stage's or the
             // quality's ("best" smooths, averaging a source shown shrunk),
             // through a layer when blended. Linear light is for display
             // objects: a bitmap's one fill has nothing to average but its
             // coverage of what is there.
-            if (!blendsAsLayer(mode) && bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
+            if (mode == 1 && bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
                 const double identity[6] = {1, 0, 0, 1, 0, 0};
                 into.drawBitmap(pixels, identity, ct, clip, smoothing);
                 return;

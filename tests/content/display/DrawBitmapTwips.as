@@ -39,6 +39,13 @@ public class DrawBitmapTwips extends Sprite {
       }
     }
 
+    // Only a normal draw copies: "layer" composes the source over what is there.
+    var over:BitmapData = new BitmapData(3, 2, true, 0x80336699);
+    over.draw(src, null, null, "layer");
+    var normal:BitmapData = new BitmapData(3, 2, true, 0x80336699);
+    normal.draw(src, null, null, "normal");
+    trace("layer: " + all(over) + "; normal " + (all(normal) == all(src) ? "copied" : all(normal)));
+
     // Placed as a shape filled with the bitmap is, at every quality.
     var white:BitmapData = new BitmapData(6, 5, false, 0xFFFFFF);
     var fill:Shape = new Shape();
