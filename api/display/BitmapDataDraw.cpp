@@ -146,8 +146,12 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     ct.rAdd = add(4), ct.gAdd = add(5), ct.bAdd = add(6), ct.aAdd = add(7);
     ct.updateFlags();
     SRECT clip = target.bounds();
+    // The clip as given decides whether a bitmap is copied; what is drawn
+    // stays inside this bitmap.
+    SRECT givenClip = clip;
     if (clipRect) {
         rectangleObjectToSRECT(*static_cast<PlayerAvmCore*>(core), clipRect, clip);
+        givenClip = clip;
         clip = SRECT{std::max(clip.xmin, 0), std::min(clip.xmax, target.surfaceWidth()), std::max(clip.ymin, 0),
                      std::min(clip.ymax, target.surfaceHeight())};
         if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin)
@@ -219,9 +223,11 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             // through a layer when blended. Linear light is for display
             // objects: a bitmap's one fill has nothing to average but its
             // coverage of what is there.
-            if (mode == 1 && bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
+            if (mode == 1 && bitmapDrawCopies(matrix, ct, givenClip, p.width, p.height)) {
+                // At the origin, as far as this bitmap reaches.
                 const double identity[6] = {1, 0, 0, 1, 0, 0};
-                into.drawBitmap(pixels, identity, ct, clip, smoothing);
+                const SurfacePixels reach{copy.data(), clip.xmax, clip.ymax, p.width * 4};
+                into.drawBitmap(reach, identity, ct, clip, smoothing);
                 return;
             }
             rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor,

@@ -46,6 +46,18 @@ public class DrawBitmapTwips extends Sprite {
     normal.draw(src, null, null, "normal");
     trace("layer: " + all(over) + "; normal " + (all(normal) == all(src) ? "copied" : all(normal)));
 
+    // The clip as given decides: the source's own bounds copy a larger
+    // source as far as the target reaches; a clip beyond a source of the
+    // target's size composes.
+    var big:BitmapData = new BitmapData(4, 3, true, 0x40FF00FF);
+    big.copyPixels(src, src.rect, new Point());
+    var small:BitmapData = new BitmapData(3, 2, true, 0x80336699);
+    small.draw(big, null, null, null, new Rectangle(0, 0, 4, 3));
+    trace("larger source, clip its bounds: " + (all(small) == all(src) ? "copied" : all(small)));
+    var beyond:BitmapData = new BitmapData(3, 2, true, 0x80336699);
+    beyond.draw(src, null, null, null, new Rectangle(0, 0, 10, 10));
+    trace("clip beyond the target: " + (all(beyond) == all(over) ? "composed" : all(beyond)));
+
     // Placed as a shape filled with the bitmap is, at every quality.
     var white:BitmapData = new BitmapData(6, 5, false, 0xFFFFFF);
     var fill:Shape = new Shape();
