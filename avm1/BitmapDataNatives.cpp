@@ -319,7 +319,8 @@ void draw(NativeCall& c, BitmapDataImpl& self) {
         // Copied as stored when drawn plainly at its own size, else
         // rasterised at the display list's anti-aliasing.
         if (coreplayer::bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
-            self.drawBitmap(pixels, matrix, ct, clip, smooth);
+            const double identity[6] = {1, 0, 0, 1, 0, 0};
+            self.drawBitmap(pixels, identity, ct, clip, smooth);
         } else {
             coreplayer::CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
             coreplayer::rasteriseBitmapDraw(self.surface(), pixels, matrix, ct, clip, smooth, drawFactor(rt), -1, 0,

@@ -146,8 +146,12 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     ct.rAdd = add(4), ct.gAdd = add(5), ct.bAdd = add(6), ct.aAdd = add(7);
     ct.updateFlags();
     SRECT clip = target.bounds();
+    // The clip as given decides whether a bitmap is copied; what is drawn
+    // stays inside this bitmap.
+    SRECT givenClip = clip;
     if (clipRect) {
         rectangleObjectToSRECT(*static_cast<PlayerAvmCore*>(core), clipRect, clip);
+        givenClip = clip;
         clip = SRECT{std::max(clip.xmin, 0), std::min(clip.xmax, target.surfaceWidth()), std::max(clip.ymin, 0),
                      std::min(clip.ymax, target.surfaceHeight())};
         if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin)
@@ -209,16 +213,21 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
             std::vector<uint32_t> copy(size_t(p.width) * size_t(p.height));
             for (int32_t y = 0; y < p.height; y++)
                 std::copy(p.row(y), p.row(y) + p.width, copy.begin() + ptrdiff_t(y) * p.width);
-            const double matrix[6] = {a, b, cc, d, tx, ty};
+            // The translation in whole twips, as a matrix given to the
+            // player holds it.
+            const double matrix[6] = {a, b, cc, d, whole(tx * 20) / 20.0, whole(ty * 20) / 20.0};
             const SurfacePixels pixels{copy.data(), p.width, p.height, p.width * 4};
-            // Copied as it stands when that is all the draw asks, at every
-            // quality; otherwise rasterised at the factor, the stage's or the
+            // Copied as it stands when that is all the draw asks (a normal
+            // one: even "layer" composes), at every quality; otherwise rasterised at the factor, the stage's or the
             // quality's ("best" smooths, averaging a source shown shrunk),
             // through a layer when blended. Linear light is for display
             // objects: a bitmap's one fill has nothing to average but its
             // coverage of what is there.
-            if (!blendsAsLayer(mode) && bitmapDrawCopies(matrix, ct, clip, p.width, p.height)) {
-                into.drawBitmap(pixels, matrix, ct, clip, smoothing);
+            if (mode == 1 && bitmapDrawCopies(matrix, ct, givenClip, p.width, p.height)) {
+                // At the origin, as far as this bitmap reaches.
+                const double identity[6] = {1, 0, 0, 1, 0, 0};
+                const SurfacePixels reach{copy.data(), clip.xmax, clip.ymax, p.width * 4};
+                into.drawBitmap(reach, identity, ct, clip, smoothing);
                 return;
             }
             rasteriseBitmapDraw(into.surface(), pixels, matrix, ct, clip, smoothing || best, factor,

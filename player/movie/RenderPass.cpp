@@ -1960,10 +1960,29 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     paint.finish(options.executor, options.processors);
 }
 
+namespace {
+
+// A draw's scale and skew as the player's 16.16 fixed point holds them.
+double asFixed(double v)
+{
+    return double(int32_t(std::clamp(v * MATRIX::kFixedOne, -2147483647.0, 2147483647.0))) / MATRIX::kFixedOne;
+}
+
+// A translation of whole twips (given in pixels) in whole device units, as
+// a display object's is: a part of a unit is dropped.
+double inDeviceUnits(double pixels, int32_t aaFactor)
+{
+    const int64_t twips = std::llround(std::clamp(pixels * 20, -2147483647.0, 2147483647.0));
+    return double(twips * aaFactor / 20) / aaFactor;
+}
+
+} // namespace
+
 bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height)
 {
-    return m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0 && ct.flags == 0 &&
-           clip.xmin == 0 && clip.ymin == 0 && clip.xmax == width && clip.ymax == height;
+    return asFixed(m[0]) == 1 && asFixed(m[1]) == 0 && asFixed(m[2]) == 0 && asFixed(m[3]) == 1 &&
+           std::llround(m[4] * 20) == 0 && std::llround(m[5] * 20) == 0 && ct.flags == 0 && clip.xmin == 0 &&
+           clip.ymin == 0 && clip.xmax == width && clip.ymax == height;
 }
 
 void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixels, const double m[6],
@@ -1971,7 +1990,8 @@ void rasteriseBitmapDraw(const SurfacePixels& target, const SurfacePixels& pixel
                          int32_t qualityFlags, uint8_t layerBlend, GradRampHashTable* rampCache)
 {
     const double f = aaFactor;
-    const double device[6] = {m[0] * f, m[1] * f, m[2] * f, m[3] * f, m[4] * f, m[5] * f};
+    const double device[6] = {asFixed(m[0]) * f, asFixed(m[1]) * f, asFixed(m[2]) * f, asFixed(m[3]) * f,
+                              inDeviceUnits(m[4], aaFactor) * f, inDeviceUnits(m[5], aaFactor) * f};
     RenderPaint paint(target, aaFactor, &clip, rampCache);
     if (qualityFlags >= 0)
         paint.raster().qualityFlags = uint32_t(qualityFlags);

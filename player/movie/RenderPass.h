@@ -280,9 +280,11 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
 void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTransform& parentColour, RenderPaint& paint);
 
 // Drawing one bitmap's pixels into another (m: source pixels to target
-// pixels as a, b, c, d, tx, ty). A source of the clip's own size at the
-// identity with no colour transform is copied as it is stored (the caller
-// copies, unless it blends); anything else is rasterised at aaFactor.
+// pixels as a, b, c, d, tx, ty; tx and ty whole twips). A source of the
+// clip's own size at the identity with no colour transform is copied as it
+// is stored (the caller copies, unless it blends); anything else is
+// rasterised at aaFactor, the scale and skew in 16.16 fixed point and the
+// translation in whole device units, as a display object is drawn.
 bool bitmapDrawCopies(const double m[6], const ColorTransform& ct, const SRECT& clip, int32_t width, int32_t height);
 // qualityFlags: the rasteriser's bitmap sampling (-1 keeps its own);
 // layerBlend: a blend mode composed through a layer (0: painted plainly).

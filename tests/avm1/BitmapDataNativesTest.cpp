@@ -315,4 +315,11 @@ TEST_F(LegacyBitmaps, DrawRasterisesAMovedBitmapAtTheStagesAntialiasing) {
     call(whole, "draw", {white, matrix(2)});
     EXPECT_EQ(text(call(whole, "getPixel", {num(2), num(1)})) + " " + text(call(whole, "getPixel", {num(1), num(1)})),
               "16777215 0");
+    // 0.3 pixels is less than the stage's device unit (half a pixel): the
+    // bitmap lands where it would unmoved, as a shape would.
+    ScriptAtom part = rt().construct(bitmapClass(), blackArgs);
+    ScriptRoot keepPart(rt(), part);
+    call(part, "draw", {white, matrix(0.3)});
+    EXPECT_EQ(text(call(part, "getPixel", {num(0), num(1)})) + " " + text(call(part, "getPixel", {num(4), num(1)})),
+              "16777215 0");
 }
