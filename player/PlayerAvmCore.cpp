@@ -918,6 +918,11 @@ CharacterDef* PlayerAvmCore::characterOfClass(const Traits* instanceTraits) {
 CharacterDef* PlayerAvmCore::characterForClass(ScriptPlayer* movie, const char* className) {
     if (!started() || !className)
         return nullptr;
+    // The lookup runs in the engine: only from inside a player entry (the
+    // stream feed may run on the host's audio thread).
+    QzGC::GCEnterFrame* entry = QzGC::GCHeap::currentEnterFrame();
+    if (!entry || !entry->isActive())
+        return nullptr;
     CharacterDef* def = nullptr;
     // A lookup that starts a block's script may throw: reported, nothing placed.
     guarded([&] {

@@ -686,8 +686,10 @@ int runHost(const qelhost::HostOptions& options) {
             audio.write(mixed.data(), int32_t(due));
         };
         // A device's helper writes the mix while the host waits or shows its
-        // picture (the player is left alone meanwhile).
-        audio.setIdlePump(pumpAudio);
+        // picture (the player is left alone meanwhile). It enters the player
+        // as the host's own pump does: the stream feed the mix calls may look
+        // up a sound's class in the script engine.
+        audio.setIdlePump([&] { player.enter(pumpAudio); });
         int64_t frame = 0;
         while (!ended && frame < frameLimit) {
             double tickAt = nextTickMs();

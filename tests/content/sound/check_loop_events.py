@@ -1,7 +1,7 @@
 """Event sounds beside an MP3 stream that runs to its timeline's last frame,
 through the WAV sink.
 
-    check_loop_events.py qel LoopEvents.swf StreamStartSound2.swf scratch-dir
+    check_loop_events.py qel LoopEvents.swf StreamStartSound2.swf scratch-dir [device]
 
 The stream's movie (written here: ffmpeg's MP3 in whole MP3 frames, up to
 the last frame, no frame after it) starts an event sound in its first frame:
@@ -15,7 +15,9 @@ instance for the stopped movie, one a pass for the other two.
 StreamStartSound2.swf gets the same event sound as the class StreamBeep and
 a stream, and its fourth frame starts the sound by StartSound (tag 15) or by
 StartSound2 (tag 89, the class name): both are heard once while the stream
-plays.
+plays. With "device" the StartSound2 movie alone also plays through SDL's
+disk driver on the real clock, where the host's audio helper mixes (and so
+feeds the stream) while the player waits: the device gives the sink's PCM.
 """
 import array
 import os
@@ -26,6 +28,7 @@ import sys
 import wave
 
 qel, parent, script_movie, scratch = sys.argv[1:5]
+device_run = sys.argv[5:6] == ["device"]
 os.makedirs(scratch, exist_ok=True)
 FPS, RATE = 24, 22050
 BEEP_FRAMES = 2000
@@ -117,7 +120,7 @@ tags.append(tag(0, b""))
 open(os.path.join(scratch, "kid.swf"), "wb").write(swf(10, rect, tags, len(blocks)))
 shutil.copy(parent, os.path.join(scratch, "LoopEvents.swf"))
 pass_frames = len(blocks) * (RATE // FPS) * 44100 // RATE
-for mode, frames in (("stop", 110), ("goto", 110), ("loop", 110)):
+for mode, frames in () if device_run else (("stop", 110), ("goto", 110), ("loop", 110)):
     open(os.path.join(scratch, "mode.txt"), "w").write(mode)
     wav = os.path.join(scratch, f"{mode}.wav")
     subprocess.run([qel, "--frames", str(frames), "--audio", "wav:" + wav, os.path.join(scratch, "LoopEvents.swf")],
@@ -148,7 +151,8 @@ while pos < len(data):
     pos += h + length
 head, blocks = stream_frames(mp3, 6)
 symbols = tag(76, struct.pack("<H", 2) + b"\x00\x00StreamStartSound2\x00" + b"\x01\x00StreamBeep\x00")
-for code, start in ((15, tag(15, struct.pack("<HB", 1, 0))), (89, tag(89, b"StreamBeep\x00\x00"))):
+starts = ((15, tag(15, struct.pack("<HB", 1, 0))), (89, tag(89, b"StreamBeep\x00\x00")))
+for code, start in starts[1:] if device_run else starts:
     tags = [script_tags[69], tag(9, b"\xff\xff\xff"), beep(), script_tags[82], symbols, head]
     for n, block in enumerate(blocks):
         if n == 3:
@@ -162,4 +166,28 @@ for code, start in ((15, tag(15, struct.pack("<HB", 1, 0))), (89, tag(89, b"Stre
     ok = len(found) == 1 and found[0][1] == BEEP_FRAMES
     failed |= not ok
     print(f"tag {code} beside the stream: event sound at {[b[0] for b in found]}{'' if ok else '  FAILED'}")
+    if not device_run:
+        continue
+    # On the real clock through SDL's disk driver the host's audio helper
+    # mixes while the player waits, and the stream's feed it calls looks the
+    # sound's class up: the device plays the sink's PCM, the sound included.
+    raw = os.path.join(scratch, "start89.device.raw")
+    if os.path.exists(raw):
+        os.remove(raw)
+    env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=raw, SDL_VIDEODRIVER="offscreen")
+    subprocess.run([qel, "--window", "--clock", "real", "--frames", "30", "--log-dir",
+                    os.path.join(scratch, "start89.device.logs"), movie],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    data = open(raw, "rb").read()
+    device = array.array("h", data[:len(data) // 4 * 4])
+    w = wave.open(wav)
+    sink = array.array("h", w.readframes(w.getnframes()))
+    heard = lambda pcm: next((k for k in range(0, len(pcm), 2) if pcm[k] or pcm[k + 1]), len(pcm))
+    d, s = heard(device), heard(sink)
+    # The device plays on after the sink's last frame (the real clock's
+    # last tick): the sink's sound must come first, frame for frame.
+    same = len(sink) > s and device[d:d + len(sink) - s] == sink[s:]
+    ok = same and len(found) == 1
+    failed |= not ok
+    print(f"tag 89 on the device: {'the sink' + chr(39) + 's PCM' if same else 'differs from the sink'}{'' if ok else '  FAILED'}")
 sys.exit(1 if failed else 0)

@@ -209,7 +209,8 @@ add_test(NAME content.sound.LoopingStream.mix
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_looping_stream.py $<TARGET_FILE:qel> ${dir}/LoopingStream)
 # Event sounds beside a stream that runs to its last frame: the next pass's
 # start when the timeline begins that pass (stopped on its last frame, sent
-# back to its first, looping), and StartSound2 beside a stream
+# back to its first, looping), and StartSound2 beside a stream, also on the
+# real clock through SDL's disk driver, alone as the other device tests
 # (check_loop_events.py writes the movies).
 qel_abc_block(NAME content_sound_StreamStartSound2
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/StreamStartSound2.as ${CMAKE_CURRENT_LIST_DIR}/StreamBeep.as
@@ -222,6 +223,11 @@ add_test(NAME content.sound.LoopEvents.mix
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loop_events.py $<TARGET_FILE:qel>
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/LoopEvents.swf
                  ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamStartSound2.swf ${dir}/LoopEvents)
+add_test(NAME content.sound.LoopEvents.device
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loop_events.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/LoopEvents.swf
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/sound/StreamStartSound2.swf ${dir}/LoopEventsDevice device)
+set_tests_properties(content.sound.LoopEvents.device PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0" RUN_SERIAL TRUE)
 # Sound.extract of two MP3s beside the movie against ffmpeg's float decode
 # (check_extract.py).
 set(extracted "")
