@@ -27,6 +27,17 @@ struct Mp3Decoder::Mad {
     }
 };
 
+// libmad's decoding state that one frame changes: the bit reservoir, the
+// overlap of the transform and the synthesis filter.
+struct Mp3Decoder::Saved {
+    bool decoded = false; // the guarded frame came out
+    unsigned int mdLen = 0;
+    unsigned char mainData[MAD_BUFFER_MDLEN];
+    bool hasOverlap = false;
+    mad_fixed_t overlap[2][32][18];
+    mad_synth synth;
+};
+
 namespace {
 
 int16_t toSample(mad_fixed_t v) {
@@ -45,6 +56,8 @@ void Mp3Decoder::resetStream() {
     bytes_.clear();
     consumed_ = 0;
     guarded_ = false;
+    redecode_ = false;
+    if (saved_) saved_->decoded = false;
     pcm_.clear();
     pcmRead_ = 0;
     phase_ = 0;
@@ -77,6 +90,24 @@ bool Mp3Decoder::decodeFrame() {
         const bool moreInput = input_->data && fed_ < input_->length;
         const bool ended = input_->framesPerTimelineFrame == 0 ? input_->complete : input_->streamEnded;
         const bool wantGuard = !moreInput && ended && !guarded_;
+        if (moreInput && guarded_ && saved_ && saved_->decoded) {
+            // Data after a guarded end: libmad goes back to before the
+            // guarded frame, which is decoded again with the new data after it.
+            bytes_.resize(bytes_.size() - std::min<size_t>(bytes_.size(), MAD_BUFFER_GUARD));
+            mad_->stream.md_len = saved_->mdLen;
+            if (mad_->stream.main_data && saved_->mdLen) std::memcpy(*mad_->stream.main_data, saved_->mainData, saved_->mdLen);
+            if (mad_->frame.overlap) {
+                if (saved_->hasOverlap)
+                    std::memcpy(*mad_->frame.overlap, saved_->overlap, sizeof saved_->overlap);
+                else
+                    std::memset(*mad_->frame.overlap, 0, sizeof saved_->overlap);
+            }
+            mad_->synth = saved_->synth;
+            mad_stream_buffer(&mad_->stream, bytes_.data(), bytes_.size());
+            consumed_ = 0;
+            saved_->decoded = false;
+            redecode_ = true;
+        }
         if (moreInput || wantGuard) {
             const size_t keep = mad_->stream.buffer ? size_t(mad_->stream.next_frame - mad_->stream.buffer) : consumed_;
             bytes_.erase(bytes_.begin(), bytes_.begin() + std::min(keep, bytes_.size()));
@@ -92,6 +123,15 @@ bool Mp3Decoder::decodeFrame() {
             }
             consumed_ = 0;
             mad_stream_buffer(&mad_->stream, bytes_.data(), bytes_.size());
+            if (wantGuard) {
+                if (!saved_) saved_ = std::make_unique<Saved>();
+                saved_->decoded = false;
+                saved_->mdLen = mad_->stream.main_data ? std::min<unsigned>(mad_->stream.md_len, MAD_BUFFER_MDLEN) : 0;
+                if (saved_->mdLen) std::memcpy(saved_->mainData, *mad_->stream.main_data, saved_->mdLen);
+                saved_->hasOverlap = mad_->frame.overlap != nullptr;
+                if (saved_->hasOverlap) std::memcpy(saved_->overlap, *mad_->frame.overlap, sizeof saved_->overlap);
+                saved_->synth = mad_->synth;
+            }
         }
         if (!mad_->stream.buffer) {
             status_ = 1;
@@ -111,6 +151,12 @@ bool Mp3Decoder::decodeFrame() {
             return false;
         }
         mad_synth_frame(&mad_->synth, &mad_->frame);
+        if (redecode_) {
+            // The frame given out before the end, decoded again.
+            redecode_ = false;
+            continue;
+        }
+        if (guarded_ && saved_) saved_->decoded = true;
         const mad_pcm& pcm = mad_->synth.pcm;
         mp3Rate_ = pcm.samplerate;
         mp3Channels_ = pcm.channels;

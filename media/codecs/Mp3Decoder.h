@@ -33,6 +33,13 @@ private:
     int32_t fed_ = 0;          // input bytes taken into bytes_
     const uint8_t* fedFrom_ = nullptr;
     bool guarded_ = false;
+    // The last frame before an end was decoded against guard bytes, which
+    // leave libmad no bit reservoir for the frames after it: its state
+    // from before is put back, and once data follows, that frame is decoded
+    // again (its PCM already given out) with the next frame behind it.
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+    bool redecode_ = false;
     int status_ = 0;
     double mp3Rate_ = 44100;
     int mp3Channels_ = 2;

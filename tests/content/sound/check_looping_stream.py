@@ -13,7 +13,9 @@ comes; a loop that goes on must still give it out, and the second pass must
 follow the first with no gap, no overlap and nothing lost: the mix holds
 the decode twice, end to end, each pass at lag 0 within 60 dB (the second
 starts from the decoder state the first left, which the first MP3 frame's
-near-silence hides).
+near-silence hides). Then a stream with frames without a block of one and
+of three frames in the middle, at 22050 and 44100 Hz, played once: every
+piece between the gaps is the decode at lag 0 within 90 dB.
 """
 import array
 import math
@@ -61,8 +63,9 @@ def mp3_frames(data):
     return out
 
 
-def movie(mp3, rate, empty=0):
+def movie(mp3, rate, empty=0, gaps=None):
     frames = mp3_frames(mp3)
+    gaps = gaps or {}
     per_frame = rate // FPS
     code = {11025: 1, 22050: 2, 44100: 3}[rate]
     fmt = (2 << 4) | (code << 2) | 2  # MP3, 16-bit, mono
@@ -78,6 +81,12 @@ def movie(mp3, rate, empty=0):
             tags.append(tag(19, struct.pack("<Hh", len(block) * frames[0][1], 0) + b"".join(block)))
         tags.append(tag(1, b""))
         count += 1
+        # Frames without a block after this one's (the MP3 frames after
+        # them come in the next frame with a block).
+        for _ in range(gaps.get(count, 0)):
+            tags.append(tag(1, b""))
+            count += 1
+            placed += per_frame
     for _ in range(empty):
         tags.append(tag(1, b""))
         count += 1
@@ -149,4 +158,57 @@ for rate, seconds, empty in ((11025, 1.3, 0), (22050, 1.0, 0), (44100, 1.0, 0), 
         failed |= not ok
         print(f"{rate} Hz, {empty} empty frames, pass {n + 1}: lag {lag}, SNR {snr:.1f} dB{'' if ok else '  FAILED'}")
         base += lag + (len(ref) if empty == 0 else frames * (rate // FPS))
+
+# Frames without a block in the middle: the blocks after a gap go on with
+# the MP3 frames where the ones before it stopped (the decoder keeps its bit
+# reservoir across the gap), so every piece between the gaps is the decode
+# at lag 0, nothing played twice and nothing lost, and each gap is its
+# frames of silence.
+for rate in (22050, 44100):
+    per_frame = rate // FPS
+    mp3_path = os.path.join(scratch, f"gaps{rate}.mp3")
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                    f"aevalsrc=0.4*sin(2*PI*(200+300*t)*t):d=1.3:s={rate}", "-c:a", "libmp3lame", "-b:a", "64k", "-ac",
+                    "1", "-write_xing", "0", "-id3v2_version", "0", mp3_path], check=True, stdin=subprocess.DEVNULL)
+    gaps = {8: 1, 20: 3}
+    data, frames = movie(open(mp3_path, "rb").read(), rate, 0, gaps)
+    swf_path, wav_path = os.path.join(scratch, f"gaps{rate}.swf"), os.path.join(scratch, f"gaps{rate}.wav")
+    open(swf_path, "wb").write(data)
+    subprocess.run([qel, "--frames", str(frames + 4), "--audio", "wav:" + wav_path, swf_path], check=True,
+                   stdout=subprocess.DEVNULL)
+    ref = array.array("h")
+    ref.frombytes(subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-i", mp3_path, "-f", "s16le", "-ac",
+                                  "1", "-"], check=True, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL).stdout)
+    w = wave.open(wav_path)
+    mix = array.array("h", w.readframes(w.getnframes()))
+    step = 44100 // rate
+    own = [mix[2 * (step * k + step - 1)] for k in range(len(mix) // 2 // step)]
+    # The decode's samples the blocks carry up to each gap.
+    frames_of = mp3_frames(open(mp3_path, "rb").read())
+    cuts, placed, count, i = [0], 0, 0, 0
+    while i < len(frames_of):
+        while i < len(frames_of) and placed < (count + 1) * per_frame:
+            placed += frames_of[i][1]
+            i += 1
+        count += 1
+        if count in gaps:
+            cuts.append(sum(f[1] for f in frames_of[:i]))
+            placed += gaps[count] * per_frame
+            count += gaps[count]
+    cuts.append(len(ref))
+    shift = 0
+    for n in range(len(cuts) - 1):
+        # The stream's first quarter second fades in.
+        skip = 0 if n else 11025 // step
+        piece = ref[cuts[n] + skip:cuts[n + 1]]
+        base = cuts[n] + skip + shift
+        lag = max(range(-600, 601), key=lambda g: -sum(
+            (piece[k] - (own[base + g + k] if 0 <= base + g + k < len(own) else 0)) ** 2 for k in range(0, len(piece), 7)))
+        snr = snr_at(piece, own, base)
+        ok = lag == 0 and snr >= 90
+        failed |= not ok
+        print(f"{rate} Hz with gaps, piece {n + 1} (decode {cuts[n] + skip}..{cuts[n + 1]}, at {base}): lag {lag}, "
+              f"SNR {snr:.1f} dB{'' if ok else '  FAILED'}")
+        if n + 1 < len(cuts) - 1:
+            shift += list(gaps.values())[n] * per_frame
 sys.exit(1 if failed else 0)

@@ -204,7 +204,9 @@ add_test(NAME content.sound.FfmpegSwfStream.mix
          COMMAND sh -c "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=blue:s=64x48:r=25:d=3 -f lavfi -i \"aevalsrc=0.4*sin(2*PI*300*t)+0.2*sin(2*PI*1500*t*t):d=3:s=11025\" -c:v flv1 -c:a libmp3lame -b:a 64k -ac 1 -f swf ${dir}/FfmpegSwfStream.swf < /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_ffmpeg_swf.py $<TARGET_FILE:qel> ${dir}/FfmpegSwfStream.swf ${dir}/FfmpegSwfStream.wav 11025 60")
 # A looping timeline whose MP3 stream blocks run to its End tag, played
 # twice at three rates: both passes whole and end to end against ffmpeg's
-# decode (check_looping_stream.py writes the movies).
+# decode, and a stream with frames without a block in the middle, each piece
+# between its gaps against the decode (check_looping_stream.py writes the
+# movies).
 add_test(NAME content.sound.LoopingStream.mix
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_looping_stream.py $<TARGET_FILE:qel> ${dir}/LoopingStream)
 # Event sounds beside a stream that runs to its last frame: the next pass's
