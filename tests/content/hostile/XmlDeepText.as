@@ -1,6 +1,7 @@
-// qel: --frames 1
+// qel: --frames 2
 package {
 import tevix.display.Sprite;
+import tevix.events.Event;
 // The text of deep XML: a tree 100,000 elements deep ends in the
 // stack-overflow error (1023) soon and small, indented or not; 4096 levels
 // are written whole, 4097 are not; shallow output is unchanged. Appending
@@ -22,6 +23,14 @@ public class XmlDeepText extends Sprite {
       for (i = 0; i < depth - 3; i++) inner = inner.children()[0];
       trace(depth + " inner " + inner.toXMLString().replace(/\n/g, "|"));
     }
+    // The rest runs in the next frame, with a script time budget of its own
+    // (a slow build, such as the sanitizer's, stays clear of the time-out).
+    addEventListener(Event.ENTER_FRAME, appending);
+  }
+
+  private function appending(event:Event):void {
+    removeEventListener(Event.ENTER_FRAME, appending);
+    var i:int;
     // The same depth built by appending: no climb per append.
     var top:XML = <a/>, cur:XML = top;
     for (i = 0; i < 100000; i++) { var next:XML = <a/>; cur.appendChild(next); cur = next; }
