@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string id = rtmpt::firstLine(body, 32);
     check(id.size() <= 32 && id.find('\n') == std::string::npos);
     check(body.compare(0, id.size(), id) == 0);
-    check(rtmpt::pipelineLimit(body, 1) >= 1);
     std::string address = rtmpt::identAddress(body);
     if (!address.empty()) {
         NetAddress a;

@@ -132,17 +132,14 @@ struct URLStreamProvider::Shared {
 // libcurl and the dozens of libraries it needs are opened at the first HTTP
 // transfer: linking them made the dynamic loader map and relocate them at
 // every start, a third of an empty movie's start-up.
+#define QEL_CURL_FUNCTIONS(X)                                                                              \
+    X(global_init) X(share_init) X(share_setopt) X(easy_init) X(easy_cleanup) X(easy_perform) X(easy_getinfo) \
+    X(easy_setopt) X(slist_append) X(slist_free_all)
+
 struct CurlLib {
-    decltype(&::curl_global_init) global_init = nullptr;
-    decltype(&::curl_share_init) share_init = nullptr;
-    decltype(&::curl_share_setopt) share_setopt = nullptr;
-    decltype(&::curl_easy_init) easy_init = nullptr;
-    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
-    decltype(&::curl_easy_perform) easy_perform = nullptr;
-    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
-    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
-    decltype(&::curl_slist_append) slist_append = nullptr;
-    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+#define QEL_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
+    QEL_CURL_FUNCTIONS(QEL_CURL_MEMBER)
+#undef QEL_CURL_MEMBER
 };
 
 // The library's functions, or null when it cannot be opened (said once on
@@ -151,16 +148,9 @@ static const CurlLib* curlLib() {
     static const CurlLib* lib = []() -> const CurlLib* {
         static CurlLib l;
         LibraryBinder so("libcurl.so.4", "HTTP loads fail");
-        so.bind(l.global_init, "curl_global_init");
-        so.bind(l.share_init, "curl_share_init");
-        so.bind(l.share_setopt, "curl_share_setopt");
-        so.bind(l.easy_init, "curl_easy_init");
-        so.bind(l.easy_cleanup, "curl_easy_cleanup");
-        so.bind(l.easy_perform, "curl_easy_perform");
-        so.bind(l.easy_getinfo, "curl_easy_getinfo");
-        so.bind(l.easy_setopt, "curl_easy_setopt");
-        so.bind(l.slist_append, "curl_slist_append");
-        so.bind(l.slist_free_all, "curl_slist_free_all");
+#define QEL_CURL_BIND(name) so.bind(l.name, "curl_" #name);
+        QEL_CURL_FUNCTIONS(QEL_CURL_BIND)
+#undef QEL_CURL_BIND
         return so.ready() ? &l : nullptr;
     }();
     return lib;

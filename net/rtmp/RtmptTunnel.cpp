@@ -32,17 +32,6 @@ std::string firstLine(const std::string& body, size_t limit) {
     return line;
 }
 
-int pipelineLimit(const std::string& value, int current) {
-    size_t i = value.find_first_not_of(" \t");
-    long n = 0;
-    for (; i != std::string::npos && i < value.size() && value[i] >= '0' && value[i] <= '9'; i++) {
-        n = n * 10 + (value[i] - '0');
-        if (n > 1000000)
-            break;
-    }
-    return n > 0 ? int(n) : current;
-}
-
 std::string identAddress(const std::string& body) {
     std::string line = firstLine(body, 40);
     NetAddress a;
@@ -157,27 +146,22 @@ void run(std::shared_ptr<RtmptTunnel::Shared> shared, std::string host, int port
         }
     }
     std::string id;
-    int pipeline = 1;
     for (;;) {
         if (shared->isClosed())
             return;
         Answer open;
         if (s.post(s.url(sessionHost, "/open/1"), kZero, open))
             id = rtmpt::firstLine(open.body, 32);
-        if (!id.empty()) {
-            std::string value;
-            if (open.headers.getValue("X-RTMPT-Max-Pipelined-Requests", value))
-                pipeline = rtmpt::pipelineLimit(value, pipeline);
+        if (!id.empty())
             break;
-        }
         if (sessionHost == host) {
             shared->post(Event::kError);
             return;
         }
         sessionHost = host; // the ident address did not serve: the URI's host once more
     }
-    // Requests go one at a time, which every pipeline limit allows.
-    (void)pipeline;
+    // Requests go one at a time, which every pipeline limit the server
+    // names allows, so its limit is not read.
     shared->post(Event::kConnect);
     uint64_t sequence = 0;
     auto path = [&](const char* command) { return std::string(command) + "/" + id + "/" + std::to_string(sequence++); };

@@ -31,9 +31,6 @@ bool parseAnswer(const std::string& body, int& pollIntervalMs, std::string& data
 // (without a '\n' within them: the first `limit` bytes); a '\r' before the
 // '\n' is not part of it.
 std::string firstLine(const std::string& body, size_t limit);
-// The "X-RTMPT-Max-Pipelined-Requests" value: leading blanks skipped, the
-// decimal number; `current` unless it is above 0.
-int pipelineLimit(const std::string& value, int current);
 // The "/tcs/ident2" answer: the address it names as a host for the URL,
 // or "" when its first line is no IP address.
 std::string identAddress(const std::string& body);
