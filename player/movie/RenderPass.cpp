@@ -514,18 +514,19 @@ const SRECT* RenderPaint::captureClipRect(const RColor* c) const
 
 void RenderPaint::file(REdge* edges, RColor* colours)
 {
-    if (capture) {
-        const bool sink = capture == sinkCapture;
-        const SRECT* rect = clip && sink ? captureClipRect(clip) : nullptr;
-        if (filingClip_ || (clip && !rect) || layers.depth)
-            captureIncomplete = true;
+    if (capture && capture != sinkCapture) {
         drawings_.push_back(ShapeDrawing{edges, colours});
-        if (edges) {
+        if (edges)
             capture->push_back(edges);
-            if (sink)
-                captureClips.push_back(rect ? *rect : SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty});
-        }
         return;
+    }
+    // The stage sink takes the drawings as the rasteriser would: mask edges
+    // wind their clip colour, and every colour knows its clip chain and its
+    // blend layers (the rasteriser is told of them, and never paints).
+    if (capture) {
+        // A mask's drawings lie in the clip it was filed under, as content.
+        const SRECT* rect = clip ? captureClipRect(clip) : nullptr;
+        captureClipNext_ = rect ? *rect : SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     }
     if (filingClip_ && edges) {
         // A mask is the union of its drawings: every edge winds the one
@@ -565,12 +566,25 @@ void RenderPaint::file(REdge* edges, RColor* colours)
         } else {
             raster_.addShape(edges, nullptr, parentClip);
         }
+        if (capture)
+            fileCaptured(edges);
+        return;
+    }
+    if (capture) {
+        raster_.addShape(edges, colours, clip, layers.depth ? &layers : nullptr);
+        fileCaptured(edges);
         return;
     }
     for (RColor* c = colours; c; c = c->shapeNext)
         if (!c->isBuilt())
             c->buildCache();
     raster_.addShape(edges, colours, clip, layers.depth ? &layers : nullptr);
+}
+
+void RenderPaint::fileCaptured(REdge* edges)
+{
+    capture->push_back(edges);
+    captureClips.push_back(captureClipNext_);
 }
 
 void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
@@ -1215,12 +1229,17 @@ struct Visit {
         if ((paint.layers.depth > 0 || mode > 1) && paint.layers.depth < LayerStack::kMaxDepth) {
             // A blending group with a colour transform is composited with
             // it as a whole; its children draw without it.
+            bool pushed;
             if (t.colorTransform.flags != 0 && o.firstChild && mode >= 2) {
-                paint.layers.push(mode, &t.colorTransform, shader);
+                pushed = paint.layers.push(mode, &t.colorTransform, shader);
                 ColorTransform::setIdentity(t.colorTransform);
             } else {
-                paint.layers.push(mode, nullptr, shader);
+                pushed = paint.layers.push(mode, nullptr, shader);
             }
+            // The level is this object's group: siblings with blend modes
+            // of their own are separate groups where they overlap.
+            if (pushed)
+                paint.layers.layerIds[paint.layers.depth - 1] = paint.nextGroupId();
         }
 
         if (!flatten3D && hasStage && (o.is3D() || (inPlanes && has3DInTree(o))))

@@ -94,8 +94,18 @@ public:
     // The rectangle of a clip colour made so, or null.
     const SRECT* captureClipRect(const RColor* clip) const;
     // Set when something was filed while capturing that the edges and
-    // colours alone do not show (a mask, a clip, a blend layer).
+    // colours alone do not show. Masks, clips and blend layers are shown by
+    // the colours: a mask's edges wind its clip colour (RColor::kClip), and
+    // every colour filed has its clip chain (clipParent) and blend layers
+    // (layerStack) as the rasteriser would give them.
     bool captureIncomplete = false;
+    // A layer id for an object's blend group: negative, so that it never
+    // equals the shape numbers the rasteriser gives the levels shapes open.
+    int16_t nextGroupId()
+    {
+        groupIds_ = groupIds_ >= 32767 ? 1 : groupIds_ + 1;
+        return int16_t(-groupIds_);
+    }
     RColor* clip = nullptr;       // colours filed are clipped by it (null: none)
     LayerStack layers;            // blend layers around what is filed
 
@@ -112,6 +122,9 @@ private:
     std::vector<std::unique_ptr<Picture>> pictures_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
+    void fileCaptured(REdge* edges);
+    int32_t groupIds_ = 0;
+    SRECT captureClipNext_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
     std::vector<std::pair<const RColor*, SRECT>> rectClips_;
     bool clipShapeFiled_ = false;

@@ -18,14 +18,18 @@ namespace coreplayer {
     X(BindFramebuffer, PFNGLBINDFRAMEBUFFERPROC)                                                                       \
     X(BindRenderbuffer, PFNGLBINDRENDERBUFFERPROC)                                                                     \
     X(BindTexture, PFNGLBINDTEXTUREPROC)                                                                               \
+    X(BlendEquationSeparate, PFNGLBLENDEQUATIONSEPARATEPROC)                                                           \
     X(BlendFunc, PFNGLBLENDFUNCPROC)                                                                                   \
+    X(BlendFuncSeparate, PFNGLBLENDFUNCSEPARATEPROC)                                                                   \
     X(BufferData, PFNGLBUFFERDATAPROC)                                                                                 \
     X(BufferSubData, PFNGLBUFFERSUBDATAPROC)                                                                           \
     X(CheckFramebufferStatus, PFNGLCHECKFRAMEBUFFERSTATUSPROC)                                                         \
     X(Clear, PFNGLCLEARPROC)                                                                                           \
     X(ClearColor, PFNGLCLEARCOLORPROC)                                                                                 \
+    X(ClearStencil, PFNGLCLEARSTENCILPROC)                                                                             \
     X(ColorMask, PFNGLCOLORMASKPROC)                                                                                   \
     X(CompileShader, PFNGLCOMPILESHADERPROC)                                                                           \
+    X(CopyTexSubImage2D, PFNGLCOPYTEXSUBIMAGE2DPROC)                                                                   \
     X(CreateProgram, PFNGLCREATEPROGRAMPROC)                                                                           \
     X(CreateShader, PFNGLCREATESHADERPROC)                                                                             \
     X(CullFace, PFNGLCULLFACEPROC)                                                                                     \
@@ -68,7 +72,9 @@ namespace coreplayer {
     X(RenderbufferStorage, PFNGLRENDERBUFFERSTORAGEPROC)                                                               \
     X(Scissor, PFNGLSCISSORPROC)                                                                                       \
     X(ShaderSource, PFNGLSHADERSOURCEPROC)                                                                             \
+    X(StencilFunc, PFNGLSTENCILFUNCPROC)                                                                               \
     X(StencilMask, PFNGLSTENCILMASKPROC)                                                                               \
+    X(StencilOp, PFNGLSTENCILOPPROC)                                                                                   \
     X(TexImage2D, PFNGLTEXIMAGE2DPROC)                                                                                 \
     X(TexParameteri, PFNGLTEXPARAMETERIPROC)                                                                           \
     X(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC)                                                                           \

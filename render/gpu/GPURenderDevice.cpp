@@ -165,6 +165,50 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  gl_FragColor = cur_color;\n}\n";
         break;
     }
+    case kComposite:
+        // A layer over what lies below it, sampled at the same target pixel:
+        // the blend modes as the rasteriser composes them (premultiplied
+        // channels, its separable alpha), with the layer's colour transform
+        // first. With u_readBack the destination is a copy of what lies
+        // below and blending is off; without, GL blends the result.
+        s += "uniform sampler2D u_texture;\n"
+             "uniform sampler2D u_dest;\n"
+             "uniform vec2 u_texel;\n"
+             "uniform float u_mode;\n"
+             "uniform float u_readBack;\n"
+             "uniform float u_transform;\n"
+             "uniform vec4 u_mul;\n"
+             "uniform vec4 u_add;\n"
+             "varying vec2 v_pos;\n"
+             "void main() {\n"
+             "  vec2 t = gl_FragCoord.xy * u_texel;\n"
+             "  vec4 cur_color = texture2D(u_texture, t);\n"
+             "  if (u_transform > 0.5) {\n"
+             "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
+             "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
+             "    cur_color = vec4(o.rgb * o.a, o.a);\n"
+             "  }\n"
+             "  if (u_mode == 11.0 && cur_color.a <= 0.0) discard;\n"
+             "  if (u_mode == 10.0) cur_color.rgb = cur_color.aaa;\n"
+             "  if (u_readBack > 0.5) {\n"
+             "    vec4 d = texture2D(u_dest, t);\n"
+             "    vec3 sc = cur_color.rgb, dc = d.rgb;\n"
+             "    float sa = cur_color.a, da = d.a;\n"
+             "    vec3 r;\n"
+             "    if (u_mode == 3.0) r = sc * (1.0 - da) + sc * dc + dc * (1.0 - sa);\n"
+             "    else if (u_mode == 5.0) r = max(dc + sc * (1.0 - da), sc + dc * (1.0 - sa));\n"
+             "    else if (u_mode == 6.0) r = min(dc + sc * (1.0 - da), sc + dc * (1.0 - sa));\n"
+             "    else if (u_mode == 7.0) r = sc + dc - 2.0 * min(sa * dc, da * sc);\n"
+             "    else {\n"
+             "      vec3 up = clamp(sc + dc - (da * (sa - sc) + dc * (2.0 * sc - sa)), 0.0, 1.0);\n"
+             "      vec3 low = max(vec3(0.0), dc * (1.0 - sa) + sc * (2.0 * dc - da + 1.0));\n"
+             "      vec3 sel = u_mode == 13.0 ? step(vec3(da * 0.5), dc) : step(vec3(sa * 0.5), sc);\n"
+             "      r = mix(low, up, sel);\n"
+             "    }\n"
+             "    cur_color = vec4(min(r, vec3(1.0)), min(1.0, sa + da * (1.0 - sa)));\n"
+             "  }\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
     default:
         break;
     }
@@ -241,6 +285,10 @@ void GPURenderDevice::contextLost()
     ramps_.clear();
     frameTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
+    stencil_ = scratch_ = 0;
+    scratchWidth_ = scratchHeight_ = 0;
+    layerTargets_.clear();
+    layers_.clear();
     targetWidth_ = targetHeight_ = 0;
     std::fill(std::begin(programFailed_), std::end(programFailed_), false);
     forgetState();
@@ -248,6 +296,7 @@ void GPURenderDevice::contextLost()
 
 void GPURenderDevice::forgetState()
 {
+    stencilState_[0] = stencilState_[1] = -1;
     current_ = -1;
     blend_ = -1;
     boundTexture_ = ~0u;
@@ -289,7 +338,7 @@ bool GPURenderDevice::useProgram(int32_t kind)
         p->use();
         current_ = kind;
         p->setUniform4fv("u_projection", projection_, 1);
-        if (kind == kResolve || kind == kSolid) {
+        if (kind == kResolve || kind == kSolid || kind == kComposite) {
             const float identity[4] = {1, 0, 0, 1};
             p->setUniform4fv("u_move", identity, 1);
             p->setUniform2f("u_moveOffset", 0, 0);
@@ -298,17 +347,57 @@ bool GPURenderDevice::useProgram(int32_t kind)
     return true;
 }
 
-void GPURenderDevice::setBlend(bool on)
+namespace {
+
+// GL blend states by the mode a layer is composited with: 0 off (the mode
+// reads back), 1 premultiplied over, then screen, add, subtract, invert,
+// alpha and erase, each the rasteriser's formula exactly.
+int32_t blendStateOf(int32_t mode)
 {
-    if (blend_ == int32_t(on))
+    switch (mode) {
+    case 4: return 2;
+    case 8: return 3;
+    case 9: return 4;
+    case 10: return 5;
+    case 11: return 6;
+    case 12: return 7;
+    default: return GPURenderDevice::blendReadsBack(mode) ? 0 : 1;
+    }
+}
+
+} // namespace
+
+bool GPURenderDevice::blendReadsBack(int32_t mode)
+{
+    return mode == 3 || mode == 5 || mode == 6 || mode == 7 || mode == 13 || mode == 14;
+}
+
+void GPURenderDevice::setBlend(bool on) { setBlendState(on ? 1 : 0); }
+
+void GPURenderDevice::setBlendState(int32_t state)
+{
+    if (blend_ == state)
         return;
-    blend_ = on;
-    if (on) {
+    const int32_t was = blend_;
+    blend_ = state;
+    if (state == 0) {
+        gl_.Disable(GL_BLEND);
+        return;
+    }
+    if (was <= 0)
         gl_.Enable(GL_BLEND);
+    gl_.BlendEquationSeparate(state == 4 ? GL_FUNC_REVERSE_SUBTRACT : GL_FUNC_ADD, GL_FUNC_ADD);
+    switch (state) {
+    case 2: gl_.BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    case 3:
+    case 4: gl_.BlendFunc(GL_ONE, GL_ONE); break;
+    case 5: gl_.BlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
+    case 6: gl_.BlendFunc(GL_ZERO, GL_SRC_ALPHA); break;
+    case 7: gl_.BlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); break;
+    default:
         // Premultiplied colours over what is there.
         gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        gl_.Disable(GL_BLEND);
+        break;
     }
 }
 
@@ -323,6 +412,24 @@ void GPURenderDevice::bindTexture(uint32_t name)
 
 void GPURenderDevice::releaseTarget()
 {
+    for (LayerTarget& l : layerTargets_) {
+        gl_.DeleteFramebuffers(1, &l.framebuffer);
+        gl_.DeleteTextures(1, &l.texture);
+        if (boundTexture_ == l.texture)
+            boundTexture_ = ~0u;
+    }
+    layerTargets_.clear();
+    layers_.clear();
+    if (scratch_) {
+        gl_.DeleteTextures(1, &scratch_);
+        if (boundTexture_ == scratch_)
+            boundTexture_ = ~0u;
+    }
+    scratch_ = 0;
+    scratchWidth_ = scratchHeight_ = 0;
+    if (stencil_)
+        gl_.DeleteRenderbuffers(1, &stencil_);
+    stencil_ = 0;
     if (framebuffer_)
         gl_.DeleteFramebuffers(1, &framebuffer_);
     if (colourTexture_)
@@ -349,6 +456,20 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     gl_.GenFramebuffers(1, &framebuffer_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
+    // Masks are stencil bits, shared by the target and its blend layers.
+    gl_.GenRenderbuffers(1, &stencil_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Some drivers take stencil only packed with depth.
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+        packedStencil_ = true;
+    } else {
+        packedStencil_ = false;
+    }
     if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
         releaseTarget();
         return false;
@@ -356,6 +477,251 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     targetWidth_ = width;
     targetHeight_ = height;
     return true;
+}
+
+bool GPURenderDevice::layerTarget(size_t index)
+{
+    while (layerTargets_.size() <= index) {
+        LayerTarget l;
+        gl_.GenTextures(1, &l.texture);
+        bindTexture(l.texture);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, targetWidth_, targetHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        gl_.GenFramebuffers(1, &l.framebuffer);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, l.framebuffer);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, l.texture, 0);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+        if (packedStencil_)
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+        const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        layerTargets_.push_back(l);
+        if (!ok || gl_.GetError() != GL_NO_ERROR) {
+            bindDrawTarget();
+            return false;
+        }
+    }
+    return true;
+}
+
+void GPURenderDevice::bindDrawTarget()
+{
+    gl_.BindFramebuffer(GL_FRAMEBUFFER,
+                        layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer);
+}
+
+void GPURenderDevice::extendDrawn(float x, float y)
+{
+    drawn_[0] = std::min(drawn_[0], x);
+    drawn_[1] = std::min(drawn_[1], y);
+    drawn_[2] = std::max(drawn_[2], x);
+    drawn_[3] = std::max(drawn_[3], y);
+    if (!layers_.empty() && !maskWrite_) {
+        float* b = layers_.back().bounds;
+        b[0] = std::min(b[0], x);
+        b[1] = std::min(b[1], y);
+        b[2] = std::max(b[2], x);
+        b[3] = std::max(b[3], y);
+    }
+}
+
+void GPURenderDevice::resetDrawnBounds()
+{
+    drawn_[0] = drawn_[1] = 1e30f;
+    drawn_[2] = drawn_[3] = -1e30f;
+}
+
+void GPURenderDevice::applyStencil()
+{
+    if (stencilState_[0] == int32_t(maskWrite_) && stencilState_[1] == int32_t(maskTest_))
+        return;
+    flushSolid();
+    stencilState_[0] = int32_t(maskWrite_);
+    stencilState_[1] = int32_t(maskTest_);
+    if (maskWrite_) {
+        // The mask's coverage sets its bit; colours stay as they are.
+        gl_.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        gl_.Enable(GL_STENCIL_TEST);
+        gl_.StencilFunc(GL_ALWAYS, GLint(maskWrite_), 0xff);
+        gl_.StencilMask(maskWrite_);
+        gl_.StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        return;
+    }
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.StencilMask(0);
+    if (!maskTest_) {
+        gl_.Disable(GL_STENCIL_TEST);
+        return;
+    }
+    gl_.Enable(GL_STENCIL_TEST);
+    gl_.StencilFunc(GL_EQUAL, GLint(maskTest_), maskTest_);
+    gl_.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GPURenderDevice::beginMask(uint32_t bit)
+{
+    maskWrite_ = bit & 0xff;
+    applyStencil();
+}
+
+void GPURenderDevice::endMask()
+{
+    maskWrite_ = 0;
+    applyStencil();
+}
+
+void GPURenderDevice::setMaskTest(uint32_t bits)
+{
+    maskTest_ = bits & 0xff;
+    applyStencil();
+}
+
+void GPURenderDevice::applyScissor()
+{
+    if (scissor_) {
+        gl_.Enable(GL_SCISSOR_TEST);
+        gl_.Scissor(scissorRect_[0], scissorRect_[1], scissorRect_[2], scissorRect_[3]);
+    } else {
+        gl_.Disable(GL_SCISSOR_TEST);
+    }
+}
+
+namespace {
+
+// Stage-pixel bounds to a target rectangle (x, y up, width, height), one
+// target pixel more on each side; false when empty.
+bool targetRect(const float b[4], int32_t samples, int32_t width, int32_t height, int32_t out[4])
+{
+    if (!(b[2] >= b[0]) || !(b[3] >= b[1]))
+        return false;
+    const double s = samples;
+    const int32_t x0 = int32_t(std::clamp(std::floor(b[0] * s) - 1, 0.0, double(width)));
+    const int32_t x1 = int32_t(std::clamp(std::ceil(b[2] * s) + 1, 0.0, double(width)));
+    const int32_t y0 = int32_t(std::clamp(std::floor(b[1] * s) - 1, 0.0, double(height)));
+    const int32_t y1 = int32_t(std::clamp(std::ceil(b[3] * s) + 1, 0.0, double(height)));
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    out[0] = x0;
+    out[1] = height - y1;
+    out[2] = x1 - x0;
+    out[3] = y1 - y0;
+    return true;
+}
+
+} // namespace
+
+void GPURenderDevice::clearMask(uint32_t bit, const float bounds[4])
+{
+    int32_t r[4];
+    if (!(bit & 0xff) || !targetRect(bounds, samples_, targetWidth_, targetHeight_, r))
+        return;
+    flushSolid();
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(r[0], r[1], r[2], r[3]);
+    gl_.StencilMask(bit & 0xff);
+    gl_.ClearStencil(0);
+    gl_.Clear(GL_STENCIL_BUFFER_BIT);
+    applyScissor();
+    stencilState_[0] = stencilState_[1] = -1;
+    applyStencil();
+}
+
+bool GPURenderDevice::pushLayer()
+{
+    if (layers_.size() >= size_t(kMaxLayers) || !layerTarget(layers_.size()))
+        return false;
+    flushSolid();
+    OpenLayer l;
+    l.target = layers_.size();
+    l.bounds[0] = l.bounds[1] = 1e30f;
+    l.bounds[2] = l.bounds[3] = -1e30f;
+    layers_.push_back(l);
+    bindDrawTarget();
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(0, 0, 0, 0);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    applyScissor();
+    stencilState_[0] = stencilState_[1] = -1;
+    applyStencil();
+    return true;
+}
+
+bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
+{
+    if (layers_.empty())
+        return false;
+    flushSolid();
+    const OpenLayer top = layers_.back();
+    layers_.pop_back();
+    bindDrawTarget();
+    int32_t r[4];
+    if (!targetRect(top.bounds, samples_, targetWidth_, targetHeight_, r))
+        return true; // nothing was drawn into it
+    // What lies below is drawn over whatever masks the layer's content had.
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    stencilState_[0] = stencilState_[1] = -1;
+    gl_.Enable(GL_SCISSOR_TEST);
+    gl_.Scissor(r[0], r[1], r[2], r[3]);
+    const bool readBack = blendReadsBack(mode);
+    if (readBack) {
+        if (!scratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
+            if (!scratch_)
+                gl_.GenTextures(1, &scratch_);
+            bindTexture(scratch_);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, targetWidth_, targetHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            scratchWidth_ = targetWidth_;
+            scratchHeight_ = targetHeight_;
+        }
+        bindTexture(scratch_);
+        gl_.CopyTexSubImage2D(GL_TEXTURE_2D, 0, r[0], r[1], r[0], r[1], r[2], r[3]);
+        ++readBacks_;
+    }
+    bool ok = useProgram(kComposite);
+    if (ok) {
+        GLProgram& p = *programs_[kComposite];
+        p.setUniform1i("u_texture", 0);
+        p.setUniform1i("u_dest", 1);
+        p.setUniform2f("u_texel", 1.0f / float(targetWidth_), 1.0f / float(targetHeight_));
+        p.setUniform1f("u_mode", float(mode));
+        p.setUniform1f("u_readBack", readBack ? 1.0f : 0.0f);
+        const bool transform = ct && ct->flags != 0;
+        p.setUniform1f("u_transform", transform ? 1.0f : 0.0f);
+        if (transform) {
+            const float mul[4] = {ct->rMul / 256.0f, ct->gMul / 256.0f, ct->bMul / 256.0f, ct->aMul / 256.0f};
+            const float add[4] = {ct->rAdd / 255.0f, ct->gAdd / 255.0f, ct->bAdd / 255.0f, ct->aAdd / 255.0f};
+            p.setUniform4fv("u_mul", mul, 1);
+            p.setUniform4fv("u_add", add, 1);
+        }
+        if (readBack) {
+            gl_.ActiveTexture(GL_TEXTURE1);
+            gl_.BindTexture(GL_TEXTURE_2D, scratch_);
+            gl_.ActiveTexture(GL_TEXTURE0);
+        }
+        bindTexture(layerTargets_[top.target].texture);
+        setBlendState(blendStateOf(mode));
+        const float x0 = top.bounds[0] - 1, y0 = top.bounds[1] - 1, x1 = top.bounds[2] + 1, y1 = top.bounds[3] + 1;
+        const float quad[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+        const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+        bindBuffers(vertexBuffer_, indexBuffer_);
+        gl_.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+        gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    }
+    applyScissor();
+    applyStencil();
+    // What the layer covered now lies in the one below.
+    extendDrawn(top.bounds[0], top.bounds[1]);
+    extendDrawn(top.bounds[2], top.bounds[3]);
+    return ok;
 }
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
@@ -396,7 +762,14 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.ClearColor(float((background >> 16) & 255) / 255.0f, float((background >> 8) & 255) / 255.0f,
                    float(background & 255) / 255.0f, 1.0f);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    gl_.ClearStencil(0);
+    gl_.StencilMask(0xff);
+    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    gl_.StencilMask(0);
+    layers_.clear();
+    maskWrite_ = maskTest_ = 0;
+    stencilState_[0] = stencilState_[1] = 0;
+    resetDrawnBounds();
     const float p[4] = {2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f};
     if (std::memcmp(p, projection_, sizeof p) != 0) {
         std::memcpy(projection_, p, sizeof p);
@@ -415,10 +788,12 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
 
 bool GPURenderDevice::canDraw(RColor& c)
 {
-    if (c.clipParent || c.layerStack || c.shader)
+    // Clips and blend layers are the stage pass's (stencil bits, layers).
+    if (c.shader)
         return false;
     switch (c.kind) {
     case RColor::kSolid:
+    case RColor::kClip:
         return true;
     case RColor::kGradient: {
         const RGradientFill* g = c.gradientFill();
@@ -655,6 +1030,7 @@ void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_
     for (uint32_t i = 0; i < count; ++i, out += 12) {
         const float x = xy[2 * i], y = xy[2 * i + 1];
         const float p[2] = {m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+        extendDrawn(p[0], p[1]);
         std::memcpy(out, p, 8);
         std::memcpy(out + 8, rgba, 4);
     }
@@ -731,11 +1107,22 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
     }
     if (!setupFill(f, kIdentity))
         return false;
+    for (size_t i = 0; i + 1 < mesh.vertices.size(); i += 2)
+        extendDrawn(mesh.vertices[i], mesh.vertices[i + 1]);
     for (const GPUTriangleBatch& b : mesh.batches) {
         upload(mesh, b);
         gl_.DrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
     }
     return true;
+}
+
+void GPURenderDevice::drawCoverage(const GPUFillMesh& mesh)
+{
+    static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    static const float kWhite[4] = {1, 1, 1, 1};
+    for (const GPUTriangleBatch& b : mesh.batches)
+        appendSolid(mesh.vertices.data() + size_t(b.firstVertex) * 2, b.vertexCount, mesh.indices.data() + b.firstIndex,
+                    b.indexCount, kIdentity, kWhite);
 }
 
 bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
@@ -780,6 +1167,13 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
     if (!flushSolid())
         return false;
+    // Callers pop what they opened; a layer left open is dropped.
+    if (!layers_.empty()) {
+        layers_.clear();
+        bindDrawTarget();
+    }
+    maskWrite_ = maskTest_ = 0;
+    applyStencil();
     setClip(nullptr, 1);
     for (auto& t : frameTextures_)
         if (t.second.texture) {

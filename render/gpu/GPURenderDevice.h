@@ -25,12 +25,19 @@ namespace coreplayer {
 struct GLApi;
 class GLProgram;
 class RFillBitmap;
+struct ColorTransform;
 struct RColor;
 
 class GPURenderDevice final : public LinkedListener {
 public:
     // Program kinds, by fill.
-    enum Program : int32_t { kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kPrograms = 6 };
+    enum Program : int32_t {
+        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kPrograms = 7
+    };
+    // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
+    // stays free), and blend layers open at once at most.
+    static constexpr int32_t kMaskBits = 7;
+    static constexpr int32_t kMaxLayers = 8;
     // Pixels of the supersampled target at most.
     static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
     // Ramp textures kept across frames at most.
@@ -60,6 +67,39 @@ public:
     // What is drawn next is clipped to the rectangle (device units of
     // unitsPerPixel a pixel; null: not clipped).
     void setClip(const SRECT* deviceRect, double unitsPerPixel);
+    // ---- masks ---------------------------------------------------------
+    // Draws a mask mesh's coverage (between beginMask and endMask).
+    void drawCoverage(const GPUFillMesh& mesh);
+    // What is drawn next (until endMask) writes the stencil bit instead of
+    // colours: the mask's coverage.
+    void beginMask(uint32_t bit);
+    void endMask();
+    // What is drawn next shows only where every one of the bits is set (0:
+    // everywhere).
+    void setMaskTest(uint32_t bits);
+    // The bit is cleared again inside the pixel bounds (x0, y0, x1, y1 in
+    // stage pixels) of what was drawn into it.
+    void clearMask(uint32_t bit, const float bounds[4]);
+    // The stage-pixel bounds of what was drawn since the last reset.
+    void resetDrawnBounds();
+    const float* drawnBounds() const { return drawn_; }
+
+    // ---- blend layers --------------------------------------------------
+    // What is drawn next goes into a transparent layer of the target's size
+    // (false: none can be had).
+    bool pushLayer();
+    // The top layer is composited into what lies below it with the blend
+    // mode (1 normal ... 14 hardlight, as the rasteriser numbers them) and
+    // the colour transform when given. Modes the GL blend equations give
+    // exactly are blended by GL; the others (multiply, lighten, darken,
+    // difference, overlay, hardlight) read back what lies below and blend
+    // in the program.
+    bool popLayer(int32_t mode, const ColorTransform* transform);
+    int32_t layerDepth() const { return int32_t(layers_.size()); }
+    // Modes composited through a read-back of the destination.
+    static bool blendReadsBack(int32_t mode);
+    int32_t readBacks() const { return readBacks_; }
+
     // Filters the supersampled stage down into the framebuffer (window)
     // bound as target, and drops the frame's bitmap textures.
     bool endFrame(uint32_t windowFramebuffer);
@@ -100,6 +140,8 @@ private:
     GLProgram* program(int32_t kind);
     bool useProgram(int32_t kind);
     void setBlend(bool on);
+    void setBlendState(int32_t state);
+    bool packedStencil_ = false;
     uint32_t rampTexture(uint64_t key, const uint32_t* ramp);
     const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
     bool makeTarget(int32_t width, int32_t height);
@@ -114,6 +156,26 @@ private:
     void appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount, const float move[6],
                      const float colour[4]);
     bool flushSolid();
+    void extendDrawn(float x, float y);
+    void applyStencil();
+    void applyScissor();
+    bool layerTarget(size_t index);
+    void bindDrawTarget();
+    struct LayerTarget {
+        uint32_t framebuffer = 0, texture = 0;
+    };
+    struct OpenLayer {
+        size_t target = 0;
+        float bounds[4] = {};
+    };
+    std::vector<LayerTarget> layerTargets_;
+    std::vector<OpenLayer> layers_;
+    uint32_t stencil_ = 0, scratch_ = 0;
+    int32_t scratchWidth_ = 0, scratchHeight_ = 0;
+    uint32_t maskWrite_ = 0, maskTest_ = 0;
+    int32_t stencilState_[2] = {-1, -1}; // write bit and test bits last set
+    float drawn_[4] = {};
+    int32_t readBacks_ = 0;
     std::vector<uint8_t> run_;
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;

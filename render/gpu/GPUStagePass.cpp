@@ -1,5 +1,6 @@
 #include "render/gpu/GPUStagePass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -228,8 +229,109 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     device_->shapeCache().insert(std::move(shape));
 }
 
+void GPUStagePass::maskChain(RenderPaint& paint, RColor* first, std::vector<RColor*>& out) const
+{
+    out.clear();
+    for (RColor* c = first; c && c != RColor::clipEnd() && !paint.captureClipRect(c); c = c->clipParent)
+        out.push_back(c);
+    std::reverse(out.begin(), out.end());
+}
+
+void GPUStagePass::popMask()
+{
+    MaskLevel& m = masks_.back();
+    device_->clearMask(m.bit, m.bounds);
+    poppedMasks_.insert(m.clip);
+    masks_.pop_back();
+}
+
+bool GPUStagePass::syncMasks(const std::vector<RColor*>& chain)
+{
+    size_t k = 0;
+    while (k < masks_.size() && k < chain.size() && masks_[k].clip == chain[k])
+        ++k;
+    while (masks_.size() > k)
+        popMask();
+    for (; k < chain.size(); ++k) {
+        // A mask whose bit was given back cannot be drawn again, and the
+        // stencil has no bit for an eighth level: the software renderer
+        // draws such a frame.
+        if (masks_.size() >= size_t(GPURenderDevice::kMaskBits) || poppedMasks_.count(chain[k]))
+            return false;
+        MaskLevel m;
+        m.clip = chain[k];
+        m.bit = 0x40u >> masks_.size();
+        masks_.push_back(m);
+        ++stats_.masks;
+    }
+    return true;
+}
+
+bool GPUStagePass::layerPath(const LayerStack* s, std::vector<LayerLevel>& out, bool& skip) const
+{
+    out.clear();
+    skip = false;
+    if (!s)
+        return true;
+    for (int i = 0; i < s->depth && i < LayerStack::kMaxDepth; ++i) {
+        const int mode = s->blendModes[i];
+        if (mode == 1)
+            continue;
+        if (mode == 15 || mode < 1 || mode > 15)
+            return false; // shader blends are the software renderer's
+        // The stage keeps no alpha: what lies in an alpha or erase layer
+        // is not drawn on it (as the rasteriser composes it).
+        if (mode == 11 || mode == 12)
+            skip = true;
+        const ColorTransform* t = s->transform(i);
+        LayerLevel l;
+        l.level = i;
+        l.id = s->layerIds[i];
+        l.mode = mode;
+        if (t && t->flags) {
+            l.hasTransform = true;
+            l.transform = *t;
+        }
+        out.push_back(l);
+    }
+    return true;
+}
+
+bool GPUStagePass::syncLayers(const std::vector<LayerLevel>& path)
+{
+    size_t k = 0;
+    while (k < layers_.size() && k < path.size() && layers_[k].level == path[k].level && layers_[k].id == path[k].id)
+        ++k;
+    while (layers_.size() > k) {
+        const LayerLevel& l = layers_.back();
+        if (!device_->popLayer(l.mode, l.hasTransform ? &l.transform : nullptr))
+            return false;
+        layers_.pop_back();
+        ++stats_.layers;
+    }
+    for (; k < path.size(); ++k) {
+        if (!device_->pushLayer())
+            return false;
+        layers_.push_back(path[k]);
+    }
+    return true;
+}
+
+bool GPUStagePass::unwind()
+{
+    static const std::vector<RColor*> kNoMasks;
+    static const std::vector<LayerLevel> kNoLayers;
+    const bool ok = syncLayers(kNoLayers);
+    syncMasks(kNoMasks);
+    device_->setMaskTest(0);
+    return ok;
+}
+
 void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete)
 {
+    masks_.clear();
+    layers_.clear();
+    poppedMasks_.clear();
     if (!complete) {
         frameOK_ = false;
         pending_.clear();
@@ -238,21 +340,29 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     const double units = paint.aaFactor() > 0 ? paint.aaFactor() : 1;
     // Everything must be drawable before anything is drawn: a declined
     // frame leaves the window as it was.
+    bool skip = false;
     for (REdge* list : edges)
         for (REdge* e = list; e; e = e->next)
-            if ((e->colour1 && !device_->canDraw(*e->colour1)) || (e->colour2 && !device_->canDraw(*e->colour2))) {
+            if ((e->colour1 && (!device_->canDraw(*e->colour1) || !layerPath(e->colour1->layerStack, path_, skip))) ||
+                (e->colour2 && !device_->canDraw(*e->colour2))) {
                 frameOK_ = false;
                 pending_.clear();
                 return;
             }
     size_t next = 0;
-    // The kept shapes filed before the drawing at position.
+    static const std::vector<RColor*> kNoMasks;
+    static const std::vector<LayerLevel> kNoLayers;
+    // The kept shapes filed before the drawing at position (they lie in no
+    // mask and no layer).
     auto drawKept = [&](size_t position) {
         for (; next < pending_.size() && pending_[next].position <= position; ++next) {
             const Pending& p = pending_[next];
             if (!p.kept && p.position == position)
                 break; // kept after the drawing is tessellated
             if (p.kept) {
+                if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
+                    return false;
+                device_->setMaskTest(0);
                 device_->setClip(p.clipped ? &p.clip : nullptr, units);
                 if (!device_->drawKept(*p.kept, p.move))
                     return false;
@@ -265,6 +375,27 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             frameOK_ = false;
             break;
         }
+        // Every colour of a drawing lies in the same clips and layers.
+        RColor* first = nullptr;
+        for (REdge* e = edges[i]; e && !first; e = e->next)
+            first = e->colour1;
+        const bool mask = first && first->kind == RColor::kClip;
+        bool hidden = false;
+        if (mask) {
+            maskChain(paint, first, chain_);
+        } else if (first) {
+            maskChain(paint, first->clipParent, chain_);
+            if (!layerPath(first->layerStack, path_, hidden) || (!hidden && !syncLayers(path_))) {
+                frameOK_ = false;
+                break;
+            }
+        }
+        if (!first || hidden)
+            continue;
+        if (!syncMasks(chain_)) {
+            frameOK_ = false;
+            break;
+        }
         ++stats_.tessellations;
         const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
                                                                                                  : nullptr;
@@ -274,6 +405,29 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             frameOK_ = false;
             break;
         }
+        if (mask) {
+            // The coverage sets the level's bit; the bounds are where it is
+            // cleared when the level closes.
+            MaskLevel& m = masks_.back();
+            device_->resetDrawnBounds();
+            device_->beginMask(m.bit);
+            for (const GPUFillMesh& mesh : meshes_) {
+                device_->drawCoverage(mesh);
+                ++stats_.meshes;
+                stats_.triangles += mesh.indices.size() / 3;
+            }
+            device_->endMask();
+            const float* b = device_->drawnBounds();
+            m.bounds[0] = std::min(m.bounds[0], b[0]);
+            m.bounds[1] = std::min(m.bounds[1], b[1]);
+            m.bounds[2] = std::max(m.bounds[2], b[2]);
+            m.bounds[3] = std::max(m.bounds[3], b[3]);
+            continue;
+        }
+        uint32_t bits = 0;
+        for (const MaskLevel& m : masks_)
+            bits |= m.bit;
+        device_->setMaskTest(bits);
         for (const GPUFillMesh& m : meshes_) {
             if (!device_->drawMesh(m)) {
                 frameOK_ = false;
@@ -288,6 +442,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             keep(pending_[next++], meshes_);
     }
     if (frameOK_ && !drawKept(SIZE_MAX))
+        frameOK_ = false;
+    if (!unwind())
         frameOK_ = false;
     pending_.clear();
 }

@@ -10,10 +10,18 @@
 // one built is kept after it was tessellated. Axis-aligned scrollRects clip
 // with the scissor.
 //
-// A frame that files something the pass cannot draw yet (masks, clip layers
-// and turned scrollRects, blend modes other than normal, shader and
-// perspective fills) is declined whole, and the software renderer draws it
-// instead, so the window never shows a half-drawn stage.
+// Masks (script masks, the timeline's clip layers, turned scrollRects and
+// those inside masks) come as the rasteriser's clip colours: each nested
+// level takes a stencil bit while its content is drawn, and what it clips
+// shows only where all the bits of its clip chain are set. Objects with a
+// blend mode are drawn into a layer of their own, composited into what
+// lies below when their group ends.
+//
+// A frame that files something the pass cannot draw (shader fills and
+// shader blends, perspective fills, masks nested deeper than the stencil
+// has bits, blend layers deeper than the device keeps) is declined whole,
+// and the software renderer draws it instead, so the window never shows a
+// half-drawn stage.
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -23,6 +31,7 @@
 #include "player/movie/RenderPass.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPURenderDevice.h"
+#include "render/raster/ColorTransform.h"
 
 namespace coreplayer {
 
@@ -36,6 +45,8 @@ struct GPUStageStatistics {
     uint64_t triangles = 0;
     uint64_t tessellations = 0; // drawings tessellated
     uint64_t keptDraws = 0;     // shapes drawn from the shape cache
+    uint64_t masks = 0;         // mask levels drawn into the stencil
+    uint64_t layers = 0;        // blend layers composited
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -82,6 +93,35 @@ private:
     // The shapes (keys without the matrix) whose drawings hold strokes.
     static constexpr size_t kMaxStroked = 65536;
     std::unordered_set<uint64_t> stroked_;
+
+    // ---- masks and blend layers open on the device -----------------------
+    struct MaskLevel {
+        RColor* clip = nullptr;
+        uint32_t bit = 0;
+        float bounds[4] = {1e30f, 1e30f, -1e30f, -1e30f};
+    };
+    struct LayerLevel {
+        int32_t level = 0;
+        int16_t id = 0;
+        int32_t mode = 1;
+        bool hasTransform = false;
+        ColorTransform transform{};
+    };
+    // The mask clips (outermost first) a colour is drawn inside: its chain
+    // up to its rectangle clip, which the scissor does.
+    void maskChain(RenderPaint& paint, RColor* first, std::vector<RColor*>& out) const;
+    // Opens and closes mask levels until they are the chain.
+    bool syncMasks(const std::vector<RColor*>& chain);
+    void popMask();
+    // The groups (levels whose mode is not normal) of a colour's layers.
+    bool layerPath(const LayerStack* s, std::vector<LayerLevel>& out, bool& skip) const;
+    bool syncLayers(const std::vector<LayerLevel>& path);
+    bool unwind();
+    std::vector<MaskLevel> masks_;
+    std::vector<LayerLevel> layers_;
+    std::unordered_set<const RColor*> poppedMasks_;
+    std::vector<RColor*> chain_;
+    std::vector<LayerLevel> path_;
 
     std::unique_ptr<GPURenderDevice> device_;
     const GLDisplay* display_ = nullptr;

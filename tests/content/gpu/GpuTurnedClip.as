@@ -1,8 +1,7 @@
 // qel: --frames 3
 // A scrollRect turned with its sprite, and one inside a turned parent: the
-// GPU renderer clips only to axis-aligned rectangles, so these frames are
-// the software renderer's. The GPU frame tests run it in gpu mode, where
-// every frame must be the software picture exactly.
+// GPU renderer clips to them with stencil masks. The GPU frame tests draw
+// it in cpu and gpu mode and compare the pictures.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;

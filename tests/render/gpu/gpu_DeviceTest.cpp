@@ -269,14 +269,15 @@ TEST_F(GPUDeviceTest, ReleasedObjectsAreBuiltAgain)
 TEST_F(GPUDeviceTest, FillsItCannotDrawAreRefused)
 {
     GPURenderDevice d(gl_, nullptr);
+    // Masks and what they clip are drawn (the stage pass gives them stencil
+    // bits); a shader fill is not.
     RColor clip;
     clip.setKind(RColor::kClip);
-    EXPECT_FALSE(d.canDraw(clip));
+    EXPECT_TRUE(d.canDraw(clip));
     RColor clipped;
     clipped.setSolid(nullptr, 1, 2, 3, 255);
-    EXPECT_TRUE(d.canDraw(clipped));
     clipped.clipParent = &clip;
-    EXPECT_FALSE(d.canDraw(clipped));
+    EXPECT_TRUE(d.canDraw(clipped));
     RColor gradient;
     gradient.setKind(RColor::kGradient);
     gradient.gradientFill()->type = 0x10;
