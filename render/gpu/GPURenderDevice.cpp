@@ -630,19 +630,31 @@ void GPURenderDevice::clearMask(uint32_t bit, const float bounds[4])
 
 bool GPURenderDevice::pushLayer()
 {
+    // What is pending goes where it was drawn, before a new layer's
+    // framebuffer is made (and bound).
+    flushSolid();
     if (layers_.size() >= size_t(kMaxLayers) || !layerTarget(layers_.size()))
         return false;
-    flushSolid();
     OpenLayer l;
     l.target = layers_.size();
     l.bounds[0] = l.bounds[1] = 1e30f;
     l.bounds[2] = l.bounds[3] = -1e30f;
     layers_.push_back(l);
     bindDrawTarget();
-    gl_.Disable(GL_SCISSOR_TEST);
-    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.ClearColor(0, 0, 0, 0);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    LayerTarget& t = layerTargets_[l.target];
+    if (t.dirtyAll || (t.dirty[2] > 0 && t.dirty[3] > 0)) {
+        if (t.dirtyAll) {
+            gl_.Disable(GL_SCISSOR_TEST);
+        } else {
+            gl_.Enable(GL_SCISSOR_TEST);
+            gl_.Scissor(t.dirty[0], t.dirty[1], t.dirty[2], t.dirty[3]);
+        }
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl_.ClearColor(0, 0, 0, 0);
+        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        t.dirtyAll = false;
+        std::fill(std::begin(t.dirty), std::end(t.dirty), 0);
+    }
     applyScissor();
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
@@ -660,6 +672,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     int32_t r[4];
     if (!targetRect(top.bounds, samples_, targetWidth_, targetHeight_, r))
         return true; // nothing was drawn into it
+    std::copy(r, r + 4, layerTargets_[top.target].dirty);
     // What lies below is drawn over whatever masks the layer's content had.
     gl_.Disable(GL_STENCIL_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1169,6 +1182,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
         return false;
     // Callers pop what they opened; a layer left open is dropped.
     if (!layers_.empty()) {
+        for (const OpenLayer& l : layers_)
+            layerTargets_[l.target].dirtyAll = true;
         layers_.clear();
         bindDrawTarget();
     }

@@ -163,6 +163,10 @@ private:
     void bindDrawTarget();
     struct LayerTarget {
         uint32_t framebuffer = 0, texture = 0;
+        // What its last use drew into (target pixels; all of it at first):
+        // the rest is still transparent.
+        bool dirtyAll = true;
+        int32_t dirty[4] = {};
     };
     struct OpenLayer {
         size_t target = 0;

@@ -3,7 +3,9 @@
 // two samples a side and filtered down (against the colours worked out by
 // hand), the caching rules (a second frame of the same meshes builds no
 // program, uploads no ramp and issues at most 12 GL calls per mesh), and
-// release and restore of its GL objects.
+// release and restore of its GL objects; stencil masks; blend layers
+// composited with every mode against the rasteriser's own blend of the same
+// pixels.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "platform/qel/app/EGLDevice.h"
 #include "render/gl/GLApi.h"
 #include "render/gpu/GPURenderDevice.h"
+#include "render/raster/BlendModes.h"
 #include "tests/render/gpu/GpuTestEdges.h"
 
 using namespace coreplayer;
@@ -284,6 +287,103 @@ TEST_F(GPUDeviceTest, FillsItCannotDrawAreRefused)
     EXPECT_FALSE(d.canDraw(gradient)); // no device mapping yet
     // A frame larger than the largest texture cannot be drawn.
     EXPECT_FALSE(d.beginFrame(1 << 20, 16, 1, 0));
+}
+
+// One square of a solid colour (ARGB) over pixels x0..x1, y0..y1.
+std::vector<GPUFillMesh> square(EdgeSet& s, int order, uint32_t argb, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    RColor* c = s.colour(order);
+    c->setSolid(nullptr, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255, argb >> 24);
+    s.polygon({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, c, 1);
+    std::vector<GPUFillMesh> meshes;
+    EdgeTessellator t;
+    EXPECT_TRUE(t.tessellate(s.head(), 1.0, meshes));
+    return meshes;
+}
+
+// A mask's bit clips what is drawn while it is tested, and is gone once
+// cleared.
+TEST_F(GPUDeviceTest, MasksClipToTheirStencilBit)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet ms, cs;
+    const auto mask = square(ms, 1, 0xff000000, 16, 16, 32, 32);
+    const auto content = square(cs, 2, 0xffff0000, 0, 0, 64, 64);
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
+    d.resetDrawnBounds();
+    d.beginMask(0x40);
+    for (const GPUFillMesh& m : mask)
+        d.drawCoverage(m);
+    d.endMask();
+    const float bounds[4] = {d.drawnBounds()[0], d.drawnBounds()[1], d.drawnBounds()[2], d.drawnBounds()[3]};
+    EXPECT_EQ(bounds[0], 16.0f);
+    EXPECT_EQ(bounds[3], 32.0f);
+    d.setMaskTest(0x40);
+    for (const GPUFillMesh& m : content)
+        EXPECT_TRUE(d.drawMesh(m));
+    // Cleared: the bit no longer lets anything through.
+    d.clearMask(0x40, bounds);
+    EdgeSet bs;
+    const auto blue = square(bs, 3, 0xff0000ff, 0, 0, 64, 64);
+    for (const GPUFillMesh& m : blue)
+        EXPECT_TRUE(d.drawMesh(m));
+    d.setMaskTest(0);
+    ASSERT_TRUE(d.endFrame(window_));
+    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+    gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    EXPECT_EQ(at(24, 24), 0xff0000u);
+    EXPECT_EQ(at(8, 8), 0u);
+    EXPECT_EQ(at(40, 24), 0u);
+}
+
+// A translucent square in a layer over a translucent background square,
+// composited with each mode: the rasteriser's blend of the same two pixels
+// within 2 per channel; the modes GL cannot blend read back what lies below.
+TEST_F(GPUDeviceTest, LayersCompositeWithEveryBlendMode)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet bs, ls;
+    const uint32_t below = 0xc0206080, above = 0xa0c04020;
+    const auto back = square(bs, 1, below, 0, 0, 64, 64);
+    const auto front = square(ls, 2, above, 16, 16, 48, 48);
+    for (int mode = 1; mode <= 14; ++mode) {
+        const int32_t readBacks = d.readBacks();
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
+        // The background square goes into a layer of its own, composited
+        // normally: what lies below the blended one then keeps its alpha.
+        ASSERT_TRUE(d.pushLayer());
+        for (const GPUFillMesh& m : back)
+            EXPECT_TRUE(d.drawMesh(m));
+        ASSERT_TRUE(d.pushLayer());
+        for (const GPUFillMesh& m : front)
+            EXPECT_TRUE(d.drawMesh(m));
+        EXPECT_EQ(d.layerDepth(), 2);
+        ASSERT_TRUE(d.popLayer(mode, nullptr));
+        // Read the group as it is, before it goes over the black stage.
+        std::vector<uint8_t> rgba(4);
+        gl_.ReadPixels(64, 64, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ASSERT_TRUE(d.popLayer(1, nullptr));
+        ASSERT_TRUE(d.endFrame(window_));
+        d.forgetState();
+        EXPECT_EQ(d.readBacks() - readBacks, GPURenderDevice::blendReadsBack(mode) ? 1 : 0) << mode;
+        // Premultiplied, as the rasteriser's wide pixels.
+        auto wide = [](uint32_t argb) {
+            const uint32_t a = argb >> 24;
+            return WideColor{uint16_t(div255((argb & 255) * a)), uint16_t(div255(((argb >> 8) & 255) * a)),
+                             uint16_t(div255(((argb >> 16) & 255) * a)), uint16_t(a)};
+        };
+        WideColor want = wide(below);
+        blendPixel(wide(above), want, mode, nullptr);
+        EXPECT_NEAR(int(rgba[0]), int(want.red), 2) << "mode " << mode;
+        EXPECT_NEAR(int(rgba[1]), int(want.green), 2) << "mode " << mode;
+        EXPECT_NEAR(int(rgba[2]), int(want.blue), 2) << "mode " << mode;
+        EXPECT_NEAR(int(rgba[3]), int(want.alpha), 2) << "mode " << mode;
+    }
 }
 
 } // namespace
