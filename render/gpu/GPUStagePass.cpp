@@ -279,9 +279,9 @@ bool GPUStagePass::layerPath(const LayerStack* s, std::vector<LayerLevel>& out, 
             continue;
         if (mode == 15 || mode < 1 || mode > 15)
             return false; // shader blends are the software renderer's
-        // The stage keeps no alpha: what lies in an alpha or erase layer
-        // is not drawn on it (as the rasteriser composes it).
-        if (mode == 11 || mode == 12)
+        // The stage keeps no alpha: an alpha or erase layer in no group of
+        // its own is not drawn on it (as the rasteriser composes it).
+        if ((mode == 11 || mode == 12) && out.empty())
             skip = true;
         const ColorTransform* t = s->transform(i);
         LayerLevel l;

@@ -3,7 +3,8 @@
 // itself a gradient with translucent stops and a bitmap: normal, layer,
 // multiply, screen, lighten, darken, difference, add, subtract, invert,
 // alpha, erase, overlay and hardlight in a row at the stage, and again
-// inside a "layer" group; a blended group of several children with a
+// inside a "layer" group; alpha and erase inside a layer over its own
+// background; a blended group of several children with a
 // colour transform; a blend inside a blend; a blended object under a mask;
 // and a blended object that moves every frame. The GPU frame tests draw it
 // in cpu and gpu mode and compare the pictures.
@@ -46,6 +47,20 @@ public class GpuBlends extends Sprite {
       addChild(blended(i, 0));
       if (MODES[i] != "subtract" && MODES[i] != "invert") group.addChild(blended(i, 0));
     }
+
+    // Alpha and erase inside a layer over its own background.
+    var cutter:Sprite = new Sprite();
+    cutter.blendMode = "layer";
+    cutter.addChild(bitmapBox(0, 0, 50, 40, 4));
+    var a:Shape = gradientBox(10, 5, 30, 30);
+    a.blendMode = "alpha";
+    cutter.addChild(a);
+    var er:Shape = gradientBox(25, 20, 30, 30);
+    er.blendMode = "erase";
+    cutter.addChild(er);
+    cutter.x = 360;
+    cutter.y = 180;
+    addChild(cutter);
 
     // A multiply group of three children, at half alpha and tinted.
     var tinted:Sprite = new Sprite();
