@@ -169,6 +169,38 @@ TEST_F(RenderLayersMasks, EveryBlendModeInATreeMatchesTheReference)
     }
 }
 
+// Two sibling sprites (children only, no drawing of their own) with blend
+// modes of their own that overlap: each is a group of its own, the second
+// blended over what the first made of the stage.
+TEST_F(RenderLayersMasks, OverlappingSiblingGroupsBlendOneAfterTheOther)
+{
+    const Poly a = rect(100, 100, 800, 700), b = rect(400, 300, 1200, 900);
+    const uint32_t bg = 0x406080, ca = 0xd0e0a040, cb = 0xb04080e0;
+    Place pa, pb, sa, sb;
+    pa.depth = 1, pa.character = 1;
+    pb.depth = 1, pb.character = 2;
+    std::vector<std::vector<uint8_t>> tags = {background(bg), polygonShape(1, a, ca), polygonShape(2, b, cb),
+                                              sprite(10, {place3(pa)}), sprite(11, {place3(pb)})};
+    sa.depth = 1, sa.character = 10, sa.blendMode = 3; // multiply
+    sb.depth = 2, sb.character = 11, sb.blendMode = 7; // difference
+    tags.push_back(place3(sa));
+    tags.push_back(place3(sb));
+    auto player = load(tags);
+    Picture p = draw(*player);
+    const Poly aPx = scaled(a, 0.05), bPx = scaled(b, 0.05);
+    std::vector<uint32_t> ref(size_t(W) * H);
+    Rgba bgc = fromArgb(0xff000000u | bg), cac = fromArgb(ca), cbc = fromArgb(cb);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            Px px = samplePixel(x, y, [&](double sx, double sy) {
+                Px stage = blend(3, premul(cac, inside(aPx, sx, sy)), premul(bgc, 1));
+                return blend(7, premul(cbc, inside(bPx, sx, sy)), stage);
+            });
+            ref[size_t(y) * W + x] = toWord(px);
+        }
+    expectClose(p, ref, "sibling groups");
+}
+
 // A clip layer over two depths, a clip layer inside a clipped sprite (the
 // two clips intersect) and a script mask on a sprite.
 TEST_F(RenderLayersMasks, ClipLayersNestedClipsAndScriptMasksMatchTheReference)

@@ -62,6 +62,18 @@ public class GpuBlends extends Sprite {
     cutter.y = 180;
     addChild(cutter);
 
+    // Two overlapping siblings, multiply then difference, over the bare
+    // stage: two groups, one blended after the other.
+    for (var k:int = 0; k < 2; k++) {
+      var sib:Sprite = new Sprite();
+      sib.addChild(gradientBox(0, 0, 60, 60));
+      sib.addChild(bitmapBox(20, 20, 40, 40, 5 + k));
+      sib.blendMode = k == 0 ? "multiply" : "difference";
+      sib.x = 430 + k * 30;
+      sib.y = 20 + k * 30;
+      addChild(sib);
+    }
+
     // A multiply group of three children, at half alpha and tinted.
     var tinted:Sprite = new Sprite();
     tinted.addChild(gradientBox(0, 0, 60, 50));
