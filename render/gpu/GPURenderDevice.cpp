@@ -32,6 +32,23 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "  return texture2D(u_ramp, vec2((i + 0.5) / 257.0, 0.5));\n"
                                   "}\n";
 
+// A colour transform of the premultiplied cur_color (u_transform set):
+// multipliers and offsets on the straight colour.
+const char* const kColourTransformOp = "  if (u_transform > 0.5) {\n"
+                                       "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
+                                       "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
+                                       "    cur_color = vec4(o.rgb * o.a, o.a);\n"
+                                       "  }\n";
+
+// The program's u_mul and u_add of a colour transform.
+void transformUniforms(const ColorTransform& ct, float mul[4], float add[4])
+{
+    const float m[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
+    const float a[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
+    std::memcpy(mul, m, sizeof m);
+    std::memcpy(add, a, sizeof a);
+}
+
 uint64_t hashWords(const uint32_t* w, size_t n)
 {
     uint64_t h = 1469598103934665603ull;
@@ -126,13 +143,9 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  vec3 p = vec3(v_pos, 1.0);\n"
              "  vec2 t = vec2(dot(u_mapX, p), dot(u_mapY, p)) / u_size;\n"
              "  t = u_repeat > 0.5 ? fract(t) : clamp(t, 0.5 / u_size, 1.0 - 0.5 / u_size);\n"
-             "  vec4 cur_color = texture2D(u_texture, t);\n"
-             "  if (u_transform > 0.5) {\n"
-             "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
-             "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
-             "    cur_color = vec4(o.rgb * o.a, o.a);\n"
-             "  }\n"
-             "  gl_FragColor = cur_color;\n}\n";
+             "  vec4 cur_color = texture2D(u_texture, t);\n";
+        s += kColourTransformOp;
+        s += "  gl_FragColor = cur_color;\n}\n";
         break;
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples. With
@@ -182,13 +195,9 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "varying vec2 v_pos;\n"
              "void main() {\n"
              "  vec2 t = gl_FragCoord.xy * u_texel;\n"
-             "  vec4 cur_color = texture2D(u_texture, t);\n"
-             "  if (u_transform > 0.5) {\n"
-             "    vec3 c = cur_color.a > 0.0 ? cur_color.rgb / cur_color.a : vec3(0.0);\n"
-             "    vec4 o = clamp(vec4(c, cur_color.a) * u_mul + u_add, 0.0, 1.0);\n"
-             "    cur_color = vec4(o.rgb * o.a, o.a);\n"
-             "  }\n"
-             "  if (u_mode == 11.0 && cur_color.a <= 0.0) discard;\n"
+             "  vec4 cur_color = texture2D(u_texture, t);\n";
+        s += kColourTransformOp;
+        s += "  if (u_mode == 11.0 && cur_color.a <= 0.0) discard;\n"
              "  if (u_mode == 10.0) cur_color.rgb = cur_color.aaa;\n"
              "  if (u_readBack > 0.5) {\n"
              "    vec4 d = texture2D(u_dest, t);\n"
@@ -440,18 +449,25 @@ void GPURenderDevice::releaseTarget()
     targetWidth_ = targetHeight_ = 0;
 }
 
-bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
+uint32_t GPURenderDevice::emptyTexture(int32_t width, int32_t height)
 {
-    if (framebuffer_ && width == targetWidth_ && height == targetHeight_)
-        return true;
-    releaseTarget();
-    gl_.GenTextures(1, &colourTexture_);
-    bindTexture(colourTexture_);
+    uint32_t name = 0;
+    gl_.GenTextures(1, &name);
+    bindTexture(name);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    return name;
+}
+
+bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
+{
+    if (framebuffer_ && width == targetWidth_ && height == targetHeight_)
+        return true;
+    releaseTarget();
+    colourTexture_ = emptyTexture(width, height);
     targetLinear_ = 0;
     gl_.GenFramebuffers(1, &framebuffer_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
@@ -483,13 +499,7 @@ bool GPURenderDevice::layerTarget(size_t index)
 {
     while (layerTargets_.size() <= index) {
         LayerTarget l;
-        gl_.GenTextures(1, &l.texture);
-        bindTexture(l.texture);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, targetWidth_, targetHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        l.texture = emptyTexture(targetWidth_, targetHeight_);
         gl_.GenFramebuffers(1, &l.framebuffer);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, l.framebuffer);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, l.texture, 0);
@@ -682,14 +692,12 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     const bool readBack = blendReadsBack(mode);
     if (readBack) {
         if (!scratch_ || scratchWidth_ != targetWidth_ || scratchHeight_ != targetHeight_) {
-            if (!scratch_)
-                gl_.GenTextures(1, &scratch_);
-            bindTexture(scratch_);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, targetWidth_, targetHeight_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            if (scratch_) {
+                if (boundTexture_ == scratch_)
+                    boundTexture_ = ~0u;
+                gl_.DeleteTextures(1, &scratch_);
+            }
+            scratch_ = emptyTexture(targetWidth_, targetHeight_);
             scratchWidth_ = targetWidth_;
             scratchHeight_ = targetHeight_;
         }
@@ -708,8 +716,8 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
         const bool transform = ct && ct->flags != 0;
         p.setUniform1f("u_transform", transform ? 1.0f : 0.0f);
         if (transform) {
-            const float mul[4] = {ct->rMul / 256.0f, ct->gMul / 256.0f, ct->bMul / 256.0f, ct->aMul / 256.0f};
-            const float add[4] = {ct->rAdd / 255.0f, ct->gAdd / 255.0f, ct->bAdd / 255.0f, ct->aAdd / 255.0f};
+            float mul[4], add[4];
+            transformUniforms(*ct, mul, add);
             p.setUniform4fv("u_mul", mul, 1);
             p.setUniform4fv("u_add", add, 1);
         }
@@ -720,14 +728,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
         }
         bindTexture(layerTargets_[top.target].texture);
         setBlendState(blendStateOf(mode));
-        const float x0 = top.bounds[0] - 1, y0 = top.bounds[1] - 1, x1 = top.bounds[2] + 1, y1 = top.bounds[3] + 1;
-        const float quad[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
-        const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
-        bindBuffers(vertexBuffer_, indexBuffer_);
-        gl_.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
-        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
-        gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        drawQuad(top.bounds[0] - 1, top.bounds[1] - 1, top.bounds[2] + 1, top.bounds[3] + 1);
     }
     applyScissor();
     applyStencil();
@@ -971,10 +972,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
-        const float mul[4] = {ct.rMul / 256.0f, ct.gMul / 256.0f, ct.bMul / 256.0f, ct.aMul / 256.0f};
-        const float add[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
-        std::memcpy(out.mul, mul, sizeof mul);
-        std::memcpy(out.add, add, sizeof add);
+        transformUniforms(ct, out.mul, out.add);
         out.blend = true;
         return true;
     }
@@ -1213,15 +1211,19 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
         targetLinear_ = linear;
     }
     setBlend(false);
-    const float w = float(width_), h = float(height_);
-    const float quad[8] = {0, 0, w, 0, 0, h, w, h};
+    drawQuad(0, 0, float(width_), float(height_));
+    return gl_.GetError() == GL_NO_ERROR;
+}
+
+void GPURenderDevice::drawQuad(float x0, float y0, float x1, float y1)
+{
+    const float quad[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
     const uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
     bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.BufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-    return gl_.GetError() == GL_NO_ERROR;
 }
 
 } // namespace coreplayer

@@ -4,7 +4,9 @@
 // gradients, bitmaps with their colour transform), the gradient ramp
 // textures, the frame's bitmap textures, the stream buffers the meshes are
 // drawn from and the supersampled target the stage is drawn into before it
-// is filtered down to the window.
+// is filtered down to the window, with its stencil (one bit per open mask
+// level) and the blend layers of the target's size that blended objects are
+// drawn into.
 //
 // GL state it can cache (program, blending, bound buffers and texture,
 // uniform values the program keeps) is set only when it changes; whoever
@@ -144,6 +146,10 @@ private:
     bool packedStencil_ = false;
     uint32_t rampTexture(uint64_t key, const uint32_t* ramp);
     const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
+    // Two triangles over the stage-pixel rectangle with the current program.
+    void drawQuad(float x0, float y0, float x1, float y1);
+    // A nearest-sampled, edge-clamped RGBA texture with no content (bound).
+    uint32_t emptyTexture(int32_t width, int32_t height);
     bool makeTarget(int32_t width, int32_t height);
     void releaseTarget();
     void bindTexture(uint32_t name);

@@ -341,14 +341,22 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     // Everything must be drawable before anything is drawn: a declined
     // frame leaves the window as it was.
     bool skip = false;
+    const RColor* checked = nullptr; // edges of one colour come in runs
     for (REdge* list : edges)
-        for (REdge* e = list; e; e = e->next)
-            if ((e->colour1 && (!device_->canDraw(*e->colour1) || !layerPath(e->colour1->layerStack, path_, skip))) ||
-                (e->colour2 && !device_->canDraw(*e->colour2))) {
+        for (REdge* e = list; e; e = e->next) {
+            if (e->colour1 != checked && e->colour1 &&
+                (!device_->canDraw(*e->colour1) || !layerPath(e->colour1->layerStack, path_, skip))) {
                 frameOK_ = false;
                 pending_.clear();
                 return;
             }
+            checked = e->colour1;
+            if (e->colour2 && !device_->canDraw(*e->colour2)) {
+                frameOK_ = false;
+                pending_.clear();
+                return;
+            }
+        }
     size_t next = 0;
     static const std::vector<RColor*> kNoMasks;
     static const std::vector<LayerLevel> kNoLayers;
