@@ -4,7 +4,9 @@
 // one shape of 1,000 moving, where the dirty region is small, and one of
 // them turning in 3D (its projected area redrawn each frame). The same
 // stage in render mode gpu on the host's EGL device (llvmpipe without a
-// GPU): the shapes come from the GPU renderer's shape cache, moved.
+// GPU): the shapes come from the GPU renderer's shape cache, moved. And
+// both again with one shape in ten a clip layer over the four above it and
+// one in ten blended (multiply or screen): masks and blend layers.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -103,6 +105,24 @@ void turnCard(DisplayList& list, int frame)
     o->set3DMatrix(m);
 }
 
+// One shape in ten becomes a clip layer over the four depths above it, and
+// one in ten others is blended, multiply and screen in turn.
+void maskAndBlend(DisplayList& list)
+{
+    // The shapes are on the root movie's timeline.
+    SObject* first = list.getRoot()->firstChild;
+    if (first && first->firstChild)
+        first = first->firstChild;
+    int i = 0;
+    for (SObject* o = first; o; o = o->nextSibling, ++i) {
+        if (i % 10 == 0)
+            o->setClipDepth(uint16_t(o->depth + 4));
+        else if (i % 10 == 7)
+            o->setBlendMode(i % 20 == 7 ? 3 : 4);
+        o->markChanged(SObject::kChangePosition);
+    }
+}
+
 // The moving shapes' movie in a player on a virtual clock, its stage laid
 // out at the benchmark's size (no player when the movie does not load).
 struct LoadedStage {
@@ -130,13 +150,15 @@ struct LoadedStage {
 
 // threads: the calling thread plus threads - 1 pool workers; every: one
 // shape in every moves (0: one turns in 3D).
-void run(benchmark::State& state, int threads, int every)
+void run(benchmark::State& state, int threads, int every, bool masked = false)
 {
     Heap heap;
     LoadedStage stage(state);
     if (!stage.player)
         return;
     DisplayList& list = *stage.list;
+    if (masked)
+        maskAndBlend(list);
     std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
     SurfacePixels target{pixels.data(), kWidth, kHeight, kWidth * 4};
     BackgroundThreadManager pool(threads);
@@ -159,7 +181,7 @@ void run(benchmark::State& state, int threads, int every)
 
 // All shapes move; the frame is drawn by the GPU renderer into a GPU
 // display's window and finished (glFinish), so the GL work counts.
-void BM_AllShapesMoveGPU(benchmark::State& state)
+void gpuRun(benchmark::State& state, bool masked)
 {
     Heap heap;
     LoadedStage stage(state);
@@ -167,6 +189,8 @@ void BM_AllShapesMoveGPU(benchmark::State& state)
         return;
     CorePlayer& player = *stage.player;
     DisplayList& list = *stage.list;
+    if (masked)
+        maskAndBlend(list);
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
     std::string error;
     auto device = qelapp::EGLDevice::create(error);
@@ -197,7 +221,14 @@ void BM_AllShapesMoveGPU(benchmark::State& state)
     const double frames = frame > 0 ? frame : 1;
     state.counters["tessellated"] = double(pass.statistics().tessellations - start.tessellations) / frames;
     state.counters["kept"] = double(pass.statistics().keptDraws - start.keptDraws) / frames;
+    state.counters["masks"] = double(pass.statistics().masks - start.masks) / frames;
+    state.counters["layers"] = double(pass.statistics().layers - start.layers) / frames;
+    state.counters["direct"] = double(pass.statistics().directBlends - start.directBlends) / frames;
 }
+
+void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
+void BM_MaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true); }
+void BM_MaskedShapesMove(benchmark::State& state) { run(state, 1, 1, true); }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
@@ -207,5 +238,7 @@ void BM_OneCardTurns3D(benchmark::State& state) { run(state, 1, 0); }
 
 BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AllShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();

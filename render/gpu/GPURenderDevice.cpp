@@ -381,7 +381,30 @@ bool GPURenderDevice::blendReadsBack(int32_t mode)
     return mode == 3 || mode == 5 || mode == 6 || mode == 7 || mode == 13 || mode == 14;
 }
 
-void GPURenderDevice::setBlend(bool on) { setBlendState(on ? 1 : 0); }
+void GPURenderDevice::setBlend(bool on)
+{
+    // A fill drawn straight in with a blend mode blends even when opaque.
+    if (drawMode_ == 3)
+        setBlendState(8);
+    else if (drawMode_ > 1)
+        setBlendState(blendStateOf(drawMode_));
+    else
+        setBlendState(on ? 1 : 0);
+}
+
+bool GPURenderDevice::blendsDirectly(int32_t mode)
+{
+    return mode == 1 || mode == 2 || mode == 3 || mode == 4 || mode == 8 || mode == 9;
+}
+
+void GPURenderDevice::setDrawBlendMode(int32_t mode)
+{
+    if (mode == drawMode_)
+        return;
+    flushSolid();
+    drawMode_ = mode;
+    blend_ = -2; // set again on the next draw
+}
 
 void GPURenderDevice::setBlendState(int32_t state)
 {
@@ -403,6 +426,7 @@ void GPURenderDevice::setBlendState(int32_t state)
     case 5: gl_.BlendFuncSeparate(GL_ONE_MINUS_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
     case 6: gl_.BlendFunc(GL_ZERO, GL_SRC_ALPHA); break;
     case 7: gl_.BlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA); break;
+    case 8: gl_.BlendFuncSeparate(GL_DST_COLOR, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); break;
     default:
         // Premultiplied colours over what is there.
         gl_.BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -781,6 +805,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     gl_.StencilMask(0);
     layers_.clear();
+    drawMode_ = 0;
     maskWrite_ = maskTest_ = 0;
     stencilState_[0] = stencilState_[1] = 0;
     resetDrawnBounds();

@@ -98,6 +98,12 @@ public:
     // in the program.
     bool popLayer(int32_t mode, const ColorTransform* transform);
     int32_t layerDepth() const { return int32_t(layers_.size()); }
+    // What is drawn next blends with the mode straight into the target (0 or
+    // 1: as its fill asks). Only for modes blendsDirectly answers for, over
+    // an opaque target (multiply is exact only there), and for fills that
+    // do not overlap themselves.
+    void setDrawBlendMode(int32_t mode);
+    static bool blendsDirectly(int32_t mode);
     // Modes composited through a read-back of the destination.
     static bool blendReadsBack(int32_t mode);
     int32_t readBacks() const { return readBacks_; }
@@ -144,6 +150,7 @@ private:
     void setBlend(bool on);
     void setBlendState(int32_t state);
     bool packedStencil_ = false;
+    int32_t drawMode_ = 0;
     uint32_t rampTexture(uint64_t key, const uint32_t* ramp);
     const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
     // Two triangles over the stage-pixel rectangle with the current program.

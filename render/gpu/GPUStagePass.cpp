@@ -327,6 +327,53 @@ bool GPUStagePass::unwind()
     return ok;
 }
 
+void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges)
+{
+    const size_t n = edges.size();
+    direct_.assign(n, 0);
+    // The outermost group of each drawing (0: none; masks are skipped over).
+    std::vector<int64_t> group(n, 0);
+    std::vector<uint8_t> isMask(n, 0);
+    bool hidden = false;
+    for (size_t i = 0; i < n; ++i) {
+        RColor* first = nullptr;
+        for (REdge* e = edges[i]; e && !first; e = e->next)
+            first = e->colour1;
+        if (!first || first->kind == RColor::kClip) {
+            isMask[i] = 1;
+            continue;
+        }
+        if (!first->layerStack || !layerPath(first->layerStack, path_, hidden) || path_.empty())
+            continue;
+        group[i] = (int64_t(path_[0].level) << 16 | uint16_t(path_[0].id)) + 1;
+        if (path_.size() != 1 || hidden || path_[0].hasTransform || !GPURenderDevice::blendsDirectly(path_[0].mode))
+            continue;
+        bool one = true;
+        for (REdge* e = edges[i]; e && one; e = e->next)
+            one = (!e->colour1 || e->colour1 == first) && !e->colour2;
+        if (one)
+            direct_[i] = path_[0].mode;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!direct_[i])
+            continue;
+        for (size_t j = i; j-- > 0 && direct_[i];) {
+            if (isMask[j])
+                continue;
+            if (group[j] == group[i])
+                direct_[i] = 0;
+            break;
+        }
+        for (size_t j = i + 1; j < n && direct_[i]; ++j) {
+            if (isMask[j])
+                continue;
+            if (group[j] == group[i])
+                direct_[i] = 0;
+            break;
+        }
+    }
+}
+
 void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete)
 {
     masks_.clear();
@@ -357,6 +404,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 return;
             }
         }
+    findDirectBlends(edges);
     size_t next = 0;
     static const std::vector<RColor*> kNoMasks;
     static const std::vector<LayerLevel> kNoLayers;
@@ -393,7 +441,13 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             maskChain(paint, first, chain_);
         } else if (first) {
             maskChain(paint, first->clipParent, chain_);
-            if (!layerPath(first->layerStack, path_, hidden) || (!hidden && !syncLayers(path_))) {
+            if (!layerPath(first->layerStack, path_, hidden)) {
+                frameOK_ = false;
+                break;
+            }
+            if (direct_[i])
+                path_.clear();
+            if (!hidden && !syncLayers(path_)) {
                 frameOK_ = false;
                 break;
             }
@@ -436,6 +490,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         for (const MaskLevel& m : masks_)
             bits |= m.bit;
         device_->setMaskTest(bits);
+        device_->setDrawBlendMode(direct_[i]);
+        stats_.directBlends += direct_[i] != 0;
         for (const GPUFillMesh& m : meshes_) {
             if (!device_->drawMesh(m)) {
                 frameOK_ = false;
@@ -444,6 +500,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             ++stats_.meshes;
             stats_.triangles += m.indices.size() / 3;
         }
+        device_->setDrawBlendMode(0);
         if (!frameOK_)
             break;
         if (next < pending_.size() && !pending_[next].kept && pending_[next].position == i)

@@ -47,6 +47,7 @@ struct GPUStageStatistics {
     uint64_t keptDraws = 0;     // shapes drawn from the shape cache
     uint64_t masks = 0;         // mask levels drawn into the stencil
     uint64_t layers = 0;        // blend layers composited
+    uint64_t directBlends = 0;  // blended drawings drawn straight in, without a layer
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -117,6 +118,11 @@ private:
     bool layerPath(const LayerStack* s, std::vector<LayerLevel>& out, bool& skip) const;
     bool syncLayers(const std::vector<LayerLevel>& path);
     bool unwind();
+    // Per drawing: the blend mode it is drawn straight in with (a group of
+    // its own at the stage, of one colour, in a mode GL blends exactly over
+    // the opaque stage), or 0.
+    void findDirectBlends(const std::vector<REdge*>& edges);
+    std::vector<int32_t> direct_;
     std::vector<MaskLevel> masks_;
     std::vector<LayerLevel> layers_;
     std::unordered_set<const RColor*> poppedMasks_;

@@ -6,7 +6,8 @@
 // inside a "layer" group; alpha and erase inside a layer over its own
 // background; a blended group of several children with a
 // colour transform; a blend inside a blend; a blended object under a mask;
-// and a blended object that moves every frame. The GPU frame tests draw it
+// single shapes blended straight in; and a blended object that moves every
+// frame. The GPU frame tests draw it
 // in cpu and gpu mode and compare the pictures.
 package {
 import tevix.display.BitmapData;
@@ -61,6 +62,15 @@ public class GpuBlends extends Sprite {
     cutter.x = 360;
     cutter.y = 180;
     addChild(cutter);
+
+    // Single shapes with a blend mode, over a bitmap and the gradient: the
+    // GPU draws these straight in where its blending is exact.
+    addChild(bitmapBox(0, 330, 420, 30, 6));
+    for (var d:int = 0; d < 6; d++) {
+      var one:Shape = gradientBox(10 + d * 68, 320, 56, 60);
+      one.blendMode = MODES[[0, 1, 2, 3, 7, 8][d]];
+      addChild(one);
+    }
 
     // Two overlapping siblings, multiply then difference, over the bare
     // stage: two groups, one blended after the other.
