@@ -667,7 +667,9 @@ bool GPURenderDevice::pushLayer()
     // What is pending goes where it was drawn, before a new layer's
     // framebuffer is made (and bound).
     flushSolid();
-    if (layers_.size() >= size_t(kMaxLayers) || !layerTarget(layers_.size()))
+    const int64_t bytes = int64_t(targetWidth_) * targetHeight_ * 4;
+    if (layers_.size() >= size_t(kMaxLayers) || int64_t(layers_.size() + 2) * bytes > kMaxLayerBytes ||
+        !layerTarget(layers_.size()))
         return false;
     OpenLayer l;
     l.target = layers_.size();

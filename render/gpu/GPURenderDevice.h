@@ -40,6 +40,9 @@ public:
     // stays free), and blend layers open at once at most.
     static constexpr int32_t kMaskBits = 7;
     static constexpr int32_t kMaxLayers = 8;
+    // Bytes the blend layers (and the read-back copy) of the target's size
+    // take at most together: a deeper nesting on a large target declines.
+    static constexpr int64_t kMaxLayerBytes = int64_t(256) << 20;
     // Pixels of the supersampled target at most.
     static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
     // Ramp textures kept across frames at most.
