@@ -386,4 +386,28 @@ TEST_F(GPUDeviceTest, LayersCompositeWithEveryBlendMode)
     }
 }
 
+// Layers nest as deep as the device keeps them and no deeper; one into
+// which nothing was drawn is composited as nothing.
+TEST_F(GPUDeviceTest, LayersNestToTheirLimit)
+{
+    GPURenderDevice d(gl_, nullptr);
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
+    for (int i = 0; i < GPURenderDevice::kMaxLayers; ++i)
+        ASSERT_TRUE(d.pushLayer()) << i;
+    EXPECT_FALSE(d.pushLayer());
+    EXPECT_EQ(d.layerDepth(), GPURenderDevice::kMaxLayers);
+    const int32_t readBacks = d.readBacks();
+    while (d.layerDepth() > 0)
+        ASSERT_TRUE(d.popLayer(3, nullptr));
+    EXPECT_EQ(d.readBacks(), readBacks);
+    EXPECT_FALSE(d.popLayer(1, nullptr));
+    ASSERT_TRUE(d.endFrame(window_));
+    std::vector<uint8_t> rgba(4);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+    gl_.ReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(rgba[0], 0x10);
+    EXPECT_EQ(rgba[1], 0x20);
+    EXPECT_EQ(rgba[2], 0x30);
+}
+
 } // namespace
