@@ -83,7 +83,25 @@ void MicrophoneLoopback::decode(const std::vector<uint8_t>& message, std::vector
 
 void MicrophoneLoopback::push(const std::vector<uint8_t>& message, uint32_t timestamp, int32_t nowMs) {
     std::lock_guard<std::mutex> g(lock_);
-    if (message.empty()) return; // silence: the queue runs out and the mix rests
+    if (message.empty()) {
+        // The sound stopped: what is queued plays out, and the next sound
+        // starts a new measurement.
+        estimator_.foldSlot();
+        if ((fifo_.size() - read_) / 2 > 0) buffering_ = false;
+        return;
+    }
+    if (message[0] != header_) {
+        // Another format: the stream starts again, buffering afresh.
+        if (header_ >= 0) {
+            fifo_.clear();
+            read_ = 0;
+            phase_ = 0;
+            last_ = 0;
+            buffering_ = true;
+            estimator_.resetSlot();
+        }
+        header_ = message[0];
+    }
     int32_t rate = 8000;
     decode(message, scratch_, rate);
     if (scratch_.empty()) return;

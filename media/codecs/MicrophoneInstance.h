@@ -41,6 +41,7 @@ private:
     bool buffering_ = true;
     double phase_ = 0;   // of the resampling, in input samples
     int16_t last_ = 0;   // the input sample before the next message's first
+    int32_t header_ = -1; // the format of the messages queued
     AudioDelayEstimator estimator_;
     struct NellyHandle* nelly_ = nullptr;
     void* speex_ = nullptr;

@@ -7,3 +7,5 @@ endforeach()
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/microphone)
 add_test(NAME content.microphone.MicSamples
          COMMAND sh -c "${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_wav.py ${dir}/tones.wav && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_samples.py $<TARGET_FILE:qel> ${dir}/MicSamples.swf ${dir}/tones.wav ${dir}/MicSamples.out")
+add_test(NAME content.microphone.MicLoopback
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loopback.py $<TARGET_FILE:qel> ${dir}/MicLoopback.swf ${dir}/MicLoopback.wav)
