@@ -137,8 +137,14 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
         }
         else if (a == "--mic") {
             const std::string* v = value("IN");
-            if (!v || !((v->rfind("tone:", 0) == 0 && v->size() > 5) || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
-                return fail("--mic takes tone:HZ or wav:FILE");
+            bool tone = false;
+            if (v && v->rfind("tone:", 0) == 0) {
+                char* end = nullptr;
+                const double hz = std::strtod(v->c_str() + 5, &end);
+                tone = v->size() > 5 && !*end && hz > 0 && hz <= 22050;
+            }
+            if (!v || !(tone || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
+                return fail("--mic takes tone:HZ (above 0, up to 22050) or wav:FILE");
             o.mic = *v;
         }
         else if (a == "--clock") {
