@@ -1,7 +1,7 @@
 #include "api/media/MicrophoneNatives.h"
 
 #include "api/display/ScriptText.h"
-#include "api/media/MicrophoneService.h"
+#include "avm1/MicrophoneService.h"
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -11,30 +11,11 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cmath>
-#include <mutex>
 #include <string>
 #include <vector>
 
 using namespace skarvel;
 
-namespace coreplayer {
-
-namespace {
-std::mutex serviceLock;
-MicrophoneService* installed = nullptr;
-} // namespace
-
-MicrophoneService* microphoneService() {
-    std::lock_guard<std::mutex> g(serviceLock);
-    return installed;
-}
-
-void setMicrophoneService(MicrophoneService* service) {
-    std::lock_guard<std::mutex> g(serviceLock);
-    installed = service;
-}
-
-} // namespace coreplayer
 
 namespace {
 
@@ -42,7 +23,9 @@ using coreplayer::microphoneService;
 using coreplayer::MicrophoneService;
 
 // The player whose code runs: its microphone instances are its own.
-const void* playerKey(MethodEnv* env) { return env->core(); }
+const void* playerKey(MethodEnv* env) {
+    return static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host;
+}
 
 int32_t clampedInt(double v) {
     if (!std::isfinite(v)) return 0;

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "api/media/MicrophoneService.h"
+#include "avm1/MicrophoneService.h"
 #include "media/codecs/AudioDelayEstimator.h"
 #include "media/codecs/Microphone.h"
 #include "player/SoundService.h"

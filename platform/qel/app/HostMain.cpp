@@ -16,7 +16,7 @@
 
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
-#include "api/media/MicrophoneService.h"
+#include "avm1/MicrophoneService.h"
 #include "api/media/StageTextNatives.h"
 #include "api/media/StageWebViewNatives.h"
 #include "api/media/TextInput.h"

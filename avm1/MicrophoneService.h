@@ -1,7 +1,8 @@
 #pragma once
-// What the Microphone script class needs of the capture devices, which sit
-// in the codec library above this one: the microphone instances implement
-// the interface and the host installs it. Without one no microphone exists.
+// What the Microphone classes (the script-VM class and the legacy one)
+// need of the capture devices, which sit in the codec library above: the
+// microphone instances implement the interface and the host installs it.
+// Without one no microphone exists.
 //
 // A handle names one microphone instance of one player: every
 // getMicrophone of the same device (the default one asked as such) gives the
