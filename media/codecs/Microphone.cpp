@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <speex/speex.h>
+#include <speex/speex_preprocess.h>
 
 #include "media/codecs/G711Concealer.h"
 #include "media/codecs/Nellymoser.h"
@@ -77,6 +78,7 @@ CoreMicrophone::~CoreMicrophone() {
     thread_.join(2000);
     if (nelly_) nellyDestroyEncoder(nelly_);
     if (speexEncoder_) speex_encoder_destroy(speexEncoder_);
+    if (speexPreprocess_) speex_preprocess_state_destroy(static_cast<SpeexPreprocessState*>(speexPreprocess_));
     if (speexBits_) {
         speex_bits_destroy(static_cast<SpeexBits*>(speexBits_));
         delete static_cast<SpeexBits*>(speexBits_);
@@ -418,6 +420,8 @@ void CoreMicrophone::encode(uint32_t streamTime) {
             if (have != wanted) {
                 speex_encoder_destroy(speexEncoder_);
                 speexEncoder_ = nullptr;
+                if (speexPreprocess_) speex_preprocess_state_destroy(static_cast<SpeexPreprocessState*>(speexPreprocess_));
+                speexPreprocess_ = nullptr;
             }
         }
         if (!speexEncoder_) {
@@ -430,6 +434,13 @@ void CoreMicrophone::encode(uint32_t streamTime) {
             speex_encoder_ctl(speexEncoder_, SPEEX_SET_VAD, &vad);
             speexFrame_ = frame;
             speexRate_ = sr;
+            if (auto* pre = speex_preprocess_state_init(frame, sr)) {
+                spx_int32_t on = 1, level = noiseSuppression_;
+                speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DENOISE, &on);
+                speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_DEREVERB, &on);
+                speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &level);
+                speexPreprocess_ = pre;
+            }
         }
         if (!speexBits_) {
             speexBits_ = new SpeexBits;
@@ -439,11 +450,17 @@ void CoreMicrophone::encode(uint32_t streamTime) {
         spx_int32_t q = quality_, vad = vad_ ? 1 : 0;
         speex_encoder_ctl(speexEncoder_, SPEEX_SET_QUALITY, &q);
         speex_encoder_ctl(speexEncoder_, SPEEX_SET_VAD, &vad);
+        auto* pre = static_cast<SpeexPreprocessState*>(speexPreprocess_);
+        if (pre) {
+            spx_int32_t level = noiseSuppression_;
+            speex_preprocess_ctl(pre, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &level);
+        }
         speex_bits_reset(bits);
         const int32_t frame = speexFrame_ > 0 ? speexFrame_ : 320;
         std::vector<int16_t> f(static_cast<size_t>(frame));
         for (int32_t at = 0; at + frame <= n; at += frame) {
             std::copy_n(buffer_.begin() + at, frame, f.begin());
+            if (pre && noiseSuppression_ < 0) speex_preprocess_run(pre, f.data());
             double meanSquare = 0;
             for (int16_t s : f) meanSquare += double(s) * s;
             meanSquare /= frame;

@@ -154,6 +154,7 @@ private:
     int16_t comfortNoise_[320] = {};
     void* speexBits_ = nullptr;
     void* speexEncoder_ = nullptr;
+    void* speexPreprocess_ = nullptr;
     int32_t speexRate_ = 0;
     int32_t speexFrame_ = 0;
     int32_t noiseSuppression_ = -30;
