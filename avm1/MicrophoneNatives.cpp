@@ -10,6 +10,7 @@
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 #include "player/CorePlayer.h"
+#include "player/SettingsManager.h"
 
 namespace coreplayer {
 
@@ -26,6 +27,18 @@ MicrophoneService* microphoneService() {
 void setMicrophoneService(MicrophoneService* service) {
     std::lock_guard<std::mutex> g(serviceLock);
     installed = service;
+}
+
+MicrophonePlayerSettings microphonePlayerSettings(const MovieHost* player) {
+    MicrophonePlayerSettings out;
+    auto* core = dynamic_cast<CorePlayer*>(const_cast<MovieHost*>(player));
+    SettingsManager* settings = core ? core->settings() : nullptr;
+    if (!settings) return out;
+    const SettingValue gain = settings->get(nullptr, "gain");
+    if (const double* g = std::get_if<double>(&gain)) out.gain = *g;
+    out.echoSuppression = settings->getBool("echosuppression");
+    out.defaultName = settings->getString("defaultmicrophone");
+    return out;
 }
 
 } // namespace coreplayer
@@ -53,7 +66,7 @@ MicrophoneData* microphoneData(ScriptAtom v) {
 }
 
 // The player's instances are its own, whichever script world asks.
-const void* playerKey(ScriptRuntime& rt) {
+const coreplayer::MovieHost* playerKey(ScriptRuntime& rt) {
     coreplayer::CorePlayer* p = rt.player ? rt.player->corePlayer() : nullptr;
     return p ? static_cast<const coreplayer::MovieHost*>(p) : nullptr;
 }
@@ -77,7 +90,7 @@ void dispatchMicrophone(NativeCall& c) {
     if (c.selector == Get) {
         if (!s) return;
         const int32_t index = c.argc() == 0 || c.arg(0).isUndefined() ? -1 : rounded(rt, c.arg(0));
-        const int32_t handle = s->getMicrophone(playerKey(rt), index);
+        const int32_t handle = s->getMicrophone(playerKey(rt), index, coreplayer::microphonePlayerSettings(playerKey(rt)));
         if (handle == 0) {
             c.result = ScriptAtom::null();
             return;

@@ -33,6 +33,19 @@ struct MicrophoneSettings {
     SoundXform soundTransform;
 };
 
+// The player's settings a new microphone takes: "gain", "echosuppression"
+// and "defaultmicrophone" (the name of the default device; empty: the
+// platform's default).
+struct MicrophonePlayerSettings {
+    double gain = 50;
+    bool echoSuppression = false;
+    std::string defaultName;
+};
+
+class MovieHost;
+// Read from the player's settings (the defaults without a player).
+MicrophonePlayerSettings microphonePlayerSettings(const MovieHost* player);
+
 class MicrophoneService {
 public:
     virtual ~MicrophoneService() = default;
@@ -40,7 +53,7 @@ public:
     virtual std::vector<std::string> names(const void* player) = 0;
     // The instance of a device index (-1: the default device); 0 when there
     // is no such microphone.
-    virtual int32_t getMicrophone(const void* player, int32_t index) = 0;
+    virtual int32_t getMicrophone(const void* player, int32_t index, const MicrophonePlayerSettings& settings) = 0;
     virtual bool settings(int32_t handle, MicrophoneSettings& out) = 0;
     virtual void setGain(int32_t handle, double gain) = 0;
     virtual void setRate(int32_t handle, int32_t kHz) = 0;

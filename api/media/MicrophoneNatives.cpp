@@ -23,7 +23,7 @@ using coreplayer::microphoneService;
 using coreplayer::MicrophoneService;
 
 // The player whose code runs: its microphone instances are its own.
-const void* playerKey(MethodEnv* env) {
+const coreplayer::MovieHost* playerKey(MethodEnv* env) {
     return static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host;
 }
 
@@ -50,7 +50,7 @@ ScriptObject* mic_names(MethodEnv* env) {
 
 int32_t mic_get(MethodEnv* env, int32_t index) {
     MicrophoneService* s = microphoneService();
-    return s ? s->getMicrophone(playerKey(env), index) : 0;
+    return s ? s->getMicrophone(playerKey(env), index, coreplayer::microphonePlayerSettings(playerKey(env))) : 0;
 }
 
 ScriptObject* mic_settings(MethodEnv* env, int32_t handle) {

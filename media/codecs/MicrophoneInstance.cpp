@@ -274,15 +274,24 @@ std::vector<std::string> MicrophoneInstances::names(const void*) {
     return out;
 }
 
-int32_t MicrophoneInstances::getMicrophone(const void* player, int32_t index) {
+int32_t MicrophoneInstances::getMicrophone(const void* player, int32_t index,
+                                          const coreplayer::MicrophonePlayerSettings& settings) {
     const bool asDefault = index == -1;
-    if (asDefault) index = devices_.defaultIndex();
+    if (asDefault) {
+        index = devices_.defaultIndex();
+        // A default named in the settings wins when such a device exists.
+        if (!settings.defaultName.empty())
+            for (int32_t i = 0; i < devices_.count(); ++i)
+                if (devices_.deviceName(i) == settings.defaultName) {
+                    index = i;
+                    break;
+                }
+    }
     for (auto& [handle, instance] : instances_)
         if (instance->player() == player && instance->device()->index() == index && instance->isDefault() == asDefault)
             return handle;
     if (index < 0 || index >= devices_.count()) return 0;
-    // The player's "gain" and "echosuppression" settings at their defaults.
-    CoreMicrophone* device = devices_.findOrCreateDevice(index, 50.0, false);
+    CoreMicrophone* device = devices_.findOrCreateDevice(index, settings.gain, settings.echoSuppression);
     const int32_t handle = nextHandle_++;
     instances_[handle] = std::make_unique<MicrophoneInstance>(handle, player, device, asDefault);
     return handle;

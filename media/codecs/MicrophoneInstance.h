@@ -90,7 +90,7 @@ public:
 
     bool isSupported() override { return true; }
     std::vector<std::string> names(const void* player) override;
-    int32_t getMicrophone(const void* player, int32_t index) override;
+    int32_t getMicrophone(const void* player, int32_t index, const coreplayer::MicrophonePlayerSettings& settings) override;
     bool settings(int32_t handle, coreplayer::MicrophoneSettings& out) override;
     void setGain(int32_t handle, double gain) override;
     void setRate(int32_t handle, int32_t kHz) override;

@@ -18,7 +18,7 @@ public:
     std::string calls;
     bool isSupported() override { return true; }
     std::vector<std::string> names(const void*) override { return std::vector<std::string>(size_t(devices), "iOSMicrophone"); }
-    int32_t getMicrophone(const void*, int32_t index) override {
+    int32_t getMicrophone(const void*, int32_t index, const coreplayer::MicrophonePlayerSettings&) override {
         asked.push_back(index);
         return index < devices ? 7 : 0;
     }
