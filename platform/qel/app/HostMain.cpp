@@ -415,6 +415,7 @@ int runHost(const qelhost::HostOptions& options) {
         // The microphone: a tone or a file's sound, fed at the clock's pace;
         // without --mic (or with a file that is no sound) there is none.
         HostMicrophones microphones;
+        microphones.setOutputOpen(audio.active());
         if (!options.mic.empty()) {
             std::string micError, micWarning;
             if (!microphones.configure(options.mic, micError, micWarning)) {

@@ -41,6 +41,10 @@ public:
     std::string deviceName(int32_t) override { return "iOSMicrophone"; }
     int32_t count() override { return kind_ == Kind::None ? 0 : 1; }
     std::unique_ptr<qelmedia::MicrophoneInput> makeInput(qelmedia::CoreMicrophone& device) override;
+    // Echo suppression halves the input while sound can come out: the host
+    // has an audio output (nothing else plays outside the mixer here).
+    bool outputIdle() override { return !outputOpen_.load(); }
+    void setOutputOpen(bool open) { outputOpen_ = open; }
 
     // Once a tick, on the main thread: the player clock's time. Open inputs
     // get the sound up to it. With a wait (the virtual clock), inputs still
@@ -64,6 +68,7 @@ private:
     std::condition_variable changed_;
     std::vector<HostMicrophoneInput*> inputs_;
     std::atomic<double> nowMs_{0};
+    std::atomic<bool> outputOpen_{false};
 };
 
 } // namespace qelapp
