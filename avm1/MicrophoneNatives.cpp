@@ -175,9 +175,12 @@ void installMicrophoneNatives(ScriptRuntime& rt) {
                    {"codec", Codec, SetCodec},
                    {"framesPerPacket", FramesPerPacket, SetFramesPerPacket},
                    {"encodeQuality", EncodeQuality, SetEncodeQuality}};
+    // The codec members came with SWF 10: older content installs without them.
+    const bool withCodecs = rt.contentVersion() >= 10;
     for (const auto& m : members)
-        proto->addProperty(rt.intern(m.name), native(m.getter), m.setter < 0 ? ScriptAtom::null() : native(m.setter),
-                           VarFlags::DontEnum);
+        if (withCodecs || m.getter < Codec)
+            proto->addProperty(rt.intern(m.name), native(m.getter),
+                               m.setter < 0 ? ScriptAtom::null() : native(m.setter), VarFlags::DontEnum);
 }
 
 } // namespace avm1

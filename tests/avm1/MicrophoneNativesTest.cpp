@@ -47,7 +47,7 @@ public:
 
 struct MicrophoneRow : avm1test::Natives {
     FakeMicrophones service;
-    MicrophoneRow() {
+    explicit MicrophoneRow(int version = 10) : Natives(version) {
         installMicrophoneNatives(rt);
         coreplayer::setMicrophoneService(&service);
     }
@@ -89,6 +89,15 @@ TEST(MicrophoneNatives, LookupsAndMembers) {
     f.rt.setMember(mic.object(), "framesPerPacket", f.num(3.5));
     f.rt.setMember(mic.object(), "encodeQuality", f.num(9));
     EXPECT_EQ(f.service.calls, "rate 12;silence 40 -1;silence 40 251;gain 75.000000;echo 0;codec SPEEX;fpp 4;quality 9;");
+}
+
+TEST(MicrophoneNatives, CodecMembersFromSwf10) {
+    MicrophoneRow f(9);
+    ScriptAtom mic = f.method(f.global("Microphone"), "get");
+    ASSERT_TRUE(mic.isObject());
+    EXPECT_EQ(f.show(f.member(mic, "rate")), "8");
+    EXPECT_EQ(f.show(f.member(mic, "codec")), "undefined");
+    EXPECT_EQ(f.show(f.member(mic, "encodeQuality")), "undefined");
 }
 
 } // namespace
