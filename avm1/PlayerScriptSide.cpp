@@ -10,6 +10,7 @@
 #include "avm1/FilterNatives.h"
 #include "avm1/MovieClipNatives.h"
 #include "avm1/SelectionNatives.h"
+#include "avm1/MicrophoneNatives.h"
 #include "avm1/SoundNatives.h"
 #include "avm1/StageNatives.h"
 #include "avm1/StyleSheetNatives.h"
@@ -101,6 +102,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installTextSnapshotNatives(rt);
     installVideoNatives(rt);
     installSoundNatives(rt);
+    installMicrophoneNatives(rt);
 }
 
 SObject* displayObjectNode(const ScriptObject* o) {

@@ -77,6 +77,10 @@ const char* hostUsageText() {
            "  --headless            never open a window\n"
            "  --audio OUT           where sound goes: none, wav:FILE (44100 Hz stereo 16-bit)\n"
            "                        or sdl (default: none headless, sdl with --window)\n"
+           "  --mic IN              a microphone that needs no device: tone:HZ (a sine at\n"
+           "                        a quarter of full scale) or wav:FILE (the file's sound,\n"
+           "                        mono at the capture rate, then silence); without it\n"
+           "                        there is no microphone\n"
            "  --alert-answer N      the button that answers alerts the input does not (0)\n"
            "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
            "                        (default) or the host to connect to\n"
@@ -130,6 +134,18 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
             if (!v || !(*v == "none" || *v == "sdl" || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
                 return fail("--audio takes none, wav:FILE or sdl");
             o.audio = *v;
+        }
+        else if (a == "--mic") {
+            const std::string* v = value("IN");
+            bool tone = false;
+            if (v && v->rfind("tone:", 0) == 0) {
+                char* end = nullptr;
+                const double hz = std::strtod(v->c_str() + 5, &end);
+                tone = v->size() > 5 && !*end && hz > 0 && hz <= 22050;
+            }
+            if (!v || !(tone || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
+                return fail("--mic takes tone:HZ (above 0, up to 22050) or wav:FILE");
+            o.mic = *v;
         }
         else if (a == "--clock") {
             const std::string* v = value("mode");

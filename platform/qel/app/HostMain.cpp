@@ -16,6 +16,7 @@
 
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
+#include "avm1/MicrophoneService.h"
 #include "api/media/StageTextNatives.h"
 #include "api/media/StageWebViewNatives.h"
 #include "api/media/TextInput.h"
@@ -37,6 +38,7 @@
 #include "platform/host/LogOutput.h"
 #include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
+#include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundMix.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/qel/app/AudioOutput.h"
@@ -44,6 +46,7 @@
 #include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/CTStandaloneViewController.h"
+#include "platform/qel/app/HostMicrophone.h"
 #include "platform/qel/app/HostWindow.h"
 #include "platform/qel/app/StagePicture.h"
 #include "platform/qel/app/StageView.h"
@@ -409,6 +412,31 @@ int runHost(const qelhost::HostOptions& options) {
                 player.setSoundMixer(nullptr);
             }
         } mixerRelease{player};
+        // The microphone: a tone or a file's sound, fed at the clock's pace;
+        // without --mic (or with a file that is no sound) there is none.
+        HostMicrophones microphones;
+        microphones.setOutputOpen(audio.active());
+        if (!options.mic.empty()) {
+            std::string micError, micWarning;
+            if (!microphones.configure(options.mic, micError, micWarning)) {
+                qelhost::consolePrint("qel: %s; no microphone\n", micError.c_str());
+                events.add("no microphone: " + micError);
+            } else if (!micWarning.empty()) {
+                qelhost::consolePrint("qel: %s\n", micWarning.c_str());
+                events.add("microphone: " + micWarning);
+            }
+        }
+        qelmedia::MicrophoneInstances microphoneInstances(microphones);
+        coreplayer::setMicrophoneService(&microphoneInstances);
+        struct MicrophoneRelease {
+            qelmedia::MicrophoneInstances& instances;
+            HostMicrophones& devices;
+            ~MicrophoneRelease() {
+                coreplayer::setMicrophoneService(nullptr);
+                instances.releaseAll();
+                devices.stopAll();
+            }
+        } microphoneRelease{microphoneInstances, microphones};
         applyNetworkSettings(player, config, logs);
         bool trace = options.trace;
         bool endTraced = false;
@@ -662,6 +690,7 @@ int runHost(const qelhost::HostOptions& options) {
         // after it moves the clock to the player's next frame time (on the
         // virtual clock at once, on the real clock by waiting), so every tick
         // of a playing movie plays one frame.
+        microphones.pump(clock.nowMs());
         player.enter([&] { player.doPlay(1); });
         auto nextTickMs = [&] {
             double now = clock.nowMs();
@@ -714,6 +743,9 @@ int runHost(const qelhost::HostOptions& options) {
                     audio.endIdle();
                 }
             }
+            // The microphone's sound up to the tick's time arrives, and on the
+            // virtual clock the capture threads take it before the tick runs.
+            microphones.pump(clock.nowMs(), isVirtual ? kIoWaitMs : 0);
             // The mix up to the tick's time goes out before anything of the
             // tick (input, posted work, the frame) can start a sound.
             player.enter(pumpAudio);

@@ -1,0 +1,186 @@
+// The legacy Microphone: Microphone.get(index) and Microphone.names, the
+// setters and the read-only members of one microphone.
+
+#include "avm1/MicrophoneNatives.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "avm1/MicrophoneService.h"
+#include "avm1/PlayerHost.h"
+#include "avm1/ScriptRuntime.h"
+#include "player/CorePlayer.h"
+#include "player/SettingsManager.h"
+
+namespace coreplayer {
+
+namespace {
+std::mutex serviceLock;
+MicrophoneService* installed = nullptr;
+} // namespace
+
+MicrophoneService* microphoneService() {
+    std::lock_guard<std::mutex> g(serviceLock);
+    return installed;
+}
+
+void setMicrophoneService(MicrophoneService* service) {
+    std::lock_guard<std::mutex> g(serviceLock);
+    installed = service;
+}
+
+MicrophonePlayerSettings microphonePlayerSettings(const MovieHost* player) {
+    MicrophonePlayerSettings out;
+    auto* core = dynamic_cast<CorePlayer*>(const_cast<MovieHost*>(player));
+    SettingsManager* settings = core ? core->settings() : nullptr;
+    if (!settings) return out;
+    const SettingValue gain = settings->get(nullptr, "gain");
+    if (const double* g = std::get_if<double>(&gain)) out.gain = *g;
+    out.echoSuppression = settings->getBool("echosuppression");
+    out.defaultName = settings->getString("defaultmicrophone");
+    return out;
+}
+
+} // namespace coreplayer
+
+namespace avm1 {
+
+namespace {
+
+enum {
+    SetSilenceLevel = 0, SetRate = 1, SetGain = 2, SetUseEchoSuppression = 3, SetCodec = 4, SetFramesPerPacket = 5,
+    SetEncodeQuality = 6, Index = 100, ActivityLevel = 101, Name = 102, SilenceLevel = 103, SilenceTimeout = 104,
+    Rate = 105, Gain = 106, UseEchoSuppression = 107, Muted = 108, Codec = 109, FramesPerPacket = 110,
+    EncodeQuality = 111, Get = 200, Names = 201, Ctor = 300,
+};
+
+struct MicrophoneData final : NativeData {
+    int32_t handle = 0;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+};
+
+MicrophoneData* microphoneData(ScriptAtom v) {
+    ScriptObject* o = v.object();
+    if (!o || o->kind() != ObjectKindMicrophone::Microphone) return nullptr;
+    return dynamic_cast<MicrophoneData*>(o->nativeData.get());
+}
+
+// The player's instances are its own, whichever script world asks.
+const coreplayer::MovieHost* playerKey(ScriptRuntime& rt) {
+    coreplayer::CorePlayer* p = rt.player ? rt.player->corePlayer() : nullptr;
+    return p ? static_cast<const coreplayer::MovieHost*>(p) : nullptr;
+}
+
+int32_t rounded(ScriptRuntime& rt, ScriptAtom v) {
+    const double d = rt.toNumber(v);
+    if (!std::isfinite(d)) return 0;
+    return static_cast<int32_t>(std::fmax(-2147483648.0, std::fmin(2147483647.0, std::round(d))));
+}
+
+void dispatchMicrophone(NativeCall& c) {
+    ScriptRuntime& rt = c.rt;
+    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
+    if (c.selector == Ctor) {
+        if (ScriptObject* self = c.thisValue.object()) {
+            self->setKind(ObjectKindMicrophone::Microphone);
+            self->nativeData = std::make_unique<MicrophoneData>();
+        }
+        return;
+    }
+    if (c.selector == Get) {
+        if (!s) return;
+        const int32_t index = c.argc() == 0 || c.arg(0).isUndefined() ? -1 : rounded(rt, c.arg(0));
+        const int32_t handle = s->getMicrophone(playerKey(rt), index, coreplayer::microphonePlayerSettings(playerKey(rt)));
+        if (handle == 0) {
+            c.result = ScriptAtom::null();
+            return;
+        }
+        ScriptAtom mic = rt.construct(rt.getMember(rt.global, "Microphone"), {});
+        if (MicrophoneData* d = microphoneData(mic)) {
+            d->handle = handle;
+            c.result = mic;
+        }
+        return;
+    }
+    if (c.selector == Names) {
+        ScriptObject* list = rt.newArray();
+        if (s)
+            for (const std::string& name : s->names(playerKey(rt))) list->pushElement(rt.string(name));
+        c.result = rt.objectValue(list);
+        return;
+    }
+    MicrophoneData* d = microphoneData(c.thisValue);
+    coreplayer::MicrophoneSettings m;
+    if (!s || !d || !s->settings(d->handle, m)) return;
+    const int32_t h = d->handle;
+    const bool needsArgument = c.selector < Index;
+    if (needsArgument && c.argc() < 1) return;
+    switch (c.selector) {
+    case SetSilenceLevel:
+        s->setSilenceLevel(h, rt.toNumber(c.arg(0)), c.argc() > 1 && !c.arg(1).isUndefined() ? rounded(rt, c.arg(1)) : -1);
+        break;
+    case SetRate: s->setRate(h, rounded(rt, c.arg(0))); break;
+    case SetGain: {
+        const double g = rt.toNumber(c.arg(0));
+        s->setGain(h, std::isnan(g) ? 0 : g);
+        break;
+    }
+    case SetUseEchoSuppression: s->setUseEchoSuppression(h, rt.toBoolean(c.arg(0))); break;
+    case SetCodec:
+        // An unknown codec keeps the old one (the script-VM class reports it by an event).
+        s->setCodec(h, rt.toUtf8(c.arg(0)));
+        break;
+    case SetFramesPerPacket: s->setFramesPerPacket(h, rounded(rt, c.arg(0))); break;
+    case SetEncodeQuality: s->setEncodeQuality(h, rounded(rt, c.arg(0))); break;
+    case Index: c.result = rt.integer(m.index); break;
+    case ActivityLevel: c.result = rt.integer(m.activityLevel); break;
+    case Name: c.result = rt.string(m.name); break;
+    case SilenceLevel: c.result = rt.number(m.silenceLevel); break;
+    case SilenceTimeout: c.result = rt.integer(m.silenceTimeout); break;
+    case Rate: c.result = rt.integer(m.rate); break;
+    case Gain: c.result = rt.number(m.gain); break;
+    case UseEchoSuppression: c.result = rt.integer(m.useEchoSuppression ? 1 : 0); break;
+    case Muted: c.result = ScriptAtom::boolean(false); break;
+    case Codec: c.result = rt.string(m.codec); break;
+    case FramesPerPacket: c.result = rt.integer(m.framesPerPacket); break;
+    case EncodeQuality: c.result = rt.integer(m.encodeQuality); break;
+    default: break;
+    }
+}
+
+} // namespace
+
+void installMicrophoneNatives(ScriptRuntime& rt) {
+    const NativeMethod methods[] = {{"setSilenceLevel", SetSilenceLevel},
+                                    {"setRate", SetRate},
+                                    {"setGain", SetGain},
+                                    {"setUseEchoSuppression", SetUseEchoSuppression}};
+    ScriptObject* ctor = nullptr;
+    ScriptObject* proto = installNativeClass(rt, kMicrophoneNatives, dispatchMicrophone, Ctor, "Microphone", methods, &ctor);
+    auto native = [&](int selector) { return rt.objectValue(rt.newNativeFunction(kMicrophoneNatives, selector)); };
+    rt.setMember(ctor, "get", native(Get), VarFlags::DontEnum);
+    ctor->addProperty(rt.intern("names"), native(Names), ScriptAtom::null(), VarFlags::DontEnum);
+    const struct {
+        const char* name;
+        int getter, setter;
+    } members[] = {{"index", Index, -1},
+                   {"activityLevel", ActivityLevel, -1},
+                   {"name", Name, -1},
+                   {"silenceLevel", SilenceLevel, -1},
+                   {"silenceTimeout", SilenceTimeout, -1},
+                   {"rate", Rate, -1},
+                   {"gain", Gain, -1},
+                   {"useEchoSuppression", UseEchoSuppression, -1},
+                   {"muted", Muted, -1},
+                   {"codec", Codec, SetCodec},
+                   {"framesPerPacket", FramesPerPacket, SetFramesPerPacket},
+                   {"encodeQuality", EncodeQuality, SetEncodeQuality}};
+    // The codec members came with SWF 10: older content installs without them.
+    const bool withCodecs = rt.contentVersion() >= 10;
+    for (const auto& m : members)
+        if (withCodecs || m.getter < Codec)
+            proto->addProperty(rt.intern(m.name), native(m.getter),
+                               m.setter < 0 ? ScriptAtom::null() : native(m.setter), VarFlags::DontEnum);
+}
+
+} // namespace avm1

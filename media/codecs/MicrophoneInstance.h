@@ -1,0 +1,122 @@
+#pragma once
+// The players' views of the microphone devices. A MicrophoneInstance binds
+// one player's script microphone to one device: it takes the device's
+// encoded messages for the movies that hear the microphone (loopback), and
+// keeps the activity and sample-data state that script reads once a tick.
+// MicrophoneInstances is the script class's service over all of them.
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "avm1/MicrophoneService.h"
+#include "media/codecs/AudioDelayEstimator.h"
+#include "media/codecs/Microphone.h"
+#include "player/SoundService.h"
+
+namespace qelmedia {
+
+// A movie's sound output playing a microphone: the device's messages are
+// decoded, made 44100 Hz stereo and held back by the delay the estimator
+// proposes, then mixed as one channel.
+class MicrophoneLoopback final : public coreplayer::ScriptSampleSource, public coreplayer::ScriptSoundListener {
+public:
+    MicrophoneLoopback();
+    ~MicrophoneLoopback() override;
+    // On the capture thread. An empty message: the sound stopped.
+    void push(const std::vector<uint8_t>& message, uint32_t timestamp, int32_t nowMs);
+    int32_t readMixFrames(int16_t* stereo, int32_t frames) override;
+    int32_t pullSamples(float* stereo, int32_t frames) override;
+    void soundComplete() override {}
+    // Frames waiting to be mixed.
+    size_t queuedFrames();
+
+private:
+    void decode(const std::vector<uint8_t>& message, std::vector<int16_t>& out, int32_t& rate);
+    std::mutex lock_;
+    std::vector<int16_t> fifo_; // stereo frames
+    size_t read_ = 0;
+    bool buffering_ = true;
+    double phase_ = 0;   // of the resampling, in input samples
+    int16_t last_ = 0;   // the input sample before the next message's first
+    int32_t header_ = -1; // the format of the messages queued
+    AudioDelayEstimator estimator_;
+    struct NellyHandle* nelly_ = nullptr;
+    void* speex_ = nullptr;
+    void* speexBits_ = nullptr;
+    std::vector<int16_t> scratch_;
+};
+
+class MicrophoneInstance final : public MicrophoneSink {
+public:
+    MicrophoneInstance(int32_t handle, const void* player, CoreMicrophone* device, bool isDefault);
+    ~MicrophoneInstance() override;
+    int32_t consumerCount() override;
+    bool wantsSampleData() override { return wantsSamples_.load(); }
+    void deliver(const std::vector<uint8_t>& message, uint32_t streamTime) override;
+    void activityChanged() override { activity_ = true; }
+
+    int32_t handle() const { return handle_; }
+    const void* player() const { return player_; }
+    CoreMicrophone* device() const { return device_; }
+    bool isDefault() const { return default_; }
+    void setWantsSamples(bool wants);
+    bool takeActivityChange() { return activity_.exchange(false); }
+    void addLoopback(int32_t movie);
+    void removeLoopback(int32_t movie);
+    coreplayer::SoundXform soundTransform();
+    void setSoundTransform(const coreplayer::SoundXform& x);
+
+private:
+    int32_t handle_;
+    const void* player_;
+    CoreMicrophone* device_;
+    bool default_;
+    std::atomic<bool> activity_{false};
+    std::atomic<bool> wantsSamples_{false};
+    std::mutex lock_;
+    std::vector<int32_t> movies_; // the movies that hear it
+    coreplayer::SoundXform xform_;
+    std::unique_ptr<MicrophoneLoopback> loopback_;
+    int32_t channel_ = 0;
+};
+
+class MicrophoneInstances final : public coreplayer::MicrophoneService {
+public:
+    explicit MicrophoneInstances(MicrophoneManager& devices) : devices_(devices) {}
+    ~MicrophoneInstances() override;
+
+    bool isSupported() override { return true; }
+    std::vector<std::string> names(const void* player) override;
+    int32_t getMicrophone(const void* player, int32_t index, const coreplayer::MicrophonePlayerSettings& settings) override;
+    bool settings(int32_t handle, coreplayer::MicrophoneSettings& out) override;
+    void setGain(int32_t handle, double gain) override;
+    void setRate(int32_t handle, int32_t kHz) override;
+    bool setCodec(int32_t handle, const std::string& codec) override;
+    void setFramesPerPacket(int32_t handle, int32_t n) override;
+    void setEncodeQuality(int32_t handle, int32_t q) override;
+    void setNoiseSuppressionLevel(int32_t handle, int32_t dB) override;
+    void setEnableVAD(int32_t handle, bool on) override;
+    void setSilenceLevel(int32_t handle, double level, int32_t timeoutMs) override;
+    void setUseEchoSuppression(int32_t handle, bool on) override;
+    void setSoundTransform(int32_t handle, const coreplayer::SoundXform& xform) override;
+    void setLoopBack(int32_t handle, int32_t movie, bool on) override;
+    void setWantsSampleData(int32_t handle, bool wants) override;
+    int32_t takeActivity(int32_t handle) override;
+    double takeSamples(int32_t handle, std::vector<float>& out) override;
+    void releasePlayer(const void* player) override;
+    // Every instance goes (before the devices do).
+    void releaseAll();
+
+private:
+    MicrophoneInstance* find(int32_t handle);
+    MicrophoneManager& devices_;
+    std::map<int32_t, std::unique_ptr<MicrophoneInstance>> instances_;
+    // The movie each loopback plays in, by player: the instance routed there.
+    std::map<std::pair<const void*, int32_t>, int32_t> loopbacks_;
+    int32_t nextHandle_ = 1;
+};
+
+} // namespace qelmedia

@@ -1,0 +1,23 @@
+#!/usr/bin/env python3
+"""Writes the microphone tests' WAV files: a 44.1 kHz mono 16-bit mix of
+tones below 3 kHz (so that resampling down to 8 kHz keeps all of it), and
+damaged copies of it."""
+import math, struct, sys, wave
+
+def tones(path, seconds=1.5, rate=44100):
+    frames = bytearray()
+    for i in range(int(seconds * rate)):
+        t = i / rate
+        v = 0.30 * math.sin(2 * math.pi * 330 * t) + 0.20 * math.sin(2 * math.pi * 1250 * t + 0.5) \
+            + 0.10 * math.sin(2 * math.pi * 2400 * t + 1.0)
+        # A rising envelope, so that misplaced samples cannot line up by chance.
+        v *= 0.5 + 0.5 * t / seconds
+        frames += struct.pack('<h', int(round(v * 32767)))
+    with wave.open(path, 'wb') as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+if __name__ == '__main__':
+    tones(sys.argv[1])

@@ -1,0 +1,14 @@
+# The microphone family's runs beside ffmpeg: the samples of a WAV file
+# through "sampleData", and the loopback heard in the mix (WAV output).
+find_package(Python3 COMPONENTS Interpreter)
+foreach(name MicSamples MicLoopback)
+  qel_content_extra_movie(microphone ${name})
+endforeach()
+set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/microphone)
+add_test(NAME content.microphone.MicSamples
+         COMMAND sh -c "${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_wav.py ${dir}/tones.wav && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_samples.py $<TARGET_FILE:qel> ${dir}/MicSamples.swf ${dir}/tones.wav ${dir}/MicSamples.out")
+add_test(NAME content.microphone.MicLoopback
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loopback.py $<TARGET_FILE:qel> ${dir}/MicLoopback.swf ${dir}/MicLoopback.wav)
+# A damaged file's message names it and what is wrong; a file cut short says what it uses.
+add_test(NAME content.microphone.WavMessages
+         COMMAND sh -c "$<TARGET_FILE:qel> --frames 2 --mic wav:${CMAKE_CURRENT_LIST_DIR}/damaged.wav ${dir}/NoMicrophone.swf 2>&1 >/dev/null | grep -q 'damaged.wav: its format chunk is cut short. no microphone' && $<TARGET_FILE:qel> --frames 2 --mic wav:${CMAKE_CURRENT_LIST_DIR}/truncated.wav ${dir}/NoMicrophone.swf 2>&1 >/dev/null | grep -q 'truncated.wav: the data chunk is cut short. its first 800 bytes are used' && ! $<TARGET_FILE:qel> --mic tone:x ${dir}/NoMicrophone.swf 2>/dev/null")
