@@ -21,8 +21,10 @@ protected:
     void SetUp() override { ensureTestHeap(); }
 };
 
-// True when another thread can take the section within the time.
-bool otherThreadCanLock(PlatformCriticalSection& cs, int waitMs = 200) {
+// True when another thread can take the section within the time. Every
+// caller expects it can, so the wait only bounds a failure: generous, for a
+// loaded machine where a new thread may wait long to be scheduled.
+bool otherThreadCanLock(PlatformCriticalSection& cs, int waitMs = 10000) {
     std::atomic<bool> got{false};
     std::thread t([&] {
         cs.lock();
