@@ -110,6 +110,8 @@ public:
     RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
     ~RtmfpRecvFlow() override { TimerList::cancel(remove_); }
     uint64_t flowId() const { return id_; }
+    // The session that carries the flow.
+    PeerSession& session() const { return session_; }
     const Bytes& signature() const { return signature_; }
     // The decoded signature.
     const FlowMetadata* metadata() const { return metadata_.get(); }
