@@ -855,6 +855,11 @@ public class NetConnection extends EventDispatcher {
             }
         }
         if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
+        // The server introduces peers to us at these addresses.
+        if (m_connected && m_protocol == "rtmfp" && m_id != 0) {
+            var addresses:String = rtmfpText(m_id, 4, 0);
+            sendCommand(0, "setPeerInfo", null, addresses == "" ? [] : addresses.split("\n"), true);
+        }
         if (info is Object && info != null) dispatchInfo(info);
         if (!m_connected && m_id != 0) {
             rtmpClose(m_id);

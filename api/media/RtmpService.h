@@ -58,7 +58,7 @@ public:
     // stream to us (stream id: the stream made for it, answered with
     // bindPeer), 'C' for a peer stream whose flows went.
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
-    // or of a peer stream.
+    // or of a peer stream; 4 the addresses to tell the server, one a line.
     virtual std::string peerText(int32_t, int, int32_t) { return std::string(); }
     // The stream id of a new stream that plays from the peer with this ID, 0
     // when there is none.

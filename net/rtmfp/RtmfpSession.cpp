@@ -1,5 +1,6 @@
 #include "net/rtmfp/RtmfpSession.h"
 
+#include "net/NetworkInfo.h"
 #include "net/rtmfp/base/ByteBuffer.h"
 
 #include <arpa/inet.h>
@@ -344,6 +345,8 @@ void RtmfpSession::send(const RtmpMessageRecord& message) {
 std::string RtmfpSession::text(int what, int32_t streamId) {
     if (what == 0 && streamId == 0)
         return crypto_->peerIdText();
+    if (what == 4)
+        return peerInfoAddresses();
     std::string out;
     syncCall([&] {
         PeerSession* s = nullptr;
@@ -376,6 +379,40 @@ std::string RtmfpSession::text(int what, int32_t streamId) {
                 out = hex(nonce, n);
         }
     });
+    return out;
+}
+
+std::string RtmfpSession::peerInfoAddresses() {
+    uint16_t ports[2] = {0, 0};
+    if (!syncCall([&] {
+            ports[0] = ipv4_.isOpen() ? ipv4_.localPort() : 0;
+            ports[1] = ipv6_.isOpen() ? ipv6_.localPort() : 0;
+        }))
+        return std::string();
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<LocalInterfaceAddress> found;
+        if (!ports[i] || !localInterfaceAddresses(i == 0 ? kFamilyIPv4 : kFamilyIPv6, ports[i], found))
+            continue;
+        for (const LocalInterfaceAddress& a : found) {
+            EndpointAddress e;
+            if (!e.setFromSockaddr(&a.socketAddress))
+                continue;
+            const uint8_t* b = e.addressBytes();
+            // Loopback and link-local addresses reach no peer.
+            if (e.family() == AF_INET && ((b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1) ||
+                                          (b[0] == 169 && b[1] == 254)))
+                continue;
+            if (e.family() == AF_INET6) {
+                static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+                if (std::memcmp(b, loopback, 16) == 0 || (b[0] == 0xfe && (b[1] & 0xc0) == 0x80))
+                    continue;
+            }
+            if (!out.empty())
+                out += '\n';
+            out += e.toText();
+        }
+    }
     return out;
 }
 

@@ -48,7 +48,8 @@ public:
     // RtmpService::State; appends what arrived since the last poll.
     int poll(std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes, std::string& reason);
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce: of the connection (stream
-    // 0) or of a peer stream; "" when there is none yet.
+    // 0) or of a peer stream; "" when there is none yet. 4: the addresses
+    // the server is told ("setPeerInfo"), one a line.
     std::string text(int what, int32_t streamId);
     // A stream that plays from the peer with this ID (64 hexadecimal
     // digits); 0 for an ID of another form.
@@ -87,6 +88,7 @@ private:
     void onFlowClosed(rtmfp::RtmfpRecvFlow* flow, bool sessionGone) override;
     void onSendFlowFailed(rtmfp::RtmfpSendFlow* flow, uint64_t exceptionCode) override;
 
+    std::string peerInfoAddresses();
     void run();
     void post(std::function<void()> job);
     // Runs `job` on the network thread and waits for it; false when the

@@ -10,6 +10,7 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    "_error" with NetConnection.Connect.Rejected), then the
                    keepalive control
   setPeerInfo      the addresses are kept (no answer)
+  peerInfo         "ok" when the addresses of setPeerInfo are usable
   register name    the caller's peer ID is kept under the name; true
   lookup name      the peer ID kept under the name, or null
   myPeerID         the peer ID this server computed for the caller
@@ -86,6 +87,7 @@ class Rendezvous(rp.Peer):
     def on_session(self, sid, s):
         s["peer_id"] = hashlib.sha256(s["cert"]).digest()
         s["addresses"] = []
+        s["peer_info_seen"] = False
 
     def session_of_peer(self, peer_id):
         for sid, s in self.sessions.items():
@@ -227,6 +229,12 @@ class Rendezvous(rp.Peer):
             self.write(sid, s, flow, stream_id, bytes([4]) + bytes(4) + b"\x00\x29" + struct.pack(">II", 1000, 600000))
         elif name == "setPeerInfo":
             s["addresses"] = [a for a in args if isinstance(a, str)]
+            s["peer_info_seen"] = True
+            print("setPeerInfo: " + " ".join(s["addresses"]), file=sys.stderr, flush=True)
+            if txn != 0 or len(args) != sum(isinstance(a, str) for a in args):
+                rp.fault("setPeerInfo with a transaction or values that are not texts")
+        elif name == "peerInfo":
+            result(self.check_peer_info(s))
         elif name == "register":
             self.names[arg] = s["peer_id"].hex()
             result(True)
@@ -246,6 +254,26 @@ class Rendezvous(rp.Peer):
         else:
             self.answer(sid, s, flow, stream_id, ["_error", txn, None, {
                 "level": "error", "code": "NetConnection.Call.Failed"}])
+
+    @staticmethod
+    def check_peer_info(s):
+        """Whether the addresses of setPeerInfo are usable: "a.b.c.d:port" or
+        "[v6]:port", no loopback or link-local one, the IPv4 ones on the port
+        this server sees the client at."""
+        if "addresses" not in s or s.get("peer_info_seen") is False:
+            return "no setPeerInfo"
+        for a in s["addresses"]:
+            if a.startswith("["):
+                host, _, port = a[1:].partition("]:")
+                bad = host == "::1" or host.lower().startswith("fe8")
+            else:
+                host, _, port = a.rpartition(":")
+                bad = host.startswith("127.") or host.startswith("169.254.")
+                if port != str(s["addr"][1]):
+                    return "%s is not on our port %d" % (a, s["addr"][1])
+            if bad or not port.isdigit():
+                return "unusable address " + a
+        return "ok"
 
     def hostile(self, s):
         to = s["addr"]

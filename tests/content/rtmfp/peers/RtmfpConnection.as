@@ -68,6 +68,7 @@ public class RtmfpConnection extends Sprite {
         trace("  unconnected peer streams: " + nc.unconnectedPeerStreams.length);
         call("myPeerID", null, function(id:*):void {
           trace("  the server knows us by our nearID: " + (id == nc.nearID));
+          call("peerInfo", null, function(r:*):void { trace("  the addresses we told the server: " + r); });
           call("echo", "round trip", function(r:*):void {
             trace("  echo: " + r);
             var big:String = "";
