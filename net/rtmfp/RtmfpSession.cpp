@@ -1,6 +1,7 @@
 #include "net/rtmfp/RtmfpSession.h"
 
 #include "net/NetworkInfo.h"
+#include "net/rtmp/FlvMessage.h"
 #include "net/rtmfp/base/ByteBuffer.h"
 
 #include <arpa/inet.h>
@@ -20,23 +21,6 @@ uint64_t steadyMs() {
     return uint64_t(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-}
-
-// The slot of a message type: 0 audio, 1 video, 2 data and commands, 3 the rest.
-int kindOf(uint8_t type) {
-    switch (type) {
-    case 8:
-        return 0;
-    case 9:
-        return 1;
-    case 15:
-    case 17:
-    case 18:
-    case 20:
-        return 2;
-    default:
-        return 3;
-    }
 }
 
 uint32_t be32(const uint8_t* p) {
@@ -77,17 +61,12 @@ RtmfpSession::RtmfpSession() : jobPipe_(false), stopPipe_(false) {
     crypto_ = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
 }
 
+// The network thread closes the sessions (for at most a second) and ends.
 RtmfpSession::~RtmfpSession() {
-    bool wasRunning;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        wasRunning = running_;
-    }
     if (thread_.joinable()) {
         stopPipe_.signal();
         thread_.join();
     }
-    (void)wasRunning;
 }
 
 std::string RtmfpSession::hex(const uint8_t* bytes, size_t length) {
@@ -189,8 +168,6 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
 }
 
 void RtmfpSession::run() {
-    uint8_t buffer[5000];
-    (void)buffer;
     uint64_t stopDeadline = 0;
     for (;;) {
         int32_t wait = instance_->timeUntilNextTimer();
@@ -490,12 +467,6 @@ void RtmfpSession::closeStream(int32_t streamId) {
     });
 }
 
-size_t RtmfpSession::sessionCount() {
-    size_t n = 0;
-    syncCall([&] { n = instance_->sessionCount(); });
-    return n;
-}
-
 PeerSession* RtmfpSession::sessionOf(const Stream* stream) const {
     if (stream->lastIncoming)
         return &stream->lastIncoming->session();
@@ -568,7 +539,7 @@ RtmfpSendFlow* RtmfpSession::flowFor(Stream* stream, int kind, uint32_t streamId
 }
 
 bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message) {
-    RtmfpSendFlow* flow = flowFor(stream, kindOf(message.type), message.streamId);
+    RtmfpSendFlow* flow = flowFor(stream, FlvMessage::mediaKindOf(message.type), message.streamId);
     if (!flow)
         return false;
     std::string bytes;
@@ -748,7 +719,6 @@ void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
     if (id == 0) {
         if (flow == serverControlFlow_.get())
             serverControlFlow_ = Ref<RtmfpRecvFlow>();
-        (void)sessionGone;
         return;
     }
     auto it = streams_.find(id);

@@ -59,9 +59,6 @@ public:
     void bindPeer(int32_t streamId, bool accept);
     void closeStream(int32_t streamId);
 
-    // For tests: the number of sessions the instance holds.
-    size_t sessionCount();
-
 private:
     struct Stream {
         int32_t id = 0;

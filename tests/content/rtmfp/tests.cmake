@@ -29,8 +29,10 @@ function(qel_rtmfp_test test)
 endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
-foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber)
+foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
+# Three instances: one publisher, two subscribers of the same movie.
+qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubscriber)

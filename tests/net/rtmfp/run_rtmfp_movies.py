@@ -29,8 +29,9 @@ def main():
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
     runs = []
     try:
-        for movie, _ in pairs:
-            copy = os.path.join(out, os.path.basename(movie))
+        for n, (movie, _) in enumerate(pairs):
+            # A movie may run more than once: each run has a copy of its own.
+            copy = os.path.join(out, "%d-%s" % (n, os.path.basename(movie)))
             shutil.copyfile(movie, copy)
             runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "40", "--end-on-trace",
                                           "done", copy], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
