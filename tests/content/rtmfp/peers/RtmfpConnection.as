@@ -22,7 +22,7 @@ public class RtmfpConnection extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       port = String(l.data);
-      steps = [connected, rejected, serverless];
+      steps = [connected, amf3Calls, rejected, serverless];
       nextStep();
     });
     l.load(new URLRequest("rtmfp-port.txt"));
@@ -39,9 +39,9 @@ public class RtmfpConnection extends Sprite {
     t.start();
   }
 
-  private function open(uri:String, onStatus:Function):NetConnection {
+  private function open(uri:String, onStatus:Function, encoding:uint = 0):NetConnection {
     var c:NetConnection = new NetConnection();
-    c.objectEncoding = 0;
+    c.objectEncoding = encoding;
     c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("  status " + e.info.code + " " + e.info.level + " connected " + c.connected);
       onStatus(e.info.code);
@@ -94,6 +94,20 @@ public class RtmfpConnection extends Sprite {
         later(nextStep);
       }
     });
+  }
+
+  private function amf3Calls():void {
+    trace("object encoding 3:");
+    nc = open("rtmfp://127.0.0.1:" + port + "/app", function(code:String):void {
+      if (code == "NetConnection.Connect.Success") {
+        call("echo", "three", function(r:*):void {
+          trace("  echo: " + r);
+          later(function():void { nc.close(); });
+        });
+      } else if (code == "NetConnection.Connect.Closed") {
+        later(nextStep);
+      }
+    }, 3);
   }
 
   private function rejected():void {
