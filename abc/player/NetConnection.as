@@ -179,7 +179,7 @@ public class NetConnection extends EventDispatcher {
     }
     // A message on one of this connection's streams.
     player_internal function sendStreamMessage(streamId:int, type:int, payload:ByteArray):void {
-        if (m_id != 0) rtmpSend(m_id, type, streamId, getTimer(), payload);
+        if (m_id != 0 && streamId != 0) rtmpSend(m_id, type, streamId, getTimer(), payload);
     }
 
     // A peer opened a stream to us: a stream is made for it, or, past

@@ -91,7 +91,6 @@ public class NetStream extends EventDispatcher {
                 m_directPublisher = true;
             } else if (connection.isRtmfp && peerID != "connectToTMS") {
                 m_streamId = connection.openPeerStream(peerID);
-                if (m_streamId == 0) PlayerGlue.throwError(ArgumentError, 2004);
                 m_peer = true;
                 m_farID = peerID.toLowerCase();
                 connection.bindStream(this, m_streamId);
@@ -139,7 +138,7 @@ public class NetStream extends EventDispatcher {
     private function sendStatusCommand(level:String, code:String, description:String = null):void {
         var info:Object = {level: level, code: code};
         if (description != null) info.description = description;
-        m_connection.sendCommand(m_streamId, "onStatus", null, [info], true);
+        if (m_streamId != 0) m_connection.sendCommand(m_streamId, "onStatus", null, [info], true);
     }
 
     private function localStatus(level:String, code:String, description:String = null):void {
@@ -391,7 +390,7 @@ public class NetStream extends EventDispatcher {
             m_generation++;
             clearInfo();
             m_playing = true;
-            m_connection.sendCommand(m_streamId, "play", null, args, true);
+            if (m_streamId != 0) m_connection.sendCommand(m_streamId, "play", null, args, true);
             return;
         }
         if (!m_local) {

@@ -32,7 +32,7 @@ skarvel::String* net_rtmpResolve(skarvel::MethodEnv* env, skarvel::String* uri);
 // RTMFP: 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection
 // (stream 0) or of one of its peer streams; "" when there is none.
 skarvel::String* net_rtmfpText(skarvel::MethodEnv* env, int32_t id, int32_t what, int32_t streamId);
-// The id of a new stream that plays from the peer `farId`, 0 when that is no peer ID.
+// The id of a new stream that plays from the peer `farId`, 0 without a connection.
 int32_t net_rtmfpPeerStream(skarvel::MethodEnv* env, int32_t id, skarvel::String* farId);
 // Answers a peer that opened a stream to us: the stream takes it, or it is refused.
 void net_rtmfpBindPeer(skarvel::MethodEnv* env, int32_t id, int32_t streamId, bool accept);

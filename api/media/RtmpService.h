@@ -60,8 +60,8 @@ public:
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
     // or of a peer stream; 4 the addresses to tell the server, one a line.
     virtual std::string peerText(int32_t, int, int32_t) { return std::string(); }
-    // The stream id of a new stream that plays from the peer with this ID, 0
-    // when there is none.
+    // The stream id of a new stream that plays from the peer with this ID
+    // (one that is no peer ID reaches nobody), 0 without a connection.
     virtual int32_t openPeerStream(int32_t, const std::string&) { return 0; }
     virtual void bindPeer(int32_t, int32_t, bool) {}
     virtual void closeStream(int32_t, int32_t) {}

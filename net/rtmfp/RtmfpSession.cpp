@@ -29,24 +29,6 @@ uint32_t be32(const uint8_t* p) {
 
 uint32_t clampKeepalive(uint32_t ms) { return ms < 5000 ? 5000 : ms > 300000 ? 300000 : ms; }
 
-bool fromHex(const std::string& text, Bytes& out) {
-    if (text.size() != 64)
-        return false;
-    out.clear();
-    for (size_t i = 0; i < 64; i += 2) {
-        auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                                       : -1;
-        };
-        int hi = digit(text[i]), lo = digit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out.push_back(uint8_t(hi * 16 + lo));
-    }
-    return true;
-}
-
 Bytes epdOfPeer(const Bytes& peerId) {
     PeerIdentity peer;
     ByteBuffer b;
@@ -70,13 +52,10 @@ RtmfpSession::~RtmfpSession() {
 }
 
 std::string RtmfpSession::hex(const uint8_t* bytes, size_t length) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
+    ByteBuffer b;
+    if (!b.appendHex(bytes, uint32_t(length)))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(b.data()), b.length());
 }
 
 Bytes RtmfpSession::signature(uint32_t streamId) {
@@ -394,9 +373,12 @@ std::string RtmfpSession::peerInfoAddresses() {
 }
 
 int32_t RtmfpSession::openPeerStream(const std::string& farId) {
+    // A peer ID is 32 bytes; a stream made with any other text reaches no
+    // peer, and what it sends is dropped.
+    PeerIdentity far;
     Bytes peerId;
-    if (!fromHex(farId, peerId))
-        return 0;
+    if (farId.size() == 64 && far.setFromPeerIdText(farId))
+        peerId = far.peerIdBytes();
     int32_t id;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -410,7 +392,7 @@ int32_t RtmfpSession::openPeerStream(const std::string& farId) {
         s.peer = true;
         s.farPeerId = peerId;
         // The far peer's session starts now, through the server.
-        if (!instance_->findSession(epdOfPeer(peerId)) && server_ && server_->state() == PeerSession::kOpen) {
+        if (!peerId.empty() && !instance_->findSession(epdOfPeer(peerId)) && server_ && server_->state() == PeerSession::kOpen) {
             const EndpointAddress* via = &server_->farAddress();
             instance_->openSession(epdOfPeer(peerId), {via});
         }
@@ -497,7 +479,7 @@ void RtmfpSession::sendOnNetworkThread(RtmpMessageRecord message) {
         return;
     }
     Stream& s = streams_[int32_t(message.streamId)];
-    if (s.closed)
+    if (s.closed || (s.peer && s.farPeerId.empty() && s.incoming.empty()))
         return;
     s.waiting.push_back(std::move(message));
     flushWaiting();

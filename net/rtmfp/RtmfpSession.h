@@ -52,7 +52,7 @@ public:
     // the server is told ("setPeerInfo"), one a line.
     std::string text(int what, int32_t streamId);
     // A stream that plays from the peer with this ID (64 hexadecimal
-    // digits); 0 for an ID of another form.
+    // digits); 0 once the connection is gone.
     int32_t openPeerStream(const std::string& farId);
     // The answer to a 'N' notice: the stream takes the peer's flow, or the
     // flow is refused.

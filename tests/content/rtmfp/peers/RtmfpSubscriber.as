@@ -54,6 +54,11 @@ public class RtmfpSubscriber extends Sprite {
     nc.call("lookup", new Responder(function(id:*):void {
       if (id == null) { later(100, lookup); return; }
       farID = id;
+      // A stream to a text that is no peer ID reaches nobody.
+      var nobody:NetStream = new NetStream(nc, "not a peer id");
+      nobody.play("cam");
+      nobody.send("greet", "lost", 0, {n: 0});
+      trace("a stream to a malformed peer ID: farID '" + nobody.farID + "'");
       first = play();
     }), "pub");
   }
