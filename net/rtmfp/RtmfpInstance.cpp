@@ -627,6 +627,14 @@ void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
     s->armRetransmit();
 }
 
+void PeerSession::setKeepaliveInterval(uint32_t ms) {
+    keepaliveMs_ = ms;
+    // A shorter interval counts from the last send now, not from the next
+    // check of the old one.
+    if (keepaliveTimer_)
+        TimerList::setFireTime(keepaliveTimer_, lastSendTime_ + ms);
+}
+
 bool PeerSession::ping(const uint8_t* body, size_t length) {
     return state_ == kOpen && sendChunk(chunk::kPing, body, length);
 }

@@ -85,7 +85,7 @@ public:
     // metadata, at most 512 bytes), answering `answering` when given.
     RtmfpSendFlow* openFlow(const Bytes& signature, uint32_t priority = 3, RtmfpRecvFlow* answering = nullptr);
     // This session's keepalive interval and retransmission give-up time.
-    void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms; }
+    void setKeepaliveInterval(uint32_t ms);
     void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms; }
     uint32_t cwnd() const { return cwnd_; }
     uint32_t erto() const { return erto_; }

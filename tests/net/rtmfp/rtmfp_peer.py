@@ -284,6 +284,7 @@ class Peer:
             fault("session packet in mode %d" % (flags & 3))
         for t, v in chunks:
             if t == 0x01:
+                s["pings"] = s.get("pings", 0) + 1
                 body = v
                 if v == b"report":
                     body = b"report:" + ("; ".join(faults) or "ok").encode()

@@ -14,6 +14,7 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   register name    the caller's peer ID is kept under the name; true
   lookup name      the peer ID kept under the name, or null
   myPeerID         the peer ID this server computed for the caller
+  pingCount        the pings of the caller since the last pingCount
   echo value       the value
   hostile          sends the caller short, garbled and wrongly keyed
                    datagrams and chunks for flows it never opened; then true
@@ -242,6 +243,9 @@ class Rendezvous(rp.Peer):
             result(self.names.get(arg))
         elif name == "myPeerID":
             result(s["peer_id"].hex())
+        elif name == "pingCount":
+            result(float(s.get("pings", 0)))
+            s["pings"] = 0
         elif name == "echo":
             result(arg)
         elif name == "report":

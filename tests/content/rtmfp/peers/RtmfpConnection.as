@@ -82,7 +82,7 @@ public class RtmfpConnection extends Sprite {
                     trace("  echo after them: " + r + ", connected " + nc.connected);
                     call("report", null, function(r:*):void {
                       trace("  the server's verdict on our wire forms: " + r);
-                      nc.call("closeMe", null);
+                      keepalive();
                     });
                   });
                 });
@@ -108,6 +108,21 @@ public class RtmfpConnection extends Sprite {
         later(nextStep);
       }
     }, 3);
+  }
+
+  // The server asked for keepalives after 1 s of silence, which the
+  // connection raises to its floor of 5 s: 7 s of silence bring one ping.
+  private function keepalive():void {
+    call("pingCount", null, function(r:*):void {
+      var t:Timer = new Timer(7000, 1);
+      t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+        call("pingCount", null, function(n:*):void {
+          trace("  keepalive pings in 7 s of silence: " + (n >= 1 && n <= 2 ? "one" : n));
+          nc.call("closeMe", null);
+        });
+      });
+      t.start();
+    });
   }
 
   private function rejected():void {
