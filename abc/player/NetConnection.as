@@ -49,6 +49,8 @@ internal native function rtmfpPeerStream(id:int, farId:String):int;
 internal native function rtmfpBindPeer(id:int, streamId:int, accept:Boolean):void;
 [native("net_rtmfpCloseStream")]
 internal native function rtmfpCloseStream(id:int, streamId:int):void;
+[native("net_rtmfpReliability")]
+internal native function rtmfpReliability(id:int, streamId:int, bits:int):void;
 
 public class NetConnection extends EventDispatcher {
     private static var s_defaultObjectEncoding:uint = 3;
@@ -165,6 +167,10 @@ public class NetConnection extends EventDispatcher {
     }
     player_internal function openPeerStream(farId:String):int { return m_id != 0 ? rtmfpPeerStream(m_id, farId) : 0; }
     player_internal function closePeerStream(streamId:int):void { if (m_id != 0) rtmfpCloseStream(m_id, streamId); }
+    // Bits 1 audio, 2 video, 4 data: what the stream sends fully reliably.
+    player_internal function setStreamReliability(streamId:int, bits:int):void {
+        if (m_protocol == "rtmfp" && m_id != 0 && streamId != 0) rtmfpReliability(m_id, streamId, bits);
+    }
     player_internal function takeIncomingPeer():Array {
         var r:Array = m_incoming;
         m_incoming = null;

@@ -283,6 +283,7 @@ public class NetStream extends EventDispatcher {
         m_streamId = int(id);
         if (m_streamId <= 0 || !m_valid) return;
         m_connection.bindStream(this, m_streamId);
+        if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
         if (m_pendingPlay != null) {
             var play:Array = m_pendingPlay;
             m_pendingPlay = null;
@@ -698,11 +699,16 @@ public class NetStream extends EventDispatcher {
     }
 
     public function get audioReliable():Boolean { valid(); return m_audioReliable; }
-    public function set audioReliable(value:Boolean):void { valid(); m_audioReliable = value; }
+    public function set audioReliable(value:Boolean):void { valid(); m_audioReliable = value; reliabilityChanged(); }
     public function get videoReliable():Boolean { valid(); return m_videoReliable; }
-    public function set videoReliable(value:Boolean):void { valid(); m_videoReliable = value; }
+    public function set videoReliable(value:Boolean):void { valid(); m_videoReliable = value; reliabilityChanged(); }
     public function get dataReliable():Boolean { valid(); return m_dataReliable; }
-    public function set dataReliable(value:Boolean):void { valid(); m_dataReliable = value; }
+    public function set dataReliable(value:Boolean):void { valid(); m_dataReliable = value; reliabilityChanged(); }
+    private function reliabilityChanged():void {
+        if (m_connection != null)
+            m_connection.setStreamReliability(m_streamId, (m_audioReliable ? 1 : 0) | (m_videoReliable ? 2 : 0) |
+                                                          (m_dataReliable ? 4 : 0));
+    }
 
     // Sample access is for peer-to-peer publishing, which this player has
     // no session for.

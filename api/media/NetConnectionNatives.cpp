@@ -244,3 +244,8 @@ void net_rtmfpCloseStream(MethodEnv*, int32_t id, int32_t streamId) {
     if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
         service->closeStream(id, streamId);
 }
+
+void net_rtmfpReliability(MethodEnv*, int32_t id, int32_t streamId, int32_t bits) {
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->setReliability(id, streamId, bits);
+}

@@ -54,6 +54,8 @@ public:
     ~RtmfpSendFlow() override;
 
     uint32_t flowId() const { return id_; }
+    // The session that carries the flow.
+    PeerSession& session() const { return session_; }
     bool isOpen() const { return open_; }
     // Queues one message; 0 when closed or the session is not open.
     bool write(const uint8_t* data, size_t length, const MessageOptions* limits = nullptr);

@@ -423,6 +423,21 @@ void RtmfpSession::bindPeer(int32_t streamId, bool accept) {
     });
 }
 
+void RtmfpSession::setReliability(int32_t streamId, int bits) {
+    post([this, streamId, bits] {
+        auto it = streams_.find(streamId);
+        if (it == streams_.end()) {
+            if (streamId <= 0 || streamId >= kFirstPeerStreamId)
+                return;
+            it = streams_.emplace(streamId, Stream()).first; // a server's stream
+            it->second.id = streamId;
+        }
+        it->second.audioReliable = bits & 1;
+        it->second.videoReliable = bits & 2;
+        it->second.dataReliable = bits & 4;
+    });
+}
+
 void RtmfpSession::closeStream(int32_t streamId) {
     post([this, streamId] {
         auto it = streams_.find(streamId);
@@ -521,16 +536,40 @@ RtmfpSendFlow* RtmfpSession::flowFor(Stream* stream, int kind, uint32_t streamId
 }
 
 bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message) {
-    RtmfpSendFlow* flow = flowFor(stream, FlvMessage::mediaKindOf(message.type), message.streamId);
+    int kind = FlvMessage::mediaKindOf(message.type);
+    RtmfpSendFlow* flow = flowFor(stream, kind, message.streamId);
     if (!flow)
         return false;
+    if (!stream && message.streamId != 0)
+        stream = &streams_[int32_t(message.streamId)];
+    // Partly reliable kinds leave within their lifetime and are never sent
+    // again: speech and other audio codecs that tolerate loss, unless the
+    // stream asks for audio in full; Sorenson and H.264 video, and data, when
+    // the stream lets them go.
+    uint8_t first = message.payload.empty() ? 0 : uint8_t(message.payload[0]);
+    bool partial = false;
+    if (kind == 0) {
+        int codec = first >> 4;
+        partial = (codec >= 4 && codec <= 8) || codec == 11 ? !stream || !stream->audioReliable : false;
+    } else if (kind == 1) {
+        int codec = first & 15;
+        partial = (codec == 7 || codec == 2) && stream && !stream->videoReliable;
+    } else {
+        partial = stream && !stream->dataReliable;
+    }
+    MessageOptions limits;
+    if (partial) {
+        uint32_t erto = flow->session().erto();
+        limits.startWithin = int32_t(erto > 1000 ? erto : 1000);
+        limits.finishWithin = -1;
+    }
     std::string bytes;
     bytes.reserve(5 + message.payload.size());
     bytes += char(message.type);
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes += char((message.timestamp >> shift) & 0xFF);
     bytes += message.payload;
-    return flow->write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return flow->write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), partial ? &limits : nullptr);
 }
 
 void RtmfpSession::flushWaiting() {

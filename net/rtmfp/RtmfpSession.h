@@ -58,6 +58,9 @@ public:
     // flow is refused.
     void bindPeer(int32_t streamId, bool accept);
     void closeStream(int32_t streamId);
+    // Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably
+    // (all, until this is called).
+    void setReliability(int32_t streamId, int bits);
 
 private:
     struct Stream {
@@ -70,6 +73,7 @@ private:
         std::deque<RtmpMessageRecord> waiting; // until a flow can be opened
         bool closed = false;
         bool noticed = false;
+        bool audioReliable = true, videoReliable = true, dataReliable = true;
         rtmfp::Ref<rtmfp::FlowSyncTable> sync;
     };
 

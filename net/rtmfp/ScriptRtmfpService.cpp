@@ -84,6 +84,11 @@ public:
             s->closeStream(streamId);
     }
 
+    void setReliability(int32_t id, int32_t streamId, int bits) override {
+        if (RtmfpSession* s = find(id))
+            s->setReliability(streamId, bits);
+    }
+
 private:
     RtmfpSession* find(int32_t id) {
         auto it = sessions_.find(id);

@@ -58,6 +58,8 @@ public class RtmfpPublisher extends Sprite {
     client.onPeerConnect = function(subscriber:NetStream):Boolean {
       asked++;
       trace("onPeerConnect " + asked + ": " + (asked == 1 ? "yes" : "no"));
+      // Data that may be lost rather than late: on loopback it all arrives.
+      subscriber.dataReliable = false;
       return asked == 1;
     };
     ns.client = client;
