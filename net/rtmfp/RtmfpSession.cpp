@@ -731,12 +731,21 @@ void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t l
     deliver(std::move(r));
 }
 
+// Forgets the owner of a flow that ended; false when it had none.
+template <class Flow>
+static bool takeOwner(std::map<const Flow*, int32_t>& owners, const Flow* flow, int32_t& id) {
+    auto owner = owners.find(flow);
+    if (owner == owners.end())
+        return false;
+    id = owner->second;
+    owners.erase(owner);
+    return true;
+}
+
 void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
-    auto owner = recvOwner_.find(flow);
-    if (owner == recvOwner_.end())
+    int32_t id;
+    if (!takeOwner(recvOwner_, static_cast<const RtmfpRecvFlow*>(flow), id))
         return;
-    int32_t id = owner->second;
-    recvOwner_.erase(owner);
     if (id == 0) {
         if (flow == serverControlFlow_.get())
             serverControlFlow_ = Ref<RtmfpRecvFlow>();
@@ -764,11 +773,9 @@ void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
 }
 
 void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
-    auto owner = sendOwner_.find(flow);
-    if (owner == sendOwner_.end())
+    int32_t id;
+    if (!takeOwner(sendOwner_, static_cast<const RtmfpSendFlow*>(flow), id))
         return;
-    int32_t id = owner->second;
-    sendOwner_.erase(owner);
     if (id == 0) {
         if (flow == serverFlow_.get()) {
             serverFlow_ = Ref<RtmfpSendFlow>();

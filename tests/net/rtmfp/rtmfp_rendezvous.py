@@ -45,16 +45,7 @@ def amf3_value(b, i):
     if m in (2, 3):
         return m == 3, i
     if m in (4, 6):
-        n, shift = 0, 0
-        for k in range(4):
-            c = b[i]
-            i += 1
-            if k == 3:
-                n = (n << 8) | c
-                break
-            n = (n << 7) | (c & 0x7F)
-            if not c & 0x80:
-                break
+        n, i = amf0.read_u29(b, i)
         if m == 4:
             return n, i
         if not n & 1:
