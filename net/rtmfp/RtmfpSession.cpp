@@ -146,6 +146,16 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
     return true;
 }
 
+void RtmfpSession::requestStop() {
+    if (thread_.joinable())
+        stopPipe_.signal();
+}
+
+bool RtmfpSession::finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !running_;
+}
+
 void RtmfpSession::run() {
     uint64_t stopDeadline = 0;
     for (;;) {

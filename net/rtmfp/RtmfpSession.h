@@ -45,6 +45,10 @@ public:
     // once. False when the sockets cannot be opened or the host is unknown.
     bool start(const std::string& host, int port, const std::string& uri);
     void send(const RtmpMessageRecord& message);
+    // Starts closing the sessions without waiting; finished() once the
+    // network thread ended.
+    void requestStop();
+    bool finished();
     // RtmpService::State; appends what arrived since the last poll.
     int poll(std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes, std::string& reason);
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce: of the connection (stream

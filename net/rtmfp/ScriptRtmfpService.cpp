@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace coreplayer {
 
@@ -54,17 +55,27 @@ public:
         }
         int state = s->poll(received, statusCodes, reason);
         if (state == kClosed)
-            sessions_.erase(id);
+            close(id);
+        else
+            reap();
         return state;
     }
 
+    // The sessions close on the network thread, which ends within a second;
+    // the player's thread does not wait for it.
     void close(int32_t id) override {
         if (id < kFirstId) {
             if (other_)
                 other_->close(id);
             return;
         }
-        sessions_.erase(id);
+        auto it = sessions_.find(id);
+        if (it == sessions_.end())
+            return;
+        it->second->requestStop();
+        closing_.push_back(std::move(it->second));
+        sessions_.erase(it);
+        reap();
     }
 
     std::string peerText(int32_t id, int what, int32_t streamId) override {
@@ -95,7 +106,16 @@ private:
         return it == sessions_.end() ? nullptr : it->second.get();
     }
 
+    void reap() {
+        for (size_t i = 0; i < closing_.size();)
+            if (closing_[i]->finished())
+                closing_.erase(closing_.begin() + long(i));
+            else
+                ++i;
+    }
+
     RtmpService* other_;
+    std::vector<std::unique_ptr<RtmfpSession>> closing_;
     int32_t next_ = kFirstId;
     std::map<int32_t, std::unique_ptr<RtmfpSession>> sessions_;
 };
