@@ -11,8 +11,9 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // Finds RtmfpPublisher's peer ID through the rendezvous server and plays its
-// "cam" directly: data messages arrive; a second stream is refused by the
-// publisher's onPeerConnect, a third by its maxPeerConnections.
+// "cam" directly: data messages arrive, playing false stops; a second
+// stream is refused by the publisher's onPeerConnect, a third by its
+// maxPeerConnections.
 public class RtmfpSubscriber extends Sprite {
   private var nc:NetConnection;
   private var farID:String;
@@ -69,9 +70,8 @@ public class RtmfpSubscriber extends Sprite {
     client.greet = function(text:String, n:Number, o:Object):void {
       greets++;
       trace(which(s) + ": greet(" + text + ", " + n + ", " + o.n + ")");
-      if (greets == 3) {
-        second = play();
-      }
+      // Playing false stops; the publisher lets the stream go.
+      if (greets == 3) s.play(false);
     };
     client.onStatus = function(text:String):void { trace("reserved handler called: " + text); };
     s.client = client;
@@ -79,6 +79,7 @@ public class RtmfpSubscriber extends Sprite {
       trace(which(s) + ": " + e.info.code + " " + e.info.level + (e.info.description ? " (" + e.info.description + ")" : ""));
       if (e.info.code == "NetStream.Play.Start")
         trace("  farID is the publisher's: " + (s.farID == farID) + ", nonces: " + s.nearNonce.length + " " + s.farNonce.length);
+      if (e.info.code == "NetStream.Play.Stop") second = play();
       if (e.info.code == "NetStream.Play.Failed") third = play();
     });
     s.play("cam");
