@@ -216,12 +216,19 @@ public class NetConnection extends EventDispatcher {
     private function peerGone(streamId:int):void {
         var s:NetStream = m_streamsById[streamId] as NetStream;
         if (s == null) return;
+        forgetPeerStream(streamId);
+        s.peerClosed();
+        dispatchInfo({code: "NetStream.Connect.Closed", level: "status", stream: s});
+    }
+
+    // A peer stream ends here: it no longer counts against maxPeerConnections.
+    player_internal function forgetPeerStream(streamId:int):void {
+        var s:NetStream = m_streamsById[streamId] as NetStream;
+        if (s == null) return;
         delete m_streamsById[streamId];
         if (s.isIncomingPeer) m_peerStreamCount--;
         var i:int = m_unconnected.indexOf(s);
         if (i >= 0) m_unconnected.splice(i, 1);
-        s.peerClosed();
-        dispatchInfo({code: "NetStream.Connect.Closed", level: "status", stream: s});
     }
 
     public function get maxPeerConnections():uint { return m_maxPeerConnections >= 268435456 ? 8 : m_maxPeerConnections; }

@@ -554,6 +554,7 @@ public class NetStream extends EventDispatcher {
             if (m_playing && !m_incomingPeer) m_connection.sendCommand(m_streamId, "closeStream", null, [], true);
             leaveDirectPublisher(false);
             m_connection.closePeerStream(m_streamId);
+            m_connection.forgetPeerStream(m_streamId);
         } else if (m_directPublisher && m_publishName != null) {
             unpublish();
         } else if (!m_local && m_playing) streamCommand("closeStream", []);

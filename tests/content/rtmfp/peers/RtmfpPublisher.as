@@ -11,9 +11,10 @@ import tevix.utils.Timer;
 
 // Publishes "cam" for direct connections and registers its peer ID with the
 // rendezvous server under "pub"; RtmfpSubscriber plays it by that ID. The
-// publisher takes the first subscriber, refuses the second in onPeerConnect,
-// and, at two peer streams (maxPeerConnections), the third is refused before
-// any stream is made.
+// publisher takes the first subscriber and refuses the others in
+// onPeerConnect; it closes the second one's stream, which then no longer
+// counts; at two peer streams (maxPeerConnections) the fourth is refused
+// before any stream is made.
 public class RtmfpPublisher extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
@@ -60,6 +61,15 @@ public class RtmfpPublisher extends Sprite {
       trace("onPeerConnect " + asked + ": " + (asked == 1 ? "yes" : "no"));
       // Data that may be lost rather than late: on loopback it all arrives.
       subscriber.dataReliable = false;
+      if (asked == 2) {
+        // The refused stream is closed here: it counts no more.
+        var t:Timer = new Timer(50, 1);
+        t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+          subscriber.close();
+          trace("  closed the refused stream: unconnected " + nc.unconnectedPeerStreams.length);
+        });
+        t.start();
+      }
       return asked == 1;
     };
     ns.client = client;

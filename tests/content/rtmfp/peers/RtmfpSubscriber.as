@@ -11,13 +11,13 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // Finds RtmfpPublisher's peer ID through the rendezvous server and plays its
-// "cam" directly: data messages arrive, playing false stops; a second
-// stream is refused by the publisher's onPeerConnect, a third by its
-// maxPeerConnections.
+// "cam" directly: data messages arrive, playing false stops; the second and
+// third streams are refused by the publisher's onPeerConnect (and the
+// second closed by it), the fourth by its maxPeerConnections.
 public class RtmfpSubscriber extends Sprite {
   private var nc:NetConnection;
   private var farID:String;
-  private var first:NetStream, second:NetStream, third:NetStream;
+  private var first:NetStream, second:NetStream, third:NetStream, fourth:NetStream;
   private var greets:int = 0;
 
   public function RtmfpSubscriber() {
@@ -38,9 +38,10 @@ public class RtmfpSubscriber extends Sprite {
       var code:String = e.info.code;
       trace("connection: " + code + (e.info.stream is NetStream ? " (" + which(e.info.stream) + ")" : ""));
       if (code == "NetConnection.Connect.Success") lookup();
-      else if (code == "NetStream.Connect.Closed" && e.info.stream == third) {
+      else if (code == "NetStream.Connect.Closed" && e.info.stream == second) third = play();
+      else if (code == "NetStream.Connect.Closed" && e.info.stream == fourth) {
         first.close();
-        second.close();
+        third.close();
         later(300, function():void { nc.close(); });
       } else if (code == "NetConnection.Connect.Closed") {
         trace("done");
@@ -49,7 +50,9 @@ public class RtmfpSubscriber extends Sprite {
     nc.connect("rtmfp://127.0.0.1:" + port + "/app");
   }
 
-  private function which(s:NetStream):String { return s == first ? "first" : s == second ? "second" : s == third ? "third" : "?"; }
+  private function which(s:NetStream):String {
+    return s == first ? "first" : s == second ? "second" : s == third ? "third" : s == fourth ? "fourth" : "?";
+  }
 
   private function lookup():void {
     nc.call("lookup", new Responder(function(id:*):void {
@@ -80,7 +83,7 @@ public class RtmfpSubscriber extends Sprite {
       if (e.info.code == "NetStream.Play.Start")
         trace("  farID is the publisher's: " + (s.farID == farID) + ", nonces: " + s.nearNonce.length + " " + s.farNonce.length);
       if (e.info.code == "NetStream.Play.Stop") second = play();
-      if (e.info.code == "NetStream.Play.Failed") third = play();
+      if (e.info.code == "NetStream.Play.Failed" && s == third) fourth = play();
     });
     s.play("cam");
     return s;
