@@ -49,6 +49,8 @@ internal native function rtmfpPeerStream(id:int, farId:String):int;
 internal native function rtmfpBindPeer(id:int, streamId:int, accept:Boolean):void;
 [native("net_rtmfpCloseStream")]
 internal native function rtmfpCloseStream(id:int, streamId:int):void;
+[native("net_rtmfpRefreshAddresses")]
+internal native function rtmfpRefreshAddresses(id:int):void;
 [native("net_rtmfpReliability")]
 internal native function rtmfpReliability(id:int, streamId:int, bits:int):void;
 
@@ -808,6 +810,10 @@ public class NetConnection extends EventDispatcher {
             return true;
         }
         if (name == "onStatus") {
+            // Our addresses changed: the sessions tell their far ends.
+            if (m_protocol == "rtmfp" && m_id != 0 && v[3] is Object && v[3] != null &&
+                v[3].code == "NetConnection.AddressChange.Notify")
+                rtmfpRefreshAddresses(m_id);
             dispatchInfo(v[3]);
             return true;
         }

@@ -249,3 +249,8 @@ void net_rtmfpReliability(MethodEnv*, int32_t id, int32_t streamId, int32_t bits
     if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
         service->setReliability(id, streamId, bits);
 }
+
+void net_rtmfpRefreshAddresses(MethodEnv*, int32_t id) {
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->refreshAddresses(id);
+}

@@ -37,5 +37,7 @@ int32_t net_rtmfpPeerStream(skarvel::MethodEnv* env, int32_t id, skarvel::String
 // Answers a peer that opened a stream to us: the stream takes it, or it is refused.
 void net_rtmfpBindPeer(skarvel::MethodEnv* env, int32_t id, int32_t streamId, bool accept);
 void net_rtmfpCloseStream(skarvel::MethodEnv* env, int32_t id, int32_t streamId);
+// On "NetConnection.AddressChange.Notify": every session pings its far end.
+void net_rtmfpRefreshAddresses(skarvel::MethodEnv* env, int32_t id);
 // Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably.
 void net_rtmfpReliability(skarvel::MethodEnv* env, int32_t id, int32_t streamId, int32_t bits);

@@ -65,6 +65,8 @@ public:
     virtual int32_t openPeerStream(int32_t, const std::string&) { return 0; }
     virtual void bindPeer(int32_t, int32_t, bool) {}
     virtual void closeStream(int32_t, int32_t) {}
+    // The server told of an address change: every session pings its far end.
+    virtual void refreshAddresses(int32_t) {}
     // Bits 1 audio, 2 video, 4 data: what a stream sends fully reliably.
     virtual void setReliability(int32_t, int32_t, int) {}
 };

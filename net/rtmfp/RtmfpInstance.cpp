@@ -471,6 +471,14 @@ void RtmfpInstance::sessionRemoved(PeerSession* session) {
         sessions_.remove(h);
 }
 
+void RtmfpInstance::pingOpenSessions() {
+    for (int32_t h = sessions_.next(0); h > 0; h = sessions_.next(h)) {
+        auto* s = static_cast<PeerSession*>(sessions_.valueAt(h));
+        if (s->state() == PeerSession::kOpen)
+            s->ping(nullptr, 0);
+    }
+}
+
 void RtmfpInstance::shutdown() {
     shuttingDown_ = true;
     std::vector<Ref<PeerSession>> all;

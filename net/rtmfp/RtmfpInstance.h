@@ -203,6 +203,9 @@ public:
     PeerSession* openSession(const Bytes& epd, const std::vector<const EndpointAddress*>& addresses,
                              uint32_t spacingMs = 0);
     PeerSession* findSession(const Bytes& epd) const;
+    // An empty Ping on every open session (the host's addresses changed:
+    // the far ends learn the new ones from the packets).
+    void pingOpenSessions();
     PeerSession* sessionAt(uint32_t id) const;
     size_t sessionCount() const { return size_t(sessions_.count()); }
     void shutdown();

@@ -448,6 +448,10 @@ void RtmfpSession::setReliability(int32_t streamId, int bits) {
     });
 }
 
+void RtmfpSession::refreshAddresses() {
+    post([this] { instance_->pingOpenSessions(); });
+}
+
 void RtmfpSession::closeStream(int32_t streamId) {
     post([this, streamId] {
         auto it = streams_.find(streamId);

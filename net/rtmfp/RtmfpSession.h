@@ -62,6 +62,8 @@ public:
     // flow is refused.
     void bindPeer(int32_t streamId, bool accept);
     void closeStream(int32_t streamId);
+    // The host's addresses changed: every open session pings its far end.
+    void refreshAddresses();
     // Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably
     // (all, until this is called).
     void setReliability(int32_t streamId, int bits);

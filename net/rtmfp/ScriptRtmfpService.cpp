@@ -95,6 +95,10 @@ public:
             s->closeStream(streamId);
     }
 
+    void refreshAddresses(int32_t id) override {
+        if (RtmfpSession* s = find(id))
+            s->refreshAddresses();
+    }
     void setReliability(int32_t id, int32_t streamId, int bits) override {
         if (RtmfpSession* s = find(id))
             s->setReliability(streamId, bits);

@@ -18,6 +18,7 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   echo value       the value
   hostile          sends the caller short, garbled and wrongly keyed
                    datagrams and chunks for flows it never opened; then true
+  addressChange    "onStatus" with NetConnection.AddressChange.Notify, then true
   closeMe          closes the caller's session (no answer)
   report           the faults the peer found in the wire forms ("ok")
 anything else      "_error" with NetConnection.Call.Failed
@@ -243,6 +244,10 @@ class Rendezvous(rp.Peer):
             result("; ".join(rp.faults) or "ok")
         elif name == "hostile":
             self.hostile(s)
+            result(True)
+        elif name == "addressChange":
+            self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
+                "level": "status", "code": "NetConnection.AddressChange.Notify"}])
             result(True)
         elif name == "closeMe":
             self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x0C, b""), s["addr"])

@@ -118,7 +118,13 @@ public class RtmfpConnection extends Sprite {
       t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
         call("pingCount", null, function(n:*):void {
           trace("  keepalive pings in 7 s of silence: " + (n >= 1 && n <= 2 ? "one" : n));
-          nc.call("closeMe", null);
+          // An address change: the session pings the server at once.
+          call("addressChange", null, function(r:*):void {
+            call("pingCount", null, function(n:*):void {
+              trace("  pings after the address change: " + n);
+              nc.call("closeMe", null);
+            });
+          });
         });
       });
       t.start();
