@@ -39,6 +39,20 @@ internal native function amf0WriteStrict(into:ByteArray, value:*):void;
 internal native function rtmpClose(id:int):void;
 [native("net_rtmpResolve")]
 internal native function rtmpResolve(uri:String):String;
+// RTMFP: identities (0 nearID, 1 farID, 2 nearNonce, 3 farNonce) of the
+// connection (stream 0) or of a peer stream, and the peer streams.
+[native("net_rtmfpText")]
+internal native function rtmfpText(id:int, what:int, streamId:int):String;
+[native("net_rtmfpPeerStream")]
+internal native function rtmfpPeerStream(id:int, farId:String):int;
+[native("net_rtmfpBindPeer")]
+internal native function rtmfpBindPeer(id:int, streamId:int, accept:Boolean):void;
+[native("net_rtmfpCloseStream")]
+internal native function rtmfpCloseStream(id:int, streamId:int):void;
+[native("net_rtmfpRefreshAddresses")]
+internal native function rtmfpRefreshAddresses(id:int):void;
+[native("net_rtmfpReliability")]
+internal native function rtmfpReliability(id:int, streamId:int, bits:int):void;
 
 public class NetConnection extends EventDispatcher {
     private static var s_defaultObjectEncoding:uint = 3;
@@ -131,11 +145,93 @@ public class NetConnection extends EventDispatcher {
     }
     public function get usingTLS():Boolean { needConnected(); return (m_route & 4) != 0; }
     public function get protocol():String { needConnected(); return m_protocol; }
-    public function get nearID():String { needConnected(); return ""; }
-    public function get farID():String { needConnected(); return ""; }
-    public function get nearNonce():String { needConnected(); return ""; }
-    public function get farNonce():String { needConnected(); return ""; }
-    public function get unconnectedPeerStreams():Array { needConnected(); return []; }
+    public function get nearID():String { needConnected(); return peerText(0, 0); }
+    public function get farID():String { needConnected(); return peerText(1, 0); }
+    public function get nearNonce():String { needConnected(); return peerText(2, 0); }
+    public function get farNonce():String { needConnected(); return peerText(3, 0); }
+    public function get unconnectedPeerStreams():Array {
+        needConnected();
+        var out:Array = [];
+        for each (var s:NetStream in m_unconnected) if (s != null) out.push(s);
+        return out;
+    }
+
+    // ---- RTMFP: peer streams ------------------------------------------
+    // Incoming peer streams not (or no longer) playing from a publisher.
+    private var m_unconnected:Array = [];
+    private var m_peerStreamCount:int = 0;
+    // The peer stream being made for an incoming peer: [stream id, far ID].
+    private var m_incoming:Array = null;
+
+    player_internal function get isRtmfp():Boolean { return m_protocol == "rtmfp" && m_id != 0; }
+    player_internal function peerText(what:int, streamId:int):String {
+        return m_protocol == "rtmfp" && m_id != 0 ? rtmfpText(m_id, what, streamId) : "";
+    }
+    player_internal function openPeerStream(farId:String):int { return m_id != 0 ? rtmfpPeerStream(m_id, farId) : 0; }
+    player_internal function closePeerStream(streamId:int):void { if (m_id != 0) rtmfpCloseStream(m_id, streamId); }
+    // Bits 1 audio, 2 video, 4 data: what the stream sends fully reliably.
+    player_internal function setStreamReliability(streamId:int, bits:int):void {
+        if (m_protocol == "rtmfp" && m_id != 0 && streamId != 0) rtmfpReliability(m_id, streamId, bits);
+    }
+    player_internal function takeIncomingPeer():Array {
+        var r:Array = m_incoming;
+        m_incoming = null;
+        return r;
+    }
+    player_internal function get unconnectedList():Array { return m_unconnected; }
+    // The streams of this connection that publish for direct connections.
+    player_internal function get directPublishers():Array {
+        var out:Array = [];
+        for each (var s:NetStream in m_streams) if (s.isDirectPublisher) out.push(s);
+        return out;
+    }
+    // A message on one of this connection's streams.
+    player_internal function sendStreamMessage(streamId:int, type:int, payload:ByteArray):void {
+        if (m_id != 0 && streamId != 0) rtmpSend(m_id, type, streamId, getTimer(), payload);
+    }
+
+    // A peer opened a stream to us: a stream is made for it, or, past
+    // maxPeerConnections, it is refused.
+    private function incomingPeer(streamId:int, farId:String):void {
+        if (m_peerStreamCount >= int(maxPeerConnections)) {
+            rtmfpBindPeer(m_id, streamId, false);
+            return;
+        }
+        m_incoming = [streamId, farId];
+        var s:NetStream = null;
+        try {
+            s = new NetStream(this, "peer");
+        } catch (e:Error) {
+            m_incoming = null;
+            rtmfpBindPeer(m_id, streamId, false);
+            return;
+        }
+        m_incoming = null;
+        m_peerStreamCount++;
+        bindStream(s, streamId);
+        rtmfpBindPeer(m_id, streamId, true);
+        m_unconnected.push(s);
+        dispatchInfo({code: "NetStream.Connect.Success", level: "status", stream: s});
+    }
+
+    // A peer stream lost its flows: its far side closed it or went.
+    private function peerGone(streamId:int):void {
+        var s:NetStream = m_streamsById[streamId] as NetStream;
+        if (s == null) return;
+        forgetPeerStream(streamId);
+        s.peerClosed();
+        dispatchInfo({code: "NetStream.Connect.Closed", level: "status", stream: s});
+    }
+
+    // A peer stream ends here: it no longer counts against maxPeerConnections.
+    player_internal function forgetPeerStream(streamId:int):void {
+        var s:NetStream = m_streamsById[streamId] as NetStream;
+        if (s == null) return;
+        delete m_streamsById[streamId];
+        if (s.isIncomingPeer) m_peerStreamCount--;
+        var i:int = m_unconnected.indexOf(s);
+        if (i >= 0) m_unconnected.splice(i, 1);
+    }
 
     public function get maxPeerConnections():uint { return m_maxPeerConnections >= 268435456 ? 8 : m_maxPeerConnections; }
     public function set maxPeerConnections(value:uint):void { m_maxPeerConnections = value; }
@@ -189,18 +285,28 @@ public class NetConnection extends EventDispatcher {
             m_responders = {};
             return;
         }
-        // Peer-to-peer connections are not made by this player: they fail
-        // as a server that cannot be reached does.
         var scheme:int = target == null ? 0 : target.scheme == "rtmp" ? 1 : target.scheme == "rtmpt" ? 3 :
-                         target.scheme == "rtmps" ? 4 : 0;
+                         target.scheme == "rtmps" ? 4 : target.scheme == "rtmfp" ? 5 : 0;
+        if (lower == "rtmfp:") {
+            // No server: the connection is up at once, for peers and groups.
+            m_protocol = "rtmfp";
+            m_id = rtmpOpen("", -1, 5, text, m_proxyType);
+            if (m_id == 0) {
+                connectFailed();
+                PlayerGlue.throwError(IOError, 2129, text);
+            }
+            schedulePoll();
+            return;
+        }
         if (scheme == 0) {
             schedulePoll();
             m_failPending = true;
             return;
         }
-        m_protocol = "rtmp";
+        m_protocol = scheme == 5 ? "rtmfp" : "rtmp";
         m_route = 0;
-        m_id = rtmpOpen(target.host, target.explicitPort ? target.port : -1, scheme, m_contentType, m_proxyType);
+        m_id = rtmpOpen(target.host, target.explicitPort ? target.port : -1, scheme,
+                        scheme == 5 ? resolved : m_contentType, m_proxyType);
         if (m_id == 0) {
             connectFailed();
             PlayerGlue.throwError(IOError, 2129, text);
@@ -258,6 +364,8 @@ public class NetConnection extends EventDispatcher {
         m_id = 0;
         m_local = false;
         m_failPending = false;
+        m_unconnected = [];
+        m_peerStreamCount = 0;
         stopPolling();
         m_responders = {};
         m_commands = [];
@@ -622,6 +730,14 @@ public class NetConnection extends EventDispatcher {
             if (length > 0) payload.writeBytes(bytes, at, length);
             at += length;
             payload.position = 0;
+            if (got[i] == 0) {
+                // A peer notice of an RTMFP connection.
+                var kind:String = payload.length > 0 ? String.fromCharCode(payload[0]) : "";
+                payload.position = 1;
+                if (kind == "N") incomingPeer(got[i + 1], payload.readUTFBytes(payload.bytesAvailable));
+                else if (kind == "C") peerGone(got[i + 1]);
+                continue;
+            }
             var stream:NetStream = got[i + 1] != 0 ? m_streamsById[got[i + 1]] as NetStream : null;
             if (stream != null) stream.serverMessage(got[i], got[i + 3], payload);
             else if (got[i] == 20 || got[i] == 17 || got[i] == 19 || got[i] == 16) m_commands.push([got[i], payload]);
@@ -636,7 +752,9 @@ public class NetConnection extends EventDispatcher {
         // What the routes said on the way (a proxy refusing the credentials).
         for each (var code:String in got[2]) {
             if (m_id != id) break;
-            dispatchStatus(code, "status");
+            // A connection without a server is up once its session runs.
+            if (code == "NetConnection.Connect.Success") setConnected(true);
+            else dispatchStatus(code, "status");
         }
         if (m_id == id && got[0] == 2) {
             // The transport closed.
@@ -692,6 +810,10 @@ public class NetConnection extends EventDispatcher {
             return true;
         }
         if (name == "onStatus") {
+            // Our addresses changed: the sessions tell their far ends.
+            if (m_protocol == "rtmfp" && m_id != 0 && v[3] is Object && v[3] != null &&
+                v[3].code == "NetConnection.AddressChange.Notify")
+                rtmfpRefreshAddresses(m_id);
             dispatchInfo(v[3]);
             return true;
         }
@@ -734,7 +856,7 @@ public class NetConnection extends EventDispatcher {
 
     private function connectAnswer(name:String, v:Array):void {
         setConnectedFlag(name != "_error");
-        if (m_connected && m_id != 0) {
+        if (m_connected && m_id != 0 && m_protocol != "rtmfp") {
             m_route = rtmpRoute(m_id);
             m_protocol = (m_route & 3) == 2 ? "rtmps" : (m_route & 3) == 1 ? "rtmpt" : "rtmp";
         }
@@ -752,6 +874,11 @@ public class NetConnection extends EventDispatcher {
             }
         }
         if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
+        // The server introduces peers to us at these addresses.
+        if (m_connected && m_protocol == "rtmfp" && m_id != 0) {
+            var addresses:String = rtmfpText(m_id, 4, 0);
+            sendCommand(0, "setPeerInfo", null, addresses == "" ? [] : addresses.split("\n"), true);
+        }
         if (info is Object && info != null) dispatchInfo(info);
         if (!m_connected && m_id != 0) {
             rtmpClose(m_id);

@@ -80,8 +80,198 @@ public class NetStream extends EventDispatcher {
         NetMonitor.streamCreated(this, connection.madeIn);
         if (!m_local) {
             m_uri = connection.uri;
-            connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);
+            var incoming:Array = connection.takeIncomingPeer();
+            if (incoming != null) {
+                // A far peer's stream to us (its subscriber side).
+                m_peer = true;
+                m_incomingPeer = true;
+                m_streamId = incoming[0];
+                m_farID = incoming[1];
+            } else if (connection.isRtmfp && peerID == DIRECT_CONNECTIONS) {
+                m_directPublisher = true;
+            } else if (connection.isRtmfp && peerID != "connectToTMS") {
+                m_streamId = connection.openPeerStream(peerID);
+                m_peer = true;
+                m_farID = peerID.toLowerCase();
+                connection.bindStream(this, m_streamId);
+            } else {
+                connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);
+            }
         }
+    }
+
+    // ---- peer-to-peer (RTMFP) ------------------------------------------
+    // A stream to or from a far peer; one made for a peer that opened a
+    // stream to us; one that publishes for direct connections.
+    private var m_peer:Boolean = false;
+    private var m_incomingPeer:Boolean = false;
+    private var m_directPublisher:Boolean = false;
+    private var m_farID:String = "";
+    private var m_publishName:String = null;
+    private var m_playName:String = null;
+    // A direct publisher's subscribers.
+    private var m_peerStreams:Array = [];
+    private var m_peerPaused:Boolean = false;
+    private var m_peerGone:Boolean = false;
+
+    player_internal function get isDirectPublisher():Boolean { return m_directPublisher; }
+    player_internal function get isIncomingPeer():Boolean { return m_incomingPeer; }
+    player_internal function get peerPaused():Boolean { return m_peerPaused; }
+
+    // The far peer closed the stream or went.
+    player_internal function peerClosed():void {
+        m_peerGone = true;
+        leaveDirectPublisher(false);
+    }
+
+    private static const kReservedHandlers:Array = ["publish", "play", "receiveaudio", "receivevideo", "pause",
+        "seek", "close", "attachaudio", "attachvideo", "send", "call", "onstatus", "setbuffertime", "play2",
+        "getbufferinfo", "onpeerconnect", "appendbytes", "appendbytesaction"];
+
+    private function amf0Message():ByteArray {
+        var b:ByteArray = new ByteArray();
+        b.objectEncoding = 0;
+        return b;
+    }
+
+    // An onStatus notice to the far peer of this stream.
+    private function sendStatusCommand(level:String, code:String, description:String = null):void {
+        var info:Object = {level: level, code: code};
+        if (description != null) info.description = description;
+        if (m_streamId != 0) m_connection.sendCommand(m_streamId, "onStatus", null, [info], true);
+    }
+
+    private function localStatus(level:String, code:String, description:String = null):void {
+        var info:Object = {level: level, code: code};
+        if (description != null) info.description = description;
+        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+    }
+
+    // A data message of a far peer: a call of a method of the client.
+    private function peerData(payload:ByteArray):void {
+        var v:Array = m_connection.decodeValues(18, payload);
+        if (v == null || v.length == 0 || !(v[0] is String)) return;
+        var name:String = v[0];
+        if (kReservedHandlers.indexOf(name.toLowerCase()) >= 0) return;
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target[name] as Function;
+        } catch (e:Error) {}
+        if (f == null) return;
+        try {
+            f.apply(target, v.slice(1));
+        } catch (e:*) {
+            PlayerGlue.uncaught(e, this, f);
+        }
+    }
+
+    // A command of the subscribing peer, on the stream made for it.
+    private function peerCommand(v:Array):void {
+        var name:String = String(v[0]).toLowerCase();
+        var arg:* = v.length > 3 ? v[3] : undefined;
+        if (name == "play") handlePeerPlay(v);
+        else if (name == "closestream") leaveDirectPublisher(true);
+        else if (name == "receiveaudio" || name == "receivevideo") {}
+        else if (name == "pause" || name == "pauseraw") {
+            if (arg is Boolean) m_peerPaused = arg;
+            else if (arg === undefined) m_peerPaused = !m_peerPaused;
+            var shown:String = m_playName == null || m_playName == "" ? "NULL" : m_playName.substr(1);
+            if (!m_peerPaused) {
+                sendStatusCommand("status", "NetStream.Unpause.Notify", "Unpausing " + shown);
+                sendStatusCommand("status", "NetStream.Play.Start", "Started playing " + shown);
+            } else {
+                sendStatusCommand("status", "NetStream.Pause.Notify", "Pausing " + shown);
+            }
+        }
+    }
+
+    private function handlePeerPlay(v:Array):void {
+        var n:int = v.length;
+        var bad:Boolean = n < 4 || n > 7;
+        if (!bad && n > 4) bad = !(v[4] is int) || (v[4] != -1 && v[4] != -2);
+        if (!bad && n > 5) bad = !(v[5] is int) || v[5] != -1;
+        if (bad) {
+            sendStatusCommand("error", "NetConnection.Call.BadValue");
+            return;
+        }
+        var name:* = v[3];
+        if (name === false || name === "") {
+            var from:NetStream = publisherOf();
+            leaveDirectPublisher(true);
+            if (from != null) {
+                var was:String = from.m_publishName == null || from.m_publishName == "" ? "NULL" : from.m_publishName.substr(1);
+                sendStatusCommand("status", "NetStream.Play.Stop", "Stopped playing " + was);
+                from.localStatus("status", "NetStream.Play.Stop", "Stopped playing " + was);
+            }
+            return;
+        }
+        if (!(name is String)) return;
+        var text:String = name;
+        if (text.charAt(0) != "/") text = "/" + text;
+        m_playName = text;
+        for each (var p:NetStream in m_connection.directPublishers) {
+            if (p.m_publishName != m_playName) continue;
+            if (!p.callOnPeerConnect(this)) {
+                sendStatusCommand("error", "NetStream.Play.Failed");
+                continue;
+            }
+            leaveDirectPublisher(false);
+            p.m_peerStreams.push(this);
+            var u:Array = m_connection.unconnectedList;
+            var at:int = u.indexOf(this);
+            if (at >= 0) u.splice(at, 1);
+            sendStreamBegin();
+            var shown:String = m_playName.substr(1);
+            sendStatusCommand("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
+            p.localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
+            sendStatusCommand("status", "NetStream.Play.Start", "Started playing " + shown);
+            p.localStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+            return;
+        }
+    }
+
+    private function callOnPeerConnect(subscriber:NetStream):Boolean {
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target["onPeerConnect"] as Function;
+        } catch (e:Error) {}
+        if (f == null) return true;
+        var answer:* = true;
+        try {
+            answer = f.call(target, subscriber);
+        } catch (e:*) {
+            PlayerGlue.uncaught(e, this, f);
+        }
+        return answer is Boolean ? answer : true;
+    }
+
+    private function sendStreamBegin():void {
+        var access:ByteArray = amf0Message();
+        access.writeObject("|RtmpSampleAccess");
+        access.writeObject(false);
+        access.writeObject(false);
+        m_connection.sendStreamMessage(m_streamId, 18, access);
+        var begin:ByteArray = new ByteArray();
+        begin.writeShort(0);
+        begin.writeInt(m_streamId);
+        m_connection.sendStreamMessage(m_streamId, 4, begin);
+    }
+
+    private function publisherOf():NetStream {
+        for each (var p:NetStream in m_connection.directPublishers)
+            if (p.m_peerStreams.indexOf(this) >= 0) return p;
+        return null;
+    }
+
+    // A subscriber leaves the publisher that serves it.
+    private function leaveDirectPublisher(toUnconnected:Boolean):void {
+        var p:NetStream = publisherOf();
+        if (p == null) return;
+        m_playName = null;
+        p.m_peerStreams.splice(p.m_peerStreams.indexOf(this), 1);
+        if (toUnconnected && !m_peerGone) m_connection.unconnectedList.push(this);
     }
 
     // ---- a server's stream ------------------------------------------------
@@ -93,6 +283,7 @@ public class NetStream extends EventDispatcher {
         m_streamId = int(id);
         if (m_streamId <= 0 || !m_valid) return;
         m_connection.bindStream(this, m_streamId);
+        if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
         if (m_pendingPlay != null) {
             var play:Array = m_pendingPlay;
             m_pendingPlay = null;
@@ -110,6 +301,16 @@ public class NetStream extends EventDispatcher {
 
     // A message of the server for this stream.
     player_internal function serverMessage(type:int, timestamp:Number, payload:ByteArray):void {
+        if (m_peer && (type == 18 || type == 15)) {
+            if (type == 15 && (payload.bytesAvailable < 1 || payload.readUnsignedByte() != 0)) return;
+            peerData(payload);
+            return;
+        }
+        if (m_incomingPeer && (type == 20 || type == 17)) {
+            var c:Array = m_connection.decodeValues(type, payload);
+            if (c != null && c.length >= 3 && c[0] is String) peerCommand(c);
+            return;
+        }
         if (type == 8 || type == 9 || type == 18) {
             if (m_playing) enginePush(type, timestamp, payload);
             return;
@@ -185,6 +386,14 @@ public class NetStream extends EventDispatcher {
         var first:* = args[0];
         var name:String = String(first);
         valid();
+        if (m_peer) {
+            // Played from the far peer: its publisher answers.
+            m_generation++;
+            clearInfo();
+            m_playing = true;
+            if (m_streamId != 0) m_connection.sendCommand(m_streamId, "play", null, args, true);
+            return;
+        }
         if (!m_local) {
             m_generation++;
             clearInfo();
@@ -341,7 +550,14 @@ public class NetStream extends EventDispatcher {
         m_generation++;
         stopDownload();
         stopTicking();
-        if (!m_local && m_playing) streamCommand("closeStream", []);
+        if (m_peer) {
+            if (m_playing && !m_incomingPeer) m_connection.sendCommand(m_streamId, "closeStream", null, [], true);
+            leaveDirectPublisher(false);
+            m_connection.closePeerStream(m_streamId);
+            m_connection.forgetPeerStream(m_streamId);
+        } else if (m_directPublisher && m_publishName != null) {
+            unpublish();
+        } else if (!m_local && m_playing) streamCommand("closeStream", []);
         m_playing = false;
         m_appendMode = false;
         m_pendingPlay = null;
@@ -356,8 +572,41 @@ public class NetStream extends EventDispatcher {
     public function receiveAudio(flag:Boolean):void { valid(); }
     public function receiveVideo(flag:Boolean):void { valid(); }
     public function receiveVideoFPS(FPS:Number):void { valid(); }
-    public function publish(name:String = null, type:String = null):void { valid(); }
-    public function send(handlerName:String, ...rest):void { valid(); }
+    public function publish(name:String = null, type:String = null):void {
+        valid();
+        if (!m_directPublisher) return;
+        if (name == null || name == "") {
+            if (m_publishName != null) unpublish();
+            return;
+        }
+        m_publishName = name.charAt(0) == "/" ? name : "/" + name;
+        localStatus("status", "NetStream.Publish.Start", m_publishName.substr(1) + " is now published.");
+    }
+
+    private function unpublish():void {
+        var shown:String = m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1);
+        m_publishName = null;
+        var subscribers:Array = m_peerStreams;
+        m_peerStreams = [];
+        for each (var sub:NetStream in subscribers) m_connection.unconnectedList.push(sub);
+        localStatus("status", "NetStream.Unpublish.Success", shown + " is now unpublished.");
+    }
+
+    // A data message: to every subscriber of a direct publisher, or to the
+    // far peer of a peer stream.
+    public function send(handlerName:String, ...rest):void {
+        valid();
+        if (!m_directPublisher && !m_peer) return;
+        var b:ByteArray = amf0Message();
+        b.writeObject(handlerName);
+        for each (var a:* in rest) b.writeObject(a);
+        if (m_peer) {
+            m_connection.sendStreamMessage(m_streamId, 18, b);
+            return;
+        }
+        for each (var sub:NetStream in m_peerStreams)
+            if (sub != null && !sub.peerPaused) sub.m_connection.sendStreamMessage(sub.m_streamId, 18, b);
+    }
     public function attach(connection:NetConnection):void { valid(); }
     public function attachAudio(microphone:*):void { valid(); }
     public function attachCamera(theCamera:*, snapshotMilliseconds:int = -1):void { valid(); }
@@ -451,11 +700,16 @@ public class NetStream extends EventDispatcher {
     }
 
     public function get audioReliable():Boolean { valid(); return m_audioReliable; }
-    public function set audioReliable(value:Boolean):void { valid(); m_audioReliable = value; }
+    public function set audioReliable(value:Boolean):void { valid(); m_audioReliable = value; reliabilityChanged(); }
     public function get videoReliable():Boolean { valid(); return m_videoReliable; }
-    public function set videoReliable(value:Boolean):void { valid(); m_videoReliable = value; }
+    public function set videoReliable(value:Boolean):void { valid(); m_videoReliable = value; reliabilityChanged(); }
     public function get dataReliable():Boolean { valid(); return m_dataReliable; }
-    public function set dataReliable(value:Boolean):void { valid(); m_dataReliable = value; }
+    public function set dataReliable(value:Boolean):void { valid(); m_dataReliable = value; reliabilityChanged(); }
+    private function reliabilityChanged():void {
+        if (m_connection != null)
+            m_connection.setStreamReliability(m_streamId, (m_audioReliable ? 1 : 0) | (m_videoReliable ? 2 : 0) |
+                                                          (m_dataReliable ? 4 : 0));
+    }
 
     // Sample access is for peer-to-peer publishing, which this player has
     // no session for.
@@ -464,10 +718,20 @@ public class NetStream extends EventDispatcher {
     public function get videoSampleAccess():Boolean { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); return false; }
     public function set videoSampleAccess(value:Boolean):void { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); }
 
-    public function get farID():String { valid(); needConnected(); return ""; }
-    public function get nearNonce():String { valid(); needConnected(); return ""; }
-    public function get farNonce():String { valid(); needConnected(); return ""; }
-    public function get peerStreams():Array { return []; }
+    public function get farID():String {
+        valid();
+        needConnected();
+        if (!m_peer) return "";
+        var id:String = m_connection.peerText(1, m_streamId);
+        return id != "" ? id : m_farID;
+    }
+    public function get nearNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(2, m_streamId) : ""; }
+    public function get farNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(3, m_streamId) : ""; }
+    public function get peerStreams():Array {
+        var out:Array = [];
+        for each (var s:NetStream in m_peerStreams) if (s != null) out.push(s);
+        return out;
+    }
 
     public function get multicastPushNeighborLimit():Number { needConnected(); valid(); return 0; }
     public function set multicastPushNeighborLimit(value:Number):void { needConnected(); valid(); }

@@ -139,6 +139,8 @@ int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port, int32_t scheme,
         route.proxy = coreplayer::RtmpRouteRequest::kProxyConnect;
     else if (strcasecmp(proxy.c_str(), "best") == 0)
         route.proxy = coreplayer::RtmpRouteRequest::kProxyBest;
+    if (scheme == coreplayer::RtmpRouteRequest::kRtmfp)
+        route.uri = contentType ? coreplayer::scriptText(contentType) : "";
     int32_t id = service->open(coreplayer::scriptText(host), port, route);
     if (id > 0)
         coreplayer::openConnections()[env->core()].insert(id);
@@ -220,4 +222,35 @@ String* net_rtmpResolve(MethodEnv* env, String* uri) {
     if (!coreplayer::normaliseConnectUri(coreplayer::scriptText(uri), core->runningSecurity().identity.url, out))
         return nullptr;
     return core->atomToString(coreplayer::scriptString(env, out));
+}
+
+String* net_rtmfpText(MethodEnv* env, int32_t id, int32_t what, int32_t streamId) {
+    RtmpService* service = coreplayer::rtmpService();
+    std::string text = service && id > 0 ? service->peerText(id, what, streamId) : std::string();
+    return env->core()->atomToString(coreplayer::scriptString(env, text));
+}
+
+int32_t net_rtmfpPeerStream(MethodEnv*, int32_t id, String* farId) {
+    RtmpService* service = coreplayer::rtmpService();
+    return service && id > 0 && farId ? service->openPeerStream(id, coreplayer::scriptText(farId)) : 0;
+}
+
+void net_rtmfpBindPeer(MethodEnv*, int32_t id, int32_t streamId, bool accept) {
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->bindPeer(id, streamId, accept);
+}
+
+void net_rtmfpCloseStream(MethodEnv*, int32_t id, int32_t streamId) {
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->closeStream(id, streamId);
+}
+
+void net_rtmfpReliability(MethodEnv*, int32_t id, int32_t streamId, int32_t bits) {
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->setReliability(id, streamId, bits);
+}
+
+void net_rtmfpRefreshAddresses(MethodEnv*, int32_t id) {
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->refreshAddresses(id);
 }

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
-// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:"; `port` -1 when the URI named
-// none; `proxyType` the script's proxy mode text.
+// `scheme` 1 "rtmp:", 3 "rtmpt:", 4 "rtmps:", 5 "rtmfp:" (then
+// `contentType` is the connect URI, and an empty host connects to no
+// server); `port` -1 when the URI named none; `proxyType` the script's proxy
+// mode text.
 int32_t net_rtmpOpen(skarvel::MethodEnv* env, skarvel::String* host, int32_t port, int32_t scheme,
                      skarvel::String* contentType, skarvel::String* proxyType);
 // The route of an open connection (RtmpService::Route), 0 for none.
@@ -26,3 +28,16 @@ void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
 void net_amf0WriteStrict(skarvel::MethodEnv* env, skarvel::ScriptObject* into, skarvel::Atom value);
 // The connect URI normalised against the running content's URL, or null.
 skarvel::String* net_rtmpResolve(skarvel::MethodEnv* env, skarvel::String* uri);
+
+// RTMFP: 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection
+// (stream 0) or of one of its peer streams; "" when there is none.
+skarvel::String* net_rtmfpText(skarvel::MethodEnv* env, int32_t id, int32_t what, int32_t streamId);
+// The id of a new stream that plays from the peer `farId`, 0 without a connection.
+int32_t net_rtmfpPeerStream(skarvel::MethodEnv* env, int32_t id, skarvel::String* farId);
+// Answers a peer that opened a stream to us: the stream takes it, or it is refused.
+void net_rtmfpBindPeer(skarvel::MethodEnv* env, int32_t id, int32_t streamId, bool accept);
+void net_rtmfpCloseStream(skarvel::MethodEnv* env, int32_t id, int32_t streamId);
+// On "NetConnection.AddressChange.Notify": every session pings its far end.
+void net_rtmfpRefreshAddresses(skarvel::MethodEnv* env, int32_t id);
+// Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably.
+void net_rtmfpReliability(skarvel::MethodEnv* env, int32_t id, int32_t streamId, int32_t bits);

@@ -23,9 +23,12 @@ struct RtmpMessageRecord {
 // the content is older than version 17 (its proxy requests end their line
 // with a space).
 struct RtmpRouteRequest {
-    enum Scheme { kRtmp = 1, kRtmpt = 3, kRtmps = 4 };
+    enum Scheme { kRtmp = 1, kRtmpt = 3, kRtmps = 4, kRtmfp = 5 };
     enum Proxy { kProxyNone = 0, kProxyHttp = 1, kProxyConnect = 2, kProxyBest = 3 };
     int scheme = kRtmp;
+    // RTMFP: the connect URI (the server's endpoint discriminator); an empty
+    // host with it connects to no server.
+    std::string uri;
     bool explicitPort = true;
     std::string contentType = "application/x-tcs";
     int proxy = kProxyNone;
@@ -49,6 +52,23 @@ public:
     virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
                      std::string& reason) = 0;
     virtual void close(int32_t id) = 0;
+
+    // RTMFP connections. Messages of type 0 on the poll list are peer
+    // notices: payload 'N' and the far peer ID for a peer that opened a
+    // stream to us (stream id: the stream made for it, answered with
+    // bindPeer), 'C' for a peer stream whose flows went.
+    // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
+    // or of a peer stream; 4 the addresses to tell the server, one a line.
+    virtual std::string peerText(int32_t, int, int32_t) { return std::string(); }
+    // The stream id of a new stream that plays from the peer with this ID
+    // (one that is no peer ID reaches nobody), 0 without a connection.
+    virtual int32_t openPeerStream(int32_t, const std::string&) { return 0; }
+    virtual void bindPeer(int32_t, int32_t, bool) {}
+    virtual void closeStream(int32_t, int32_t) {}
+    // The server told of an address change: every session pings its far end.
+    virtual void refreshAddresses(int32_t) {}
+    // Bits 1 audio, 2 video, 4 data: what a stream sends fully reliably.
+    virtual void setReliability(int32_t, int32_t, int) {}
 };
 
 void installRtmpService(RtmpService* service);

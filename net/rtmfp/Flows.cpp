@@ -289,11 +289,18 @@ bool RtmfpRecvFlow::setDeliveryMode(int mode) {
 void RtmfpRecvFlow::reject() {
     if (closedHere_)
         return;
+    bool accepted = !waiting_;
     waiting_ = false;
     open_ = false;
     closedHere_ = true;
     reassembly_.clear();
     addStored(-int64_t(stored_));
+    // A flow taken earlier (one held paused) is refused later: the sender
+    // hears of it now, not only when it sends again.
+    if (accepted && !complete_) {
+        session_.ackNow_ = true;
+        session_.scheduleAck(this);
+    }
 }
 
 bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence,

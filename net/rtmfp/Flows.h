@@ -54,6 +54,8 @@ public:
     ~RtmfpSendFlow() override;
 
     uint32_t flowId() const { return id_; }
+    // The session that carries the flow.
+    PeerSession& session() const { return session_; }
     bool isOpen() const { return open_; }
     // Queues one message; 0 when closed or the session is not open.
     bool write(const uint8_t* data, size_t length, const MessageOptions* limits = nullptr);
@@ -110,6 +112,8 @@ public:
     RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
     ~RtmfpRecvFlow() override { TimerList::cancel(remove_); }
     uint64_t flowId() const { return id_; }
+    // The session that carries the flow.
+    PeerSession& session() const { return session_; }
     const Bytes& signature() const { return signature_; }
     // The decoded signature.
     const FlowMetadata* metadata() const { return metadata_.get(); }

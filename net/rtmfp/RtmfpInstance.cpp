@@ -471,6 +471,14 @@ void RtmfpInstance::sessionRemoved(PeerSession* session) {
         sessions_.remove(h);
 }
 
+void RtmfpInstance::pingOpenSessions() {
+    for (int32_t h = sessions_.next(0); h > 0; h = sessions_.next(h)) {
+        auto* s = static_cast<PeerSession*>(sessions_.valueAt(h));
+        if (s->state() == PeerSession::kOpen)
+            s->ping(nullptr, 0);
+    }
+}
+
 void RtmfpInstance::shutdown() {
     shuttingDown_ = true;
     std::vector<Ref<PeerSession>> all;
@@ -625,6 +633,14 @@ void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
     s->sendChunk(chunk::kPing, nullptr, 0);
     s->keepalivePending_ = true;
     s->armRetransmit();
+}
+
+void PeerSession::setKeepaliveInterval(uint32_t ms) {
+    keepaliveMs_ = ms;
+    // A shorter interval counts from the last send now, not from the next
+    // check of the old one.
+    if (keepaliveTimer_)
+        TimerList::setFireTime(keepaliveTimer_, lastSendTime_ + ms);
 }
 
 bool PeerSession::ping(const uint8_t* body, size_t length) {

@@ -84,6 +84,9 @@ public:
     // A send flow on this open session carrying the signature (option 0x00
     // metadata, at most 512 bytes), answering `answering` when given.
     RtmfpSendFlow* openFlow(const Bytes& signature, uint32_t priority = 3, RtmfpRecvFlow* answering = nullptr);
+    // This session's keepalive interval and retransmission give-up time.
+    void setKeepaliveInterval(uint32_t ms);
+    void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms; }
     uint32_t cwnd() const { return cwnd_; }
     uint32_t erto() const { return erto_; }
     uint32_t srtt() const { return srtt_; }
@@ -200,6 +203,9 @@ public:
     PeerSession* openSession(const Bytes& epd, const std::vector<const EndpointAddress*>& addresses,
                              uint32_t spacingMs = 0);
     PeerSession* findSession(const Bytes& epd) const;
+    // An empty Ping on every open session (the host's addresses changed:
+    // the far ends learn the new ones from the packets).
+    void pingOpenSessions();
     PeerSession* sessionAt(uint32_t id) const;
     size_t sessionCount() const { return size_t(sessions_.count()); }
     void shutdown();

@@ -91,8 +91,10 @@ bool FlvMessage::append(const void* bytes, uint32_t n) {
     return true;
 }
 
-int FlvMessage::getMediaKind() const {
-    switch (type()) {
+int FlvMessage::getMediaKind() const { return mediaKindOf(type()); }
+
+int FlvMessage::mediaKindOf(uint8_t type) {
+    switch (type) {
     case 9:
     case 0x29:
         return 1;

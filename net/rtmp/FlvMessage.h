@@ -50,6 +50,8 @@ public:
     bool append(const void* bytes, uint32_t n);
     // 1 video, 0 audio, 3 for type 0x17, 2 data (everything else).
     int getMediaKind() const;
+    // The same for a message type: 0 audio, 1 video, 2 data and commands, 3 aggregate.
+    static int mediaKindOf(uint8_t type);
 
     uint32_t capacity() const { return capacity_; }
     uint8_t* data() { return data_; }

@@ -8,6 +8,7 @@
 #include "net/ScriptNetService.h"
 #include "player/View.h"
 #include "net/rtmp/ScriptRtmpService.h"
+#include "net/rtmfp/ScriptRtmfpService.h"
 #include "device/globalization/IcuServices.h"
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
@@ -137,6 +138,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
+    coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
     qeldevice::installPushNotifications(); // the push lines of the input

@@ -51,8 +51,8 @@ public class NetConnectionRules extends Sprite {
     nc.close();
     trace("closed: connected " + nc.connected + " uri " + nc.uri);
 
-    // Servers that cannot be reached, and routes this player does not take,
-    // fail after connect returns.
+    // Servers that cannot be reached fail after connect returns; a
+    // connection without a server ("rtmfp:") is up after connect returns.
     var urls:Array = ["rtmp://127.0.0.1:1/app", "rtmpt://127.0.0.1:1/app", "rtmfp:"];
     var next:Function = function():void {
       if (urls.length == 0) { trace("done"); return; }

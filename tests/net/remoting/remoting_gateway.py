@@ -102,16 +102,7 @@ def parse(data):
     return version, headers, bodies
 
 
-def u29(data, at):
-    n = 0
-    for i in range(4):
-        b = data[at]
-        at += 1
-        if i == 3:
-            return (n << 8) | b, at
-        n = (n << 7) | (b & 0x7F)
-        if not b & 0x80:
-            return n, at
+u29 = amf0.read_u29
 
 
 def amf3_args(data, count):

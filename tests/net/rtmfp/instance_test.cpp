@@ -39,12 +39,13 @@ struct Node : InstanceHost, InstanceListener {
     std::unique_ptr<RtmfpInstance> instance;
     int opened = 0, closed = 0, pingReplies = 0, foreignHellos = 0, flowsClosed = 0, sendFailures = 0;
     bool acceptFlows = true;
+    int acceptMode = 0;
     std::vector<Bytes> messages;
     std::vector<RtmfpRecvFlow*> newFlows;
     void onNewFlow(RtmfpRecvFlow* f) override {
         newFlows.push_back(f);
         if (acceptFlows)
-            f->accept(0xFFFC00);
+            f->accept(0xFFFC00, acceptMode);
     }
     void onMessage(RtmfpRecvFlow*, const uint8_t* b, size_t n) override { messages.emplace_back(b, b + n); }
     void onFlowClosed(RtmfpRecvFlow*, bool) override { ++flowsClosed; }
@@ -431,6 +432,31 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     EXPECT_EQ(a.newFlows[0]->returnFlow(), ask.get());
     ASSERT_EQ(a.messages.size(), 1u);
     EXPECT_EQ(a.messages[0], (Bytes{'p', 'o', 'n', 'g'}));
+}
+
+TEST(RtmfpFlows, AFlowHeldPausedAndRefusedLaterFailsAtItsSender) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    // Taken paused: the message is acknowledged and held, nothing is delivered.
+    b.acceptMode = 2;
+    Ref<RtmfpSendFlow> held = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    ASSERT_TRUE(held->write(reinterpret_cast<const uint8_t*>("play"), 4));
+    net.advance(500);
+    ASSERT_EQ(b.newFlows.size(), 1u);
+    EXPECT_TRUE(b.messages.empty());
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    EXPECT_EQ(a.sendFailures, 0);
+    // Refused long after its data arrived: the sender hears of it without
+    // sending anything more.
+    Ref<RtmfpRecvFlow> far = Ref<RtmfpRecvFlow>::share(b.newFlows[0]);
+    far->reject();
+    net.advance(500);
+    EXPECT_EQ(a.sendFailures, 1);
+    EXPECT_FALSE(held->isOpen());
+    EXPECT_TRUE(b.messages.empty());
 }
 
 TEST(RtmfpInstance, SimultaneousOpenEndsWithOneSessionPair) {

@@ -171,6 +171,7 @@ class Peer:
         if len(tag) != 16:
             fault("IHello tag of %d bytes" % len(tag))
         if not self.epd_matches(epd):
+            self.on_foreign_hello(epd, tag, addr)
             return
         body = vlu(len(tag)) + tag + vlu(64) + self.cookie(addr) + self.cert
         self.send(DEFAULT_KEY, 0, 0x0B, chunk(0x70, body), addr)
@@ -224,7 +225,9 @@ class Peer:
         sid = self.next_id
         self.next_id += 1
         rikeying = struct.pack("<I", sid) + vlu(len(skrc)) + skrc + b"X"
-        self.sessions[sid] = dict(addr=addr, far=initiator_id, enc=enc, dec=dec, skic=skic, rikeying=rikeying)
+        self.sessions[sid] = dict(addr=addr, far=initiator_id, enc=enc, dec=dec, skic=skic, rikeying=rikeying,
+                                  cert=cert)
+        self.on_session(sid, self.sessions[sid])
         self.send(DEFAULT_KEY, initiator_id, 0x0B, chunk(0x78, rikeying), addr)
 
     def parse(self, plain, limit):
@@ -281,6 +284,7 @@ class Peer:
             fault("session packet in mode %d" % (flags & 3))
         for t, v in chunks:
             if t == 0x01:
+                s["pings"] = s.get("pings", 0) + 1
                 body = v
                 if v == b"report":
                     body = b"report:" + ("; ".join(faults) or "ok").encode()
@@ -289,6 +293,17 @@ class Peer:
                 self.send(s["enc"], s["far"], 0x0A, chunk(0x4C, b""), addr)
                 del self.sessions[sid]
                 return
+            else:
+                self.on_session_chunk(sid, s, t, v)
+
+    def on_foreign_hello(self, epd, tag, addr):
+        """An IHello for an endpoint that is not this one (for subclasses)."""
+
+    def on_session(self, sid, s):
+        """A session was keyed (for subclasses)."""
+
+    def on_session_chunk(self, sid, s, t, v):
+        """A session chunk other than ping and close (for subclasses)."""
 
     def serve(self):
         print(self.sock.getsockname()[1], flush=True)

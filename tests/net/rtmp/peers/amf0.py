@@ -53,6 +53,20 @@ def encode(v):
     raise TypeError(v)
 
 
+def read_u29(b, i):
+    """An AMF3 variable-length integer at b[i]: (value, the index after it)."""
+    v = 0
+    for k in range(4):
+        c = b[i]
+        i += 1
+        if k == 3:
+            return (v << 8) | c, i
+        v = (v << 7) | (c & 0x7F)
+        if not c & 0x80:
+            break
+    return v, i
+
+
 class Reader:
     def __init__(self, data, at=0):
         self.data = data

@@ -293,18 +293,8 @@ class Conn:
         while i < len(rest) and rest[i] == 0x11:
             m = rest[i + 1]
             if m == 4:
-                v, j = 0, i + 2
-                for k in range(4):
-                    b = rest[j]
-                    j += 1
-                    if k == 3:
-                        v = (v << 8) | b
-                        break
-                    v = (v << 7) | (b & 0x7F)
-                    if not b & 0x80:
-                        break
+                v, i = amf0.read_u29(rest, i + 2)
                 out.append(float(v))
-                i = j
             elif m == 5:
                 out.append(struct.unpack(">d", rest[i + 2:i + 10])[0])
                 i += 10

@@ -1,0 +1,814 @@
+#include "net/rtmfp/RtmfpSession.h"
+
+#include "net/NetworkInfo.h"
+#include "net/rtmp/FlvMessage.h"
+#include "net/rtmfp/base/ByteBuffer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <netdb.h>
+#include <sys/socket.h>
+
+namespace coreplayer {
+
+using namespace rtmfp;
+
+namespace {
+
+uint64_t steadyMs() {
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+uint32_t clampKeepalive(uint32_t ms) { return ms < 5000 ? 5000 : ms > 300000 ? 300000 : ms; }
+
+Bytes epdOfPeer(const Bytes& peerId) {
+    PeerIdentity peer;
+    ByteBuffer b;
+    if (!peer.setFromPeerIdBytes(peerId.data(), peerId.size()) || !peer.encodeEpd(b))
+        return Bytes();
+    return Bytes(b.data(), b.data() + b.length());
+}
+
+} // namespace
+
+RtmfpSession::RtmfpSession() : jobPipe_(false), stopPipe_(false) {
+    crypto_ = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
+}
+
+// The network thread closes the sessions (for at most a second) and ends.
+RtmfpSession::~RtmfpSession() {
+    if (thread_.joinable()) {
+        stopPipe_.signal();
+        thread_.join();
+    }
+}
+
+std::string RtmfpSession::hex(const uint8_t* bytes, size_t length) {
+    ByteBuffer b;
+    if (!b.appendHex(bytes, uint32_t(length)))
+        return std::string();
+    return std::string(reinterpret_cast<const char*>(b.data()), b.length());
+}
+
+Bytes RtmfpSession::signature(uint32_t streamId) {
+    Bytes b;
+    FlowMetadataCodec().encode(Ref<FlowMetadata>::adopt(new FlowMetadata(0, streamId)).get(), b);
+    return b;
+}
+
+uint32_t RtmfpSession::now() { return lastTick_; }
+
+bool RtmfpSession::start(const std::string& host, int port, const std::string& uri) {
+    serverless_ = host.empty();
+    if (!serverless_) {
+        if (port <= 0 || port > 65535)
+            return false;
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_DGRAM;
+        hints.ai_protocol = IPPROTO_UDP;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+            return false;
+        // At most six addresses of each family, in the resolver's order.
+        int v4 = 0, v6 = 0;
+        for (addrinfo* a = found; a; a = a->ai_next) {
+            if ((a->ai_family == AF_INET && v4 >= 6) || (a->ai_family == AF_INET6 && v6 >= 6))
+                continue;
+            if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
+                continue;
+            Ref<EndpointAddress> e = makeRef<EndpointAddress>();
+            if (!e->setFromSockaddr(a->ai_addr))
+                continue;
+            (a->ai_family == AF_INET ? v4 : v6)++;
+            serverAddresses_.push_back(e);
+        }
+        freeaddrinfo(found);
+        if (serverAddresses_.empty())
+            return false;
+        PeerIdentity server;
+        server.setAncillary(reinterpret_cast<const uint8_t*>(uri.data()), uri.size());
+        ByteBuffer epd;
+        if (!server.encodeEpd(epd))
+            return false;
+        serverEpd_.assign(epd.data(), epd.data() + epd.length());
+    }
+    SocketAddress any;
+    if (ipv4_.open(AF_INET)) {
+        any.setAnyAddress(AF_INET);
+        if (!ipv4_.bind(any))
+            ipv4_.close();
+    }
+    if (ipv6_.open(AF_INET6)) {
+        any.setAnyAddress(AF_INET6);
+        if (!ipv6_.bind(any))
+            ipv6_.close();
+    }
+    if (!ipv4_.isOpen() && !ipv6_.isOpen())
+        return false;
+    started_ = steadyMs();
+    lastTick_ = 1;
+    instance_ = std::make_unique<RtmfpInstance>(*this, *this, *crypto_, &codec_);
+    if (ipv4_.isOpen()) {
+        ipv4Interface_ = instance_->addInterface();
+        ipv4Node_.setSocket(&ipv4_);
+    }
+    if (ipv6_.isOpen()) {
+        ipv6Interface_ = instance_->addInterface();
+        ipv6Node_.setSocket(&ipv6_);
+    }
+    instance_->setRetransmitGiveUp(45000);
+    instance_->setKeepaliveInterval(20000);
+    waitSet_.add(&stopPipe_);
+    waitSet_.add(&jobPipe_);
+    waitSet_.add(&ipv4Node_);
+    waitSet_.add(&ipv6Node_);
+    if (serverless_) {
+        state_ = RtmpService::kOpen;
+        statusCodes_.push_back("NetConnection.Connect.Success");
+    } else {
+        std::vector<const EndpointAddress*> candidates;
+        for (auto& a : serverAddresses_)
+            candidates.push_back(a.get());
+        server_ = Ref<PeerSession>::share(instance_->openSession(serverEpd_, candidates));
+        if (!server_)
+            return false;
+    }
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void RtmfpSession::requestStop() {
+    if (thread_.joinable())
+        stopPipe_.signal();
+}
+
+bool RtmfpSession::finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !running_;
+}
+
+void RtmfpSession::run() {
+    uint64_t stopDeadline = 0;
+    for (;;) {
+        int32_t wait = instance_->timeUntilNextTimer();
+        if (wait > 5000)
+            wait = 5000;
+        if (stopping_)
+            wait = wait > 20 ? 20 : wait;
+        bool failed = false;
+        int32_t ready = waitSet_.wait(wait, failed);
+        lastTick_ = uint32_t(steadyMs() - started_ + 1);
+        if (failed && !stopping_) {
+            fail("the network wait failed");
+            stopping_ = true;
+            stopDeadline = steadyMs() + 1000;
+            instance_->shutdown();
+        } else if (ready == stopPipe_.index && !stopping_) {
+            stopping_ = true;
+            stopDeadline = steadyMs() + 1000;
+            instance_->shutdown();
+        } else if (ready == jobPipe_.index) {
+            std::deque<std::function<void()>> jobs;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                jobs.swap(jobs_);
+            }
+            for (auto& job : jobs)
+                job();
+        } else if (ready == ipv4Node_.index) {
+            receive(&ipv4_, ipv4Interface_);
+        } else if (ready == ipv6Node_.index) {
+            receive(&ipv6_, ipv6Interface_);
+        }
+        instance_->runTimers();
+        if (stopping_ && (instance_->sessionCount() == 0 || int64_t(steadyMs() - stopDeadline) > 0))
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running_ = false;
+        if (state_ != RtmpService::kClosed) {
+            state_ = RtmpService::kClosed;
+            if (reason_.empty())
+                reason_ = "closed";
+        }
+        jobs_.clear();
+    }
+    // Flows and sessions go with the instance, on this thread.
+    pendingPeers_.clear();
+    streams_.clear();
+    serverControlFlow_ = Ref<RtmfpRecvFlow>();
+    serverFlow_ = Ref<RtmfpSendFlow>();
+    server_ = Ref<PeerSession>();
+    sendOwner_.clear();
+    recvOwner_.clear();
+    instance_.reset();
+}
+
+void RtmfpSession::receive(UdpSocket* socket, int32_t interfaceId) {
+    uint8_t buffer[5000];
+    // Everything waiting, so a burst does not wait for later turns.
+    for (int n = 0; n < 64; ++n) {
+        SocketAddress from;
+        int64_t length = socket->receiveFrom(buffer, sizeof buffer, from);
+        if (length <= 0)
+            return;
+        EndpointAddress source;
+        if (!source.setFromSockaddr(from.raw()))
+            continue;
+        instance_->receiveDatagram(buffer, size_t(length), source, interfaceId);
+    }
+}
+
+void RtmfpSession::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t interfaceId) {
+    SocketAddress a;
+    a.setFromSockaddr(to.sockaddrData(), int32_t(to.sockaddrLength()));
+    if (to.family() == AF_INET && interfaceId == ipv4Interface_ && ipv4_.isOpen())
+        ipv4_.sendTo(bytes, length, a);
+    else if (to.family() == AF_INET6 && interfaceId == ipv6Interface_ && ipv6_.isOpen())
+        ipv6_.sendTo(bytes, length, a);
+}
+
+void RtmfpSession::post(std::function<void()> job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_)
+            return;
+        jobs_.push_back(std::move(job));
+    }
+    jobPipe_.signal();
+}
+
+bool RtmfpSession::syncCall(const std::function<void()>& job) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_)
+            return false;
+        jobs_.push_back([job, done] {
+            job();
+            done->set_value();
+        });
+    }
+    jobPipe_.signal();
+    // A job queued when the loop ends is dropped with its promise.
+    try {
+        finished.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
+    return true;
+}
+
+void RtmfpSession::deliver(RtmpMessageRecord&& record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_.push_back(std::move(record));
+}
+
+void RtmfpSession::notice(int32_t streamId, char kind, const std::string& text) {
+    RtmpMessageRecord r;
+    r.type = kPeerNotice;
+    r.streamId = uint32_t(streamId);
+    r.payload = std::string(1, kind) + text;
+    deliver(std::move(r));
+}
+
+void RtmfpSession::fail(const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ == RtmpService::kClosed)
+        return;
+    state_ = RtmpService::kClosed;
+    reason_ = reason;
+}
+
+int RtmfpSession::poll(std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
+                       std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& r : received_)
+        received.push_back(std::move(r));
+    received_.clear();
+    for (auto& c : statusCodes_)
+        statusCodes.push_back(std::move(c));
+    statusCodes_.clear();
+    reason = reason_;
+    return state_;
+}
+
+void RtmfpSession::send(const RtmpMessageRecord& message) {
+    post([this, message] { sendOnNetworkThread(message); });
+}
+
+std::string RtmfpSession::text(int what, int32_t streamId) {
+    if (what == 0 && streamId == 0)
+        return crypto_->peerIdText();
+    if (what == 4)
+        return peerInfoAddresses();
+    std::string out;
+    syncCall([&] {
+        PeerSession* s = nullptr;
+        if (streamId == 0) {
+            s = server_.get();
+        } else {
+            auto it = streams_.find(streamId);
+            if (it == streams_.end())
+                return;
+            if (what == 0) {
+                out = crypto_->peerIdText();
+                return;
+            }
+            if (it->second.peer && what == 1 && !it->second.farPeerId.empty() && !it->second.lastIncoming) {
+                out = hex(it->second.farPeerId.data(), it->second.farPeerId.size());
+                return;
+            }
+            s = sessionOf(&it->second);
+        }
+        if (!s || s->state() != PeerSession::kOpen)
+            return;
+        if (what == 1) {
+            const Bytes& id = s->farIdentity().peerIdBytes();
+            out = s->farIdentity().hasPeerId() ? hex(id.data(), id.size()) : std::string();
+        } else if (what == 2 || what == 3) {
+            uint8_t nonce[32];
+            size_t n = what == 2 ? crypto_->copyNearNonce(nonce, sizeof nonce, s->sessionCrypto())
+                                 : crypto_->copyFarNonce(nonce, sizeof nonce, s->sessionCrypto());
+            if (n > 0 && n <= sizeof nonce)
+                out = hex(nonce, n);
+        }
+    });
+    return out;
+}
+
+std::string RtmfpSession::peerInfoAddresses() {
+    uint16_t ports[2] = {0, 0};
+    if (!syncCall([&] {
+            ports[0] = ipv4_.isOpen() ? ipv4_.localPort() : 0;
+            ports[1] = ipv6_.isOpen() ? ipv6_.localPort() : 0;
+        }))
+        return std::string();
+    std::string out;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<LocalInterfaceAddress> found;
+        if (!ports[i] || !localInterfaceAddresses(i == 0 ? kFamilyIPv4 : kFamilyIPv6, ports[i], found))
+            continue;
+        for (const LocalInterfaceAddress& a : found) {
+            EndpointAddress e;
+            if (!e.setFromSockaddr(&a.socketAddress))
+                continue;
+            const uint8_t* b = e.addressBytes();
+            // Loopback and link-local addresses reach no peer.
+            if (e.family() == AF_INET && ((b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1) ||
+                                          (b[0] == 169 && b[1] == 254)))
+                continue;
+            if (e.family() == AF_INET6) {
+                static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+                if (std::memcmp(b, loopback, 16) == 0 || (b[0] == 0xfe && (b[1] & 0xc0) == 0x80))
+                    continue;
+            }
+            if (!out.empty())
+                out += '\n';
+            out += e.toText();
+        }
+    }
+    return out;
+}
+
+int32_t RtmfpSession::openPeerStream(const std::string& farId) {
+    // A peer ID is 32 bytes; a stream made with any other text reaches no
+    // peer, and what it sends is dropped.
+    PeerIdentity far;
+    Bytes peerId;
+    if (farId.size() == 64 && far.setFromPeerIdText(farId))
+        peerId = far.peerIdBytes();
+    int32_t id;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_)
+            return 0;
+        id = nextPeerStreamId_++;
+    }
+    post([this, id, peerId] {
+        Stream& s = streams_[id];
+        s.id = id;
+        s.peer = true;
+        s.farPeerId = peerId;
+        // The far peer's session starts now, through the server.
+        if (!peerId.empty() && !instance_->findSession(epdOfPeer(peerId)) && server_ && server_->state() == PeerSession::kOpen) {
+            const EndpointAddress* via = &server_->farAddress();
+            instance_->openSession(epdOfPeer(peerId), {via});
+        }
+    });
+    return id;
+}
+
+void RtmfpSession::bindPeer(int32_t streamId, bool accept) {
+    post([this, streamId, accept] {
+        auto it = pendingPeers_.find(streamId);
+        if (it == pendingPeers_.end())
+            return;
+        Ref<RtmfpRecvFlow> flow = it->second;
+        pendingPeers_.erase(it);
+        auto s = streams_.find(streamId);
+        if (!accept || !flow->isOpen()) {
+            if (flow->isOpen())
+                flow->reject();
+            recvOwner_.erase(flow.get());
+            if (s != streams_.end())
+                streams_.erase(s);
+            return;
+        }
+        if (s == streams_.end())
+            return;
+        const FlowMetadata* m = flow->metadata();
+        flow->setDeliveryMode(m && m->flag() == 1 ? 1 : 0);
+    });
+}
+
+void RtmfpSession::setReliability(int32_t streamId, int bits) {
+    post([this, streamId, bits] {
+        auto it = streams_.find(streamId);
+        if (it == streams_.end()) {
+            if (streamId <= 0 || streamId >= kFirstPeerStreamId)
+                return;
+            it = streams_.emplace(streamId, Stream()).first; // a server's stream
+            it->second.id = streamId;
+        }
+        it->second.audioReliable = bits & 1;
+        it->second.videoReliable = bits & 2;
+        it->second.dataReliable = bits & 4;
+    });
+}
+
+void RtmfpSession::refreshAddresses() {
+    post([this] { instance_->pingOpenSessions(); });
+}
+
+void RtmfpSession::closeStream(int32_t streamId) {
+    post([this, streamId] {
+        auto it = streams_.find(streamId);
+        if (it == streams_.end())
+            return;
+        Stream& s = it->second;
+        s.closed = true;
+        s.waiting.clear();
+        for (auto& f : s.flows)
+            if (f) {
+                sendOwner_.erase(f.get());
+                f->close();
+                f = Ref<RtmfpSendFlow>();
+            }
+        for (auto& f : s.incoming) {
+            recvOwner_.erase(f.get());
+            if (f->isOpen())
+                f->reject();
+        }
+        s.incoming.clear();
+        s.lastIncoming = nullptr;
+        pendingPeers_.erase(streamId);
+        streams_.erase(it);
+    });
+}
+
+PeerSession* RtmfpSession::sessionOf(const Stream* stream) const {
+    if (stream->lastIncoming)
+        return &stream->lastIncoming->session();
+    if (!stream->incoming.empty())
+        return &stream->incoming.back()->session();
+    if (stream->peer)
+        return stream->farPeerId.empty() ? nullptr : instance_->findSession(epdOfPeer(stream->farPeerId));
+    return server_.get();
+}
+
+// --- sending ---------------------------------------------------------------------
+
+void RtmfpSession::sendOnNetworkThread(RtmpMessageRecord message) {
+    if (stopping_)
+        return;
+    if (message.streamId == 0 || !streams_.count(int32_t(message.streamId))) {
+        if (message.streamId >= uint32_t(kFirstPeerStreamId))
+            return; // a peer stream already closed
+        if (serverless_)
+            return;
+        if (!serverFlow_ || !serverWaiting_.empty()) {
+            serverWaiting_.push_back(std::move(message));
+            flushWaiting();
+            return;
+        }
+        Stream* none = nullptr;
+        writeMessage(none, message);
+        return;
+    }
+    Stream& s = streams_[int32_t(message.streamId)];
+    if (s.closed || (s.peer && s.farPeerId.empty() && s.incoming.empty()))
+        return;
+    s.waiting.push_back(std::move(message));
+    flushWaiting();
+}
+
+RtmfpSendFlow* RtmfpSession::flowFor(Stream* stream, int kind, uint32_t streamId) {
+    if (!stream) {
+        if (streamId == 0)
+            return serverFlow_.get();
+        // A server stream: its flows run in the server's session, answering
+        // the server's control flow.
+        Stream& s = streams_[int32_t(streamId)];
+        s.id = int32_t(streamId);
+        return flowFor(&s, kind, streamId);
+    }
+    if (stream->flows[kind] && stream->flows[kind]->isOpen())
+        return stream->flows[kind].get();
+    RtmfpSendFlow* flow = nullptr;
+    uint32_t priority = kind == 0 ? 6 : kind == 1 ? 4 : kind == 2 ? 5 : 3;
+    Bytes sig = signature(uint32_t(stream->id));
+    if (stream->lastIncoming) {
+        // In the session that carries the flow we answer.
+        PeerSession* session = &stream->lastIncoming->session();
+        if (session->state() == PeerSession::kOpen)
+            flow = session->openFlow(sig, priority, stream->lastIncoming);
+    } else if (!stream->peer) {
+        if (server_ && server_->state() == PeerSession::kOpen)
+            flow = server_->openFlow(sig, priority, serverControlFlow_.get());
+    } else {
+        PeerSession* session = instance_->findSession(epdOfPeer(stream->farPeerId));
+        if (session && session->state() == PeerSession::kOpen)
+            flow = session->openFlow(sig, priority);
+    }
+    if (!flow)
+        return nullptr;
+    stream->flows[kind] = Ref<RtmfpSendFlow>::share(flow);
+    sendOwner_[flow] = stream->id;
+    return flow;
+}
+
+bool RtmfpSession::writeMessage(Stream* stream, const RtmpMessageRecord& message) {
+    int kind = FlvMessage::mediaKindOf(message.type);
+    RtmfpSendFlow* flow = flowFor(stream, kind, message.streamId);
+    if (!flow)
+        return false;
+    if (!stream && message.streamId != 0)
+        stream = &streams_[int32_t(message.streamId)];
+    // Partly reliable kinds leave within their lifetime and are never sent
+    // again: speech and other audio codecs that tolerate loss, unless the
+    // stream asks for audio in full; Sorenson and H.264 video, and data, when
+    // the stream lets them go.
+    uint8_t first = message.payload.empty() ? 0 : uint8_t(message.payload[0]);
+    bool partial = false;
+    if (kind == 0) {
+        int codec = first >> 4;
+        partial = (codec >= 4 && codec <= 8) || codec == 11 ? !stream || !stream->audioReliable : false;
+    } else if (kind == 1) {
+        int codec = first & 15;
+        partial = (codec == 7 || codec == 2) && stream && !stream->videoReliable;
+    } else {
+        partial = stream && !stream->dataReliable;
+    }
+    MessageOptions limits;
+    if (partial) {
+        uint32_t erto = flow->session().erto();
+        limits.startWithin = int32_t(erto > 1000 ? erto : 1000);
+        limits.finishWithin = -1;
+    }
+    std::string bytes;
+    bytes.reserve(5 + message.payload.size());
+    bytes += char(message.type);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += char((message.timestamp >> shift) & 0xFF);
+    bytes += message.payload;
+    return flow->write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), partial ? &limits : nullptr);
+}
+
+void RtmfpSession::flushWaiting() {
+    while (serverFlow_ && !serverWaiting_.empty()) {
+        Stream* none = nullptr;
+        if (!writeMessage(none, serverWaiting_.front()))
+            break;
+        serverWaiting_.pop_front();
+    }
+    for (auto& [id, s] : streams_) {
+        while (!s.closed && !s.waiting.empty()) {
+            if (!writeMessage(&s, s.waiting.front()))
+                break;
+            s.waiting.pop_front();
+        }
+    }
+}
+
+// --- the library's reports ------------------------------------------------------------
+
+void RtmfpSession::onSessionOpened(PeerSession* session) {
+    if (session == server_.get()) {
+        serverFlow_ = Ref<RtmfpSendFlow>::share(session->openFlow(signature(0), 7));
+        if (serverFlow_) {
+            sendOwner_[serverFlow_.get()] = 0;
+            session->setKeepaliveInterval(serverKeepaliveMs_);
+            session->setRetransmitGiveUp(120000);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ == RtmpService::kConnecting)
+                state_ = RtmpService::kOpen;
+        }
+    }
+    flushWaiting();
+}
+
+void RtmfpSession::onSessionClosed(PeerSession* session) {
+    if (session == server_.get()) {
+        serverFlow_ = Ref<RtmfpSendFlow>();
+        serverControlFlow_ = Ref<RtmfpRecvFlow>();
+        fail(session->state() == PeerSession::kOpen || session->keyed() ? "the server closed the session"
+                                                                         : "the server did not answer");
+        return;
+    }
+    for (auto& [id, s] : streams_)
+        if (!s.closed && sessionOf(&s) == session)
+            streamLost(&s);
+}
+
+void RtmfpSession::streamLost(Stream* s) {
+    if (s->noticed)
+        return;
+    s->noticed = true;
+    s->closed = true;
+    s->waiting.clear();
+    notice(s->id, 'C', std::string());
+}
+
+RtmfpSession::Stream* RtmfpSession::streamOf(const RtmfpRecvFlow* flow) {
+    auto it = recvOwner_.find(flow);
+    if (it == recvOwner_.end() || it->second == 0)
+        return nullptr;
+    auto s = streams_.find(it->second);
+    return s == streams_.end() ? nullptr : &s->second;
+}
+
+void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
+    const FlowMetadata* m = flow->metadata();
+    uint32_t streamId = 0;
+    if (!m || m->type() != FlowMetadata::kStream || !m->streamId(streamId) || stopping_)
+        return; // refused
+    int mode = m->flag() == 1 ? 1 : 0;
+    PeerSession* session = &flow->session();
+    if (RtmfpSendFlow* answered = flow->returnFlow()) {
+        auto owner = sendOwner_.find(answered);
+        if (owner == sendOwner_.end())
+            return;
+        if (owner->second == 0) {
+            if (answered != serverFlow_.get())
+                return;
+            if (!serverControlFlow_ && streamId == 0)
+                serverControlFlow_ = Ref<RtmfpRecvFlow>::share(flow);
+        } else {
+            auto s = streams_.find(owner->second);
+            if (s == streams_.end() || s->second.closed)
+                return;
+            s->second.incoming.push_back(Ref<RtmfpRecvFlow>::share(flow));
+        }
+        recvOwner_[flow] = owner->second;
+        flow->accept(kReceiveWindow, mode);
+        return;
+    }
+    if (session == server_.get()) {
+        // The server opens a flow of its own: its messages go by their stream id.
+        recvOwner_[flow] = 0;
+        if (!serverControlFlow_ && streamId == 0)
+            serverControlFlow_ = Ref<RtmfpRecvFlow>::share(flow);
+        flow->accept(kReceiveWindow, mode);
+        return;
+    }
+    // A far peer opens a stream to us: held until the player's thread makes
+    // a stream for it or refuses it.
+    int32_t id;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = nextPeerStreamId_++;
+    }
+    if (!flow->accept(kReceiveWindow, 2))
+        return;
+    Stream& s = streams_[id];
+    s.id = id;
+    s.peer = true;
+    s.incoming.push_back(Ref<RtmfpRecvFlow>::share(flow));
+    s.lastIncoming = flow;
+    if (session->farIdentity().hasPeerId())
+        s.farPeerId = session->farIdentity().peerIdBytes();
+    recvOwner_[flow] = id;
+    pendingPeers_[id] = Ref<RtmfpRecvFlow>::share(flow);
+    notice(id, 'N', hex(s.farPeerId.data(), s.farPeerId.size()));
+}
+
+void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length) {
+    auto owner = recvOwner_.find(flow);
+    if (owner == recvOwner_.end() || length < 5)
+        return;
+    const FlowMetadata* m = flow->metadata();
+    uint32_t flowStreamId = 0;
+    if (!m || !m->streamId(flowStreamId))
+        return;
+    Stream* stream = owner->second ? streamOf(flow) : nullptr;
+    if (owner->second && !stream)
+        return;
+    RtmpMessageRecord r;
+    r.type = bytes[0];
+    r.timestamp = be32(bytes + 1);
+    r.streamId = stream ? uint32_t(stream->id) : flowStreamId;
+    r.payload.assign(reinterpret_cast<const char*>(bytes + 5), length - 5);
+    const uint8_t* p = bytes + 5;
+    size_t n = length - 5;
+    if (r.type == 4 && n > 1 && p[0] == 0x00) {
+        if (p[1] == 0x29) {
+            if (!stream && n >= 10) {
+                serverKeepaliveMs_ = clampKeepalive(be32(p + 2));
+                flow->session().setKeepaliveInterval(serverKeepaliveMs_);
+                instance_->setKeepaliveInterval(clampKeepalive(be32(p + 6)));
+            }
+            return;
+        }
+        if (p[1] == 0x22) {
+            if (n >= 10 && stream) {
+                if (!stream->sync)
+                    stream->sync = makeRef<FlowSyncTable>();
+                stream->sync->hold(flow, be32(p + 2), 0, int32_t(be32(p + 6)));
+            }
+            return;
+        }
+    }
+    if (r.streamId == 0 && stream)
+        return;
+    deliver(std::move(r));
+}
+
+// Forgets the owner of a flow that ended; false when it had none.
+template <class Flow>
+static bool takeOwner(std::map<const Flow*, int32_t>& owners, const Flow* flow, int32_t& id) {
+    auto owner = owners.find(flow);
+    if (owner == owners.end())
+        return false;
+    id = owner->second;
+    owners.erase(owner);
+    return true;
+}
+
+void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
+    int32_t id;
+    if (!takeOwner(recvOwner_, static_cast<const RtmfpRecvFlow*>(flow), id))
+        return;
+    if (id == 0) {
+        if (flow == serverControlFlow_.get())
+            serverControlFlow_ = Ref<RtmfpRecvFlow>();
+        return;
+    }
+    auto it = streams_.find(id);
+    if (it == streams_.end())
+        return;
+    Stream& s = it->second;
+    if (s.lastIncoming == flow)
+        s.lastIncoming = nullptr;
+    Ref<RtmfpRecvFlow> keep = Ref<RtmfpRecvFlow>::share(flow);
+    for (size_t i = 0; i < s.incoming.size(); ++i)
+        if (s.incoming[i].get() == flow) {
+            s.incoming.erase(s.incoming.begin() + long(i));
+            break;
+        }
+    pendingPeers_.erase(id);
+    bool sending = false;
+    for (auto& f : s.flows)
+        sending = sending || (f && f->isOpen());
+    // A peer stream whose far side left: the player is told.
+    if (s.incoming.empty() && (!sending || sessionGone) && s.peer)
+        streamLost(&s);
+}
+
+void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
+    int32_t id;
+    if (!takeOwner(sendOwner_, static_cast<const RtmfpSendFlow*>(flow), id))
+        return;
+    if (id == 0) {
+        if (flow == serverFlow_.get()) {
+            serverFlow_ = Ref<RtmfpSendFlow>();
+            fail("the server refused the connection's flow");
+        }
+        return;
+    }
+    auto it = streams_.find(id);
+    if (it == streams_.end())
+        return;
+    Stream& s = it->second;
+    for (auto& f : s.flows)
+        if (f.get() == flow)
+            f = Ref<RtmfpSendFlow>();
+    bool any = false;
+    for (auto& f : s.flows)
+        any = any || bool(f);
+    if (!any && s.incoming.empty() && s.peer)
+        streamLost(&s);
+}
+
+} // namespace coreplayer

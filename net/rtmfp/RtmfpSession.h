@@ -1,0 +1,158 @@
+#pragma once
+// The RTMFP side of one NetConnection: an RtmfpInstance with its UDP
+// sockets, run on a network thread of its own, that carries the
+// connection's messages (the RTMP message records of the script class) on
+// flows to the server and to far peers. The player's thread hands it work as
+// jobs and synchronous calls; what arrives waits here until the player's
+// thread polls.
+#include "api/media/RtmpService.h"
+#include "net/UdpSocket.h"
+#include "net/rtmfp/FlowMetadata.h"
+#include "net/rtmfp/Flows.h"
+#include "net/rtmfp/RtmfpInstance.h"
+#include "net/rtmfp/crypto/CryptoAdapter.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace coreplayer {
+
+class RtmfpSession final : public rtmfp::InstanceHost, public rtmfp::InstanceListener {
+public:
+    // Messages of this type on the poll list are not messages: payload 'N'
+    // followed by the far peer ID is a peer asking to play (stream id: the
+    // stream made for it), 'C' a peer stream whose flows all went.
+    static constexpr uint8_t kPeerNotice = 0;
+    // Peer stream ids are ours, far above what a server gives.
+    static constexpr int32_t kFirstPeerStreamId = 0x1000000;
+    // Receive window of every flow this side takes.
+    static constexpr uint32_t kReceiveWindow = 0xFFFC00;
+
+    RtmfpSession();
+    ~RtmfpSession() override;
+    RtmfpSession(const RtmfpSession&) = delete;
+    RtmfpSession& operator=(const RtmfpSession&) = delete;
+
+    // "rtmfp:" (an empty host) connects to no server: the connection is up at
+    // once. False when the sockets cannot be opened or the host is unknown.
+    bool start(const std::string& host, int port, const std::string& uri);
+    void send(const RtmpMessageRecord& message);
+    // Starts closing the sessions without waiting; finished() once the
+    // network thread ended.
+    void requestStop();
+    bool finished();
+    // RtmpService::State; appends what arrived since the last poll.
+    int poll(std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes, std::string& reason);
+    // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce: of the connection (stream
+    // 0) or of a peer stream; "" when there is none yet. 4: the addresses
+    // the server is told ("setPeerInfo"), one a line.
+    std::string text(int what, int32_t streamId);
+    // A stream that plays from the peer with this ID (64 hexadecimal
+    // digits); 0 once the connection is gone.
+    int32_t openPeerStream(const std::string& farId);
+    // The answer to a 'N' notice: the stream takes the peer's flow, or the
+    // flow is refused.
+    void bindPeer(int32_t streamId, bool accept);
+    void closeStream(int32_t streamId);
+    // The host's addresses changed: every open session pings its far end.
+    void refreshAddresses();
+    // Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably
+    // (all, until this is called).
+    void setReliability(int32_t streamId, int bits);
+
+private:
+    struct Stream {
+        int32_t id = 0;
+        bool peer = false;                  // talks to a far peer, not the server
+        rtmfp::Bytes farPeerId;             // the peer a playing stream opens flows to
+        rtmfp::Ref<rtmfp::RtmfpSendFlow> flows[4];
+        std::vector<rtmfp::Ref<rtmfp::RtmfpRecvFlow>> incoming;
+        rtmfp::RtmfpRecvFlow* lastIncoming = nullptr;
+        std::deque<RtmpMessageRecord> waiting; // until a flow can be opened
+        bool closed = false;
+        bool noticed = false;
+        bool audioReliable = true, videoReliable = true, dataReliable = true;
+        rtmfp::Ref<rtmfp::FlowSyncTable> sync;
+    };
+
+    // InstanceHost
+    uint32_t now() override;
+    void sendDatagram(const uint8_t* bytes, size_t length, const rtmfp::EndpointAddress& to,
+                      int32_t interfaceId) override;
+    // InstanceListener
+    void onSessionOpened(rtmfp::PeerSession* session) override;
+    void onSessionClosed(rtmfp::PeerSession* session) override;
+    void onNewFlow(rtmfp::RtmfpRecvFlow* flow) override;
+    void onMessage(rtmfp::RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length) override;
+    void onFlowClosed(rtmfp::RtmfpRecvFlow* flow, bool sessionGone) override;
+    void onSendFlowFailed(rtmfp::RtmfpSendFlow* flow, uint64_t exceptionCode) override;
+
+    std::string peerInfoAddresses();
+    void run();
+    void post(std::function<void()> job);
+    // Runs `job` on the network thread and waits for it; false when the
+    // thread no longer runs.
+    bool syncCall(const std::function<void()>& job);
+    void receive(UdpSocket* socket, int32_t interfaceId);
+    void deliver(RtmpMessageRecord&& record);
+    void notice(int32_t streamId, char kind, const std::string& text);
+    void fail(const std::string& reason);
+
+    void sendOnNetworkThread(RtmpMessageRecord message);
+    bool writeMessage(Stream* stream, const RtmpMessageRecord& message);
+    rtmfp::RtmfpSendFlow* flowFor(Stream* stream, int kind, uint32_t streamId);
+    void flushWaiting();
+    void streamLost(Stream* stream);
+    Stream* streamOf(const rtmfp::RtmfpRecvFlow* flow);
+    rtmfp::PeerSession* sessionOf(const Stream* stream) const;
+    static rtmfp::Bytes signature(uint32_t streamId);
+    static std::string hex(const uint8_t* bytes, size_t length);
+
+    // Shared with the player's thread (mutex_).
+    std::mutex mutex_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<RtmpMessageRecord> received_;
+    std::vector<std::string> statusCodes_;
+    int state_ = RtmpService::kConnecting;
+    std::string reason_;
+    bool running_ = false;
+    int32_t nextPeerStreamId_ = kFirstPeerStreamId;
+
+    // Network thread only.
+    std::thread thread_;
+    WakePipe jobPipe_, stopPipe_;
+    UdpSocket ipv4_, ipv6_;
+    SocketWaitNode ipv4Node_, ipv6Node_;
+    SocketWaitSet waitSet_;
+    int32_t ipv4Interface_ = -1, ipv6Interface_ = -1;
+    uint64_t started_ = 0;
+    uint32_t lastTick_ = 0;
+    bool serverless_ = false;
+    bool stopping_ = false;
+    rtmfp::Ref<rtmfp::CryptoAdapter> crypto_;
+    rtmfp::FlowMetadataCodec codec_{1};
+    std::unique_ptr<rtmfp::RtmfpInstance> instance_;
+    rtmfp::Bytes serverEpd_;
+    std::vector<rtmfp::Ref<rtmfp::EndpointAddress>> serverAddresses_;
+    rtmfp::Ref<rtmfp::PeerSession> server_;
+    rtmfp::Ref<rtmfp::RtmfpSendFlow> serverFlow_;
+    rtmfp::Ref<rtmfp::RtmfpRecvFlow> serverControlFlow_;
+    uint32_t serverKeepaliveMs_ = 90000;
+    std::deque<RtmpMessageRecord> serverWaiting_;
+    std::map<int32_t, Stream> streams_;
+    // The stream each flow belongs to (0 for the connection's own flows).
+    std::map<const rtmfp::RtmfpSendFlow*, int32_t> sendOwner_;
+    std::map<const rtmfp::RtmfpRecvFlow*, int32_t> recvOwner_;
+    // Incoming peer flows the player's thread has not answered yet.
+    std::map<int32_t, rtmfp::Ref<rtmfp::RtmfpRecvFlow>> pendingPeers_;
+};
+
+} // namespace coreplayer

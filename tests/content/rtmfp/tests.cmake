@@ -1,0 +1,38 @@
+# Movies that talk RTMFP to the rendezvous server of tests/net/rtmfp and to
+# each other on loopback. Each test runs one to three movies of peers/ at
+# once through tests/net/rtmfp/run_rtmfp_movies.py, beside a file
+# "rtmfp-port.txt" holding the server's UDP port, and compares each movie's
+# trace with its <Name>.trace.
+
+function(qel_rtmfp_movie name)
+  set(id content_rtmfp_${name})
+  qel_abc_block(NAME ${id}
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.as
+    OUTPUT content/rtmfp/${name}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/rtmfp/${name}.swf SWF_VERSION 13 DOCUMENT_CLASS ${name})
+  add_dependencies(qel_content_movies qel_abc_${id})
+endfunction()
+
+# One test: the movies named, run together.
+function(qel_rtmfp_test test)
+  set(movies)
+  foreach(name IN LISTS ARGN)
+    list(APPEND movies ${CMAKE_CURRENT_BINARY_DIR}/content/rtmfp/${name}.swf
+                       ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.trace)
+  endforeach()
+  add_test(NAME content.rtmfp.${test}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmfp/run_rtmfp_movies.py
+                   $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmfp/${test}.out ${movies})
+  set_tests_properties(content.rtmfp.${test} PROPERTIES TIMEOUT 90)
+endfunction()
+
+find_package(Python3 COMPONENTS Interpreter)
+foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber)
+  qel_rtmfp_movie(${name})
+endforeach()
+qel_rtmfp_test(Connection RtmfpConnection)
+qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
+# Three instances: one publisher, two subscribers of the same movie.
+qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubscriber)

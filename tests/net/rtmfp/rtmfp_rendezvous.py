@@ -1,0 +1,309 @@
+#!/usr/bin/env python3
+"""The rendezvous server of the RTMFP content tests, on the responder peer of
+this folder: it takes the flows a client opens (user data, reassembly,
+acknowledgements), answers NetConnection commands on a flow bound back to
+the client's, and introduces peers: an IHello for the peer ID of a client
+it serves is answered with a Redirect to that client's address.
+
+Commands (AMF0, or AMF3 strings behind marker 0x11):
+  connect          "_result" with NetConnection.Connect.Success (app "reject":
+                   "_error" with NetConnection.Connect.Rejected), then the
+                   keepalive control
+  setPeerInfo      the addresses are kept (no answer)
+  peerInfo         "ok" when the addresses of setPeerInfo are usable
+  register name    the caller's peer ID is kept under the name; true
+  lookup name      the peer ID kept under the name, or null
+  myPeerID         the peer ID this server computed for the caller
+  pingCount        the pings of the caller since the last pingCount
+  echo value       the value
+  hostile          sends the caller short, garbled and wrongly keyed
+                   datagrams and chunks for flows it never opened; then true
+  addressChange    "onStatus" with NetConnection.AddressChange.Notify, then true
+  closeMe          closes the caller's session (no answer)
+  report           the faults the peer found in the wire forms ("ok")
+anything else      "_error" with NetConnection.Call.Failed
+
+Prints its UDP port, then serves on loopback until idle for 60 seconds."""
+import hashlib
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "rtmp", "peers"))
+import amf0  # noqa: E402
+import rtmfp_peer as rp  # noqa: E402
+
+FRAGMENT = 1000
+
+
+def amf3_value(b, i):
+    """The few AMF3 values the tests send: undefined, null, booleans,
+    integers, doubles and strings."""
+    m = b[i]
+    i += 1
+    if m in (0, 1):
+        return None, i
+    if m in (2, 3):
+        return m == 3, i
+    if m in (4, 6):
+        n, i = amf0.read_u29(b, i)
+        if m == 4:
+            return n, i
+        if not n & 1:
+            raise ValueError("string reference")
+        n >>= 1
+        return b[i:i + n].decode("utf-8"), i + n
+    if m == 5:
+        return struct.unpack(">d", b[i:i + 8])[0], i + 8
+    raise ValueError("AMF3 marker %d" % m)
+
+
+def command_values(body):
+    out, r = [], amf0.Reader(body)
+    while r.more() and len(out) < 64:
+        if body[r.at] == 0x11:
+            v, r.at = amf3_value(body, r.at + 1)
+            out.append(v)
+            continue
+        out.append(r.value())
+    return out
+
+
+class Rendezvous(rp.Peer):
+    def __init__(self):
+        super().__init__()
+        self.names = {}
+        self.flows = {}  # (sid, flow id) -> receive state
+        self.next_flow = {}  # sid -> our next flow id
+        self.out = {}  # (sid, client flow id) -> [our flow id, next sequence]
+
+    def on_session(self, sid, s):
+        s["peer_id"] = hashlib.sha256(s["cert"]).digest()
+        s["addresses"] = []
+        s["peer_info_seen"] = False
+
+    def session_of_peer(self, peer_id):
+        for sid, s in self.sessions.items():
+            if s.get("peer_id") == peer_id:
+                return s
+        return None
+
+    def on_foreign_hello(self, epd, tag, addr):
+        wanted = [v for t, v in rp.options(epd) if t == 0x0F]
+        target = self.session_of_peer(wanted[0]) if wanted else None
+        if not target:
+            return
+        host, port = target["addr"]
+        # The address this server sees it at (origin 2, observed).
+        body = rp.vlu(len(tag)) + tag + bytes([0x02]) + bytes(int(x) for x in host.split(".")) + struct.pack(">H", port)
+        self.send(rp.DEFAULT_KEY, 0, 0x0B, rp.chunk(0x71, body), addr)
+
+    # ---- flows ------------------------------------------------------------
+    def on_session_chunk(self, sid, s, t, v):
+        if t == 0x10:
+            flags = v[0]
+            flow, i = rp.read_vlu(v, 1, len(v))
+            seq, i = rp.read_vlu(v, i, len(v))
+            _, i = rp.read_vlu(v, i, len(v))
+            sig = ret = None
+            if flags & 0x80:
+                while True:
+                    n, i = rp.read_vlu(v, i, len(v))
+                    if n == 0:
+                        break
+                    ot, j = rp.read_vlu(v, i, i + n)
+                    if ot == 0x00:
+                        sig = v[j:i + n]
+                    elif ot == 0x0A:
+                        ret, _ = rp.read_vlu(v, j, i + n)
+                    i += n
+            s["last"] = (flow, seq)
+            self.on_fragment(sid, s, flow, seq, flags, v[i:], sig, ret)
+        elif t == 0x11:
+            if "last" not in s:
+                rp.fault("next user data without user data before it")
+                return
+            flow, seq = s["last"]
+            seq += 1
+            s["last"] = (flow, seq)
+            self.on_fragment(sid, s, flow, seq, v[0], v[1:], None, None)
+
+    def on_fragment(self, sid, s, flow, seq, flags, data, sig, ret):
+        key = (sid, flow)
+        st = self.flows.get(key)
+        if st is None:
+            if sig is None:
+                rp.fault("first fragment of flow %d without its signature" % flow)
+                return
+            st = self.flows[key] = dict(sig=sig, ret=ret, frags={}, cum=0, partial=b"", final=False)
+        if seq > st["cum"] and seq not in st["frags"]:
+            st["frags"][seq] = (flags, data)
+        while st["cum"] + 1 in st["frags"]:
+            st["cum"] += 1
+            f, d = st["frags"].pop(st["cum"])
+            control = f & 0x30
+            if control in (0x00, 0x10):
+                st["partial"] = b""
+            st["partial"] += d
+            if control in (0x00, 0x20) and not f & 0x02:
+                self.on_message(sid, s, flow, st, st["partial"])
+                st["partial"] = b""
+            if f & 0x01:
+                st["final"] = True
+        ack = rp.vlu(flow) + rp.vlu(0x3FF) + rp.vlu(st["cum"])
+        if sid in self.sessions:
+            self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x51, ack), s["addr"])
+
+    def write(self, sid, s, client_flow, stream_id, message):
+        key = (sid, client_flow)
+        if key not in self.out:
+            fid = self.next_flow.get(sid, 1)
+            self.next_flow[sid] = fid + 1
+            self.out[key] = [fid, 1]
+        fid, seq = self.out[key]
+        pieces = [message[k:k + FRAGMENT] for k in range(0, len(message), FRAGMENT)] or [b""]
+        for n, piece in enumerate(pieces):
+            control = 0x00 if len(pieces) == 1 else 0x10 if n == 0 else 0x20 if n == len(pieces) - 1 else 0x30
+            flags = control
+            opts = b""
+            if seq == 1:
+                flags |= 0x80
+                sig = b"TC\x04" + rp.vlu(stream_id)
+                opts = rp.option(0x00, sig) + rp.option(0x0A, rp.vlu(client_flow)) + b"\x00"
+            body = bytes([flags]) + rp.vlu(fid) + rp.vlu(seq) + rp.vlu(seq) + opts + piece
+            self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x10, body), s["addr"])
+            seq += 1
+        self.out[key][1] = seq
+
+    def answer(self, sid, s, flow, stream_id, values):
+        payload = b"".join(amf0.encode(v) for v in values)
+        self.write(sid, s, flow, stream_id, bytes([20]) + bytes(4) + payload)
+
+    def on_message(self, sid, s, flow, st, m):
+        if len(m) < 5:
+            rp.fault("message of %d bytes" % len(m))
+            return
+        mtype, body = m[0], m[5:]
+        sig = st["sig"]
+        stream_id = rp.read_vlu(sig, 3, len(sig))[0] if sig[:2] == b"TC" and len(sig) > 3 and sig[2] & 4 else 0
+        if mtype == 17:
+            if body[:1] != b"\x00":
+                rp.fault("AMF3 command without its leading zero")
+                return
+            body = body[1:]
+        elif mtype != 20:
+            return
+        try:
+            v = command_values(body)
+        except (ValueError, IndexError, struct.error) as e:
+            rp.fault("command not decoded: %s" % e)
+            return
+        if len(v) < 3 or not isinstance(v[0], str):
+            rp.fault("command of %d values" % len(v))
+            return
+        name, txn, args = v[0], v[1], v[3:]
+        arg = args[0] if args else None
+
+        def result(value):
+            self.answer(sid, s, flow, stream_id, ["_result", txn, None, value])
+
+        if name == "connect":
+            cmd = v[2] if isinstance(v[2], dict) else {}
+            encoding = cmd.get("objectEncoding", 0)
+            if cmd.get("app") == "reject":
+                self.answer(sid, s, flow, stream_id, ["_error", txn, None, {
+                    "level": "error", "code": "NetConnection.Connect.Rejected", "description": "Rejected."}])
+                return
+            self.answer(sid, s, flow, stream_id, ["_result", txn, {"fmsVer": "rendezvous/1", "capabilities": 31.0}, {
+                "level": "status", "code": "NetConnection.Connect.Success",
+                "description": "Connection succeeded.", "objectEncoding": encoding}])
+            # Keepalive periods: 1 s for the server (raised to 5 s by the
+            # client) and 600 s for peers (lowered to 300 s).
+            self.write(sid, s, flow, stream_id, bytes([4]) + bytes(4) + b"\x00\x29" + struct.pack(">II", 1000, 600000))
+        elif name == "setPeerInfo":
+            s["addresses"] = [a for a in args if isinstance(a, str)]
+            s["peer_info_seen"] = True
+            print("setPeerInfo: " + " ".join(s["addresses"]), file=sys.stderr, flush=True)
+            if txn != 0 or len(args) != sum(isinstance(a, str) for a in args):
+                rp.fault("setPeerInfo with a transaction or values that are not texts")
+        elif name == "peerInfo":
+            result(self.check_peer_info(s))
+        elif name == "register":
+            self.names[arg] = s["peer_id"].hex()
+            result(True)
+        elif name == "lookup":
+            result(self.names.get(arg))
+        elif name == "myPeerID":
+            result(s["peer_id"].hex())
+        elif name == "pingCount":
+            result(float(s.get("pings", 0)))
+            s["pings"] = 0
+        elif name == "echo":
+            result(arg)
+        elif name == "report":
+            result("; ".join(rp.faults) or "ok")
+        elif name == "hostile":
+            self.hostile(s)
+            result(True)
+        elif name == "addressChange":
+            self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
+                "level": "status", "code": "NetConnection.AddressChange.Notify"}])
+            result(True)
+        elif name == "closeMe":
+            self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x0C, b""), s["addr"])
+        else:
+            self.answer(sid, s, flow, stream_id, ["_error", txn, None, {
+                "level": "error", "code": "NetConnection.Call.Failed"}])
+
+    @staticmethod
+    def check_peer_info(s):
+        """Whether the addresses of setPeerInfo are usable: "a.b.c.d:port" or
+        "[v6]:port", no loopback or link-local one, the IPv4 ones on the port
+        this server sees the client at."""
+        if "addresses" not in s or s.get("peer_info_seen") is False:
+            return "no setPeerInfo"
+        for a in s["addresses"]:
+            if a.startswith("["):
+                host, _, port = a[1:].partition("]:")
+                bad = host == "::1" or host.lower().startswith("fe8")
+            else:
+                host, _, port = a.rpartition(":")
+                bad = host.startswith("127.") or host.startswith("169.254.")
+                if port != str(s["addr"][1]):
+                    return "%s is not on our port %d" % (a, s["addr"][1])
+            if bad or not port.isdigit():
+                return "unusable address " + a
+        return "ok"
+
+    def hostile(self, s):
+        to = s["addr"]
+        sock = self.sock
+        # Too short to hold a session ID, and a bare one.
+        sock.sendto(b"\x01\x02", to)
+        sock.sendto(b"\x00\x00\x00\x00", to)
+        # Random bytes, and random bytes of a whole number of blocks.
+        sock.sendto(os.urandom(37), to)
+        sock.sendto(os.urandom(4 + 64), to)
+        # A session packet whose ciphertext was changed on the way.
+        plain = bytes([0x0A]) + struct.pack(">H", 0) + rp.chunk(0x01, b"x")
+        protected = bytearray(rp.seal(s["enc"], plain))
+        protected[5] ^= 0x40
+        sock.sendto(rp.scramble(s["far"], bytes(protected)) + bytes(protected), to)
+        # The startup key on a session packet.
+        protected = rp.seal(rp.DEFAULT_KEY, plain)
+        sock.sendto(rp.scramble(s["far"], protected) + protected, to)
+        keyed = lambda chunks: self.send(s["enc"], s["far"], 0x0A, chunks, to)  # noqa: E731
+        # Chunks for flows never opened: no signature, an unknown signature,
+        # next-data without data, a truncated number, a chunk past the end.
+        keyed(rp.chunk(0x10, b"\x00" + rp.vlu(900) + rp.vlu(5) + rp.vlu(1) + b"data"))
+        keyed(rp.chunk(0x10, b"\x80" + rp.vlu(901) + rp.vlu(1) + rp.vlu(1) + rp.option(0x00, b"ZZ") + b"\x00" + b"x"))
+        keyed(rp.chunk(0x11, b"\x00zz"))
+        keyed(rp.chunk(0x10, b"\x80\xff\xff"))
+        keyed(b"\x10\x00\x40\x00")
+        # Acknowledgements of flows and data the client never sent.
+        keyed(rp.chunk(0x51, rp.vlu(777) + rp.vlu(10) + rp.vlu(5)))
+        keyed(rp.chunk(0x5E, rp.vlu(778) + rp.vlu(1)))
+
+
+if __name__ == "__main__":
+    Rendezvous().serve()

@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Runs movies at once against the rendezvous server of this folder on a
+free loopback UDP port. Each movie is copied into the scratch folder beside
+"rtmfp-port.txt" (the server's port) and run until it traces "done"; each
+trace is compared with its expected file, and the server's verdict on the
+wire forms it saw must be "ok".
+
+usage: run_rtmfp_movies.py QEL OUTDIR MOVIE EXPECTED [MOVIE EXPECTED ...]
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    qel, out = sys.argv[1:3]
+    pairs = list(zip(sys.argv[3::2], sys.argv[4::2]))
+    os.makedirs(out, exist_ok=True)
+    server = subprocess.Popen([sys.executable, os.path.join(HERE, "rtmfp_rendezvous.py")], stdout=subprocess.PIPE,
+                              stderr=open(os.path.join(out, "server.log"), "w"), text=True)
+    port = server.stdout.readline().strip()
+    if not port:
+        sys.exit("the rendezvous server did not start")
+    with open(os.path.join(out, "rtmfp-port.txt"), "w") as f:
+        f.write(port)
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+    runs = []
+    try:
+        for n, (movie, _) in enumerate(pairs):
+            # A movie may run more than once: each run has a copy of its own.
+            copy = os.path.join(out, "%d-%s" % (n, os.path.basename(movie)))
+            shutil.copyfile(movie, copy)
+            runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "40", "--end-on-trace",
+                                          "done", copy], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                         env=env))
+        results = [r.communicate(timeout=80) for r in runs]
+    finally:
+        for r in runs:
+            if r.poll() is None:
+                r.kill()
+        server.terminate()
+        server.wait(timeout=5)
+    failed = False
+    for (movie, expected), run, (got, err) in zip(pairs, runs, results):
+        want = open(expected).read() if os.path.exists(expected) else ""
+        if run.returncode != 0 or got != want:
+            failed = True
+            sys.stdout.write("=== %s\n--- expected\n%s--- got (status %d)\n%s--- stderr\n%s" %
+                             (os.path.basename(movie), want, run.returncode, got, err))
+    log = open(os.path.join(out, "server.log")).read()
+    if "rtmfp_peer:" in log:
+        failed = True
+        sys.stdout.write("--- the server found faults\n" + log)
+    sys.exit(1 if failed else 0)
+
+
+if __name__ == "__main__":
+    main()
