@@ -77,6 +77,11 @@ const char* hostUsageText() {
            "  --headless            never open a window\n"
            "  --audio OUT           where sound goes: none, wav:FILE (44100 Hz stereo 16-bit)\n"
            "                        or sdl (default: none headless, sdl with --window)\n"
+           "  --camera SOURCE       the device's camera: pattern (a moving test picture\n"
+           "                        whose top band shows the frame number as 16 cells,\n"
+           "                        white for 1, most significant bit first) or y4m:FILE\n"
+           "                        (the frames of a YUV4MPEG2 file, in a loop); none\n"
+           "                        without the option\n"
            "  --alert-answer N      the button that answers alerts the input does not (0)\n"
            "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
            "                        (default) or the host to connect to\n"
@@ -130,6 +135,12 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
             if (!v || !(*v == "none" || *v == "sdl" || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
                 return fail("--audio takes none, wav:FILE or sdl");
             o.audio = *v;
+        }
+        else if (a == "--camera") {
+            const std::string* v = value("SOURCE");
+            if (!v || !(*v == "pattern" || (v->rfind("y4m:", 0) == 0 && v->size() > 4)))
+                return fail("--camera takes pattern or y4m:FILE");
+            o.camera = *v;
         }
         else if (a == "--clock") {
             const std::string* v = value("mode");
