@@ -415,8 +415,8 @@ int runHost(const qelhost::HostOptions& options) {
             coreplayer::PlatformCameraManager::shared().setModel(device->model);
             if (!coreplayer::installHostCameras(options.camera, [&clock] { return clock.nowMs(); }, !isVirtual,
                                                 cameraError, cameraWarning))
-                qelhost::consolePrint("qel: --camera %s: %s\n", options.camera.c_str(), cameraError.c_str());
-            if (!cameraWarning.empty()) qelhost::consolePrint("qel: --camera %s: %s\n", options.camera.c_str(), cameraWarning.c_str());
+                qelhost::consolePrint("qel: camera: %s\n", cameraError.c_str());
+            if (!cameraWarning.empty()) qelhost::consolePrint("qel: camera: %s\n", cameraWarning.c_str());
             coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
         }
         struct CameraRelease {
