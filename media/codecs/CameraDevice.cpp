@@ -64,7 +64,10 @@ void RateHistory::record(uint32_t value, int32_t window) {
 
 bool RateHistory::isFrameDue(double fps, uint32_t* outTime) {
     const uint32_t now = cameraTickMs();
-    const double interval = fps > 0 ? 1000.0 / fps : 0;
+    // One millisecond less than the interval at the rate: the tick clock
+    // counts whole milliseconds, so a device at exactly the rate delivers
+    // frames 66 and 67 ms apart for 15 a second, and each of them is on time.
+    const double interval = fps > 0 ? std::max(0.0, 1000.0 / fps - 1.0) : 0;
     bool due = !haveLast_;
     if (!due) {
         const double d = double(now - lastTime_);

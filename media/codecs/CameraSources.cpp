@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace coreplayer {
 
@@ -122,6 +124,17 @@ bool Y4mFile::open(const std::string& path, std::string& error, std::string& war
             return false;
         }
         if (token[0] == 'C') colour = token.substr(1);
+        if (token[0] == 'F') {
+            // The rate as n:d, in whole frames a second (1 to 1000).
+            const size_t colon = token.find(':');
+            const long n = std::strtol(token.c_str() + 1, nullptr, 10);
+            const long d = colon == std::string::npos ? 1 : std::strtol(token.c_str() + colon + 1, nullptr, 10);
+            if (n <= 0 || d <= 0) {
+                error = path + ": bad frame rate " + token;
+                return false;
+            }
+            frameRate_ = int32_t(std::clamp((double(n) / double(d)) + 0.5, 1.0, 1000.0));
+        }
         if (token[0] == 'I' && token != "Ip" && token != "I?") {
             error = path + ": interlaced pictures (" + token + ") are not read";
             return false;
@@ -232,28 +245,23 @@ std::string HostCamera::getName() { return kind_ == Kind::kPattern ? "Test Patte
 
 double HostCamera::rate() { return fps_; }
 
-void HostCamera::offerModes(const CameraMode& request) {
+void HostCamera::offerModes(const CameraMode&) {
+    // The sizes and the rate of the device, whatever is asked: a webcam's
+    // usual sizes at 30 frames a second, or a file's own size and rate. A
+    // request for fewer frames is met by the core's rate limit.
     std::vector<CameraMode>& modes = core().nativeModes();
-    const int32_t fps = request.frameRate > 1000 ? 1000 : request.frameRate < 0 ? 15 : request.frameRate;
-    if (!modes.empty()) {
-        for (CameraMode& m : modes) m.frameRate = fps;
-        return;
-    }
-    auto add = [&](int32_t w, int32_t h) {
+    if (!modes.empty()) return;
+    auto add = [&](int32_t w, int32_t h, int32_t fps) {
         CameraMode m;
         m.width = w;
         m.height = h;
         m.frameRate = fps;
         modes.push_back(m);
     };
-    // A webcam's usual sizes; a file has its own alone.
     if (kind_ == Kind::kPattern) {
-        add(160, 120);
-        add(320, 240);
-        add(640, 480);
-        add(1280, 720);
+        for (const auto& [w, h] : {std::pair{160, 120}, {320, 240}, {640, 480}, {1280, 720}}) add(w, h, kPatternRate);
     } else {
-        add(file_->width(), file_->height());
+        add(file_->width(), file_->height(), file_->frameRate());
     }
 }
 
@@ -261,8 +269,9 @@ void HostCamera::start() {
     std::lock_guard<std::mutex> g(lock_);
     if (running_) return;
     running_ = true;
-    // Started under the core lock, after the mode is chosen.
-    fps_ = core().targetFrameRate;
+    // Started under the core lock, after the mode is chosen: the device
+    // runs at the mode's rate, the core takes the frames it asked for.
+    fps_ = core().haveChosenMode ? core().chosenMode.frameRate : 0;
     frameWidth_ = core().frameWidth;
     frameHeight_ = core().frameHeight;
     startMs_ = clock_();
@@ -330,9 +339,9 @@ void HostCamera::yield() {
     {
         std::lock_guard<std::mutex> g(lock_);
         if (!running_ || !(fps > 0)) return;
-        // The newest frame due by now; half a millisecond of slack for the
-        // rounding of a clock that ticks in frame intervals of its own.
-        const int64_t index = int64_t(std::floor((clock_() - startMs_ + 0.5) * fps / 1000.0));
+        // The newest frame due by now; a millisecond of slack for the
+        // whole milliseconds of a host that ticks at its frame times.
+        const int64_t index = int64_t(std::floor((clock_() - startMs_ + 1.0) * fps / 1000.0));
         if (index > lastIndex_) {
             produce(index);
             arrived = true;

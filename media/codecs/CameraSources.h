@@ -36,12 +36,15 @@ public:
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     size_t frameCount() const { return offsets_.size(); }
+    // Whole frames a second (25 when the header names none).
+    int32_t frameRate() const { return frameRate_; }
     // Frame `index` (modulo the count) as opaque ARGB words, top row first.
     bool readFrame(size_t index, std::vector<uint32_t>& out);
 
 private:
     std::FILE* file_ = nullptr;
     int32_t width_ = 0, height_ = 0;
+    int32_t frameRate_ = 25;
     int32_t chromaWidth_ = 0, chromaHeight_ = 0; // 0: no chroma planes
     size_t frameBytes_ = 0;
     std::vector<uint64_t> offsets_;
@@ -50,6 +53,8 @@ private:
 
 class HostCamera final : public PlatformCamera {
 public:
+    // The pattern camera's frames a second.
+    static constexpr int32_t kPatternRate = 30;
     enum class Kind { kPattern, kY4m };
     // `clockMs` is the host's clock; `threaded`: frames come on a capture
     // thread of their own (the real clock), else at each yield (virtual).

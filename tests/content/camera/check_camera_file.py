@@ -6,7 +6,8 @@ check_camera_file.py QEL BUILD_DIR SOURCE_DIR
 1. ffmpeg writes a YUV4MPEG2 file (testsrc2, 176x144); qel plays CameraFile
    with it as the camera and writes every stage picture; the Video's corner
    of each picture must match one of ffmpeg's own decodes of the file's
-   frames (rgb24) at 40 dB or more, the frames shown in the file's order.
+   frames (rgb24) at 40 dB or more, the frames shown in the file's order,
+   one a stage frame.
 2. Files cut short or with a damaged frame header: qel says so on standard
    error and the camera shows the frames before; files with no frame, not
    YUV4MPEG2 files and missing files: qel says so and the device has no
@@ -65,11 +66,10 @@ def against_ffmpeg(qel, build, out):
             failed += 1
         shown.append(best)
         worst = min(worst, scores[best])
-    # The file's frames in order, looping; a frame may be shown twice or
-    # skipped by the camera's rate limit, never more.
+    # The file's frames in order, looping, one a stage frame (the file's
+    # rate is the stage's).
     for a, b in zip(shown, shown[1:]):
-        step = (b - a) % FRAMES
-        if step > 2:
+        if (b - a) % FRAMES != 1:
             print("frames out of order: %s" % shown)
             failed += 1
             break
