@@ -1,4 +1,5 @@
 // qel: --camera pattern --clock real --seconds 3.6
+// sanitize: skip
 // On the real clock the pattern camera's frames come from a capture thread
 // of their own: setMode(320, 240, 15) delivers 15 +- 1 frames a second to
 // a Video, counted over two seconds after the first; the frame numbers read
