@@ -19,17 +19,11 @@ import shutil
 import subprocess
 import sys
 
+# ffmpeg and psnr are the timeline video check's.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "video"))
+from check_frames import ffmpeg, psnr  # noqa: E402
+
 W, H, FRAMES = 176, 144, 10
-
-
-def ffmpeg(*args):
-    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True,
-                   stdin=subprocess.DEVNULL)
-
-
-def psnr(a, b):
-    se = sum((x - y) * (x - y) for x, y in zip(a, b))
-    return math.inf if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
 
 
 def against_ffmpeg(qel, build, out):
