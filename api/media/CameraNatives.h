@@ -24,6 +24,9 @@ public:
     CameraObject(skarvel::VTable* ivtable, skarvel::ScriptObject* delegate);
 
     std::shared_ptr<VideoFeed> videoFeed() override;
+    // The camera instance of the installed service this object stands for
+    // (0: none), for a stream that publishes it (CameraInstances::instance).
+    int32_t cameraId() const { return id_; }
 
     // ---- Natives -----------------------------------------------------------
     void bind(int32_t id);

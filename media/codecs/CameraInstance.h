@@ -137,7 +137,8 @@ public:
     // Every player's instances go (the host's end, before its cameras).
     void releaseAll() { players_.clear(); }
 
-    // The camera instance a stream attaches to, for the stream engine.
+    // The camera instance a stream attaches to, for the stream engine: the
+    // player is the script core, the id CameraObject::cameraId.
     CameraInstance* instance(const void* player, int32_t id);
 
 private:
