@@ -125,7 +125,8 @@ bool Y4mFile::open(const std::string& path, std::string& error, std::string& war
         }
         if (token[0] == 'C') colour = token.substr(1);
         if (token[0] == 'F') {
-            // The rate as n:d, in whole frames a second (1 to 1000).
+            // The rate as n:d, in whole frames a second: 1 to 60, the most a
+            // camera delivers (a faster file plays slower).
             const size_t colon = token.find(':');
             const long n = std::strtol(token.c_str() + 1, nullptr, 10);
             const long d = colon == std::string::npos ? 1 : std::strtol(token.c_str() + colon + 1, nullptr, 10);
@@ -133,7 +134,7 @@ bool Y4mFile::open(const std::string& path, std::string& error, std::string& war
                 error = path + ": bad frame rate " + token;
                 return false;
             }
-            frameRate_ = int32_t(std::clamp((double(n) / double(d)) + 0.5, 1.0, 1000.0));
+            frameRate_ = int32_t(std::clamp((double(n) / double(d)) + 0.5, 1.0, 60.0));
         }
         if (token[0] == 'I' && token != "Ip" && token != "I?") {
             error = path + ": interlaced pictures (" + token + ") are not read";
@@ -165,6 +166,10 @@ bool Y4mFile::open(const std::string& path, std::string& error, std::string& war
         return false;
     }
     frameBytes_ = size_t(width_) * size_t(height_) + 2 * size_t(chromaWidth_) * size_t(chromaHeight_);
+    const long headerEnd = std::ftell(file_);
+    std::fseek(file_, 0, SEEK_END);
+    const uint64_t fileSize = uint64_t(std::max(0L, std::ftell(file_)));
+    std::fseek(file_, headerEnd, SEEK_SET);
     // Index the frames: each is a "FRAME" line and the planes.
     for (;;) {
         const long here = std::ftell(file_);
@@ -178,17 +183,14 @@ bool Y4mFile::open(const std::string& path, std::string& error, std::string& war
             break;
         }
         const long data = std::ftell(file_);
-        if (std::fseek(file_, long(frameBytes_), SEEK_CUR) != 0 || data < 0) break;
-        // fseek past the end succeeds: the end must be within the file.
-        const long after = std::ftell(file_);
-        std::fseek(file_, 0, SEEK_END);
-        const long size = std::ftell(file_);
-        if (after > size) {
+        if (data < 0) break;
+        const uint64_t after = uint64_t(data) + frameBytes_;
+        if (after > fileSize) {
             warning = path + ": frame " + std::to_string(offsets_.size() + 1) +
                       " is cut short; the camera shows the " + std::to_string(offsets_.size()) + " frames before it";
             break;
         }
-        std::fseek(file_, after, SEEK_SET);
+        if (std::fseek(file_, long(after), SEEK_SET) != 0) break;
         offsets_.push_back(uint64_t(data));
     }
     if (offsets_.empty()) {
