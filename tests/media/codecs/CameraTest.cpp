@@ -3,6 +3,7 @@
 // messages.
 #include "media/codecs/CameraDevice.h"
 #include "media/codecs/CameraEncoder.h"
+#include "media/codecs/CameraInstance.h"
 #include "media/codecs/CameraSources.h"
 #include "media/codecs/MediaAttachments.h"
 #include "media/codecs/VideoDecoder.h"
@@ -346,4 +347,79 @@ TEST(CameraSources, Y4mFilesThatCannotServe) {
         }
         std::remove(path.c_str());
     }
+}
+
+namespace {
+
+// A publishing stream as the stream engine will offer it.
+class FakeSink final : public CameraStreamSink {
+public:
+    explicit FakeSink(TestClock& clock) : clock_(clock) {}
+    bool publishing() override { return true; }
+    bool acceptsVideo() override { return accepting; }
+    uint32_t streamId() override { return 5; }
+    uint32_t publishClock() override { return clock_.now - 1000; }
+    void sendVideo(FlvMessage* m) override {
+        sent.emplace_back(m->data(), m->data() + m->dataSize());
+        stamps.push_back(m->timestamp());
+        EXPECT_EQ(m->streamId(), 5u);
+        FlvMessage::release(m);
+    }
+    void countDroppedFrame() override { ++dropped; }
+    bool accepting = true;
+    int dropped = 0;
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<uint32_t> stamps;
+
+private:
+    TestClock& clock_;
+};
+
+} // namespace
+
+TEST(CameraInstance, CodesFramesForPublishingStreams) {
+    TestClock clock;
+    double ms = 1000;
+    auto cam = std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [&] { return ms; }, false);
+    cam->adoptCore(std::make_unique<CoreCamera>("0"));
+    cam->core().init(cam.get());
+    cam->core().setMode(160, 120, 15, true);
+    CameraInstance instance(1, cam->core(), true);
+    FakeSink live(clock), snapshot(clock), full(clock);
+    full.accepting = false;
+    snapshot.snapshotMode = 1;
+    snapshot.snapshotMilliseconds = 10;
+    void* liveSlot = &instance;
+    void* snapshotSlot = &instance;
+    void* fullSlot = &instance;
+    instance.addStream(&live, &liveSlot);
+    instance.addStream(&full, &fullSlot);
+    std::vector<CameraEvent> events;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 5) instance.addStream(&snapshot, &snapshotSlot);
+        instance.tick(false, events);
+        ms += 1000.0 / 30;
+        clock.now = uint32_t(ms);
+    }
+    // Frames at the camera's 15 a second, key frames by the interval.
+    ASSERT_GE(live.sent.size(), 18u);
+    EXPECT_EQ(live.sent[0][0], 0x12);
+    EXPECT_EQ(live.sent[1][0], 0x22);
+    EXPECT_EQ(live.sent[15][0], 0x12);
+    for (size_t i = 1; i < live.stamps.size(); ++i) EXPECT_GE(live.stamps[i], live.stamps[i - 1]);
+    // The snapshot: one frame and its one-byte trailer 10 ms after, then detached.
+    ASSERT_EQ(snapshot.sent.size(), 2u);
+    EXPECT_EQ(snapshot.sent[0][0], 0x12);
+    EXPECT_EQ(snapshot.sent[1], std::vector<uint8_t>{2});
+    EXPECT_EQ(snapshot.stamps[1], snapshot.stamps[0] + 10);
+    EXPECT_EQ(snapshotSlot, nullptr);
+    EXPECT_EQ(snapshot.snapshotMode, 0);
+    // A stream whose channel takes nothing counts the frames it missed.
+    EXPECT_TRUE(full.sent.empty());
+    EXPECT_EQ(size_t(full.dropped), live.sent.size());
+    EXPECT_NE(fullSlot, nullptr);
+    // Without a Video there is nothing to show: no "videoFrame".
+    for (const CameraEvent& e : events) EXPECT_NE(e.kind, CameraEvent::kVideoFrame);
+    instance.removeStream(&live);
+    EXPECT_EQ(liveSlot, nullptr);
 }
