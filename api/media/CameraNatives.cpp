@@ -2,6 +2,9 @@
 
 #include "api/display/ScriptText.h"
 #include "api/media/CameraService.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -162,7 +165,14 @@ int32_t cam_get(MethodEnv* env, String* name, bool isDefault) {
     coreplayer::CameraService* s = coreplayer::cameraService();
     if (!s) return 0;
     const std::string wanted = coreplayer::scriptText(name);
-    return s->getCamera(static_cast<const void*>(env->core()), isDefault ? nullptr : &wanted);
+    // The default device is remembered in the player's settings.
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    std::string defaultCamera = settings ? settings->getString("defaultcamera") : std::string();
+    const std::string before = defaultCamera;
+    const int32_t id = s->getCamera(static_cast<const void*>(env->core()), isDefault ? nullptr : &wanted, defaultCamera);
+    if (settings && defaultCamera != before) settings->setValue("defaultcamera", defaultCamera);
+    return id;
 }
 
 ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {

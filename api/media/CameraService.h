@@ -49,7 +49,9 @@ public:
     virtual std::vector<std::string> names() = 0;
     // The player's instance for the device of this index text, or for the
     // default device (null name); made on first use. 0: no such device.
-    virtual int32_t getCamera(const void* player, const std::string* name) = 0;
+    // `defaultCamera` is the player's "defaultcamera" setting: the name of
+    // the default device, written when a default is first chosen.
+    virtual int32_t getCamera(const void* player, const std::string* name, std::string& defaultCamera) = 0;
     virtual bool figures(const void* player, int32_t id, CameraFigures& out) = 0;
     virtual void setMode(const void* player, int32_t id, int32_t width, int32_t height, double fps, bool favorArea) = 0;
     virtual void setQuality(const void* player, int32_t id, int32_t bandwidth, int32_t quality) = 0;

@@ -242,9 +242,9 @@ bool CameraInstance::currentFrame(int32_t& width, int32_t& height, std::vector<u
 
 CameraInstanceManager::~CameraInstanceManager() { instances_.clear(); }
 
-std::string CameraInstanceManager::defaultCameraIndex() {
+std::string CameraInstanceManager::defaultCameraIndex(std::string& settingValue) {
     std::vector<PlatformCamera*> cameras = PlatformCameraManager::shared().cameras();
-    const std::string setting = defaultSetting_ ? *defaultSetting_ : std::string();
+    const std::string setting = settingValue;
     for (size_t i = 0; i < cameras.size() && i < 9999; ++i) {
         const std::string name = cameras[i]->getName();
         if (!setting.empty()) {
@@ -255,21 +255,21 @@ std::string CameraInstanceManager::defaultCameraIndex() {
         for (char& c : lower)
             if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
         if (lower.find("vfw") == std::string::npos && lower.find("ati") == std::string::npos) {
-            if (defaultSetting_) *defaultSetting_ = name;
+            settingValue = name;
             return std::to_string(i);
         }
     }
     return "0";
 }
 
-CameraInstance* CameraInstanceManager::getCamera(const std::string* name) {
+CameraInstance* CameraInstanceManager::getCamera(const std::string* name, std::string& defaultCamera) {
     std::string wanted;
     const bool isDefault = name == nullptr;
     if (name) {
         wanted = *name;
     } else {
         auto it = std::find_if(instances_.begin(), instances_.end(), [](auto& i) { return i->isDefault(); });
-        wanted = it != instances_.end() ? (*it)->device().name : defaultCameraIndex();
+        wanted = it != instances_.end() ? (*it)->device().name : defaultCameraIndex(defaultCamera);
     }
     CoreCamera* core = PlatformCameraManager::shared().findByName(wanted);
     if (!core) return nullptr;
@@ -314,13 +314,10 @@ CameraInstance* CameraInstances::instance(const void* player, int32_t id) {
     return it == players_.end() ? nullptr : it->second->find(id);
 }
 
-int32_t CameraInstances::getCamera(const void* player, const std::string* name) {
+int32_t CameraInstances::getCamera(const void* player, const std::string* name, std::string& defaultCamera) {
     std::unique_ptr<CameraInstanceManager>& m = players_[player];
-    if (!m) {
-        m = std::make_unique<CameraInstanceManager>();
-        m->setDefaultCameraSetting(&defaultCamera_);
-    }
-    CameraInstance* i = m->getCamera(name);
+    if (!m) m = std::make_unique<CameraInstanceManager>();
+    CameraInstance* i = m->getCamera(name, defaultCamera);
     return i ? i->id() : 0;
 }
 

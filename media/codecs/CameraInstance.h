@@ -99,19 +99,18 @@ class CameraInstanceManager {
 public:
     ~CameraInstanceManager();
     // The instance for the device of this index text or the default one.
-    CameraInstance* getCamera(const std::string* name);
+    CameraInstance* getCamera(const std::string* name, std::string& defaultCamera);
     CameraInstance* find(int32_t id);
     // Every instance's tick; true when any presented a frame.
     bool processAll(const std::vector<int32_t>& activityWanted, std::vector<CameraEvent>& out);
-    // The index of the default device ("defaultcamera", else the first
-    // whose name names no capture-card driver).
-    std::string defaultCameraIndex();
-    void setDefaultCameraSetting(std::string* setting) { defaultSetting_ = setting; }
+    // The index of the default device: the one the setting names, else the
+    // first whose name names no capture-card driver (then written into the
+    // setting).
+    static std::string defaultCameraIndex(std::string& setting);
 
 private:
     std::vector<std::unique_ptr<CameraInstance>> instances_; // newest first
     int32_t nextId_ = 1;
-    std::string* defaultSetting_ = nullptr;
 };
 
 // The service behind the Camera script class: one manager per player.
@@ -121,7 +120,7 @@ public:
 
     bool isSupported() override;
     std::vector<std::string> names() override;
-    int32_t getCamera(const void* player, const std::string* name) override;
+    int32_t getCamera(const void* player, const std::string* name, std::string& defaultCamera) override;
     bool figures(const void* player, int32_t id, CameraFigures& out) override;
     void setMode(const void* player, int32_t id, int32_t width, int32_t height, double fps, bool favorArea) override;
     void setQuality(const void* player, int32_t id, int32_t bandwidth, int32_t quality) override;
@@ -143,7 +142,6 @@ public:
 
 private:
     std::map<const void*, std::unique_ptr<CameraInstanceManager>> players_;
-    std::string defaultCamera_; // the "defaultcamera" setting
 };
 
 } // namespace coreplayer
