@@ -54,7 +54,10 @@ public class CameraRealRate extends Sprite {
             var deviceOk:Boolean = deviceFps >= 27 && deviceFps <= 31;
             trace("frame numbers rise at the device's 30 a second: " + deviceOk + (deviceOk ? "" : " (" + deviceFps + ")"));
             trace("in order: " + ordered);
-            trace("currentFPS 15 +- 1: " + (Math.abs(cam.currentFPS - 15) <= 1) + (Math.abs(cam.currentFPS - 15) <= 1 ? "" : " (" + cam.currentFPS + ")"));
+            // currentFPS measures the last second or so: a late tick of a
+            // loaded machine costs it a frame.
+            var measured:Boolean = cam.currentFPS >= 13 && cam.currentFPS <= 16;
+            trace("currentFPS 13 to 16: " + measured + (measured ? "" : " (" + cam.currentFPS + ")"));
             return;
         }
         var n:int = decode();

@@ -14,3 +14,9 @@ qel_content_extra_movie(camera CameraFile)
 add_test(NAME content.camera.CameraFile
          COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_camera_file.py $<TARGET_FILE:qel>
                  ${CMAKE_CURRENT_BINARY_DIR}/content/camera ${CMAKE_CURRENT_LIST_DIR})
+
+# The real clock's rate check runs alone: on a loaded machine late ticks
+# would cost it frames.
+if(TEST content.camera.CameraRealRate)
+  set_tests_properties(content.camera.CameraRealRate PROPERTIES RUN_SERIAL TRUE)
+endif()
