@@ -370,25 +370,25 @@ void HostCamera::copyFrame(uint8_t* buffer) {
     }
 }
 
-bool installHostCameras(const std::string& spec, std::function<double()> clockMs, bool threaded, std::string& error,
+bool installHostCameras(const std::string& source, std::function<double()> clockMs, bool threaded, std::string& error,
                         std::string& warning) {
     PlatformCameraManager& manager = PlatformCameraManager::shared();
     manager.reset();
-    if (spec.empty()) {
+    if (source.empty()) {
         manager.setDeviceSource(nullptr);
         return true;
     }
     std::unique_ptr<Y4mFile> file;
     HostCamera::Kind kind = HostCamera::Kind::kPattern;
-    if (spec.rfind("y4m:", 0) == 0) {
+    if (source.rfind("y4m:", 0) == 0) {
         file = std::make_unique<Y4mFile>();
-        if (!file->open(spec.substr(4), error, warning)) {
+        if (!file->open(source.substr(4), error, warning)) {
             manager.setDeviceSource(nullptr);
             return false;
         }
         kind = HostCamera::Kind::kY4m;
-    } else if (spec != "pattern") {
-        error = "unknown camera source " + spec;
+    } else if (source != "pattern") {
+        error = "unknown camera source " + source;
         return false;
     }
     // The device list is made once: the file goes to its one camera.

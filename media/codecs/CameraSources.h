@@ -93,7 +93,7 @@ private:
 // The host's camera list from the --camera option ("pattern", "y4m:FILE",
 // or empty for none). False with a message when the file cannot serve; the
 // device then has no camera.
-bool installHostCameras(const std::string& spec, std::function<double()> clockMs, bool threaded,
+bool installHostCameras(const std::string& source, std::function<double()> clockMs, bool threaded,
                         std::string& error, std::string& warning);
 
 } // namespace coreplayer
