@@ -17,6 +17,7 @@
 #include "api/media/NetStreamNatives.h" // NetStream
 #include "api/media/VideoNatives.h" // Video
 #include "api/media/MicrophoneNatives.h" // Microphone
+#include "api/media/CameraNatives.h" // Camera
 #include "api/media/GlobalizationNatives.h" // tevix.globalization
 #include "api/media/SensorNatives.h" // tevix.sensors
 #include "api/media/PushNatives.h" // tevix.notifications

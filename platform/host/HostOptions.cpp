@@ -81,6 +81,13 @@ const char* hostUsageText() {
            "                        a quarter of full scale) or wav:FILE (the file's sound,\n"
            "                        mono at the capture rate, then silence); without it\n"
            "                        there is no microphone\n"
+           "  --camera SOURCE       the device's camera: pattern (a moving test picture\n"
+           "                        whose top band shows the frame number as 16 cells,\n"
+           "                        white for 1, most significant bit first; 160x120 to\n"
+           "                        1280x720 at 30 frames a second) or y4m:FILE (the\n"
+           "                        frames of a YUV4MPEG2 file in a loop, at its size and\n"
+           "                        rate, 60 a second at most); frames follow the clock.\n"
+           "                        Without the option the device has no camera\n"
            "  --alert-answer N      the button that answers alerts the input does not (0)\n"
            "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
            "                        (default) or the host to connect to\n"
@@ -146,6 +153,12 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
             if (!v || !(tone || (v->rfind("wav:", 0) == 0 && v->size() > 4)))
                 return fail("--mic takes tone:HZ (above 0, up to 22050) or wav:FILE");
             o.mic = *v;
+        }
+        else if (a == "--camera") {
+            const std::string* v = value("SOURCE");
+            if (!v || !(*v == "pattern" || (v->rfind("y4m:", 0) == 0 && v->size() > 4)))
+                return fail("--camera takes pattern or y4m:FILE");
+            o.camera = *v;
         }
         else if (a == "--clock") {
             const std::string* v = value("mode");

@@ -32,6 +32,7 @@ struct HostOptions {
     bool headless = false;
     std::string audio; // "none", "wav:FILE", "sdl"; empty: by the window
     std::string mic;   // "tone:HZ", "wav:FILE"; empty: no microphone
+    std::string camera; // "pattern", "y4m:FILE"; empty: the device has no camera
     int32_t alertAnswer = 0;      // button chosen for alerts the script does not answer
     std::string debuggerAnswer = "cancel"; // the debugger prompts: "cancel", or a host to connect to
 };

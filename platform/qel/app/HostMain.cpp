@@ -39,6 +39,8 @@
 #include "platform/host/OrientationControllers.h"
 #include "platform/ios/PlatformTrace.h"
 #include "media/codecs/MicrophoneInstance.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/CameraSources.h"
 #include "media/codecs/SoundMix.h"
 #include "media/codecs/VideoDecoder.h"
 #include "platform/qel/app/AudioOutput.h"
@@ -405,6 +407,28 @@ int runHost(const qelhost::HostOptions& options) {
         coreplayer::setSoundService(&mixer);
         // Timeline video characters decode through the codec library.
         coreplayer::setVideoDecoderFactory(&coreplayer::softwareVideoDecoders());
+        // The device's camera: a test pattern, a file's frames, or none. Its
+        // frames follow the player's clock: at each tick on the virtual
+        // clock, on a capture thread of their own on the real one. A file
+        // that cannot serve leaves the device without a camera; the movie
+        // runs on.
+        {
+            std::string cameraError, cameraWarning;
+            coreplayer::setCameraTickClock([&clock] { return uint32_t(std::llround(std::max(0.0, clock.nowMs()))); });
+            coreplayer::PlatformCameraManager::shared().setModel(device->model);
+            if (!coreplayer::installHostCameras(options.camera, [&clock] { return clock.nowMs(); }, !isVirtual,
+                                                cameraError, cameraWarning))
+                qelhost::consolePrint("qel: camera: %s\n", cameraError.c_str());
+            if (!cameraWarning.empty()) qelhost::consolePrint("qel: camera: %s\n", cameraWarning.c_str());
+            coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
+        }
+        struct CameraRelease {
+            ~CameraRelease() {
+                coreplayer::CameraInstances::shared().releaseAll();
+                coreplayer::PlatformCameraManager::shared().reset();
+                coreplayer::setCameraTickClock(nullptr);
+            }
+        } cameraRelease;
         struct MixerRelease {
             CTPlayer& player;
             ~MixerRelease() {

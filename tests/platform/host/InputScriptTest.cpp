@@ -180,7 +180,7 @@ TEST(HostOptions, ReadsEveryOption) {
     auto o = parseHostOptions({"--clock", "real", "--frames", "12", "--seconds", "1.5", "--png", "a.png", "--png-every",
                                "3", "dir", "--input", "in.txt", "--trace", "--device", "phone", "--log-dir", "logs",
                                "--window", "--alert-answer", "2", "--debugger-answer", "host.local", "--end-on-trace", "all done",
-                               "--audio", "wav:out.wav", "app",
+                               "--audio", "wav:out.wav", "--camera", "y4m:in.y4m", "app",
                                "--", "x", "--y"},
                               error);
     ASSERT_TRUE(o) << error;
@@ -199,6 +199,7 @@ TEST(HostOptions, ReadsEveryOption) {
     EXPECT_EQ(o->debuggerAnswer, "host.local");
     EXPECT_EQ(*o->endOnTrace, "all done");
     EXPECT_EQ(o->audio, "wav:out.wav");
+    EXPECT_EQ(o->camera, "y4m:in.y4m");
     EXPECT_EQ(o->target, "app");
     EXPECT_EQ(o->contentArgs, (std::vector<std::string>{"x", "--y"}));
 }
@@ -224,6 +225,9 @@ TEST(HostOptions, BadArguments) {
         {{"--audio", "wav:", "a.swf"}, "--audio"},
         {{"--audio", "pulse", "a.swf"}, "--audio"},
         {{"a.swf", "--audio"}, "--audio"},
+        {{"--camera", "y4m:", "a.swf"}, "--camera"},
+        {{"--camera", "v4l2", "a.swf"}, "--camera"},
+        {{"a.swf", "--camera"}, "--camera"},
     };
     for (const Case& c : cases) {
         std::string error;

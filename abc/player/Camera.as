@@ -1,0 +1,171 @@
+// The device's cameras. A Camera is a handle on one camera instance of the
+// player (an id of the native camera service): its members read and write
+// the instance's settings. Once per timer phase the cameras take their
+// newest frames; the "activity" and "videoFrame" events that come back are
+// raised here on the latest Camera object of each instance.
+package tevix.media {
+
+import tevix.display.BitmapData;
+import tevix.events.ActivityEvent;
+import tevix.events.Event;
+import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.TimerEvent;
+import tevix.events.player_internal;
+import tevix.geom.Rectangle;
+import tevix.utils.ByteArray;
+import tevix.utils.Timer;
+
+use namespace player_internal;
+
+[native("cam_isSupported")]
+internal native function camIsSupported():Boolean;
+[native("cam_names")]
+internal native function camNames():Array;
+// The instance id for the device of this index text (the default device
+// when `isDefault`); 0 when there is no such device.
+[native("cam_get")]
+internal native function camGet(name:String, isDefault:Boolean):int;
+// The ids whose Camera hears "activity" in; [id, kind (0 activity, 1
+// videoFrame), activating] per event out.
+[native("cam_process")]
+internal native function camProcess(activityWanted:Array):Array;
+
+// The instances the cameras of this player stand for, and the phase timer.
+internal class CameraRegistry {
+    internal static var byId:Object = {};
+    internal static var ids:Array = [];
+    private static var ticker:Timer = null;
+
+    internal static function add(id:int, camera:Camera):void {
+        if (byId[id] === undefined) ids.push(id);
+        byId[id] = camera;
+        if (ticker != null) return;
+        ticker = new Timer(1);
+        ticker.addEventListener(TimerEvent.TIMER, tick);
+        ticker.start();
+    }
+
+    private static function tick(e:TimerEvent):void {
+        var wanted:Array = [];
+        for (var i:int = 0; i < ids.length; ++i) {
+            var c:Camera = byId[ids[i]];
+            if (c.hasEventListener(ActivityEvent.ACTIVITY)) wanted.push(ids[i]);
+        }
+        var events:Array = camProcess(wanted);
+        for (var k:int = 0; k + 2 < events.length; k += 3) {
+            var target:Camera = byId[events[k]];
+            if (target == null) continue;
+            if (events[k + 1] == 0) target.dispatchEvent(new ActivityEvent(ActivityEvent.ACTIVITY, false, false, events[k + 2]));
+            else target.dispatchEvent(new Event(Event.VIDEO_FRAME));
+        }
+    }
+}
+
+[native(cls="CameraClass", instance="CameraObject", methods="auto")]
+public final class Camera extends EventDispatcher {
+    // A Camera made by script stands for no camera: its members read 0,
+    // false or null and its setters do nothing.
+    public function Camera() {
+        super();
+    }
+
+    public static function get isSupported():Boolean { return camIsSupported(); }
+
+    public static function get names():Array { return camNames(); }
+
+    public static function getCamera(name:String = null):Camera {
+        var id:int = camGet(name, name == null);
+        if (id == 0) return null;
+        var c:Camera = new Camera();
+        c.bind(id);
+        CameraRegistry.add(id, c);
+        return c;
+    }
+
+    private native function bind(id:int):void;
+
+    public native function get activityLevel():Number;
+    public native function get bandwidth():int;
+    public native function get currentFPS():Number;
+    public native function get fps():Number;
+    public native function get height():int;
+    public native function get index():int;
+    public native function get keyFrameInterval():int;
+    public native function get loopback():Boolean;
+    public native function get motionLevel():int;
+    public native function get motionTimeout():int;
+    public native function get muted():Boolean;
+    public native function get name():String;
+    public native function get position():String;
+    public native function get quality():int;
+    public native function get width():int;
+
+    public function setCursor(value:Boolean):void {}
+    public native function setKeyFrameInterval(keyFrameInterval:int):void;
+    public native function setLoopback(compress:Boolean = false):void;
+    public native function setMode(width:int, height:int, fps:Number, favorArea:Boolean = true):void;
+    public native function setMotionLevel(motionLevel:int, timeout:int = 2000):void;
+    public native function setQuality(bandwidth:int, quality:int):void;
+
+    // The current frame's pixels as ARGB words (big-endian) into `into`;
+    // [width, height], or null when there is no frame.
+    private native function frame(into:ByteArray):Array;
+
+    public function drawToBitmapData(destination:BitmapData):void {
+        if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
+        var w:int = destination.width; // ArgumentError 2015 when disposed
+        var bytes:ByteArray = new ByteArray();
+        var size:Array = frame(bytes);
+        if (size == null) return;
+        var r:Rectangle = new Rectangle(0, 0, Math.min(size[0], w), Math.min(size[1], destination.height));
+        if (r.width <= 0 || r.height <= 0) return;
+        // Row by row: the frame may be wider than the destination.
+        var row:ByteArray = new ByteArray();
+        for (var y:int = 0; y < r.height; ++y) {
+            row.length = 0;
+            row.writeBytes(bytes, y * size[0] * 4, r.width * 4);
+            row.position = 0;
+            destination.setPixels(new Rectangle(0, y, r.width, 1), row);
+        }
+    }
+
+    // The part of `rect` (rounded to whole pixels) inside the frame, as
+    // [left, top, right, bottom, frame width]; null when nothing is left.
+    private function clip(rect:Rectangle, size:Array):Array {
+        if (size == null) return null;
+        var l:int = Math.max(0, Math.round(rect.x)), t:int = Math.max(0, Math.round(rect.y));
+        var r:int = Math.min(size[0], Math.round(rect.x + rect.width));
+        var b:int = Math.min(size[1], Math.round(rect.y + rect.height));
+        return r > l && b > t ? [l, t, r, b, size[0]] : null;
+    }
+
+    public function copyToByteArray(rect:Rectangle, destination:ByteArray):void {
+        if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
+        if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
+        var bytes:ByteArray = new ByteArray();
+        var c:Array = clip(rect, frame(bytes));
+        if (c == null) return;
+        for (var y:int = c[1]; y < c[3]; ++y) {
+            bytes.position = (y * c[4] + c[0]) * 4;
+            for (var x:int = c[0]; x < c[2]; ++x) destination.writeUnsignedInt(bytes.readUnsignedInt());
+        }
+    }
+
+    public function copyToVector(rect:Rectangle, destination:Vector.<uint>):void {
+        if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
+        if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
+        var bytes:ByteArray = new ByteArray();
+        var c:Array = clip(rect, frame(bytes));
+        if (c == null) return;
+        var n:int = (c[2] - c[0]) * (c[3] - c[1]);
+        if (destination.length < n) destination.length = n;
+        var i:int = 0;
+        for (var y:int = c[1]; y < c[3]; ++y) {
+            bytes.position = (y * c[4] + c[0]) * 4;
+            for (var x:int = c[0]; x < c[2]; ++x) destination[i++] = bytes.readUnsignedInt();
+        }
+    }
+}
+
+}

@@ -1,0 +1,196 @@
+#include "api/media/CameraNatives.h"
+
+#include "api/display/ScriptText.h"
+#include "api/media/CameraService.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
+
+#include "vm/AvmCore.h"
+#include "vm/MethodEnv.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/builtins/ByteArrayObject.h"
+
+#include <cmath>
+#include <cstdlib>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+CameraService* gCameras = nullptr;
+
+Atom text(AvmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); }
+
+} // namespace
+
+void installCameraService(CameraService* service) { gCameras = service; }
+CameraService* cameraService() { return gCameras; }
+
+CameraClass::CameraClass(VTable* cvtable) : ClassClosure(cvtable) {
+    createInstanceProc = createInstanceOf<CameraObject>;
+    createDefaultPrototype();
+}
+
+CameraObject::CameraObject(VTable* ivtable, ScriptObject* delegate) : EventDispatcherObject(ivtable, delegate) {}
+
+// The player a camera belongs to: its script core.
+#define CAMERA_PLAYER static_cast<const void*>(core())
+
+std::shared_ptr<VideoFeed> CameraObject::videoFeed() {
+    return gCameras && id_ ? gCameras->videoFeed(CAMERA_PLAYER, id_) : nullptr;
+}
+
+void CameraObject::bind(int32_t id) { id_ = id; }
+
+namespace {
+
+// The figures of the camera; zeros for a camera that stands for none.
+CameraFigures figuresOf(const void* player, int32_t id) {
+    CameraFigures f;
+    if (!gCameras || !id || !gCameras->figures(player, id, f)) {
+        f = CameraFigures();
+        f.activityLevel = 0;
+    }
+    return f;
+}
+
+} // namespace
+
+double CameraObject::get_activityLevel() { return figuresOf(CAMERA_PLAYER, id_).activityLevel; }
+int32_t CameraObject::get_bandwidth() { return figuresOf(CAMERA_PLAYER, id_).bandwidth; }
+double CameraObject::get_currentFPS() { return figuresOf(CAMERA_PLAYER, id_).currentFps; }
+double CameraObject::get_fps() { return figuresOf(CAMERA_PLAYER, id_).fps; }
+int32_t CameraObject::get_height() { return figuresOf(CAMERA_PLAYER, id_).height; }
+int32_t CameraObject::get_width() { return figuresOf(CAMERA_PLAYER, id_).width; }
+int32_t CameraObject::get_keyFrameInterval() { return figuresOf(CAMERA_PLAYER, id_).keyFrameInterval; }
+bool CameraObject::get_loopback() { return figuresOf(CAMERA_PLAYER, id_).loopback; }
+int32_t CameraObject::get_motionLevel() { return figuresOf(CAMERA_PLAYER, id_).motionLevel; }
+int32_t CameraObject::get_motionTimeout() { return figuresOf(CAMERA_PLAYER, id_).motionTimeout; }
+int32_t CameraObject::get_quality() { return figuresOf(CAMERA_PLAYER, id_).quality; }
+// Capture is never refused on this device.
+bool CameraObject::get_muted() { return false; }
+
+int32_t CameraObject::get_index() {
+    const std::string index = figuresOf(CAMERA_PLAYER, id_).index;
+    if (index.empty()) return 0;
+    char* end = nullptr;
+    const long n = std::strtol(index.c_str(), &end, 10);
+    return *end ? 0 : int32_t(n);
+}
+
+String* CameraObject::get_name() {
+    if (!gCameras || !id_) return nullptr;
+    CameraFigures f;
+    if (!gCameras->figures(CAMERA_PLAYER, id_, f)) return nullptr;
+    return core()->newStringUTF8(f.name.data(), int32_t(f.name.size()));
+}
+
+String* CameraObject::get_position() {
+    if (!gCameras || !id_) return nullptr;
+    CameraFigures f;
+    if (!gCameras->figures(CAMERA_PLAYER, id_, f)) return nullptr;
+    return core()->newStringUTF8(f.position.data(), int32_t(f.position.size()));
+}
+
+void CameraObject::setKeyFrameInterval(int32_t interval) {
+    if (gCameras && id_) gCameras->setKeyFrameInterval(CAMERA_PLAYER, id_, interval);
+}
+
+void CameraObject::setLoopback(bool on) {
+    if (gCameras && id_) gCameras->setLoopback(CAMERA_PLAYER, id_, on);
+}
+
+void CameraObject::setMode(int32_t width, int32_t height, double fps, bool favorArea) {
+    // NaN and the infinities count as 0.
+    if (!std::isfinite(fps)) fps = 0;
+    if (gCameras && id_) gCameras->setMode(CAMERA_PLAYER, id_, width, height, fps, favorArea);
+}
+
+void CameraObject::setMotionLevel(int32_t level, int32_t timeout) {
+    if (gCameras && id_) gCameras->setMotionLevel(CAMERA_PLAYER, id_, level, timeout);
+}
+
+void CameraObject::setQuality(int32_t bandwidth, int32_t quality) {
+    if (gCameras && id_) gCameras->setQuality(CAMERA_PLAYER, id_, bandwidth, quality);
+}
+
+ScriptObject* CameraObject::frame(ScriptObject* into) {
+    if (!gCameras || !id_ || !into) return nullptr;
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    if (!gCameras->currentFrame(CAMERA_PLAYER, id_, w, h, pixels) || w <= 0 || h <= 0) return nullptr;
+    ByteArray& b = static_cast<ByteArrayObject*>(into)->getByteArray();
+    std::vector<uint8_t> bytes(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint32_t p = pixels[i];
+        bytes[i * 4] = uint8_t(p >> 24);
+        bytes[i * 4 + 1] = uint8_t(p >> 16);
+        bytes[i * 4 + 2] = uint8_t(p >> 8);
+        bytes[i * 4 + 3] = uint8_t(p);
+    }
+    b.setPosition(0);
+    b.write(bytes.data(), uint32_t(bytes.size()));
+    b.setPosition(0);
+    ScriptObject* size = toplevel()->newArray(0);
+    size->setUintProperty(0, core()->intToAtom(w));
+    size->setUintProperty(1, core()->intToAtom(h));
+    return size;
+}
+
+#undef CAMERA_PLAYER
+
+} // namespace coreplayer
+
+bool cam_isSupported(MethodEnv*) {
+    coreplayer::CameraService* s = coreplayer::cameraService();
+    // Without a camera service the device reports support by its model alone.
+    return !s || s->isSupported();
+}
+
+ScriptObject* cam_names(MethodEnv* env) {
+    ScriptObject* out = env->toplevel()->newArray(0);
+    if (coreplayer::CameraService* s = coreplayer::cameraService()) {
+        const std::vector<std::string> names = s->names();
+        for (size_t i = 0; i < names.size(); ++i)
+            out->setUintProperty(uint32_t(i), coreplayer::text(env->core(), names[i]));
+    }
+    return out;
+}
+
+int32_t cam_get(MethodEnv* env, String* name, bool isDefault) {
+    coreplayer::CameraService* s = coreplayer::cameraService();
+    if (!s) return 0;
+    const std::string wanted = coreplayer::scriptText(name);
+    // The default device is remembered in the player's settings.
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    std::string defaultCamera = settings ? settings->getString("defaultcamera") : std::string();
+    const std::string before = defaultCamera;
+    const int32_t id = s->getCamera(static_cast<const void*>(env->core()), isDefault ? nullptr : &wanted, defaultCamera);
+    if (settings && defaultCamera != before) settings->setValue("defaultcamera", defaultCamera);
+    return id;
+}
+
+ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {
+    ScriptObject* out = env->toplevel()->newArray(0);
+    coreplayer::CameraService* s = coreplayer::cameraService();
+    if (!s) return out;
+    std::vector<int32_t> wanted;
+    if (activityWanted) {
+        const uint32_t n = activityWanted->getLengthProperty();
+        for (uint32_t i = 0; i < n; ++i) wanted.push_back(env->core()->integer(activityWanted->getUintProperty(i)));
+    }
+    std::vector<coreplayer::CameraEvent> events;
+    s->process(static_cast<const void*>(env->core()), wanted, events);
+    uint32_t k = 0;
+    for (const coreplayer::CameraEvent& e : events) {
+        out->setUintProperty(k++, env->core()->intToAtom(e.id));
+        out->setUintProperty(k++, env->core()->intToAtom(e.kind));
+        out->setUintProperty(k++, e.activating ? trueAtom : falseAtom);
+    }
+    return out;
+}

@@ -1,0 +1,137 @@
+#include "media/codecs/CameraEncoder.h"
+
+#include "net/rtmp/FlvMessage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace coreplayer {
+
+void VideoEncodeParams::init(const CoreCamera& camera, int32_t w, int32_t h, float fps) {
+    keyFrameInterval = camera.keyFrameInterval;
+    bandwidth = camera.bandwidth;
+    quality = camera.quality;
+    width = w;
+    height = h;
+    frameRate = fps;
+    pixels = nullptr;
+    bytesPerPixel = 0;
+}
+
+int32_t sorensonMotionFigure(int64_t s, float frameRate) {
+    const int32_t d = int32_t((1.0 - double(s) / 65280.0) * 100.0);
+    const int32_t m = int32_t(double(d) + (3000.0 - 30.0 * d) * 0.14 / std::max(double(frameRate), 10.0));
+    return std::clamp(m, 0, 100);
+}
+
+SorensonEncoder::SorensonEncoder() = default;
+SorensonEncoder::~SorensonEncoder() { dataRate_.clear(); }
+
+namespace {
+
+// The camera's quality 1..100 as a quantiser 31..1.
+int32_t quantiserOfQuality(int32_t quality) { return std::clamp(31 - (quality - 1) * 30 / 99, 1, 31); }
+
+} // namespace
+
+FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& motion) {
+    // 1. A codec encoder of the picture's size.
+    if (p.width != width_ || p.height != height_ || p.bytesPerPixel != bytesPerPixel_) {
+        width_ = p.width;
+        height_ = p.height;
+        bytesPerPixel_ = p.bytesPerPixel;
+        codec_ = std::make_unique<H263Encoder>();
+        output_.clear();
+        frameCounter_ = 0;
+        havePrevious_ = false;
+        if (!codec_->create(std::max(p.width, 0), std::max(p.height, 0))) codec_.reset();
+        else output_.reserve(size_t((p.width * 4 + 63) / 64 * 64) * size_t((p.height + 15) / 16 * 16) + 1024);
+    }
+    // 2. Nothing to code with.
+    if (!codec_ || !p.pixels || (p.bytesPerPixel != 3 && p.bytesPerPixel != 4)) {
+        motion = 0;
+        return nullptr;
+    }
+    // 3. The rate settings.
+    if (p.bandwidth != rateBandwidth_ || p.quality != rateQuality_) {
+        rateBandwidth_ = p.bandwidth;
+        rateQuality_ = p.quality;
+        if (p.quality >= 1) {
+            quality_ = p.quality;
+            bytesPerFrame_ = 0;
+        } else {
+            quality_ = 0;
+            bytesPerFrame_ = p.frameRate > 0 ? int32_t(float(p.bandwidth) / p.frameRate) : 0;
+        }
+    }
+    // 4. Key frames by the interval.
+    const bool key = frameCounter_ == 0;
+    frameCounter_ = (frameCounter_ + 1) % std::max(1, p.keyFrameInterval);
+
+    // The picture top-down, and its luma for the motion figure.
+    const int32_t w = width_, h = height_;
+    picture_.resize(size_t(w) * size_t(h));
+    luma_.resize(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* src = p.pixels + size_t(h - 1 - y) * size_t(w) * size_t(p.bytesPerPixel);
+        uint32_t* dst = picture_.data() + size_t(y) * size_t(w);
+        uint8_t* l = luma_.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* px = src + size_t(x) * size_t(p.bytesPerPixel);
+            const uint32_t b = px[0], g = px[1], r = px[2];
+            dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            l[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+        }
+    }
+    int64_t largest = 65280;
+    if (havePrevious_) {
+        largest = 0;
+        for (int32_t by = 0; by < h; by += 16)
+            for (int32_t bx = 0; bx < w; bx += 16) {
+                int64_t sum = 0;
+                for (int32_t y = by; y < std::min(by + 16, h); ++y) {
+                    const uint8_t* a = luma_.data() + size_t(y) * size_t(w);
+                    const uint8_t* b = previousLuma_.data() + size_t(y) * size_t(w);
+                    for (int32_t x = bx; x < std::min(bx + 16, w); ++x) sum += std::abs(int32_t(a[x]) - int32_t(b[x]));
+                }
+                largest = std::max(largest, sum);
+            }
+    }
+    previousLuma_.swap(luma_);
+    havePrevious_ = true;
+
+    // 5. Code it: by the quality, or by the byte budget of a frame.
+    if (quality_ >= 1) quant_ = quantiserOfQuality(quality_);
+    const int32_t type = codec_->encode(picture_.data(), w, key, quant_, output_);
+    const size_t length = type < 0 ? 0 : output_.size();
+    if (type >= 0 && length) motion_ = sorensonMotionFigure(largest, p.frameRate);
+    motion = motion_;
+    if (quality_ < 1 && bytesPerFrame_ > 0 && type >= 0) {
+        // The next picture's quantiser follows the budget.
+        if (int64_t(length) > bytesPerFrame_ && quant_ < 31) ++quant_;
+        else if (int64_t(length) * 2 < bytesPerFrame_ && quant_ > 2) --quant_;
+    }
+    // 6. The frame-type byte.
+    const uint8_t first = type == 0 ? 0x12 : type == 1 ? 0x22 : type == 2 ? 0x32 : 0x02;
+    // 7. Rate control against the bandwidth.
+    if (p.bandwidth < 1 || p.quality < 1) {
+        dataRate_.clear();
+    } else if (dataRate_.stats().dataRate > double(p.bandwidth)) {
+        dataRate_.record(0, std::max(1, int32_t(p.frameRate)));
+        frameCounter_ = 0;
+        return nullptr;
+    } else {
+        dataRate_.record(uint32_t(length), std::max(1, int32_t(p.frameRate)));
+    }
+    // 8. The message.
+    FlvMessage* m = FlvMessage::create(uint32_t(length + 1));
+    if (!m) return nullptr;
+    m->setType(FlvMessage::kVideo);
+    m->setTimestamp(cameraTickMs());
+    m->append(&first, 1);
+    if (length) m->append(output_.data(), uint32_t(length));
+    return m;
+}
+
+} // namespace coreplayer

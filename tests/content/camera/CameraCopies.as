@@ -1,0 +1,86 @@
+// qel: --camera pattern --frames 12
+// The current frame copied out: drawToBitmapData into a bitmap (as far as
+// it reaches), copyToByteArray of a rectangle partly outside the frame (the
+// intersection alone, 4 bytes a pixel from the array's position, in its
+// byte order), copyToVector into a longer vector (its length kept), and the
+// errors of null and disposed destinations.
+package {
+import tevix.display.BitmapData;
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.geom.Rectangle;
+import tevix.media.Camera;
+import tevix.media.Video;
+import tevix.utils.ByteArray;
+import tevix.utils.Endian;
+
+public class CameraCopies extends Sprite {
+    private var cam:Camera;
+    private var video:Video;
+    private var done:Boolean = false;
+
+    public function CameraCopies() {
+        cam = Camera.getCamera();
+        cam.setMode(160, 120, 15);
+        var b:BitmapData = new BitmapData(8, 8, false, 0x123456);
+        cam.drawToBitmapData(b);
+        trace("before any frame: bitmap keeps " + b.getPixel(0, 0).toString(16));
+        video = new Video(160, 120);
+        video.attachCamera(cam);
+        addChild(video);
+        cam.addEventListener(Event.VIDEO_FRAME, onFrame);
+    }
+
+    private function onFrame(e:Event):void {
+        if (done) return;
+        done = true;
+        var shown:BitmapData = new BitmapData(160, 120, false, 0);
+        shown.draw(video);
+        var small:BitmapData = new BitmapData(100, 50, true, 0);
+        cam.drawToBitmapData(small);
+        var same:Boolean = true;
+        for (var y:int = 0; y < 50; y += 7)
+            for (var x:int = 0; x < 100; x += 9)
+                if (small.getPixel32(x, y) != uint(shown.getPixel32(x, y) | 0xFF000000)) same = false;
+        trace("drawToBitmapData matches the Video: " + same);
+
+        var bytes:ByteArray = new ByteArray();
+        bytes.writeUTFBytes("abc");
+        cam.copyToByteArray(new Rectangle(150.4, 110.6, 20, 20), bytes);
+        trace("copyToByteArray of 10 x 9 inside: length " + bytes.length + ", position " + bytes.position);
+        bytes.position = 3;
+        var first:uint = bytes.readUnsignedInt();
+        trace("big-endian first pixel matches: " + (first == uint(shown.getPixel32(150, 111) | 0xFF000000)));
+        var little:ByteArray = new ByteArray();
+        little.endian = Endian.LITTLE_ENDIAN;
+        cam.copyToByteArray(new Rectangle(150, 111, 1, 1), little);
+        little.position = 0;
+        trace("little-endian pixel matches: " + (little.readUnsignedInt() == first));
+        cam.copyToByteArray(new Rectangle(200, 200, 10, 10), bytes);
+        trace("outside the frame: length " + bytes.length);
+
+        var vec:Vector.<uint> = new Vector.<uint>(50);
+        for (var i:int = 0; i < 50; ++i) vec[i] = 7;
+        cam.copyToVector(new Rectangle(-2, 0, 4, 3), vec);
+        trace("copyToVector of 2 x 3: length " + vec.length + ", after the copy " + vec[6] + ", first matches " +
+              (vec[0] == uint(shown.getPixel32(0, 0) | 0xFF000000)));
+        var grow:Vector.<uint> = new Vector.<uint>();
+        cam.copyToVector(new Rectangle(0, 0, 5, 2), grow);
+        trace("into an empty vector: length " + grow.length);
+
+        var gone:BitmapData = new BitmapData(4, 4);
+        gone.dispose();
+        try {
+            cam.drawToBitmapData(gone);
+            trace("disposed bitmap drawn");
+        } catch (err:ArgumentError) {
+            trace("disposed destination: ArgumentError " + err.errorID);
+        }
+        try {
+            cam.copyToVector(null, vec);
+        } catch (err:TypeError) {
+            trace("copyToVector(null, ...): TypeError " + err.errorID);
+        }
+    }
+}
+}

@@ -1,0 +1,425 @@
+// The camera core: mode choice, the rate limit, the frame buffers, the
+// attachment lists and the camera encoder's key frames, motion figure and
+// messages.
+#include "media/codecs/CameraDevice.h"
+#include "media/codecs/CameraEncoder.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/CameraSources.h"
+#include "media/codecs/MediaAttachments.h"
+#include "media/codecs/VideoDecoder.h"
+#include "net/rtmp/FlvMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+using namespace coreplayer;
+
+namespace {
+
+// A device with a fixed list of modes, each offered at the asked rate.
+class FakeCamera final : public PlatformCamera {
+public:
+    explicit FakeCamera(std::vector<std::pair<int, int>> sizes) : sizes_(std::move(sizes)) {}
+    std::string getName() override { return "Fake"; }
+    void start() override { ++starts; }
+    void stop(int) override {}
+    void offerModes(const CameraMode& request) override {
+        auto& modes = core().nativeModes();
+        if (!modes.empty()) {
+            for (auto& m : modes) m.frameRate = request.frameRate;
+            return;
+        }
+        for (auto [w, h] : sizes_) {
+            CameraMode m;
+            m.width = w;
+            m.height = h;
+            m.frameRate = request.frameRate;
+            modes.insert(modes.begin(), m);
+        }
+    }
+    void copyFrame(uint8_t*) override {}
+    int starts = 0;
+
+private:
+    std::vector<std::pair<int, int>> sizes_;
+};
+
+struct TestClock {
+    uint32_t now = 1000;
+    TestClock() {
+        setCameraTickClock([this] { return now; });
+    }
+    ~TestClock() { setCameraTickClock(nullptr); }
+};
+
+std::unique_ptr<FakeCamera> deviceWith(std::vector<std::pair<int, int>> sizes) {
+    auto c = std::make_unique<FakeCamera>(std::move(sizes));
+    c->adoptCore(std::make_unique<CoreCamera>("0"));
+    c->core().init(c.get());
+    return c;
+}
+
+} // namespace
+
+// The device's sizes of the other platform, in its preset order.
+TEST(CameraModes, ChoiceAmongPresetSizes) {
+    TestClock clock;
+    auto cam = deviceWith({{1280, 720}, {640, 480}, {480, 360}, {194, 144}});
+    CoreCamera& c = cam->core();
+    EXPECT_EQ(c.frameWidth, 160); // the default request, 160 x 120 at 15, from 194 x 144
+    EXPECT_EQ(c.frameHeight, 120);
+    EXPECT_EQ(c.chosenMode.width, 194);
+    struct Case {
+        int w, h;
+        double fps;
+        int modeW, frameW, frameH;
+    } cases[] = {
+        {320, 240, 15, 194, 192, 144}, {640, 480, 15, 640, 640, 480}, {2000, 1440, 15, 1280, 960, 720},
+        {1920, 1440, 15, 1280, 960, 720}, {100, 100, 30, 194, 100, 100},
+    };
+    for (const Case& k : cases) {
+        c.setMode(k.w, k.h, k.fps, true);
+        EXPECT_EQ(c.chosenMode.width, k.modeW) << k.w << "x" << k.h;
+        EXPECT_EQ(c.frameWidth, k.frameW) << k.w << "x" << k.h;
+        EXPECT_EQ(c.frameHeight, k.frameH) << k.w << "x" << k.h;
+    }
+    const int generation = c.modeGeneration;
+    c.setMode(640, 480, 90, true);
+    EXPECT_EQ(c.modeGeneration, generation + 1);
+    EXPECT_EQ(c.targetFrameRate, 60); // clamped to 0..60
+}
+
+TEST(CameraModes, RateScoreOfModesAtOrAboveTheRequest) {
+    std::vector<CameraMode> modes(2);
+    modes[0] = {320, 240, 10, true, false};
+    modes[1] = {640, 480, 30, true, false};
+    CameraMode request{320, 240, 30, false, false};
+    CameraMode chosen;
+    int32_t w = 0, h = 0;
+    // Rate first: the 10 fps mode scores 67, the 30 fps one 0.
+    ASSERT_TRUE(chooseCameraMode(modes, request, chosen, w, h));
+    EXPECT_EQ(chosen.width, 640);
+    EXPECT_EQ(w, 320); // cropped to the request, then cut to its size
+    request.favourArea = true;
+    ASSERT_TRUE(chooseCameraMode(modes, request, chosen, w, h));
+    EXPECT_EQ(chosen.width, 320);
+    std::vector<CameraMode> none;
+    EXPECT_FALSE(chooseCameraMode(none, request, chosen, w, h));
+}
+
+TEST(CameraRate, FirstFrameDueThenByTheMeanInterval) {
+    TestClock clock;
+    RateHistory h;
+    uint32_t at = 0;
+    EXPECT_TRUE(h.isFrameDue(15, &at)); // nothing recorded yet
+    EXPECT_EQ(at, 1000u);
+    clock.now += 40;
+    EXPECT_FALSE(h.isFrameDue(15, &at)); // 40 ms: mean 40
+    clock.now += 26;
+    EXPECT_TRUE(h.isFrameDue(15, &at)); // 66 ms: on time at the clock's resolution
+    clock.now += 100;
+    EXPECT_TRUE(h.isFrameDue(15, &at));
+    clock.now += 40;
+    EXPECT_TRUE(h.isFrameDue(15, &at)); // (66 + 100 + 40) / 3 reaches the interval
+    clock.now += 10;
+    EXPECT_FALSE(h.isFrameDue(15, &at));
+    RateHistory::Stats s = h.stats();
+    EXPECT_NEAR(s.frameRate, 3 * 1000.0 / 206, 1e-9);
+    h.clear();
+    EXPECT_EQ(h.stats().frameRate, 0);
+}
+
+TEST(CameraRate, HistoryKeepsItsWindowOfEntriesWithValues) {
+    TestClock clock;
+    RateHistory h;
+    for (int i = 0; i < 40; ++i) {
+        h.record(i % 2 ? 100 : 0, 10);
+        clock.now += 50;
+    }
+    EXPECT_EQ(h.size(), 10u);
+    RateHistory::Stats s = h.stats();
+    EXPECT_NEAR(s.frameRate, 5 * 1000.0 / 500, 1e-9); // 5 of the 10 entries carry a value
+    EXPECT_NEAR(s.dataRate, 500 * 1000.0 / 500, 1e-9);
+}
+
+TEST(CameraBuffers, GuardsNeverBlock) {
+    TestClock clock;
+    auto cam = deviceWith({{320, 240}});
+    CoreCamera& c = cam->core();
+    {
+        CoreCamera::FrameBufferGuard r1(c, 0, false), r2(c, 0, false);
+        EXPECT_TRUE(r1.ok() && r2.ok());
+        CoreCamera::FrameBufferGuard w(c, 0, true);
+        EXPECT_FALSE(w.ok()); // readers hold it
+        CoreCamera::FrameBufferGuard w1(c, 1, true);
+        EXPECT_TRUE(w1.ok());
+        CoreCamera::FrameBufferGuard r3(c, 1, false);
+        EXPECT_FALSE(r3.ok()); // a writer holds it
+    }
+    CoreCamera::FrameBufferGuard w(c, 0, true);
+    EXPECT_TRUE(w.ok());
+}
+
+TEST(CameraCore, UsersStartAndStopTheDevice) {
+    TestClock clock;
+    auto cam = deviceWith({{320, 240}});
+    CoreCamera& c = cam->core();
+    c.addUsers(1);
+    EXPECT_TRUE(c.running);
+    EXPECT_NE(c.buffer(0), nullptr);
+    c.addUsers(0);
+    EXPECT_EQ(cam->starts, 1);
+    c.setMode(320, 240, 15, true); // a mode change always stops
+    EXPECT_FALSE(c.running);
+    EXPECT_EQ(c.buffer(0), nullptr);
+    c.addUsers(0);
+    EXPECT_TRUE(c.running);
+    c.addUsers(-1);
+    EXPECT_FALSE(c.running);
+}
+
+TEST(CameraCore, SettersClamp) {
+    TestClock clock;
+    auto cam = deviceWith({{320, 240}});
+    CoreCamera& c = cam->core();
+    c.setQuality(0, 0);
+    EXPECT_EQ(c.bandwidth, 16384);
+    c.setQuality(-4, 101);
+    EXPECT_EQ(c.bandwidth, 0);
+    EXPECT_EQ(c.quality, 100);
+    c.setMotionLevel(50, -1);
+    EXPECT_EQ(c.motionTimeout, 2000);
+    c.setMotionLevel(50, -5);
+    EXPECT_EQ(c.motionTimeout, 0);
+    c.setKeyFrameInterval(0);
+    EXPECT_EQ(c.keyFrameInterval, 1);
+}
+
+TEST(MediaAttachments, DisplayListHandlesAndBackSlots) {
+    DisplayAttachmentList list;
+    int objectA = 0, objectB = 0;
+    DisplayHandle* handleA = nullptr;
+    DisplayHandle* handleB = nullptr;
+    void* slotA = &list;
+    void* slotB = &list;
+    list.add(&objectA, handleA, &slotA);
+    list.add(&objectA, handleA, &slotA); // once
+    ASSERT_NE(handleA, nullptr);
+    EXPECT_EQ(handleA->count, 2); // the object's own reference and one node
+    list.add(&objectB, handleB, &slotB);
+    list.remove(&list); // not attached: nothing
+    EXPECT_EQ(DisplayAttachmentList::firstObject(list.first()), &objectB);
+    // A display object that dies leaves its handle to the node.
+    DisplayHandle* kept = handleA;
+    releaseDisplayHandle(handleA);
+    EXPECT_EQ(handleA, nullptr);
+    EXPECT_EQ(kept->object, nullptr);
+    EXPECT_EQ(kept->count, 1);
+    list.clear();
+    EXPECT_EQ(slotA, nullptr);
+    EXPECT_EQ(slotB, nullptr);
+    EXPECT_TRUE(list.empty());
+    ASSERT_NE(handleB, nullptr);
+    EXPECT_EQ(handleB->count, 1);
+    releaseDisplayHandle(handleB);
+}
+
+TEST(MediaAttachments, StreamListByIdentity) {
+    StreamAttachmentList list;
+    int s1 = 0, s2 = 0;
+    void* slot1 = &list;
+    void* slot2 = &list;
+    void* other = &list;
+    auto* n = list.findOrAdd(&s1, &slot1);
+    EXPECT_EQ(list.findOrAdd(&s1, &other), n);
+    EXPECT_EQ(n->backSlot, &slot1); // kept
+    list.findOrAdd(&s2, &slot2);
+    list.remove(&s1);
+    EXPECT_EQ(slot1, nullptr);
+    EXPECT_NE(slot2, nullptr);
+    list.clear();
+    EXPECT_EQ(slot2, nullptr);
+    EXPECT_NE(other, nullptr);
+}
+
+namespace {
+
+// A picture of the pattern in a camera frame buffer (top row last).
+std::vector<uint8_t> patternBuffer(int w, int h, int64_t frame) {
+    std::vector<uint32_t> argb(size_t(w) * h);
+    drawCameraPattern(argb.data(), w, h, frame);
+    std::vector<uint8_t> buffer(argb.size() * 4);
+    for (int y = 0; y < h; ++y) std::memcpy(&buffer[size_t(h - 1 - y) * w * 4], &argb[size_t(y) * w], size_t(w) * 4);
+    return buffer;
+}
+
+} // namespace
+
+TEST(CameraEncoder, KeyFramesMotionAndMessages) {
+    TestClock clock;
+    auto cam = deviceWith({{160, 120}});
+    CoreCamera& c = cam->core();
+    c.setQuality(0, 80);
+    SorensonEncoder enc;
+    VideoEncodeParams p;
+    p.init(c, 160, 120, 15.0f);
+    auto decoder = createVideoFrameDecoder(kVideoCodecSorenson);
+    std::vector<uint8_t> still = patternBuffer(160, 120, 5);
+    int32_t motion = -1;
+    // No picture: nothing coded, no motion.
+    EXPECT_EQ(enc.encodeFrame(p, motion), nullptr);
+    EXPECT_EQ(motion, 0);
+    for (int i = 0; i < 32; ++i) {
+        std::vector<uint8_t> frame = i < 20 ? patternBuffer(160, 120, i) : still;
+        p.setPicture(frame.data(), 4);
+        FlvMessage* m = enc.encodeFrame(p, motion);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->type(), FlvMessage::kVideo);
+        const bool key = i == 0 || i == 15 || i == 30;
+        EXPECT_EQ(m->data()[0], key ? 0x12 : 0x22) << i;
+        ASSERT_EQ(decodeFlvVideoMessage(*decoder, m->data(), m->dataSize()), VideoDecodeResult::kDecoded) << i;
+        const VideoPicture& pic = decoder->picture();
+        EXPECT_EQ(readCameraPattern(pic.pixels.data(), pic.width, pic.height, pic.width), i < 20 ? i : 5) << i;
+        if (i == 0) {
+            EXPECT_EQ(motion, sorensonMotionFigure(65280, 15)); // nothing before: all moved
+        } else if (i == 21) {
+            EXPECT_EQ(motion, 100); // unchanged
+        } else if (i < 20) {
+            EXPECT_LE(motion, 70) << i; // an activity level of 50 or more
+        }
+        FlvMessage::release(m);
+    }
+    // A new size starts again with a key frame.
+    std::vector<uint8_t> big = patternBuffer(320, 240, 1);
+    p.init(c, 320, 240, 15.0f);
+    p.setPicture(big.data(), 4);
+    FlvMessage* m = enc.encodeFrame(p, motion);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->data()[0], 0x12);
+    FlvMessage::release(m);
+}
+
+TEST(CameraEncoder, MotionFigure) {
+    EXPECT_EQ(sorensonMotionFigure(0, 15), 100);
+    EXPECT_EQ(sorensonMotionFigure(65280, 15), 28); // 3000 x 0.14 / 15
+    EXPECT_EQ(sorensonMotionFigure(65280, 5), 42);  // the rate counts as 10 at least
+}
+
+TEST(CameraSources, PatternReadsBack) {
+    for (int64_t n : {0, 1, 255, 4660, 65535}) {
+        std::vector<uint32_t> argb(64 * 48);
+        drawCameraPattern(argb.data(), 64, 48, n);
+        EXPECT_EQ(readCameraPattern(argb.data(), 64, 48, 64), n);
+    }
+}
+
+TEST(CameraSources, Y4mFilesThatCannotServe) {
+    const std::string dir = ::testing::TempDir();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool opens;
+        const char* message;
+    } cases[] = {
+        {"none.y4m", "", false, "not a YUV4MPEG2 file"},
+        {"size.y4m", "YUV4MPEG2 W0 H10\n", false, "bad width"},
+        {"huge.y4m", "YUV4MPEG2 W8192 H8192\n", false, "too large"},
+        {"deep.y4m", "YUV4MPEG2 W2 H2 C420p10\n", false, "colour space"},
+        {"rate.y4m", "YUV4MPEG2 W2 H2 F0:0\n", false, "frame rate"},
+        {"short.y4m", "YUV4MPEG2 W2 H2\nFRAME\n\x10\x10\x10\x10\x80\x80" "FRAME\n\x10", true, "cut short"},
+        {"long.y4m", "YUV4MPEG2 W2 H2 " + std::string(5000, 'X') + "\n", false, "not a YUV4MPEG2 file"},
+    };
+    for (const Case& k : cases) {
+        const std::string path = dir + "/" + k.name;
+        std::ofstream(path, std::ios::binary) << k.bytes;
+        Y4mFile f;
+        std::string error, warning;
+        EXPECT_EQ(f.open(path, error, warning), k.opens) << k.name;
+        EXPECT_NE((k.opens ? warning : error).find(k.message), std::string::npos) << k.name << ": " << error << warning;
+        if (k.opens) {
+            std::vector<uint32_t> out;
+            EXPECT_EQ(f.frameCount(), 1u);
+            EXPECT_TRUE(f.readFrame(7, out)); // frames loop
+            EXPECT_EQ(out.size(), 4u);
+        }
+        std::remove(path.c_str());
+    }
+}
+
+namespace {
+
+// A publishing stream as the stream engine will offer it.
+class FakeSink final : public CameraStreamSink {
+public:
+    explicit FakeSink(TestClock& clock) : clock_(clock) {}
+    bool publishing() override { return true; }
+    bool acceptsVideo() override { return accepting; }
+    uint32_t streamId() override { return 5; }
+    uint32_t publishClock() override { return clock_.now - 1000; }
+    void sendVideo(FlvMessage* m) override {
+        sent.emplace_back(m->data(), m->data() + m->dataSize());
+        stamps.push_back(m->timestamp());
+        EXPECT_EQ(m->streamId(), 5u);
+        FlvMessage::release(m);
+    }
+    void countDroppedFrame() override { ++dropped; }
+    bool accepting = true;
+    int dropped = 0;
+    std::vector<std::vector<uint8_t>> sent;
+    std::vector<uint32_t> stamps;
+
+private:
+    TestClock& clock_;
+};
+
+} // namespace
+
+TEST(CameraInstance, CodesFramesForPublishingStreams) {
+    TestClock clock;
+    double ms = 1000;
+    auto cam = std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [&] { return ms; }, false);
+    cam->adoptCore(std::make_unique<CoreCamera>("0"));
+    cam->core().init(cam.get());
+    cam->core().setMode(160, 120, 15, true);
+    CameraInstance instance(1, cam->core(), true);
+    FakeSink live(clock), snapshot(clock), full(clock);
+    full.accepting = false;
+    snapshot.snapshotMode = 1;
+    snapshot.snapshotMilliseconds = 10;
+    void* liveSlot = &instance;
+    void* snapshotSlot = &instance;
+    void* fullSlot = &instance;
+    instance.addStream(&live, &liveSlot);
+    instance.addStream(&full, &fullSlot);
+    std::vector<CameraEvent> events;
+    for (int i = 0; i < 40; ++i) {
+        if (i == 5) instance.addStream(&snapshot, &snapshotSlot);
+        instance.tick(false, events);
+        ms += 1000.0 / 30;
+        clock.now = uint32_t(ms);
+    }
+    // Frames at the camera's 15 a second, key frames by the interval.
+    ASSERT_GE(live.sent.size(), 18u);
+    EXPECT_EQ(live.sent[0][0], 0x12);
+    EXPECT_EQ(live.sent[1][0], 0x22);
+    EXPECT_EQ(live.sent[15][0], 0x12);
+    for (size_t i = 1; i < live.stamps.size(); ++i) EXPECT_GE(live.stamps[i], live.stamps[i - 1]);
+    // The snapshot: one frame and its one-byte trailer 10 ms after, then detached.
+    ASSERT_EQ(snapshot.sent.size(), 2u);
+    EXPECT_EQ(snapshot.sent[0][0], 0x12);
+    EXPECT_EQ(snapshot.sent[1], std::vector<uint8_t>{2});
+    EXPECT_EQ(snapshot.stamps[1], snapshot.stamps[0] + 10);
+    EXPECT_EQ(snapshotSlot, nullptr);
+    EXPECT_EQ(snapshot.snapshotMode, 0);
+    // A stream whose channel takes nothing counts the frames it missed.
+    EXPECT_TRUE(full.sent.empty());
+    EXPECT_EQ(size_t(full.dropped), live.sent.size());
+    EXPECT_NE(fullSlot, nullptr);
+    // Without a Video there is nothing to show: no "videoFrame".
+    for (const CameraEvent& e : events) EXPECT_NE(e.kind, CameraEvent::kVideoFrame);
+    instance.removeStream(&live);
+    EXPECT_EQ(liveSlot, nullptr);
+}
