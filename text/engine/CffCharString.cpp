@@ -22,20 +22,20 @@ class GlyphPath {
 public:
     GlyphPath(CffOutlineSink* sink, const CffGlyphRenderer::Upright& up) : sink_(sink), up_(up) {}
 
-    void moveTo(int32_t x, int32_t y) {
+    void moveTo(int64_t x, int64_t y) {
         closeOpenPath();
         cx_ = x;
         cy_ = y;
         movePending_ = true;
     }
-    void lineTo(int32_t x, int32_t y) {
+    void lineTo(int64_t x, int64_t y) {
         if (x == cx_ && y == cy_) return;
         begin();
         sink_->lineTo(map(x, y));
         cx_ = x;
         cy_ = y;
     }
-    void curveTo(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3) {
+    void curveTo(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3) {
         begin();
         sink_->cubicTo(map(x1, y1), map(x2, y2), map(x3, y3));
         cx_ = x3;
@@ -56,20 +56,20 @@ private:
         movePending_ = false;
         open_ = true;
     }
-    CffPoint map(int32_t x, int32_t y) const {
+    CffPoint map(int64_t x, int64_t y) const {
         double fx = x / 65536.0, fy = y / 65536.0;
         double ux = up_.ma * fx + up_.mc * fy, uy = up_.md * fy;
         double dx = ux * up_.r00 + uy * up_.r10 + up_.fracX, dy = ux * up_.r01 + uy * up_.r11 + up_.fracY;
         auto fix = [](double v) {
             double r = std::nearbyint(v * 65536.0);
-            return r > 2147483647.0 ? INT32_MAX : r < -2147483648.0 ? INT32_MIN : int32_t(r);
+            return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : r == r ? int32_t(r) : 0;
         };
         return CffPoint{fix(dx), fix(dy)};
     }
 
     CffOutlineSink* sink_;
     const CffGlyphRenderer::Upright& up_;
-    int32_t cx_ = 0, cy_ = 0;
+    int64_t cx_ = 0, cy_ = 0;
     CffPoint start_{0, 0};
     bool movePending_ = false, open_ = false;
 };
@@ -100,7 +100,9 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
     int64_t steps = 0;
     bool widthSeen = false;
     uint32_t hStems = 0, vStems = 0;
-    int32_t x = 0, y = 0;
+    // Coordinates sum 16.16 operands in 64 bits: a hostile charstring
+    // cannot overflow them within the step budget.
+    int64_t x = 0, y = 0;
     bool ended = false;
 
     // Takes the width from an odd operand and reports where the operands
@@ -108,7 +110,8 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
     auto takeWidth = [&](bool extra) {
         int first = 0;
         if (!widthSeen && extra && stack.count() > 0) {
-            width = priv.nominalWidthX + stack.peekFixed(0);
+            int64_t w = int64_t(priv.nominalWidthX) + stack.peekFixed(0);
+            width = int32_t(w > INT32_MAX ? INT32_MAX : w < INT32_MIN ? INT32_MIN : w);
             first = 1;
         }
         widthSeen = true;
@@ -228,8 +231,8 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
         case 8: case 24: case 25: {
             int i = 0;
             auto curve = [&](int k) {
-                int32_t x1 = x + arg(k), y1 = y + arg(k + 1);
-                int32_t x2 = x1 + arg(k + 2), y2 = y1 + arg(k + 3);
+                int64_t x1 = x + arg(k), y1 = y + arg(k + 1);
+                int64_t x2 = x1 + arg(k + 2), y2 = y1 + arg(k + 3);
                 x = x2 + arg(k + 4);
                 y = y2 + arg(k + 5);
                 path.curveTo(x1, y1, x2, y2, x, y);
@@ -254,10 +257,10 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
         }
         case 26: case 27: {
             int i = 0;
-            int32_t d1 = 0;
+            int64_t d1 = 0;
             if (n % 4 == 1) d1 = arg(i++);
             for (; i + 3 < n; i += 4) {
-                int32_t x1, y1;
+                int64_t x1, y1;
                 if (op == 26) {
                     x1 = x + d1;
                     y1 = y + arg(i);
@@ -265,7 +268,7 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
                     x1 = x + arg(i);
                     y1 = y + d1;
                 }
-                int32_t x2 = x1 + arg(i + 1), y2 = y1 + arg(i + 2);
+                int64_t x2 = x1 + arg(i + 1), y2 = y1 + arg(i + 2);
                 if (op == 26) {
                     x = x2;
                     y = y2 + arg(i + 3);
@@ -282,7 +285,7 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
             bool horizontal = op == 31;
             for (int i = 0; i + 3 < n; i += 4, horizontal = !horizontal) {
                 bool last = i + 5 == n;
-                int32_t x1, y1, x2, y2;
+                int64_t x1, y1, x2, y2;
                 if (horizontal) {
                     x1 = x + arg(i);
                     y1 = y;
@@ -306,9 +309,9 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
             if (n >= 12) {
                 int32_t p[12];
                 for (int i = 0; i < 12; ++i) p[i] = arg(i);
-                int32_t x1 = x + p[0], y1 = y + p[1], x2 = x1 + p[2], y2 = y1 + p[3], x3 = x2 + p[4], y3 = y2 + p[5];
+                int64_t x1 = x + p[0], y1 = y + p[1], x2 = x1 + p[2], y2 = y1 + p[3], x3 = x2 + p[4], y3 = y2 + p[5];
                 path.curveTo(x1, y1, x2, y2, x3, y3);
-                int32_t x4 = x3 + p[6], y4 = y3 + p[7], x5 = x4 + p[8], y5 = y4 + p[9];
+                int64_t x4 = x3 + p[6], y4 = y3 + p[7], x5 = x4 + p[8], y5 = y4 + p[9];
                 x = x5 + p[10];
                 y = y5 + p[11];
                 path.curveTo(x4, y4, x5, y5, x, y);
@@ -316,20 +319,20 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
             break;
         case 1234: // hflex
             if (n >= 7) {
-                int32_t x1 = x + arg(0), y1 = y, x2 = x1 + arg(1), y2 = y1 + arg(2), x3 = x2 + arg(3), y3 = y2;
+                int64_t x1 = x + arg(0), y1 = y, x2 = x1 + arg(1), y2 = y1 + arg(2), x3 = x2 + arg(3), y3 = y2;
                 path.curveTo(x1, y1, x2, y2, x3, y3);
-                int32_t x4 = x3 + arg(4), y4 = y3, x5 = x4 + arg(5), y5 = y;
+                int64_t x4 = x3 + arg(4), y4 = y3, x5 = x4 + arg(5), y5 = y;
                 x = x5 + arg(6);
                 path.curveTo(x4, y4, x5, y5, x, y);
             }
             break;
         case 1236: // hflex1
             if (n >= 9) {
-                int32_t y0 = y;
-                int32_t x1 = x + arg(0), y1 = y + arg(1), x2 = x1 + arg(2), y2 = y1 + arg(3), x3 = x2 + arg(4),
+                int64_t y0 = y;
+                int64_t x1 = x + arg(0), y1 = y + arg(1), x2 = x1 + arg(2), y2 = y1 + arg(3), x3 = x2 + arg(4),
                         y3 = y2;
                 path.curveTo(x1, y1, x2, y2, x3, y3);
-                int32_t x4 = x3 + arg(5), y4 = y3, x5 = x4 + arg(6), y5 = y4 + arg(7);
+                int64_t x4 = x3 + arg(5), y4 = y3, x5 = x4 + arg(6), y5 = y4 + arg(7);
                 x = x5 + arg(8);
                 y = y0;
                 path.curveTo(x4, y4, x5, y5, x, y);
@@ -337,12 +340,12 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
             break;
         case 1237: // flex1
             if (n >= 11) {
-                int32_t x0 = x, y0 = y;
-                int32_t x1 = x + arg(0), y1 = y + arg(1), x2 = x1 + arg(2), y2 = y1 + arg(3), x3 = x2 + arg(4),
+                int64_t x0 = x, y0 = y;
+                int64_t x1 = x + arg(0), y1 = y + arg(1), x2 = x1 + arg(2), y2 = y1 + arg(3), x3 = x2 + arg(4),
                         y3 = y2 + arg(5);
                 path.curveTo(x1, y1, x2, y2, x3, y3);
-                int32_t x4 = x3 + arg(6), y4 = y3 + arg(7), x5 = x4 + arg(8), y5 = y4 + arg(9);
-                int64_t dx = int64_t(x5) - x0, dy = int64_t(y5) - y0;
+                int64_t x4 = x3 + arg(6), y4 = y3 + arg(7), x5 = x4 + arg(8), y5 = y4 + arg(9);
+                int64_t dx = x5 - x0, dy = y5 - y0;
                 if ((dx < 0 ? -dx : dx) > (dy < 0 ? -dy : dy)) {
                     x = x5 + arg(10);
                     y = y0;

@@ -206,6 +206,7 @@ bool parseReal(const uint8_t*& p, const uint8_t* end, int32_t* value, CffOperand
     exponent = int(expNegative ? -exp : exp) + dropped - fraction;
     double v = 0;
     if (exponent >= -18 && mantissa != 0) v = double(mantissa) * std::pow(10.0, exponent);
+    if (!std::isfinite(v)) return false;
     if (negative) v = -v;
     *exact = v;
     if (std::fabs(v) < 2.0 && v != std::trunc(v)) {

@@ -13,6 +13,21 @@ namespace {
 
 void fail(EngineStatus* s, uint32_t module, uint32_t kind) { setEngineError(s, 0, module, kind); }
 
+// A 16.16 value of a double, saturated.
+int32_t toFix(double v) {
+    double r = std::nearbyint(v * 65536.0);
+    return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : r == r ? int32_t(r) : 0;
+}
+int32_t addFix(int32_t a, int32_t b) {
+    int64_t r = int64_t(a) + b;
+    return int32_t(r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : r);
+}
+
+// Outlines and scan-converted paths stop growing here: a glyph program
+// that draws more is refused rather than filling memory.
+constexpr size_t kMaxOutlineWords = size_t(1) << 22;
+constexpr size_t kMaxSegments = size_t(1) << 21;
+
 CffPoint mid(CffPoint a, CffPoint b) {
     return CffPoint{int32_t((int64_t(a.x) + b.x) >> 1), int32_t((int64_t(a.y) + b.y) >> 1)};
 }
@@ -80,6 +95,10 @@ public:
 
 private:
     void put(CffPoint p, bool box) {
+        if (out_->words.size() >= kMaxOutlineWords) {
+            fail(status, kModCffGlyph, kErrOutputBuffer);
+            return;
+        }
         out_->words.push_back(p.x);
         out_->words.push_back(p.y);
         if (!box) return;
@@ -111,7 +130,7 @@ private:
             *px = (3 * ax * t + 2 * bx) * t + cx;
             *py = (3 * ay * t + 2 * by) * t + cy;
         };
-        auto fix = [](double v) { return int32_t(std::nearbyint(v * 65536.0)); };
+        auto fix = toFix;
         double dt = 1.0 / n;
         double sx, sy, ex, ey, s0x, s0y, s1x, s1y;
         at(0, &sx, &sy);
@@ -154,6 +173,11 @@ public:
         if (std::abs(p.x) >= (32767 << 16) - 1 || std::abs(p.y) >= (32767 << 16) - 1 || p.x == INT32_MIN ||
             p.y == INT32_MIN) {
             fail(status, kModCffScan, kErrOutOfRange);
+            current = p;
+            return;
+        }
+        if (segments_->size() >= kMaxSegments) {
+            fail(status, kModCffScan, kErrGlyphProgram);
             current = p;
             return;
         }
@@ -363,7 +387,7 @@ bool CffGlyphRenderer::prepare(EngineStatus* s, uint32_t glyph, const CffTransfo
     double hstem = (font_->thinHorizontalStems() ? 75.0 : 110.0) / (em > 0 ? em : 1.0);
     double px = ppem * fa, py = ppem * fd;
     double th = std::nearbyint(255.0 * std::min(vstem * px / 2, hstem * py));
-    threshold_ = uint8_t(std::clamp(th, 1.0, 128.0));
+    threshold_ = th >= 1.0 && th <= 128.0 ? uint8_t(th) : th > 128.0 ? 128 : 1;
     return true;
 }
 
@@ -413,8 +437,8 @@ bool CffGlyphRenderer::getGlyphOutline(EngineStatus* s, uint32_t glyph, const Cf
     if (!runGlyph(s, glyph, &collector, &width) || *s) return failed();
     collector.finish();
     double w = width / 65536.0 * up_.ma;
-    out->advanceX = int32_t(std::nearbyint((w * up_.r00) * 65536.0)) + t.tx;
-    out->advanceY = int32_t(std::nearbyint((w * up_.r01) * 65536.0)) + t.ty;
+    out->advanceX = addFix(toFix(w * up_.r00), t.tx);
+    out->advanceY = addFix(toFix(w * up_.r01), t.ty);
     return true;
 }
 
@@ -441,8 +465,8 @@ bool CffGlyphRenderer::getGlyphBitmap(EngineStatus* s, uint32_t glyph, const Cff
     int32_t width = 0;
     if (!runGlyph(s, glyph, &collector, &width) || *s) return failed();
     double w = width / 65536.0 * up_.ma;
-    int32_t advX = int32_t(std::nearbyint(w * up_.r00 / over * 65536.0)) + t.tx;
-    int32_t advY = int32_t(std::nearbyint(w * up_.r01 * 65536.0)) + t.ty;
+    int32_t advX = addFix(toFix(w * up_.r00 / over), t.tx);
+    int32_t advY = addFix(toFix(w * up_.r01), t.ty);
 
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (const auto& g : segments) {
@@ -471,7 +495,7 @@ bool CffGlyphRenderer::getGlyphBitmap(EngineStatus* s, uint32_t glyph, const Cff
         right = int32_t(std::ceil(right / 3.0)) * 3;
     }
     int64_t wpx = int64_t(right) - left, hpx = int64_t(top) - bottom;
-    if (wpx <= 0 || hpx <= 0 || wpx * hpx > (int64_t(1) << 26)) {
+    if (wpx <= 0 || hpx <= 0 || wpx * hpx > (int64_t(1) << 23)) {
         fail(s, kModCffScan, kErrOutOfRange);
         return failed();
     }
