@@ -110,6 +110,26 @@ void engineBitmaps(benchmark::State& state) {
         }
 }
 
+// The same with the engine's vertical hinting, as DefineFont4 text asks.
+void engineBitmapsHinted(benchmark::State& state) {
+    Engine& e = engine();
+    if (!e.renderer) {
+        state.SkipWithError("no CJK font");
+        return;
+    }
+    EngineStatus s = 0;
+    e.renderer->setFlags(&s, CffGlyphRenderer::kHinting);
+    CffBitmap b;
+    const CffTransform t{16 << 16, 0, 0, 16 << 16, 0, 0};
+    for (auto _ : state)
+        for (uint32_t g = 0; g < e.renderer->glyphCount(); ++g) {
+            s = 0;
+            e.renderer->getGlyphBitmap(&s, g, t, &b);
+            benchmark::DoNotOptimize(b.buffer.data());
+        }
+    e.renderer->setFlags(&s, 0);
+}
+
 void freetypeBitmaps(benchmark::State& state) {
     FreeType& f = freetype();
     if (!f.face) {
@@ -129,5 +149,6 @@ void freetypeBitmaps(benchmark::State& state) {
 BENCHMARK(engineOutlines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(freetypeOutlines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(engineBitmaps)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(engineBitmapsHinted)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(freetypeBitmaps)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

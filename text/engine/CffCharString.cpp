@@ -1,6 +1,7 @@
 // The Type 2 charstring interpreter and the glyph path it drives: moves,
 // lines and curves in character space, mapped to device space for a sink.
 #include "text/engine/CffFont.h"
+#include "text/engine/CffHinting.h"
 
 #include <cmath>
 
@@ -20,22 +21,41 @@ int32_t subrBias(uint32_t count) { return count < 1240 ? 107 : count < 33900 ? 1
 // sink; an open subpath is closed by a line back to its start.
 class GlyphPath {
 public:
-    GlyphPath(CffOutlineSink* sink, const CffGlyphRenderer::Upright& up) : sink_(sink), up_(up) {}
+    GlyphPath(CffOutlineSink* sink, const CffGlyphRenderer::Upright& up)
+        : hinting(up.hinting && up.blues), sink_(sink), up_(up) {
+        if (!hinting) return;
+        initial_.reset(up.blues, up.md, true, nullptr);
+        current_.reset(up.blues, up.md, true, &initial_);
+    }
+
+    // Without hinting no stems are kept and y scales uniformly.
+    const bool hinting;
+
+    // Hints: the horizontal stems so far and a new hint mask.
+    std::vector<CffStem> stems;
+    void setMask(const uint8_t* bytes, uint32_t count) {
+        mask_.assign(bytes, bytes + count);
+        maskSet_ = true;
+        newMask_ = true;
+    }
 
     void moveTo(int64_t x, int64_t y) {
         closeOpenPath();
         cx_ = x;
         cy_ = y;
         movePending_ = true;
+        if (hinting && (!current_.valid() || newMask_)) rebuild();
     }
     void lineTo(int64_t x, int64_t y) {
         if (x == cx_ && y == cy_) return;
+        if (hinting && newMask_) rebuild();
         begin();
         sink_->lineTo(map(x, y));
         cx_ = x;
         cy_ = y;
     }
     void curveTo(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3) {
+        if (hinting && newMask_) rebuild();
         begin();
         sink_->cubicTo(map(x1, y1), map(x2, y2), map(x3, y3));
         cx_ = x3;
@@ -49,6 +69,10 @@ public:
     }
 
 private:
+    void rebuild() {
+        current_.build(stems, maskSet_ ? &mask_ : nullptr, false);
+        newMask_ = false;
+    }
     void begin() {
         if (!movePending_) return;
         start_ = map(cx_, cy_);
@@ -56,9 +80,9 @@ private:
         movePending_ = false;
         open_ = true;
     }
-    CffPoint map(int64_t x, int64_t y) const {
+    CffPoint map(int64_t x, int64_t y) {
         double fx = x / 65536.0, fy = y / 65536.0;
-        double ux = up_.ma * fx + up_.mc * fy, uy = up_.md * fy;
+        double ux = up_.ma * fx + up_.mc * fy, uy = current_.valid() ? current_.map(fy) : up_.md * fy;
         double dx = ux * up_.r00 + uy * up_.r10 + up_.fracX, dy = ux * up_.r01 + uy * up_.r11 + up_.fracY;
         auto fix = [](double v) {
             double r = std::nearbyint(v * 65536.0);
@@ -71,6 +95,9 @@ private:
     const CffGlyphRenderer::Upright& up_;
     int64_t cx_ = 0, cy_ = 0;
     CffPoint start_{0, 0};
+    CffHintMap initial_, current_;
+    std::vector<uint8_t> mask_;
+    bool maskSet_ = false, newMask_ = false;
     bool movePending_ = false, open_ = false;
 };
 
@@ -118,8 +145,17 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
         return first;
     };
     auto arg = [&](int i) { return stack.peekFixed(i); };
-    auto stems = [&](uint32_t* counter) {
+    auto stems = [&](uint32_t* counter, bool horizontal) {
         int first = takeWidth(stack.count() % 2 == 1);
+        double pos = 0;
+        for (int i = first; i + 1 < stack.count(); i += 2) {
+            if (!horizontal || !path.hinting) continue;
+            CffStem st;
+            st.bottom = pos + stack.peekFixed(i) / 65536.0;
+            st.top = st.bottom + stack.peekFixed(i + 1) / 65536.0;
+            pos = st.top;
+            if (path.stems.size() < size_t(kMaxMaskStems)) path.stems.push_back(st);
+        }
         *counter += uint32_t((stack.count() - first) / 2);
     };
 
@@ -178,10 +214,10 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
         }
         const int n = stack.count();
         switch (op) {
-        case 1: case 18: stems(&hStems); break;
-        case 3: case 23: stems(&vStems); break;
+        case 1: case 18: stems(&hStems, true); break;
+        case 3: case 23: stems(&vStems, false); break;
         case 19: case 20: {
-            if (n > 0) stems(&vStems);
+            if (n > 0) stems(&vStems, false);
             else widthSeen = true;
             uint32_t total = hStems + vStems;
             if (total > uint32_t(kMaxMaskStems)) {
@@ -193,6 +229,7 @@ bool runCharString(EngineStatus* s, const CffFont& font, int64_t offset, int64_t
                 fail(s, kModCffCharReader, kErrMalformed);
                 break;
             }
+            if (op == 19 && path.hinting) path.setMask(calls[level].at, bytes);
             calls[level].at += bytes;
             break;
         }

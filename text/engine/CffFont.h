@@ -3,6 +3,7 @@
 // coverage scan converter behind the glyph bitmaps of DefineFont4 fonts.
 #pragma once
 
+#include "text/engine/CffHinting.h"
 #include "text/engine/EngineFont.h"
 
 #include <cstdint>
@@ -186,6 +187,8 @@ public:
         double ma, mc, md;       // character to upright device
         double r00, r01, r10, r11; // outer transform, row-vector convention
         double fracX, fracY;     // sub-pixel origin
+        const CffBlues* blues;   // the size's zones when hinting
+        bool hinting;
     };
     const Upright& upright() const { return up_; }
 
@@ -201,6 +204,7 @@ private:
     uint8_t threshold_ = 128;
     Upright up_{};
     std::vector<float> accumulation_;
+    CffBlues blues_;
 };
 
 // Runs one charstring; the interpreter's own errors go to the status.

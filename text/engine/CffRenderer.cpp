@@ -380,6 +380,12 @@ bool CffGlyphRenderer::prepare(EngineStatus* s, uint32_t glyph, const CffTransfo
     up_.md = fix16(fd * ys);
     up_.r00 = r00, up_.r01 = r01, up_.r10 = r10, up_.r11 = r11;
     up_.fracX = up_.fracY = 0;
+    up_.hinting = (flags_ & kHinting) != 0;
+    up_.blues = nullptr;
+    if (up_.hinting) {
+        blues_.init(*font_, engineFont_, up_.md);
+        up_.blues = &blues_;
+    }
     // The one-bit threshold from the standard stems at this size.
     double ppem = std::max(ys, 4.0);
     double em = 1000.0 * fa;

@@ -349,6 +349,17 @@ std::vector<uint8_t> buildCff(const std::vector<std::vector<uint8_t>>& glyphs,
 }
 
 uint8_t num(int v) { return uint8_t(v + 139); }
+// Any 16-bit operand (charstring and DICT encoding 28).
+std::vector<uint8_t> enc(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.insert(out.end(), {28, uint8_t(uint16_t(v) >> 8), uint8_t(v)});
+    return out;
+}
+std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 struct DataFont {
     std::vector<uint8_t> data;
@@ -507,6 +518,68 @@ TEST(CffRenderer, QuadraticAndPolylineForms) {
     ASSERT_GE(o.words.size(), 8u);
     EXPECT_EQ(o.words[o.words.size() - 5], 300 << 16);
     EXPECT_EQ(o.words[o.words.size() - 4], 208 << 16);
+}
+
+} // namespace cfftest
+
+namespace cfftest {
+
+TEST(CffHinting, BlueZonesBySize) {
+    // BlueValues -15 0 500 510 and a reversed pair 700 690, eighth pair
+    // dropped; BlueScale the default 0.039625.
+    std::vector<uint8_t> priv = cat({enc({-15, 15, 500, 10, 190, -10, 10, 5, 10, 5, 10, 5, 10, 5, 10, 5}), {6}});
+    EngineStatus s = 0;
+    std::vector<uint8_t> d = buildCff({squareGlyph()}, {}, priv);
+    CffFont* f = CffFont::open(defaultEngineAllocator(), &s, d.data(), int64_t(d.size()));
+    ASSERT_TRUE(f) << s;
+    CffBlues b;
+    b.init(*f, nullptr, 9 / 1000.0);
+    // Pairs: (-15, 0) bottom, (500, 510) top, (700, 690) skipped, then four
+    // more top zones up to the seventh pair.
+    EXPECT_EQ(b.zones.size(), 6u);
+    EXPECT_TRUE(b.zones[0].bottomZone);
+    EXPECT_EQ(b.zones[1].bottom, 500);
+    EXPECT_TRUE(b.suppressOvershoot); // 9 pixels per em
+    b.init(*f, nullptr, 72 / 1000.0);
+    EXPECT_FALSE(b.suppressOvershoot);
+    EXPECT_EQ(b.boost, 0);
+    f->close();
+    // LanguageGroup 1 without BlueValues: em-box edges at -120 and 880.
+    std::vector<uint8_t> cjk{num(1), 12, 17};
+    d = buildCff({squareGlyph()}, {}, cjk);
+    f = CffFont::open(defaultEngineAllocator(), &s, d.data(), int64_t(d.size()));
+    ASSERT_TRUE(f);
+    b.init(*f, nullptr, 16 / 1000.0);
+    EXPECT_TRUE(b.useEmBox);
+    EXPECT_TRUE(b.zones.empty());
+    EXPECT_EQ(b.emBottom.coord, -120);
+    EXPECT_EQ(b.emTop.coord, 880);
+    EXPECT_DOUBLE_EQ(b.emBottom.dev, -2.5); // round(-1.92) - 0.5
+    EXPECT_DOUBLE_EQ(b.emTop.dev, 14.5);    // round(14.08) + 0.5
+    f->close();
+}
+
+TEST(CffHinting, StemsSnapToThePixelGrid) {
+    // A bar from 10 to 160 units with its hstem, at 13 pixels per em:
+    // 0.13 to 2.08 pixels, three rows unhinted. Hinted, the smaller move
+    // (down 0.08) has no room: the initial map's synthetic baseline edge at
+    // 0 must stay half a pixel below, so the bar moves up 0.87 and its
+    // bottom sits on the grid: two rows, 1.0 to 2.95.
+    std::vector<uint8_t> g = cat({enc({10, 150}), {1}, enc({10}), {4}, enc({500}), {6}, enc({150}), {7}, enc({-500}),
+                                  {6, 14}});
+    DataFont f(buildCff({g}));
+    ASSERT_TRUE(f.r);
+    EngineStatus s = 0;
+    CffBitmap bm;
+    const CffTransform t{13 << 16, 0, 0, 13 << 16, 0, 0};
+    ASSERT_TRUE(f.r->getGlyphBitmap(&s, 0, t, &bm));
+    EXPECT_EQ(bm.height, 3);
+    f.r->setFlags(&s, CffGlyphRenderer::kHinting);
+    ASSERT_TRUE(f.r->getGlyphBitmap(&s, 0, t, &bm));
+    ASSERT_EQ(bm.height, 2);
+    EXPECT_EQ(bm.top, 3);
+    EXPECT_NEAR(bm.buffer[size_t(bm.width / 2)], 242, 2);                 // 0.95 of the top row
+    EXPECT_EQ(bm.buffer[size_t(bm.bytesPerRow + bm.width / 2)], 255);    // the lower row full
 }
 
 } // namespace cfftest
