@@ -3,7 +3,9 @@
 #include "text/engine/CffFont.h"
 #include "text/engine/CffHinting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace qel::textengine {
 
@@ -23,6 +25,10 @@ class GlyphPath {
 public:
     GlyphPath(CffOutlineSink* sink, const CffGlyphRenderer::Upright& up)
         : hinting(up.hinting && up.blues), sink_(sink), up_(up) {
+        darken_ = up.darkenX != 0 || up.darkenY != 0;
+        xOffset_ = int64_t(std::llround(up.darkenX * 65536.0));
+        yOffset_ = int64_t(std::llround(up.darkenY * 65536.0));
+        miter_ = 2 * std::max(std::llabs(xOffset_), std::llabs(yOffset_));
         if (!hinting) return;
         initial_.reset(up.blues, up.md, true, nullptr);
         current_.reset(up.blues, up.md, true, &initial_);
@@ -41,14 +47,23 @@ public:
 
     void moveTo(int64_t x, int64_t y) {
         closeOpenPath();
-        cx_ = x;
-        cy_ = y;
+        cx_ = sx_ = x;
+        cy_ = sy_ = y;
         movePending_ = true;
         if (hinting && (!current_.valid() || newMask_)) rebuild();
+        if (hinting && darken_) subpathMap_ = current_;
     }
     void lineTo(int64_t x, int64_t y) {
         if (x == cx_ && y == cy_) return;
         if (hinting && newMask_) rebuild();
+        if (darken_) {
+            Pt off = offset(cx_, cy_, x, y);
+            Queued q{false, {{cx_ + off.x, cy_ + off.y}, {x + off.x, y + off.y}, {}, {}}};
+            push(q);
+            cx_ = x;
+            cy_ = y;
+            return;
+        }
         begin();
         sink_->lineTo(map(x, y));
         cx_ = x;
@@ -56,12 +71,32 @@ public:
     }
     void curveTo(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3) {
         if (hinting && newMask_) rebuild();
+        if (darken_) {
+            Pt a = offset(cx_, cy_, x1, y1), b = offset(x2, y2, x3, y3);
+            winding(x1, y1, x2, y2);
+            Queued q{true, {{cx_ + a.x, cy_ + a.y}, {x1 + a.x, y1 + a.y}, {x2 + b.x, y2 + b.y}, {x3 + b.x, y3 + b.y}}};
+            push(q);
+            cx_ = x3;
+            cy_ = y3;
+            return;
+        }
         begin();
         sink_->cubicTo(map(x1, y1), map(x2, y2), map(x3, y3));
         cx_ = x3;
         cy_ = y3;
     }
     void closeOpenPath() {
+        if (darken_) {
+            if (!open_) return;
+            lineTo(sx_, sy_);
+            // The closing element against the subpath's first two points,
+            // and the subpath's own map for its start.
+            emit(first_[0], first_[1], true);
+            queued_ = false;
+            open_ = false;
+            movePending_ = true;
+            return;
+        }
         if (!open_) return;
         CffPoint last = sink_->current;
         if (last.x != start_.x || last.y != start_.y) sink_->lineTo(start_);
@@ -69,6 +104,117 @@ public:
     }
 
 private:
+    struct Pt {
+        int64_t x, y;
+    };
+    struct Queued {
+        bool cubic;
+        Pt p[4];
+    };
+
+    // The darkening offset of a segment by its direction (character space).
+    Pt offset(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+        winding(x1, y1, x2, y2);
+        int64_t dx = x2 - x1, dy = y2 - y1;
+        if (up_.reverseWinding) dx = -dx, dy = -dy;
+        auto f = [](int64_t v, int64_t factor) { return (v * factor + 0x8000) >> 16; };
+        const int64_t k07 = 0xB333, k03 = 0x4CCD, k17 = 0x1B333, km07 = -0xB332;
+        if (dx >= 0 && dy >= 0) {
+            if (dx > 2 * dy) return {0, 0};
+            if (dy > 2 * dx) return {xOffset_, yOffset_};
+            return {f(xOffset_, k07), f(yOffset_, k03)};
+        }
+        if (dx >= 0) {
+            if (dx > -2 * dy) return {0, 0};
+            if (-dy > 2 * dx) return {-xOffset_, yOffset_};
+            return {f(xOffset_, km07), f(yOffset_, k03)};
+        }
+        if (dy >= 0) {
+            if (-dx > 2 * dy) return {0, 2 * yOffset_};
+            if (dy > -2 * dx) return {xOffset_, yOffset_};
+            return {f(xOffset_, k07), f(yOffset_, k17)};
+        }
+        if (-dx > -2 * dy) return {0, 2 * yOffset_};
+        if (-dy > -2 * dx) return {-xOffset_, xOffset_};
+        return {f(xOffset_, km07), f(yOffset_, k17)};
+    }
+    void winding(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+        sink_->momentum += (double(x1) * double(y2) - double(y1) * double(x2)) / 4294967296.0;
+    }
+
+    // A new element: emits the move of a new subpath or the queued element
+    // joined to this one, then queues it.
+    void push(const Queued& q) {
+        if (movePending_) {
+            sink_->moveTo(map(q.p[0].x, q.p[0].y));
+            movePending_ = false;
+            open_ = true;
+            first_[0] = q.p[0];
+            first_[1] = q.p[1];
+        } else if (queued_) {
+            Pt n0 = q.p[0];
+            bool joined = emit(q.p[0], q.p[1], false, &n0);
+            next_ = q;
+            if (joined) next_.p[0] = n0;
+            queued_ = true;
+            return;
+        }
+        next_ = q;
+        queued_ = true;
+    }
+
+    // Emits the queued element against the next one's first two points.
+    bool emit(Pt n0, Pt n1, bool closing, Pt* n0Out = nullptr) {
+        if (!queued_) return false;
+        Queued& q = next_;
+        int last = q.cubic ? 3 : 1;
+        bool used = false;
+        if (q.p[last].x != n0.x || q.p[last].y != n0.y) {
+            Pt x;
+            if (intersect(q.p[last - 1], q.p[last], n0, n1, &x)) {
+                q.p[last] = x;
+                used = true;
+            }
+        }
+        if (q.cubic)
+            sink_->cubicTo(map(q.p[1].x, q.p[1].y), map(q.p[2].x, q.p[2].y), map(q.p[3].x, q.p[3].y));
+        else
+            sink_->lineTo(map(q.p[1].x, q.p[1].y));
+        if (!used || closing) {
+            CffPoint target = closing && hinting ? mapWith(subpathMap_, n0.x, n0.y) : map(n0.x, n0.y);
+            if (target.x != sink_->current.x || target.y != sink_->current.y) sink_->lineTo(target);
+        }
+        if (used && n0Out) *n0Out = q.p[last];
+        queued_ = false;
+        return used;
+    }
+
+    bool intersect(Pt u1, Pt u2, Pt v1, Pt v2, Pt* out) const {
+        auto d = [](int64_t v) { return (v + 16) >> 5; };
+        int64_t ux = d(u2.x - u1.x), uy = d(u2.y - u1.y), vx = d(v2.x - v1.x), vy = d(v2.y - v1.y);
+        int64_t den = ux * vy - uy * vx;
+        if (den == 0) return false;
+        int64_t wx = d(v1.x - u1.x), wy = d(v1.y - u1.y);
+        double sFactor = double(wx * vy - wy * vx) / double(den);
+        Pt x{u1.x + int64_t(std::llround(sFactor * double(u2.x - u1.x))),
+             u1.y + int64_t(std::llround(sFactor * double(u2.y - u1.y)))};
+        const int64_t snap = 6554;
+        if (u2.x == u1.x && std::llabs(x.x - u1.x) < snap) x.x = u1.x;
+        if (u2.y == u1.y && std::llabs(x.y - u1.y) < snap) x.y = u1.y;
+        if (v2.x == v1.x && std::llabs(x.x - v1.x) < snap) x.x = v1.x;
+        if (v2.y == v1.y && std::llabs(x.y - v1.y) < snap) x.y = v1.y;
+        int64_t mx = (u2.x + v1.x) / 2, my = (u2.y + v1.y) / 2;
+        if (std::llabs(x.x - mx) > miter_ || std::llabs(x.y - my) > miter_) return false;
+        *out = x;
+        return true;
+    }
+
+    CffPoint mapWith(CffHintMap& m, int64_t x, int64_t y) {
+        double fx = x / 65536.0, fy = y / 65536.0;
+        double ux = up_.ma * fx + up_.mc * fy, uy = m.valid() ? m.map(fy) : up_.md * fy;
+        return device(ux, uy);
+    }
+
     void rebuild() {
         current_.build(stems, maskSet_ ? &mask_ : nullptr, false);
         newMask_ = false;
@@ -83,6 +229,9 @@ private:
     CffPoint map(int64_t x, int64_t y) {
         double fx = x / 65536.0, fy = y / 65536.0;
         double ux = up_.ma * fx + up_.mc * fy, uy = current_.valid() ? current_.map(fy) : up_.md * fy;
+        return device(ux, uy);
+    }
+    CffPoint device(double ux, double uy) const {
         double dx = ux * up_.r00 + uy * up_.r10 + up_.fracX, dy = ux * up_.r01 + uy * up_.r11 + up_.fracY;
         auto fix = [](double v) {
             double r = std::nearbyint(v * 65536.0);
@@ -95,7 +244,15 @@ private:
     const CffGlyphRenderer::Upright& up_;
     int64_t cx_ = 0, cy_ = 0;
     CffPoint start_{0, 0};
-    CffHintMap initial_, current_;
+    CffHintMap initial_, current_, subpathMap_;
+    // Darkening: offsets (16.16 character units), the queued element and
+    // the subpath's first two offset points.
+    bool darken_ = false;
+    int64_t xOffset_ = 0, yOffset_ = 0, miter_ = 0;
+    int64_t sx_ = 0, sy_ = 0;
+    bool queued_ = false;
+    Queued next_{};
+    Pt first_[2]{};
     std::vector<uint8_t> mask_;
     bool maskSet_ = false, newMask_ = false;
     bool movePending_ = false, open_ = false;

@@ -132,6 +132,7 @@ struct CffOutlineSink {
     virtual void cubicTo(CffPoint c1, CffPoint c2, CffPoint p) = 0;
     EngineStatus* status = nullptr;
     CffPoint current{0, 0};
+    double momentum = 0; // winding of the darkened path; negative: reversed
 };
 
 // A glyph outline in one of the output forms: words {kind, points...},
@@ -189,6 +190,8 @@ public:
         double fracX, fracY;     // sub-pixel origin
         const CffBlues* blues;   // the size's zones when hinting
         bool hinting;
+        double darkenX, darkenY; // stem darkening, character units
+        bool reverseWinding;
     };
     const Upright& upright() const { return up_; }
 
@@ -206,6 +209,9 @@ private:
     std::vector<float> accumulation_;
     CffBlues blues_;
 };
+
+// The darkening amount (character units) of stems of a width at a size.
+double computeDarkening(double emRatio, double ppem, double stemWidth, double bolden, bool darken);
 
 // Runs one charstring; the interpreter's own errors go to the status.
 bool runCharString(EngineStatus*, const CffFont&, int64_t offset, int64_t length, CffOutlineSink*,

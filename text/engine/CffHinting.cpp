@@ -16,7 +16,8 @@ double roundHalfUp(double v) { return std::floor(v + 0.5); }
 
 } // namespace
 
-void CffBlues::init(const CffFont& font, const EngineFont* engineFont, double s) {
+void CffBlues::init(const CffFont& font, const EngineFont* engineFont, double s, double darken) {
+    darkenY = darken;
     const CffPrivate& p = font.privateDict();
     scale = s;
     blueScale = p.blueScale / 65536.0;
@@ -45,7 +46,7 @@ void CffBlues::init(const CffFont& font, const EngineFont* engineFont, double s)
         this->emBottom.coord = emBottom;
         this->emBottom.dev = roundHalfUp(emBottom * s) - 0.5;
         this->emTop.flags = CffHintEdge::kGhostTop | CffHintEdge::kLocked | CffHintEdge::kSynthetic;
-        this->emTop.coord = emTop;
+        this->emTop.coord = emTop + 2 * darkenY;
         this->emTop.dev = roundHalfUp(emTop * s) + 0.5;
         return;
     }
@@ -55,7 +56,7 @@ void CffBlues::init(const CffFont& font, const EngineFont* engineFont, double s)
         if (t < b) continue;
         maxHeight = std::max(maxHeight, t - b);
         if (i == 0) zones.push_back(Zone{b, t, t, 0, true});
-        else zones.push_back(Zone{b, t, b, 0, false});
+        else zones.push_back(Zone{b + 2 * darkenY, t + 2 * darkenY, b + 2 * darkenY, 0, false});
     }
     for (int i = 0; i + 1 < p.otherCount && i < 10; i += 2) {
         double b = p.otherBlues[i] / 65536.0, t = p.otherBlues[i + 1] / 65536.0;
@@ -83,7 +84,7 @@ void CffBlues::init(const CffFont& font, const EngineFont* engineFont, double s)
         } else {
             double best = unitsPerPixel;
             for (int i = 2; i + 1 < p.familyCount; i += 2) {
-                double v = p.familyBlues[i] / 65536.0, d = std::fabs(z.flat - v);
+                double v = p.familyBlues[i] / 65536.0 + 2 * darkenY, d = std::fabs(z.flat - v);
                 if (d < best) {
                     best = d;
                     z.flat = v;
@@ -94,7 +95,7 @@ void CffBlues::init(const CffFont& font, const EngineFont* engineFont, double s)
     if (maxHeight > 0 && 1.0 / maxHeight < blueScale) blueScale = 1.0 / maxHeight;
     if (s < blueScale) {
         suppressOvershoot = true;
-        boost = std::min(0.6 * (1.0 - s / blueScale), 0x7FFF / 65536.0);
+        boost = darkenY != 0 ? 0 : std::min(0.6 * (1.0 - s / blueScale), 0x7FFF / 65536.0);
     }
     for (Zone& z : zones) z.devFlat = roundHalfUp(z.bottomZone ? z.flat * s - boost : z.flat * s + boost);
 }
@@ -157,6 +158,7 @@ void CffHintMap::edgesOf(const std::vector<CffStem>& stems, int index, CffHintEd
         top->flags = CffHintEdge::kPairTop;
         top->coord = st.top;
     }
+    if (top->valid() && blues_) top->coord += 2 * blues_->darkenY;
     for (CffHintEdge* e : {bottom, top}) {
         if (!e->valid()) continue;
         e->stem = index;

@@ -43,11 +43,12 @@ struct CffBlues {
     double blueScale = 0, blueShift = 0, blueFuzz = 0;
     bool suppressOvershoot = false;
     double boost = 0;
+    double darkenY = 0; // top edges and zones are raised by twice this
     bool useEmBox = false;
     CffHintEdge emBottom, emTop;
     std::vector<Zone> zones;
 
-    void init(const CffFont&, const EngineFont*, double scale);
+    void init(const CffFont&, const EngineFont*, double scale, double darkenY);
     bool capture(CffHintEdge* bottom, CffHintEdge* top) const;
 };
 

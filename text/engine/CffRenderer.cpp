@@ -382,19 +382,38 @@ bool CffGlyphRenderer::prepare(EngineStatus* s, uint32_t glyph, const CffTransfo
     up_.fracX = up_.fracY = 0;
     up_.hinting = (flags_ & kHinting) != 0;
     up_.blues = nullptr;
+    up_.reverseWinding = false;
+    // Stem darkening and the one-bit threshold from the standard stems.
+    double ppem = std::max(ys, 4.0);
+    double emX = 1000.0 * fa, emY = 1000.0 * fd;
+    double vstem = font_->stdVW() > 0 ? font_->stdVW() / 65536.0 : (emX > 0 ? 75.0 / emX : 75.0);
+    double hstem = (font_->thinHorizontalStems() ? 75.0 : 110.0) / (emY > 0 ? emY : 1.0);
+    bool darken = (flags_ & kDarkening) != 0;
+    up_.darkenX = computeDarkening(emX, ppem, vstem, 0, darken);
+    up_.darkenY = computeDarkening(emY, ppem, hstem, 0, darken);
+    if (!std::isfinite(up_.darkenX) || !std::isfinite(up_.darkenY)) up_.darkenX = up_.darkenY = 0;
+    double px = ppem * fa, py = ppem * fd;
+    double th = std::nearbyint(255.0 * std::min((up_.darkenX + vstem) * px / 2, (up_.darkenY + hstem) * py));
+    threshold_ = th >= 1.0 && th <= 128.0 ? uint8_t(th) : th > 128.0 ? 128 : 1;
     if (up_.hinting) {
-        blues_.init(*font_, engineFont_, up_.md);
+        blues_.init(*font_, engineFont_, up_.md, up_.darkenY);
         up_.blues = &blues_;
     }
-    // The one-bit threshold from the standard stems at this size.
-    double ppem = std::max(ys, 4.0);
-    double em = 1000.0 * fa;
-    double vstem = font_->stdVW() > 0 ? font_->stdVW() / 65536.0 : (em > 0 ? 75.0 / em : 75.0);
-    double hstem = (font_->thinHorizontalStems() ? 75.0 : 110.0) / (em > 0 ? em : 1.0);
-    double px = ppem * fa, py = ppem * fd;
-    double th = std::nearbyint(255.0 * std::min(vstem * px / 2, hstem * py));
-    threshold_ = th >= 1.0 && th <= 128.0 ? uint8_t(th) : th > 128.0 ? 128 : 1;
     return true;
+}
+
+double computeDarkening(double emRatio, double ppem, double stemWidth, double bolden, bool darken) {
+    if ((!darken && bolden == 0) || !(emRatio >= 0.01)) return 0;
+    double amount = 0;
+    if (darken) {
+        double w = (stemWidth + bolden) * emRatio, s = w * ppem;
+        if (s < 500) amount = 400 / ppem;
+        else if (s < 1000) amount = 525 / ppem - 0.25 * w;
+        else if (s < 1667) amount = 275 / ppem;
+        else if (s < 2333) amount = 963 / ppem - (27066 / 65536.0) * w;
+        amount /= 2 * emRatio;
+    }
+    return amount + bolden / 2;
 }
 
 bool CffGlyphRenderer::runGlyph(EngineStatus* s, uint32_t glyph, CffOutlineSink* sink, int32_t* width) {
@@ -438,10 +457,22 @@ bool CffGlyphRenderer::getGlyphOutline(EngineStatus* s, uint32_t glyph, const Cf
         return failed();
     }
     if (!prepare(s, glyph, t, 1)) return failed();
-    OutlineCollector collector(out, form_);
     int32_t width = 0;
-    if (!runGlyph(s, glyph, &collector, &width) || *s) return failed();
-    collector.finish();
+    {
+        OutlineCollector collector(out, form_);
+        if (!runGlyph(s, glyph, &collector, &width) || *s) return failed();
+        collector.finish();
+        // A darkened outline wound the other way grows inward: once more,
+        // reversed.
+        if ((up_.darkenX != 0 || up_.darkenY != 0) && collector.momentum < 0) {
+            up_.reverseWinding = true;
+            OutlineCollector again(out, form_);
+            bool ok = runGlyph(s, glyph, &again, &width) && !*s;
+            up_.reverseWinding = false;
+            if (!ok) return failed();
+            again.finish();
+        }
+    }
     double w = width / 65536.0 * up_.ma;
     out->advanceX = addFix(toFix(w * up_.r00), t.tx);
     out->advanceY = addFix(toFix(w * up_.r01), t.ty);
@@ -467,9 +498,18 @@ bool CffGlyphRenderer::getGlyphBitmap(EngineStatus* s, uint32_t glyph, const Cff
     up_.fracX = (t.tx & 0xFFFF) / 65536.0 * over;
     up_.fracY = (t.ty & 0xFFFF) / 65536.0;
     std::vector<SegmentCollector::Segment> segments;
-    SegmentCollector collector(&segments);
     int32_t width = 0;
-    if (!runGlyph(s, glyph, &collector, &width) || *s) return failed();
+    {
+        SegmentCollector collector(&segments);
+        if (!runGlyph(s, glyph, &collector, &width) || *s) return failed();
+        if ((up_.darkenX != 0 || up_.darkenY != 0) && collector.momentum < 0) {
+            up_.reverseWinding = true;
+            SegmentCollector again(&segments);
+            bool ok = runGlyph(s, glyph, &again, &width) && !*s;
+            up_.reverseWinding = false;
+            if (!ok) return failed();
+        }
+    }
     double w = width / 65536.0 * up_.ma;
     int32_t advX = addFix(toFix(w * up_.r00 / over), t.tx);
     int32_t advY = addFix(toFix(w * up_.r01), t.ty);

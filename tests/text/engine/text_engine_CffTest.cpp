@@ -533,14 +533,14 @@ TEST(CffHinting, BlueZonesBySize) {
     CffFont* f = CffFont::open(defaultEngineAllocator(), &s, d.data(), int64_t(d.size()));
     ASSERT_TRUE(f) << s;
     CffBlues b;
-    b.init(*f, nullptr, 9 / 1000.0);
+    b.init(*f, nullptr, 9 / 1000.0, 0);
     // Pairs: (-15, 0) bottom, (500, 510) top, (700, 690) skipped, then four
     // more top zones up to the seventh pair.
     EXPECT_EQ(b.zones.size(), 6u);
     EXPECT_TRUE(b.zones[0].bottomZone);
     EXPECT_EQ(b.zones[1].bottom, 500);
     EXPECT_TRUE(b.suppressOvershoot); // 9 pixels per em
-    b.init(*f, nullptr, 72 / 1000.0);
+    b.init(*f, nullptr, 72 / 1000.0, 0);
     EXPECT_FALSE(b.suppressOvershoot);
     EXPECT_EQ(b.boost, 0);
     f->close();
@@ -549,7 +549,7 @@ TEST(CffHinting, BlueZonesBySize) {
     d = buildCff({squareGlyph()}, {}, cjk);
     f = CffFont::open(defaultEngineAllocator(), &s, d.data(), int64_t(d.size()));
     ASSERT_TRUE(f);
-    b.init(*f, nullptr, 16 / 1000.0);
+    b.init(*f, nullptr, 16 / 1000.0, 0);
     EXPECT_TRUE(b.useEmBox);
     EXPECT_TRUE(b.zones.empty());
     EXPECT_EQ(b.emBottom.coord, -120);
@@ -580,6 +580,41 @@ TEST(CffHinting, StemsSnapToThePixelGrid) {
     EXPECT_EQ(bm.top, 3);
     EXPECT_NEAR(bm.buffer[size_t(bm.width / 2)], 242, 2);                 // 0.95 of the top row
     EXPECT_EQ(bm.buffer[size_t(bm.bytesPerRow + bm.width / 2)], 255);    // the lower row full
+}
+
+} // namespace cfftest
+
+namespace cfftest {
+
+TEST(CffDarkening, AmountsBySize) {
+    // A 1000-unit font with StdVW 50: 400 / 8 / 2 at 8 pixels per em,
+    // (525 / 12 - 0.25 x 50) / 2 at 12.
+    EXPECT_DOUBLE_EQ(computeDarkening(1.0, 8, 50, 0, true), 25.0);
+    EXPECT_DOUBLE_EQ(computeDarkening(1.0, 12, 50, 0, true), 15.625);
+    EXPECT_EQ(computeDarkening(1.0, 12, 50, 0, false), 0.0);
+    EXPECT_EQ(computeDarkening(0.005, 12, 50, 0, true), 0.0); // below 0.01 of the em
+}
+
+TEST(CffDarkening, StemsGrowOutwardWhicheverWayTheyWind) {
+    // The square wound counter-clockwise and clockwise. At 12 pixels per em
+    // without StdVW the stems darken by 12.5 units in x and 11.46 in y:
+    // the right edge (upward) moves out by x, the top edge (leftward) up by
+    // twice y, the bottom edge (rightward) stays; the clockwise square is
+    // built again reversed and comes out the same.
+    std::vector<uint8_t> cw{num(10), 22, num(100), 7, num(100), 6, num(-100), 7, 14};
+    for (const auto& glyph : {squareGlyph(), cw}) {
+        DataFont f(buildCff({glyph}));
+        ASSERT_TRUE(f.r);
+        EngineStatus s = 0;
+        f.r->setFlags(&s, CffGlyphRenderer::kDarkening);
+        CffOutline o;
+        ASSERT_TRUE(f.r->getGlyphOutline(&s, 0, scale(12), &o)) << s;
+        double dx = computeDarkening(1.0, 12, 75, 0, true), dy = computeDarkening(1.0, 12, 110, 0, true);
+        EXPECT_NEAR(o.xMin / 65536.0, (10 - dx) * 0.012, 0.002);
+        EXPECT_NEAR(o.xMax / 65536.0, (110 + dx) * 0.012, 0.002);
+        EXPECT_NEAR(o.yMax / 65536.0, (100 + 2 * dy) * 0.012, 0.002);
+        EXPECT_NEAR(o.yMin / 65536.0, 0, 0.002);
+    }
 }
 
 } // namespace cfftest
