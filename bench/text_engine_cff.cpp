@@ -94,31 +94,15 @@ void freetypeOutlines(benchmark::State& state) {
     benchmark::DoNotOptimize(n);
 }
 
+// Argument 1: with the engine's vertical hinting, as DefineFont4 text asks.
 void engineBitmaps(benchmark::State& state) {
     Engine& e = engine();
     if (!e.renderer) {
         state.SkipWithError("no CJK font");
         return;
     }
-    CffBitmap b;
-    const CffTransform t{16 << 16, 0, 0, 16 << 16, 0, 0};
-    for (auto _ : state)
-        for (uint32_t g = 0; g < e.renderer->glyphCount(); ++g) {
-            EngineStatus s = 0;
-            e.renderer->getGlyphBitmap(&s, g, t, &b);
-            benchmark::DoNotOptimize(b.buffer.data());
-        }
-}
-
-// The same with the engine's vertical hinting, as DefineFont4 text asks.
-void engineBitmapsHinted(benchmark::State& state) {
-    Engine& e = engine();
-    if (!e.renderer) {
-        state.SkipWithError("no CJK font");
-        return;
-    }
     EngineStatus s = 0;
-    e.renderer->setFlags(&s, CffGlyphRenderer::kHinting);
+    e.renderer->setFlags(&s, state.range(0) ? CffGlyphRenderer::kHinting : 0);
     CffBitmap b;
     const CffTransform t{16 << 16, 0, 0, 16 << 16, 0, 0};
     for (auto _ : state)
@@ -148,7 +132,6 @@ void freetypeBitmaps(benchmark::State& state) {
 
 BENCHMARK(engineOutlines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(freetypeOutlines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(engineBitmaps)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(engineBitmapsHinted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(engineBitmaps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(freetypeBitmaps)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -87,20 +87,29 @@ EngineFont* lastResortFont() {
     return font;
 }
 
-// The first name of a comma-separated list that the system has, else the
-// system's usual faces, else the built-in box font: every run gets a font.
-EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
-    if (names == kBuiltinFontName) return lastResortFont();
+// The first font that `find` gives for the names of a comma-separated list
+// (each without its surrounding spaces, empty ones skipped), else null.
+template <typename Find>
+EngineFont* firstFontOfList(const std::string& names, Find find) {
     size_t at = 0;
     while (at <= names.size()) {
         size_t comma = names.find(',', at);
         std::string piece = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         size_t a = piece.find_first_not_of(' '), b = piece.find_last_not_of(' ');
         if (a != std::string::npos)
-            if (EngineFont* f = findFont(piece.substr(a, b - a + 1), bold, italic)) return f;
+            if (EngineFont* f = find(piece.substr(a, b - a + 1))) return f;
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
+    return nullptr;
+}
+
+// The first name of a comma-separated list that the system has, else the
+// system's usual faces, else the built-in box font: every run gets a font.
+EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
+    if (names == kBuiltinFontName) return lastResortFont();
+    if (EngineFont* f = firstFontOfList(names, [&](const std::string& n) { return findFont(n, bold, italic); }))
+        return f;
     for (const char* last : {"DejaVu Sans", "Times New Roman", "Helvetica"})
         if (EngineFont* f = findFont(last, bold, italic)) return f;
     return lastResortFont();
@@ -197,18 +206,12 @@ coreplayer::CharacterDef* findCffCharacter(AvmCore* core, const std::string& nam
 // The first piece of a comma-separated list that names a readable
 // DefineFont4 font of the running movie, else the built-in font.
 EngineFont* resolveEmbeddedFont(AvmCore* core, const std::string& names, bool bold, bool italic) {
-    size_t at = 0;
-    while (at <= names.size()) {
-        size_t comma = names.find(',', at);
-        std::string piece = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
-        size_t a = piece.find_first_not_of(' '), b = piece.find_last_not_of(' ');
-        if (a != std::string::npos)
-            if (coreplayer::CharacterDef* c = findCffCharacter(core, piece.substr(a, b - a + 1), bold, italic))
-                if (EmbeddedFace* f = embeddedFace(*c)) return f->font;
-        if (comma == std::string::npos) break;
-        at = comma + 1;
-    }
-    return lastResortFont();
+    EngineFont* font = firstFontOfList(names, [&](const std::string& n) -> EngineFont* {
+        coreplayer::CharacterDef* c = findCffCharacter(core, n, bold, italic);
+        EmbeddedFace* f = c ? embeddedFace(*c) : nullptr;
+        return f ? f->font : nullptr;
+    });
+    return font ? font : lastResortFont();
 }
 
 EmbeddedFace* embeddedFaceOf(EngineFont* font) {

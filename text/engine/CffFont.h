@@ -196,6 +196,7 @@ public:
     const Upright& upright() const { return up_; }
 
 private:
+    bool acceptGlyph(EngineStatus*, uint32_t* glyph) const;
     bool prepare(EngineStatus*, uint32_t glyph, const CffTransform&, int oversampling);
 
     TextEngineAllocator* allocator_ = nullptr;

@@ -439,6 +439,17 @@ int32_t CffGlyphRenderer::glyphWidth(EngineStatus* s, uint32_t glyph) {
     return width;
 }
 
+// The glyph index modulo 65536, refused at or beyond the glyph count.
+bool CffGlyphRenderer::acceptGlyph(EngineStatus* s, uint32_t* glyph) const {
+    if (*s) return false;
+    *glyph &= 0xFFFF;
+    if (*glyph >= glyphCount()) {
+        fail(s, kModCffGlyph, kErrInvalidArgument);
+        return false;
+    }
+    return true;
+}
+
 bool CffGlyphRenderer::getGlyphOutline(EngineStatus* s, uint32_t glyph, const CffTransform& t, CffOutline* out) {
     out->advanceX = t.tx;
     out->advanceY = t.ty;
@@ -450,13 +461,7 @@ bool CffGlyphRenderer::getGlyphOutline(EngineStatus* s, uint32_t glyph, const Cf
         out->advanceY = t.ty;
         return false;
     };
-    if (*s) return failed();
-    glyph &= 0xFFFF;
-    if (glyph >= glyphCount()) {
-        fail(s, kModCffGlyph, kErrInvalidArgument);
-        return failed();
-    }
-    if (!prepare(s, glyph, t, 1)) return failed();
+    if (!acceptGlyph(s, &glyph) || !prepare(s, glyph, t, 1)) return failed();
     int32_t width = 0;
     {
         OutlineCollector collector(out, form_);
@@ -486,14 +491,8 @@ bool CffGlyphRenderer::getGlyphBitmap(EngineStatus* s, uint32_t glyph, const Cff
         bm->advanceY = t.ty;
         return false;
     };
-    if (*s) return failed();
-    glyph &= 0xFFFF;
-    if (glyph >= glyphCount()) {
-        fail(s, kModCffGlyph, kErrInvalidArgument);
-        return failed();
-    }
     const int over = mode_ == kSubpixel ? 3 : 1;
-    if (!prepare(s, glyph, t, over)) return failed();
+    if (!acceptGlyph(s, &glyph) || !prepare(s, glyph, t, over)) return failed();
     int32_t ix = t.tx >> 16, iy = t.ty >> 16;
     up_.fracX = (t.tx & 0xFFFF) / 65536.0 * over;
     up_.fracY = (t.ty & 0xFFFF) / 65536.0;

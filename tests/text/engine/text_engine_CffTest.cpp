@@ -139,13 +139,25 @@ std::vector<std::vector<std::string>> freetypeContours(FT_Face face, uint32_t gl
     return path.contours;
 }
 
+// The same face through FreeType.
+struct FreeTypeFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    FreeTypeFace() {
+        if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kCjkFont, 0, &face) != 0) face = nullptr;
+    }
+    ~FreeTypeFace() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
 TEST(CffRenderer, OutlinesMatchFreeTypeOnCjkFont) {
     CjkFace face;
     if (!face.renderer) GTEST_SKIP() << "no " << kCjkFont;
-    FT_Library library;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face ft;
-    ASSERT_EQ(FT_New_Face(library, kCjkFont, 0, &ft), 0);
+    FreeTypeFace freetype;
+    ASSERT_TRUE(freetype.face);
+    FT_Face ft = freetype.face;
     ASSERT_EQ(face.renderer->glyphCount(), uint32_t(ft->num_glyphs));
     EngineStatus s = 0;
     face.renderer->setOutlineForm(&s, CffGlyphRenderer::kFormCubic);
@@ -166,8 +178,6 @@ TEST(CffRenderer, OutlinesMatchFreeTypeOnCjkFont) {
         EXPECT_NEAR(o.advanceX / 65536.0, double(ft->glyph->metrics.horiAdvance), 1.0) << "glyph " << g;
     }
     EXPECT_EQ(differing, 0) << "of " << compared;
-    FT_Done_Face(ft);
-    FT_Done_FreeType(library);
 }
 
 // The 16 px grey coverage of every 13th glyph against FreeType's unhinted
@@ -180,10 +190,9 @@ TEST(CffRenderer, OutlinesMatchFreeTypeOnCjkFont) {
 TEST(CffRenderer, GreyBitmapsMatchFreeTypeAt16px) {
     CjkFace face;
     if (!face.renderer) GTEST_SKIP() << "no " << kCjkFont;
-    FT_Library library;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face ft;
-    ASSERT_EQ(FT_New_Face(library, kCjkFont, 0, &ft), 0);
+    FreeTypeFace freetype;
+    ASSERT_TRUE(freetype.face);
+    FT_Face ft = freetype.face;
     ASSERT_EQ(FT_Set_Pixel_Sizes(ft, 0, 16), 0);
     int worst = 0;
     double total = 0;
@@ -218,8 +227,6 @@ TEST(CffRenderer, GreyBitmapsMatchFreeTypeAt16px) {
     EXPECT_LE(worst, 64);
     EXPECT_LT(total / double(pixels), 1.0);
     EXPECT_LT(double(over16) / double(pixels), 0.01);
-    FT_Done_Face(ft);
-    FT_Done_FreeType(library);
 }
 
 // fontTools' charstring paths of the same glyphs, through the system
