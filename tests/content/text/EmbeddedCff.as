@@ -6,7 +6,7 @@ import tevix.text.engine.*;
 
 // Text-engine lines in the movie's DefineFont4 fonts: "NotoSubset" is a
 // subset of a CID-keyed OpenType CFF font, "Damaged" the same program with
-// its CFF data spoilt. FontDescription.isFontCompatible asks for a
+// its CFF data spoilt, "Cut" the program cut inside its table directory. FontDescription.isFontCompatible asks for a
 // DefineFont4 of the name and style; an "embeddedCFF" line lays out with
 // the font program's glyphs (the ids and advances the reference shaper
 // gives for the subset) and draws their outlines; a font whose program
@@ -44,6 +44,11 @@ public class EmbeddedCff extends Sprite {
         var bad:ElementFormat = new ElementFormat(new FontDescription("Damaged", "normal", "normal", "embeddedCFF"), 20);
         var badLine:TextLine = new TextBlock(new TextElement("AB", bad)).createTextLine(null, 600);
         trace("damaged " + badLine.textWidth + "\n" + glyphs(badLine));
+        var cut:ElementFormat = new ElementFormat(new FontDescription("Cut", "normal", "normal", "embeddedCFF"), 20);
+        var cutLine:TextLine = new TextBlock(new TextElement("A", cut)).createTextLine(null, 600);
+        trace("cut " + cutLine.textWidth + " " + (glyphs(cutLine).indexOf("Builtin-Notdef") >= 0) + " " +
+              FontDescription.isFontCompatible("Cut", "normal", "normal"));
+        cut.getFontMetrics();
         // A device lookup of the same name is not the embedded font.
         var dev:TextLine = new TextBlock(new TextElement("A", new ElementFormat(new FontDescription("NotoSubset"), 20)))
             .createTextLine(null, 600);

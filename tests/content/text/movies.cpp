@@ -61,16 +61,18 @@ Bytes cffFont(uint16_t id, const std::string& name, uint8_t flags, char16_t firs
 }
 
 // A DefineFont4 of a font program read from a file beside this source;
-// `damage` overwrites the CFF data's header, so that the program opens as
-// an sfnt but its outlines cannot be read.
-Bytes fileCffFont(uint16_t id, const std::string& name, const char* file, bool damage) {
+// damage 1 overwrites the CFF data's header, so that the program opens as
+// an sfnt but its outlines cannot be read; damage 2 cuts the program inside
+// its table directory.
+Bytes fileCffFont(uint16_t id, const std::string& name, const char* file, int damage) {
     std::ifstream in(std::string(QEL_CONTENT_FAMILY_DIR) + "/fonts/" + file, std::ios::binary);
     std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (program.empty()) {
         std::fprintf(stderr, "cannot read %s\n", file);
         std::exit(1);
     }
-    if (damage) {
+    if (damage == 2) program.resize(40);
+    if (damage == 1) {
         // The table directory: find "CFF " and spoil its first bytes.
         uint32_t tables = uint32_t(program[4]) << 8 | program[5];
         for (uint32_t t = 0; t < tables; ++t) {
@@ -195,8 +197,9 @@ int main(int argc, char** argv) {
              return m.swf.build();
          }},
         {"EmbeddedCff", [](Movie& m) {
-             m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", false));
-             m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", true));
+             m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
+             m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));
+             m.tag(91, fileCffFont(52, "Cut", "NotoSansCJKjp-Subset.otf", 2));
              m.script({});
              m.showFrame();
              return m.swf.build();
