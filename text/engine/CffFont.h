@@ -197,7 +197,7 @@ public:
 
 private:
     bool acceptGlyph(EngineStatus*, uint32_t* glyph) const;
-    bool prepare(EngineStatus*, uint32_t glyph, const CffTransform&, int oversampling);
+    bool prepareSize(EngineStatus*, uint32_t glyph, const CffTransform&, int oversampling);
 
     TextEngineAllocator* allocator_ = nullptr;
     EngineFont* engineFont_ = nullptr;

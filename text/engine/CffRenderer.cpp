@@ -325,7 +325,7 @@ void CffGlyphRenderer::setOutlineForm(EngineStatus* s, int form) {
     else form_ = form;
 }
 
-bool CffGlyphRenderer::prepare(EngineStatus* s, uint32_t glyph, const CffTransform& t, int oversampling) {
+bool CffGlyphRenderer::prepareSize(EngineStatus* s, uint32_t glyph, const CffTransform& t, int oversampling) {
     const double limit = 2000.0 * 65536.0, tlimit = 24000.0 * 65536.0;
     for (int32_t v : {t.a, t.b, t.c, t.d})
         if (std::fabs(double(v)) > limit) {
@@ -427,7 +427,7 @@ int32_t CffGlyphRenderer::glyphWidth(EngineStatus* s, uint32_t glyph) {
     glyph &= 0xFFFF;
     if (glyph >= glyphCount()) glyph = 0;
     CffTransform unit{65536, 0, 0, 65536, 0, 0};
-    if (!prepare(s, glyph, unit, 1)) return 0;
+    if (!prepareSize(s, glyph, unit, 1)) return 0;
     struct Null final : CffOutlineSink {
         void moveTo(CffPoint) override {}
         void lineTo(CffPoint) override {}
@@ -461,7 +461,7 @@ bool CffGlyphRenderer::getGlyphOutline(EngineStatus* s, uint32_t glyph, const Cf
         out->advanceY = t.ty;
         return false;
     };
-    if (!acceptGlyph(s, &glyph) || !prepare(s, glyph, t, 1)) return failed();
+    if (!acceptGlyph(s, &glyph) || !prepareSize(s, glyph, t, 1)) return failed();
     int32_t width = 0;
     {
         OutlineCollector collector(out, form_);
@@ -492,7 +492,7 @@ bool CffGlyphRenderer::getGlyphBitmap(EngineStatus* s, uint32_t glyph, const Cff
         return false;
     };
     const int over = mode_ == kSubpixel ? 3 : 1;
-    if (!acceptGlyph(s, &glyph) || !prepare(s, glyph, t, over)) return failed();
+    if (!acceptGlyph(s, &glyph) || !prepareSize(s, glyph, t, over)) return failed();
     int32_t ix = t.tx >> 16, iy = t.ty >> 16;
     up_.fracX = (t.tx & 0xFFFF) / 65536.0 * over;
     up_.fracY = (t.ty & 0xFFFF) / 65536.0;
