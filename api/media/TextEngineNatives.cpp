@@ -126,7 +126,15 @@ struct EmbeddedFace {
     CffGlyphRenderer* renderer = nullptr;
     FT_Library library = nullptr;
     FT_Face metrics = nullptr;
+    // Glyphs whose programs failed draw nothing without being run again;
+    // a font whose glyph programs fail again and again (the step budget,
+    // the call depth) draws nothing more, so that its text cannot stall
+    // the movie.
+    std::vector<bool> failed;
+    int exhausted = 0;
 };
+
+constexpr int kExhaustedGlyphsPerFont = 8;
 
 std::vector<EmbeddedFace*>& embeddedFaces() {
     static std::vector<EmbeddedFace*> faces;
@@ -570,10 +578,18 @@ EmbeddedFace* findEmbeddedFace(AvmCore* core, const std::string& name, bool bold
 // form, in pixels with y down.
 void embeddedOutline(EmbeddedFace* face, int32_t glyph, double size, std::vector<double>* commands) {
     if (!face || glyph < 0 || uint32_t(glyph) >= face->renderer->glyphCount() || !(size > 0) || size > 2000) return;
+    if (face->exhausted >= kExhaustedGlyphsPerFont) return;
+    if (face->failed.empty()) face->failed.assign(face->renderer->glyphCount(), false);
+    if (face->failed[size_t(glyph)]) return;
     int32_t v = int32_t(std::lround(size * 65536));
     CffOutline outline;
     EngineStatus s = 0;
-    if (!face->renderer->getGlyphOutline(&s, uint32_t(glyph), CffTransform{v, 0, 0, -v, 0, 0}, &outline)) return;
+    if (!face->renderer->getGlyphOutline(&s, uint32_t(glyph), CffTransform{v, 0, 0, -v, 0, 0}, &outline)) {
+        // Transform errors depend on the size; program errors do not.
+        if (((s >> 8) & 0xFF) != kModCffTransform) face->failed[size_t(glyph)] = true;
+        if (s == engineErrorCode(0, kModCffCharString, kErrGlyphProgram)) ++face->exhausted;
+        return;
+    }
     size_t i = 0;
     while (i < outline.words.size()) {
         int32_t kind = outline.words[i++];

@@ -6,7 +6,10 @@ import tevix.text.engine.*;
 
 // Text-engine lines in the movie's DefineFont4 fonts: "NotoSubset" is a
 // subset of a CID-keyed OpenType CFF font, "Damaged" the same program with
-// its CFF data spoilt, "Cut" the program cut inside its table directory. FontDescription.isFontCompatible asks for a
+// its CFF data spoilt, "Cut" the program cut inside its table directory,
+// "Hostile" a program whose every glyph spends the charstring step budget:
+// its line lays out from the font's metrics and draws nothing, and after a
+// few such glyphs the font is not run again, so the movie goes on. FontDescription.isFontCompatible asks for a
 // DefineFont4 of the name and style; an "embeddedCFF" line lays out with
 // the font program's glyphs (the ids and advances the reference shaper
 // gives for the subset) and draws their outlines; a font whose program
@@ -49,6 +52,13 @@ public class EmbeddedCff extends Sprite {
         trace("cut " + cutLine.textWidth + " " + (glyphs(cutLine).indexOf("Builtin-Notdef") >= 0) + " " +
               FontDescription.isFontCompatible("Cut", "normal", "normal"));
         cut.getFontMetrics();
+        var hostile:ElementFormat = new ElementFormat(new FontDescription("Hostile", "normal", "normal", "embeddedCFF"), 20);
+        var many:String = "";
+        for (var i:int = 0; i < 20; i++) many += "\u6F22\u5B57\u306E\u30C6\u30B9\u30C8ABCabc012";
+        var hostileLine:TextLine = new TextBlock(new TextElement(many, hostile)).createTextLine(null, 100000);
+        addChild(hostileLine);
+        hostileLine.y = 300;
+        trace("hostile " + hostileLine.atomCount + " " + (glyphs(hostileLine).indexOf("fontName='Hostile'") >= 0));
         // A device lookup of the same name is not the embedded font.
         var dev:TextLine = new TextBlock(new TextElement("A", new ElementFormat(new FontDescription("NotoSubset"), 20)))
             .createTextLine(null, 600);

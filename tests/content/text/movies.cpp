@@ -200,6 +200,9 @@ int main(int argc, char** argv) {
              m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
              m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));
              m.tag(91, fileCffFont(52, "Cut", "NotoSansCJKjp-Subset.otf", 2));
+             // Every glyph program calls a tree of subroutines far beyond the
+             // step budget (fonts/hostile, out of the fuzz seeds).
+             m.tag(91, fileCffFont(53, "Hostile", "hostile/Hostile-CallTree.otf", 0));
              m.script({});
              m.showFrame();
              return m.swf.build();

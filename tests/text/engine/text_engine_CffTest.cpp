@@ -431,6 +431,15 @@ TEST(CffRenderer, InterpreterLimits) {
     };
     // Subroutine 0 (biased index -107) calls itself.
     std::vector<uint8_t> recurse{num(-107), 10};
+    // Ten subroutines, each calling the next thirty times: 30^9 calls, far
+    // beyond the step budget.
+    std::vector<std::vector<uint8_t>> tree;
+    for (int i = 0; i < 10; ++i) {
+        std::vector<uint8_t> body;
+        for (int k = 0; i < 9 && k < 30; ++k) body.insert(body.end(), {num(i + 1 - 107), 10});
+        body.push_back(11);
+        tree.push_back(body);
+    }
     std::vector<Case> cases = {
         {"no endchar ends at the end of the data", {num(0), num(0), 21, num(10), num(10), 5}, {}, 0},
         {"recursion stops at the eleventh level", {num(-107), 10, 14}, {recurse}, 0x2C0F},
@@ -439,6 +448,7 @@ TEST(CffRenderer, InterpreterLimits) {
         {"add leaves nothing and draws nothing", {num(1), num(2), 12, 10, 14}, {}, 0},
         {"a subroutine outside its INDEX", {num(5), 10, 14}, {recurse}, 0x2D07},
         {"a cut 16-bit operand", {28, 1}, {}, 0x3207},
+        {"the step budget ends a tree of calls", {num(-107), 10, 14}, tree, 0x2C0F},
     };
     for (const Case& c : cases) {
         DataFont f(buildCff({c.glyph}, c.subrs));
