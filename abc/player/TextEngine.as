@@ -26,10 +26,12 @@ internal native function engineLayout(key:int, version:int, text:String, runs:Ar
 [native("tengine_release")]
 internal native function engineRelease(key:int):void;
 [native("tengine_glyphOutline")]
-internal native function engineGlyphOutline(fontName:String, bold:Boolean, italic:Boolean, glyph:int,
-                                            size:Number):Array;
+internal native function engineGlyphOutline(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean,
+                                            glyph:int, size:Number):Array;
 [native("tengine_fontMetrics")]
-internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean):Array;
+internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean):Array;
+[native("tengine_embeddedFont")]
+internal native function engineEmbeddedFont(name:String, bold:Boolean, italic:Boolean):Boolean;
 [native("tengine_boundary")]
 internal native function engineBoundary(key:int, version:int, text:String, runs:Array, params:Array, tabs:Array,
                                         index:int, kind:int):int;
@@ -206,11 +208,12 @@ public final class FontDescription {
         if (fontWeight != "bold" && fontWeight != "normal") PlayerGlue.throwError(ArgumentError, 2008, "fontWeight");
         if (fontPosture != "italic" && fontPosture != "normal") PlayerGlue.throwError(ArgumentError, 2008, "fontPosture");
     }
-    // No movie here embeds CFF fonts the engine can draw yet.
+    // Whether the running movie embeds a DefineFont4 font of the name and
+    // style (the name whole, no list).
     public static function isFontCompatible(fontName:String, fontWeight:String, fontPosture:String):Boolean {
         if (fontName == null || fontName.length == 0) return false;
         checkStyle(fontWeight, fontPosture);
-        return false;
+        return engineEmbeddedFont(fontName, fontWeight == "bold", fontPosture == "italic");
     }
     public static function isDeviceFontCompatible(fontName:String, fontWeight:String, fontPosture:String):Boolean {
         if (fontName == null) PlayerGlue.throwError(TypeError, 2007, "fontName");
@@ -329,7 +332,8 @@ public final class ElementFormat {
     public function get locked():Boolean { return m_locked; }
     public function set locked(v:Boolean):void { check(); m_locked = v; }
     public function getFontMetrics():FontMetrics {
-        var m:Array = engineFontMetrics(m_font.m_name, m_font.m_weight == 1, m_font.m_posture == 1);
+        var m:Array = engineFontMetrics(m_font.m_name, m_font.m_weight == 1, m_font.m_posture == 1,
+                                        m_font.m_lookup == 1);
         if (m == null) PlayerGlue.throwError(Error, 2161);
         var u:Number = m[0];
         var s:Number = m_size / u;
@@ -1145,8 +1149,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_descent = out[6];
         var glyphs:int = out[7], clusters:int = out[8], fonts:int = out[9];
         var at:int = 12;
-        m_fonts = out.slice(at, at + fonts * 3);
-        at += fonts * 3;
+        m_fonts = out.slice(at, at + fonts * 4);
+        at += fonts * 4;
         m_glyphs = out.slice(at, at + glyphs * 7);
         at += glyphs * 7;
         m_clusters = out.slice(at, at + clusters * 8);
@@ -1180,9 +1184,9 @@ public final class TextLine extends DisplayObjectContainer {
         var shape:Shape = new Shape();
         var gr:Graphics = shape.graphics;
         for (var i:int = 0; i < m_glyphs.length; i += 7) {
-            var f:int = m_glyphs[i] * 3;
-            var path:Array = engineGlyphOutline(m_fonts[f], m_fonts[f + 1] != 0, m_fonts[f + 2] != 0, m_glyphs[i + 1],
-                                                m_glyphs[i + 2] / 2048);
+            var f:int = m_glyphs[i] * 4;
+            var path:Array = engineGlyphOutline(m_fonts[f], m_fonts[f + 1] != 0, m_fonts[f + 2] != 0,
+                                                m_fonts[f + 3] != 0, m_glyphs[i + 1], m_glyphs[i + 2] / 2048);
             if (path.length == 0) continue;
             var ox:Number = m_glyphs[i + 3] / 2048, oy:Number = -m_glyphs[i + 4] / 2048;
             var commands:Vector.<int> = new Vector.<int>();
@@ -1298,8 +1302,9 @@ public final class TextLine extends DisplayObjectContainer {
         var in1:String = indent + "  ", in2:String = indent + "    ";
         s += in1 + "<elements>\n";
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
-            var f:int = m_glyphs[g] * 3;
-            s += in2 + "<glyph isEmbedded='n' fontName='" + m_fonts[f] + "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
+            var f:int = m_glyphs[g] * 4;
+            s += in2 + "<glyph isEmbedded='" + (m_fonts[f + 3] ? "y" : "n") + "' fontName='" + m_fonts[f] +
+                 "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
                  "' isItalic='" + (m_fonts[f + 2] ? "y" : "n") + "' gid='" + m_glyphs[g + 1] + "' pointSize='" +
                  fixed(m_glyphs[g + 2]) + "' x='" + fixed(m_glyphs[g + 3]) + "' y='" + fixed(-m_glyphs[g + 4]) +
                  "' rotation='0' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";

@@ -1,7 +1,12 @@
 #include "api/media/TextEngineNatives.h"
 
+#include "api/display/LoaderNatives.h"
 #include "api/display/ScriptText.h"
+#include "player/PlayerAvmCore.h"
+#include "player/movie/CharacterDef.h"
+#include "player/movie/ScriptPlayer.h"
 #include "text/DeviceFonts.h"
+#include "text/engine/CffFont.h"
 #include "text/engine/FontFallback.h"
 #include "text/engine/LineBreak.h"
 #include "text/engine/LineBreaker.h"
@@ -82,23 +87,145 @@ EngineFont* lastResortFont() {
     return font;
 }
 
-// The first name of a comma-separated list that the system has, else the
-// system's usual faces, else the built-in box font: every run gets a font.
-EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
-    if (names == kBuiltinFontName) return lastResortFont();
+// The first font that `find` gives for the names of a comma-separated list
+// (each without its surrounding spaces, empty ones skipped), else null.
+template <typename Find>
+EngineFont* firstFontOfList(const std::string& names, Find find) {
     size_t at = 0;
     while (at <= names.size()) {
         size_t comma = names.find(',', at);
         std::string piece = names.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
         size_t a = piece.find_first_not_of(' '), b = piece.find_last_not_of(' ');
         if (a != std::string::npos)
-            if (EngineFont* f = findFont(piece.substr(a, b - a + 1), bold, italic)) return f;
+            if (EngineFont* f = find(piece.substr(a, b - a + 1))) return f;
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
+    return nullptr;
+}
+
+// The first name of a comma-separated list that the system has, else the
+// system's usual faces, else the built-in box font: every run gets a font.
+EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
+    if (names == kBuiltinFontName) return lastResortFont();
+    if (EngineFont* f = firstFontOfList(names, [&](const std::string& n) { return findFont(n, bold, italic); }))
+        return f;
     for (const char* last : {"DejaVu Sans", "Times New Roman", "Helvetica"})
         if (EngineFont* f = findFont(last, bold, italic)) return f;
     return lastResortFont();
+}
+
+// The engine objects of a DefineFont4 font program, kept in its character
+// (made on first use, released with it). A program the engine cannot read
+// keeps a record without a font, so that it is tried once.
+struct EmbeddedFace {
+    std::string name;
+    bool bold = false, italic = false;
+    FontStream* stream = nullptr;
+    EngineFont* font = nullptr;
+    CffGlyphRenderer* renderer = nullptr;
+    FT_Library library = nullptr;
+    FT_Face metrics = nullptr;
+    // Glyphs whose programs failed draw nothing without being run again;
+    // a font whose glyph programs fail again and again (the step budget,
+    // the call depth) draws nothing more, so that its text cannot stall
+    // the movie.
+    std::vector<bool> failed;
+    int exhausted = 0;
+};
+
+constexpr int kExhaustedGlyphsPerFont = 8;
+
+std::vector<EmbeddedFace*>& embeddedFaces() {
+    static std::vector<EmbeddedFace*> faces;
+    return faces;
+}
+
+void clearParagraphs();
+
+void destroyEmbeddedFace(EmbeddedFace* f) {
+    if (f->metrics) FT_Done_Face(f->metrics);
+    if (f->library) FT_Done_FreeType(f->library);
+    if (f->renderer) f->renderer->destroy();
+    if (f->font) f->font->destroy();
+    if (f->stream) f->stream->destroy(f->stream);
+    delete f;
+}
+
+void releaseEmbeddedFace(void* p) {
+    auto* f = static_cast<EmbeddedFace*>(p);
+    auto& faces = embeddedFaces();
+    faces.erase(std::remove(faces.begin(), faces.end(), f), faces.end());
+    // Built paragraphs may hold its font.
+    if (f->font) clearParagraphs();
+    destroyEmbeddedFace(f);
+}
+
+// The engine font of a DefineFont4 character, or null when it has no
+// program or the engine cannot read it.
+EmbeddedFace* embeddedFace(coreplayer::CharacterDef& c) {
+    coreplayer::FontKindData& k = c.kindData.font;
+    if (c.tag != 91) return nullptr;
+    if (k.engineFace) {
+        auto* f = static_cast<EmbeddedFace*>(k.engineFace);
+        return f->font ? f : nullptr;
+    }
+    auto* f = new EmbeddedFace;
+    f->name = k.name ? k.name : "";
+    f->bold = (k.flags & 1) != 0;
+    f->italic = (k.flags & 2) != 0;
+    k.engineFace = f;
+    k.releaseEngineFace = releaseEmbeddedFace;
+    if (!(k.flags & 0x04) || !k.fontData || k.fontDataLength <= 0) return nullptr;
+    TextEngineAllocator* a = defaultEngineAllocator();
+    EngineStatus s = 0;
+    f->stream = FontStream::createFromMemory(a, &s, k.fontData, k.fontDataLength, 0, nullptr);
+    EngineFont* font = f->stream && !s ? EngineFont::open(a, &s, f->stream, 0) : nullptr;
+    // The movie layer's renderer: subpixel mode with hinting, quadratic
+    // outlines.
+    CffGlyphRenderer* r = font && !s ? CffGlyphRenderer::create(a, &s, font, CffGlyphRenderer::kSubpixel,
+                                                                CffGlyphRenderer::kHinting)
+                                     : nullptr;
+    if (r) r->setOutlineForm(&s, CffGlyphRenderer::kFormQuadratic);
+    if (!r || s || r->glyphCount() == 0) {
+        if (r) r->destroy();
+        if (font) font->destroy();
+        return nullptr;
+    }
+    f->font = font;
+    f->renderer = r;
+    embeddedFaces().push_back(f);
+    return f;
+}
+
+coreplayer::ScriptPlayer* runningMovie(AvmCore* core) {
+    auto* pc = static_cast<coreplayer::PlayerAvmCore*>(core);
+    return coreplayer::movieOfContext(*pc, pc->runningContext());
+}
+
+// A DefineFont4 font of the running movie by name and style.
+coreplayer::CharacterDef* findCffCharacter(AvmCore* core, const std::string& name, bool bold, bool italic) {
+    coreplayer::ScriptPlayer* movie = runningMovie(core);
+    if (!movie || name.empty()) return nullptr;
+    coreplayer::CharacterDef* c = movie->findEmbeddedFont(name.c_str(), (bold ? 1 : 0) | (italic ? 2 : 0), true, false);
+    return c && c->tag == 91 ? c : nullptr;
+}
+
+// The first piece of a comma-separated list that names a readable
+// DefineFont4 font of the running movie, else the built-in font.
+EngineFont* resolveEmbeddedFont(AvmCore* core, const std::string& names, bool bold, bool italic) {
+    EngineFont* font = firstFontOfList(names, [&](const std::string& n) -> EngineFont* {
+        coreplayer::CharacterDef* c = findCffCharacter(core, n, bold, italic);
+        EmbeddedFace* f = c ? embeddedFace(*c) : nullptr;
+        return f ? f->font : nullptr;
+    });
+    return font ? font : lastResortFont();
+}
+
+EmbeddedFace* embeddedFaceOf(EngineFont* font) {
+    for (EmbeddedFace* f : embeddedFaces())
+        if (f->font == font) return f;
+    return nullptr;
 }
 
 struct CachedParagraph {
@@ -117,6 +244,8 @@ std::list<CachedParagraph>& cache() {
     return c;
 }
 constexpr size_t kCachedParagraphs = 16;
+
+void clearParagraphs() { cache().clear(); }
 
 double num(AvmCore* core, ScriptObject* a, uint32_t i) { return core->number(a->getUintProperty(i)); }
 std::string textAt(AvmCore* core, ScriptObject* a, uint32_t i) {
@@ -212,10 +341,15 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
             pr.graphicAscent = fixed(num(core, runs, b + kRunGraphicHeight));
             pr.userData = intptr_t(r + 1);
         } else {
-            pr.font = resolveFont(textAt(core, runs, b + kRunFontName), num(core, runs, b + kRunBold) != 0,
-                                  num(core, runs, b + kRunItalic) != 0);
+            bool bold = num(core, runs, b + kRunBold) != 0, italic = num(core, runs, b + kRunItalic) != 0;
+            if (num(core, runs, b + kRunEmbedded) != 0) {
+                // Embedded fonts draw alone: no device fonts stand in.
+                pr.font = resolveEmbeddedFont(core, textAt(core, runs, b + kRunFontName), bold, italic);
+            } else {
+                pr.font = resolveFont(textAt(core, runs, b + kRunFontName), bold, italic);
+                pr.fallback = fallbackRegistry();
+            }
             if (!pr.font) return nullptr;
-            pr.fallback = fallbackRegistry();
         }
         // typographicCase: "default", "title", "caps" and "smallCaps" are
         // case codes 0 to 3; "uppercase", "lowercase" and "capsAndSmallCaps"
@@ -246,6 +380,7 @@ std::string fontName(EngineFont* f) {
     FontKey key;
     std::string out;
     if (f == lastResortFont()) return kBuiltinFontName;
+    if (EmbeddedFace* e = embeddedFaceOf(f)) return e->name;
     if (fontCache() && fontCache()->describeFont(f, &key)) {
         std::u16string w(reinterpret_cast<const char16_t*>(key.chars), key.count);
         for (char16_t ch : w) {
@@ -298,9 +433,11 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     put(emergency ? 1 : 0);
     put(double(line.graphics.size()));
     for (EngineFont* f : fonts) {
+        EmbeddedFace* e = embeddedFaceOf(f);
         putText(fontName(f));
-        put(f->syntheticBold() ? 1 : 0);
-        put(f->syntheticItalic() ? 1 : 0);
+        put(e ? e->bold : f->syntheticBold() ? 1 : 0);
+        put(e ? e->italic : f->syntheticItalic() ? 1 : 0);
+        put(e ? 1 : 0);
     }
     for (const PlacedGlyph& g : line.glyphs) {
         put(double(std::find(fonts.begin(), fonts.end(), g.font) - fonts.begin()));
@@ -426,11 +563,57 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 
 } // namespace
 
-ScriptObject* tengine_glyphOutline(MethodEnv* env, String* fontName, bool bold, bool italic, int32_t glyph,
-                                   double size) {
+namespace {
+
+// An embedded face by the name and style a line keeps: one made for a
+// layout, else one of the running movie.
+EmbeddedFace* findEmbeddedFace(AvmCore* core, const std::string& name, bool bold, bool italic) {
+    for (EmbeddedFace* f : embeddedFaces())
+        if (f->name == name && f->bold == bold && f->italic == italic) return f;
+    coreplayer::CharacterDef* c = findCffCharacter(core, name, bold, italic);
+    return c ? embeddedFace(*c) : nullptr;
+}
+
+// A DefineFont4 glyph's outline from the engine's renderer, in quadratic
+// form, in pixels with y down.
+void embeddedOutline(EmbeddedFace* face, int32_t glyph, double size, std::vector<double>* commands) {
+    if (!face || glyph < 0 || uint32_t(glyph) >= face->renderer->glyphCount() || !(size > 0) || size > 2000) return;
+    if (face->exhausted >= kExhaustedGlyphsPerFont) return;
+    if (face->failed.empty()) face->failed.assign(face->renderer->glyphCount(), false);
+    if (face->failed[size_t(glyph)]) return;
+    int32_t v = int32_t(std::lround(size * 65536));
+    CffOutline outline;
+    EngineStatus s = 0;
+    if (!face->renderer->getGlyphOutline(&s, uint32_t(glyph), CffTransform{v, 0, 0, -v, 0, 0}, &outline)) {
+        // Transform errors depend on the size; program errors do not.
+        if (((s >> 8) & 0xFF) != kModCffTransform) face->failed[size_t(glyph)] = true;
+        if (s == engineErrorCode(0, kModCffCharString, kErrGlyphProgram)) ++face->exhausted;
+        return;
+    }
+    size_t i = 0;
+    while (i < outline.words.size()) {
+        int32_t kind = outline.words[i++];
+        int n = kind == 3 ? 2 : 1;
+        if (kind < 1 || kind > 3 || i + 2 * size_t(n) > outline.words.size()) return;
+        commands->push_back(kind);
+        for (int k = 0; k < 2 * n; ++k) commands->push_back(outline.words[i++] / 65536.0);
+    }
+}
+
+} // namespace
+
+ScriptObject* tengine_glyphOutline(MethodEnv* env, String* fontName, bool bold, bool italic, bool embedded,
+                                   int32_t glyph, double size) {
+    ScriptObject* out = env->toplevel()->newArray();
+    AvmCore* core = env->core();
+    if (embedded) {
+        std::vector<double> commands;
+        embeddedOutline(findEmbeddedFace(core, coreplayer::scriptText(fontName), bold, italic), glyph, size, &commands);
+        for (uint32_t i = 0; i < commands.size(); ++i) out->setUintProperty(i, core->doubleToAtom(commands[i]));
+        return out;
+    }
     EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
     FT_Face face = font ? outlineFace(font) : nullptr;
-    ScriptObject* out = env->toplevel()->newArray();
     if (!face || glyph < 0 || !std::isfinite(size)) return out;
     if (FT_Load_Glyph(face, FT_UInt(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
@@ -439,14 +622,30 @@ ScriptObject* tengine_glyphOutline(MethodEnv* env, String* fontName, bool bold, 
     sink.scale = face->units_per_EM ? size / face->units_per_EM : 0;
     FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
     FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);
-    AvmCore* core = env->core();
     for (uint32_t i = 0; i < sink.commands.size(); ++i) out->setUintProperty(i, core->doubleToAtom(sink.commands[i]));
     return out;
 }
 
-ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic) {
-    EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
-    FT_Face face = font ? outlineFace(font) : nullptr;
+bool tengine_embeddedFont(MethodEnv* env, String* name, bool bold, bool italic) {
+    return findCffCharacter(env->core(), coreplayer::scriptText(name), bold, italic) != nullptr;
+}
+
+ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, bool italic, bool embedded) {
+    FT_Face face = nullptr;
+    if (embedded) {
+        // The sfnt tables of the font program; a font the engine cannot
+        // read gives the built-in font's.
+        EngineFont* font = resolveEmbeddedFont(env->core(), coreplayer::scriptText(fontName), bold, italic);
+        EmbeddedFace* e = embeddedFaceOf(font);
+        if (e && !e->metrics && !e->library && FT_Init_FreeType(&e->library) == 0) {
+            if (FT_New_Memory_Face(e->library, e->stream->data, FT_Long(e->stream->size), 0, &e->metrics) != 0)
+                e->metrics = nullptr;
+        }
+        face = e ? e->metrics : outlineFace(lastResortFont());
+    } else {
+        EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
+        face = font ? outlineFace(font) : nullptr;
+    }
     if (!face) return nullptr;
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
     const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));

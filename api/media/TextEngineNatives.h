@@ -26,14 +26,18 @@ bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bol
 // The outline of a glyph of a font at a size, in pixels with y down: a
 // flat list of commands, 1 move (x, y), 2 line (x, y), 3 curve (control x,
 // y, x, y); empty when the font has no outline for it.
+// With `embedded` the font is a DefineFont4 font of the movie, drawn by the
+// engine's CFF renderer.
 skarvel::ScriptObject* tengine_glyphOutline(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
-                                            bool italic, int32_t glyph, double size);
+                                            bool italic, bool embedded, int32_t glyph, double size);
+// Whether the running movie has a DefineFont4 font of the name and style.
+bool tengine_embeddedFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
 // Metrics of a font in font units: units per em, strikeout position and
 // thickness, underline position and thickness, the bounding box (x min,
 // y min, x max, y max), subscript size and offset, superscript size and
 // offset, line gap; null when no font could be read.
 skarvel::ScriptObject* tengine_fontMetrics(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
-                                           bool italic);
+                                           bool italic, bool embedded);
 // The atom (kind 0 next, 1 previous) or word (2 next, 3 previous) boundary
 // from a UTF-16 index of a block's paragraph, or -1 when there is none.
 int32_t tengine_boundary(skarvel::MethodEnv* env, int32_t key, int32_t version, skarvel::String* text,

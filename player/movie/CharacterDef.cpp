@@ -16,6 +16,9 @@ void CharacterDef::releaseData() {
     case kCharFont:
         delete kindData.font.tables;
         kindData.font.tables = nullptr;
+        if (kindData.font.engineFace && kindData.font.releaseEngineFace)
+            kindData.font.releaseEngineFace(kindData.font.engineFace);
+        kindData.font.engineFace = nullptr;
         break;
     case kCharVideo:
         delete[] kindData.video.frames;

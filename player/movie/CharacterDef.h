@@ -129,6 +129,10 @@ struct FontKindData {
     uint16_t glyphCount;
     uint8_t flags;
     uint8_t language;
+    // DefineFont4: the text engine's objects for the font program, made on
+    // first use by the engine glue and released with the character.
+    void* engineFace;
+    void (*releaseEngineFace)(void*);
 };
 
 struct CharacterDef {

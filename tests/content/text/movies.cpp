@@ -1,6 +1,14 @@
 // The text family's movies: embedded fonts bound to classes for the Font
 // rules.
 #include "tests/content/ContentMovie.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "tests/support/FontTags.h"
 #include "tests/text/engine/text_engine_fixture.h"
 
@@ -49,6 +57,35 @@ Bytes cffFont(uint16_t id, const std::string& name, uint8_t flags, char16_t firs
             0x4F54544F);
         w.bytes(program.data(), program.size());
     }
+    return w.take();
+}
+
+// A DefineFont4 of a font program read from a file beside this source;
+// damage 1 overwrites the CFF data's header, so that the program opens as
+// an sfnt but its outlines cannot be read; damage 2 cuts the program inside
+// its table directory.
+Bytes fileCffFont(uint16_t id, const std::string& name, const char* file, int damage) {
+    std::ifstream in(std::string(QEL_CONTENT_FAMILY_DIR) + "/fonts/" + file, std::ios::binary);
+    std::vector<uint8_t> program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (program.empty()) {
+        std::fprintf(stderr, "cannot read %s\n", file);
+        std::exit(1);
+    }
+    if (damage == 2) program.resize(40);
+    if (damage == 1) {
+        // The table directory: find "CFF " and spoil its first bytes.
+        uint32_t tables = uint32_t(program[4]) << 8 | program[5];
+        for (uint32_t t = 0; t < tables; ++t) {
+            const uint8_t* e = program.data() + 12 + 16 * t;
+            if (std::memcmp(e, "CFF ", 4) != 0) continue;
+            uint32_t at = uint32_t(e[8]) << 24 | uint32_t(e[9]) << 16 | uint32_t(e[10]) << 8 | e[11];
+            for (uint32_t k = 0; k < 16 && at + k < program.size(); ++k) program[at + k] = 0xFF;
+        }
+    }
+    ByteWriter w;
+    w.u16(id).u8(0x04);
+    w.bytes(reinterpret_cast<const uint8_t*>(name.c_str()), name.size() + 1);
+    w.bytes(program.data(), program.size());
     return w.take();
 }
 
@@ -156,6 +193,17 @@ int main(int argc, char** argv) {
              m.tag(75, squareGlyphFont(31, "NoLayout", u"A"));
              m.tag(75, layoutFont(32, "Sq", u"A", 0));
              m.script({{30, "SqBold"}, {31, "NoLayoutFont"}});
+             m.showFrame();
+             return m.swf.build();
+         }},
+        {"EmbeddedCff", [](Movie& m) {
+             m.tag(91, fileCffFont(50, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
+             m.tag(91, fileCffFont(51, "Damaged", "NotoSansCJKjp-Subset.otf", 1));
+             m.tag(91, fileCffFont(52, "Cut", "NotoSansCJKjp-Subset.otf", 2));
+             // Every glyph program calls a tree of subroutines far beyond the
+             // step budget (fonts/hostile, out of the fuzz seeds).
+             m.tag(91, fileCffFont(53, "Hostile", "hostile/Hostile-CallTree.otf", 0));
+             m.script({});
              m.showFrame();
              return m.swf.build();
          }},
