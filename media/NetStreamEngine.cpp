@@ -2,6 +2,7 @@
 
 #include "media/FlvReader.h"
 #include "media/Mp4Reader.h"
+#include "media/PlatformDecoders.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
@@ -23,6 +24,9 @@ constexpr double kFramesPerMs = 44.1;
 constexpr double kMinNullBufferMs = 2000;
 // Notices of the buffer go out at most this often.
 constexpr double kNoticeIntervalMs = 100;
+// H.264 pictures are decoded this far ahead of their time: the decoder
+// holds some back to put them in presentation order.
+constexpr double kAvcLookaheadMs = 250;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
 // The mixer's queue of a stream: 44100 Hz stereo 16-bit frames.
@@ -40,7 +44,7 @@ NetStreamReport status(const char* code, const char* level, std::string descript
 // The sound codecs the stream plays (the others' tags are dropped).
 bool playableAudio(int header) {
     switch (header >> 4) {
-    case 0: case 1: case 2: case 3: case 14: return true;
+    case 0: case 1: case 2: case 3: case 10: case 14: return true;
     default: return false;
     }
 }
@@ -157,6 +161,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::shared_ptr<coreplayer::VideoFeed> feed = std::make_shared<coreplayer::VideoFeed>();
     std::unique_ptr<coreplayer::VideoFrameDecoder> video;
     int32_t videoCodec = 0;
+    // H.264 and AAC go to the platform's decoders.
+    std::unique_ptr<PlatformAvcDecoder> avc;
+    std::unique_ptr<PlatformAacDecoder> aac;
+    bool avcDrained = false;
     double decodedFrames = 0, droppedFrames = 0;
     double bytesOf[3] = {0, 0, 0};
 
@@ -228,6 +236,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         wallStart = -1;
         decoder.reset();
         decoderHeader = -1;
+        if (avc)
+            avc->flush();
+        if (aac)
+            aac->flush();
+        avcDrained = false;
     }
 
     // A connection made to null buffers at least its minimum; a recorded
@@ -556,6 +569,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         startReported = false;
         reports.clear();
         video.reset();
+        avc.reset();
+        aac.reset();
         feed->clear();
     }
 
@@ -590,6 +605,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return true;
         const int header = tag.data[0];
         const int codec = header >> 4;
+        if (codec == 10) {
+            audioCodec = codec;
+            decoderHeader = header;
+            if (!aac)
+                aac = std::make_unique<PlatformAacDecoder>();
+            aac->decode(tag.data.data(), tag.data.size(), decoded);
+            pushScaled();
+            return true;
+        }
         const bool mp3 = codec == 2 || codec == 14;
         // MP3 comes out at 44100 Hz stereo; the others in their own format,
         // widened here.
@@ -762,6 +786,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (tag.data.size() < 2)
             return;
         const int codec = tag.videoCodec();
+        if (codec == coreplayer::kVideoCodecH264) {
+            videoCodec = codec;
+            if (!avc)
+                avc = std::make_unique<PlatformAvcDecoder>();
+            const uint64_t before = avc->decoded();
+            avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime());
+            decodedFrames += double(avc->decoded() - before);
+            return;
+        }
         if (!video || codec != videoCodec) {
             video.reset();
             videoCodec = codec;
@@ -781,18 +814,35 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // key frame already due when playback is late.
     void presentDue() {
         std::vector<FlvTag> due;
+        double t = 0;
+        bool drain = false;
         {
             std::lock_guard<std::mutex> hold(lock);
-            const double t = timeMs();
+            t = timeMs();
             auto& l = lists[1];
+            // H.264 goes to its decoder by decode time, ahead of the
+            // pictures' own times; the pictures come out by theirs.
+            auto isAvc = [](const FlvTag& tag) { return tag.videoCodec() == coreplayer::kVideoCodecH264; };
             size_t n = 0;
-            while (n < l.size() && double(l[n].presentationTime()) <= t)
+            while (n < l.size() && (isAvc(l[n]) ? double(l[n].timestamp) <= t + kAvcLookaheadMs
+                                                : double(l[n].presentationTime()) <= t))
                 n++;
+            drain = avc && !avcDrained && ended && n == l.size();
+            if (drain)
+                avcDrained = true;
+            if (n == 0) {
+                if (avc) {
+                    if (drain)
+                        avc->drain();
+                    showAvcDue(t);
+                }
+                return;
+            }
             if (n == 0)
                 return;
             size_t from = 0;
             for (size_t i = n; i-- > 1;)
-                if (l[i].isKeyFrame()) {
+                if (l[i].isKeyFrame() && double(l[i].presentationTime()) <= t) {
                     from = i;
                     break;
                 }
@@ -802,8 +852,20 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             l.erase(l.begin(), l.begin() + ptrdiff_t(n));
         }
         for (const FlvTag& tag : due)
-            if (tag.frameType() != 5)
+            if (tag.frameType() != 5 || tag.videoCodec() == coreplayer::kVideoCodecH264)
                 showPicture(tag);
+        if (avc) {
+            if (drain)
+                avc->drain();
+            showAvcDue(t);
+        }
+    }
+
+    // The H.264 picture due by the stream time, when a new one is.
+    void showAvcDue(double t) {
+        coreplayer::VideoPicture picture;
+        if (avc->take(t, picture))
+            feed->present(picture);
     }
 
     // ---- data messages ------------------------------------------------

@@ -12,6 +12,7 @@ sound of the clip the movie names in its first trace line "wav <file>".
 usage: run_netstream_movie.py QEL MOVIE EXPECTED OUTDIR CHECKER|none [qel options...]
 """
 import json
+import math
 import os
 import shutil
 import socket
@@ -51,6 +52,7 @@ def make_media(media):
         ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=3", "-i", srt, "-af", "volume=4", "-ac", "2",
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
                "-metadata", "title=Clip Title", mov)
+    make_avc_media(media)
     nosound = os.path.join(media, "pcm.mov")
     if not os.path.exists(nosound):
         # A track of a codec the stream does not play.
@@ -66,6 +68,78 @@ def make_media(media):
     open(os.path.join(media, "empty.flv"), "wb").close()
     with open(os.path.join(media, "header-only.flv"), "wb") as f:
         f.write(data[:13])
+
+
+AVC_SIZE = (128, 96)
+
+
+def make_avc_media(media):
+    avc = os.path.join(media, "avc.mp4")
+    if os.path.exists(avc):
+        return
+    # H.264 with B-frames and AAC, the movie box first; without an edit
+    # list, so that ffmpeg's frame times are the times in the file.
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=%dx%d:r=25:d=4" % AVC_SIZE, "-f", "lavfi", "-i", "sine=f=440:d=4",
+           "-af", "volume=4", "-ac", "2", "-ar", "44100", "-c:a", "aac", "-b:a", "128k",
+           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params", "bframes=2:b-adapt=0", "-g", "25", "-crf", "18",
+           "-movflags", "+faststart", "-use_editlist", "0", avc)
+    data = bytearray(open(avc, "rb").read())
+    mdat = data.find(b"mdat")
+    # Garbage over a stretch of the coded data: the decoders refuse what
+    # they cannot read and play on.
+    damaged = bytearray(data)
+    for i in range(mdat + 4000, min(len(data), mdat + 40000), 7):
+        damaged[i] = (i * 131) & 0xff
+    open(os.path.join(media, "avc-damaged.mp4"), "wb").write(damaged)
+    open(os.path.join(media, "avc-truncated.mp4"), "wb").write(data[: mdat + 20000])
+    # A decoder configuration of a version that does not exist.
+    noconfig = bytearray(data)
+    avcc = noconfig.find(b"avcC")
+    noconfig[avcc + 4] = 0
+    open(os.path.join(media, "avc-noconfig.mp4"), "wb").write(noconfig)
+
+
+def check_pictures(got, media):
+    """Lines "picture LABEL TIME W H HEX" become "picture LABEL ok" when the
+    picture is ffmpeg's decode of the frame due at that time (or the one
+    before: the picture may be a frame behind the clock)."""
+    if "\npicture " not in "\n" + got:
+        return got
+    avc = os.path.join(media, "avc.mp4")
+    w, h = AVC_SIZE
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", avc, "-vsync", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"],
+                         capture_output=True, check=True).stdout
+    frames = [raw[i:i + w * h * 3] for i in range(0, len(raw), w * h * 3)]
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_frames",
+                                       "-show_entries", "frame=best_effort_timestamp_time", "-of", "json", avc],
+                                      capture_output=True, text=True, check=True).stdout)
+    times = [float(f["best_effort_timestamp_time"]) for f in probe["frames"]]
+
+    def psnr(a, b):
+        se = sum((x - y) * (x - y) for x, y in zip(a, b))
+        return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+
+    out = []
+    for line in got.splitlines():
+        if not line.startswith("picture "):
+            out.append(line)
+            continue
+        _, label, t, pw, ph, hexdata = line.split(" ", 5)
+        t = float(t)
+        due = max([i for i, ft in enumerate(times) if ft <= t + 1e-6] or [0])
+        if (int(pw), int(ph)) != (w, h) or len(hexdata) != w * h * 6:
+            out.append("picture %s of size %sx%s" % (label, pw, ph))
+            continue
+        ours = bytes.fromhex(hexdata)
+        scores = {i: psnr(ours, frames[i]) for i in range(max(0, due - 3), min(len(frames), due + 3))}
+        best = max(scores, key=scores.get)
+        if best in (due, due - 1) and scores[best] >= 40:
+            out.append("picture %s ok" % label)
+        else:
+            out.append("picture %s at %.3f s: frame %d due, best match frame %d at %.1f dB" %
+                       (label, t, due, best, scores[best]))
+    return "".join(l + "\n" for l in out)
 
 
 def metadata_lines(clip):
@@ -203,7 +277,7 @@ def main():
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
     run = run_beside_nginx(qel, movie, out, media, options)
-    got = run.stdout
+    got = check_pictures(run.stdout, media)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)
