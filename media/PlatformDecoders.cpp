@@ -120,7 +120,10 @@ bool PlatformAvcDecoder::configure(const uint8_t* config, size_t length) {
         error_ = "configuration too large";
         return false;
     }
-    if (length > 0 && (length < 7 || config[0] != 1)) {
+    // An AVCDecoderConfigurationRecord, or parameter sets in Annex B form.
+    const bool annexB = length >= 4 && config[0] == 0 && config[1] == 0 &&
+                        (config[2] == 1 || (config[2] == 0 && config[3] == 1));
+    if (length > 0 && !annexB && (length < 7 || config[0] != 1)) {
         error_ = "not an AVC decoder configuration";
         return false;
     }

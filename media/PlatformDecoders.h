@@ -41,6 +41,14 @@ public:
     // The latest decoded picture whose time is at or before t: true when
     // one was taken into `out` (those before it are dropped).
     bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
+    // Pictures waiting for their time.
+    size_t queued() const { return queue_.size(); }
+    // Drops the waiting pictures before ms, but the last of them (a seek
+    // shows the picture at its time).
+    void dropBefore(int64_t ms) {
+        while (queue_.size() > 1 && queue_[1].first <= ms)
+            queue_.pop_front();
+    }
     // The earliest picture's time, or -1 when none waits.
     int64_t nextTime() const;
     // Forgets the pictures and the decoder's state, keeping the

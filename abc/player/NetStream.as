@@ -17,6 +17,7 @@ import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.media.SoundTransform;
+import tevix.media.StageVideo;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
 import tevix.utils.getTimer;
@@ -159,6 +160,28 @@ public class NetStream extends EventDispatcher {
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineFigures():Array;
+    private native function enginePlatform(url:String):Boolean;
+
+    // The StageVideo plane that shows the stream, when there is one: movie
+    // files and live stream playlists then go to the platform video player.
+    player_internal var m_stageVideo:StageVideo = null;
+    player_internal function platformVideoSize(i:int):int {
+        return m_metaData != null ? int(i == 0 ? m_metaData.width : m_metaData.height) : 0;
+    }
+
+    // A name the platform player takes: its text up to the first "?" ends
+    // in ".m3u8" (and is longer) or in one of the movie file extensions.
+    private static function platformName(name:String):Boolean {
+        var q:int = name.indexOf("?");
+        var t:String = (q < 0 ? name : name.substr(0, q)).toLowerCase();
+        if (t.length >= 6 && t.substr(t.length - 5) == ".m3u8") return true;
+        if (t.length < 5) return false;
+        var ext:String = t.substr(t.length - 4);
+        var list:String = ".mov.m4v.mp4.f4v.3gp.3g2.m4a";
+        for (var i:int = 0; i < list.length; i += 4)
+            if (list.substr(i, 4) == ext) return true;
+        return false;
+    }
 
     // The connection closed: the stream is gone with it.
     player_internal function connectionGone():void {
@@ -210,9 +233,13 @@ public class NetStream extends EventDispatcher {
             startTicking();
             return;
         }
-        enginePlay(1);
         m_resourceName = name;
         m_uri = name;
+        if (m_stageVideo != null && platformName(name) && enginePlatform(name)) {
+            startTicking();
+            return;
+        }
+        enginePlay(1);
         startTicking();
         var stream:URLStream = new URLStream();
         stream.m_media = true;
@@ -545,6 +572,8 @@ public class NetStream extends EventDispatcher {
                 raiseData(data);
             } else if (kind == 2) {
                 callClient("onSeekPoint", [r[6], r[7]]);
+            } else if (kind == 3) {
+                if (m_stageVideo != null) m_stageVideo.renderState(r[1], r[2], r[3]);
             }
             at += length;
         }

@@ -83,6 +83,10 @@ def make_avc_media(media):
            "-af", "volume=4", "-ac", "2", "-ar", "44100", "-c:a", "aac", "-b:a", "128k",
            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params", "bframes=2:b-adapt=0", "-g", "25", "-crf", "18",
            "-movflags", "+faststart", "-use_editlist", "0", avc)
+    # The same as an HTTP live stream of one-second pieces.
+    os.makedirs(os.path.join(media, "hls"), exist_ok=True)
+    ffmpeg("-i", avc, "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
+           os.path.join(media, "hls", "index.m3u8"))
     data = bytearray(open(avc, "rb").read())
     mdat = data.find(b"mdat")
     # Garbage over a stretch of the coded data: the decoders refuse what
