@@ -7,6 +7,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+#include <sys/stat.h>
+
 namespace qelmedia {
 
 namespace {
@@ -41,6 +43,14 @@ void PlatformVideoPlayer::stopThread() {
 
 void PlatformVideoPlayer::play(const std::string& url) {
     stop();
+    // A URL with a scheme goes to the reader as it is; anything else names
+    // a file, which must exist.
+    const size_t scheme = url.find("://");
+    bool resolved = scheme != std::string::npos && scheme > 0;
+    if (!resolved && !url.empty()) {
+        struct stat st {};
+        resolved = ::stat(url.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
     {
         std::lock_guard<std::mutex> hold(lock_);
         generation_++;
@@ -64,6 +74,11 @@ void PlatformVideoPlayer::play(const std::string& url) {
         play.source = this;
         play.xform = xform_;
         channel_ = mixer->playScriptSound(play, nullptr);
+    }
+    if (!resolved) {
+        std::lock_guard<std::mutex> hold(lock_);
+        post(Event::kNotFound);
+        return;
     }
     worker_ = std::thread(&PlatformVideoPlayer::run, this, url, generation_);
 }
@@ -146,10 +161,18 @@ void PlatformVideoPlayer::setSoundTransform(const coreplayer::SoundXform& xform)
 
 std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs) {
     std::lock_guard<std::mutex> hold(lock_);
+    const double elapsed = std::max(0.0, nowMs - now_);
     now_ = nowMs;
     if (ready_) {
+        // Pictures with no sound left to time them (the sound ended first,
+        // or a stretch of it is missing while the pictures fill the read
+        // ahead): the clock goes on with the wall clock.
+        const bool videoFull = hasVideo_ && video_.queued() >= kMaxPictures;
+        if (hasAudio_ && pcm_.empty() && (readEnded_ || videoFull) && !buffering_ && !paused_ && seekTo_ < 0)
+            framesPlayed_ += int64_t(elapsed * kFramesPerMs);
         // Buffering: playing waits for enough sound and pictures (or the end).
-        const bool enough = readEnded_ || ((!hasAudio_ || pcm_.size() / 2 >= kStartPcmFrames) &&
+        const bool enough = readEnded_ || videoFull || (hasAudio_ && pcm_.size() / 2 >= kMaxPcmFrames) ||
+                            ((!hasAudio_ || pcm_.size() / 2 >= kStartPcmFrames) &&
                                            (!hasVideo_ || video_.queued() >= std::min(kStartPictures, kMaxPictures)));
         if (buffering_ && enough && seekTo_ < 0) {
             buffering_ = false;
@@ -169,7 +192,7 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
                 wallStart_ = -1;
             }
             post(Event::kEnded);
-        } else if (!readEnded_ && !buffering_ && hasAudio_ && pcm_.empty()) {
+        } else if (!readEnded_ && !videoFull && !buffering_ && hasAudio_ && pcm_.empty()) {
             // Ran dry: wait for the worker again.
             buffering_ = true;
             post(Event::kBufferEmpty);
@@ -223,9 +246,10 @@ void PlatformVideoPlayer::run(std::string url, uint64_t generation) {
     const int opened = fmt ? avformat_open_input(&fmt, url.c_str(), nullptr, &options) : -1;
     av_dict_free(&options);
     if (opened < 0) {
+        // Refused, missing on the server, or not a movie: the item fails.
         std::lock_guard<std::mutex> hold(lock_);
         if (generation == generation_ && !quit_)
-            post(Event::kNotFound);
+            post(Event::kFailed);
         return;
     }
     int videoIndex = -1, audioIndex = -1;

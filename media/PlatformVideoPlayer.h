@@ -24,8 +24,8 @@ namespace qelmedia {
 class PlatformVideoPlayer final : public coreplayer::ScriptSampleSource {
 public:
     enum class Event {
-        kNotFound,   // the URL could not be opened
-        kFailed,     // opened, but nothing it holds can be played
+        kNotFound,   // the URL names no file, or is no URL
+        kFailed,     // the URL could not be read, or nothing it holds can be played
         kReady,      // the size and duration are known
         kBufferFull, // enough is decoded to play on
         kBufferEmpty,

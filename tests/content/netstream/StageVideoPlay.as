@@ -96,6 +96,17 @@ public class StageVideoPlay extends Sprite {
         ns.seek(2.5);
         on("NetStream.Buffer.Full", function():void {
           trace("after the seek near 2.5 " + (Math.abs(ns.time - 2.5) < 0.2));
+          // Paused, a seek moves the time but does not play on.
+          ns.pause();
+          ns.seek(1);
+          later(30, function():void {
+            var at:Number = ns.time;
+            trace("paused seek near 1 " + (Math.abs(at - 1) < 0.05));
+            later(10, function():void {
+              trace("still paused " + (ns.time == at));
+              ns.resume();
+            });
+          });
           on("NetStream.Play.Stop", function():void {
             trace("stopped near the end " + (Math.abs(ns.time - 4) < 0.2));
             ns.close();
@@ -107,17 +118,45 @@ public class StageVideoPlay extends Sprite {
     ns.play("http://127.0.0.1:" + port + "/avc.mp4");
   }
 
+  private function later(n:int, f:Function):void {
+    var timer:Timer = new Timer(1, n);
+    timer.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void { f(); });
+    timer.start();
+  }
+
+  // Damaged and missing files: the platform player's status, and the
+  // movie goes on.
+  private var bad:Array = ["avc-damaged.mp4", "avc-noconfig.mp4", "missing.mp4", "notflv.mp4", "/no/such/file.mp4"];
+
+  private function nextBad():void {
+    if (bad.length == 0) {
+      trace("done");
+      return;
+    }
+    var name:String = bad.shift();
+    var nc:NetConnection = new NetConnection();
+    nc.connect(null);
+    var s:NetStream = new NetStream(nc);
+    s.client = {};
+    sv.attachNetStream(s);
+    s.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      var c:String = e.info.code;
+      if (c == "NetStream.Buffer.Full" || c == "NetStream.Buffer.Empty") return;
+      trace(name + ": " + c + " " + e.info.level);
+      if (c != "NetStream.Play.Start") {
+        s.close();
+        nextBad();
+      }
+    });
+    s.play(name.charAt(0) == "/" ? name : "http://127.0.0.1:" + port + "/" + name);
+  }
+
   private function playLive():void {
     open();
     on("NetStream.Play.Stop", function():void {
       trace("live stream stopped near the end " + (Math.abs(ns.time - 4) < 0.3));
       ns.close();
-      open();
-      on("NetStream.Play.StreamNotFound", function():void {
-        ns.close();
-        trace("done");
-      });
-      ns.play("http://127.0.0.1:" + port + "/missing.mp4");
+      nextBad();
     });
     ns.play("http://127.0.0.1:" + port + "/hls/index.m3u8");
   }

@@ -96,6 +96,8 @@ def make_avc_media(media):
         damaged[i] = (i * 131) & 0xff
     open(os.path.join(media, "avc-damaged.mp4"), "wb").write(damaged)
     open(os.path.join(media, "avc-truncated.mp4"), "wb").write(data[: mdat + 20000])
+    with open(os.path.join(media, "notflv.mp4"), "wb") as f:
+        f.write(b"<html>not a movie</html>\n")
     # A decoder configuration of a version that does not exist.
     noconfig = bytearray(data)
     avcc = noconfig.find(b"avcC")
