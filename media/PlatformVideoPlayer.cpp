@@ -328,7 +328,9 @@ void PlatformVideoPlayer::run(std::string url, uint64_t generation) {
         }
         const AVStream* st = fmt->streams[pkt->stream_index];
         const int64_t pts = toMs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
-        const int64_t start = st->start_time != AV_NOPTS_VALUE ? toMs(st->start_time, st->time_base) : 0;
+        // Times from the start of the whole (a transport stream's clock
+        // starts anywhere), the same for sound and pictures.
+        const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / 1000 : 0;
         if (pkt->stream_index == videoIndex && pkt->size > 0) {
             video_.decodeUnit(pkt->data, size_t(pkt->size), pts == AV_NOPTS_VALUE ? 0 : pts - start);
             if (dropBeforeMs >= 0)

@@ -2131,6 +2131,8 @@ use namespace player_internal;
 
 [native("geom_runningSwfVersion")]
 internal native function planeSwfVersion():int;
+[native("sv_showPlane")]
+internal native function showPlane(stream:NetStream, x:Number, y:Number, width:Number, height:Number):void;
 
 public class StageVideo extends EventDispatcher {
     private var m_left:Number = 0, m_top:Number = 0, m_right:Number = 0, m_bottom:Number = 0;
@@ -2162,6 +2164,7 @@ public class StageVideo extends EventDispatcher {
         if (rect.x == m_left && rect.y == m_top && r == m_right && b == m_bottom) return;
         m_left = rect.x; m_top = rect.y; m_right = r; m_bottom = b;
         layoutChanges++;
+        refresh();
     }
 
     public function get pan():Point { return new Point(m_panX, m_panY); }
@@ -2212,6 +2215,13 @@ public class StageVideo extends EventDispatcher {
         if (m_stream != null && m_stream.m_stageVideo == this) m_stream.m_stageVideo = null;
         m_stream = netStream;
         if (netStream != null) netStream.m_stageVideo = this;
+        refresh();
+    }
+
+    // The stage shows the stream's current picture in the viewport, under
+    // the display list.
+    player_internal function refresh():void {
+        showPlane(m_stream, m_left, m_top, m_right - m_left, m_bottom - m_top);
     }
 
     // This host's planes show streams only: a camera is kept, not shown.

@@ -552,6 +552,7 @@ public class NetStream extends EventDispatcher {
         if (!m_engine) return;
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);
+        if (m_stageVideo != null) m_stageVideo.refresh();
     }
 
     // Raises the reports of the engine in order; their payloads are in

@@ -111,20 +111,8 @@ def check_pictures(got, media):
     before: the picture may be a frame behind the clock)."""
     if "\npicture " not in "\n" + got:
         return got
-    avc = os.path.join(media, "avc.mp4")
     w, h = AVC_SIZE
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", avc, "-vsync", "passthrough", "-f", "rawvideo",
-                          "-pix_fmt", "rgb24", "-"],
-                         capture_output=True, check=True).stdout
-    frames = [raw[i:i + w * h * 3] for i in range(0, len(raw), w * h * 3)]
-    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_frames",
-                                       "-show_entries", "frame=best_effort_timestamp_time", "-of", "json", avc],
-                                      capture_output=True, text=True, check=True).stdout)
-    times = [float(f["best_effort_timestamp_time"]) for f in probe["frames"]]
-
-    def psnr(a, b):
-        se = sum((x - y) * (x - y) for x, y in zip(a, b))
-        return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+    frames, times = avc_frames(media)
 
     out = []
     for line in got.splitlines():
@@ -146,6 +134,73 @@ def check_pictures(got, media):
             out.append("picture %s at %.3f s: frame %d due, best match frame %d at %.1f dB" %
                        (label, t, due, best, scores[best]))
     return "".join(l + "\n" for l in out)
+
+
+def psnr(a, b):
+    se = sum((x - y) * (x - y) for x, y in zip(a, b))
+    return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+
+
+def avc_frames(media):
+    """ffmpeg's decode of avc.mp4: its RGB frames and their times."""
+    avc = os.path.join(media, "avc.mp4")
+    w, h = AVC_SIZE
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", avc, "-vsync", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    frames = [raw[i:i + w * h * 3] for i in range(0, len(raw), w * h * 3)]
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_frames",
+                                       "-show_entries", "frame=best_effort_timestamp_time", "-of", "json", avc],
+                                      capture_output=True, text=True, check=True).stdout)
+    return frames, [float(f["best_effort_timestamp_time"]) for f in probe["frames"]]
+
+
+def check_plane(got, media, png):
+    """A line "stage picture X Y TIME" becomes "stage picture ok" when the stage's last
+    picture shows, at X, Y, ffmpeg's decode of the frame due at TIME (or the
+    one before), under the red square the movie draws at 0, 0, 16, 16."""
+    lines = got.splitlines()
+    at = [i for i, l in enumerate(lines) if l.startswith("stage picture ")]
+    if not at:
+        return got
+    px, py, t = lines[at[0]].split()[2:]
+    px, py, t = int(px), int(py), float(t)
+    w, h = AVC_SIZE
+    stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                           capture_output=True, check=True).stdout
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                      capture_output=True, text=True, check=True).stdout)
+    sw = probe["streams"][0]["width"]
+
+    def pixel(x, y):
+        i = (y * sw + x) * 3
+        return tuple(stage[i:i + 3])
+
+    frames, times = avc_frames(media)
+    due = max([i for i, ft in enumerate(times) if ft <= t + 1e-6] or [0])
+    crop = bytearray()
+    for y in range(h):
+        for x in range(w):
+            crop += bytes(pixel(px + x, py + y))
+
+    # The square covers the plane's corner: the rest is compared.
+    def masked(frame):
+        out = bytearray()
+        for y in range(h):
+            row = frame[y * w * 3:(y + 1) * w * 3]
+            start = max(0, 16 - px) if y + py < 16 else 0
+            out += row[start * 3:]
+        return out
+
+    ours = masked(crop)
+    scores = {i: psnr(ours, masked(frames[i])) for i in range(max(0, due - 3), min(len(frames), due + 3))}
+    best = max(scores, key=scores.get)
+    red = pixel(px + 2, py + 2) == (255, 0, 0) and pixel(px + 15, py + 15) == (255, 0, 0)
+    if best in (due, due - 1) and scores[best] >= 40 and red:
+        lines[at[0]] = "stage picture ok"
+    else:
+        lines[at[0]] = "stage picture at %.3f s: frame %d due, best match frame %d at %.1f dB, square on top %s" % (
+            t, due, best, scores[best], red)
+    return "".join(l + "\n" for l in lines)
 
 
 def metadata_lines(clip):
@@ -282,8 +337,11 @@ def main():
     wav = os.path.join(out, "mix.wav")
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
-    run = run_beside_nginx(qel, movie, out, media, options)
+    png = os.path.join(out, "stage.png")
+    run = run_beside_nginx(qel, movie, out, media, options + ["--png", png])
     got = check_pictures(run.stdout, media)
+    if "\nstage picture " in "\n" + got:
+        got = check_plane(got, media, png)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)
