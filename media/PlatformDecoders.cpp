@@ -59,6 +59,20 @@ struct CodecContext {
 struct Packet {
     AVPacket* p = av_packet_alloc();
     ~Packet() { av_packet_free(&p); }
+    // A copy of one coded unit; false (with the reason) when it is empty,
+    // past the limit or cannot be held.
+    bool fill(const uint8_t* data, size_t length, std::string& error) {
+        if (length == 0 || length > kMaxUnitBytes) {
+            error = "empty or oversized coded unit";
+            return false;
+        }
+        if (!p || av_new_packet(p, int(length)) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        std::memcpy(p->data, data, length);
+        return true;
+    }
 };
 
 struct Frame {
@@ -143,16 +157,9 @@ bool PlatformAvcDecoder::decodeUnit(const uint8_t* data, size_t length, int64_t 
         if (!configure(nullptr, 0))
             return false;
     }
-    if (length == 0 || length > kMaxUnitBytes) {
-        error_ = "empty or oversized access unit";
-        return false;
-    }
     Packet pkt;
-    if (!pkt.p || av_new_packet(pkt.p, int(length)) < 0) {
-        error_ = "out of memory";
+    if (!pkt.fill(data, length, error_))
         return false;
-    }
-    std::memcpy(pkt.p->data, data, length);
     pkt.p->pts = ptsMs;
     pkt.p->dts = AV_NOPTS_VALUE;
     int r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
@@ -317,16 +324,9 @@ bool PlatformAacDecoder::configure(const uint8_t* config, size_t length) {
 bool PlatformAacDecoder::decodeFrame(const uint8_t* data, size_t length, std::vector<int16_t>& out) {
     if (!impl_->configured && !configure(nullptr, 0))
         return false;
-    if (length == 0 || length > kMaxUnitBytes) {
-        error_ = "empty or oversized frame";
-        return false;
-    }
     Packet pkt;
-    if (!pkt.p || av_new_packet(pkt.p, int(length)) < 0) {
-        error_ = "out of memory";
+    if (!pkt.fill(data, length, error_))
         return false;
-    }
-    std::memcpy(pkt.p->data, data, length);
     const int r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
     bool ok = r >= 0;
     while (avcodec_receive_frame(impl_->codec.ctx, impl_->frame.f) >= 0) {

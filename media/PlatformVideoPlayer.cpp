@@ -120,11 +120,15 @@ bool PlatformVideoPlayer::seek(double ms) {
     return true;
 }
 
-double PlatformVideoPlayer::timeMs() const {
-    std::lock_guard<std::mutex> hold(lock_);
+double PlatformVideoPlayer::clock() const {
     if (hasAudio_)
         return baseMs_ + double(framesPlayed_) / kFramesPerMs;
     return baseMs_ + (wallStart_ >= 0 ? std::max(0.0, now_ - wallStart_) : 0);
+}
+
+double PlatformVideoPlayer::timeMs() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return clock();
 }
 
 double PlatformVideoPlayer::durationMs() const {
@@ -181,8 +185,7 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
         if (!buffering_ && !paused_ && !hasAudio_ && wallStart_ < 0)
             wallStart_ = now_;
         // The end: everything read has played.
-        const double t = hasAudio_ ? baseMs_ + double(framesPlayed_) / kFramesPerMs
-                                   : baseMs_ + (wallStart_ >= 0 ? std::max(0.0, now_ - wallStart_) : 0);
+        const double t = clock();
         const bool drained = (!hasAudio_ || pcm_.empty()) && (!hasVideo_ || video_.nextTime() < 0 ||
                                                                double(video_.nextTime()) <= t);
         if (readEnded_ && drained && !endPosted_ && !buffering_) {

@@ -66,6 +66,8 @@ private:
     void run(std::string url, uint64_t generation);
     void post(Event e);
     void stopThread();
+    // The clock's time (the lock is held).
+    double clock() const;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
