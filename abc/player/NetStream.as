@@ -10,6 +10,7 @@ import tevix.events.AsyncErrorEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.IOErrorEvent;
+import tevix.events.NetDataEvent;
 import tevix.events.NetStatusEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
@@ -592,7 +593,20 @@ public class NetStream extends EventDispatcher {
         if (r[3] != null) info.description = r[3];
         if (r[4] != null) info.details = r[4];
         if (r[8]) info.seekPoint = r[6];
-        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        // The end of a file or platform play, from SWF 12 on, is told as
+        // the data of its play status too, at once (the status follows).
+        var generation:int = m_generation;
+        if (code == "NetStream.Play.Stop" && m_local && !m_appendMode && m_swfVersion >= 12) {
+            var complete:Object = createOnPlayStatusCompleteObject();
+            dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, figure(0) / 1000,
+                                           {handler: "onPlayStatus", args: [complete]}));
+        }
+        if (generation == m_generation)
+            dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+    }
+
+    private static function createOnPlayStatusCompleteObject():Object {
+        return {level: "status", code: "NetStream.Play.Complete"};
     }
 
     // A data message: its name, then its values (AMF0).

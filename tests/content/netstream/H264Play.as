@@ -2,6 +2,7 @@ package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.events.NetDataEvent;
 import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
 import tevix.media.Video;
@@ -70,6 +71,9 @@ public class H264Play extends Sprite {
     var nc:NetConnection = new NetConnection();
     nc.connect(null);
     ns = new NetStream(nc);
+    ns.addEventListener(NetDataEvent.MEDIA_TYPE_DATA, function(e:NetDataEvent):void {
+      trace("mediaTypeData " + e.info.handler + " " + e.info.args[0].code);
+    });
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       var i:Object = e.info;
       trace("status " + i.code + " " + i.level + (i.description ? " [" + i.description + "]" : ""));

@@ -2,6 +2,7 @@
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.events.NetDataEvent;
 import tevix.events.NetStatusEvent;
 import tevix.geom.Rectangle;
 import tevix.media.StageVideo;
@@ -30,6 +31,10 @@ public class StageVideoSound extends Sprite {
     var ns:NetStream = new NetStream(nc);
     ns.client = {};
     sv.attachNetStream(ns);
+    ns.addEventListener(NetDataEvent.MEDIA_TYPE_DATA, function(e:NetDataEvent):void {
+      trace("mediaTypeData " + e.info.handler + " " + e.info.args[0].code + " " + e.info.args[0].level +
+            " near the end " + (Math.abs(e.timestamp - 4) < 0.2));
+    });
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("status " + e.info.code + " " + e.info.level);
       if (e.info.code == "NetStream.Play.Stop") {
