@@ -25,6 +25,7 @@ public class StageVideoPlay extends Sprite {
   private var ns:NetStream;
   private var waitFor:String = null;
   private var then:Function = null;
+  private var duration:Number = 0;
 
   public function StageVideoPlay() {
     stage.addEventListener(StageVideoAvailabilityEvent.STAGE_VIDEO_AVAILABILITY, function(e:StageVideoAvailabilityEvent):void {
@@ -75,6 +76,7 @@ public class StageVideoPlay extends Sprite {
     nc.connect(null);
     ns = new NetStream(nc);
     ns.client = {onMetaData: function(m:Object):void {
+      duration = m.duration;
       trace("onMetaData width " + m.width + " height " + m.height + " duration near 4 " + (Math.abs(m.duration - 4) < 0.1));
     }};
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
@@ -92,7 +94,8 @@ public class StageVideoPlay extends Sprite {
     on("NetStream.Buffer.Full", function():void {
       trace("plane video " + sv.videoWidth + "x" + sv.videoHeight);
       whenTime(1, function():void {
-        ns.seek(100);
+        // Not before the end: refused.
+        ns.seek(duration);
         ns.seek(2.5);
         on("NetStream.Buffer.Full", function():void {
           trace("after the seek near 2.5 " + (Math.abs(ns.time - 2.5) < 0.2));
@@ -158,7 +161,8 @@ public class StageVideoPlay extends Sprite {
       ns.close();
       nextBad();
     });
-    ns.play("http://127.0.0.1:" + port + "/hls/index.m3u8");
+    // A playlist name in capitals, with a query.
+    ns.play("http://127.0.0.1:" + port + "/hls/live.M3U8?token=1");
   }
 }
 }

@@ -87,6 +87,7 @@ def make_avc_media(media):
     os.makedirs(os.path.join(media, "hls"), exist_ok=True)
     ffmpeg("-i", avc, "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
            os.path.join(media, "hls", "index.m3u8"))
+    shutil.copyfile(os.path.join(media, "hls", "index.m3u8"), os.path.join(media, "hls", "live.M3U8"))
     data = bytearray(open(avc, "rb").read())
     mdat = data.find(b"mdat")
     # Garbage over a stretch of the coded data: the decoders refuse what
