@@ -2132,7 +2132,8 @@ use namespace player_internal;
 [native("geom_runningSwfVersion")]
 internal native function planeSwfVersion():int;
 [native("sv_showPlane")]
-internal native function showPlane(stream:NetStream, x:Number, y:Number, width:Number, height:Number):void;
+internal native function showPlane(stream:NetStream, x:Number, y:Number, width:Number, height:Number,
+                                   panX:Number, panY:Number, zoomX:Number, zoomY:Number):void;
 
 public class StageVideo extends EventDispatcher {
     private var m_left:Number = 0, m_top:Number = 0, m_right:Number = 0, m_bottom:Number = 0;
@@ -2175,6 +2176,7 @@ public class StageVideo extends EventDispatcher {
         if (point.x == m_panX && point.y == m_panY) return;
         m_panX = point.x; m_panY = point.y;
         layoutChanges++;
+        refresh();
     }
 
     public function get zoom():Point { return new Point(m_zoomX, m_zoomY); }
@@ -2185,6 +2187,7 @@ public class StageVideo extends EventDispatcher {
         if (point.x == m_zoomX && point.y == m_zoomY) return;
         m_zoomX = point.x; m_zoomY = point.y;
         layoutChanges++;
+        refresh();
     }
 
     public function get depth():int { return m_depth; }
@@ -2221,7 +2224,7 @@ public class StageVideo extends EventDispatcher {
     // The stage shows the stream's current picture in the viewport, under
     // the display list.
     player_internal function refresh():void {
-        showPlane(m_stream, m_left, m_top, m_right - m_left, m_bottom - m_top);
+        showPlane(m_stream, m_left, m_top, m_right - m_left, m_bottom - m_top, m_panX, m_panY, m_zoomX, m_zoomY);
     }
 
     // This host's planes show streams only: a camera is kept, not shown.

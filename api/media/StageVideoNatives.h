@@ -11,6 +11,7 @@ class MethodEnv;
 }
 
 // Shows the pictures of the stream (a NetStream; null: nothing) in the
-// viewport (stage pixels) of the running player's stage plane.
+// viewport (stage pixels) of the running player's stage plane, with the
+// plane's pan and zoom.
 void sv_showPlane(skarvel::MethodEnv* env, skarvel::ScriptObject* stream, double x, double y, double width,
-                  double height);
+                  double height, double panX, double panY, double zoomX, double zoomY);

@@ -156,16 +156,23 @@ def avc_frames(media):
 
 
 def check_plane(got, media, png):
-    """A line "stage picture X Y TIME" becomes "stage picture ok" when the stage's last
-    picture shows, at X, Y, ffmpeg's decode of the frame due at TIME (or the
-    one before), under the red square the movie draws at 0, 0, 16, 16."""
+    """A line "stage picture X Y TIME [ZX ZY PX PY]" becomes "stage picture
+    ok" when the stage's last picture shows, at X, Y, ffmpeg's decode of the
+    frame due at TIME (or the one before), under the red square the movie
+    draws at 0, 0, 16, 16. With a zoom and pan, the part of the picture they
+    pick fills the viewport (compared with a plain enlargement, so at a lower
+    ratio)."""
     lines = got.splitlines()
     at = [i for i, l in enumerate(lines) if l.startswith("stage picture ")]
     if not at:
         return got
-    px, py, t = lines[at[0]].split()[2:]
-    px, py, t = int(px), int(py), float(t)
+    fields = lines[at[0]].split()[2:]
+    px, py, t = int(fields[0]), int(fields[1]), float(fields[2])
+    zx, zy, panx, pany = [float(v) for v in fields[3:7]] if len(fields) >= 7 else (1, 1, 0, 0)
     w, h = AVC_SIZE
+    sw_, sh_ = int(w / zx), int(h / zy)
+    ox, oy = (w - sw_) // 2, (h - sh_) // 2
+    x0, y0 = ox + int(ox * panx), oy + int(oy * pany)
     stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
                            capture_output=True, check=True).stdout
     probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
@@ -177,6 +184,16 @@ def check_plane(got, media, png):
         return tuple(stage[i:i + 3])
 
     frames, times = avc_frames(media)
+    if (zx, zy) != (1, 1):
+        def enlarged(frame):
+            out = bytearray()
+            for y in range(h):
+                for x in range(w):
+                    i = ((y0 + y * sh_ // h) * w + x0 + x * sw_ // w) * 3
+                    out += frame[i:i + 3]
+            return bytes(out)
+        frames = [enlarged(f) for f in frames]
+    least = 40 if (zx, zy) == (1, 1) else 22
     due = max([i for i, ft in enumerate(times) if ft <= t + 1e-6] or [0])
     crop = bytearray()
     for y in range(h):
@@ -196,7 +213,7 @@ def check_plane(got, media, png):
     scores = {i: psnr(ours, masked(frames[i])) for i in range(max(0, due - 3), min(len(frames), due + 3))}
     best = max(scores, key=scores.get)
     red = pixel(px + 2, py + 2) == (255, 0, 0) and pixel(px + 15, py + 15) == (255, 0, 0)
-    if best in (due, due - 1) and scores[best] >= 40 and red:
+    if best in (due, due - 1) and scores[best] >= least and red:
         lines[at[0]] = "stage picture ok"
     else:
         lines[at[0]] = "stage picture at %.3f s: frame %d due, best match frame %d at %.1f dB, square on top %s" % (
