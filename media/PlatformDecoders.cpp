@@ -94,7 +94,8 @@ struct PlatformAvcDecoder::Impl {
 
     bool toPicture(const AVFrame* f, coreplayer::VideoPicture& out) {
         const int w = f->width, h = f->height;
-        if (w <= 0 || h <= 0 || w > coreplayer::kMaxVideoSide || h > coreplayer::kMaxVideoSide)
+        if (w <= 0 || h <= 0 || w > coreplayer::kMaxVideoSide || h > coreplayer::kMaxVideoSide ||
+            int64_t(w) * h > PlatformAvcDecoder::kMaxPixels)
             return false;
         if (!sws || swsW != w || swsH != h || swsFormat != f->format) {
             sws_freeContext(sws);
@@ -130,6 +131,7 @@ PlatformAvcDecoder::~PlatformAvcDecoder() = default;
 bool PlatformAvcDecoder::configure(const uint8_t* config, size_t length) {
     impl_->configured = false;
     queue_.clear();
+    queuedBytes_ = 0;
     if (length > kMaxUnitBytes) {
         error_ = "configuration too large";
         return false;
@@ -217,9 +219,10 @@ void PlatformAvcDecoder::receive() {
         // In time order (the decoder gives them so; a damaged stream may not).
         auto at = std::upper_bound(queue_.begin(), queue_.end(), pts,
                                    [](int64_t v, const auto& e) { return v < e.first; });
+        queuedBytes_ += picture.pixels.size() * 4;
         queue_.insert(at, {pts, std::move(picture)});
-        while (queue_.size() > kMaxQueued)
-            queue_.pop_front();
+        while (queue_.size() > kMaxQueued || (queue_.size() > 1 && queuedBytes_ > kMaxQueuedBytes))
+            popFront();
     }
 }
 
@@ -232,16 +235,24 @@ void PlatformAvcDecoder::drain() {
     avcodec_flush_buffers(impl_->codec.ctx);
 }
 
+void PlatformAvcDecoder::popFront() {
+    queuedBytes_ -= std::min(queuedBytes_, queue_.front().second.pixels.size() * 4);
+    queue_.pop_front();
+}
+
 bool PlatformAvcDecoder::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut) {
     size_t n = 0;
     while (n < queue_.size() && double(queue_[n].first) <= t)
         n++;
     if (n == 0)
         return false;
-    out = std::move(queue_[n - 1].second);
     if (ptsOut)
         *ptsOut = queue_[n - 1].first;
-    queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(n));
+    for (size_t i = 0; i + 1 < n; i++)
+        popFront();
+    queuedBytes_ -= std::min(queuedBytes_, queue_.front().second.pixels.size() * 4);
+    out = std::move(queue_.front().second);
+    queue_.pop_front();
     return true;
 }
 
@@ -249,6 +260,7 @@ int64_t PlatformAvcDecoder::nextTime() const { return queue_.empty() ? -1 : queu
 
 void PlatformAvcDecoder::flush() {
     queue_.clear();
+    queuedBytes_ = 0;
     if (impl_->codec.ctx)
         avcodec_flush_buffers(impl_->codec.ctx);
 }

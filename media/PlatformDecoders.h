@@ -18,8 +18,12 @@ namespace qelmedia {
 
 class PlatformAvcDecoder {
 public:
-    // Pictures waiting for their time are never more than this.
+    // Pictures waiting for their time are never more than this, nor more
+    // bytes than this (the earliest go first); a picture is never larger
+    // than an 8K one.
     static constexpr size_t kMaxQueued = 48;
+    static constexpr size_t kMaxQueuedBytes = size_t(256) << 20;
+    static constexpr int64_t kMaxPixels = int64_t(8192) * 4320;
 
     PlatformAvcDecoder();
     ~PlatformAvcDecoder();
@@ -43,11 +47,12 @@ public:
     bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
     // Pictures waiting for their time.
     size_t queued() const { return queue_.size(); }
+    size_t queuedBytes() const { return queuedBytes_; }
     // Drops the waiting pictures before ms, but the last of them (a seek
     // shows the picture at its time).
     void dropBefore(int64_t ms) {
         while (queue_.size() > 1 && queue_[1].first <= ms)
-            queue_.pop_front();
+            popFront();
     }
     // The earliest picture's time, or -1 when none waits.
     int64_t nextTime() const;
@@ -65,6 +70,8 @@ private:
     std::unique_ptr<Impl> impl_;
     std::deque<std::pair<int64_t, coreplayer::VideoPicture>> queue_;
     uint64_t decoded_ = 0;
+    size_t queuedBytes_ = 0;
+    void popFront();
     std::string error_;
     void receive();
 };

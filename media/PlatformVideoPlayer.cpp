@@ -17,6 +17,7 @@ constexpr double kFramesPerMs = 44.1;
 // The worker reads ahead this much sound, and at most this many pictures.
 constexpr size_t kMaxPcmFrames = 44100 * 3;
 constexpr size_t kMaxPictures = PlatformAvcDecoder::kMaxQueued - 8;
+constexpr size_t kMaxPictureBytes = PlatformAvcDecoder::kMaxQueuedBytes / 2;
 // Playing starts (and starts again after running dry) with this much.
 constexpr size_t kStartPcmFrames = 44100 / 2;
 constexpr size_t kStartPictures = 8;
@@ -171,7 +172,8 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
         // Pictures with no sound left to time them (the sound ended first,
         // or a stretch of it is missing while the pictures fill the read
         // ahead): the clock goes on with the wall clock.
-        const bool videoFull = hasVideo_ && video_.queued() >= kMaxPictures;
+        const bool videoFull = hasVideo_ && (video_.queued() >= kMaxPictures ||
+                                             video_.queuedBytes() >= kMaxPictureBytes);
         if (hasAudio_ && pcm_.empty() && (readEnded_ || videoFull) && !buffering_ && !paused_ && seekTo_ < 0)
             framesPlayed_ += int64_t(elapsed * kFramesPerMs);
         // Buffering: playing waits for enough sound and pictures (or the end).
@@ -311,7 +313,8 @@ void PlatformVideoPlayer::run(std::string url, uint64_t generation) {
             wake_.wait(hold, [&] {
                 return quit_ || seekTo_ >= 0 ||
                        ((!hasAudio_ || pcm_.size() / 2 < kMaxPcmFrames) &&
-                        (!hasVideo_ || video_.queued() < kMaxPictures) && !readEnded_);
+                        (!hasVideo_ || (video_.queued() < kMaxPictures && video_.queuedBytes() < kMaxPictureBytes)) &&
+                        !readEnded_);
             });
             if (quit_)
                 break;

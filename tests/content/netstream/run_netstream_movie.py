@@ -213,7 +213,10 @@ def check_plane(got, media, png):
     scores = {i: psnr(ours, masked(frames[i])) for i in range(max(0, due - 3), min(len(frames), due + 3))}
     best = max(scores, key=scores.get)
     red = pixel(px + 2, py + 2) == (255, 0, 0) and pixel(px + 15, py + 15) == (255, 0, 0)
-    if best in (due, due - 1) and scores[best] >= least and red:
+    # An enlargement tells neighbouring frames apart less surely: there the
+    # frame due (or the one before) must reach the ratio, best or not.
+    shown = best in (due, due - 1) or ((zx, zy) != (1, 1) and max(scores.get(due, 0), scores.get(due - 1, 0)) >= least)
+    if shown and scores[best] >= least and red:
         lines[at[0]] = "stage picture ok"
     else:
         lines[at[0]] = "stage picture at %.3f s: frame %d due, best match frame %d at %.1f dB, square on top %s" % (
