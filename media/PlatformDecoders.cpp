@@ -131,7 +131,6 @@ PlatformAvcDecoder::~PlatformAvcDecoder() = default;
 bool PlatformAvcDecoder::configure(const uint8_t* config, size_t length) {
     impl_->configured = false;
     queue_.clear();
-    queuedBytes_ = 0;
     if (length > kMaxUnitBytes) {
         error_ = "configuration too large";
         return false;
@@ -216,13 +215,7 @@ void PlatformAvcDecoder::receive() {
         if (!ok)
             continue;
         decoded_++;
-        // In time order (the decoder gives them so; a damaged stream may not).
-        auto at = std::upper_bound(queue_.begin(), queue_.end(), pts,
-                                   [](int64_t v, const auto& e) { return v < e.first; });
-        queuedBytes_ += picture.pixels.size() * 4;
-        queue_.insert(at, {pts, std::move(picture)});
-        while (queue_.size() > kMaxQueued || (queue_.size() > 1 && queuedBytes_ > kMaxQueuedBytes))
-            popFront();
+        queue_.push(pts, std::move(picture));
     }
 }
 
@@ -235,12 +228,40 @@ void PlatformAvcDecoder::drain() {
     avcodec_flush_buffers(impl_->codec.ctx);
 }
 
-void PlatformAvcDecoder::popFront() {
-    queuedBytes_ -= std::min(queuedBytes_, queue_.front().second.pixels.size() * 4);
+// ---- waiting pictures -------------------------------------------------------
+
+void PictureQueue::push(int64_t pts, coreplayer::VideoPicture&& picture) {
+    // In time order (the decoder gives them so; a damaged stream may not).
+    auto at = std::upper_bound(queue_.begin(), queue_.end(), pts,
+                               [](int64_t v, const auto& e) { return v < e.first; });
+    bytes_ += picture.pixels.size() * 4;
+    queue_.insert(at, {pts, std::move(picture)});
+    while (queue_.size() > kMaxQueued || (queue_.size() > 1 && bytes_ > kMaxQueuedBytes))
+        popFront();
+}
+
+void PictureQueue::popFront() {
+    bytes_ -= std::min(bytes_, queue_.front().second.pixels.size() * 4);
     queue_.pop_front();
 }
 
-bool PlatformAvcDecoder::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut) {
+void PictureQueue::dropBefore(int64_t ms) {
+    while (queue_.size() > 1 && queue_[1].first <= ms)
+        popFront();
+}
+
+void PictureQueue::moveAllTo(PictureQueue& to) {
+    for (auto& [pts, picture] : queue_)
+        to.push(pts, std::move(picture));
+    clear();
+}
+
+void PictureQueue::clear() {
+    queue_.clear();
+    bytes_ = 0;
+}
+
+bool PictureQueue::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut) {
     size_t n = 0;
     while (n < queue_.size() && double(queue_[n].first) <= t)
         n++;
@@ -250,17 +271,14 @@ bool PlatformAvcDecoder::take(double t, coreplayer::VideoPicture& out, int64_t* 
         *ptsOut = queue_[n - 1].first;
     for (size_t i = 0; i + 1 < n; i++)
         popFront();
-    queuedBytes_ -= std::min(queuedBytes_, queue_.front().second.pixels.size() * 4);
+    bytes_ -= std::min(bytes_, queue_.front().second.pixels.size() * 4);
     out = std::move(queue_.front().second);
     queue_.pop_front();
     return true;
 }
 
-int64_t PlatformAvcDecoder::nextTime() const { return queue_.empty() ? -1 : queue_.front().first; }
-
 void PlatformAvcDecoder::flush() {
     queue_.clear();
-    queuedBytes_ = 0;
     if (impl_->codec.ctx)
         avcodec_flush_buffers(impl_->codec.ctx);
 }

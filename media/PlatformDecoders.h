@@ -16,13 +16,39 @@
 
 namespace qelmedia {
 
-class PlatformAvcDecoder {
+// Decoded pictures waiting for their time, in time order.
+class PictureQueue {
 public:
-    // Pictures waiting for their time are never more than this, nor more
-    // bytes than this (the earliest go first); a picture is never larger
-    // than an 8K one.
+    // Never more pictures than this, nor more bytes (the earliest go first).
     static constexpr size_t kMaxQueued = 48;
     static constexpr size_t kMaxQueuedBytes = size_t(256) << 20;
+
+    void push(int64_t ptsMs, coreplayer::VideoPicture&& picture);
+    // The latest picture whose time is at or before t: true when one was
+    // taken into `out` (those before it are dropped).
+    bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
+    // Drops the pictures before ms, but the last of them (a seek shows the
+    // picture at its time).
+    void dropBefore(int64_t ms);
+    // Moves every picture into `to`.
+    void moveAllTo(PictureQueue& to);
+    // The earliest picture's time, or -1 when none waits.
+    int64_t nextTime() const { return queue_.empty() ? -1 : queue_.front().first; }
+    size_t size() const { return queue_.size(); }
+    size_t bytes() const { return bytes_; }
+    void clear();
+
+private:
+    void popFront();
+    std::deque<std::pair<int64_t, coreplayer::VideoPicture>> queue_;
+    size_t bytes_ = 0;
+};
+
+class PlatformAvcDecoder {
+public:
+    static constexpr size_t kMaxQueued = PictureQueue::kMaxQueued;
+    static constexpr size_t kMaxQueuedBytes = PictureQueue::kMaxQueuedBytes;
+    // A picture is never larger than an 8K one.
     static constexpr int64_t kMaxPixels = int64_t(8192) * 4320;
 
     PlatformAvcDecoder();
@@ -44,18 +70,12 @@ public:
     void drain();
     // The latest decoded picture whose time is at or before t: true when
     // one was taken into `out` (those before it are dropped).
-    bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr);
-    // Pictures waiting for their time.
-    size_t queued() const { return queue_.size(); }
-    size_t queuedBytes() const { return queuedBytes_; }
-    // Drops the waiting pictures before ms, but the last of them (a seek
-    // shows the picture at its time).
-    void dropBefore(int64_t ms) {
-        while (queue_.size() > 1 && queue_[1].first <= ms)
-            popFront();
+    bool take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut = nullptr) {
+        return queue_.take(t, out, ptsOut);
     }
-    // The earliest picture's time, or -1 when none waits.
-    int64_t nextTime() const;
+    // The pictures waiting for their time.
+    PictureQueue& pictures() { return queue_; }
+    size_t queued() const { return queue_.size(); }
     // Forgets the pictures and the decoder's state, keeping the
     // configuration (a seek: the next key frame starts again).
     void flush();
@@ -68,10 +88,8 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
-    std::deque<std::pair<int64_t, coreplayer::VideoPicture>> queue_;
+    PictureQueue queue_;
     uint64_t decoded_ = 0;
-    size_t queuedBytes_ = 0;
-    void popFront();
     std::string error_;
     void receive();
 };

@@ -35,7 +35,12 @@ PlatformVideoPlayer::~PlatformVideoPlayer() { stop(); }
 void PlatformVideoPlayer::post(Event e) { events_.push_back(e); }
 
 void PlatformVideoPlayer::stopThread() {
-    quit_ = true;
+    {
+        // Under the lock: the worker either sees it before it waits or is
+        // woken.
+        std::lock_guard<std::mutex> hold(lock_);
+        quit_ = true;
+    }
     wake_.notify_all();
     if (worker_.joinable())
         worker_.join();
@@ -57,8 +62,7 @@ void PlatformVideoPlayer::play(const std::string& url) {
         generation_++;
         events_.clear();
         pcm_.clear();
-        video_.flush();
-        audio_.flush();
+        pictures_.clear();
         hasAudio_ = hasVideo_ = ready_ = readEnded_ = endPosted_ = paused_ = false;
         buffering_ = true;
         seekTo_ = -1;
@@ -109,8 +113,7 @@ bool PlatformVideoPlayer::seek(double ms) {
         return false;
     seekTo_ = ms;
     pcm_.clear();
-    video_.flush();
-    audio_.flush();
+    pictures_.clear();
     baseMs_ = ms;
     framesPlayed_ = 0;
     wallStart_ = -1;
@@ -172,14 +175,14 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
         // Pictures with no sound left to time them (the sound ended first,
         // or a stretch of it is missing while the pictures fill the read
         // ahead): the clock goes on with the wall clock.
-        const bool videoFull = hasVideo_ && (video_.queued() >= kMaxPictures ||
-                                             video_.queuedBytes() >= kMaxPictureBytes);
+        const bool videoFull = hasVideo_ && (pictures_.size() >= kMaxPictures ||
+                                             pictures_.bytes() >= kMaxPictureBytes);
         if (hasAudio_ && pcm_.empty() && (readEnded_ || videoFull) && !buffering_ && !paused_ && seekTo_ < 0)
             framesPlayed_ += int64_t(elapsed * kFramesPerMs);
         // Buffering: playing waits for enough sound and pictures (or the end).
         const bool enough = readEnded_ || videoFull || (hasAudio_ && pcm_.size() / 2 >= kMaxPcmFrames) ||
                             ((!hasAudio_ || pcm_.size() / 2 >= kStartPcmFrames) &&
-                                           (!hasVideo_ || video_.queued() >= std::min(kStartPictures, kMaxPictures)));
+                                           (!hasVideo_ || pictures_.size() >= std::min(kStartPictures, kMaxPictures)));
         if (buffering_ && enough && seekTo_ < 0) {
             buffering_ = false;
             post(Event::kBufferFull);
@@ -188,8 +191,8 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
             wallStart_ = now_;
         // The end: everything read has played.
         const double t = clock();
-        const bool drained = (!hasAudio_ || pcm_.empty()) && (!hasVideo_ || video_.nextTime() < 0 ||
-                                                               double(video_.nextTime()) <= t);
+        const bool drained = (!hasAudio_ || pcm_.empty()) && (!hasVideo_ || pictures_.nextTime() < 0 ||
+                                                               double(pictures_.nextTime()) <= t);
         if (readEnded_ && drained && !endPosted_ && !buffering_) {
             endPosted_ = true;
             if (!hasAudio_) {
@@ -212,7 +215,7 @@ bool PlatformVideoPlayer::takePicture(coreplayer::VideoPicture& out) {
     const double t = timeMs();
     std::lock_guard<std::mutex> hold(lock_);
     int64_t pts = 0;
-    if (!video_.take(t, out, &pts))
+    if (!pictures_.take(t, out, &pts))
         return false;
     lastPictureMs_ = double(pts);
     wake_.notify_all();
@@ -267,24 +270,30 @@ void PlatformVideoPlayer::run(std::string url, uint64_t generation) {
                 audioIndex = int(i);
         }
     }
+    // The decoders are the worker's: it decodes without the lock, which
+    // the mixer's pull takes, and hands the results over under it.
+    PlatformAvcDecoder video;
+    PlatformAacDecoder audio;
+    bool ok = videoIndex >= 0 || audioIndex >= 0;
+    if (ok && videoIndex >= 0) {
+        const AVCodecParameters* par = fmt->streams[videoIndex]->codecpar;
+        ok = video.configure(par->extradata, size_t(std::max(0, par->extradata_size)));
+    }
+    if (ok && audioIndex >= 0) {
+        const AVCodecParameters* par = fmt->streams[audioIndex]->codecpar;
+        ok = audio.configure(par->extradata, size_t(std::max(0, par->extradata_size)));
+    }
     {
         std::lock_guard<std::mutex> hold(lock_);
-        bool ok = videoIndex >= 0 || audioIndex >= 0;
-        if (ok && videoIndex >= 0) {
-            const AVCodecParameters* par = fmt->streams[videoIndex]->codecpar;
-            ok = video_.configure(par->extradata, size_t(std::max(0, par->extradata_size)));
-            width_ = par->width;
-            height_ = par->height;
-        }
-        if (ok && audioIndex >= 0) {
-            const AVCodecParameters* par = fmt->streams[audioIndex]->codecpar;
-            ok = audio_.configure(par->extradata, size_t(std::max(0, par->extradata_size)));
-        }
         if (!ok) {
             if (!quit_)
                 post(Event::kFailed);
             avformat_close_input(&fmt);
             return;
+        }
+        if (videoIndex >= 0) {
+            width_ = fmt->streams[videoIndex]->codecpar->width;
+            height_ = fmt->streams[videoIndex]->codecpar->height;
         }
         hasVideo_ = videoIndex >= 0;
         hasAudio_ = audioIndex >= 0;
@@ -293,64 +302,73 @@ void PlatformVideoPlayer::run(std::string url, uint64_t generation) {
         ready_ = true;
         post(Event::kReady);
     }
+    // Times from the start of the whole (a transport stream's clock starts
+    // anywhere), the same for sound and pictures.
+    const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / 1000 : 0;
     AVPacket* pkt = av_packet_alloc();
     std::vector<int16_t> sound;
     int64_t dropBeforeMs = -1;
     while (!quit_ && pkt) {
+        int64_t seekTarget = -1;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            if (seekTo_ >= 0) {
-                const int64_t target = int64_t(seekTo_);
-                seekTo_ = -1;
-                av_seek_frame(fmt, -1, av_rescale(target, AV_TIME_BASE, 1000), AVSEEK_FLAG_BACKWARD);
-                video_.flush();
-                audio_.flush();
-                pcm_.clear();
-                dropBeforeMs = target;
-                readEnded_ = false;
-            }
             // Read ahead only so far.
             wake_.wait(hold, [&] {
                 return quit_ || seekTo_ >= 0 ||
                        ((!hasAudio_ || pcm_.size() / 2 < kMaxPcmFrames) &&
-                        (!hasVideo_ || (video_.queued() < kMaxPictures && video_.queuedBytes() < kMaxPictureBytes)) &&
+                        (!hasVideo_ || (pictures_.size() < kMaxPictures && pictures_.bytes() < kMaxPictureBytes)) &&
                         !readEnded_);
             });
             if (quit_)
                 break;
-            if (seekTo_ >= 0)
-                continue;
+            if (seekTo_ >= 0) {
+                seekTarget = int64_t(seekTo_);
+                seekTo_ = -1;
+            }
+        }
+        if (seekTarget >= 0) {
+            av_seek_frame(fmt, -1, av_rescale(seekTarget + start, AV_TIME_BASE, 1000), AVSEEK_FLAG_BACKWARD);
+            video.flush();
+            audio.flush();
+            dropBeforeMs = seekTarget;
+            std::lock_guard<std::mutex> hold(lock_);
+            pcm_.clear();
+            pictures_.clear();
+            readEnded_ = false;
+            continue;
         }
         const int r = av_read_frame(fmt, pkt);
-        std::lock_guard<std::mutex> hold(lock_);
-        if (seekTo_ >= 0) {
-            av_packet_unref(pkt);
-            continue;
-        }
+        sound.clear();
         if (r < 0) {
-            video_.drain();
-            readEnded_ = true;
+            video.drain();
+        } else if (pkt->size > 0 && (pkt->stream_index == videoIndex || pkt->stream_index == audioIndex)) {
+            const AVStream* st = fmt->streams[pkt->stream_index];
+            const int64_t pts = toMs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
+            const int64_t at = pts == AV_NOPTS_VALUE ? 0 : pts - start;
+            if (pkt->stream_index == videoIndex) {
+                video.decodeUnit(pkt->data, size_t(pkt->size), at);
+                if (dropBeforeMs >= 0)
+                    video.pictures().dropBefore(dropBeforeMs);
+            } else {
+                audio.decodeFrame(pkt->data, size_t(pkt->size), sound);
+                if (dropBeforeMs >= 0 && at < dropBeforeMs) {
+                    const size_t skip = std::min(sound.size() / 2, size_t(double(dropBeforeMs - at) * kFramesPerMs));
+                    sound.erase(sound.begin(), sound.begin() + ptrdiff_t(2 * skip));
+                }
+            }
+        }
+        if (r >= 0)
+            av_packet_unref(pkt);
+        std::lock_guard<std::mutex> hold(lock_);
+        // A seek that came meanwhile makes what was decoded stale.
+        if (seekTo_ >= 0) {
+            video.pictures().clear();
             continue;
         }
-        const AVStream* st = fmt->streams[pkt->stream_index];
-        const int64_t pts = toMs(pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts, st->time_base);
-        // Times from the start of the whole (a transport stream's clock
-        // starts anywhere), the same for sound and pictures.
-        const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / 1000 : 0;
-        if (pkt->stream_index == videoIndex && pkt->size > 0) {
-            video_.decodeUnit(pkt->data, size_t(pkt->size), pts == AV_NOPTS_VALUE ? 0 : pts - start);
-            if (dropBeforeMs >= 0)
-                video_.dropBefore(dropBeforeMs);
-        } else if (pkt->stream_index == audioIndex && pkt->size > 0) {
-            sound.clear();
-            audio_.decodeFrame(pkt->data, size_t(pkt->size), sound);
-            size_t skip = 0;
-            const int64_t at = pts == AV_NOPTS_VALUE ? 0 : pts - start;
-            if (dropBeforeMs >= 0 && at < dropBeforeMs)
-                skip = std::min(sound.size() / 2, size_t(double(dropBeforeMs - at) * kFramesPerMs)) * 2;
-            pcm_.insert(pcm_.end(), sound.begin() + ptrdiff_t(skip), sound.end());
-        }
-        av_packet_unref(pkt);
+        video.pictures().moveAllTo(pictures_);
+        pcm_.insert(pcm_.end(), sound.begin(), sound.end());
+        if (r < 0)
+            readEnded_ = true;
     }
     av_packet_free(&pkt);
     avformat_close_input(&fmt);

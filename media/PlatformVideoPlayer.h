@@ -76,8 +76,8 @@ private:
     uint64_t generation_ = 0;
 
     std::vector<Event> events_;
-    PlatformAvcDecoder video_;
-    PlatformAacDecoder audio_;
+    // Decoded pictures waiting for their time.
+    PictureQueue pictures_;
     std::deque<int16_t> pcm_;
     bool hasAudio_ = false, hasVideo_ = false;
     bool ready_ = false, readEnded_ = false, endPosted_ = false, buffering_ = true;
