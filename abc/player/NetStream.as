@@ -374,6 +374,8 @@ public class NetStream extends EventDispatcher {
         m_appendMode = false;
         m_pendingPlay = null;
         if (m_engine) engineClose();
+        // The plane that showed the stream shows nothing now.
+        if (m_stageVideo != null) m_stageVideo.refresh();
     }
 
     public function dispose():void {

@@ -137,6 +137,27 @@ def check_pictures(got, media):
     return "".join(l + "\n" for l in out)
 
 
+def check_cleared(got, png):
+    """A line "stage cleared X Y W H" becomes "stage cleared ok" when that
+    rectangle of the stage's last picture is all the stage colour (the
+    colour of its bottom right corner)."""
+    lines = got.splitlines()
+    for n, line in enumerate(lines):
+        if not line.startswith("stage cleared "):
+            continue
+        x0, y0, w, h = [int(v) for v in line.split()[2:6]]
+        stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                               capture_output=True, check=True).stdout
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                          capture_output=True, text=True, check=True).stdout)
+        sw, sh = probe["streams"][0]["width"], probe["streams"][0]["height"]
+        colour = stage[-3:]
+        other = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w)
+                    if stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3] != colour)
+        lines[n] = "stage cleared ok" if other == 0 else "stage cleared: %d pixels not the stage colour" % other
+    return "".join(l + "\n" for l in lines)
+
+
 def psnr(a, b):
     se = sum((x - y) * (x - y) for x, y in zip(a, b))
     return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
@@ -363,6 +384,8 @@ def main():
     got = check_pictures(run.stdout, media)
     if "\nstage picture " in "\n" + got:
         got = check_plane(got, media, png)
+    if "\nstage cleared " in "\n" + got:
+        got = check_cleared(got, png)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)
