@@ -836,16 +836,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             drain = avc && !avcDrained && ended && n == l.size();
             if (drain)
                 avcDrained = true;
-            if (n == 0) {
-                if (avc) {
-                    if (drain)
-                        avc->drain();
-                    showAvcDue(t);
-                }
-                return;
-            }
-            if (n == 0)
-                return;
             size_t from = 0;
             for (size_t i = n; i-- > 1;)
                 if (l[i].isKeyFrame() && double(l[i].presentationTime()) <= t) {
