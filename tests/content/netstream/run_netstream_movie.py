@@ -83,6 +83,7 @@ def make_avc_media(media):
            "-af", "volume=4", "-ac", "2", "-ar", "44100", "-c:a", "aac", "-b:a", "128k",
            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params", "bframes=2:b-adapt=0", "-g", "25", "-crf", "18",
            "-movflags", "+faststart", "-use_editlist", "0", avc)
+    ffmpeg("-i", avc, "-c", "copy", "-f", "flv", os.path.join(media, "avc.flv"))
     # The same as an HTTP live stream of one-second pieces.
     os.makedirs(os.path.join(media, "hls"), exist_ok=True)
     ffmpeg("-i", avc, "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
