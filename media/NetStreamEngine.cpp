@@ -2,6 +2,8 @@
 
 #include "media/FlvReader.h"
 #include "media/Mp4Reader.h"
+#include "media/PlatformDecoders.h"
+#include "media/PlatformVideoPlayer.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
@@ -23,10 +25,15 @@ constexpr double kFramesPerMs = 44.1;
 constexpr double kMinNullBufferMs = 2000;
 // Notices of the buffer go out at most this often.
 constexpr double kNoticeIntervalMs = 100;
+// H.264 pictures are decoded this far ahead of their time: the decoder
+// holds some back to put them in presentation order.
+constexpr double kAvcLookaheadMs = 250;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
 // The mixer's queue of a stream: 44100 Hz stereo 16-bit frames.
 constexpr int32_t kScaledFormat = 0x0f;
+// A play handed to the platform video player.
+constexpr int kPlayPlatform = 4;
 
 NetStreamReport status(const char* code, const char* level, std::string description = std::string()) {
     NetStreamReport r;
@@ -40,7 +47,7 @@ NetStreamReport status(const char* code, const char* level, std::string descript
 // The sound codecs the stream plays (the others' tags are dropped).
 bool playableAudio(int header) {
     switch (header >> 4) {
-    case 0: case 1: case 2: case 3: case 14: return true;
+    case 0: case 1: case 2: case 3: case 10: case 14: return true;
     default: return false;
     }
 }
@@ -157,6 +164,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::shared_ptr<coreplayer::VideoFeed> feed = std::make_shared<coreplayer::VideoFeed>();
     std::unique_ptr<coreplayer::VideoFrameDecoder> video;
     int32_t videoCodec = 0;
+    // H.264 and AAC go to the platform's decoders.
+    std::unique_ptr<PlatformAvcDecoder> avc;
+    std::unique_ptr<PlatformAacDecoder> aac;
+    bool avcDrained = false;
+    // The platform video player of a play handed to it.
+    std::unique_ptr<PlatformVideoPlayer> platform;
     double decodedFrames = 0, droppedFrames = 0;
     double bytesOf[3] = {0, 0, 0};
 
@@ -228,6 +241,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         wallStart = -1;
         decoder.reset();
         decoderHeader = -1;
+        if (avc)
+            avc->flush();
+        if (aac)
+            aac->flush();
+        avcDrained = false;
     }
 
     // A connection made to null buffers at least its minimum; a recorded
@@ -556,6 +574,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         startReported = false;
         reports.clear();
         video.reset();
+        platform.reset();
+        avc.reset();
+        aac.reset();
         feed->clear();
     }
 
@@ -590,6 +611,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return true;
         const int header = tag.data[0];
         const int codec = header >> 4;
+        if (codec == 10) {
+            audioCodec = codec;
+            decoderHeader = header;
+            if (!aac)
+                aac = std::make_unique<PlatformAacDecoder>();
+            aac->decode(tag.data.data(), tag.data.size(), decoded);
+            pushScaled();
+            return true;
+        }
         const bool mp3 = codec == 2 || codec == 14;
         // MP3 comes out at 44100 Hz stereo; the others in their own format,
         // widened here.
@@ -762,6 +792,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (tag.data.size() < 2)
             return;
         const int codec = tag.videoCodec();
+        if (codec == coreplayer::kVideoCodecH264) {
+            videoCodec = codec;
+            if (!avc)
+                avc = std::make_unique<PlatformAvcDecoder>();
+            const uint64_t before = avc->decoded();
+            avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime());
+            decodedFrames += double(avc->decoded() - before);
+            return;
+        }
         if (!video || codec != videoCodec) {
             video.reset();
             videoCodec = codec;
@@ -781,18 +820,25 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // key frame already due when playback is late.
     void presentDue() {
         std::vector<FlvTag> due;
+        double t = 0;
+        bool drain = false;
         {
             std::lock_guard<std::mutex> hold(lock);
-            const double t = timeMs();
+            t = timeMs();
             auto& l = lists[1];
+            // H.264 goes to its decoder by decode time, ahead of the
+            // pictures' own times; the pictures come out by theirs.
+            auto isAvc = [](const FlvTag& tag) { return tag.videoCodec() == coreplayer::kVideoCodecH264; };
             size_t n = 0;
-            while (n < l.size() && double(l[n].presentationTime()) <= t)
+            while (n < l.size() && (isAvc(l[n]) ? double(l[n].timestamp) <= t + kAvcLookaheadMs
+                                                : double(l[n].presentationTime()) <= t))
                 n++;
-            if (n == 0)
-                return;
+            drain = avc && !avcDrained && ended && n == l.size();
+            if (drain)
+                avcDrained = true;
             size_t from = 0;
             for (size_t i = n; i-- > 1;)
-                if (l[i].isKeyFrame()) {
+                if (l[i].isKeyFrame() && double(l[i].presentationTime()) <= t) {
                     from = i;
                     break;
                 }
@@ -802,8 +848,20 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             l.erase(l.begin(), l.begin() + ptrdiff_t(n));
         }
         for (const FlvTag& tag : due)
-            if (tag.frameType() != 5)
+            if (tag.frameType() != 5 || tag.videoCodec() == coreplayer::kVideoCodecH264)
                 showPicture(tag);
+        if (avc) {
+            if (drain)
+                avc->drain();
+            showAvcDue(t);
+        }
+    }
+
+    // The H.264 picture due by the stream time, when a new one is.
+    void showAvcDue(double t) {
+        coreplayer::VideoPicture picture;
+        if (avc->take(t, picture))
+            feed->present(picture);
     }
 
     // ---- data messages ------------------------------------------------
@@ -849,6 +907,87 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (flush)
             out.push_back(status("NetStream.Buffer.Flush", "status"));
+    }
+
+    // ---- the platform video player ------------------------------------
+    // The player's state changes as the stream's status codes and the
+    // plane's render states; the picture due goes to the stream's feed.
+    void tickPlatform(std::vector<NetStreamReport>& out) {
+        for (auto& r : reports)
+            out.push_back(std::move(r));
+        reports.clear();
+        if (!platform || !playing)
+            return;
+        for (PlatformVideoPlayer::Event e : platform->events(now)) {
+            switch (e) {
+            case PlatformVideoPlayer::Event::kNotFound:
+                out.push_back(status("NetStream.Play.StreamNotFound", "error"));
+                playing = false;
+                break;
+            case PlatformVideoPlayer::Event::kFailed: {
+                NetStreamReport r = status("unavailable", "Unknown", "Platform,StageVideoView");
+                r.kind = NetStreamReport::kRenderState;
+                out.push_back(std::move(r));
+                out.push_back(status("NetStream.Play.Failed", "error"));
+                playing = false;
+                break;
+            }
+            case PlatformVideoPlayer::Event::kReady: {
+                NetStreamReport r = status("accelerated", "Unknown", platform->describe());
+                r.kind = NetStreamReport::kRenderState;
+                out.push_back(std::move(r));
+                out.push_back(status("NetStream.Play.Start", "status"));
+                out.push_back(platformMetaData());
+                break;
+            }
+            case PlatformVideoPlayer::Event::kBufferFull:
+                out.push_back(status("NetStream.Buffer.Full", "status"));
+                break;
+            case PlatformVideoPlayer::Event::kBufferEmpty:
+                out.push_back(status("NetStream.Buffer.Empty", "status"));
+                break;
+            case PlatformVideoPlayer::Event::kEnded:
+                out.push_back(status("NetStream.Play.Stop", "status"));
+                break;
+            }
+        }
+        coreplayer::VideoPicture picture;
+        if (playing && platform->takePicture(picture)) {
+            decodedFrames++;
+            feed->present(picture);
+        }
+    }
+
+    // onMetaData of the platform player: its duration and picture size.
+    NetStreamReport platformMetaData() const {
+        auto text = [](std::string& o, const std::string& v) {
+            o.push_back(char(v.size() >> 8));
+            o.push_back(char(v.size() & 0xff));
+            o += v;
+        };
+        auto number = [](std::string& o, double v) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            o.push_back(0);
+            for (int i = 7; i >= 0; i--)
+                o.push_back(char((bits >> (8 * i)) & 0xff));
+        };
+        std::string p;
+        p.push_back(2);
+        text(p, "onMetaData");
+        p.push_back(8);
+        p.append("\0\0\0\3", 4);
+        text(p, "duration");
+        number(p, platform->durationMs() / 1000);
+        text(p, "width");
+        number(p, platform->width());
+        text(p, "height");
+        number(p, platform->height());
+        p.append("\0\0\x09", 3);
+        NetStreamReport r;
+        r.kind = NetStreamReport::kData;
+        r.payload = std::move(p);
+        return r;
     }
 
     // ---- seeking --------------------------------------------------------
@@ -1099,7 +1238,15 @@ void NetStreamEngine::seek(int32_t id, double ms, std::vector<NetStreamReport>& 
     if (!s || !s->playing || !std::isfinite(ms))
         return;
     const double t = std::round(ms);
-    if (s->mode == kPlayFile) {
+    if (s->mode == kPlayPlatform) {
+        // The platform player says itself whether it can.
+        if (s->platform && t >= 0) {
+            if (s->platform->seek(t))
+                s->reports.push_back(status("NetStream.Seek.Notify", "status"));
+            else
+                s->reports.push_back(status("NetStream.Seek.InvalidTime", "error"));
+        }
+    } else if (s->mode == kPlayFile) {
         if (t < 0 || s->pendingSeeks >= kMaxSeeksPerTick) {
             now.push_back(status("NetStream.Seek.Failed", "status"));
             return;
@@ -1144,7 +1291,9 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
     // A server tells of its pause itself.
     if (s->mode == kPlayServer)
         return;
-    if (s->swfVersion >= 12 || s->mode == kPlayAppend)
+    if (s->mode == kPlayPlatform && s->platform)
+        s->platform->pause(s->paused);
+    if (s->swfVersion >= 12 || s->mode == kPlayAppend || s->mode == kPlayPlatform)
         now.push_back(s->paused ? status("NetStream.Pause.Notify", "status", "Pausing")
                                 : status("NetStream.Unpause.Notify", "status", "Unpausing"));
 }
@@ -1177,6 +1326,8 @@ void NetStreamEngine::setSoundTransform(int32_t id, const coreplayer::SoundXform
     if (!s)
         return;
     s->xform = xform;
+    if (s->platform)
+        s->platform->setSoundTransform(xform);
     if (s->channel)
         if (coreplayer::SoundService* mixer = coreplayer::soundService())
             mixer->setChannelTransform(s->channel, xform);
@@ -1188,6 +1339,10 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         return;
     s->now = nowMs;
     s->pendingSeeks = 0;
+    if (s->mode == kPlayPlatform) {
+        s->tickPlatform(out);
+        return;
+    }
     if (s->playing && s->mode == kPlayFile) {
         // What the download reports, in order: the start, a failure, the
         // seek's outcome.
@@ -1286,6 +1441,16 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         return f;
     std::lock_guard<std::mutex> hold(s->lock);
     f.timeMs = s->timeMs();
+    if (s->mode == kPlayPlatform && s->platform) {
+        f.timeMs = s->platform->timeMs();
+        f.bufferTimeMs = s->bufferTimeMs;
+        f.bytesTotal = f.bytesLoaded = s->platform->bytesTotal();
+        f.decodedFrames = s->decodedFrames;
+        f.latestMs = f.timeMs;
+        f.videoCodec = s->platform->hasVideo() ? coreplayer::kVideoCodecH264 : 0;
+        f.audioCodec = 10;
+        return f;
+    }
     f.bufferTimeMs = s->bufferTimeMs;
     f.bufferLengthMs = s->playing ? s->bufferLengthMs() : 0;
     f.bytesLoaded = s->mode == kPlayFile ? double(s->file.size()) : 0;
@@ -1312,6 +1477,20 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
 std::shared_ptr<coreplayer::VideoFeed> NetStreamEngine::videoFeed(int32_t id) {
     Stream* s = find(id);
     return s ? s->feed : nullptr;
+}
+
+bool NetStreamEngine::playPlatform(int32_t id, const std::string& url) {
+    Stream* s = find(id);
+    if (!s)
+        return false;
+    s->dropPlay();
+    s->mode = kPlayPlatform;
+    s->playing = true;
+    s->paused = false;
+    s->platform = std::make_unique<PlatformVideoPlayer>();
+    s->platform->setSoundTransform(s->xform);
+    s->platform->play(url);
+    return true;
 }
 
 void installNetStreamEngine() {

@@ -1819,7 +1819,7 @@ public class Stage extends DisplayObjectContainer {
         // The stage videos' availability is told once the view has laid
         // them out: before the next render.
         if (type == "stageVideoAvailability") {
-            if (m_stageVideos == null) m_stageVideos = new Vector.<StageVideo>();
+            stageVideos;
             PlayerGlue.videoAvailabilityPending = true;
             stageInvalidate();
         }
@@ -1898,12 +1898,15 @@ public class Stage extends DisplayObjectContainer {
     override public function get tabChildren():Boolean { requireOwnerPermissions(); return super.tabChildren; }
     override public function set tabChildren(enable:Boolean):void { requireOwnerPermissions(); super.tabChildren = enable; }
 
-    // Video planes of the view: none on this host, so always empty (one
-    // vector for as long as that holds).
+    // The video planes of the view: one on this host, the platform video
+    // player's (one vector for as long as the planes stay).
     private var m_stageVideos:Vector.<StageVideo> = null;
     public function get stageVideos():Vector.<StageVideo> {
         requireOwnerPermissions();
-        if (m_stageVideos == null) m_stageVideos = new Vector.<StageVideo>();
+        if (m_stageVideos == null) {
+            m_stageVideos = new Vector.<StageVideo>();
+            m_stageVideos.push(new StageVideo());
+        }
         return m_stageVideos;
     }
     // One Stage3D, made on first use; without a GPU it never gets a context.
@@ -2111,19 +2114,128 @@ public final class FocusDirection {
 }
 
 
-// A video plane of the stage. This host's view has none, so Stage.stageVideos
-// is always empty; the class is there for the vector's type.
+// A video plane of the stage, behind the display list: the platform video
+// player shows the NetStream attached to it (movie files and live stream
+// playlists of a connection made to null). The stage has one.
 package tevix.media {
 
 import tevix.events.EventDispatcher;
+import tevix.events.PlayerGlue;
+import tevix.events.StageVideoEvent;
+import tevix.events.player_internal;
+import tevix.geom.Point;
 import tevix.geom.Rectangle;
+import tevix.net.NetStream;
+
+use namespace player_internal;
+
+[native("geom_runningSwfVersion")]
+internal native function planeSwfVersion():int;
+[native("sv_showPlane")]
+internal native function showPlane(stream:NetStream, x:Number, y:Number, width:Number, height:Number,
+                                   panX:Number, panY:Number, zoomX:Number, zoomY:Number):void;
 
 public class StageVideo extends EventDispatcher {
+    private var m_left:Number = 0, m_top:Number = 0, m_right:Number = 0, m_bottom:Number = 0;
+    private var m_panX:Number = 0, m_panY:Number = 0;
+    private var m_zoomX:Number = 1, m_zoomY:Number = 1;
+    private var m_depth:int = 0;
+    private var m_stream:NetStream = null;
+    private var m_camera:Object = null;
+    private var m_colorSpaces:Vector.<String> = null;
+    // Counts the changes that ask the view for a new layout of its planes.
+    player_internal var layoutChanges:int = 0;
+
     public function StageVideo() {}
-    public function get viewPort():Rectangle { return new Rectangle(); }
-    public function get videoWidth():int { return 0; }
-    public function get videoHeight():int { return 0; }
-    public function get depth():int { return 0; }
+
+    // ArgumentError before SWF 13, RangeError from it on.
+    private static function bad(id:int):void {
+        PlayerGlue.throwError(planeSwfVersion() < 13 ? ArgumentError : RangeError, id);
+    }
+    private static function finite(v:Number):Boolean { return !isNaN(v) && v != Infinity && v != -Infinity; }
+
+    public function get viewPort():Rectangle { return new Rectangle(m_left, m_top, m_right - m_left, m_bottom - m_top); }
+    public function set viewPort(rect:Rectangle):void {
+        if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
+        if (!finite(rect.x) || !finite(rect.y) || !finite(rect.width) || !finite(rect.height)) bad(2004);
+        if (rect.x < -8192 || rect.x > 8191 || rect.y < -8192 || rect.y > 8191 || rect.width > 8191 || rect.height > 8191)
+            bad(2006);
+        if (rect.width < 0 || rect.height < 0) bad(2004);
+        var r:Number = rect.x + rect.width, b:Number = rect.y + rect.height;
+        if (rect.x == m_left && rect.y == m_top && r == m_right && b == m_bottom) return;
+        m_left = rect.x; m_top = rect.y; m_right = r; m_bottom = b;
+        layoutChanges++;
+        refresh();
+    }
+
+    public function get pan():Point { return new Point(m_panX, m_panY); }
+    public function set pan(point:Point):void {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "pan");
+        if (!finite(point.x) || !finite(point.y)) bad(2004);
+        if (point.x < -1 || point.x > 1 || point.y < -1 || point.y > 1) bad(2006);
+        if (point.x == m_panX && point.y == m_panY) return;
+        m_panX = point.x; m_panY = point.y;
+        layoutChanges++;
+        refresh();
+    }
+
+    public function get zoom():Point { return new Point(m_zoomX, m_zoomY); }
+    public function set zoom(point:Point):void {
+        if (point == null) PlayerGlue.throwError(TypeError, 2007, "zoom");
+        if (!finite(point.x) || !finite(point.y)) bad(2004);
+        if (point.x < 1 || point.x > 16 || point.y < 1 || point.y > 16) bad(2006);
+        if (point.x == m_zoomX && point.y == m_zoomY) return;
+        m_zoomX = point.x; m_zoomY = point.y;
+        layoutChanges++;
+        refresh();
+    }
+
+    public function get depth():int { return m_depth; }
+    public function set depth(value:int):void {
+        if (value == m_depth) return;
+        m_depth = value;
+        layoutChanges++;
+    }
+
+    // The size the platform player reported for the attached stream.
+    public function get videoWidth():int { return m_stream != null ? m_stream.platformVideoSize(0) : 0; }
+    public function get videoHeight():int { return m_stream != null ? m_stream.platformVideoSize(1) : 0; }
+
+    // The colour spaces the view offers, in its order (made once).
+    public function get colorSpaces():Vector.<String> {
+        if (m_colorSpaces == null) {
+            m_colorSpaces = new Vector.<String>();
+            var names:Array = ["BT.601", "BT.601 full range", "BT.709", "BT.709 full range", "SMP240M",
+                               "SMP240M full range", "USFCC", "USFCC full range", "RGB"];
+            for (var i:int = 0; i < names.length; i++) m_colorSpaces.push(names[i]);
+        }
+        return m_colorSpaces;
+    }
+
+    public function attachNetStream(netStream:NetStream):void {
+        m_camera = null;
+        if (netStream == m_stream) return;
+        if (m_stream != null && m_stream.m_stageVideo == this) m_stream.m_stageVideo = null;
+        m_stream = netStream;
+        if (netStream != null) netStream.m_stageVideo = this;
+        refresh();
+    }
+
+    // The stage shows the stream's current picture in the viewport, under
+    // the display list.
+    player_internal function refresh():void {
+        showPlane(m_stream, m_left, m_top, m_right - m_left, m_bottom - m_top, m_panX, m_panY, m_zoomX, m_zoomY);
+    }
+
+    // This host's planes show streams only: a camera is kept, not shown.
+    public function attachCamera(theCamera:Object):void {
+        attachNetStream(null);
+        m_camera = theCamera;
+    }
+
+    player_internal function renderState(status:String, colorSpace:String, codecInfo:String):void {
+        dispatchEvent(new StageVideoEvent(StageVideoEvent.RENDER_STATE, false, false, status, colorSpace));
+    }
 }
 
 // The answers of a "stageVideoAvailability" event.

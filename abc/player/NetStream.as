@@ -10,6 +10,7 @@ import tevix.events.AsyncErrorEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.IOErrorEvent;
+import tevix.events.NetDataEvent;
 import tevix.events.NetStatusEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
@@ -17,6 +18,7 @@ import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.media.SoundTransform;
+import tevix.media.StageVideo;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
 import tevix.utils.getTimer;
@@ -360,6 +362,28 @@ public class NetStream extends EventDispatcher {
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineFigures():Array;
+    private native function enginePlatform(url:String):Boolean;
+
+    // The StageVideo plane that shows the stream, when there is one: movie
+    // files and live stream playlists then go to the platform video player.
+    player_internal var m_stageVideo:StageVideo = null;
+    player_internal function platformVideoSize(i:int):int {
+        return m_metaData != null ? int(i == 0 ? m_metaData.width : m_metaData.height) : 0;
+    }
+
+    // A name the platform player takes: its text up to the first "?" ends
+    // in ".m3u8" (and is longer) or in one of the movie file extensions.
+    private static function platformName(name:String):Boolean {
+        var q:int = name.indexOf("?");
+        var t:String = (q < 0 ? name : name.substr(0, q)).toLowerCase();
+        if (t.length >= 6 && t.substr(t.length - 5) == ".m3u8") return true;
+        if (t.length < 5) return false;
+        var ext:String = t.substr(t.length - 4);
+        var list:String = ".mov.m4v.mp4.f4v.3gp.3g2.m4a";
+        for (var i:int = 0; i < list.length; i += 4)
+            if (list.substr(i, 4) == ext) return true;
+        return false;
+    }
 
     // The connection closed: the stream is gone with it.
     player_internal function connectionGone():void {
@@ -419,9 +443,13 @@ public class NetStream extends EventDispatcher {
             startTicking();
             return;
         }
-        enginePlay(1);
         m_resourceName = name;
         m_uri = name;
+        if (m_stageVideo != null && platformName(name) && enginePlatform(name)) {
+            startTicking();
+            return;
+        }
+        enginePlay(1);
         startTicking();
         var stream:URLStream = new URLStream();
         stream.m_media = true;
@@ -562,6 +590,8 @@ public class NetStream extends EventDispatcher {
         m_appendMode = false;
         m_pendingPlay = null;
         if (m_engine) engineClose();
+        // The plane that showed the stream shows nothing now.
+        if (m_stageVideo != null) m_stageVideo.refresh();
     }
 
     public function dispose():void {
@@ -789,6 +819,7 @@ public class NetStream extends EventDispatcher {
         if (!m_engine) return;
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);
+        if (m_stageVideo != null) m_stageVideo.refresh();
     }
 
     // Raises the reports of the engine in order; their payloads are in
@@ -809,6 +840,8 @@ public class NetStream extends EventDispatcher {
                 raiseData(data);
             } else if (kind == 2) {
                 callClient("onSeekPoint", [r[6], r[7]]);
+            } else if (kind == 3) {
+                if (m_stageVideo != null) m_stageVideo.renderState(r[1], r[2], r[3]);
             }
             at += length;
         }
@@ -826,7 +859,20 @@ public class NetStream extends EventDispatcher {
         if (r[3] != null) info.description = r[3];
         if (r[4] != null) info.details = r[4];
         if (r[8]) info.seekPoint = r[6];
-        dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        // The end of a file or platform play, from SWF 12 on, is told as
+        // the data of its play status too, at once (the status follows).
+        var generation:int = m_generation;
+        if (code == "NetStream.Play.Stop" && m_local && !m_appendMode && m_swfVersion >= 12) {
+            var complete:Object = createOnPlayStatusCompleteObject();
+            dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, figure(0) / 1000,
+                                           {handler: "onPlayStatus", args: [complete]}));
+        }
+        if (generation == m_generation)
+            dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+    }
+
+    private static function createOnPlayStatusCompleteObject():Object {
+        return {level: "status", code: "NetStream.Play.Complete"};
     }
 
     // A data message: its name, then its values (AMF0).

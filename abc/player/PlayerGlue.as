@@ -389,10 +389,11 @@ public final class PlayerGlue {
     player_internal static function broadcastRender():void {
         if (videoAvailabilityPending && !inRender) {
             videoAvailabilityPending = false;
-            // This host's view offers no video planes.
+            // This host's view offers one video plane.
             if (theStage != null)
                 theStage.dispatchEvent(new StageVideoAvailabilityEvent(StageVideoAvailabilityEvent.STAGE_VIDEO_AVAILABILITY,
-                                                                       false, false, "unavailable"));
+                                                                       false, false,
+                                                                       theStage.stageVideos.length > 0 ? "available" : "unavailable"));
         }
         if (inRender || renderRequesters.length == 0) return;
         inRender = true;

@@ -15,6 +15,7 @@
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
 #include "api/media/NetStreamNatives.h" // NetStream
+#include "api/media/StageVideoNatives.h" // the stage's video plane
 #include "api/media/VideoNatives.h" // Video
 #include "api/media/MicrophoneNatives.h" // Microphone
 #include "api/media/CameraNatives.h" // Camera

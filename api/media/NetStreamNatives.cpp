@@ -1,6 +1,7 @@
 #include "api/media/NetStreamNatives.h"
 
 #include "api/display/Geom3DGlue.h"
+#include "api/display/ScriptText.h"
 #include "api/media/NetStreamService.h"
 #include "player/PlayerAvmCore.h"
 
@@ -189,6 +190,13 @@ ScriptObject* NetStreamObject::engineFigures() {
     for (double v : values)
         list->setUintProperty(i++, core()->doubleToAtom(v));
     return list;
+}
+
+bool NetStreamObject::enginePlatform(String* url) {
+    NetStreamService* s = netStreamService();
+    if (!s || !id_ || !url)
+        return false;
+    return s->playPlatform(id_, scriptText(url));
 }
 
 } // namespace coreplayer

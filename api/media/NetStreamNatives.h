@@ -9,6 +9,7 @@
 
 #include "vm/ClassClosure.h"
 #include "vm/ScriptObject.h"
+#include "vm/String.h"
 
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,8 @@ public:
     //  audio/video/data buffer bytes, audio/video/data bytes, droppedFrames,
     //  the time of the latest message buffered]
     skarvel::ScriptObject* engineFigures();
+    // Hands the URL to the platform video player; false without one.
+    bool enginePlatform(skarvel::String* url);
 
 private:
     int32_t id_ = 0;

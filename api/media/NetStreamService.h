@@ -20,7 +20,9 @@
 namespace coreplayer {
 
 struct NetStreamReport {
-    enum Kind { kStatus = 0, kData = 1, kSeekPoint = 2 };
+    // A render state: code the status ("accelerated", "software",
+    // "unavailable"), level the colour space, description the codec info.
+    enum Kind { kStatus = 0, kData = 1, kSeekPoint = 2, kRenderState = 3 };
     int kind = kStatus;
     std::string code;
     std::string level;
@@ -97,6 +99,10 @@ public:
     virtual NetStreamFigures figures(int32_t id) = 0;
     // The pictures of the stream for the Video objects that show it.
     virtual std::shared_ptr<VideoFeed> videoFeed(int32_t id) = 0;
+    // Hands the URL to the platform video player (the stream is shown on a
+    // StageVideo plane); false when there is none. Its render states come
+    // as reports of kind kRenderState.
+    virtual bool playPlatform(int32_t /*id*/, const std::string& /*url*/) { return false; }
 };
 
 void installNetStreamService(NetStreamService* service);

@@ -261,6 +261,11 @@ RenderNodeDrawer* renderDrawer(int32_t kind)
 }
 
 void setRenderFillBitmaps(RenderFillBitmaps* bitmaps) { gFillBitmaps = bitmaps; }
+
+namespace {
+StageUnderlay* gStageUnderlay = nullptr;
+}
+void setStageUnderlay(StageUnderlay* underlay) { gStageUnderlay = underlay; }
 RenderFillBitmaps* renderFillBitmaps() { return gFillBitmaps; }
 
 void RenderNodeDrawer::bounds(const SObject& node, SRECT& out) { node.getCharacterBounds(true, out); }
@@ -1965,6 +1970,8 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
     v.rootState = t;
     v.hasStage = true;
     v.stageToDevice = t.matrix;
+    if (gStageUnderlay && options.background && !options.capture)
+        gStageUnderlay->file(list, paint, t.matrix);
     v.filterScale = renderFilterScale(list);
     v.planes = options.planes;
     v.clipPlanes = options.clipPlanes;

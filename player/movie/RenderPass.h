@@ -287,6 +287,16 @@ void updateCacheMatrixObjects(DisplayList& list, int32_t aaFactor, GradRampHashT
 // to device units of the list's anti-aliasing factor).
 void renderStage(DisplayList& list, const SurfacePixels& target, const StageRenderOptions& options = {});
 
+// What the view composes under a display list (its video planes): filed
+// after the stage background and before the tree. stageToDevice maps stage
+// twips to the paint's device units.
+class StageUnderlay {
+public:
+    virtual ~StageUnderlay() = default;
+    virtual void file(DisplayList& list, RenderPaint& paint, const MATRIX& stageToDevice) = 0;
+};
+void setStageUnderlay(StageUnderlay* underlay);
+
 // Draws one subtree (node and its descendants) at the given transform
 // (node's parent space to device units) into a paint; used by the stage
 // pass and by cache surfaces.

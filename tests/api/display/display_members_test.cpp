@@ -58,7 +58,7 @@ TEST_F(DisplayMembersTest, GridTabsContainersClipsAndStage) {
               "stage accessibilityImplementation 2071\n"
               "stage tabChildren ok\n"
               "stage grid null\n"
-              "stageVideos 0 same true\n"
+              "stageVideos 1 same true\n"
               "stage3Ds 1 same true context null visible true\n"
               "assignFocus sideways 2004\n"
               "assignFocus top ok\n"

@@ -12,6 +12,7 @@ sound of the clip the movie names in its first trace line "wav <file>".
 usage: run_netstream_movie.py QEL MOVIE EXPECTED OUTDIR CHECKER|none [qel options...]
 """
 import json
+import math
 import os
 import shutil
 import socket
@@ -51,6 +52,7 @@ def make_media(media):
         ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=3", "-i", srt, "-af", "volume=4", "-ac", "2",
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
                "-metadata", "title=Clip Title", mov)
+    make_avc_media(media)
     nosound = os.path.join(media, "pcm.mov")
     if not os.path.exists(nosound):
         # A track of a codec the stream does not play.
@@ -66,6 +68,182 @@ def make_media(media):
     open(os.path.join(media, "empty.flv"), "wb").close()
     with open(os.path.join(media, "header-only.flv"), "wb") as f:
         f.write(data[:13])
+
+
+AVC_SIZE = (128, 96)
+
+
+def make_avc_media(media):
+    avc = os.path.join(media, "avc.mp4")
+    if os.path.exists(avc):
+        return
+    # H.264 with B-frames and AAC, the movie box first; without an edit
+    # list, so that ffmpeg's frame times are the times in the file.
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=%dx%d:r=25:d=4" % AVC_SIZE, "-f", "lavfi", "-i", "sine=f=440:d=4",
+           "-af", "volume=4", "-ac", "2", "-ar", "44100", "-c:a", "aac", "-b:a", "128k",
+           "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params", "bframes=2:b-adapt=0", "-g", "25", "-crf", "18",
+           "-movflags", "+faststart", "-use_editlist", "0", avc)
+    ffmpeg("-i", avc, "-c", "copy", "-f", "flv", os.path.join(media, "avc.flv"))
+    # The same as an HTTP live stream of one-second pieces.
+    os.makedirs(os.path.join(media, "hls"), exist_ok=True)
+    ffmpeg("-i", avc, "-c", "copy", "-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
+           os.path.join(media, "hls", "index.m3u8"))
+    shutil.copyfile(os.path.join(media, "hls", "index.m3u8"), os.path.join(media, "hls", "live.M3U8"))
+    data = bytearray(open(avc, "rb").read())
+    mdat = data.find(b"mdat")
+    # Garbage over a stretch of the coded data: the decoders refuse what
+    # they cannot read and play on.
+    damaged = bytearray(data)
+    for i in range(mdat + 4000, min(len(data), mdat + 40000), 7):
+        damaged[i] = (i * 131) & 0xff
+    open(os.path.join(media, "avc-damaged.mp4"), "wb").write(damaged)
+    open(os.path.join(media, "avc-truncated.mp4"), "wb").write(data[: mdat + 20000])
+    with open(os.path.join(media, "notflv.mp4"), "wb") as f:
+        f.write(b"<html>not a movie</html>\n")
+    # A decoder configuration of a version that does not exist.
+    noconfig = bytearray(data)
+    avcc = noconfig.find(b"avcC")
+    noconfig[avcc + 4] = 0
+    open(os.path.join(media, "avc-noconfig.mp4"), "wb").write(noconfig)
+
+
+def check_pictures(got, media):
+    """Lines "picture LABEL TIME W H HEX" become "picture LABEL ok" when the
+    picture is ffmpeg's decode of the frame due at that time (or the one
+    before: the picture may be a frame behind the clock)."""
+    if "\npicture " not in "\n" + got:
+        return got
+    w, h = AVC_SIZE
+    frames, times = avc_frames(media)
+
+    out = []
+    for line in got.splitlines():
+        if not line.startswith("picture "):
+            out.append(line)
+            continue
+        _, label, t, pw, ph, hexdata = line.split(" ", 5)
+        t = float(t)
+        due = max([i for i, ft in enumerate(times) if ft <= t + 1e-6] or [0])
+        if (int(pw), int(ph)) != (w, h) or len(hexdata) != w * h * 6:
+            out.append("picture %s of size %sx%s" % (label, pw, ph))
+            continue
+        ours = bytes.fromhex(hexdata)
+        scores = {i: psnr(ours, frames[i]) for i in range(max(0, due - 3), min(len(frames), due + 3))}
+        best = max(scores, key=scores.get)
+        if best in (due, due - 1) and scores[best] >= 40:
+            out.append("picture %s ok" % label)
+        else:
+            out.append("picture %s at %.3f s: frame %d due, best match frame %d at %.1f dB" %
+                       (label, t, due, best, scores[best]))
+    return "".join(l + "\n" for l in out)
+
+
+def check_cleared(got, png):
+    """A line "stage cleared X Y W H" becomes "stage cleared ok" when that
+    rectangle of the stage's last picture is all the stage colour (the
+    colour of its bottom right corner)."""
+    lines = got.splitlines()
+    for n, line in enumerate(lines):
+        if not line.startswith("stage cleared "):
+            continue
+        x0, y0, w, h = [int(v) for v in line.split()[2:6]]
+        stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                               capture_output=True, check=True).stdout
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                          capture_output=True, text=True, check=True).stdout)
+        sw, sh = probe["streams"][0]["width"], probe["streams"][0]["height"]
+        colour = stage[-3:]
+        other = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w)
+                    if stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3] != colour)
+        lines[n] = "stage cleared ok" if other == 0 else "stage cleared: %d pixels not the stage colour" % other
+    return "".join(l + "\n" for l in lines)
+
+
+def psnr(a, b):
+    se = sum((x - y) * (x - y) for x, y in zip(a, b))
+    return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
+
+
+def avc_frames(media):
+    """ffmpeg's decode of avc.mp4: its RGB frames and their times."""
+    avc = os.path.join(media, "avc.mp4")
+    w, h = AVC_SIZE
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", avc, "-vsync", "passthrough", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    frames = [raw[i:i + w * h * 3] for i in range(0, len(raw), w * h * 3)]
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_frames",
+                                       "-show_entries", "frame=best_effort_timestamp_time", "-of", "json", avc],
+                                      capture_output=True, text=True, check=True).stdout)
+    return frames, [float(f["best_effort_timestamp_time"]) for f in probe["frames"]]
+
+
+def check_plane(got, media, png):
+    """A line "stage picture X Y TIME [ZX ZY PX PY]" becomes "stage picture
+    ok" when the stage's last picture shows, at X, Y, ffmpeg's decode of the
+    frame due at TIME (or the one before), under the red square the movie
+    draws at 0, 0, 16, 16. With a zoom and pan, the part of the picture they
+    pick fills the viewport (compared with a plain enlargement, so at a lower
+    ratio)."""
+    lines = got.splitlines()
+    at = [i for i, l in enumerate(lines) if l.startswith("stage picture ")]
+    if not at:
+        return got
+    fields = lines[at[0]].split()[2:]
+    px, py, t = int(fields[0]), int(fields[1]), float(fields[2])
+    zx, zy, panx, pany = [float(v) for v in fields[3:7]] if len(fields) >= 7 else (1, 1, 0, 0)
+    w, h = AVC_SIZE
+    sw_, sh_ = int(w / zx), int(h / zy)
+    ox, oy = (w - sw_) // 2, (h - sh_) // 2
+    x0, y0 = ox + int(ox * panx), oy + int(oy * pany)
+    stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                           capture_output=True, check=True).stdout
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                      capture_output=True, text=True, check=True).stdout)
+    sw = probe["streams"][0]["width"]
+
+    def pixel(x, y):
+        i = (y * sw + x) * 3
+        return tuple(stage[i:i + 3])
+
+    frames, times = avc_frames(media)
+    if (zx, zy) != (1, 1):
+        def enlarged(frame):
+            out = bytearray()
+            for y in range(h):
+                for x in range(w):
+                    i = ((y0 + y * sh_ // h) * w + x0 + x * sw_ // w) * 3
+                    out += frame[i:i + 3]
+            return bytes(out)
+        frames = [enlarged(f) for f in frames]
+    least = 40 if (zx, zy) == (1, 1) else 22
+    due = max([i for i, ft in enumerate(times) if ft <= t + 1e-6] or [0])
+    crop = bytearray()
+    for y in range(h):
+        for x in range(w):
+            crop += bytes(pixel(px + x, py + y))
+
+    # The square covers the plane's corner: the rest is compared.
+    def masked(frame):
+        out = bytearray()
+        for y in range(h):
+            row = frame[y * w * 3:(y + 1) * w * 3]
+            start = max(0, 16 - px) if y + py < 16 else 0
+            out += row[start * 3:]
+        return out
+
+    ours = masked(crop)
+    scores = {i: psnr(ours, masked(frames[i])) for i in range(max(0, due - 3), min(len(frames), due + 3))}
+    best = max(scores, key=scores.get)
+    red = pixel(px + 2, py + 2) == (255, 0, 0) and pixel(px + 15, py + 15) == (255, 0, 0)
+    # An enlargement tells neighbouring frames apart less surely: there the
+    # frame due (or the one before) must reach the ratio, best or not.
+    shown = best in (due, due - 1) or ((zx, zy) != (1, 1) and max(scores.get(due, 0), scores.get(due - 1, 0)) >= least)
+    if shown and scores[best] >= least and red:
+        lines[at[0]] = "stage picture ok"
+    else:
+        lines[at[0]] = "stage picture at %.3f s: frame %d due, best match frame %d at %.1f dB, square on top %s" % (
+            t, due, best, scores[best], red)
+    return "".join(l + "\n" for l in lines)
 
 
 def metadata_lines(clip):
@@ -202,8 +380,13 @@ def main():
     wav = os.path.join(out, "mix.wav")
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
-    run = run_beside_nginx(qel, movie, out, media, options)
-    got = run.stdout
+    png = os.path.join(out, "stage.png")
+    run = run_beside_nginx(qel, movie, out, media, options + ["--png", png])
+    got = check_pictures(run.stdout, media)
+    if "\nstage picture " in "\n" + got:
+        got = check_plane(got, media, png)
+    if "\nstage cleared " in "\n" + got:
+        got = check_cleared(got, png)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)

@@ -7,7 +7,7 @@
 add_executable(netstream_check_wav ${CMAKE_CURRENT_LIST_DIR}/check_stream_wav.cpp)
 target_link_libraries(netstream_check_wav PRIVATE qel_options)
 add_dependencies(qel_content_movies netstream_check_wav)
-set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play)
+set(netstream_wav_movies ProgressivePlay AppendPlay Mp4Play H264Play StageVideoSound)
 file(GLOB netstream_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.as)
 find_package(Python3 COMPONENTS Interpreter)
 foreach(src IN LISTS netstream_movies)

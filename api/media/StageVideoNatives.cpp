@@ -1,0 +1,126 @@
+#include "api/media/StageVideoNatives.h"
+
+#include "api/media/NetStreamNatives.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/VideoService.h"
+#include "player/movie/DisplayList.h"
+#include "player/movie/RenderPass.h"
+#include "render/bitmap/SurfacePixels.h"
+
+#include "vm/MethodEnv.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+using namespace skarvel;
+
+namespace coreplayer {
+
+namespace {
+
+struct Plane {
+    std::shared_ptr<VideoFeed> feed;
+    double x = 0, y = 0, width = 0, height = 0;
+    double panX = 0, panY = 0, zoomX = 1, zoomY = 1;
+    // What the stage last drew of it: a change redraws the stage.
+    uint64_t drawnSerial = 0;
+    double drawn[8] = {0, 0, 0, 0, 0, 0, 1, 1};
+};
+
+class Planes final : public StageUnderlay {
+public:
+    std::map<DisplayList*, Plane> planes;
+
+    void file(DisplayList& list, RenderPaint& paint, const MATRIX& m) override {
+        auto it = planes.find(&list);
+        if (it == planes.end() || !it->second.feed)
+            return;
+        const Plane& p = it->second;
+        const VideoPicture& picture = p.feed->picture();
+        if (picture.empty() || !(p.width > 0) || !(p.height > 0))
+            return;
+        SurfacePixels pixels{const_cast<uint32_t*>(picture.pixels.data()), picture.width, picture.height,
+                             picture.width * 4};
+        // The part of the picture shown: zoomed in around its centre,
+        // moved by the pan towards an edge.
+        const int32_t vw = picture.width, vh = picture.height;
+        const int32_t w = std::max(1, int32_t(vw / p.zoomX)), h = std::max(1, int32_t(vh / p.zoomY));
+        const int32_t ox = (vw - w) / 2, oy = (vh - h) / 2;
+        const int32_t x0 = ox + int32_t(ox * p.panX), y0 = oy + int32_t(oy * p.panY);
+        // Picture pixels to stage twips (that part onto the viewport), then
+        // to device units.
+        const double sx = 20 * p.width / w, sy = 20 * p.height / h;
+        const double a = MATRIX::getA(m), b = MATRIX::getB(m), c = MATRIX::getC(m), d = MATRIX::getD(m);
+        const double x20 = 20 * p.x - x0 * sx, y20 = 20 * p.y - y0 * sy;
+        const double toDevice[6] = {a * sx, b * sx, c * sy, d * sy, a * x20 + c * y20 + m.tx, b * x20 + d * y20 + m.ty};
+        // The viewport's corners in device pixels: nothing shows outside.
+        const double k = 1.0 / paint.aaFactor();
+        double px[4], py[4];
+        const double cx[4] = {p.x, p.x + p.width, p.x + p.width, p.x}, cy[4] = {p.y, p.y, p.y + p.height, p.y + p.height};
+        for (int i = 0; i < 4; i++) {
+            px[i] = (a * 20 * cx[i] + c * 20 * cy[i] + m.tx) * k;
+            py[i] = (b * 20 * cx[i] + d * 20 * cy[i] + m.ty) * k;
+        }
+        const ColorTransform none{0, 256, 0, 256, 0, 256, 0, 256, 0};
+        paint.filePicture(pixels, toDevice, true, none, px, py, 4);
+    }
+};
+
+Planes& planes() {
+    static Planes* all = [] {
+        auto* p = new Planes();
+        setStageUnderlay(p);
+        return p;
+    }();
+    return *all;
+}
+
+DisplayList* stageOf(MethodEnv* env) {
+    auto* core = static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core->settings().host);
+    return player ? player->mainDisplayList() : nullptr;
+}
+
+bool isFinite(double v) { return std::isfinite(v); }
+
+} // namespace
+
+} // namespace coreplayer
+
+void sv_showPlane(MethodEnv* env, ScriptObject* stream, double x, double y, double width, double height,
+                  double panX, double panY, double zoomX, double zoomY) {
+    using namespace coreplayer;
+    DisplayList* list = stageOf(env);
+    if (!list)
+        return;
+    Plane& p = planes().planes[list];
+    auto* source = dynamic_cast<NetStreamObject*>(stream);
+    p.feed = source ? source->videoFeed() : nullptr;
+    // The script object checked these; the zoom is 1 to 16, the pan -1 to 1.
+    const double given[8] = {x, y, width, height, panX, panY, zoomX, zoomY};
+    for (double v : given)
+        if (!isFinite(v))
+            return;
+    p.x = x;
+    p.y = y;
+    p.width = width;
+    p.height = height;
+    p.panX = std::clamp(panX, -1.0, 1.0);
+    p.panY = std::clamp(panY, -1.0, 1.0);
+    p.zoomX = std::clamp(zoomX, 1.0, 16.0);
+    p.zoomY = std::clamp(zoomY, 1.0, 16.0);
+    const uint64_t serial = p.feed ? p.feed->serial() : 0;
+    const double layout[8] = {p.x, p.y, p.width, p.height, p.panX, p.panY, p.zoomX, p.zoomY};
+    bool moved = false;
+    for (int i = 0; i < 8; i++)
+        moved = moved || layout[i] != p.drawn[i];
+    if (serial != p.drawnSerial || moved) {
+        p.drawnSerial = serial;
+        for (int i = 0; i < 8; i++)
+            p.drawn[i] = layout[i];
+        list->invalidateAll();
+    }
+}

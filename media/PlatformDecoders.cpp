@@ -1,0 +1,398 @@
+#include "media/PlatformDecoders.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace qelmedia {
+
+namespace {
+
+// A megabyte more than any picture of the largest size could code to is
+// still refused; a message past it is damaged.
+constexpr size_t kMaxUnitBytes = size_t(64) << 20;
+
+void quietLibraries() {
+    static bool done = false;
+    if (!done) {
+        av_log_set_level(AV_LOG_QUIET);
+        done = true;
+    }
+}
+
+struct CodecContext {
+    AVCodecContext* ctx = nullptr;
+    ~CodecContext() { avcodec_free_context(&ctx); }
+    // Opens the decoder of the codec with this configuration.
+    bool open(AVCodecID id, const uint8_t* config, size_t length) {
+        avcodec_free_context(&ctx);
+        const AVCodec* codec = avcodec_find_decoder(id);
+        if (!codec)
+            return false;
+        ctx = avcodec_alloc_context3(codec);
+        if (!ctx)
+            return false;
+        ctx->thread_count = 1;
+        if (length > 0) {
+            ctx->extradata = static_cast<uint8_t*>(av_mallocz(length + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!ctx->extradata)
+                return false;
+            std::memcpy(ctx->extradata, config, length);
+            ctx->extradata_size = int(length);
+        }
+        if (avcodec_open2(ctx, codec, nullptr) < 0) {
+            avcodec_free_context(&ctx);
+            return false;
+        }
+        return true;
+    }
+};
+
+struct Packet {
+    AVPacket* p = av_packet_alloc();
+    ~Packet() { av_packet_free(&p); }
+    // A copy of one coded unit; false (with the reason) when it is empty,
+    // past the limit or cannot be held.
+    bool fill(const uint8_t* data, size_t length, std::string& error) {
+        if (length == 0 || length > kMaxUnitBytes) {
+            error = "empty or oversized coded unit";
+            return false;
+        }
+        if (!p || av_new_packet(p, int(length)) < 0) {
+            error = "out of memory";
+            return false;
+        }
+        std::memcpy(p->data, data, length);
+        return true;
+    }
+};
+
+struct Frame {
+    AVFrame* f = av_frame_alloc();
+    ~Frame() { av_frame_free(&f); }
+};
+
+} // namespace
+
+// ---- H.264 ----------------------------------------------------------------
+
+struct PlatformAvcDecoder::Impl {
+    CodecContext codec;
+    bool configured = false;
+    SwsContext* sws = nullptr;
+    int swsW = 0, swsH = 0, swsFormat = -1;
+    Frame frame;
+    ~Impl() { sws_freeContext(sws); }
+
+    bool toPicture(const AVFrame* f, coreplayer::VideoPicture& out) {
+        const int w = f->width, h = f->height;
+        if (w <= 0 || h <= 0 || w > coreplayer::kMaxVideoSide || h > coreplayer::kMaxVideoSide ||
+            int64_t(w) * h > PlatformAvcDecoder::kMaxPixels)
+            return false;
+        if (!sws || swsW != w || swsH != h || swsFormat != f->format) {
+            sws_freeContext(sws);
+            // Bilinear, as a plain conversion of the same size picks no
+            // scaling at all: the conversion alone, with the decoder's
+            // default matrix (BT.601, limited range) unless it says other.
+            sws = sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+                                 nullptr, nullptr);
+            swsW = w;
+            swsH = h;
+            swsFormat = f->format;
+            if (!sws)
+                return false;
+        }
+        out.width = w;
+        out.height = h;
+        out.hasAlpha = false;
+        out.pixels.assign(size_t(w) * size_t(h), 0);
+        uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
+        int dstStride[4] = {w * 4, 0, 0, 0};
+        if (sws_scale(sws, f->data, f->linesize, 0, h, dst, dstStride) != h)
+            return false;
+        // BGRA bytes are 0xAARRGGBB words on this host; alpha is opaque.
+        for (uint32_t& px : out.pixels)
+            px |= 0xff000000u;
+        return true;
+    }
+};
+
+PlatformAvcDecoder::PlatformAvcDecoder() : impl_(std::make_unique<Impl>()) { quietLibraries(); }
+PlatformAvcDecoder::~PlatformAvcDecoder() = default;
+
+bool PlatformAvcDecoder::configure(const uint8_t* config, size_t length) {
+    impl_->configured = false;
+    queue_.clear();
+    if (length > kMaxUnitBytes) {
+        error_ = "configuration too large";
+        return false;
+    }
+    // An AVCDecoderConfigurationRecord, or parameter sets in Annex B form.
+    const bool annexB = length >= 4 && config[0] == 0 && config[1] == 0 &&
+                        (config[2] == 1 || (config[2] == 0 && config[3] == 1));
+    if (length > 0 && !annexB && (length < 7 || config[0] != 1)) {
+        error_ = "not an AVC decoder configuration";
+        return false;
+    }
+    if (!impl_->codec.open(AV_CODEC_ID_H264, config, length)) {
+        error_ = "the decoder refused the configuration";
+        return false;
+    }
+    impl_->configured = true;
+    error_.clear();
+    return true;
+}
+
+bool PlatformAvcDecoder::decodeUnit(const uint8_t* data, size_t length, int64_t ptsMs) {
+    if (!impl_->configured) {
+        // An Annex B stream needs no configuration: its parameter sets come
+        // in line.
+        if (!configure(nullptr, 0))
+            return false;
+    }
+    Packet pkt;
+    if (!pkt.fill(data, length, error_))
+        return false;
+    pkt.p->pts = ptsMs;
+    pkt.p->dts = AV_NOPTS_VALUE;
+    int r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
+    if (r == AVERROR(EAGAIN)) {
+        receive();
+        r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
+    }
+    receive();
+    if (r < 0 && r != AVERROR(EAGAIN)) {
+        error_ = "damaged access unit";
+        return false;
+    }
+    error_.clear();
+    return true;
+}
+
+bool PlatformAvcDecoder::decode(const uint8_t* data, size_t length, int64_t ptsMs) {
+    if (length < 5 || (data[0] & 15) != coreplayer::kVideoCodecH264) {
+        error_ = "short or not an AVC message";
+        return false;
+    }
+    switch (data[1]) {
+    case 0:
+        return configure(data + 5, length - 5);
+    case 1:
+        if (length == 5)
+            return true;
+        if (!impl_->configured) {
+            error_ = "NAL units before the decoder configuration";
+            return false;
+        }
+        return decodeUnit(data + 5, length - 5, ptsMs);
+    case 2:
+        drain();
+        return true;
+    default:
+        error_ = "unknown AVC packet type";
+        return false;
+    }
+}
+
+void PlatformAvcDecoder::receive() {
+    AVCodecContext* ctx = impl_->codec.ctx;
+    if (!ctx)
+        return;
+    while (avcodec_receive_frame(ctx, impl_->frame.f) >= 0) {
+        AVFrame* f = impl_->frame.f;
+        const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        coreplayer::VideoPicture picture;
+        const bool ok = impl_->toPicture(f, picture);
+        av_frame_unref(f);
+        if (!ok)
+            continue;
+        decoded_++;
+        queue_.push(pts, std::move(picture));
+    }
+}
+
+void PlatformAvcDecoder::drain() {
+    if (!impl_->codec.ctx)
+        return;
+    avcodec_send_packet(impl_->codec.ctx, nullptr);
+    receive();
+    // The decoder takes data again after its drain.
+    avcodec_flush_buffers(impl_->codec.ctx);
+}
+
+// ---- waiting pictures -------------------------------------------------------
+
+void PictureQueue::push(int64_t pts, coreplayer::VideoPicture&& picture) {
+    // In time order (the decoder gives them so; a damaged stream may not).
+    auto at = std::upper_bound(queue_.begin(), queue_.end(), pts,
+                               [](int64_t v, const auto& e) { return v < e.first; });
+    bytes_ += picture.pixels.size() * 4;
+    queue_.insert(at, {pts, std::move(picture)});
+    while (queue_.size() > kMaxQueued || (queue_.size() > 1 && bytes_ > kMaxQueuedBytes))
+        popFront();
+}
+
+void PictureQueue::popFront() {
+    bytes_ -= std::min(bytes_, queue_.front().second.pixels.size() * 4);
+    queue_.pop_front();
+}
+
+void PictureQueue::dropBefore(int64_t ms) {
+    while (queue_.size() > 1 && queue_[1].first <= ms)
+        popFront();
+}
+
+void PictureQueue::moveAllTo(PictureQueue& to) {
+    for (auto& [pts, picture] : queue_)
+        to.push(pts, std::move(picture));
+    clear();
+}
+
+void PictureQueue::clear() {
+    queue_.clear();
+    bytes_ = 0;
+}
+
+bool PictureQueue::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut) {
+    size_t n = 0;
+    while (n < queue_.size() && double(queue_[n].first) <= t)
+        n++;
+    if (n == 0)
+        return false;
+    if (ptsOut)
+        *ptsOut = queue_[n - 1].first;
+    for (size_t i = 0; i + 1 < n; i++)
+        popFront();
+    bytes_ -= std::min(bytes_, queue_.front().second.pixels.size() * 4);
+    out = std::move(queue_.front().second);
+    queue_.pop_front();
+    return true;
+}
+
+void PlatformAvcDecoder::flush() {
+    queue_.clear();
+    if (impl_->codec.ctx)
+        avcodec_flush_buffers(impl_->codec.ctx);
+}
+
+// ---- AAC ------------------------------------------------------------------
+
+struct PlatformAacDecoder::Impl {
+    CodecContext codec;
+    bool configured = false;
+    SwrContext* swr = nullptr;
+    int swrRate = 0, swrFormat = -1;
+    AVChannelLayout swrLayout{};
+    Frame frame;
+    std::vector<int16_t> scratch;
+    ~Impl() {
+        swr_free(&swr);
+        av_channel_layout_uninit(&swrLayout);
+    }
+
+    bool resample(const AVFrame* f, std::vector<int16_t>& out) {
+        if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->nb_samples <= 0)
+            return false;
+        if (!swr || swrRate != f->sample_rate || swrFormat != f->format ||
+            av_channel_layout_compare(&swrLayout, &f->ch_layout) != 0) {
+            swr_free(&swr);
+            AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+            AVChannelLayout in{};
+            if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+                return false;
+            const bool made = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 44100, &in,
+                                                  AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
+                              swr_init(swr) >= 0;
+            av_channel_layout_uninit(&in);
+            if (!made) {
+                swr_free(&swr);
+                return false;
+            }
+            swrRate = f->sample_rate;
+            swrFormat = f->format;
+            av_channel_layout_uninit(&swrLayout);
+            av_channel_layout_copy(&swrLayout, &f->ch_layout);
+        }
+        const int room = swr_get_out_samples(swr, f->nb_samples);
+        if (room <= 0)
+            return true;
+        scratch.resize(size_t(room) * 2);
+        uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(scratch.data())};
+        const int got = swr_convert(swr, dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        if (got > 0)
+            out.insert(out.end(), scratch.begin(), scratch.begin() + 2 * size_t(got));
+        return got >= 0;
+    }
+};
+
+PlatformAacDecoder::PlatformAacDecoder() : impl_(std::make_unique<Impl>()) { quietLibraries(); }
+PlatformAacDecoder::~PlatformAacDecoder() = default;
+
+bool PlatformAacDecoder::configure(const uint8_t* config, size_t length) {
+    impl_->configured = false;
+    if (length > 64) {
+        error_ = "not an AudioSpecificConfig";
+        return false;
+    }
+    if (!impl_->codec.open(AV_CODEC_ID_AAC, config, length)) {
+        error_ = "the decoder refused the configuration";
+        return false;
+    }
+    impl_->configured = true;
+    error_.clear();
+    return true;
+}
+
+bool PlatformAacDecoder::decodeFrame(const uint8_t* data, size_t length, std::vector<int16_t>& out) {
+    if (!impl_->configured && !configure(nullptr, 0))
+        return false;
+    Packet pkt;
+    if (!pkt.fill(data, length, error_))
+        return false;
+    const int r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
+    bool ok = r >= 0;
+    while (avcodec_receive_frame(impl_->codec.ctx, impl_->frame.f) >= 0) {
+        ok = impl_->resample(impl_->frame.f, out) && ok;
+        av_frame_unref(impl_->frame.f);
+    }
+    if (!ok)
+        error_ = "damaged frame";
+    else
+        error_.clear();
+    return ok;
+}
+
+bool PlatformAacDecoder::decode(const uint8_t* data, size_t length, std::vector<int16_t>& out) {
+    if (length < 2 || (data[0] >> 4) != 10) {
+        error_ = "short or not an AAC message";
+        return false;
+    }
+    if (data[1] == 0)
+        return configure(data + 2, length - 2);
+    if (data[1] != 1) {
+        error_ = "unknown AAC packet type";
+        return false;
+    }
+    if (!impl_->configured) {
+        error_ = "a frame before the AudioSpecificConfig";
+        return false;
+    }
+    return decodeFrame(data + 2, length - 2, out);
+}
+
+void PlatformAacDecoder::flush() {
+    if (impl_->codec.ctx)
+        avcodec_flush_buffers(impl_->codec.ctx);
+    if (impl_->swr)
+        swr_init(impl_->swr);
+}
+
+} // namespace qelmedia
