@@ -40,7 +40,12 @@ public:
     virtual void sendFrameMetrics() = 0;
     virtual void startDetailedMetrics(const uint8_t* digest) = 0;
     virtual bool detailedMetrics() const = 0;
+    virtual coreplayer::TelemetryScriptCommands* scriptCommands() { return nullptr; }
 };
+
+// Content's value (a custom metric, a command handler's result) in the
+// telemetry's own model; its complex parts live in the arena.
+AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& value, AmfArena& arena);
 
 class Telemetry final : public coreplayer::TelemetryConnection,
                         public coreplayer::TelemetryCustomMetrics,
@@ -120,6 +125,7 @@ public:
     bool customMetricsEnabled() const override { return reporter_ && active() && reporter_->detailedMetrics(); }
     void writeCustomMetric(const char* name, const coreplayer::TelemetryScriptValue& value) override;
     void writeCustomSpan(const char* name, int64_t startMicros, const coreplayer::TelemetryScriptValue* value) override;
+    coreplayer::TelemetryScriptCommands* scriptCommands() override { return reporter_ ? reporter_->scriptCommands() : nullptr; }
 
 private:
     // TelemetryTransportListener

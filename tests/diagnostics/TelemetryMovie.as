@@ -16,6 +16,27 @@ public class TelemetryMovie extends Sprite {
     for (var i:int = 0; i < n; i++) sum += i % 7;
     return sum;
   }
+  // Answers to the profiler's commands "echo", "fail", "throwText",
+  // "nothing" and "argKind"; "gone" is taken away again.
+  private function registerHandlers():void {
+    trace("register " + Telemetry.registerCommandHandler("echo", function(args:Array):* { return args; }));
+    trace("register again " + Telemetry.registerCommandHandler("echo", function(args:Array):* { return null; }));
+    Telemetry.registerCommandHandler("fail", function(args:Array):* { throw new Error("x", 7); });
+    Telemetry.registerCommandHandler("throwText", function(args:Array):* { throw "text"; });
+    Telemetry.registerCommandHandler("nothing", function(args:Array):void {});
+    Telemetry.registerCommandHandler("argKind", function(args:*):String {
+      return args === null ? "null" : "array " + args.length + " " + args[1].label;
+    });
+    Telemetry.registerCommandHandler("gone", function(args:Array):int { return 1; });
+    trace("unregister " + Telemetry.unregisterCommandHandler("gone") + " " + Telemetry.unregisterCommandHandler("never"));
+    trace("register null " + Telemetry.registerCommandHandler("none", null));
+    try {
+      Telemetry.registerCommandHandler(".own", function(args:Array):void {});
+      trace("no register error");
+    } catch (err:ArgumentError) {
+      trace("register error " + err.errorID);
+    }
+  }
   private function onFrame(e:Event):void {
     frames++;
     graphics.clear();
@@ -28,6 +49,7 @@ public class TelemetryMovie extends Sprite {
     if (spin(1000000) < 0) trace("never");
     if (frames == 6) {
       trace("connected " + Telemetry.connected);
+      registerHandlers();
       var marker:Number = Telemetry.spanMarker;
       if (marker > 0) trace("span marker set");
       Telemetry.sendMetric("custom.frames", frames);

@@ -85,10 +85,14 @@ def values(records, name):
 movie = open(MOVIE, "rb").read()
 
 # 1. A plain session, steered by commands.
-state = {"frames_seen": 0, "disabled": False}
+state = {"frames_seen": 0, "disabled": False, "exits": 0}
 
 
 def steer(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == ".exit":
+        state["exits"] += 1
+        if state["exits"] == 16:  # the movie registered its handlers in frame 6
+            prof.send("echo", [1], 20)
     if isinstance(rec, Obj) and name_of(rec) == ".tlm.date":
         prof.send(".bufferLength.set", 256, 1)   # a flush every frame
         prof.send(".no.such.method", None, 2)
@@ -129,6 +133,13 @@ check(3 in responses and responses[3].get("result") is True, "isEnabled answers 
 err5 = responses.get(5) and responses[5].get("error")
 check(isinstance(err5, Obj) and err5.get("code") == -3 and err5.get("message") == "Invalid parameters",
       "a double buffer length gets -3 Invalid parameters")
+err20 = responses.get(20) and responses[20].get("error")
+check(isinstance(err20, Obj) and err20.get("code") == -2 and err20.get("message") == "Invalid method",
+      "a script command before detailed metrics gets -2 Invalid method (%r)" % responses.get(20))
+check("register true" in run.trace and "register again false" in run.trace, "a name registers once")
+check("unregister true true" in run.trace, "unregistering answers true, also for a name never registered")
+check("register null false" in run.trace, "a null handler does not register")
+check("register error 2004" in run.trace, "a command name with a leading full stop throws ArgumentError 2004")
 check(4 in responses, "the disable command is answered")
 if 4 in responses:
     at = objs.index(responses[4])
@@ -139,8 +150,44 @@ if 4 in responses:
 
 # 2. The telemetry tag with the digest of the configured password.
 right = hashlib.sha256(PASSWORD.encode()).digest()
-records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=true\n", frames=24)
+
+
+def script_commands(prof, rec):
+    # custom.frames is sent right after the handlers are registered.
+    if isinstance(rec, Obj) and name_of(rec) == "custom.frames":
+        prof.send("echo", [1, "a", 2.5, {"k": [True, None]}], 30)
+        prof.send("fail", None, 31)
+        prof.send("throwText", [], 32)
+        prof.send("nothing", [], 33)
+        prof.send("argKind", "not an array", 34)
+        prof.send("argKind", [5, {"label": "six"}], 35)
+        prof.send("gone", [], 36)
+        prof.send("echo", [2], None)  # no id: no answer
+        prof.send("argKind", [1, {"label": "last"}], 37)
+
+
+records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=true\n", frames=24,
+              on_record=script_commands)
 objs = [r for r in records if isinstance(r, Obj)]
+answers = {r.get("id"): r for r in objs if r.cls == ".response"}
+echo = answers.get(30) and answers[30].get("result")
+check(isinstance(echo, dict) and echo.get("dense")[:3] == [1, "a", 2.5]
+      and isinstance(echo["dense"][3], Obj) and echo["dense"][3].get("k", {}).get("dense") == [True, None]
+      and answers[30].get("error") is None, "a script handler's result answers its command (%r)" % answers.get(30))
+err31 = answers.get(31) and answers[31].get("error")
+check(isinstance(err31, Obj) and err31.get("code") == 7 and err31.get("message") == "x"
+      and answers[31].get("result") is None, "a handler that throws an Error answers its id and message (%r)" % answers.get(31))
+err32 = answers.get(32) and answers[32].get("error")
+check(isinstance(err32, Obj) and err32.get("code") == -1 and err32.get("message") == "Unknown error",
+      "a handler that throws a string answers -1 Unknown error (%r)" % answers.get(32))
+check(33 in answers and answers[33].get("result") is None and answers[33].get("error") is None,
+      "a handler that returns nothing answers null (%r)" % answers.get(33))
+check(answers.get(34) and answers[34].get("result") == "null", "params that are no array reach the handler as null")
+check(answers.get(35) and answers[35].get("result") == "array 2 six", "array params reach the handler (%r)" % answers.get(35))
+err36 = answers.get(36) and answers[36].get("error")
+check(isinstance(err36, Obj) and err36.get("code") == -2, "an unregistered command gets -2 Invalid method (%r)" % answers.get(36))
+check(answers.get(37) and answers[37].get("result") == "array 2 last" and None not in answers,
+      "a command without an id gets no answer, and the next is served")
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "the right digest starts detailed metrics")
 check("customMetrics" in values(objs, ".tlm.category.start"), "custom metrics start")
 check(not values(objs, ".tlm.detailedMetrics.error"), "no password error with the right digest")
