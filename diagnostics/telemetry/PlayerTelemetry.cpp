@@ -17,6 +17,7 @@
 #include "vm/Utf8String.h"
 #include "vm/builtins/ArrayObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -141,9 +142,23 @@ void PlayerTelemetry::serviceSampler() {
         sampler_.reset();
         samplerCore_ = nullptr;
     }
-    if (!sampler_ && samplerStarted_ && core) {
-        sampler_ = std::make_unique<TelemetrySampler>(core, session_);
+    const bool traces = allocTracesStarted_ || allGCAllocTracesStarted_;
+    if (!sampler_ && (samplerStarted_ || traces) && core) {
+        // The sampler with allocation traces whenever they are allowed; it
+        // samples only when the sampler category started too.
+        AllocationTraceSampler* tracer = nullptr;
+        if (settings_.allocTracesAllowed || settings_.allGCAllocTraces) {
+            auto made = std::make_unique<AllocationTraceSampler>(core, session_);
+            tracer = made.get();
+            sampler_ = std::move(made);
+        } else {
+            sampler_ = std::make_unique<TelemetrySampler>(core, session_);
+        }
         samplerCore_ = core;
+        if (samplerStarted_) sampler_->start();
+        if (tracer && allocTracesStarted_) tracer->startAllocationTraces(settings_.allocTracesAll);
+        if (tracer && allGCAllocTracesStarted_)
+            tracer->startAllGCAllocationTraces(uint32_t(std::max(0, settings_.gcAllocTracesThreshold)));
     }
     if (sampler_) sampler_->flush();
 }

@@ -37,6 +37,13 @@ public class TelemetryMovie extends Sprite {
       trace("register error " + err.errorID);
     }
   }
+  // Objects the allocation traces report, most of them garbage at once,
+  // and arrays large enough to be reported as collector allocations.
+  private var kept:Object;
+  private function makeGarbage():void {
+    for (var i:int = 0; i < 20000; i++) kept = {n: i};
+    for (var j:int = 0; j < 20; j++) kept = new Array(4000);
+  }
   private function onFrame(e:Event):void {
     frames++;
     graphics.clear();
@@ -47,6 +54,7 @@ public class TelemetryMovie extends Sprite {
     // Long enough a frame that the sampler, whatever the machine's load,
     // takes samples inside it.
     if (spin(1000000) < 0) trace("never");
+    if (frames >= 8 && frames <= 10) makeGarbage();
     if (frames == 6) {
       trace("connected " + Telemetry.connected);
       registerHandlers();

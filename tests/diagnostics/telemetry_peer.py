@@ -208,6 +208,38 @@ custom_spans = [r for r in objs if r.cls == ".spanValue" and name_of(r) == "cust
 check(len(custom_spans) == 1 and custom_spans[0].get("value") == "done", "Telemetry.sendSpanMetric arrives")
 check("error 2004" in run.trace, "a metric name with a leading full stop throws ArgumentError 2004")
 
+# 2b. Allocation traces: the objects script makes, with their types and
+# stacks, the collector's large allocations, and the frees of both.
+records = run(with_telemetry_tag(movie, right),
+              extra_cfg="ScriptObjectAllocationTraces=on\nAllGCAllocationTraces=on\n", frames=24)
+objs = [r for r in records if isinstance(r, Obj)]
+started = values(objs, ".tlm.category.start")
+check("alloctraces" in started and "allalloctraces" in started, "the allocation trace categories start (%r)" % started)
+news = [v for v in values(objs, ".memory.newObject") if isinstance(v, Obj)]
+check(len(news) >= 1000 and all(v.cls == "Memory_objectAllocation" and v.get("size", 0) > 0 for v in news),
+      "new objects are reported (%d)" % len(news))
+check(any(v.get("type") == "[object Object]" for v in news), "an object's type is its class")
+check(all(isinstance(v.get("allocstack"), list) and v.get("allocstack") for v in news),
+      "each new object carries the stack of the script that made it")
+allocs = [v for v in values(objs, ".memory.newAlloc") if isinstance(v, Obj)]
+check(allocs and all(v.cls == "Memory_allocation" and v.get("size") >= 1024 for v in allocs),
+      "large collector allocations are reported at the threshold (%d)" % len(allocs))
+names = b"".join(v for v in values(objs, ".sampler.methodNameMap") if isinstance(v, bytes)).split(b"\0")
+check(any(b"makeGarbage" in n for n in names), "the allocating method's name is sent")
+seen = set()
+bad_delete = 0
+deletes = 0
+for r in objs:
+    v = r.get("value") if r.cls == ".value" else None
+    if isinstance(v, Obj) and v.cls in ("Memory_objectAllocation", "Memory_allocation"):
+        seen.add(v.get("id"))
+    elif isinstance(v, Obj) and v.cls == "Memory_deallocation":
+        deletes += 1
+        if v.get("id") not in seen:
+            bad_delete += 1
+check(deletes > 0 and bad_delete == 0, "frees follow the reports of what they free (%d, %d unknown)" % (deletes, bad_delete))
+check(not values(objs, ".sampler.sample"), "without the sampler category no samples are taken")
+
 # 3. A wrong digest.
 records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=24)
 objs = [r for r in records if isinstance(r, Obj)]
