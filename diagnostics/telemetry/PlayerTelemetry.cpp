@@ -9,6 +9,9 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
+#include "player/movie/SObject.h"
+#include "vm/ScriptObject.h"
+#include "vm/Traits.h"
 #include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
 #include "vm/Exception.h"
@@ -26,6 +29,13 @@ namespace qeldiag {
 
 namespace {
 std::atomic<uint32_t> gNextInstance{0};
+
+std::string utf8Of(skarvel::String* s) {
+    if (!s)
+        return std::string();
+    skarvel::Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
 
 // Private resident memory of the process in kilobytes.
 uint64_t processPrivateKilobytes() {
@@ -225,6 +235,48 @@ bool PlayerTelemetry::handleCommand(TelemetryCommand& command) {
     return false;
 }
 
+// ---- Display-object regions ------------------------------------------------------------------
+
+void PlayerTelemetry::writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object,
+                                  const coreplayer::SRECT& rect, int32_t unitsPerPixel) {
+    if (!session_->active() || !displayObjectsStarted_)
+        return;
+    const int32_t f = std::max(1, unitsPerPixel);
+    // An empty rectangle is (0, 0, 0, 0), with its names all the same.
+    TelemetryRegion region(0, 0, 0, 0, nullptr, nullptr, false);
+    if (!coreplayer::SRECT::isEmpty(rect)) {
+        region.xmin = rect.xmin / f;
+        region.xmax = rect.xmax / f;
+        region.ymin = rect.ymin / f;
+        region.ymax = rect.ymax / f;
+    }
+    std::string instanceName, className;
+    if (object) {
+        if (object->hasName) {
+            instanceName = object->name;
+            region.name = instanceName.c_str();
+        }
+        if (auto* script = static_cast<const skarvel::ScriptObject*>(object->scriptObject)) {
+            className = utf8Of(script->traits()->name());
+            region.symbolname = className.c_str();
+        }
+    }
+    if (startMicros != 0)
+        session_->writeSpanObject(name, uint64_t(startMicros), &region, false, false);
+    else
+        session_->writeMetric(name, &region, false);
+}
+
+void PlayerTelemetry::writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) {
+    if (!session_->active() || !displayObjectsStarted_)
+        return;
+    TelemetryBitmapDataRegion region(pixels.xmin, pixels.xmax, pixels.ymin, pixels.ymax, id);
+    if (startMicros != 0)
+        session_->writeSpanObject(name, uint64_t(startMicros), &region, false, false);
+    else
+        session_->writeMetric(name, &region, false);
+}
+
 // ---- Content's command handlers ---------------------------------------------------------------
 
 bool PlayerTelemetry::hasScriptCommand(const std::string& name) const { return scriptHandlers_.count(name) != 0; }
@@ -326,13 +378,6 @@ Atom scriptValueOf(skarvel::AvmCore* core, skarvel::Toplevel* toplevel, const Am
     for (const auto& m : c->members)
         set(m.first, m.second);
     return atom;
-}
-
-std::string utf8Of(skarvel::String* s) {
-    if (!s)
-        return std::string();
-    skarvel::Utf8String u(s);
-    return std::string(u.c_str(), size_t(u.length()));
 }
 
 } // namespace

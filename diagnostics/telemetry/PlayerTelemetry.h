@@ -49,6 +49,13 @@ public:
     // content's command handlers are dropped.
     void detachScript();
 
+    // Display-object regions (only while "displayobjects" runs).
+    bool regionsStarted() const override { return displayObjectsStarted_; }
+    void writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object, const coreplayer::SRECT& rect,
+                     int32_t unitsPerPixel) override;
+    uint32_t nextBitmapDataId() override { return ++lastBitmapDataId_; }
+    void writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) override;
+
     // Content's command handlers (the session routes its registry here).
     coreplayer::TelemetryScriptCommands* scriptCommands() override { return this; }
     bool hasScriptCommand(const std::string& name) const override;
@@ -78,6 +85,7 @@ private:
     double lastCpuTime_ = 0;
     double lastCpuLoad_ = 0;
     uint32_t instance_;
+    uint32_t lastBitmapDataId_ = 0;
     std::unique_ptr<TelemetrySampler> sampler_;
     skarvel::AvmCore* samplerCore_ = nullptr;
     struct ScriptCommand {

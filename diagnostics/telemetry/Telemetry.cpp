@@ -151,6 +151,21 @@ void Telemetry::writeSpan(const char* name, uint64_t start, bool force, bool unc
 }
 
 void Telemetry::writeSpanValue(const char* name, uint64_t start, const AmfValue& value, bool force, bool uncached) {
+    writeSpanPayload(name, start, force, uncached, [&](TelemetryMetricValue& r) {
+        r.payload = TelemetryMetricValue::Payload::Any;
+        r.any = &value;
+    });
+}
+
+void Telemetry::writeSpanObject(const char* name, uint64_t start, AmfSerializable* object, bool force, bool uncached) {
+    writeSpanPayload(name, start, force, uncached, [&](TelemetryMetricValue& r) {
+        r.payload = TelemetryMetricValue::Payload::Object;
+        r.object = object;
+    });
+}
+
+template <typename Fill>
+void Telemetry::writeSpanPayload(const char* name, uint64_t start, bool force, bool uncached, Fill&& fill) {
     writeRecord(name, uncached, [&] {
         const uint64_t now = elapsedMicroseconds();
         const uint64_t duration = now - start;
@@ -160,8 +175,7 @@ void Telemetry::writeSpanValue(const char* name, uint64_t start, const AmfValue&
         r.span = duration;
         r.delta = now - lastTimeStamp_;
         lastTimeStamp_ = now;
-        r.payload = TelemetryMetricValue::Payload::Any;
-        r.any = &value;
+        fill(r);
         writer_->writeObject(&r);
     });
 }

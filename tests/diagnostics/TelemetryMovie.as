@@ -1,6 +1,9 @@
 package {
+import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.geom.Point;
+import tevix.geom.Rectangle;
 import tevix.profiler.Telemetry;
 // A movie that draws a little every frame, so that each tick has work to
 // measure, traces its frames, and sends custom metrics (they go out only
@@ -55,6 +58,12 @@ public class TelemetryMovie extends Sprite {
     // takes samples inside it.
     if (spin(1000000) < 0) trace("never");
     if (frames >= 8 && frames <= 10) makeGarbage();
+    if (frames == 7) {
+      // Bitmap operations the region reports follow.
+      var bd:BitmapData = new BitmapData(30, 20);
+      bd.copyPixels(bd, new Rectangle(0, 0, 10, 10), new Point(5, 5));
+      bd.draw(this, null, null, null, new Rectangle(2, 3, 12, 7));
+    }
     if (frames == 6) {
       trace("connected " + Telemetry.connected);
       registerHandlers();

@@ -52,7 +52,7 @@ def with_telemetry_tag(swf, digest):
     return b"FWS" + swf[3:4] + struct.pack("<I", 8 + len(body)) + body
 
 
-def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True):
+def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True, extra_args=()):
     prof = Profiler()
     prof.on_record = on_record
     work = tempfile.mkdtemp(prefix="qel-telemetry-")
@@ -64,7 +64,8 @@ def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=Tr
             f.write("TelemetryAddress=127.0.0.1:%d\nTelemetryPassword=%s\n%s" % (prof.port, PASSWORD, extra_cfg))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
         proc = subprocess.run([QEL, "--trace", "--clock", "real", "--frames", str(frames),
-                               "--log-dir", os.path.join(work, "logs"), path],
+                               "--log-dir", os.path.join(work, "logs")] + [
+                                  a.replace("@WORK@", work) for a in extra_args] + [path],
                               capture_output=True, text=True, timeout=120, env=env)
         check(proc.returncode == 0, "qel exits 0 (got %d: %s)" % (proc.returncode, proc.stderr[-400:]))
         check("frame 12" in proc.stdout, "the movie ran (trace: %r)" % proc.stdout[:200])
@@ -140,6 +141,8 @@ check("register true" in run.trace and "register again false" in run.trace, "a n
 check("unregister true true" in run.trace, "unregistering answers true, also for a name never registered")
 check("register null false" in run.trace, "a null handler does not register")
 check("register error 2004" in run.trace, "a command name with a leading full stop throws ArgumentError 2004")
+check(not values(objs, ".player.bitmapdata") and not any(name_of(r) == ".rend.update" for r in objs),
+      "no regions without the displayobjects category")
 check(4 in responses, "the disable command is answered")
 if 4 in responses:
     at = objs.index(responses[4])
@@ -239,6 +242,34 @@ for r in objs:
             bad_delete += 1
 check(deletes > 0 and bad_delete == 0, "frees follow the reports of what they free (%d, %d unknown)" % (deletes, bad_delete))
 check(not values(objs, ".sampler.sample"), "without the sampler category no samples are taken")
+
+# 2c. Display-object regions: each render pass's redrawn area, and the
+# bitmaps made and written, tagged with their identifiers.
+def every_span(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == ".tlm.date":
+        prof.send(".spanThreshold.set", 0, 1)
+
+
+records = run(with_telemetry_tag(movie, right), extra_cfg="DisplayObjectCapture=on\n", frames=16,
+              on_record=every_span, extra_args=("--png-every", "1", "@WORK@"))
+objs = [r for r in records if isinstance(r, Obj)]
+check("displayobjects" in values(objs, ".tlm.category.start"), "the displayobjects category starts")
+updates = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.update"]
+check(updates and all(isinstance(v, Obj) and v.cls == ".region" and v.get("name") is None
+                      and v.get("symbolname") is None and v.get("modified") is False
+                      and 0 <= v.get("xmin") < v.get("xmax") and 0 <= v.get("ymin") < v.get("ymax") for v in updates),
+      "each render pass reports the region it redrew (%r)" % updates[:2])
+made = [v for v in values(objs, ".player.bitmapdata") if isinstance(v, Obj)]
+check(len(made) == 1 and made[0].cls == ".bitmapDataRegion" and made[0].get("id") >= 1
+      and [made[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [0, 30, 0, 20],
+      "a new BitmapData reports its size and identifier (%r)" % made)
+bid = made[0].get("id") if made else None
+copies = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.bitmapdata.copypixels"]
+check(len(copies) == 1 and [copies[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax", "id")] == [5, 15, 5, 15, bid],
+      "copyPixels reports the region it wrote (%r)" % copies)
+draws = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.bitmapdata.draw"]
+check(len(draws) == 1 and [draws[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax", "id")] == [2, 14, 3, 10, bid],
+      "draw reports its clipped destination (%r)" % draws)
 
 # 3. A wrong digest.
 records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=24)
