@@ -238,12 +238,12 @@ bool PlayerTelemetry::handleCommand(TelemetryCommand& command) {
 // ---- Display-object regions ------------------------------------------------------------------
 
 void PlayerTelemetry::writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object,
-                                  const coreplayer::SRECT& rect, int32_t unitsPerPixel) {
+                                  const coreplayer::SRECT& rect, int32_t unitsPerPixel, bool reportedBefore) {
     if (!session_->active() || !displayObjectsStarted_)
         return;
     const int32_t f = std::max(1, unitsPerPixel);
     // An empty rectangle is (0, 0, 0, 0), with its names all the same.
-    TelemetryRegion region(0, 0, 0, 0, nullptr, nullptr, false);
+    TelemetryRegion region(0, 0, 0, 0, nullptr, nullptr, reportedBefore);
     if (!coreplayer::SRECT::isEmpty(rect)) {
         region.xmin = rect.xmin / f;
         region.xmax = rect.xmax / f;

@@ -52,7 +52,7 @@ public:
     // Display-object regions (only while "displayobjects" runs).
     bool regionsStarted() const override { return displayObjectsStarted_; }
     void writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object, const coreplayer::SRECT& rect,
-                     int32_t unitsPerPixel) override;
+                     int32_t unitsPerPixel, bool reportedBefore) override;
     uint32_t nextBitmapDataId() override { return ++lastBitmapDataId_; }
     void writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) override;
 

@@ -42,7 +42,7 @@ public:
     virtual bool detailedMetrics() const = 0;
     virtual coreplayer::TelemetryScriptCommands* scriptCommands() { return nullptr; }
     virtual bool regionsStarted() const { return false; }
-    virtual void writeRegion(const char*, int64_t, const coreplayer::SObject*, const coreplayer::SRECT&, int32_t) {}
+    virtual void writeRegion(const char*, int64_t, const coreplayer::SObject*, const coreplayer::SRECT&, int32_t, bool) {}
     virtual uint32_t nextBitmapDataId() { return 0; }
     virtual void writeBitmapDataRegion(const char*, int64_t, const coreplayer::SRECT&, uint32_t) {}
 };
@@ -134,8 +134,8 @@ public:
     // Display-object regions, the player reporter's.
     bool regionsStarted() const override { return reporter_ && active() && reporter_->regionsStarted(); }
     void writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object, const coreplayer::SRECT& rect,
-                     int32_t unitsPerPixel) override {
-        if (reporter_) reporter_->writeRegion(name, startMicros, object, rect, unitsPerPixel);
+                     int32_t unitsPerPixel, bool reportedBefore) override {
+        if (reporter_) reporter_->writeRegion(name, startMicros, object, rect, unitsPerPixel, reportedBefore);
     }
     uint32_t nextBitmapDataId() override { return reporter_ ? reporter_->nextBitmapDataId() : 0; }
     void writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) override {

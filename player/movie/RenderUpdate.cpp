@@ -47,6 +47,10 @@ struct StageRenderer::Walk {
             if (!fresh)
                 dirty(r.bounds);
             dirty(bounds);
+            if (self.regionObserver_) {
+                self.regionObserver_->nodeRedrawn(o, bounds, aa, r.told);
+                r.told = true;
+            }
         }
         r.signature = signature;
         r.bounds = bounds;

@@ -16,6 +16,15 @@ namespace coreplayer {
 
 class DisplayList;
 
+// Told of each node whose area a calculation finds redrawn (the profiler's
+// display-object regions): its bounds in device units, `unitsPerPixel` a
+// pixel, and whether it was told of before.
+class RenderRegionObserver {
+public:
+    virtual ~RenderRegionObserver() = default;
+    virtual void nodeRedrawn(const SObject& node, const SRECT& bounds, int32_t unitsPerPixel, bool toldBefore) = 0;
+};
+
 class StageRenderer {
 public:
     // aaFactor: device units per pixel of the drawings (0: the list's).
@@ -41,12 +50,15 @@ public:
     // The stage is cleared to transparent in place of its colour.
     void setTransparentBackground(bool on) { transparent_ = on; }
     bool transparentBackground() const { return transparent_; }
+    // Null: nobody is told (not owned).
+    void setRegionObserver(RenderRegionObserver* observer) { regionObserver_ = observer; }
 
 private:
     struct Record {
         uint64_t signature = 0;
         SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
         uint32_t generation = 0;
+        bool told = false; // the region observer heard of it
     };
     struct Walk;
 
@@ -61,6 +73,7 @@ private:
     RenderPlaneCache planes_;
     SRECT drawn_[4]{};
     int drawnCount_ = 0;
+    RenderRegionObserver* regionObserver_ = nullptr;
 };
 
 } // namespace coreplayer

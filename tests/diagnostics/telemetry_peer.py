@@ -259,6 +259,12 @@ check(updates and all(isinstance(v, Obj) and v.cls == ".region" and v.get("name"
                       and v.get("symbolname") is None and v.get("modified") is False
                       and 0 <= v.get("xmin") < v.get("xmax") and 0 <= v.get("ymin") < v.get("ymax") for v in updates),
       "each render pass reports the region it redrew (%r)" % updates[:2])
+redrawn = [v for v in values(objs, ".rend.update.object") if isinstance(v, Obj)]
+own = [v for v in redrawn if v.get("name") == "root1"]
+check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified") is True for v in own[1:])
+      and all(v.cls == ".region" for v in own), "a redrawn object reports its region, and later as modified (%r)" % own[:3])
+check(any(v.get("symbolname") == "TelemetryMovie" and v.get("xmax") > v.get("xmin") for v in own),
+      "the region of a drawn object names its class")
 made = [v for v in values(objs, ".player.bitmapdata") if isinstance(v, Obj)]
 check(len(made) == 1 and made[0].cls == ".bitmapDataRegion" and made[0].get("id") >= 1
       and [made[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [0, 30, 0, 20],
