@@ -247,6 +247,10 @@ int View::renderFrame()
         void nodeRedrawn(const SObject& node, const SRECT& bounds, int32_t unitsPerPixel, bool toldBefore) override {
             telemetry->writeRegion(".rend.update.object", 0, &node, bounds, unitsPerPixel, toldBefore);
         }
+        void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool toldBefore) override {
+            telemetry->writeRegion(rebuilt ? ".rend.update.surface" : ".rend.update.cached.surface", 0, &node, pixels,
+                                   1, toldBefore);
+        }
         TelemetryConnection* telemetry;
     } objectRegions(telemetry);
     renderer_.setRegionObserver(passStart != 0 ? &objectRegions : nullptr);

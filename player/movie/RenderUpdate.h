@@ -16,15 +16,6 @@ namespace coreplayer {
 
 class DisplayList;
 
-// Told of each node whose area a calculation finds redrawn (the profiler's
-// display-object regions): its bounds in device units, `unitsPerPixel` a
-// pixel, and whether it was told of before.
-class RenderRegionObserver {
-public:
-    virtual ~RenderRegionObserver() = default;
-    virtual void nodeRedrawn(const SObject& node, const SRECT& bounds, int32_t unitsPerPixel, bool toldBefore) = 0;
-};
-
 class StageRenderer {
 public:
     // aaFactor: device units per pixel of the drawings (0: the list's).

@@ -12,6 +12,17 @@ public class TelemetryMovie extends Sprite {
   private var frames:int = 0;
   public function TelemetryMovie() {
     addEventListener(Event.ENTER_FRAME, onFrame);
+    // A still picture kept as a bitmap, under the moving one: drawn from
+    // its surface whenever the moving one's area is redrawn.
+    var kept:Sprite = new Sprite();
+    kept.graphics.beginFill(0x993366);
+    kept.graphics.drawRect(0, 0, 20, 20);
+    kept.graphics.endFill();
+    kept.x = 20;
+    kept.y = 20;
+    kept.name = "kept";
+    kept.cacheAsBitmap = true;
+    addChild(kept);
   }
   // Script work with backward branches, where the sampler takes its samples.
   private function spin(n:int):Number {

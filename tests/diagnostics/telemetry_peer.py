@@ -265,6 +265,12 @@ check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified"
       and all(v.cls == ".region" for v in own), "a redrawn object reports its region, and later as modified (%r)" % own[:3])
 check(any(v.get("symbolname") == "TelemetryMovie" and v.get("xmax") > v.get("xmin") for v in own),
       "the region of a drawn object names its class")
+rebuilt = [v for v in values(objs, ".rend.update.surface") if isinstance(v, Obj) and v.get("name") == "kept"]
+cached = [v for v in values(objs, ".rend.update.cached.surface") if isinstance(v, Obj) and v.get("name") == "kept"]
+check(rebuilt and len(cached) > len(rebuilt)
+      and all([v.get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [20, 40, 20, 40] for v in rebuilt + cached)
+      and rebuilt[0].get("symbolname") == "Sprite" and all(v.get("modified") is True for v in cached),
+      "a cached surface reports its rebuilds and, more often, its draws from the cache (%r, %r)" % (rebuilt, cached[:2]))
 made = [v for v in values(objs, ".player.bitmapdata") if isinstance(v, Obj)]
 check(len(made) == 1 and made[0].cls == ".bitmapDataRegion" and made[0].get("id") >= 1
       and [made[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [0, 30, 0, 20],
