@@ -124,17 +124,12 @@ void TelemetrySampler::sample() {
     core_->clearSamplePending();
     const uint32_t n = pendingTicks_.exchange(0, std::memory_order_acq_rel);
     if (!n || !session_->active() || core_->noScriptOnStack()) return;
-    skarvel::MethodInfo* methods[kMaxDepth];
-    int32_t depth = core_->collectStackMethods(methods, kMaxDepth);
-    const bool deeper = depth > kMaxDepth;
-    depth = std::min(depth, kMaxDepth);
     Record r;
+    fillStack(r.stack);
     r.ticks = n;
     r.time = session_->elapsedMicroseconds();
     {
         std::lock_guard<std::mutex> g(lock_);
-        for (int32_t i = 0; i < depth; ++i) r.stack.push_back(methodId(methods[i]));
-        if (deeper) r.stack.back() = 0xFFFFFFFFu;
         const size_t m = std::min<size_t>(n, std::min<size_t>(tickTotal_, kMaxTickTimes));
         for (size_t i = m; i > 0; --i)
             r.tickTimes.push_back(double(ring_[(ringNext_ + kMaxTickTimes - i) % kMaxTickTimes]));
