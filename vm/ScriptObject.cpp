@@ -37,7 +37,8 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
         QzGC::RCObject::incrementRefAt(d);
     *delegate.address() = d;
 #if !defined(QEL_VM_DIAGNOSTICS) || QEL_VM_DIAGNOSTICS
-    // A sampling core records each new object with its type.
+    // A sampling core records each new object with its type, and an
+    // allocation trace hears of it.
     AvmCore* core = vt->traits()->core;
     if (Sampler* s = core->sampler; s && s->sampling())
         s->recordNewObjectSample(this, reinterpret_cast<uintptr_t>(vt));
