@@ -442,21 +442,25 @@ bool PlayerAvmCore::guarded(const std::function<void()>& work, bool timed) {
 }
 
 bool PlayerAvmCore::endsContentScript(Exception* e) {
-    if (!e)
+    if (!e || !contentScriptBelow())
         return false;
-    bool contentBelow = false;
-    for (MethodFrame* f = currentMethodFrame; f && !contentBelow; f = f->next) {
+    return e->isUncatchable() || isScriptTimeout(e->atom);
+}
+
+bool PlayerAvmCore::contentScriptBelow() {
+    for (MethodFrame* f = currentMethodFrame; f; f = f->next) {
         if (f->isEmpty() || f->cc())
             continue;
         MethodInfo* m = f->env() ? f->env()->method() : nullptr;
-        contentBelow = m && !m->isBuiltin() && m->pool() && !m->pool()->isBuiltin;
+        if (m && !m->isBuiltin() && m->pool() && !m->pool()->isBuiltin)
+            return true;
     }
-    if (!contentBelow)
-        return false;
-    if (e->isUncatchable())
-        return true;
+    return false;
+}
+
+bool PlayerAvmCore::isScriptTimeout(Atom error) {
     ClassClosure* timeout = glueClass_ ? findClass("tevix.errors.ScriptTimeoutError") : nullptr;
-    return timeout && isType(e->atom, timeout->ivtable()->traits());
+    return timeout && isType(error, timeout->ivtable()->traits());
 }
 
 void PlayerAvmCore::armTimeout() {
@@ -518,7 +522,7 @@ void PlayerAvmCore::reportException(Exception* e) {
                          StackOverflowRules::kUncatchableFrom);
         return;
     }
-    reportUncaughtError(e->atom, faultContext_);
+    offerUncaughtError(e->atom, faultContext_);
 }
 
 bool PlayerAvmCore::guardedIn(int32_t context, const std::function<void()>& work) {
@@ -530,12 +534,22 @@ bool PlayerAvmCore::guardedIn(int32_t context, const std::function<void()>& work
 }
 
 void PlayerAvmCore::reportUncaughtError(Atom error, int32_t context) {
+    // The block's dispatch catches what its listeners throw, so that the
+    // next listener runs; a time-out that lands in a listener while content
+    // script waits below (a loop whose native work dispatches events, a
+    // dispatchEvent of its own) ends the dispatch and reaches that script's
+    // catch, wherever in the loop it landed.
+    if (isScriptTimeout(error) && contentScriptBelow())
+        throwAtom(error);
+    offerUncaughtError(error, context);
+}
+
+void PlayerAvmCore::offerUncaughtError(Atom error, int32_t context) {
     uncaughtReports_++;
     if (reportDepth_ > 0)
         return;
     reportDepth_++;
-    ClassClosure* timeoutClass = glueClass_ ? findClass("tevix.errors.ScriptTimeoutError") : nullptr;
-    bool terminated = scriptTerminated_ && timeoutClass && isType(error, timeoutClass->ivtable()->traits());
+    bool terminated = scriptTerminated_ && isScriptTimeout(error);
     if (!terminated) {
         bool write = true;
         if (glueClass_) {

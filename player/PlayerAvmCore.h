@@ -275,9 +275,11 @@ public:
         return glueClass_ ? callGlue(method, argc, args) : skarvel::undefinedAtom;
     }
     // An error that escaped a listener, timer or frame script of the code
-    // of context `context` (-1: the root movie's): offered as an
-    // UncaughtErrorEvent along that movie's chain of loaders, then written
-    // to the console unless prevented.
+    // of context `context` (-1: the root movie's), caught by the block's
+    // dispatch and handed here: offered as an UncaughtErrorEvent along that
+    // movie's chain of loaders, then written to the console unless
+    // prevented. A time-out with content script below the dispatch is
+    // thrown on to that script instead, as a nested guarded entry does.
     void reportUncaughtError(skarvel::Atom error, int32_t context = -1);
     // Errors handed to the uncaught handling so far (a caller tells by it
     // whether script it ran failed, even where a dispatcher caught the error).
@@ -425,6 +427,11 @@ private:
     // Whether an error caught by a nested guarded entry must go on to the
     // content script below it: a time-out, or an uncatchable error.
     bool endsContentScript(skarvel::Exception* e);
+    // Whether content script (not the built-in blocks') is on the call stack.
+    bool contentScriptBelow();
+    bool isScriptTimeout(skarvel::Atom error);
+    // The uncaught-error report itself (listeners, then the console).
+    void offerUncaughtError(skarvel::Atom error, int32_t context);
     // The time a script may run before its first time-out.
     double scriptTimeoutSeconds() const;
     void disarmTimeout();

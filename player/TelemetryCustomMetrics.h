@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace skarvel { class ScriptObject; }
+
 namespace coreplayer {
 
 // A script value as content hands it to a custom metric: primitives, and
@@ -36,6 +38,21 @@ inline TelemetryScriptValue& TelemetryScriptValue::operator=(const TelemetryScri
 inline TelemetryScriptValue& TelemetryScriptValue::operator=(TelemetryScriptValue&&) noexcept = default;
 inline TelemetryScriptValue::~TelemetryScriptValue() = default;
 
+// Content's handlers of profiler commands (the Telemetry class's
+// registerCommandHandler), kept by the player's telemetry reporter. A
+// handler is a script Function; the reporter keeps it alive and calls it
+// when the profiler sends a command of its name.
+class TelemetryScriptCommands {
+public:
+    virtual ~TelemetryScriptCommands() = default;
+    virtual bool hasScriptCommand(const std::string& name) const = 0;
+    // `context`: the code context of the registering code.
+    virtual void registerScriptCommand(const std::string& name, skarvel::ScriptObject* handler, int32_t context) = 0;
+    // The code context that registered the name (-1: the root movie's).
+    virtual int32_t scriptCommandContext(const std::string& name) const = 0;
+    virtual void unregisterScriptCommand(const std::string& name) = 0;
+};
+
 class TelemetryCustomMetrics {
 public:
     virtual ~TelemetryCustomMetrics() = default;
@@ -44,6 +61,8 @@ public:
     virtual void writeCustomMetric(const char* name, const TelemetryScriptValue& value) = 0;
     // A span from `startMicros` with a value, or a plain span when `value` is null.
     virtual void writeCustomSpan(const char* name, int64_t startMicros, const TelemetryScriptValue* value) = 0;
+    // The registry of content's command handlers (null: none).
+    virtual TelemetryScriptCommands* scriptCommands() { return nullptr; }
 };
 
 } // namespace coreplayer

@@ -7,6 +7,9 @@
 
 namespace coreplayer {
 
+class SObject;
+struct SRECT;
+
 // What the player asks of its telemetry connection; the diagnostics layer
 // implements it. Without one, spans and metrics go nowhere.
 class TelemetryConnection {
@@ -27,6 +30,19 @@ public:
     virtual void frameTick() {}
     // Content's telemetry tag: its 32-byte password digest, or null.
     virtual void enableTelemetryTag(const uint8_t* /*digest*/) {}
+    // Regions drawn, for the profiler's "displayobjects" category (nothing
+    // is written unless it runs): a rectangle of `unitsPerPixel` units a
+    // pixel, with the names of the display object drawn there, if any, and
+    // whether it was reported before; as a span from `startMicros`, or a
+    // plain metric when it is 0.
+    virtual bool regionsStarted() const { return false; }
+    virtual void writeRegion(const char* /*name*/, int64_t /*startMicros*/, const SObject* /*object*/,
+                             const SRECT& /*rect*/, int32_t /*unitsPerPixel*/, bool /*reportedBefore*/) {}
+    // The next BitmapData identifier (from 1, whether regions run or not; 0
+    // without a reporter) and a region of that bitmap in its pixels.
+    virtual uint32_t nextBitmapDataId() { return 0; }
+    virtual void writeBitmapDataRegion(const char* /*name*/, int64_t /*startMicros*/, const SRECT& /*pixels*/,
+                                       uint32_t /*id*/) {}
 };
 
 class TelemetrySpan {

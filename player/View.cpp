@@ -1,5 +1,7 @@
 #include "player/View.h"
 
+#include <algorithm>
+
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieHost.h"
@@ -236,7 +238,32 @@ int View::renderFrame()
         renderer_.setTransparentBackground(transparent);
         list_.invalidateAll();
     }
+    // The pass's redrawn area and the objects redrawn in it, for the
+    // profiler's "displayobjects" category.
+    TelemetryConnection* telemetry = player_.telemetry();
+    const int64_t passStart = telemetry && telemetry->regionsStarted() ? telemetry->nowMicros() : 0;
+    struct ObjectRegions final : RenderRegionObserver {
+        explicit ObjectRegions(TelemetryConnection* t) : telemetry(t) {}
+        void nodeRedrawn(const SObject& node, const SRECT& bounds, int32_t unitsPerPixel, bool toldBefore) override {
+            telemetry->writeRegion(".rend.update.object", 0, &node, bounds, unitsPerPixel, toldBefore);
+        }
+        void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool toldBefore) override {
+            telemetry->writeRegion(rebuilt ? ".rend.update.surface" : ".rend.update.cached.surface", 0, &node, pixels,
+                                   1, toldBefore);
+        }
+        TelemetryConnection* telemetry;
+    } objectRegions(telemetry);
+    renderer_.setRegionObserver(passStart != 0 ? &objectRegions : nullptr);
     int n = renderer_.render(list_, stage, executor_);
+    renderer_.setRegionObserver(nullptr);
+    if (passStart != 0 && n > 0) {
+        const SRECT* rects = renderer_.drawnRects();
+        SRECT all = rects[0];
+        for (int i = 1; i < n; i++)
+            all = SRECT{std::min(all.xmin, rects[i].xmin), std::max(all.xmax, rects[i].xmax),
+                        std::min(all.ymin, rects[i].ymin), std::max(all.ymax, rects[i].ymax)};
+        telemetry->writeRegion(".rend.update", passStart, nullptr, all, 1, false);
+    }
     layersPresented_ = context_->layersChanged();
     if (n > 0)
         context_->surfaceDrawn(renderer_.drawnRects(), n);

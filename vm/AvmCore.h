@@ -76,6 +76,14 @@ public:
     virtual void sample() = 0;
 };
 
+// Told of each new script object while the embedding traces allocations;
+// `typeWord` is the object's VTable.
+class AllocationTraceHook {
+public:
+    virtual ~AllocationTraceHook() = default;
+    virtual void newObject(const void* object, uintptr_t typeWord) = 0;
+};
+
 // One entry of the regular-expression compile cache. The RegExp code fills
 // holder, options, global and hasNamedGroups of the entry it is given.
 struct RegExpCacheEntry {
@@ -400,6 +408,7 @@ public:
     std::atomic<int32_t> samplePending{0};
     bool samplingEnabled = false;
     SampleHook* sampleHook = nullptr;
+    AllocationTraceHook* allocationTraceHook = nullptr;
 
     int32_t apiSeries;
     uint32_t apiSeriesBit;

@@ -37,9 +37,13 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
         QzGC::RCObject::incrementRefAt(d);
     *delegate.address() = d;
 #if !defined(QEL_VM_DIAGNOSTICS) || QEL_VM_DIAGNOSTICS
-    // A sampling core records each new object with its type.
-    if (Sampler* s = vt->traits()->core->sampler; s && s->sampling())
+    // A sampling core records each new object with its type, and an
+    // allocation trace hears of it.
+    AvmCore* core = vt->traits()->core;
+    if (Sampler* s = core->sampler; s && s->sampling())
         s->recordNewObjectSample(this, reinterpret_cast<uintptr_t>(vt));
+    if (AllocationTraceHook* h = core->allocationTraceHook) [[unlikely]]
+        h->newObject(this, reinterpret_cast<uintptr_t>(vt));
 #endif
 }
 

@@ -15,8 +15,11 @@ internal native function telemetryConnected():Boolean;
 [native("player_telemetrySend")]
 internal native function telemetrySend(metric:String, value:*, start:Number, span:Boolean):void;
 
-[native("player_telemetryCommandName")]
-internal native function telemetryCommandName(name:String):Boolean;
+[native("player_telemetryRegister")]
+internal native function telemetryRegister(name:String, handler:*):Boolean;
+
+[native("player_telemetryUnregister")]
+internal native function telemetryUnregister(name:String):Boolean;
 
 public final class Telemetry extends EventDispatcher {
   public function Telemetry() {}
@@ -33,16 +36,16 @@ public final class Telemetry extends EventDispatcher {
     telemetrySend(metric, value, startSpanMarker, true);
   }
 
-  // Script handlers of profiler commands are not served by this player:
-  // registration answers false once the name has been checked.
+  // A function that answers the profiler's command of that name (one
+  // argument: the command's parameters as an Array, or null). False without
+  // telemetry, for a null handler or a name already taken.
   public static function registerCommandHandler(commandName:String, handler:Function):Boolean {
-    if (handler == null || !telemetryConnected()) return false;
-    telemetryCommandName(commandName);
-    return false;
+    if (handler == null) return false;
+    return telemetryRegister(commandName, handler);
   }
 
   public static function unregisterCommandHandler(commandName:String):Boolean {
-    return true;
+    return telemetryUnregister(commandName);
   }
 }
 

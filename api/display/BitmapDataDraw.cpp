@@ -146,6 +146,8 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
     ct.rAdd = add(4), ct.gAdd = add(5), ct.bAdd = add(6), ct.aAdd = add(7);
     ct.updateFlags();
     SRECT clip = target.bounds();
+    BitmapDataSpan span(*this, ".rend.bitmapdata.draw");
+    span.region = clip;
     // The clip as given decides whether a bitmap is copied; what is drawn
     // stays inside this bitmap.
     SRECT givenClip = clip;
@@ -156,6 +158,7 @@ void BitmapDataObject::drawImpl(Atom source, ScriptObject* m, ScriptObject* c, i
                      std::min(clip.ymax, target.surfaceHeight())};
         if (clip.xmax <= clip.xmin || clip.ymax <= clip.ymin)
             return;
+        span.region = clip;
     }
     ScriptObject* object = isObject(source) ? AvmCore::atomToScriptObject(source) : nullptr;
     auto* sourceBitmap = dynamic_cast<BitmapDataObject*>(object);

@@ -5,6 +5,7 @@
 
 #include "api/display/FilterGlue.h"
 #include "api/display/GeomGlue.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "render/bitmap/BitmapDataImpl.h"
 #include "render/bitmap/JpegEncoder.h"
@@ -124,12 +125,41 @@ int32_t BitmapDataObject::loadedPermission() const { return impl_ ? impl_->origi
 
 std::string BitmapDataObject::loadedFrom() const { return impl_ ? impl_->originUrl() : std::string(); }
 
+TelemetryConnection* BitmapDataObject::telemetry() const {
+    auto* player = dynamic_cast<CorePlayer*>(playerCore(this).settings().host);
+    return player ? player->telemetry() : nullptr;
+}
+
+void BitmapDataObject::noteMade() {
+    TelemetryConnection* t = telemetry();
+    if (!t)
+        return;
+    telemetryId_ = t->nextBitmapDataId();
+    if (t->regionsStarted() && impl_)
+        t->writeBitmapDataRegion(".player.bitmapdata", 0, SRECT{0, impl_->surfaceWidth(), 0, impl_->surfaceHeight()},
+                                 telemetryId_);
+}
+
+BitmapDataSpan::BitmapDataSpan(BitmapDataObject& bitmap, const char* name)
+    : telemetry_(bitmap.telemetry()), bitmap_(bitmap), name_(name) {
+    if (telemetry_ && telemetry_->regionsStarted())
+        start_ = telemetry_->nowMicros();
+    else
+        telemetry_ = nullptr;
+}
+
+BitmapDataSpan::~BitmapDataSpan() {
+    if (telemetry_ && start_ != 0)
+        telemetry_->writeBitmapDataRegion(name_, start_, region, bitmap_.telemetryId());
+}
+
 void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uint32_t fillColor) {
     // A library subclass shows its bitmap character; the arguments are not
     // used.
     if (CharacterDef* c = libraryBitmapOfClass(this)) {
         BitmapDataImpl* impl = bitmapDataOfCharacter(*c);
         setImpl(impl ? impl : new BitmapDataImpl(0, 0, transparent, 0));
+        noteMade();
         if (!impl)
             toplevel()->throwArgumentError(2015);
         return;
@@ -142,6 +172,7 @@ void BitmapDataObject::ctor(int32_t width, int32_t height, bool transparent, uin
         impl = new BitmapDataImpl(width, height, transparent,
                                   storedColour(transparent ? kBitmapDataTransparent : kBitmapDataOpaque, fillColor));
     setImpl(impl);
+    noteMade();
     if (!impl->isValid())
         toplevel()->throwArgumentError(2015);
 }
@@ -282,9 +313,12 @@ void BitmapDataObject::copyPixelsImpl(BitmapDataObject* source, ScriptObject* so
         if (alpha->impl_->isValid() && alpha->impl_->surfaceFormat() == kBitmapDataTransparent)
             a = alpha->impl_;
     }
+    BitmapDataSpan span(*this, ".rend.bitmapdata.copypixels");
     SRECT changed = b.copyPixels(s, sr, pointCoord(px), pointCoord(py), a, pointCoord(ax), pointCoord(ay), mergeAlpha);
-    if (changed.xmax > changed.xmin && changed.ymax > changed.ymin)
+    if (changed.xmax > changed.xmin && changed.ymax > changed.ymin) {
         b.markChanged(changed, true);
+        span.region = changed;
+    }
 }
 
 void BitmapDataObject::channelOp(int32_t op, BitmapDataObject* source, ScriptObject* sourceRect, double px, double py,

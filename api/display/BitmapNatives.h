@@ -3,6 +3,8 @@
 #pragma once
 
 #include "player/PlayerNatives.h"
+#include "player/TelemetrySpan.h"
+#include "render/raster/Geometry.h"
 
 #include "api/display/DisplayObjects.h"
 
@@ -120,12 +122,38 @@ public:
     std::string loadedFrom() const;
     int32_t loadedPermission() const;
 
+    // The player's telemetry connection (null: none) and this bitmap's
+    // identifier on it (0 without one).
+    TelemetryConnection* telemetry() const;
+    uint32_t telemetryId() const { return telemetryId_; }
+
 private:
     void updateAccounting();
+    // Numbers the new bitmap and reports its region (".player.bitmapdata").
+    void noteMade();
 
     QzGC::GC* gc_;
     BitmapDataImpl* impl_ = nullptr;
     uint64_t reported_ = 0;
+    uint32_t telemetryId_ = 0;
+};
+
+// A bitmap operation timed for the profiler's "displayobjects" category: a
+// span with the region of the bitmap it wrote (`region`, in its pixels),
+// written when the scope ends. Costs one test while the category is off.
+class BitmapDataSpan {
+public:
+    BitmapDataSpan(BitmapDataObject& bitmap, const char* name);
+    ~BitmapDataSpan();
+    BitmapDataSpan(const BitmapDataSpan&) = delete;
+    BitmapDataSpan& operator=(const BitmapDataSpan&) = delete;
+    SRECT region{0, 0, 0, 0};
+
+private:
+    TelemetryConnection* telemetry_;
+    BitmapDataObject& bitmap_;
+    const char* name_;
+    int64_t start_ = 0;
 };
 
 class BitmapClass : public skarvel::ClassClosure {

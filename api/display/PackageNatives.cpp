@@ -406,11 +406,8 @@ std::string checkedTelemetryName(MethodEnv* env, String* name) {
     return n;
 }
 
-// Script values as telemetry values: nested arrays and objects to a bounded
-// depth and size (a deeper or cyclic structure ends in null).
-void toTelemetryValue(MethodEnv* env, Atom a, coreplayer::TelemetryScriptValue& out, int depth, int& budget) {
+void toTelemetryValue(AvmCore* core, Atom a, coreplayer::TelemetryScriptValue& out, int depth, int& budget) {
     using Kind = coreplayer::TelemetryScriptValue::Kind;
-    AvmCore* core = env->core();
     if (--budget < 0 || isNullOrUndefined(a)) {
         out.kind = Kind::Null;
     } else if (isBoolean(a)) {
@@ -431,13 +428,13 @@ void toTelemetryValue(MethodEnv* env, Atom a, coreplayer::TelemetryScriptValue& 
             const uint32_t n = array->getLength();
             for (uint32_t i = 0; i < n && budget > 0; ++i) {
                 out.elements.emplace_back();
-                toTelemetryValue(env, array->getUintProperty(i), out.elements.back(), depth + 1, budget);
+                toTelemetryValue(core, array->getUintProperty(i), out.elements.back(), depth + 1, budget);
             }
         } else {
             out.kind = Kind::Object;
             for (int32_t i = o->nextNameIndex(0); i > 0 && budget > 0; i = o->nextNameIndex(i)) {
                 out.members.emplace_back(text(core->string(o->nextName(i))), coreplayer::TelemetryScriptValue());
-                toTelemetryValue(env, o->nextValue(i), out.members.back().second, depth + 1, budget);
+                toTelemetryValue(core, o->nextValue(i), out.members.back().second, depth + 1, budget);
             }
         }
     } else {
@@ -445,6 +442,11 @@ void toTelemetryValue(MethodEnv* env, Atom a, coreplayer::TelemetryScriptValue& 
     }
 }
 } // namespace
+
+void coreplayer::toTelemetryValue(AvmCore* core, Atom value, TelemetryScriptValue& out) {
+    int budget = 10000;
+    ::toTelemetryValue(core, value, out, 0, budget);
+}
 
 double player_telemetrySpanMarker(MethodEnv* env) {
     coreplayer::TelemetryConnection* t = telemetryOf(env);
@@ -469,18 +471,49 @@ void player_telemetrySend(MethodEnv* env, String* metric, Atom value, double sta
             return;
         }
         coreplayer::TelemetryScriptValue v;
-        int budget = 10000;
-        toTelemetryValue(env, value, v, 0, budget);
+        coreplayer::toTelemetryValue(env->core(), value, v);
         t->writeCustomSpan(name.c_str(), from, &v);
         return;
     }
     coreplayer::TelemetryScriptValue v;
-    int budget = 10000;
-    toTelemetryValue(env, value, v, 0, budget);
+    coreplayer::toTelemetryValue(env->core(), value, v);
     t->writeCustomMetric(name.c_str(), v);
 }
 
-bool player_telemetryCommandName(MethodEnv* env, String* name) {
-    checkedTelemetryName(env, name);
+namespace {
+coreplayer::TelemetryScriptCommands* scriptCommandsOf(MethodEnv* env) {
+    auto* t = dynamic_cast<coreplayer::TelemetryCustomMetrics*>(telemetryOf(env));
+    return t ? t->scriptCommands() : nullptr;
+}
+} // namespace
+
+bool player_telemetryRegister(MethodEnv* env, String* name, Atom handler) {
+    coreplayer::TelemetryScriptCommands* commands = scriptCommandsOf(env);
+    ScriptObject* fn = AvmCore::atomToScriptObject(handler);
+    ClassClosure* functionClass = env->toplevel()->getBuiltinClass(kFunctionClassId);
+    if (!commands || !fn || !functionClass || !env->core()->isType(handler, functionClass->ivtable()->traits()))
+        return false;
+    const std::string n = checkedTelemetryName(env, name);
+    if (commands->hasScriptCommand(n))
+        return false;
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core());
+    commands->registerScriptCommand(n, fn, core ? core->runningContext() : -1);
+    return true;
+}
+
+bool player_telemetryUnregister(MethodEnv* env, String* name) {
+    coreplayer::TelemetryScriptCommands* commands = scriptCommandsOf(env);
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(env->core());
+    if (!commands || !name || !core)
+        return true;
+    const std::string n = text(name);
+    if (!commands->hasScriptCommand(n))
+        return true;
+    const int32_t registered = commands->scriptCommandContext(n);
+    // Only code of the registering code's security domain takes it away.
+    if (coreplayer::securityDomainOf(core->securityAt(registered).identity) !=
+        coreplayer::securityDomainOf(core->runningSecurity().identity))
+        return false;
+    commands->unregisterScriptCommand(n);
     return true;
 }

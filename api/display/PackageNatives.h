@@ -60,4 +60,17 @@ skarvel::String* external_container(skarvel::MethodEnv* env, int32_t op, skarvel
 double player_telemetrySpanMarker(skarvel::MethodEnv* env);
 bool player_telemetryConnected(skarvel::MethodEnv* env);
 void player_telemetrySend(skarvel::MethodEnv* env, skarvel::String* metric, skarvel::Atom value, double start, bool span);
-bool player_telemetryCommandName(skarvel::MethodEnv* env, skarvel::String* name);
+// Content's handlers of profiler commands: false when the player has no
+// telemetry, the handler is not a Function or the name is taken; a name that
+// is null or begins with "." throws ArgumentError 2004.
+bool player_telemetryRegister(skarvel::MethodEnv* env, skarvel::String* name, skarvel::Atom handler);
+// True unless a handler of the name was registered by code of another
+// security domain (which keeps it).
+bool player_telemetryUnregister(skarvel::MethodEnv* env, skarvel::String* name);
+
+namespace coreplayer {
+struct TelemetryScriptValue;
+// A script value as a telemetry value: primitives, and arrays and objects of
+// them to a bounded depth and size (a deeper or cyclic structure ends in null).
+void toTelemetryValue(skarvel::AvmCore* core, skarvel::Atom value, TelemetryScriptValue& out);
+} // namespace coreplayer

@@ -1,5 +1,7 @@
 #include "diagnostics/telemetry/PlayerTelemetry.h"
 
+#include "api/display/PackageNatives.h"
+#include "diagnostics/telemetry/TelemetryRecords.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "net/NetAddress.h"
@@ -7,7 +9,18 @@
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerMovie.h"
+#include "player/movie/SObject.h"
+#include "vm/ScriptObject.h"
+#include "vm/Traits.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/ClassClosure.h"
+#include "vm/Exception.h"
+#include "vm/String.h"
+#include "vm/Toplevel.h"
+#include "vm/Utf8String.h"
+#include "vm/builtins/ArrayObject.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +29,13 @@ namespace qeldiag {
 
 namespace {
 std::atomic<uint32_t> gNextInstance{0};
+
+std::string utf8Of(skarvel::String* s) {
+    if (!s)
+        return std::string();
+    skarvel::Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
 
 // Private resident memory of the process in kilobytes.
 uint64_t processPrivateKilobytes() {
@@ -77,6 +97,8 @@ PlayerTelemetry::~PlayerTelemetry() {
     // The script core has gone before this (or detachScript ran): the sampler
     // only joins its thread.
     if (sampler_) sampler_->stop(false);
+    for (const auto& entry : scriptHandlers_)
+        session_->unregisterCommandHandler(entry.first);
     session_->setFrameReporter(nullptr);
     for (const char* name : {".snapshot.get", ".displayList.get", ".player.gc"})
         session_->unregisterCommandHandler(name);
@@ -130,14 +152,29 @@ void PlayerTelemetry::serviceSampler() {
         sampler_.reset();
         samplerCore_ = nullptr;
     }
-    if (!sampler_ && samplerStarted_ && core) {
-        sampler_ = std::make_unique<TelemetrySampler>(core, session_);
+    const bool traces = allocTracesStarted_ || allGCAllocTracesStarted_;
+    if (!sampler_ && (samplerStarted_ || traces) && core) {
+        // The sampler with allocation traces whenever they are allowed; it
+        // samples only when the sampler category started too.
+        AllocationTraceSampler* tracer = nullptr;
+        if (settings_.allocTracesAllowed || settings_.allGCAllocTraces) {
+            auto made = std::make_unique<AllocationTraceSampler>(core, session_);
+            tracer = made.get();
+            sampler_ = std::move(made);
+        } else {
+            sampler_ = std::make_unique<TelemetrySampler>(core, session_);
+        }
         samplerCore_ = core;
+        if (samplerStarted_) sampler_->start();
+        if (tracer && allocTracesStarted_) tracer->startAllocationTraces(settings_.allocTracesAll);
+        if (tracer && allGCAllocTracesStarted_)
+            tracer->startAllGCAllocationTraces(uint32_t(std::max(0, settings_.gcAllocTracesThreshold)));
     }
     if (sampler_) sampler_->flush();
 }
 
 void PlayerTelemetry::detachScript() {
+    dropScriptCommands();
     if (!sampler_) return;
     sampler_->stop(true);
     sampler_.reset();
@@ -189,11 +226,238 @@ void PlayerTelemetry::startDetailedMetrics(const uint8_t* digest) {
 
 bool PlayerTelemetry::handleCommand(TelemetryCommand& command) {
     const std::string& m = command.request.method;
+    if (m.empty() || m[0] != '.')
+        return dispatchScriptCommand(command);
     if (m == ".player.gc") {
         if (player_ && player_->gc()) player_->gc()->requestCollection();
         return true;
     }
     return false;
+}
+
+// ---- Display-object regions ------------------------------------------------------------------
+
+void PlayerTelemetry::writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object,
+                                  const coreplayer::SRECT& rect, int32_t unitsPerPixel, bool reportedBefore) {
+    if (!session_->active() || !displayObjectsStarted_)
+        return;
+    const int32_t f = std::max(1, unitsPerPixel);
+    // An empty rectangle is (0, 0, 0, 0), with its names all the same.
+    TelemetryRegion region(0, 0, 0, 0, nullptr, nullptr, reportedBefore);
+    if (!coreplayer::SRECT::isEmpty(rect)) {
+        region.xmin = rect.xmin / f;
+        region.xmax = rect.xmax / f;
+        region.ymin = rect.ymin / f;
+        region.ymax = rect.ymax / f;
+    }
+    std::string instanceName, className;
+    if (object) {
+        if (object->hasName) {
+            instanceName = object->name;
+            region.name = instanceName.c_str();
+        }
+        if (auto* script = static_cast<const skarvel::ScriptObject*>(object->scriptObject)) {
+            className = utf8Of(script->traits()->name());
+            region.symbolname = className.c_str();
+        }
+    }
+    if (startMicros != 0)
+        session_->writeSpanObject(name, uint64_t(startMicros), &region, false, false);
+    else
+        session_->writeMetric(name, &region, false);
+}
+
+void PlayerTelemetry::writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) {
+    if (!session_->active() || !displayObjectsStarted_)
+        return;
+    TelemetryBitmapDataRegion region(pixels.xmin, pixels.xmax, pixels.ymin, pixels.ymax, id);
+    if (startMicros != 0)
+        session_->writeSpanObject(name, uint64_t(startMicros), &region, false, false);
+    else
+        session_->writeMetric(name, &region, false);
+}
+
+// ---- Content's command handlers ---------------------------------------------------------------
+
+bool PlayerTelemetry::hasScriptCommand(const std::string& name) const { return scriptHandlers_.count(name) != 0; }
+
+int32_t PlayerTelemetry::scriptCommandContext(const std::string& name) const {
+    auto it = scriptHandlers_.find(name);
+    return it == scriptHandlers_.end() ? -1 : it->second.context;
+}
+
+void PlayerTelemetry::registerScriptCommand(const std::string& name, skarvel::ScriptObject* handler, int32_t context) {
+    auto* core = player_ ? dynamic_cast<coreplayer::PlayerAvmCore*>(player_->scriptHost()) : nullptr;
+    if (!core || !handler)
+        return;
+    if (core != handlersCore_) {
+        // A core that went without detachScript took its collector along:
+        // its handlers are forgotten, and their root is not handed back to
+        // a collector that no longer exists.
+        for (const auto& entry : scriptHandlers_)
+            session_->unregisterCommandHandler(entry.first);
+        scriptHandlers_.clear();
+        (void)handlersRoot_.release();
+        handlersCore_ = core;
+        // The handlers live as long as their registration.
+        handlersRoot_ = std::make_unique<coreplayer::TracedRoot>(core->gc, this, [this](QzGC::GC* gc) {
+            for (const auto& entry : scriptHandlers_)
+                gc->markExact(entry.second.handler);
+        });
+    }
+    // Counted as well as marked: a function no script holds any more is
+    // not reaped from the zero-count table while it is registered.
+    unregisterScriptCommand(name);
+    handler->incrementRef();
+    scriptHandlers_[name] = ScriptCommand{handler, context};
+    session_->registerCommandHandler(name, this);
+}
+
+void PlayerTelemetry::unregisterScriptCommand(const std::string& name) {
+    auto it = scriptHandlers_.find(name);
+    if (it == scriptHandlers_.end())
+        return;
+    it->second.handler->decrementRef();
+    scriptHandlers_.erase(it);
+    session_->unregisterCommandHandler(name);
+}
+
+void PlayerTelemetry::dropScriptCommands() {
+    // While the core lives (the destructor's core has gone: nothing to release).
+    for (const auto& entry : scriptHandlers_) {
+        entry.second.handler->decrementRef();
+        session_->unregisterCommandHandler(entry.first);
+    }
+    scriptHandlers_.clear();
+    handlersRoot_.reset();
+    handlersCore_ = nullptr;
+}
+
+namespace {
+
+using skarvel::Atom;
+
+// The profiler's parameters as script values: primitives, arrays (dense
+// elements, then the named ones) and objects with their members; other
+// complex values (dates, XML, byte arrays, vectors, dictionaries) arrive as
+// null. A value met twice (or a cycle) is the same script object both times.
+Atom scriptValueOf(skarvel::AvmCore* core, skarvel::Toplevel* toplevel, const AmfValue& v,
+                   std::map<const AmfComplex*, Atom>& made) {
+    switch (v.type) {
+    case kAmfUndefined:
+    case kAmfEmpty: return skarvel::undefinedAtom;
+    case kAmfFalse:
+    case kAmfTrue: return v.boolean || v.type == kAmfTrue ? skarvel::trueAtom : skarvel::falseAtom;
+    case kAmfInteger: return core->intToAtom(v.integer);
+    case kAmfDouble: return core->doubleToAtom(v.number);
+    case kAmfString: return core->internStringUTF8(v.text.data(), int32_t(v.text.size()))->toAtom();
+    default: break;
+    }
+    const AmfComplex* c = v.complex;
+    if (!c || (c->kind != kAmfArray && c->kind != kAmfObject))
+        return skarvel::nullObjectAtom;
+    if (auto it = made.find(c); it != made.end())
+        return it->second;
+    skarvel::ScriptObject* o =
+        c->kind == kAmfArray ? toplevel->newArray() : toplevel->objectClass->newObject();
+    const Atom atom = o->toAtom();
+    made[c] = atom;
+    auto set = [&](const std::string& name, const AmfValue& value) {
+        Atom a = scriptValueOf(core, toplevel, value, made);
+        toplevel->setPublicProperty(atom, core->internStringUTF8(name.data(), int32_t(name.size())), a);
+    };
+    if (c->kind == kAmfArray) {
+        for (size_t i = 0; i < c->dense.size(); i++) {
+            Atom a = scriptValueOf(core, toplevel, c->dense[i], made);
+            o->setUintProperty(uint32_t(i), a);
+        }
+    } else {
+        for (size_t i = 0; i < c->dense.size() && i < c->memberNames.size(); i++)
+            set(c->memberNames[i], c->dense[i]);
+    }
+    for (const auto& m : c->members)
+        set(m.first, m.second);
+    return atom;
+}
+
+} // namespace
+
+bool PlayerTelemetry::dispatchScriptCommand(TelemetryCommand& command) {
+    const TelemetryRequest& r = command.request;
+    auto answerError = [&](int32_t code, const char* message) {
+        if (!r.hasId)
+            return;
+        TelemetryError error(code, message, nullptr);
+        TelemetryResponse response(r.id);
+        response.result = TelemetryResponse::Result::Text;
+        response.error = &error;
+        command.responder.sendResponse(response);
+    };
+    auto it = scriptHandlers_.find(r.method);
+    if (!detailedMetrics_) {
+        // Content's handlers answer only once its telemetry tag let them.
+        answerError(-2, "Invalid method");
+        return true;
+    }
+    if (it == scriptHandlers_.end() || !handlersCore_)
+        return false;
+    coreplayer::PlayerAvmCore* core = handlersCore_;
+    skarvel::ScriptObject* handler = it->second.handler;
+    skarvel::Toplevel* toplevel = handler->toplevel();
+    bool threw = false, isError = false;
+    int32_t code = -1;
+    std::string message;
+    coreplayer::TelemetryScriptValue result;
+    // The handler runs as content's script does, under the time-out; what
+    // it throws becomes the answer's error.
+    core->guarded([&] {
+        std::map<const AmfComplex*, Atom> made;
+        Atom params = scriptValueOf(core, toplevel, r.params, made);
+        skarvel::ClassClosure* arrayClass = toplevel->getBuiltinClass(skarvel::kArrayClassId);
+        if (!arrayClass || !core->isType(params, arrayClass->ivtable()->traits()))
+            params = skarvel::nullObjectAtom;
+        skarvel::ExceptionFrame ef;
+        ef.beginTry(core);
+        ef.catchAction = skarvel::ExceptionFrame::kCatchActionIgnore;
+        Atom value = skarvel::undefinedAtom;
+        try {
+            Atom argv[2] = {skarvel::undefinedAtom, params};
+            value = handler->call(1, argv);
+            ef.endTry();
+        } catch (const skarvel::ScriptUnwind&) {
+            ef.beginCatch();
+            threw = true;
+            skarvel::Exception* e = core->exceptionAddr();
+            Atom thrown = e ? e->atom : skarvel::undefinedAtom;
+            skarvel::ClassClosure* errorClass = toplevel->getBuiltinClass(skarvel::kErrorClassId);
+            isError = errorClass && core->isType(thrown, errorClass->ivtable()->traits());
+            if (isError) {
+                skarvel::runDroppingScriptErrors(core, [&] {
+                    Atom id = toplevel->getPublicProperty(thrown, core->internStringUTF8("errorID"));
+                    code = skarvel::isInteger(id) ? int32_t(skarvel::atomInt(id)) : int32_t(core->number(id));
+                    message = utf8Of(core->string(toplevel->getPublicProperty(thrown, core->internStringUTF8("message"))));
+                });
+            }
+        }
+        if (!threw)
+            coreplayer::toTelemetryValue(core, value, result);
+    });
+    if (!r.hasId)
+        return true;
+    if (threw) {
+        if (isError)
+            answerError(code, message.c_str());
+        else
+            answerError(-1, "Unknown error");
+        return true;
+    }
+    AmfArena arena;
+    const AmfValue value = telemetryValueOf(result, arena);
+    TelemetryResponse response(r.id);
+    response.result = TelemetryResponse::Result::Any;
+    response.anyResult = &value;
+    command.responder.sendResponse(response);
+    return true;
 }
 
 } // namespace qeldiag

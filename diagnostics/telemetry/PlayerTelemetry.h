@@ -9,13 +9,21 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 
-namespace coreplayer { class CorePlayer; }
+namespace coreplayer {
+class CorePlayer;
+class PlayerAvmCore;
+class TracedRoot;
+} // namespace coreplayer
 
 namespace qeldiag {
 
-class PlayerTelemetry final : public TelemetryFrameReporter, private TelemetryCommandHandler {
+class PlayerTelemetry final : public TelemetryFrameReporter,
+                              public coreplayer::TelemetryScriptCommands,
+                              private TelemetryCommandHandler {
 public:
     // `globalsStartMillis`: the wall clock when the process's globals were set up.
     PlayerTelemetry(coreplayer::CorePlayer* player, Telemetry* session, const TelemetrySettings& settings,
@@ -37,11 +45,29 @@ public:
     bool displayObjectsStarted() const { return displayObjectsStarted_; }
     uint32_t instance() const { return instance_; }
     const uint8_t* passwordDigest() const { return passwordDigest_.data(); }
-    // Before the player's script core goes: the sampler lets go of it.
+    // Before the player's script core goes: the sampler lets go of it, and
+    // content's command handlers are dropped.
     void detachScript();
+
+    // Display-object regions (only while "displayobjects" runs).
+    bool regionsStarted() const override { return displayObjectsStarted_; }
+    void writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object, const coreplayer::SRECT& rect,
+                     int32_t unitsPerPixel, bool reportedBefore) override;
+    uint32_t nextBitmapDataId() override { return ++lastBitmapDataId_; }
+    void writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) override;
+
+    // Content's command handlers (the session routes its registry here).
+    coreplayer::TelemetryScriptCommands* scriptCommands() override { return this; }
+    bool hasScriptCommand(const std::string& name) const override;
+    void registerScriptCommand(const std::string& name, skarvel::ScriptObject* handler, int32_t context) override;
+    int32_t scriptCommandContext(const std::string& name) const override;
+    void unregisterScriptCommand(const std::string& name) override;
 
 private:
     bool handleCommand(TelemetryCommand& command) override;
+    // A command of a name without a leading full stop: true when answered.
+    bool dispatchScriptCommand(TelemetryCommand& command);
+    void dropScriptCommands();
     void sendMemoryMetrics();
     void serviceSampler();
 
@@ -59,8 +85,16 @@ private:
     double lastCpuTime_ = 0;
     double lastCpuLoad_ = 0;
     uint32_t instance_;
+    uint32_t lastBitmapDataId_ = 0;
     std::unique_ptr<TelemetrySampler> sampler_;
     skarvel::AvmCore* samplerCore_ = nullptr;
+    struct ScriptCommand {
+        skarvel::ScriptObject* handler;
+        int32_t context;
+    };
+    std::map<std::string, ScriptCommand> scriptHandlers_;
+    coreplayer::PlayerAvmCore* handlersCore_ = nullptr;
+    std::unique_ptr<coreplayer::TracedRoot> handlersRoot_;
 };
 
 } // namespace qeldiag

@@ -151,6 +151,21 @@ void Telemetry::writeSpan(const char* name, uint64_t start, bool force, bool unc
 }
 
 void Telemetry::writeSpanValue(const char* name, uint64_t start, const AmfValue& value, bool force, bool uncached) {
+    writeSpanPayload(name, start, force, uncached, [&](TelemetryMetricValue& r) {
+        r.payload = TelemetryMetricValue::Payload::Any;
+        r.any = &value;
+    });
+}
+
+void Telemetry::writeSpanObject(const char* name, uint64_t start, AmfSerializable* object, bool force, bool uncached) {
+    writeSpanPayload(name, start, force, uncached, [&](TelemetryMetricValue& r) {
+        r.payload = TelemetryMetricValue::Payload::Object;
+        r.object = object;
+    });
+}
+
+template <typename Fill>
+void Telemetry::writeSpanPayload(const char* name, uint64_t start, bool force, bool uncached, Fill&& fill) {
     writeRecord(name, uncached, [&] {
         const uint64_t now = elapsedMicroseconds();
         const uint64_t duration = now - start;
@@ -160,8 +175,7 @@ void Telemetry::writeSpanValue(const char* name, uint64_t start, const AmfValue&
         r.span = duration;
         r.delta = now - lastTimeStamp_;
         lastTimeStamp_ = now;
-        r.payload = TelemetryMetricValue::Payload::Any;
-        r.any = &value;
+        fill(r);
         writer_->writeObject(&r);
     });
 }
@@ -253,9 +267,7 @@ void Telemetry::enableTelemetryTag(const uint8_t* digest) {
     if (reporter_ && active()) reporter_->startDetailedMetrics(digest);
 }
 
-namespace {
-// Content's value in the telemetry's own model; its complex parts live in the arena.
-AmfValue fromScript(const coreplayer::TelemetryScriptValue& v, AmfArena& arena) {
+AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& v, AmfArena& arena) {
     using Kind = coreplayer::TelemetryScriptValue::Kind;
     switch (v.kind) {
     case Kind::Null: return AmfValue::null();
@@ -265,23 +277,22 @@ AmfValue fromScript(const coreplayer::TelemetryScriptValue& v, AmfArena& arena) 
     case Kind::String: return AmfValue::fromString(v.text);
     case Kind::Array: {
         AmfComplex* c = arena.make(kAmfArray);
-        for (const auto& e : v.elements) c->dense.push_back(fromScript(e, arena));
+        for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena));
         return AmfValue::fromComplex(c);
     }
     case Kind::Object: {
         AmfComplex* c = arena.make(kAmfObject);
         c->dynamic = true;
-        for (const auto& m : v.members) c->members.emplace_back(m.first, fromScript(m.second, arena));
+        for (const auto& m : v.members) c->members.emplace_back(m.first, telemetryValueOf(m.second, arena));
         return AmfValue::fromComplex(c);
     }
     }
     return AmfValue::null();
 }
-} // namespace
 
 void Telemetry::writeCustomMetric(const char* name, const coreplayer::TelemetryScriptValue& value) {
     AmfArena arena;
-    writeValue(name, fromScript(value, arena), true);
+    writeValue(name, telemetryValueOf(value, arena), true);
 }
 
 void Telemetry::writeCustomSpan(const char* name, int64_t startMicros, const coreplayer::TelemetryScriptValue* value) {
@@ -290,7 +301,7 @@ void Telemetry::writeCustomSpan(const char* name, int64_t startMicros, const cor
         return;
     }
     AmfArena arena;
-    writeSpanValue(name, uint64_t(startMicros), fromScript(*value, arena), false, true);
+    writeSpanValue(name, uint64_t(startMicros), telemetryValueOf(*value, arena), false, true);
 }
 
 void Telemetry::onData(const uint8_t* bytes, size_t length) {

@@ -40,7 +40,16 @@ public:
     virtual void sendFrameMetrics() = 0;
     virtual void startDetailedMetrics(const uint8_t* digest) = 0;
     virtual bool detailedMetrics() const = 0;
+    virtual coreplayer::TelemetryScriptCommands* scriptCommands() { return nullptr; }
+    virtual bool regionsStarted() const { return false; }
+    virtual void writeRegion(const char*, int64_t, const coreplayer::SObject*, const coreplayer::SRECT&, int32_t, bool) {}
+    virtual uint32_t nextBitmapDataId() { return 0; }
+    virtual void writeBitmapDataRegion(const char*, int64_t, const coreplayer::SRECT&, uint32_t) {}
 };
+
+// Content's value (a custom metric, a command handler's result) in the
+// telemetry's own model; its complex parts live in the arena.
+AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& value, AmfArena& arena);
 
 class Telemetry final : public coreplayer::TelemetryConnection,
                         public coreplayer::TelemetryCustomMetrics,
@@ -75,6 +84,7 @@ public:
     void writeSpanValue(const char* name, uint64_t start, const AmfValue& value, bool force, bool uncachedFilter);
     void writeSpanValue(const char* name, uint64_t start, uint32_t value, bool force, bool uncachedFilter);
     void writeSpanValue(const char* name, uint64_t start, const char* value, bool force, bool uncachedFilter);
+    void writeSpanObject(const char* name, uint64_t start, AmfSerializable* object, bool force, bool uncachedFilter);
     void writeTime(const char* name);
 
     void tick();
@@ -120,6 +130,17 @@ public:
     bool customMetricsEnabled() const override { return reporter_ && active() && reporter_->detailedMetrics(); }
     void writeCustomMetric(const char* name, const coreplayer::TelemetryScriptValue& value) override;
     void writeCustomSpan(const char* name, int64_t startMicros, const coreplayer::TelemetryScriptValue* value) override;
+    coreplayer::TelemetryScriptCommands* scriptCommands() override { return reporter_ ? reporter_->scriptCommands() : nullptr; }
+    // Display-object regions, the player reporter's.
+    bool regionsStarted() const override { return reporter_ && active() && reporter_->regionsStarted(); }
+    void writeRegion(const char* name, int64_t startMicros, const coreplayer::SObject* object, const coreplayer::SRECT& rect,
+                     int32_t unitsPerPixel, bool reportedBefore) override {
+        if (reporter_) reporter_->writeRegion(name, startMicros, object, rect, unitsPerPixel, reportedBefore);
+    }
+    uint32_t nextBitmapDataId() override { return reporter_ ? reporter_->nextBitmapDataId() : 0; }
+    void writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) override {
+        if (reporter_) reporter_->writeBitmapDataRegion(name, startMicros, pixels, id);
+    }
 
 private:
     // TelemetryTransportListener
@@ -134,6 +155,8 @@ private:
     // The common write path: lock, active and re-entry test, filter, encode.
     template <typename Build>
     void writeRecord(const char* name, bool uncachedFilter, Build&& build);
+    template <typename Fill>
+    void writeSpanPayload(const char* name, uint64_t start, bool force, bool uncachedFilter, Fill&& fill);
     bool passes(const char* name, bool uncached);
     void writeIntervalRecords();
     void answerBool(const TelemetryRequest& r, bool v);

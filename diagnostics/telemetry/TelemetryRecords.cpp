@@ -88,6 +88,35 @@ void TelemetryRect::writeSealed(AmfOutput& out) const {
     out.writeInt(ymax);
 }
 
+namespace {
+const char* const kRegionMembers[] = {"xmin", "xmax", "ymin", "ymax", "name", "symbolname", "modified"};
+const char* const kBitmapRegionMembers[] = {"xmin", "xmax", "ymin", "ymax", "id"};
+} // namespace
+
+const AmfTraits& TelemetryRegion::traits() const {
+    static const TelemetryMetricDescriptor d(".region", kRegionMembers, 7); // first use, thread-safe
+    return d;
+}
+
+void TelemetryRegion::writeSealed(AmfOutput& out) const {
+    TelemetryRect(xmin, xmax, ymin, ymax).writeSealed(out);
+    if (name) out.writeString(name);
+    else out.writeNull();
+    if (symbolname) out.writeString(symbolname);
+    else out.writeNull();
+    out.writeBool(modified);
+}
+
+const AmfTraits& TelemetryBitmapDataRegion::traits() const {
+    static const TelemetryMetricDescriptor d(".bitmapDataRegion", kBitmapRegionMembers, 5);
+    return d;
+}
+
+void TelemetryBitmapDataRegion::writeSealed(AmfOutput& out) const {
+    TelemetryRect(xmin, xmax, ymin, ymax).writeSealed(out);
+    out.writeUint(id);
+}
+
 void TelemetryError::writeSealed(AmfOutput& out) const {
     out.writeInt(code);
     out.writeString(message);

@@ -77,6 +77,34 @@ public:
     int32_t xmin, xmax, ymin, ymax;
 };
 
+// A ".region" drawn on the stage (pixels), with the instance and class
+// names of the display object drawn there (null when none) and whether it
+// was reported before.
+class TelemetryRegion final : public AmfSerializable {
+public:
+    TelemetryRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, const char* n, const char* s, bool m)
+        : xmin(x0), xmax(x1), ymin(y0), ymax(y1), name(n), symbolname(s), modified(m) {}
+    const AmfTraits& traits() const override;
+    void writeSealed(AmfOutput& out) const override;
+    bool isTransient() const override { return true; }
+    int32_t xmin, xmax, ymin, ymax;
+    const char* name;
+    const char* symbolname;
+    bool modified;
+};
+
+// A ".bitmapDataRegion": pixels of the BitmapData of identifier `id`.
+class TelemetryBitmapDataRegion final : public AmfSerializable {
+public:
+    TelemetryBitmapDataRegion(int32_t x0, int32_t x1, int32_t y0, int32_t y1, uint32_t i)
+        : xmin(x0), xmax(x1), ymin(y0), ymax(y1), id(i) {}
+    const AmfTraits& traits() const override;
+    void writeSealed(AmfOutput& out) const override;
+    bool isTransient() const override { return true; }
+    int32_t xmin, xmax, ymin, ymax;
+    uint32_t id;
+};
+
 // An ".error" inside an answer.
 class TelemetryError final : public AmfSerializable {
 public:

@@ -1030,6 +1030,7 @@ struct Visit {
     std::vector<uint8_t> keyBytes; // a drawing command list's, for the stage sink
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
+    RenderRegionObserver* regions = nullptr; // the stage's paint only
 
     // Device units the paint covers (empty: all); content wholly outside
     // is not built.
@@ -1349,7 +1350,8 @@ struct Visit {
         if (projects)
             key.add(renderDescendantProjections(o));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
-        if (!surfaceCurrent(*s, key.h, w, h)) {
+        const bool rebuilt = !surfaceCurrent(*s, key.h, w, h);
+        if (rebuilt) {
             MATRIX shift;
             MATRIX::setTranslation(-p.xmin * aa, -p.ymin * aa, shift, t.matrix.isFloat());
             SurfaceRender r(o, aa, filterScale, paint.rampCache());
@@ -1368,6 +1370,8 @@ struct Visit {
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         paint.filePicture(shown, place, false, t.colorTransform);
+        if (regions)
+            regions->surfaceDrawn(o, p, rebuilt, false);
         return true;
     }
 
@@ -1954,6 +1958,7 @@ void renderStage(DisplayList& list, const SurfacePixels& target, const StageRend
         paint.addBackground(options.transparentBackground ? 0u : 0xff000000u | (list.backgroundColor() & 0xffffff));
     SObject* root = list.getRoot();
     Visit v(paint, aa);
+    v.regions = options.regions;
     DrawTransformState t;
     t.setIdentity(false);
     t.matrix = list.viewMatrix();

@@ -196,6 +196,20 @@ public:
     virtual void filedShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) {}
 };
 
+// Told of what a pass redraws (the profiler's display-object regions).
+class RenderRegionObserver {
+public:
+    virtual ~RenderRegionObserver() = default;
+    // A node whose area a calculation finds redrawn: its bounds in device
+    // units, `unitsPerPixel` a pixel, and whether it was told of before.
+    virtual void nodeRedrawn(const SObject& node, const SRECT& bounds, int32_t unitsPerPixel, bool toldBefore) = 0;
+    // A node drawn on the stage through its own surface, in stage pixels:
+    // `rebuilt` when its picture was rendered again, else drawn as kept
+    // (`toldBefore`: the node was told of before, as either).
+    virtual void surfaceDrawn(const SObject& /*node*/, const SRECT& /*pixels*/, bool /*rebuilt*/,
+                              bool /*toldBefore*/) {}
+};
+
 struct StageRenderOptions {
     int32_t aaFactor = 0;              // 0: the display list's
     const SRECT* clip = nullptr;       // pixel rectangle to paint (null: all)
@@ -212,6 +226,8 @@ struct StageRenderOptions {
     bool clipPlanes = true;
     // Given: the drawings go to it instead of being painted.
     RenderCaptureSink* capture = nullptr;
+    // Given: told of the surfaces drawn on the stage.
+    RenderRegionObserver* regions = nullptr;
 };
 
 // ---- shared with the render calculation -------------------------------------

@@ -47,6 +47,10 @@ struct StageRenderer::Walk {
             if (!fresh)
                 dirty(r.bounds);
             dirty(bounds);
+            if (self.regionObserver_) {
+                self.regionObserver_->nodeRedrawn(o, bounds, aa, r.told);
+                r.told = true;
+            }
         }
         r.signature = signature;
         r.bounds = bounds;
@@ -301,6 +305,18 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
         o.processors = processors_;
         o.planes = &planes_;
         o.transparentBackground = transparent_;
+        // The surfaces drawn, with whether their node was told of before.
+        struct Surfaces final : RenderRegionObserver {
+            Surfaces(StageRenderer& r) : self(r) {}
+            void nodeRedrawn(const SObject&, const SRECT&, int32_t, bool) override {}
+            void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool) override {
+                Record& r = self.records_[&node];
+                self.regionObserver_->surfaceDrawn(node, pixels, rebuilt, r.told);
+                r.told = true;
+            }
+            StageRenderer& self;
+        } surfaces(*this);
+        o.regions = regionObserver_ ? &surfaces : nullptr;
         renderStage(list, target, o);
         drawn_[drawnCount_++] = p;
     }

@@ -41,12 +41,15 @@ public:
     // The stage is cleared to transparent in place of its colour.
     void setTransparentBackground(bool on) { transparent_ = on; }
     bool transparentBackground() const { return transparent_; }
+    // Null: nobody is told (not owned).
+    void setRegionObserver(RenderRegionObserver* observer) { regionObserver_ = observer; }
 
 private:
     struct Record {
         uint64_t signature = 0;
         SRECT bounds{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
         uint32_t generation = 0;
+        bool told = false; // the region observer heard of it
     };
     struct Walk;
 
@@ -61,6 +64,7 @@ private:
     RenderPlaneCache planes_;
     SRECT drawn_[4]{};
     int drawnCount_ = 0;
+    RenderRegionObserver* regionObserver_ = nullptr;
 };
 
 } // namespace coreplayer

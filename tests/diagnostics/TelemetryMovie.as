@@ -1,6 +1,9 @@
 package {
+import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.geom.Point;
+import tevix.geom.Rectangle;
 import tevix.profiler.Telemetry;
 // A movie that draws a little every frame, so that each tick has work to
 // measure, traces its frames, and sends custom metrics (they go out only
@@ -9,12 +12,51 @@ public class TelemetryMovie extends Sprite {
   private var frames:int = 0;
   public function TelemetryMovie() {
     addEventListener(Event.ENTER_FRAME, onFrame);
+    // A still picture kept as a bitmap, under the moving one: drawn from
+    // its surface whenever the moving one's area is redrawn.
+    var kept:Sprite = new Sprite();
+    kept.graphics.beginFill(0x993366);
+    kept.graphics.drawRect(0, 0, 20, 20);
+    kept.graphics.endFill();
+    kept.x = 20;
+    kept.y = 20;
+    kept.name = "kept";
+    kept.cacheAsBitmap = true;
+    addChild(kept);
   }
   // Script work with backward branches, where the sampler takes its samples.
   private function spin(n:int):Number {
     var sum:Number = 0;
     for (var i:int = 0; i < n; i++) sum += i % 7;
     return sum;
+  }
+  // Answers to the profiler's commands "echo", "fail", "throwText",
+  // "nothing" and "argKind"; "gone" is taken away again.
+  private function registerHandlers():void {
+    trace("register " + Telemetry.registerCommandHandler("echo", function(args:Array):* { return args; }));
+    trace("register again " + Telemetry.registerCommandHandler("echo", function(args:Array):* { return null; }));
+    Telemetry.registerCommandHandler("fail", function(args:Array):* { throw new Error("x", 7); });
+    Telemetry.registerCommandHandler("throwText", function(args:Array):* { throw "text"; });
+    Telemetry.registerCommandHandler("nothing", function(args:Array):void {});
+    Telemetry.registerCommandHandler("argKind", function(args:*):String {
+      return args === null ? "null" : "array " + args.length + " " + args[1].label;
+    });
+    Telemetry.registerCommandHandler("gone", function(args:Array):int { return 1; });
+    trace("unregister " + Telemetry.unregisterCommandHandler("gone") + " " + Telemetry.unregisterCommandHandler("never"));
+    trace("register null " + Telemetry.registerCommandHandler("none", null));
+    try {
+      Telemetry.registerCommandHandler(".own", function(args:Array):void {});
+      trace("no register error");
+    } catch (err:ArgumentError) {
+      trace("register error " + err.errorID);
+    }
+  }
+  // Objects the allocation traces report, most of them garbage at once,
+  // and arrays large enough to be reported as collector allocations.
+  private var kept:Object;
+  private function makeGarbage():void {
+    for (var i:int = 0; i < 20000; i++) kept = {n: i};
+    for (var j:int = 0; j < 20; j++) kept = new Array(4000);
   }
   private function onFrame(e:Event):void {
     frames++;
@@ -26,8 +68,16 @@ public class TelemetryMovie extends Sprite {
     // Long enough a frame that the sampler, whatever the machine's load,
     // takes samples inside it.
     if (spin(1000000) < 0) trace("never");
+    if (frames >= 8 && frames <= 10) makeGarbage();
+    if (frames == 7) {
+      // Bitmap operations the region reports follow.
+      var bd:BitmapData = new BitmapData(30, 20);
+      bd.copyPixels(bd, new Rectangle(0, 0, 10, 10), new Point(5, 5));
+      bd.draw(this, null, null, null, new Rectangle(2, 3, 12, 7));
+    }
     if (frames == 6) {
       trace("connected " + Telemetry.connected);
+      registerHandlers();
       var marker:Number = Telemetry.spanMarker;
       if (marker > 0) trace("span marker set");
       Telemetry.sendMetric("custom.frames", frames);

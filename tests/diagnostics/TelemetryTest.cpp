@@ -1,10 +1,12 @@
 // The telemetry codec, buffers, filter, session and settings.
 #include "diagnostics/telemetry/AmfInput.h"
 #include "diagnostics/telemetry/AmfOutput.h"
+#include "diagnostics/telemetry/PlayerTelemetry.h"
 #include "diagnostics/telemetry/Telemetry.h"
 #include "diagnostics/telemetry/TelemetryMetricFilter.h"
 #include "diagnostics/telemetry/TelemetrySettings.h"
 #include "diagnostics/telemetry/TelemetryStreams.h"
+#include "player/movie/SObject.h"
 
 #include <gtest/gtest.h>
 
@@ -405,4 +407,61 @@ TEST(TelemetrySettingsTest, FileKeysAndAddresses) {
     readTelemetrySettings(fromCompanion, "/nowhere", [](const std::string&, std::string&) { return false; });
     EXPECT_EQ(fromCompanion.host, "companion");
     freeCompanionTelemetrySettings();
+}
+
+// Display-object regions: twips to pixels (truncating toward zero), an
+// empty rectangle as (0, 0, 0, 0) with its names still sent, and bitmap
+// regions with the identifiers the reporter counts from 1. Nothing goes
+// out before detailed metrics start the "displayobjects" category.
+TEST(PlayerTelemetryTest, RegionsInPixelsWithTheirNames) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    TelemetrySettings settings;
+    settings.displayObjectCapture = true;
+    PlayerTelemetry reporter(nullptr, &s, settings, false, 0);
+    coreplayer::SObject node;
+    node.name = "box";
+    node.hasName = true;
+    const coreplayer::SRECT twips{-30, 410, 20, 219};
+    reporter.writeRegion(".early", 0, &node, twips, 20, false);
+    EXPECT_EQ(reporter.nextBitmapDataId(), 1u);
+    reporter.startDetailedMetrics(nullptr);
+    ASSERT_TRUE(reporter.regionsStarted());
+    coreplayer::SRECT empty;
+    coreplayer::SRECT::setEmpty(empty);
+    reporter.writeRegion(".rend.update.object", 0, &node, twips, 20, false);
+    reporter.writeRegion(".rend.update.object", 0, &node, empty, 20, true);
+    reporter.writeRegion(".rend.update", 0, nullptr, coreplayer::SRECT{1, 2, 3, 4}, 1, false);
+    const uint32_t id = reporter.nextBitmapDataId();
+    EXPECT_EQ(id, 2u);
+    reporter.writeBitmapDataRegion(".player.bitmapdata", 0, coreplayer::SRECT{0, 30, 0, 20}, id);
+    s.flush();
+    StreamDecoder d;
+    std::vector<const AmfComplex*> regions;
+    for (const Decoded& r : d.decode(t.sent)) {
+        EXPECT_NE(r.name, ".early");
+        if (r.value.complex && (r.value.complex->className == ".region" || r.value.complex->className == ".bitmapDataRegion"))
+            regions.push_back(r.value.complex);
+    }
+    ASSERT_EQ(regions.size(), 4u);
+    struct Expected {
+        int32_t xmin, xmax, ymin, ymax;
+        const char* name;
+        bool modified;
+    } const expected[] = {{-1, 20, 1, 10, "box", false}, {0, 0, 0, 0, "box", true}, {1, 2, 3, 4, nullptr, false}};
+    for (size_t i = 0; i < 3; i++) {
+        const AmfComplex* c = regions[i];
+        EXPECT_EQ(c->member("xmin")->integer, expected[i].xmin) << i;
+        EXPECT_EQ(c->member("xmax")->integer, expected[i].xmax) << i;
+        EXPECT_EQ(c->member("ymin")->integer, expected[i].ymin) << i;
+        EXPECT_EQ(c->member("ymax")->integer, expected[i].ymax) << i;
+        if (expected[i].name) EXPECT_EQ(c->member("name")->text, expected[i].name) << i;
+        else EXPECT_EQ(c->member("name")->type, kAmfNull) << i;
+        EXPECT_EQ(c->member("symbolname")->type, kAmfNull) << i; // no script object
+        EXPECT_EQ(c->member("modified")->type, expected[i].modified ? kAmfTrue : kAmfFalse) << i;
+    }
+    EXPECT_EQ(regions[3]->className, ".bitmapDataRegion");
+    EXPECT_EQ(regions[3]->member("xmax")->integer, 30);
+    EXPECT_EQ(regions[3]->member("id")->integer, 2);
 }

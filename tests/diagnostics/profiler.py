@@ -211,6 +211,14 @@ class Encoder:
             return b"\x05" + struct.pack(">d", float(v))
         if isinstance(v, str):
             return b"\x06" + self.body(v)
+        if isinstance(v, list):
+            return b"\x09" + self.u29(len(v) * 2 + 1) + b"\x01" + b"".join(self.value(e) for e in v)
+        if isinstance(v, dict):
+            # An anonymous dynamic object.
+            out = b"\x0A\x0B\x01"
+            for k, e in v.items():
+                out += self.body(k) + self.value(e)
+            return out + b"\x01"
         raise TypeError(v)
 
     def request(self, method, params=None, rid=None):

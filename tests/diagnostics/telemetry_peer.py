@@ -52,7 +52,7 @@ def with_telemetry_tag(swf, digest):
     return b"FWS" + swf[3:4] + struct.pack("<I", 8 + len(body)) + body
 
 
-def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True):
+def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True, extra_args=()):
     prof = Profiler()
     prof.on_record = on_record
     work = tempfile.mkdtemp(prefix="qel-telemetry-")
@@ -64,7 +64,8 @@ def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=Tr
             f.write("TelemetryAddress=127.0.0.1:%d\nTelemetryPassword=%s\n%s" % (prof.port, PASSWORD, extra_cfg))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
         proc = subprocess.run([QEL, "--trace", "--clock", "real", "--frames", str(frames),
-                               "--log-dir", os.path.join(work, "logs"), path],
+                               "--log-dir", os.path.join(work, "logs")] + [
+                                  a.replace("@WORK@", work) for a in extra_args] + [path],
                               capture_output=True, text=True, timeout=120, env=env)
         check(proc.returncode == 0, "qel exits 0 (got %d: %s)" % (proc.returncode, proc.stderr[-400:]))
         check("frame 12" in proc.stdout, "the movie ran (trace: %r)" % proc.stdout[:200])
@@ -85,10 +86,14 @@ def values(records, name):
 movie = open(MOVIE, "rb").read()
 
 # 1. A plain session, steered by commands.
-state = {"frames_seen": 0, "disabled": False}
+state = {"frames_seen": 0, "disabled": False, "exits": 0}
 
 
 def steer(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == ".exit":
+        state["exits"] += 1
+        if state["exits"] == 16:  # the movie registered its handlers in frame 6
+            prof.send("echo", [1], 20)
     if isinstance(rec, Obj) and name_of(rec) == ".tlm.date":
         prof.send(".bufferLength.set", 256, 1)   # a flush every frame
         prof.send(".no.such.method", None, 2)
@@ -129,6 +134,15 @@ check(3 in responses and responses[3].get("result") is True, "isEnabled answers 
 err5 = responses.get(5) and responses[5].get("error")
 check(isinstance(err5, Obj) and err5.get("code") == -3 and err5.get("message") == "Invalid parameters",
       "a double buffer length gets -3 Invalid parameters")
+err20 = responses.get(20) and responses[20].get("error")
+check(isinstance(err20, Obj) and err20.get("code") == -2 and err20.get("message") == "Invalid method",
+      "a script command before detailed metrics gets -2 Invalid method (%r)" % responses.get(20))
+check("register true" in run.trace and "register again false" in run.trace, "a name registers once")
+check("unregister true true" in run.trace, "unregistering answers true, also for a name never registered")
+check("register null false" in run.trace, "a null handler does not register")
+check("register error 2004" in run.trace, "a command name with a leading full stop throws ArgumentError 2004")
+check(not values(objs, ".player.bitmapdata") and not any(name_of(r) == ".rend.update" for r in objs),
+      "no regions without the displayobjects category")
 check(4 in responses, "the disable command is answered")
 if 4 in responses:
     at = objs.index(responses[4])
@@ -139,8 +153,44 @@ if 4 in responses:
 
 # 2. The telemetry tag with the digest of the configured password.
 right = hashlib.sha256(PASSWORD.encode()).digest()
-records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=true\n", frames=24)
+
+
+def script_commands(prof, rec):
+    # custom.frames is sent right after the handlers are registered.
+    if isinstance(rec, Obj) and name_of(rec) == "custom.frames":
+        prof.send("echo", [1, "a", 2.5, {"k": [True, None]}], 30)
+        prof.send("fail", None, 31)
+        prof.send("throwText", [], 32)
+        prof.send("nothing", [], 33)
+        prof.send("argKind", "not an array", 34)
+        prof.send("argKind", [5, {"label": "six"}], 35)
+        prof.send("gone", [], 36)
+        prof.send("echo", [2], None)  # no id: no answer
+        prof.send("argKind", [1, {"label": "last"}], 37)
+
+
+records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=true\n", frames=24,
+              on_record=script_commands)
 objs = [r for r in records if isinstance(r, Obj)]
+answers = {r.get("id"): r for r in objs if r.cls == ".response"}
+echo = answers.get(30) and answers[30].get("result")
+check(isinstance(echo, dict) and echo.get("dense")[:3] == [1, "a", 2.5]
+      and isinstance(echo["dense"][3], Obj) and echo["dense"][3].get("k", {}).get("dense") == [True, None]
+      and answers[30].get("error") is None, "a script handler's result answers its command (%r)" % answers.get(30))
+err31 = answers.get(31) and answers[31].get("error")
+check(isinstance(err31, Obj) and err31.get("code") == 7 and err31.get("message") == "x"
+      and answers[31].get("result") is None, "a handler that throws an Error answers its id and message (%r)" % answers.get(31))
+err32 = answers.get(32) and answers[32].get("error")
+check(isinstance(err32, Obj) and err32.get("code") == -1 and err32.get("message") == "Unknown error",
+      "a handler that throws a string answers -1 Unknown error (%r)" % answers.get(32))
+check(33 in answers and answers[33].get("result") is None and answers[33].get("error") is None,
+      "a handler that returns nothing answers null (%r)" % answers.get(33))
+check(answers.get(34) and answers[34].get("result") == "null", "params that are no array reach the handler as null")
+check(answers.get(35) and answers[35].get("result") == "array 2 six", "array params reach the handler (%r)" % answers.get(35))
+err36 = answers.get(36) and answers[36].get("error")
+check(isinstance(err36, Obj) and err36.get("code") == -2, "an unregistered command gets -2 Invalid method (%r)" % answers.get(36))
+check(answers.get(37) and answers[37].get("result") == "array 2 last" and None not in answers,
+      "a command without an id gets no answer, and the next is served")
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "the right digest starts detailed metrics")
 check("customMetrics" in values(objs, ".tlm.category.start"), "custom metrics start")
 check(not values(objs, ".tlm.detailedMetrics.error"), "no password error with the right digest")
@@ -160,6 +210,78 @@ check(len(info) == 1 and isinstance(info[0], Obj) and info[0].get("label") == "s
 custom_spans = [r for r in objs if r.cls == ".spanValue" and name_of(r) == "custom.span"]
 check(len(custom_spans) == 1 and custom_spans[0].get("value") == "done", "Telemetry.sendSpanMetric arrives")
 check("error 2004" in run.trace, "a metric name with a leading full stop throws ArgumentError 2004")
+
+# 2b. Allocation traces: the objects script makes, with their types and
+# stacks, the collector's large allocations, and the frees of both.
+records = run(with_telemetry_tag(movie, right),
+              extra_cfg="ScriptObjectAllocationTraces=on\nAllGCAllocationTraces=on\n", frames=24)
+objs = [r for r in records if isinstance(r, Obj)]
+started = values(objs, ".tlm.category.start")
+check("alloctraces" in started and "allalloctraces" in started, "the allocation trace categories start (%r)" % started)
+news = [v for v in values(objs, ".memory.newObject") if isinstance(v, Obj)]
+check(len(news) >= 1000 and all(v.cls == "Memory_objectAllocation" and v.get("size", 0) > 0 for v in news),
+      "new objects are reported (%d)" % len(news))
+check(any(v.get("type") == "[object Object]" for v in news), "an object's type is its class")
+check(all(isinstance(v.get("allocstack"), list) and v.get("allocstack") for v in news),
+      "each new object carries the stack of the script that made it")
+allocs = [v for v in values(objs, ".memory.newAlloc") if isinstance(v, Obj)]
+check(allocs and all(v.cls == "Memory_allocation" and v.get("size") >= 1024 for v in allocs),
+      "large collector allocations are reported at the threshold (%d)" % len(allocs))
+names = b"".join(v for v in values(objs, ".sampler.methodNameMap") if isinstance(v, bytes)).split(b"\0")
+check(any(b"makeGarbage" in n for n in names), "the allocating method's name is sent")
+seen = set()
+bad_delete = 0
+deletes = 0
+for r in objs:
+    v = r.get("value") if r.cls == ".value" else None
+    if isinstance(v, Obj) and v.cls in ("Memory_objectAllocation", "Memory_allocation"):
+        seen.add(v.get("id"))
+    elif isinstance(v, Obj) and v.cls == "Memory_deallocation":
+        deletes += 1
+        if v.get("id") not in seen:
+            bad_delete += 1
+check(deletes > 0 and bad_delete == 0, "frees follow the reports of what they free (%d, %d unknown)" % (deletes, bad_delete))
+check(not values(objs, ".sampler.sample"), "without the sampler category no samples are taken")
+
+# 2c. Display-object regions: each render pass's redrawn area, and the
+# bitmaps made and written, tagged with their identifiers.
+def every_span(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == ".tlm.date":
+        prof.send(".spanThreshold.set", 0, 1)
+
+
+records = run(with_telemetry_tag(movie, right), extra_cfg="DisplayObjectCapture=on\n", frames=16,
+              on_record=every_span, extra_args=("--png-every", "1", "@WORK@"))
+objs = [r for r in records if isinstance(r, Obj)]
+check("displayobjects" in values(objs, ".tlm.category.start"), "the displayobjects category starts")
+updates = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.update"]
+check(updates and all(isinstance(v, Obj) and v.cls == ".region" and v.get("name") is None
+                      and v.get("symbolname") is None and v.get("modified") is False
+                      and 0 <= v.get("xmin") < v.get("xmax") and 0 <= v.get("ymin") < v.get("ymax") for v in updates),
+      "each render pass reports the region it redrew (%r)" % updates[:2])
+redrawn = [v for v in values(objs, ".rend.update.object") if isinstance(v, Obj)]
+own = [v for v in redrawn if v.get("name") == "root1"]
+check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified") is True for v in own[1:])
+      and all(v.cls == ".region" for v in own), "a redrawn object reports its region, and later as modified (%r)" % own[:3])
+check(any(v.get("symbolname") == "TelemetryMovie" and v.get("xmax") > v.get("xmin") for v in own),
+      "the region of a drawn object names its class")
+rebuilt = [v for v in values(objs, ".rend.update.surface") if isinstance(v, Obj) and v.get("name") == "kept"]
+cached = [v for v in values(objs, ".rend.update.cached.surface") if isinstance(v, Obj) and v.get("name") == "kept"]
+check(rebuilt and len(cached) > len(rebuilt)
+      and all([v.get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [20, 40, 20, 40] for v in rebuilt + cached)
+      and rebuilt[0].get("symbolname") == "Sprite" and all(v.get("modified") is True for v in cached),
+      "a cached surface reports its rebuilds and, more often, its draws from the cache (%r, %r)" % (rebuilt, cached[:2]))
+made = [v for v in values(objs, ".player.bitmapdata") if isinstance(v, Obj)]
+check(len(made) == 1 and made[0].cls == ".bitmapDataRegion" and made[0].get("id") >= 1
+      and [made[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax")] == [0, 30, 0, 20],
+      "a new BitmapData reports its size and identifier (%r)" % made)
+bid = made[0].get("id") if made else None
+copies = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.bitmapdata.copypixels"]
+check(len(copies) == 1 and [copies[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax", "id")] == [5, 15, 5, 15, bid],
+      "copyPixels reports the region it wrote (%r)" % copies)
+draws = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.bitmapdata.draw"]
+check(len(draws) == 1 and [draws[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax", "id")] == [2, 14, 3, 10, bid],
+      "draw reports its clipped destination (%r)" % draws)
 
 # 3. A wrong digest.
 records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=24)

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
         // A time-out of one second, set before the block runs.
         {"RunawayCatch", oneSecondMovie},
         {"NativeEventTimeout", oneSecondMovie},
+        {"ListenerTimeout", oneSecondMovie},
+        {"DispatchTimeout", oneSecondMovie},
+        {"FrameListenerTimeout", oneSecondMovie},
         {"RingGrowth", [](Movie& m) {
              // Sprites 10 and 11, of 200 frames each, place two of the other
              // in their second frame; the root places sprite 10 and has 30
