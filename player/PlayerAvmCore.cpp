@@ -176,6 +176,10 @@ CompatibilityFlags* PlayerAvmCore::newCompatibilityFlags(int32_t level) {
 Debugger* PlayerAvmCore::createDebugger(int32_t option) {
     if (!option)
         return nullptr;
+    if (auto* player = dynamic_cast<CorePlayer*>(settings_.host))
+        if (PlayerDebuggerAgent* agent = player->debuggerAgent())
+            if (Debugger* d = agent->createScriptDebugger(this))
+                return d;
     return new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerDebugger(this);
 }
 
