@@ -8,6 +8,16 @@
 
 namespace qeldiag {
 
+namespace {
+
+uint32_t wordAt(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+bool refusedLength(uint32_t length) { return int32_t(length) < 0 || length > RecordFramer::kMaxPayload; }
+
+} // namespace
+
 uint32_t RecordReader::u8() {
     if (remaining() < 1) {
         failed_ = true;
@@ -34,7 +44,7 @@ uint32_t RecordReader::u32() {
         p_ = end_;
         return 0;
     }
-    uint32_t v = uint32_t(p_[0]) | uint32_t(p_[1]) << 8 | uint32_t(p_[2]) << 16 | uint32_t(p_[3]) << 24;
+    uint32_t v = wordAt(p_);
     p_ += 4;
     return v;
 }
@@ -65,14 +75,10 @@ bool RecordFramer::append(const uint8_t* data, size_t n) {
         return false;
     buffer_.writeBytes(data, n);
     // A refused length shows as soon as its header is here.
-    if (buffer_.length() >= 4) {
-        const uint8_t* b = buffer_.bytes();
-        uint32_t length = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        if (int32_t(length) < 0 || length > kMaxPayload) {
-            refused_ = true;
-            buffer_.consume(buffer_.length());
-            return false;
-        }
+    if (buffer_.length() >= 4 && refusedLength(wordAt(buffer_.bytes()))) {
+        refused_ = true;
+        buffer_.consume(buffer_.length());
+        return false;
     }
     return true;
 }
@@ -81,23 +87,16 @@ bool RecordFramer::next(Record& out) {
     if (refused_ || buffer_.length() < 8)
         return false;
     const uint8_t* b = buffer_.bytes();
-    uint32_t length = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    if (int32_t(length) < 0 || length > kMaxPayload) {
-        refused_ = true;
-        buffer_.consume(buffer_.length());
-        return false;
-    }
+    uint32_t length = wordAt(b);
     if (buffer_.length() < size_t(length) + 8)
         return false;
-    out.id = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    out.id = wordAt(b + 4);
     out.payload.assign(b + 8, b + 8 + length);
     buffer_.consume(size_t(length) + 8);
     // The header of the next record may carry a refused length.
-    if (buffer_.length() >= 4) {
-        const uint8_t* n = buffer_.bytes();
-        uint32_t next = uint32_t(n[0]) | uint32_t(n[1]) << 8 | uint32_t(n[2]) << 16 | uint32_t(n[3]) << 24;
-        if (int32_t(next) < 0 || next > kMaxPayload)
-            refused_ = true;
+    if (buffer_.length() >= 4 && refusedLength(wordAt(buffer_.bytes()))) {
+        refused_ = true;
+        buffer_.consume(buffer_.length());
     }
     return true;
 }

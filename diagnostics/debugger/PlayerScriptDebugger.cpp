@@ -45,21 +45,13 @@ std::string utf8(String* s) {
 // Runs work in a try frame; an exception's value text goes to `thrown`.
 template <class F>
 bool guarded(AvmCore* core, std::string* thrown, F&& work) {
-    ExceptionFrame ef;
-    ef.beginTry(core);
-    ef.catchAction = ExceptionFrame::kCatchActionIgnore;
-    try {
-        work();
-        ef.endTry();
+    if (runDroppingScriptErrors(core, work))
         return true;
-    } catch (const ScriptUnwind&) {
-        ef.beginCatch();
-        if (thrown) {
-            Exception* e = core->exceptionAddr();
-            *thrown = e ? utf8(core->string(e->atom)) : std::string();
-        }
-        return false;
+    if (thrown) {
+        Exception* e = core->exceptionAddr();
+        *thrown = e ? utf8(core->string(e->atom)) : std::string();
     }
+    return false;
 }
 
 uint32_t namespaceBits(Namespace* ns) {
@@ -239,7 +231,7 @@ void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool) {
 
 // ---- Breakpoints -------------------------------------------------------------------------------
 
-bool PlayerScriptDebugger::setBreakpoint(int32_t module, int32_t line) {
+bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool set) {
     if (module < 1 || size_t(module) > modules_.size())
         return false;
     // Every block's file of that name takes it.
@@ -247,18 +239,7 @@ bool PlayerScriptDebugger::setBreakpoint(int32_t module, int32_t line) {
     bool any = false;
     for (int32_t b = 0; b < abcCount(); b++)
         if (DebugSourceFile* f = abcAt(b)->findSource(name))
-            any = f->setBreakpoint(line) || any;
-    return any;
-}
-
-bool PlayerScriptDebugger::clearBreakpoint(int32_t module, int32_t line) {
-    if (module < 1 || size_t(module) > modules_.size())
-        return false;
-    String* name = modules_[size_t(module - 1)]->name();
-    bool any = false;
-    for (int32_t b = 0; b < abcCount(); b++)
-        if (DebugSourceFile* f = abcAt(b)->findSource(name))
-            any = f->clearBreakpoint(line) || any;
+            any = (set ? f->setBreakpoint(line) : f->clearBreakpoint(line)) || any;
     return any;
 }
 

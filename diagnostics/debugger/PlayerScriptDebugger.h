@@ -38,8 +38,8 @@ public:
     void frontGone() { front_ = nullptr; }
 
     // ---- Breakpoints (module ids are the player's) ------------------------------------------
-    bool setBreakpoint(int32_t module, int32_t line);
-    bool clearBreakpoint(int32_t module, int32_t line);
+    bool setBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, true); }
+    bool clearBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, false); }
     void clearAllBreakpoints();
 
     // ---- Variable views ------------------------------------------------------------------------
@@ -61,6 +61,7 @@ public:
     void setSetterLimit(int32_t ms) { setterLimit_ = ms; }
 
 private:
+    bool changeBreakpoint(int32_t module, int32_t line, bool set);
     void sendStack();
     void announceSourceFiles(skarvel::PoolObject* pool);
     int32_t moduleOf(skarvel::DebugSourceFile* file);
