@@ -11,7 +11,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from profiler import Obj, Profiler, name_of  # noqa: E402
