@@ -541,6 +541,8 @@ void PlayerAvmCore::reportUncaughtError(Atom error, int32_t context) {
     ClassClosure* timeoutClass = glueClass_ ? findClass("tevix.errors.ScriptTimeoutError") : nullptr;
     bool terminated = scriptTerminated_ && timeoutClass && isType(error, timeoutClass->ivtable()->traits());
     if (!terminated) {
+        if (auto* player = dynamic_cast<CorePlayer*>(settings_.host); player && player->debuggerAgent())
+            player->debuggerAgent()->uncaughtScriptError(error);
         bool write = true;
         if (glueClass_) {
             runDroppingScriptErrors(this, [&] {

@@ -47,6 +47,9 @@ public:
     virtual void haltEnded() {}
     // A line of trace output.
     virtual void trace(const std::string& /*text*/) {}
+    // An error no script handler caught, as the player reports it (the
+    // error's value word).
+    virtual void uncaughtScriptError(uintptr_t /*error*/) {}
     // The player shuts down or its root movie goes.
     virtual void playerExit(bool /*closeConnection*/) {}
 

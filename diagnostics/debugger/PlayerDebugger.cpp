@@ -302,6 +302,11 @@ void PlayerDebugger::sendNotification(int kind, const std::string& text) {
     }
 }
 
+void PlayerDebugger::uncaughtScriptError(uintptr_t error) {
+    if (script_)
+        script_->reportError(skarvel::Atom(error), false);
+}
+
 void PlayerDebugger::sendException(const std::string& text, const DataRecorder* valueBytes) {
     if (!isConnected())
         return;

@@ -43,6 +43,7 @@ public:
     void trace(const std::string& text) override;
     void playerExit(bool closeConnection) override;
     void sendNotification(int kind, const std::string& text) override;
+    void uncaughtScriptError(uintptr_t error) override;
     bool hasPendingStop() const override { return stopPending_; }
     void clearStopRequest() override { stopPending_ = false; }
     void processMessages() override { drainEvents(); }

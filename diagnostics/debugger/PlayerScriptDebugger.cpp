@@ -152,16 +152,25 @@ void PlayerScriptDebugger::sendStack() {
 }
 
 int32_t PlayerScriptDebugger::exceptionThrown(Exception* exception, bool willBeCaught) {
-    if (!enabled_ || !front_ || !front_->isConnected() || !core()->callStack || !exception)
+    if (!exception || !core()->callStack)
         return 0;
+    return reportError(exception->atom, willBeCaught) ? 1 : 0;
+}
+
+bool PlayerScriptDebugger::reportError(Atom value, bool willBeCaught) {
+    if (!enabled_ || !front_ || !front_->isConnected())
+        return false;
+    // The player's report of an error the core reported already.
+    if (!willBeCaught && value == lastReported_)
+        return true;
+    lastReported_ = value;
     std::string message;
-    Atom value = exception->atom;
     guarded(core(), nullptr, [&] { message = utf8(core()->string(value)); });
     DataRecorder bytes;
     bytes.writeU8(willBeCaught ? 1 : 0);
     writeVariable(bytes, 0, std::string(), 0, value);
     front_->sendException(message, &bytes);
-    return 1;
+    return true;
 }
 
 void PlayerScriptDebugger::debugMethod(MethodEnv*) {

@@ -28,6 +28,10 @@ public:
     void processAbc(skarvel::PoolObject* pool, const uint8_t* abc, size_t size) override;
     bool stopRequested() override;
 
+    // Reports an error to the client once: thrown where no handler catches
+    // it, or caught by the player's own report of uncaught errors.
+    bool reportError(skarvel::Atom value, bool willBeCaught);
+
     bool setEnabled(bool on) {
         bool was = enabled_;
         enabled_ = on;
@@ -78,6 +82,7 @@ private:
     // Values written to the client during the current stop; an id is its
     // index here (plus one) with the value's kind in the low three bits.
     std::vector<skarvel::Atom> objects_;
+    skarvel::Atom lastReported_ = 0; // compared only, never followed
     // Source files by player module id (index + 1).
     std::vector<skarvel::DebugSourceFile*> modules_;
 };

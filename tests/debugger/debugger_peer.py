@@ -168,6 +168,8 @@ def finish(proc, what):
         check(False, what + ": qel ends")
         return ""
     check(proc.returncode == 0, "%s: qel exits 0 (got %d: %s)" % (what, proc.returncode, err[-400:]))
+    # A debugging player adds the stack to the error's report.
+    out = "".join(line for line in out.splitlines(True) if not line.startswith("\tat "))
     check(out == expected, "%s: the movie's trace (got %r)" % (what, out))
     return out
 
@@ -265,7 +267,16 @@ def session(scenario):
         stale = s.get(this_id, "count", 1)
         check(stale and stale[0][2] == 6, "an id of the last stop reads undefined once the player runs")
         s.expect(2)  # PlayerExit, or the close
-        check(s.traces == expected_lines, "the debugger receives the trace (%r)" % s.traces)
+        traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+        check(traces == expected_lines, "the debugger receives the trace (%r)" % s.traces)
+        raised = [p for mid, p in s.seen if mid == 36]
+        if check(len(raised) == 1, "the uncaught error is reported once (%d)" % len(raised)):
+            p = raised[0]
+            text, off = cstr(p, 4)
+            check(text.startswith("Error: boom"), "its message (%r)" % text)
+            check(p[off] == 1 and p[off + 1] == 0, "its value attached, not to be caught")
+            value = variables(p, off + 2)
+            check(value and value[0][2] == 3 and "Error" in value[0][4][1], "the value is the Error object (%r)" % value)
         check(not any(r[0] == 16 for r in s.seen[1:]), "no further halt after the breakpoint is cleared")
         conn.close()
         finish(proc, "session")
