@@ -473,6 +473,19 @@ void PlayerAvmCore::armTimeout() {
     armed_.store(true);
 }
 
+void PlayerAvmCore::holdScriptTimeout(bool held) {
+    if (held) {
+        if (heldTimeoutNs_ >= 0 || !armed_.load())
+            return;
+        heldTimeoutNs_ = std::max<int64_t>(deadlineNs_.load() - steadyNs(), 0);
+        armed_.store(false);
+    } else if (heldTimeoutNs_ >= 0) {
+        deadlineNs_.store(steadyNs() + heldTimeoutNs_);
+        heldTimeoutNs_ = -1;
+        armed_.store(true);
+    }
+}
+
 double PlayerAvmCore::scriptTimeoutSeconds() const {
     // A movie's ScriptLimits tag sets its own, within the player's cap.
     if (settings_.host)

@@ -3,6 +3,7 @@
 #include "diagnostics/debugger/DebuggerWire.h"
 #include "diagnostics/debugger/PlayerDebugger.h"
 #include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 #include "vm/CallStackEntry.h"
 #include "vm/Exception.h"
@@ -114,7 +115,12 @@ void PlayerScriptDebugger::enterDebugger() {
     front_->setStopPending(false);
     player->clearDebuggerHaltRequest();
     sendStack();
+    auto* playerCore = dynamic_cast<coreplayer::PlayerAvmCore*>(core());
+    if (playerCore)
+        playerCore->holdScriptTimeout(true);
     player->enterDebuggerHalt();
+    if (playerCore)
+        playerCore->holdScriptTimeout(false);
     player->clearDebuggerHaltRequest();
     inDebugger_ = false;
     objects_.clear();
@@ -205,6 +211,7 @@ int32_t PlayerScriptDebugger::moduleOf(DebugSourceFile* file) {
     while (int32_t(modules_.size()) < id - 1)
         modules_.push_back(file);
     modules_.push_back(file);
+    added(file);
     return id;
 }
 
@@ -264,6 +271,8 @@ void PlayerScriptDebugger::clearAllBreakpoints() {
     }
 }
 
+void PlayerScriptDebugger::added(const void* p) { core()->gc->writeBarrier(this, &lastAdded_, p); }
+
 // ---- Ids ----------------------------------------------------------------------------------------
 
 uint32_t PlayerScriptDebugger::idOf(Atom value) {
@@ -276,6 +285,7 @@ uint32_t PlayerScriptDebugger::idOf(Atom value) {
     if (objects_.size() >= (1u << 28) - 1)
         return 0;
     objects_.push_back(value);
+    added(atomPtr(value));
     return uint32_t(objects_.size()) << 3 | kind;
 }
 

@@ -83,6 +83,11 @@ private:
     // index here (plus one) with the value's kind in the low three bits.
     std::vector<skarvel::Atom> objects_;
     skarvel::Atom lastReported_ = 0; // compared only, never followed
+    // The last value added to the tables above, stored through the write
+    // barrier so that an object already traced in a collection under way is
+    // traced again with the new entry.
+    const void* lastAdded_ = nullptr;
+    void added(const void* p);
     // Source files by player module id (index + 1).
     std::vector<skarvel::DebugSourceFile*> modules_;
 };

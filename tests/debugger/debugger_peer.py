@@ -4,7 +4,7 @@ loopback, runs a debugging qel on a movie with the debug-enabling tag, and
 drives the session: a breakpoint on a line, continue, the halt there, the
 frame's locals, a member of this, a step over, continue, and the trace.
 Then the bad cases: forged and stale object ids, a peer that closes while
-the player is halted, a record length the player refuses, no debugger.
+the player is halted (after longer than the script time limit), a record length the player refuses, no debugger.
 Usage: debugger_peer.py QEL QELPACK MOVIE.swf SOURCE.as EXPECTED"""
 import os
 import shutil
@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_tag_after_first  # noqa: E402
@@ -170,7 +171,7 @@ def finish(proc, what):
     check(proc.returncode == 0, "%s: qel exits 0 (got %d: %s)" % (what, proc.returncode, err[-400:]))
     # A debugging player adds the stack to the error's report.
     out = "".join(line for line in out.splitlines(True) if not line.startswith("\tat "))
-    check(out == expected, "%s: the movie's trace (got %r)" % (what, out))
+    check(out == expected, "%s: the movie's trace (got %r)" % (what, out[:600]))
     return out
 
 
@@ -215,6 +216,9 @@ def session(scenario):
         first = s.expect(16)
         check(first is not None, "the player halts once the debugger is there")
         if scenario == "close":
+            # Longer than the script time limit (15 s): a held script does
+            # not run out of time.
+            time.sleep(16)
             conn.close()
             finish(proc, "peer closes while halted")
             return
@@ -223,6 +227,15 @@ def session(scenario):
             s.send(27, b"can_call_functions\0")
             opt = s.expect(32)
             check(opt is not None and cstr(opt, cstr(opt, 0)[1])[0] == "true", "an unknown id is ignored; the next record is answered")
+            # Options: names and boolean words ignore case; unknown names read "undefined".
+            for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
+                                    (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
+                                    (27, b"trace\0", "3"), (28, b"trace\09\0", "3"), (28, b"astrace\x000\x00", "undefined"),
+                                    (28, b"script_timeout\x000\x00", "15000"), (27, b"no_such_option\0", "undefined")):
+                s.send(mid, body)
+                opt = s.expect(32)
+                got = cstr(opt, cstr(opt, 0)[1])[0] if opt else None
+                check(got == want, "option %r answers %r (got %r)" % (body, want, got))
             conn.sendall(struct.pack("<II", 0x80000000, 17))
             finish(proc, "a refused record length")
             conn.close()
