@@ -154,7 +154,15 @@ def start(work, bundle):
 def listener():
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    s.bind(("127.0.0.1", PORT))
+    # The port is fixed: a run of this test in another tree may hold it.
+    for attempt in range(120):
+        try:
+            s.bind(("127.0.0.1", PORT))
+            break
+        except OSError:
+            if attempt == 119:
+                raise
+            time.sleep(1)
     s.listen(1)
     s.settimeout(60)
     return s
