@@ -612,6 +612,20 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         send(kOutBreakOnAllExceptionsState, r);
         break;
     }
+    case kInCallFunction:
+        // Calls from the debugger are not carried out: the reply has no
+        // result, so that the client does not wait for one.
+        if (script_)
+            send(kOutCallResult);
+        break;
+    case kInBinaryOp: {
+        uint32_t request = in.u32();
+        if (in.failed() || !script_) return;
+        DataRecorder r;
+        r.writeU32(request);
+        send(kOutBinaryOpResult, r);
+        break;
+    }
     case kInListPlayers: {
         DataRecorder r;
         r.writeU32(playerId_);

@@ -235,6 +235,10 @@ def session(scenario):
             s.send(27, b"can_call_functions\0")
             opt = s.expect(32)
             check(opt is not None and cstr(opt, cstr(opt, 0)[1])[0] == "true", "an unknown id is ignored; the next record is answered")
+            # A call or an operator the player does not evaluate still gets its reply.
+            s.send(52, struct.pack("<IB", 77, 3) + b"number\x001\x00Object\x00\x00")
+            op = s.expect(57)
+            check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
             # Options: names and boolean words ignore case; unknown names read "undefined".
             for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
                                     (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
