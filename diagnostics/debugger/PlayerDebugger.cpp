@@ -377,6 +377,47 @@ void PlayerDebugger::sendScripts(const std::vector<ScriptInfo>& scripts) {
 
 void PlayerDebugger::sendScriptsDone() { send(kOutScriptsDone); }
 
+void PlayerDebugger::variableChanged(uint32_t parentId, const std::string& name, ValueKind kind, double number,
+                                     const std::string& text, uint32_t objectId) {
+    if (!isConnected() || (squelch_ && name != "$version"))
+        return;
+    DataRecorder r;
+    r.writePtr(parentId);
+    r.writeString(name);
+    switch (kind) {
+    case ValueKind::kString:
+        r.writeU16(2);
+        r.writeU32(0);
+        r.writeString(text);
+        send(kOutVariableText, r);
+        return;
+    case ValueKind::kNumber:
+        r.writeU16(0);
+        r.writeU32(0);
+        r.writeDouble(number);
+        break;
+    case ValueKind::kBoolean:
+        r.writeU16(1);
+        r.writeU32(0);
+        r.writeU8(number != 0);
+        break;
+    case ValueKind::kObject:
+        r.writeU16(3);
+        r.writeU32(0);
+        r.writePtr(objectId);
+        break;
+    case ValueKind::kNull:
+        r.writeU16(5);
+        r.writeU32(0);
+        break;
+    case ValueKind::kUndefined:
+        r.writeU16(6);
+        r.writeU32(0);
+        break;
+    }
+    send(kOutVariableValue, r);
+}
+
 void PlayerDebugger::registerScripts(const std::vector<ScriptInfo>& scripts) {
     if (isConnected()) {
         sendScripts(scripts);

@@ -96,6 +96,11 @@ public:
     // first block with source files); may ask for a halt.
     void registerScripts(const std::vector<ScriptInfo>& scripts);
     void sendScriptsDone();
+    // A variable's new value (the acknowledgement of an assignment): the
+    // typed record, or the text record for strings; nothing while squelched.
+    enum class ValueKind { kNumber, kBoolean, kString, kObject, kNull, kUndefined };
+    void variableChanged(uint32_t parentId, const std::string& name, ValueKind kind, double number,
+                         const std::string& text, uint32_t objectId);
 
 protected:
     ~PlayerDebugger() override;

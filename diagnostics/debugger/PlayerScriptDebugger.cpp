@@ -549,6 +549,26 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
 void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name, const std::string& typeName,
                                      const std::string& valueText) {
     Atom value = undefinedAtom;
+    // The acknowledgement carries the value given, whatever was assigned.
+    struct Acknowledge {
+        PlayerScriptDebugger* self;
+        uint32_t parentId;
+        const std::string& name;
+        Atom& value;
+        ~Acknowledge() {
+            using Kind = PlayerDebugger::ValueKind;
+            if (!self->front_)
+                return;
+            Kind kind = isNumber(value) ? Kind::kNumber
+                        : isBoolean(value) ? Kind::kBoolean
+                        : isString(value) ? Kind::kString
+                        : isObject(value) ? Kind::kObject
+                        : isNull(value) ? Kind::kNull : Kind::kUndefined;
+            double number = isInteger(value) ? double(atomInt(value)) : isDouble(value) ? atomDouble(value) : isBoolean(value) ? double(atomBoolean(value)) : 0;
+            std::string text = isString(value) ? utf8(reinterpret_cast<String*>(atomPtr(value))) : std::string();
+            self->front_->variableChanged(parentId, name, kind, number, text, isObject(value) ? self->idOf(value) : 0);
+        }
+    } acknowledge{this, parentId, name, value};
     if (equalsIgnoringCase(typeName, "object")) {
         value = valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
     } else {
@@ -580,8 +600,13 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
         return;
     }
     if (ScriptObject* o = AvmCore::atomToScriptObject(valueOfId(parentId))) {
-        Atom n = core()->internStringUTF8(name.c_str())->toAtom();
-        guarded(core(), nullptr, [&] { o->setAtomProperty(n, value); });
+        // The ordinary property set of the public name: setters run; what
+        // they throw is dropped.
+        String* n = core()->internStringUTF8(name.c_str());
+        guarded(core(), nullptr, [&] {
+            Multiname mn(core()->publicNamespaces, n);
+            o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);
+        });
     }
 }
 

@@ -286,12 +286,29 @@ def session(scenario):
         f = s.frame(0) or {}
         check(f.get("after", (0, 0, 0, 0, None))[4] == "2", "the local after is 2 after the step")
         check(s.frame(50) is None, "a frame beyond the stack answers none")
+        # Assignments: a member of this (the next line overwrites it) and a
+        # local, each acknowledged once squelch is off.
+        s.send(24, struct.pack("<I", 0))
+        sq = s.expect(29)
+        check(sq is not None and struct.unpack_from("<I", sq, 0)[0] == 0, "squelch goes off")
+        s.send(11, struct.pack("<I", this_id) + b"count\0number\0" + b"1e3\0")
+        ack = s.expect(28)
+        if check(ack is not None, "the assignment is acknowledged"):
+            name, off = cstr(ack, 4)
+            typ, = struct.unpack_from("<H", ack, off)
+            check(name == "count" and typ == 0 and struct.unpack_from("<d", ack, off + 6)[0] == 1000.0,
+                  "with the number 1000 (%r)" % ack)
+        member = s.get(this_id, "count", 1) or []
+        check(member and member[0][4] == "1000", "this.count set to 1e3 reads 1000 (%r)" % member[:1])
+        s.send(11, struct.pack("<I", 0) + b"before\0NUMBER\0" + b"-7\0")
+        f = s.frame(0) or {}
+        check(f.get("before", (0, 0, 0, 0, None))[4] == "-7", "the local before set to -7")
         s.send(18, struct.pack("<II", 0, location))
         s.send(15)
         check(s.expect(17) is not None, "the player reports that it resumed")
         stale = s.get(this_id, "count", 1)
         check(stale and stale[0][2] == 6, "an id of the last stop reads undefined once the player runs")
-        s.expect(2)  # PlayerExit, or the close
+        check(s.expect(2) is not None, "the player says it exits")
         traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
         check(traces == expected_lines, "the debugger receives the trace (%r)" % s.traces)
         raised = [p for mid, p in s.seen if mid == 36]
