@@ -667,6 +667,39 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         send(kOutBinaryOpResult, r);
         break;
     }
+    case kInGetSwfInfo: {
+        uint32_t index = in.u16();
+        if (in.failed()) return;
+        // One movie: the root movie of script content, index 0.
+        const bool known = script_ != nullptr;
+        DataRecorder r;
+        auto movieRecord = [&](uint32_t at) {
+            r.writeU32(at);
+            if (!known || at != 0) {
+                r.writePtr(0);
+                return;
+            }
+            r.writePtr(1);
+            r.writeU8(1); // no debug file: the lines come with the bytecode
+            r.writeU8(1);
+            r.writeU16(0);
+            r.writeU32(0);
+            r.writeU32(0);
+            r.writeU32(uint32_t(script_->moduleCount()));
+            r.writeU32(0);
+            r.writeU32(0);
+            r.writeU32(0);
+            std::string path = movieUrl_.rfind("file://", 0) == 0 ? movieUrl_.substr(7) : movieUrl_;
+            r.writeString(path);
+            r.writeString(movieUrl_);
+            r.writeString("");
+            r.writeU32(0);
+        };
+        r.writeU16(1);
+        movieRecord(index == 0xFFFF ? 0 : index);
+        send(kOutSwfInfo, r);
+        break;
+    }
     case kInListPlayers: {
         DataRecorder r;
         r.writeU32(playerId_);

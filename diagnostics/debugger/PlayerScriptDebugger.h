@@ -38,6 +38,7 @@ public:
         return was;
     }
     bool enabled() const { return enabled_; }
+    int32_t moduleCount() const { return int32_t(modules_.size()); }
     bool inDebugger() const { return inDebugger_; }
     void frontGone() { front_ = nullptr; }
 

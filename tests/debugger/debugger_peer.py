@@ -252,6 +252,14 @@ def session(scenario):
             finish(proc, "a refused record length")
             conn.close()
             return
+        s.send(38, struct.pack("<H", 0xFFFF))
+        info = s.expect(42)
+        if check(info is not None and struct.unpack_from("<HI", info, 0) == (1, 0), "one movie described"):
+            check(struct.unpack_from("<I", info, 6)[0] != 0 and info[11] == 1, "the movie is script content")
+            check(struct.unpack_from("<I", info, 22)[0] >= 1, "with its scripts counted")
+        s.send(38, struct.pack("<H", 5))
+        info = s.expect(42)
+        check(info is not None and len(info) == 10 and struct.unpack_from("<I", info, 6)[0] == 0, "an index naming no movie")
         location = (BREAK << 16) | module
         s.send(17, struct.pack("<II", 0, location))
         bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
