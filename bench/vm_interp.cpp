@@ -2,11 +2,16 @@
 // function of typed locals, 200000 iterations) run by a core without a
 // debugger and by one with a debugger attached that never stops. Without a
 // debugger the hooks must cost nothing measurable. The same loop also runs
-// with the telemetry sampler taking its samples every millisecond.
+// with the telemetry sampler taking its samples every millisecond, and,
+// compiled with debug information, without a debugger and with the player's
+// script debugger connected to a remote debugger on loopback that sets no
+// breakpoint.
+#include "diagnostics/debugger/PlayerDebugger.h"
 #include "diagnostics/telemetry/Telemetry.h"
 #include "diagnostics/telemetry/TelemetrySampler.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
+#include "player/CorePlayer.h"
 #include "tools/qelc/Compiler.h"
 #include "vm/AvmCore.h"
 #include "vm/CodeContext.h"
@@ -24,6 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace skarvel;
 
@@ -45,6 +54,9 @@ public:
     bool stopRequested() override { return false; }
 };
 
+// The front of a connected remote debugger (option 2).
+qeldiag::PlayerDebugger* remoteFront = nullptr;
+
 class BenchCore final : public AvmCore {
 public:
     explicit BenchCore(QzGC::GC* gc) : AvmCore(gc, 0) {}
@@ -53,6 +65,8 @@ public:
     void handleInterrupt(Toplevel*, int32_t) override {}
     [[noreturn]] void handleStackOverflow(Toplevel*) override { std::abort(); }
     Debugger* createDebugger(int32_t option) override {
+        if (option == 2 && remoteFront)
+            return remoteFront->createScriptDebugger(this);
         return option ? new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) QuietDebugger(this) : nullptr;
     }
 };
@@ -64,8 +78,9 @@ public:
     }
 };
 
-std::vector<uint8_t> compiled() {
+std::vector<uint8_t> compiled(bool debugInfo = false) {
     qelc::Compiler compiler;
+    compiler.setDebugInfo(debugInfo);
     compiler.addImport("builtin.abc", std::vector<uint8_t>(vm_abcData, vm_abcData + vm_abcLength));
     compiler.addSource("loop.as", kProgram);
     if (!compiler.compile()) {
@@ -103,15 +118,77 @@ struct DroppingTransport final : qeldiag::TelemetryTransport {
     void service() override {}
 };
 
-void runLoop(benchmark::State& state, int32_t debuggerOption, bool sampler = false) {
+// A remote debugger that sets no breakpoint: it continues every halt (the
+// one for the newly loaded script), acknowledges frames and drops the rest.
+struct DroppingDebugger {
+    int listener = -1, port = 0;
+    std::thread reader;
+    DroppingDebugger() {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::abort();
+        port = ntohs(a.sin_port);
+        reader = std::thread([this] {
+            int fd = ::accept(listener, nullptr, nullptr);
+            std::vector<uint8_t> in;
+            uint8_t buf[4096];
+            ssize_t n;
+            while (fd >= 0 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+                in.insert(in.end(), buf, buf + n);
+                while (in.size() >= 8) {
+                    uint32_t length = uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+                    if (in.size() < 8 + size_t(length))
+                        break;
+                    uint32_t reply = in[4] == 16 ? 15 : in[4] == 25 ? 23 : 0; // BreakAt: Continue; AwaitingAck: Ack
+                    if (reply) {
+                        const uint8_t record[8] = {0, 0, 0, 0, uint8_t(reply), 0, 0, 0};
+                        ::send(fd, record, 8, MSG_NOSIGNAL);
+                    }
+                    in.erase(in.begin(), in.begin() + 8 + length);
+                }
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    ~DroppingDebugger() {
+        reader.join();
+        ::close(listener);
+    }
+};
+
+void runLoop(benchmark::State& state, int32_t debuggerOption, bool sampler = false, bool debugInfo = false) {
     static bool heap = [] {
         QzGC::GCHeap::init();
         return true;
     }();
     (void)heap;
-    static const std::vector<uint8_t> abc = compiled();
+    static const std::vector<uint8_t> plain = compiled();
+    static const std::vector<uint8_t> withLines = compiled(true);
+    const std::vector<uint8_t>& abc = debugInfo ? withLines : plain;
     QzGC::GC gc(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
     QzGC::GCScopedEnter enter(&gc);
+    std::unique_ptr<DroppingDebugger> peer;
+    std::unique_ptr<coreplayer::CorePlayer> player;
+    coreplayer::DebuggerAgentRef front;
+    if (debuggerOption == 2) {
+        peer = std::make_unique<DroppingDebugger>();
+        coreplayer::PlayerSettings ps;
+        ps.gc = &gc;
+        front = new qeldiag::PlayerDebugger(qeldiag::DebuggerLaunch{});
+        ps.debuggerAgent = front.get();
+        player = std::make_unique<coreplayer::CorePlayer>(ps);
+        remoteFront = static_cast<qeldiag::PlayerDebugger*>(front.get());
+        remoteFront->setPassword("bench");
+        remoteFront->connectTo("127.0.0.1", peer->port);
+        if (!remoteFront->isConnected())
+            std::abort();
+    }
     auto* core = new BenchCore(&gc);
     Toplevel* toplevel = nullptr;
     CodeContext* cc = nullptr;
@@ -141,6 +218,12 @@ void runLoop(benchmark::State& state, int32_t debuggerOption, bool sampler = fal
     if (telemetrySampler) telemetrySampler->stop(true);
     telemetrySampler.reset();
     delete core;
+    if (remoteFront) {
+        remoteFront->disconnect(false);
+        remoteFront = nullptr;
+    }
+    player.reset();
+    front = coreplayer::DebuggerAgentRef();
 }
 
 void BM_InterpLoopNoDebugger(benchmark::State& state) { runLoop(state, 0); }
@@ -152,3 +235,7 @@ void BM_InterpLoopTelemetrySampler(benchmark::State& state) { runLoop(state, 0, 
 BENCHMARK(BM_InterpLoopTelemetrySampler)->Unit(benchmark::kMillisecond);
 
 } // namespace
+void BM_InterpLoopDebugInfoNoDebugger(benchmark::State& state) { runLoop(state, 0, false, true); }
+void BM_InterpLoopDebugInfoRemoteDebugger(benchmark::State& state) { runLoop(state, 2, false, true); }
+BENCHMARK(BM_InterpLoopDebugInfoNoDebugger)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterpLoopDebugInfoRemoteDebugger)->Unit(benchmark::kMillisecond);

@@ -18,7 +18,7 @@
 # <name>_SWF, <name>_NATIVE_SOURCE, <name>_NATIVE_HEADER when asked) in the
 # caller's scope; add <name>_NATIVE_SOURCE to a library to compile the tables.
 function(qel_abc_block)
-  cmake_parse_arguments(A "CWS"
+  cmake_parse_arguments(A "CWS;DEBUG"
     "NAME;OUTPUT;SWF;SWF_VERSION;DOCUMENT_CLASS;NATIVE_HEADER;NATIVE_SOURCE;NATIVE_HEADER_INCLUDE"
     "SOURCES;IMPORTS;DEPENDS;NATIVE_INCLUDES;NATIVE_USINGS;URIS" ${ARGN})
   if(NOT A_NAME OR NOT A_SOURCES OR NOT A_OUTPUT)
@@ -61,10 +61,15 @@ function(qel_abc_block)
     set(${A_NAME}_SWF "${swf}" PARENT_SCOPE)
   endif()
 
+  # DEBUG: debugfile, debugline and register names in every body (qelc -g).
+  set(debug_args)
+  if(A_DEBUG)
+    set(debug_args -g)
+  endif()
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E make_directory "${abc_dir}"
-    COMMAND $<TARGET_FILE:${QEL_BLOCK_COMPILER}> -o "${abc}" ${swf_args} ${import_args} ${sources}
+    COMMAND $<TARGET_FILE:${QEL_BLOCK_COMPILER}> -o "${abc}" ${debug_args} ${swf_args} ${import_args} ${sources}
     DEPENDS ${QEL_BLOCK_COMPILER} ${sources} ${imports} ${A_DEPENDS}
     COMMENT "Compiling script block ${A_NAME}"
     VERBATIM)

@@ -15,6 +15,7 @@
 
 #include "player/movie/DisplayList.h"
 #include "player/movie/MovieSoundMixer.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/movie/StageDisplay.h"
 #include "render/bitmap/BitmapCache.h"
 
@@ -47,6 +48,10 @@ CorePlayer::CorePlayer(const PlayerSettings& settings) : config_(settings) {
     }
     // The rest is built inside the gate; a refused entry leaves only the above.
     enter([&] { construct(); });
+    if (settings.debuggerAgent) {
+        setDebuggerAgent(settings.debuggerAgent);
+        settings.debuggerAgent->attach(this);
+    }
     if (settings.workerThread)
         actionsManager_->start();
 }
@@ -372,10 +377,39 @@ void CorePlayer::releaseLoadingMovie(SObject* root) {
     loadingMovies_.erase(std::remove(loadingMovies_.begin(), loadingMovies_.end(), root), loadingMovies_.end());
 }
 
+void CorePlayer::enableDebugger(ScriptPlayer* movie, const std::string& password) {
+    PlayerDebuggerAgent* agent = debuggerAgent();
+    if (!agent || !movie)
+        return;
+    // Only the root movie and movies with script bytecode enable it.
+    if (!movie->isAS3() && !(rootMovie_ && rootMovie_->scriptPlayer() == movie))
+        return;
+    agent->debugTagRead(password, movie->url());
+}
+
+void CorePlayer::enterDebuggerHalt() {
+    if (halted_)
+        return;
+    halted_ = true;
+    haltRequested_ = false;
+    while (halted_) {
+        PlayerDebuggerAgent* agent = debuggerAgent();
+        if (!agent) {
+            halted_ = false;
+            break;
+        }
+        agent->serviceWhileHalted();
+    }
+    if (PlayerDebuggerAgent* agent = debuggerAgent())
+        agent->haltEnded();
+}
+
 void CorePlayer::shutdown() {
     if (shutDown_)
         return;
     shutDown_ = true;
+    if (PlayerDebuggerAgent* agent = debuggerAgent())
+        agent->playerExit(true);
     // Nothing runs on the player thread once the content goes.
     actionsManager_->stop();
     ASyncManager::shared().closeAllFor(this);

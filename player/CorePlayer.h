@@ -94,6 +94,8 @@ struct PlayerSettings {
     int scriptStuckTimeout = 0;
     // The action phase and marshalled calls run on the player's own thread.
     bool workerThread = false;
+    // The remote script debugger's agent (null: none).
+    PlayerDebuggerAgent* debuggerAgent = nullptr;
 };
 
 // The outcome of loading a root movie.
@@ -351,6 +353,7 @@ public:
     void enableTelemetry(const uint8_t* digest) override {
         if (telemetryActive()) config_.telemetry->enableTelemetryTag(digest);
     }
+    void enableDebugger(ScriptPlayer* movie, const std::string& password) override;
 
     // ---- Platform operations (the host's player subclass answers these) --------
     // Starts the host frame timer; 1 when it runs.
@@ -613,9 +616,23 @@ public:
     // The shared ramp for the key (one more use), or null without memory.
     GradRampEntry* acquireGradientRamp(const GradientRampKey& key);
     void releaseGradientRamp(GradRampEntry* entry);
-    // The debugger agent (none until a debugger connects).
+    // The debugger agent (none without a remote debugger).
     void setDebuggerAgent(PlayerDebuggerAgent* agent) { debuggerAgent_ = agent; }
     PlayerDebuggerAgent* debuggerAgent() const { return debuggerAgent_.get(); }
+    // ---- The debugger halt ------------------------------------------------------------
+    // A halt request stops the player at its next opportunity (the script
+    // core's next line or method entry); the halt loop serves the debugger
+    // until a release or an end lets the player run on.
+    void requestDebuggerHalt() { haltRequested_ = true; }
+    bool debuggerHaltRequested() const { return haltRequested_; }
+    void clearDebuggerHaltRequest() { haltRequested_ = false; }
+    void releaseDebuggerHalt(bool resume) {
+        haltRequested_ = false;
+        if (resume && halted_) halted_ = false;
+    }
+    void endDebuggerHalt() { halted_ = false; }
+    bool debuggerHalted() const { return halted_; }
+    void enterDebuggerHalt();
 
     // ---- Memory status ---------------------------------------------------------------
     void memoryStatusChange(QzGC::MemoryStatus oldStatus, QzGC::MemoryStatus newStatus) override;
@@ -738,6 +755,8 @@ private:
     std::unique_ptr<DoActionsManager> actionsManager_;
     std::atomic<bool> actionsOnWorker_{false};
     DebuggerAgentRef debuggerAgent_;
+    bool haltRequested_ = false;
+    bool halted_ = false;
     std::unique_ptr<GradRampHashTable> rampCache_;
     struct NativeWindow {
         std::unique_ptr<View> view;

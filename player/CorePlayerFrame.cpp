@@ -60,6 +60,8 @@ void CorePlayer::tickBody(int tickKind, bool markEnter) {
     if (due) {
         stats_->updateQuality(*this, tickTime_, framesDue_);
         dispatchThrottleEvents();
+        if (PlayerDebuggerAgent* agent = debuggerAgent())
+            agent->frameDone();
     }
 }
 
@@ -103,6 +105,10 @@ bool CorePlayer::networkPump(int tickKind) {
         pump(this);
     tickTime_ = int(currentTimeMs());
     framesDue_ = paused_ ? 0 : 1;
+    // A debugger that has not acknowledged the last frame's records holds
+    // the next frame; its requests are still served.
+    if (PlayerDebuggerAgent* agent = debuggerAgent(); agent && agent->poll())
+        return false;
     if (paceByStreamSound())
         return framesDue_ > 0;
     if (tickKind == 1 && tickTime_ < nearest(frameDueTime_))

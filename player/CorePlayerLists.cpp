@@ -49,22 +49,22 @@ void CorePlayer::readDebuggerSettings(DebuggerSettings& out) {
     if (!settings_)
         return;
     ReadyForSettings ready(playbackReady_);
-    out.localhost = settings_->getBool("localhost");
-    out.dontShow = settings_->getBool("dontShow");
-    out.listenForConnection = settings_->getBool("listenForConnection");
-    out.machine = settings_->getString("machine");
-    out.port = settings_->getInt("port");
+    out.localhost = settings_->getBool("debuggerLocalhost");
+    out.dontShow = settings_->getBool("debuggerDontShow");
+    out.listenForConnection = settings_->getBool("debuggerListenForConnection");
+    out.machine = settings_->getString("debuggerMachine");
+    out.port = settings_->getInt("debuggerPort");
 }
 
 void CorePlayer::writeDebuggerSettings(const DebuggerSettings& in) {
     if (!settings_)
         return;
     ReadyForSettings ready(playbackReady_);
-    settings_->setBool("localhost", in.localhost);
-    settings_->setBool("dontShow", in.dontShow);
-    settings_->setBool("listenForConnection", in.listenForConnection);
-    settings_->setValue("machine", in.machine);
-    settings_->setInt("port", in.port);
+    settings_->setBool("debuggerLocalhost", in.localhost);
+    settings_->setBool("debuggerDontShow", in.dontShow);
+    settings_->setBool("debuggerListenForConnection", in.listenForConnection);
+    settings_->setValue("debuggerMachine", in.machine);
+    settings_->setInt("debuggerPort", in.port);
 }
 
 void CorePlayer::detachStage() {

@@ -176,6 +176,10 @@ CompatibilityFlags* PlayerAvmCore::newCompatibilityFlags(int32_t level) {
 Debugger* PlayerAvmCore::createDebugger(int32_t option) {
     if (!option)
         return nullptr;
+    if (auto* player = dynamic_cast<CorePlayer*>(settings_.host))
+        if (PlayerDebuggerAgent* agent = player->debuggerAgent())
+            if (Debugger* d = agent->createScriptDebugger(this))
+                return d;
     return new (gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerDebugger(this);
 }
 
@@ -473,6 +477,19 @@ void PlayerAvmCore::armTimeout() {
     armed_.store(true);
 }
 
+void PlayerAvmCore::holdScriptTimeout(bool held) {
+    if (held) {
+        if (heldTimeoutNs_ >= 0 || !armed_.load())
+            return;
+        heldTimeoutNs_ = std::max<int64_t>(deadlineNs_.load() - steadyNs(), 0);
+        armed_.store(false);
+    } else if (heldTimeoutNs_ >= 0) {
+        deadlineNs_.store(steadyNs() + heldTimeoutNs_);
+        heldTimeoutNs_ = -1;
+        armed_.store(true);
+    }
+}
+
 double PlayerAvmCore::scriptTimeoutSeconds() const {
     // A movie's ScriptLimits tag sets its own, within the player's cap.
     if (settings_.host)
@@ -551,6 +568,8 @@ void PlayerAvmCore::offerUncaughtError(Atom error, int32_t context) {
     reportDepth_++;
     bool terminated = scriptTerminated_ && isScriptTimeout(error);
     if (!terminated) {
+        if (auto* player = dynamic_cast<CorePlayer*>(settings_.host); player && player->debuggerAgent())
+            player->debuggerAgent()->uncaughtScriptError(error);
         bool write = true;
         if (glueClass_) {
             runDroppingScriptErrors(this, [&] {

@@ -389,6 +389,9 @@ public:
     // an escaping script error is reported. False when one escaped.
     // timed: the script time-out runs (content's code); the block's own start
     // is not timed, since the player's errors cannot be built before it ends.
+    // While the debugger holds the script, its time does not run out: the
+    // time left is kept and given back when the hold ends.
+    void holdScriptTimeout(bool held);
     bool guarded(const std::function<void()>& work, bool timed = true);
 
 private:
@@ -424,6 +427,7 @@ private:
     // The heap's abort for a stack that ran out where no error can go.
     [[noreturn]] void abortForStack();
     void armTimeout();
+    int64_t heldTimeoutNs_ = -1;
     // Whether an error caught by a nested guarded entry must go on to the
     // content script below it: a time-out, or an uncatchable error.
     bool endsContentScript(skarvel::Exception* e);

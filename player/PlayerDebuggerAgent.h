@@ -1,13 +1,20 @@
 #pragma once
-// The debugger agent of a player: shared with the debugger connection's
-// thread, so its count changes atomically. The player holds it through a
-// counted reference (the new agent is counted before the old one goes, so
-// setting the agent it already holds keeps it alive).
+// The debugger agent of a player: what the player asks of its remote script
+// debugger. The player holds it through a counted reference (the new agent
+// is counted before the old one goes, so setting the agent it already holds
+// keeps it alive); without a debugger every operation here does nothing.
 #include "vm/builtins/SharedRCObject.h"
 
 #include <string>
 
+namespace skarvel {
+class AvmCore;
+class Debugger;
+} // namespace skarvel
+
 namespace coreplayer {
+
+class CorePlayer;
 
 class PlayerDebuggerAgent : public skarvel::SharedRCObject {
 public:
@@ -21,6 +28,30 @@ public:
     // with its URL).
     enum : int { kLoadNotStarted = 4 };
     virtual void sendNotification(int /*kind*/, const std::string& /*text*/) {}
+
+    // The player the agent serves (null when it goes).
+    virtual void attach(CorePlayer* /*player*/) {}
+    // The script core's debugger, made when the core starts with debugging
+    // allowed; null keeps the core's own silent one.
+    virtual skarvel::Debugger* createScriptDebugger(skarvel::AvmCore* /*core*/) { return nullptr; }
+    // A movie's debug-enabling tag with its password text, and the movie's URL.
+    virtual void debugTagRead(const std::string& /*password*/, const std::string& /*movieUrl*/) {}
+    // The network pump, every tick: true while the player must not advance
+    // (records of the last frame are not acknowledged yet).
+    virtual bool poll() { return false; }
+    // The end of a frame's work.
+    virtual void frameDone() {}
+    // The player's halt loop, over and over while it is halted.
+    virtual void serviceWhileHalted() {}
+    // The halt ended (the player runs on).
+    virtual void haltEnded() {}
+    // A line of trace output.
+    virtual void trace(const std::string& /*text*/) {}
+    // An error no script handler caught, as the player reports it (the
+    // error's value word).
+    virtual void uncaughtScriptError(uintptr_t /*error*/) {}
+    // The player shuts down or its root movie goes.
+    virtual void playerExit(bool /*closeConnection*/) {}
 
 protected:
     ~PlayerDebuggerAgent() override = default;

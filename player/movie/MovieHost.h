@@ -89,6 +89,8 @@ public:
     virtual void setContentInvalid() {}
     // The movie's telemetry tag: its 32-byte password digest, or null.
     virtual void enableTelemetry(const uint8_t* /*digest*/) {}
+    // The movie's debug-enabling tag with its password text.
+    virtual void enableDebugger(ScriptPlayer* /*movie*/, const std::string& /*password*/) {}
     virtual SObject* placeObject(SObject* /*parent*/, const PlaceRecord& /*record*/) { return nullptr; }
     virtual SObject* modifyObject(SObject* /*parent*/, const PlaceRecord& /*record*/) { return nullptr; }
     virtual void removeObject(SObject* /*parent*/, int32_t /*depth*/) {}

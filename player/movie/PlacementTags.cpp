@@ -189,6 +189,19 @@ void ScriptThread::readDebugID() {
     reader_.readBytes(id, 16);
 }
 
+void ScriptThread::enableDebugger() {
+    // Two reserved bytes, then the password text up to its NUL (or the tag's end).
+    reader_.readU16();
+    if (reader_.error() || !host_) return;
+    std::string password;
+    while (reader_.position() < reader_.end()) {
+        char c = char(reader_.readU8());
+        if (reader_.error() || c == 0) break;
+        password += c;
+    }
+    host_->enableDebugger(movie_, password);
+}
+
 void ScriptThread::enableTelemetry() {
     // Two reserved bytes, then nothing or the 32-byte digest of the
     // profiler's password; a body of any other length is ignored.

@@ -373,7 +373,7 @@ int ScriptThread::doTag() {
     case 57: if (movie_->version() <= 7) importAssets(code); break;
     case 60: defineVideoStream(); break;
     case 63: readDebugID(); break;
-    case 64: break; // EnableDebugger2: no debugger connects to this player
+    case 64: enableDebugger(); break;
     case 65: setScriptLimits(); break;
     case 71: importAssets(code); break;
     case 73: defineFontAlignZones(); break;

@@ -225,6 +225,7 @@ protected:
     void setScriptLimits();
     void readDebugID();
     void enableTelemetry();
+    void enableDebugger();
     void defineSceneAndFrameLabels();
     void exportAssets();
     void importAssets(int code);

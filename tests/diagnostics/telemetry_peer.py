@@ -11,10 +11,12 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from profiler import Obj, Profiler, name_of  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from swf_tags import with_tag_after_first  # noqa: E402
 
 QEL, MOVIE = sys.argv[1], sys.argv[2]
 PASSWORD = "secret"
@@ -30,26 +32,7 @@ def check(cond, what):
 def with_telemetry_tag(swf, digest):
     """The movie with a telemetry tag (two reserved bytes and the digest,
     or nothing) after its first tag."""
-    sig = swf[:3]
-    body = swf[8:]
-    if sig == b"CWS":
-        body = zlib.decompress(body)
-    elif sig != b"FWS":
-        raise SystemExit("not a movie qelc wrote")
-    nbits = body[0] >> 3
-    rect = (5 + 4 * nbits + 7) // 8
-    pos = rect + 4
-    code_len = struct.unpack("<H", body[pos:pos + 2])[0]
-    length = code_len & 0x3F
-    head = 2
-    if length == 0x3F:
-        length = struct.unpack("<I", body[pos + 2:pos + 6])[0]
-        head = 6
-    first_end = pos + head + length
-    payload = b"\0\0" + (digest or b"")
-    tag = struct.pack("<HI", (93 << 6) | 0x3F, len(payload)) + payload
-    body = body[:first_end] + tag + body[first_end:]
-    return b"FWS" + swf[3:4] + struct.pack("<I", 8 + len(body)) + body
+    return with_tag_after_first(swf, 93, b"\0\0" + (digest or b""))
 
 
 def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True, extra_args=()):

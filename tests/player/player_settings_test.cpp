@@ -140,7 +140,7 @@ TEST_F(Settings, TheDebuggersConnectionSettingsRoundTripThroughTheStore) {
     EXPECT_TRUE(back.listenForConnection);
     EXPECT_EQ(back.machine, "10.0.0.7");
     EXPECT_EQ(back.port, 7935);
-    EXPECT_EQ(player.settings()->getString("machine"), "10.0.0.7");
+    EXPECT_EQ(player.settings()->getString("debuggerMachine"), "10.0.0.7"); // the keys the store keeps them under
     // After shutdown there is no store: reading gives the empty record and
     // writing does nothing.
     player.shutdown();

@@ -304,6 +304,7 @@ int CTPlayer::listenForDebugger(const std::string& host, int port) {
 }
 
 void CTPlayer::traceLine(const std::string& text) {
+    if (coreplayer::PlayerDebuggerAgent* agent = debuggerAgent()) agent->trace(text);
     if (traceSink_) traceSink_(text);
 }
 

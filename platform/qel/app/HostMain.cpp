@@ -23,6 +23,7 @@
 #include "device/media/PhotoAlbum.h"
 #include "device/sensors/PushNotifications.h"
 #include "device/sensors/SensorSources.h"
+#include "diagnostics/debugger/PlayerDebugger.h"
 #include "diagnostics/telemetry/PlayerTelemetrySetup.h"
 #include "gc/GCHeap.h"
 #include "gc/GCHeapConfig.h"
@@ -362,6 +363,17 @@ int runHost(const qelhost::HostOptions& options) {
     const double globalsStartMillis = std::floor(double(std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch()).count()));
     playerSettings.telemetry = telemetry.prepare(coreplayer::NetOptions::shared().appRoot, qelhost::readTextFileAsUTF8);
+    // A debugging player connects to the remote script debugger of the
+    // descriptor's debug host (the local host without one) when its movie
+    // carries the debug-enabling tag.
+    coreplayer::DebuggerAgentRef debuggerAgent;
+    if (descriptor.debugMode()) {
+        qeldiag::DebuggerLaunch launch;
+        launch.debuggerMode = true;
+        if (const std::optional<std::string>& host = descriptor.debugHost()) launch.host = *host;
+        debuggerAgent = new qeldiag::PlayerDebugger(launch);
+        playerSettings.debuggerAgent = debuggerAgent.get();
+    }
 
     qelhost::HostRunLoop runLoop;
     int status = 0;

@@ -1,0 +1,725 @@
+#include "diagnostics/debugger/PlayerDebugger.h"
+
+#include "diagnostics/debugger/PlayerScriptDebugger.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "vm/AvmCore.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace qeldiag {
+
+namespace {
+
+std::string lowerCase(std::string s) {
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+PlayerDebugger::PlayerDebugger(const DebuggerLaunch& launch) : launch_(launch) {}
+
+PlayerDebugger::~PlayerDebugger() {
+    if (script_)
+        script_->frontGone();
+    remote_.close();
+}
+
+void PlayerDebugger::attach(coreplayer::CorePlayer* player) {
+    player_ = player;
+    if (!player || !launch_.debuggerMode)
+        return;
+    // The launch's connection settings: listen when the descriptor names an
+    // incoming port; else the debug host, or the local host without a prompt.
+    coreplayer::CorePlayer::DebuggerSettings s;
+    s.listenForConnection = launch_.listenPort >= 0;
+    s.port = launch_.listenPort >= 0 ? launch_.listenPort : 0;
+    s.machine = launch_.host;
+    s.localhost = launch_.host.empty();
+    s.dontShow = launch_.host.empty();
+    player->writeDebuggerSettings(s);
+}
+
+skarvel::Debugger* PlayerDebugger::createScriptDebugger(skarvel::AvmCore* core) {
+    auto* d = new (core->gc, QzGC::GC::kExact | QzGC::GC::kContainsPointers) PlayerScriptDebugger(core, this);
+    d->setEnabled(hasPassword_);
+    script_ = d;
+    return d;
+}
+
+// ---- Connection ------------------------------------------------------------------------------
+
+void PlayerDebugger::debugTagRead(const std::string& password, const std::string& movieUrl) {
+    if (connectAttempted_)
+        return;
+    if (movieUrl_.empty())
+        movieUrl_ = movieUrl;
+    debugTagSeen_ = true;
+    setPassword(password);
+}
+
+void PlayerDebugger::setPassword(const std::string& text) {
+    if (!(hasPassword_ && password_ == text)) {
+        password_ = text;
+        hasPassword_ = true;
+    }
+    if (script_)
+        script_->setEnabled(true);
+    if (!launch_.debuggerMode || connected_ || !player_)
+        return;
+    coreplayer::CorePlayer::DebuggerSettings s;
+    player_->readDebuggerSettings(s);
+    tryConnect(!s.dontShow);
+}
+
+bool PlayerDebugger::tryConnect(bool force) {
+    if (connected_ || (connectAttempted_ && !force) || !player_)
+        return connected_;
+    connectAttempted_ = true;
+    if (!hasPassword_)
+        return false;
+    coreplayer::CorePlayer::DebuggerSettings s;
+    player_->readDebuggerSettings(s);
+    if (s.listenForConnection) {
+        debugTagSeen_ = false;
+        // Listen mode needs the platform's accept dialog, which this host
+        // does not offer to the agent: the player runs on unconnected.
+    } else if (debugTagSeen_) {
+        debugTagSeen_ = false;
+        if (s.localhost) {
+            connectTo("127.0.0.1", kDebuggerPort);
+        } else if (!s.machine.empty()) {
+            for (int attempt = 0; attempt < 4 && !isConnected(); attempt++) {
+                if (attempt)
+                    sleepMs(10);
+                connectTo(s.machine, kDebuggerPort);
+            }
+        }
+    }
+    if (isConnected()) {
+        if (!player_->debuggerHalted())
+            player_->requestDebuggerHalt();
+        return true;
+    }
+    awaitingAck_ = false;
+    player_->releaseDebuggerHalt(true);
+    remote_.close();
+    connected_ = false;
+    return false;
+}
+
+void PlayerDebugger::connectTo(const std::string& host, int port) {
+    connected_ = true;
+    drainEvents();
+    remote_.connect(host, port, &queue_);
+    // Until the connect result arrives.
+    for (;;) {
+        bool result = false;
+        while (std::unique_ptr<DebuggerEvent> e = queue_.pop()) {
+            if (e->kind == DebuggerEvent::kConnectResult)
+                result = true;
+            handleEvent(*e);
+            if (result)
+                break;
+        }
+        if (result)
+            break;
+        sleepMs(2);
+    }
+}
+
+bool PlayerDebugger::drainEvents() {
+    bool any = false;
+    while (std::unique_ptr<DebuggerEvent> e = queue_.pop()) {
+        any = true;
+        handleEvent(*e);
+    }
+    return any;
+}
+
+void PlayerDebugger::handleEvent(DebuggerEvent& e) {
+    switch (e.kind) {
+    case DebuggerEvent::kConnectResult:
+        if (e.value == 0) {
+            connected_ = true;
+            sessionStart();
+        } else {
+            disconnect(false);
+        }
+        break;
+    case DebuggerEvent::kConnectionClosed:
+        disconnect(false);
+        break;
+    case DebuggerEvent::kMessage:
+        dispatch(e.id, e.payload.data(), e.payload.size());
+        break;
+    }
+}
+
+void PlayerDebugger::disconnect(bool terminate) {
+    remote_.close();
+    connected_ = false;
+    awaitingAck_ = false;
+    if (player_) {
+        player_->releaseDebuggerHalt(true);
+        player_->endDebuggerHalt();
+    }
+    (void)terminate; // the host has no application object to ask for an exit
+}
+
+void PlayerDebugger::playerExit(bool closeConnection) {
+    if (isConnected()) {
+        send(kOutPlayerExit);
+        flushOutput();
+    }
+    connected_ = false;
+    if (closeConnection)
+        remote_.close();
+    awaitingAck_ = false;
+    if (player_) {
+        player_->releaseDebuggerHalt(true);
+        player_->endDebuggerHalt();
+    }
+}
+
+void PlayerDebugger::flushOutput() {
+    if (isConnected() && output_.length()) {
+        remote_.send(output_.bytes(), output_.length());
+        sentSinceAck_ = true;
+    }
+    output_.clear();
+}
+
+void PlayerDebugger::send(uint32_t id, const DataRecorder& payload) {
+    writeRecord(output_, id, payload);
+    flushOutput();
+}
+
+void PlayerDebugger::send(uint32_t id) {
+    writeRecord(output_, id);
+    flushOutput();
+}
+
+void PlayerDebugger::sessionStart() {
+    DataRecorder r;
+    r.writeU32(uint32_t(player_ ? player_->contentSwfVersion() : 0));
+    r.writeU8(4);
+    send(kOutVersion, r);
+    if (concurrentDebugger_) {
+        DataRecorder id;
+        id.writeU32(playerId_);
+        send(kOutPlayerId, id);
+    }
+    {
+        DataRecorder p;
+        p.writeString("movie");
+        std::string url = player_ ? player_->rootUrl() : std::string();
+        if (url.empty())
+            url = movieUrl_;
+        p.writeString(url);
+        send(kOutParameter, p);
+    }
+    if (hasPassword_) {
+        DataRecorder p;
+        p.writeString("password");
+        p.writeString(password_);
+        send(kOutParameter, p);
+    }
+    DataRecorder none;
+    none.writeU32(0);
+    send(kOutBreakpoints, none);
+    sendScriptsDone();
+}
+
+bool PlayerDebugger::poll() {
+    if (!connected_)
+        return false;
+    drainEvents();
+    return isConnected() && awaitingAck_;
+}
+
+void PlayerDebugger::frameDone() {
+    if (isConnected() && !awaitingAck_ && sentSinceAck_) {
+        awaitingAck_ = true;
+        send(kOutAwaitingAck);
+        sentSinceAck_ = false;
+    }
+    if (!stopPending_)
+        breakReason_ = 0;
+}
+
+void PlayerDebugger::serviceWhileHalted() {
+    if (isConnected())
+        sleepMs(1);
+    drainEvents();
+    // A client that went while the player was halted lets it run on.
+    if (!isConnected() && remote_.connectionState() == RemoteDebugger::kClosed && player_)
+        disconnect(false);
+}
+
+void PlayerDebugger::haltEnded() { sendResumed(); }
+
+void PlayerDebugger::sendResumed() {
+    if (isConnected())
+        send(kOutResumed);
+}
+
+void PlayerDebugger::trace(const std::string& text) {
+    if (!isConnected())
+        return;
+    DataRecorder r;
+    r.writeString(text);
+    send(kOutTrace, r);
+}
+
+void PlayerDebugger::sendNotification(int kind, const std::string& text) {
+    if (!isConnected())
+        return;
+    if (kind == 1) {
+        send(kOutRecursionLimit);
+    } else if (kind == 3) {
+        send(kOutPrototypeLimit);
+    } else if (kind == 4) {
+        DataRecorder r;
+        r.writeString(text);
+        send(kOutUrlOpenFailed, r);
+    } else {
+        return;
+    }
+    if (breakOnFault_ && !inDebuggerCall_) {
+        breakReason_ = 3;
+        stopPending_ = true;
+        if (kind != 4 && script_)
+            script_->enterDebugger();
+    }
+}
+
+void PlayerDebugger::uncaughtScriptError(uintptr_t error) {
+    if (script_)
+        script_->reportError(skarvel::Atom(error), false);
+}
+
+void PlayerDebugger::sendException(const std::string& text, const DataRecorder* valueBytes) {
+    if (!isConnected())
+        return;
+    DataRecorder r;
+    r.writeU32(0);
+    r.writeString(text);
+    if (valueBytes && valueBytes->length()) {
+        r.writeU8(1);
+        r.writeBytes(valueBytes->bytes(), valueBytes->length());
+    } else {
+        r.writeU8(0);
+    }
+    send(kOutExceptionRaised, r);
+    if (breakOnFault_ && !inDebuggerCall_) {
+        breakReason_ = 3;
+        stopPending_ = true;
+        if (script_)
+            script_->enterDebugger();
+    }
+}
+
+void PlayerDebugger::writeLocation(DataRecorder& out, uint32_t location, int32_t module, int32_t line) const {
+    if (wideLines_) {
+        out.writeU32(uint32_t(module));
+        out.writeU32(uint32_t(line));
+    } else {
+        out.writeU32(location);
+    }
+}
+
+void PlayerDebugger::sendBreak(const std::vector<Frame>& frames) {
+    if (frames.empty())
+        return;
+    const Frame& top = frames.front();
+    DataRecorder at;
+    writeLocation(at, top.location, top.module, top.line);
+    at.writePtr(top.frameObjectId);
+    at.writeString("");
+    send(kOutBreakAt, at);
+    DataRecorder stack;
+    writeLocation(stack, top.location, top.module, top.line);
+    stack.writeU32(uint32_t(frames.size()));
+    for (const Frame& f : frames) {
+        writeLocation(stack, f.location, f.module, f.line);
+        stack.writePtr(f.frameObjectId);
+        stack.writeString(f.name);
+    }
+    send(kOutCallStack, stack);
+}
+
+void PlayerDebugger::sendScripts(const std::vector<ScriptInfo>& scripts) {
+    if (!isConnected() || scripts.empty())
+        return;
+    DataRecorder count;
+    count.writeU32(uint32_t(scripts.size()));
+    count.writeU32(0);
+    send(kOutScriptCount, count);
+    for (const ScriptInfo& s : scripts) {
+        DataRecorder r;
+        r.writeU32(uint32_t(s.moduleId));
+        r.writeU32(0);
+        r.writeString(s.name);
+        r.writeString("");
+        r.writeU32(0);
+        send(kOutScript, r);
+    }
+}
+
+void PlayerDebugger::sendScriptsDone() { send(kOutScriptsDone); }
+
+void PlayerDebugger::variableChanged(uint32_t parentId, const std::string& name, ValueKind kind, double number,
+                                     const std::string& text, uint32_t objectId) {
+    if (!isConnected() || (squelch_ && name != "$version"))
+        return;
+    DataRecorder r;
+    r.writePtr(parentId);
+    r.writeString(name);
+    switch (kind) {
+    case ValueKind::kString:
+        r.writeU16(2);
+        r.writeU32(0);
+        r.writeString(text);
+        send(kOutVariableText, r);
+        return;
+    case ValueKind::kNumber:
+        r.writeU16(0);
+        r.writeU32(0);
+        r.writeDouble(number);
+        break;
+    case ValueKind::kBoolean:
+        r.writeU16(1);
+        r.writeU32(0);
+        r.writeU8(number != 0);
+        break;
+    case ValueKind::kObject:
+        r.writeU16(3);
+        r.writeU32(0);
+        r.writePtr(objectId);
+        break;
+    case ValueKind::kNull:
+        r.writeU16(5);
+        r.writeU32(0);
+        break;
+    case ValueKind::kUndefined:
+        r.writeU16(6);
+        r.writeU32(0);
+        break;
+    }
+    send(kOutVariableValue, r);
+}
+
+void PlayerDebugger::registerScripts(const std::vector<ScriptInfo>& scripts) {
+    if (isConnected()) {
+        sendScripts(scripts);
+        DataRecorder none;
+        none.writeU32(0);
+        send(kOutBreakpoints, none);
+        sendScriptsDone();
+    }
+    if ((!connectAttempted_ || isConnected()) && player_) {
+        breakReason_ = 7;
+        player_->requestDebuggerHalt();
+    }
+}
+
+// ---- Dispatch ----------------------------------------------------------------------------------
+
+void PlayerDebugger::leaveHalt() {
+    if (player_)
+        player_->endDebuggerHalt();
+}
+
+void PlayerDebugger::setBreakpoint(RecordReader& in, bool clear) {
+    in.u32();
+    uint32_t location = 0;
+    int32_t module, line;
+    if (wideLines_) {
+        module = int32_t(in.u32());
+        line = int32_t(in.u32());
+    } else {
+        location = in.u32();
+        module = int32_t(location & 0xFFFF);
+        line = int32_t(location >> 16);
+    }
+    if (in.failed())
+        return;
+    bool accepted = false;
+    if (script_)
+        accepted = clear ? script_->clearBreakpoint(module, line) : script_->setBreakpoint(module, line);
+    if (clear)
+        return;
+    DataRecorder r;
+    if (accepted) {
+        r.writeU32(1);
+        writeLocation(r, location ? location : (uint32_t(line) << 16 | (uint32_t(module) & 0xFFFF)), module, line);
+        send(kOutBreakpoints, r);
+    } else if (notifyOnFailure_) {
+        r.writeU32(0);
+        send(kOutBreakpoints, r);
+    }
+}
+
+void PlayerDebugger::step(uint32_t id) {
+    // Only while the script side is held.
+    if (!script_ || !script_->inDebugger())
+        return;
+    switch (id) {
+    case kInStepOver: script_->stepOver(); break;
+    case kInStepInto: script_->stepInto(); break;
+    case kInStepOut: script_->stepOut(); break;
+    default: script_->stepContinue(); break;
+    }
+    breakReason_ = 0;
+    leaveHalt();
+}
+
+std::string PlayerDebugger::optionValue(const std::string& name) {
+    auto boolText = [](bool b) { return std::string(b ? "true" : "false"); };
+    skarvel::AvmCore* core = script_ ? script_->core() : nullptr;
+    if (equalsIgnoringCase(name, "script_timeout"))
+        return player_ ? std::to_string(player_->scriptTimeout()) : "undefined";
+    if (equalsIgnoringCase(name, "break_on_fault")) return boolText(breakOnFault_);
+    if (equalsIgnoringCase(name, "enumerate_override")) return boolText(enumerateOverride_);
+    if (equalsIgnoringCase(name, "swf_load_messages")) return boolText(swfLoadMessages_);
+    if (equalsIgnoringCase(name, "notify_on_failure")) return boolText(notifyOnFailure_);
+    if (equalsIgnoringCase(name, "invoke_setters")) return boolText(invokeSetters_);
+    if (equalsIgnoringCase(name, "console_errors")) return boolText(consoleErrors_);
+    if (equalsIgnoringCase(name, "wide_line_debugger")) return boolText(wideLines_);
+    if (equalsIgnoringCase(name, "concurrent_debugger")) return boolText(concurrentDebugger_);
+    if (equalsIgnoringCase(name, "verbose") && core) return boolText(core->verboseFlags != 0);
+    if (equalsIgnoringCase(name, "trace") && script_) return std::to_string(script_->traceLevel());
+    if (equalsIgnoringCase(name, "getter_timeout")) return std::to_string(script_ ? script_->getterLimit() : 0);
+    if (equalsIgnoringCase(name, "setter_timeout")) return std::to_string(script_ ? script_->setterLimit() : 0);
+    if (equalsIgnoringCase(name, "can_call_functions") || equalsIgnoringCase(name, "can_set_watchpoints") ||
+        equalsIgnoringCase(name, "can_break_on_all_exceptions") || equalsIgnoringCase(name, "wide_line_player") ||
+        equalsIgnoringCase(name, "concurrent_player"))
+        return "true";
+    if (equalsIgnoringCase(name, "can_terminate")) return "false";
+    return "undefined";
+}
+
+void PlayerDebugger::setOption(const std::string& name, const std::string& value) {
+    bool on = optionBoolean(value);
+    int n = std::atoi(value.c_str());
+    skarvel::AvmCore* core = script_ ? script_->core() : nullptr;
+    if (equalsIgnoringCase(name, "script_timeout")) {
+        if (player_) player_->setScriptTimeout(n);
+    } else if (equalsIgnoringCase(name, "break_on_fault")) breakOnFault_ = on;
+    else if (equalsIgnoringCase(name, "enumerate_override")) enumerateOverride_ = on;
+    else if (equalsIgnoringCase(name, "swf_load_messages")) swfLoadMessages_ = on;
+    else if (equalsIgnoringCase(name, "notify_on_failure")) notifyOnFailure_ = on;
+    else if (equalsIgnoringCase(name, "invoke_setters")) invokeSetters_ = on;
+    else if (equalsIgnoringCase(name, "console_errors")) consoleErrors_ = on;
+    else if (equalsIgnoringCase(name, "wide_line_debugger")) wideLines_ = on;
+    else if (equalsIgnoringCase(name, "concurrent_debugger")) concurrentDebugger_ = on || equalsIgnoringCase(value, "yes");
+    else if (equalsIgnoringCase(name, "verbose") && core) core->verboseFlags = on ? 0xFFFFFFFFu : 0;
+    else if (equalsIgnoringCase(name, "astrace") && script_) script_->setTraceLevel(n);
+    else if (equalsIgnoringCase(name, "getter_timeout") && script_) script_->setGetterLimit(n);
+    else if (equalsIgnoringCase(name, "setter_timeout") && script_) script_->setSetterLimit(n);
+}
+
+void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) {
+    RecordReader in(payload, size);
+    switch (id) {
+    case kInContinue:
+        // The stop cleared the stepping state: the program runs free.
+        stopPending_ = false;
+        breakReason_ = 0;
+        leaveHalt();
+        break;
+    case kInSuspend:
+        breakReason_ = 4;
+        stopPending_ = true;
+        break;
+    case kInSetBreakpoint: setBreakpoint(in, false); break;
+    case kInClearBreakpoint: setBreakpoint(in, true); break;
+    case kInClearAllBreakpoints:
+        if (script_) script_->clearAllBreakpoints();
+        break;
+    case kInStepOver: case kInStepInto: case kInStepOut: case kInStepContinue: step(id); break;
+    case kInAck: awaitingAck_ = false; break;
+    case kInExit: {
+        uint32_t flag = in.atEnd() ? 0 : in.u8();
+        disconnect(flag != 0);
+        break;
+    }
+    case kInSetSquelch: {
+        uint32_t v = in.u32();
+        if (in.failed()) return;
+        squelch_ = v != 0;
+        DataRecorder r;
+        r.writeU32(squelch_ ? 1 : 0);
+        send(kOutSquelchState, r);
+        break;
+    }
+    case kInGetVariable: case kInGetVariableInvokingGetters: {
+        uint32_t object = in.u32();
+        std::string name = in.string();
+        if (in.failed()) return;
+        uint32_t flags = in.remaining() >= 4 ? in.u32() : 2;
+        if (id == kInGetVariableInvokingGetters) flags |= 1;
+        DataRecorder r;
+        if (script_) {
+            bool was = inDebuggerCall_;
+            inDebuggerCall_ = true;
+            script_->getMember(r, object, name, flags);
+            inDebuggerCall_ = was;
+        }
+        send(kOutVariableDump, r);
+        break;
+    }
+    case kInGetFrame: {
+        uint32_t depth = in.u32();
+        if (in.failed()) return;
+        DataRecorder r;
+        if (script_)
+            script_->getFrameVariables(r, depth);
+        else
+            r.writeU32(0xFFFFFFFFu);
+        send(kOutFrameDump, r);
+        break;
+    }
+    case kInSetVariable: {
+        uint32_t object = in.u32();
+        std::string name = in.string();
+        std::string type = in.string();
+        std::string value = in.string();
+        if (in.failed()) return;
+        if (script_) {
+            bool was = inDebuggerCall_;
+            if (invokeSetters_) inDebuggerCall_ = true;
+            script_->setMember(object, name, type, value);
+            inDebuggerCall_ = was;
+        }
+        break;
+    }
+    case kInGetOption: case kInSetOption: {
+        std::string name = in.string();
+        std::string value = id == kInSetOption ? in.string() : std::string();
+        if (in.failed()) return;
+        if (id == kInSetOption) {
+            options_[lowerCase(name)] = value;
+            setOption(name, value);
+        }
+        DataRecorder r;
+        r.writeString(name);
+        r.writeString(optionValue(name));
+        send(kOutOptionValue, r);
+        break;
+    }
+    case kInGetBreakReason: {
+        DataRecorder r;
+        r.writeU16(uint32_t(breakReason_));
+        r.writeU16(script_ && script_->inDebugger() ? 0 : 0xFFFF);
+        r.writeU32(0xFFFFFFFFu);
+        r.writeU32(0xFFFFFFFFu);
+        r.writeU32(0xFFFFFFFFu);
+        send(kOutBreakReason, r);
+        break;
+    }
+    case kInGetActions: case kInSetActions: {
+        uint32_t index = in.u16();
+        if (in.failed()) return;
+        DataRecorder r;
+        r.writeU16(index);
+        r.writeU16(0);
+        r.writeU32(0);
+        r.writeU32(0);
+        send(kOutActionsInfo, r);
+        break;
+    }
+    case kInGetSwf: case kInGetSwd: {
+        in.u16();
+        if (in.failed()) return;
+        send(id == kInGetSwf ? kOutSwfBytes : kOutSwdBytes);
+        break;
+    }
+    case kInSetBreakOnAllExceptions: {
+        uint32_t on = in.u8();
+        if (in.failed() || !script_) return;
+        script_->core()->notifyAllThrows = on != 0;
+        DataRecorder r;
+        r.writeU8(on != 0);
+        send(kOutBreakOnAllExceptionsState, r);
+        break;
+    }
+    case kInCallFunction:
+        // Calls from the debugger are not carried out: the reply has no
+        // result, so that the client does not wait for one.
+        if (script_)
+            send(kOutCallResult);
+        break;
+    case kInBinaryOp: {
+        uint32_t request = in.u32();
+        if (in.failed() || !script_) return;
+        DataRecorder r;
+        r.writeU32(request);
+        send(kOutBinaryOpResult, r);
+        break;
+    }
+    case kInGetSwfInfo: {
+        uint32_t index = in.u16();
+        if (in.failed()) return;
+        // One movie: the root movie of script content, index 0.
+        const bool known = script_ != nullptr;
+        DataRecorder r;
+        auto movieRecord = [&](uint32_t at) {
+            r.writeU32(at);
+            if (!known || at != 0) {
+                r.writePtr(0);
+                return;
+            }
+            r.writePtr(1);
+            r.writeU8(1); // no debug file: the lines come with the bytecode
+            r.writeU8(1);
+            r.writeU16(0);
+            r.writeU32(0);
+            r.writeU32(0);
+            r.writeU32(uint32_t(script_->moduleCount()));
+            r.writeU32(0);
+            r.writeU32(0);
+            r.writeU32(0);
+            std::string path = movieUrl_.rfind("file://", 0) == 0 ? movieUrl_.substr(7) : movieUrl_;
+            r.writeString(path);
+            r.writeString(movieUrl_);
+            r.writeString("");
+            r.writeU32(0);
+        };
+        r.writeU16(1);
+        movieRecord(index == 0xFFFF ? 0 : index);
+        send(kOutSwfInfo, r);
+        break;
+    }
+    case kInListPlayers: {
+        DataRecorder r;
+        r.writeU32(playerId_);
+        send(kOutPlayerList, r);
+        break;
+    }
+    case kInSelectPlayer: {
+        uint32_t requested = in.u32();
+        if (in.failed()) return;
+        DataRecorder r;
+        r.writeU32(requested);
+        r.writeU8(requested == playerId_);
+        send(kOutPlayerSelected, r);
+        break;
+    }
+    default:
+        // Display, watch and AVM1-only records have nothing to act on in a
+        // player of script content; unknown ids are ignored.
+        break;
+    }
+}
+
+} // namespace qeldiag

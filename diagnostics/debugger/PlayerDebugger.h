@@ -1,0 +1,146 @@
+// The debugger front of a player: the connection to the remote debugger,
+// the session start, flow control between frames, the dispatch of inbound
+// records, options, breakpoints and steps, and the notifications the player
+// sends unasked (trace, halts, exceptions, scripts).
+#pragma once
+
+#include "diagnostics/debugger/DataRecorder.h"
+#include "diagnostics/debugger/RemoteDebugger.h"
+#include "player/PlayerDebuggerAgent.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qeldiag {
+
+class PlayerScriptDebugger;
+
+// What the launch decides about connecting, written to the player's
+// settings store when the agent joins its player.
+struct DebuggerLaunch {
+    bool debuggerMode = false;
+    std::string host;       // the descriptor's debug host; empty: the local host
+    int listenPort = -1;    // an incoming debug port (-1: none)
+};
+
+class PlayerDebugger : public coreplayer::PlayerDebuggerAgent {
+public:
+    static constexpr int kDebuggerPort = 7935;
+    static constexpr int kListenPort = 7936;
+
+    explicit PlayerDebugger(const DebuggerLaunch& launch);
+
+    // ---- The player's side ------------------------------------------------------------
+    void attach(coreplayer::CorePlayer* player) override;
+    skarvel::Debugger* createScriptDebugger(skarvel::AvmCore* core) override;
+    void debugTagRead(const std::string& password, const std::string& movieUrl) override;
+    bool poll() override;
+    void frameDone() override;
+    void serviceWhileHalted() override;
+    void haltEnded() override;
+    void trace(const std::string& text) override;
+    void playerExit(bool closeConnection) override;
+    void sendNotification(int kind, const std::string& text) override;
+    void uncaughtScriptError(uintptr_t error) override;
+    bool hasPendingStop() const override { return stopPending_; }
+    void clearStopRequest() override { stopPending_ = false; }
+    void processMessages() override { drainEvents(); }
+
+    // ---- Connection ---------------------------------------------------------------------
+    void setPassword(const std::string& text);
+    bool tryConnect(bool force);
+    void connectTo(const std::string& host, int port);
+    bool drainEvents();
+    void disconnect(bool terminate);
+    bool isConnected() const { return remote_.connectionState() == RemoteDebugger::kConnected; }
+    bool isActive() const { return connected_; }
+    bool connectAttempted() const { return connectAttempted_; }
+    void flushOutput();
+    // Carries out one inbound record (the fuzz target calls it directly).
+    void dispatch(uint32_t id, const uint8_t* payload, size_t size);
+
+    // ---- What the script side consults ----------------------------------------------------
+    bool stopPending() const { return stopPending_; }
+    void setStopPending(bool on) { stopPending_ = on; }
+    int32_t breakReason() const { return breakReason_; }
+    void setBreakReason(int32_t r) { breakReason_ = r; }
+    bool inDebuggerCall() const { return inDebuggerCall_; }
+    bool hasPassword() const { return hasPassword_; }
+    int32_t newModuleId() { return nextModuleId_++; }
+    coreplayer::CorePlayer* player() const { return player_; }
+    PlayerScriptDebugger* scriptDebugger() const { return script_; }
+    void scriptDebuggerGone(PlayerScriptDebugger* d) {
+        if (script_ == d) script_ = nullptr;
+    }
+
+    // One frame of a halt's call stack.
+    struct Frame {
+        uint32_t location = 0; // line << 16 | module (narrow)
+        int32_t module = 0, line = 0;
+        uint32_t frameObjectId = 1;
+        std::string name;
+    };
+    void sendBreak(const std::vector<Frame>& frames);
+    void sendResumed();
+    // A thrown script exception (value bytes: may be empty).
+    void sendException(const std::string& text, const DataRecorder* valueBytes);
+    // The scripts of the movie's code: count, then one record each.
+    struct ScriptInfo {
+        int32_t moduleId;
+        std::string name;
+    };
+    void sendScripts(const std::vector<ScriptInfo>& scripts);
+    // A movie's script debug information registered (VM content: the
+    // first block with source files); may ask for a halt.
+    void registerScripts(const std::vector<ScriptInfo>& scripts);
+    void sendScriptsDone();
+    // A variable's new value (the acknowledgement of an assignment): the
+    // typed record, or the text record for strings; nothing while squelched.
+    enum class ValueKind { kNumber, kBoolean, kString, kObject, kNull, kUndefined };
+    void variableChanged(uint32_t parentId, const std::string& name, ValueKind kind, double number,
+                         const std::string& text, uint32_t objectId);
+
+protected:
+    ~PlayerDebugger() override;
+
+private:
+    void handleEvent(DebuggerEvent& e);
+    void sessionStart();
+    void writeLocation(DataRecorder& out, uint32_t location, int32_t module, int32_t line) const;
+    void send(uint32_t id, const DataRecorder& payload);
+    void send(uint32_t id);
+    std::string optionValue(const std::string& name);
+    void setOption(const std::string& name, const std::string& value);
+    void setBreakpoint(RecordReader& in, bool clear);
+    void step(uint32_t id);
+    void leaveHalt();
+
+    DebuggerLaunch launch_;
+    coreplayer::CorePlayer* player_ = nullptr;
+    PlayerScriptDebugger* script_ = nullptr; // collected; the core holds it
+    RemoteDebugger remote_;
+    DebuggerSocketEventQueue queue_;
+    DataRecorder output_;
+    std::string password_;
+    std::string movieUrl_;
+    bool hasPassword_ = false;
+    bool debugTagSeen_ = false;
+    bool connected_ = false;
+    bool connectAttempted_ = false;
+    bool awaitingAck_ = false;
+    bool sentSinceAck_ = false;
+    bool squelch_ = true;
+    bool stopPending_ = false;
+    bool breakOnFault_ = false, notifyOnFailure_ = false, enumerateOverride_ = false, swfLoadMessages_ = false;
+    bool invokeSetters_ = false, consoleErrors_ = false, wideLines_ = false, concurrentDebugger_ = false;
+    bool inDebuggerCall_ = false;
+    bool scriptsAnnounced_ = false;
+    int32_t breakReason_ = 0;
+    int32_t nextModuleId_ = 1;
+    uint32_t playerId_ = 1;
+    std::map<std::string, std::string> options_; // the texts the debugger set, by lower-case name
+};
+
+} // namespace qeldiag

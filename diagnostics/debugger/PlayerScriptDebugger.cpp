@@ -1,0 +1,613 @@
+#include "diagnostics/debugger/PlayerScriptDebugger.h"
+
+#include "diagnostics/debugger/DebuggerWire.h"
+#include "diagnostics/debugger/PlayerDebugger.h"
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "vm/AvmCore.h"
+#include "vm/CallStackEntry.h"
+#include "vm/Exception.h"
+#include "vm/MethodEnv.h"
+#include "vm/MethodInfo.h"
+#include "vm/Multiname.h"
+#include "vm/Toplevel.h"
+#include "vm/VTable.h"
+#include "vm/Namespace.h"
+#include "vm/PoolObject.h"
+#include "vm/QualifiedNameTable.h"
+#include "vm/ScriptObject.h"
+#include "vm/String.h"
+#include "vm/Traits.h"
+#include "vm/TraitsBindings.h"
+#include "vm/Utf8String.h"
+
+#include <cstdio>
+
+namespace qeldiag {
+
+using namespace skarvel;
+
+namespace {
+
+constexpr uint32_t kFlagReadOnly = 4;
+constexpr uint32_t kFlagDynamic = 0x20000;
+constexpr uint32_t kFlagException = 0x40000;
+constexpr uint32_t kFlagGetter = 0x80000;
+constexpr uint32_t kFlagSetter = 0x100000;
+constexpr uint32_t kFlagConstant = 0x400000;
+
+std::string utf8(String* s) {
+    if (!s)
+        return std::string();
+    Utf8String u(s);
+    return std::string(u.c_str(), size_t(u.length()));
+}
+
+// Runs work in a try frame; an exception's value text goes to `thrown`.
+template <class F>
+bool guarded(AvmCore* core, std::string* thrown, F&& work) {
+    if (runDroppingScriptErrors(core, work))
+        return true;
+    if (thrown) {
+        Exception* e = core->exceptionAddr();
+        *thrown = e ? utf8(core->string(e->atom)) : std::string();
+    }
+    return false;
+}
+
+uint32_t namespaceBits(Namespace* ns) {
+    if (!ns)
+        return 0;
+    switch (ns->getKind()) {
+    case Namespace::kPublic: {
+        String* uri = ns->getURI();
+        return uri && uri->length() > 0 ? 0x2000000 : 0;
+    }
+    case Namespace::kProtected: case Namespace::kStaticProtected: return 0x1000000;
+    case Namespace::kPackageInternal: return 0x1800000;
+    case Namespace::kPrivate: return 0x800000;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+PlayerScriptDebugger::PlayerScriptDebugger(AvmCore* core, PlayerDebugger* front) : Debugger(core), front_(front) {}
+
+PlayerScriptDebugger::~PlayerScriptDebugger() {
+    if (front_)
+        front_->scriptDebuggerGone(this);
+    objects_.clear();
+    modules_.clear();
+}
+
+bool PlayerScriptDebugger::gcTrace(QzGC::GC* gc, size_t cursor) {
+    Debugger::gcTrace(gc, cursor);
+    for (Atom a : objects_)
+        gc->markAtom(a);
+    for (DebugSourceFile* f : modules_)
+        gc->markExact(f);
+    return false;
+}
+
+// ---- Stops ----------------------------------------------------------------------------------
+
+bool PlayerScriptDebugger::stopRequested() {
+    if (!enabled_ || !front_)
+        return false;
+    coreplayer::CorePlayer* player = front_->player();
+    return (player && player->debuggerHaltRequested()) || (front_->stopPending() && front_->breakReason() == 4);
+}
+
+void PlayerScriptDebugger::enterDebugger() {
+    coreplayer::CorePlayer* player = front_ ? front_->player() : nullptr;
+    if (!player)
+        return;
+    if (enabled_ && !front_->isConnected()) {
+        enabled_ = false;
+        player->clearDebuggerHaltRequest();
+    }
+    if (!enabled_)
+        return;
+    if (inDebugger_)
+        return;
+    inDebugger_ = true;
+    front_->setStopPending(false);
+    player->clearDebuggerHaltRequest();
+    sendStack();
+    auto* playerCore = dynamic_cast<coreplayer::PlayerAvmCore*>(core());
+    if (playerCore)
+        playerCore->holdScriptTimeout(true);
+    player->enterDebuggerHalt();
+    if (playerCore)
+        playerCore->holdScriptTimeout(false);
+    player->clearDebuggerHaltRequest();
+    inDebugger_ = false;
+    objects_.clear();
+    if (front_ && !front_->isConnected())
+        enabled_ = false;
+}
+
+void PlayerScriptDebugger::sendStack() {
+    if (front_->breakReason() == 0)
+        front_->setBreakReason(1);
+    std::vector<PlayerDebugger::Frame> frames;
+    int32_t n = frameCount();
+    for (int32_t i = 0; i < n; i++) {
+        DebugFrame* f = frameAt(i);
+        if (!f || !f->entry()->env)
+            break;
+        DebugSourceFile* file = nullptr;
+        int32_t line = 0;
+        f->sourceLocation(file, line);
+        PlayerDebugger::Frame entry;
+        if (file) {
+            entry.module = moduleOf(file);
+            entry.line = line;
+            entry.location = uint32_t(line) << 16 | (uint32_t(entry.module) & 0xFFFF);
+        } else {
+            entry.module = -1;
+            entry.line = line;
+            entry.location = uint32_t(line) << 16 | 0xFFFF;
+        }
+        entry.frameObjectId = 1;
+        entry.name = utf8(f->methodName());
+        frames.push_back(std::move(entry));
+    }
+    front_->sendBreak(frames);
+}
+
+int32_t PlayerScriptDebugger::exceptionThrown(Exception* exception, bool willBeCaught) {
+    if (!exception || !core()->callStack)
+        return 0;
+    return reportError(exception->atom, willBeCaught) ? 1 : 0;
+}
+
+bool PlayerScriptDebugger::reportError(Atom value, bool willBeCaught) {
+    if (!enabled_ || !front_ || !front_->isConnected())
+        return false;
+    // The player's report of an error the core reported already.
+    if (!willBeCaught && value == lastReported_)
+        return true;
+    lastReported_ = value;
+    std::string message;
+    guarded(core(), nullptr, [&] { message = utf8(core()->string(value)); });
+    DataRecorder bytes;
+    bytes.writeU8(willBeCaught ? 1 : 0);
+    writeVariable(bytes, 0, std::string(), 0, value);
+    front_->sendException(message, &bytes);
+    return true;
+}
+
+void PlayerScriptDebugger::debugMethod(MethodEnv*) {
+    if (!enabled_ || inDebugger_ || !front_)
+        return;
+    coreplayer::CorePlayer* player = front_->player();
+    if (!player)
+        return;
+    if (!player->debuggerHaltRequested()) {
+        if (!front_->isConnected())
+            return;
+        front_->drainEvents();
+        if (!(front_->stopPending() && front_->breakReason() == 4))
+            return;
+    }
+    enterDebugger();
+}
+
+// ---- Blocks and source files ------------------------------------------------------------------
+
+int32_t PlayerScriptDebugger::moduleOf(DebugSourceFile* file) {
+    for (size_t i = 0; i < modules_.size(); i++)
+        if (modules_[i] == file)
+            return int32_t(i + 1);
+    // Same name in another block: the same module.
+    String* name = file->name();
+    for (size_t i = 0; i < modules_.size(); i++)
+        if (modules_[i]->name() == name)
+            return int32_t(i + 1);
+    int32_t id = front_ ? front_->newModuleId() : int32_t(modules_.size() + 1);
+    // Module ids are the player's; the table is indexed by them.
+    while (int32_t(modules_.size()) < id - 1)
+        modules_.push_back(file);
+    modules_.push_back(file);
+    added(file);
+    return id;
+}
+
+void PlayerScriptDebugger::processAbc(PoolObject* pool, const uint8_t* abc, size_t size) {
+    Debugger::processAbc(pool, abc, size);
+    announceSourceFiles(pool);
+}
+
+void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool) {
+    DebugAbcFile* block = abcFileOf(pool);
+    if (!block || block->sourceCount() == 0 || !front_)
+        return;
+    std::vector<PlayerDebugger::ScriptInfo> fresh;
+    for (int32_t i = 0; i < block->sourceCount(); i++) {
+        DebugSourceFile* file = block->sourceAt(i);
+        bool known = false;
+        for (DebugSourceFile* m : modules_)
+            known = known || m == file || m->name() == file->name();
+        int32_t id = moduleOf(file);
+        if (!known)
+            fresh.push_back({id, utf8(file->name())});
+    }
+    if (!announced_) {
+        announced_ = true;
+        front_->registerScripts(fresh);
+    } else if (front_->isConnected() && !fresh.empty()) {
+        front_->setBreakReason(7);
+        if (front_->player())
+            front_->player()->requestDebuggerHalt();
+        front_->sendScripts(fresh);
+    }
+}
+
+// ---- Breakpoints -------------------------------------------------------------------------------
+
+bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool set) {
+    if (module < 1 || size_t(module) > modules_.size())
+        return false;
+    // Every block's file of that name takes it.
+    String* name = modules_[size_t(module - 1)]->name();
+    bool any = false;
+    for (int32_t b = 0; b < abcCount(); b++)
+        if (DebugSourceFile* f = abcAt(b)->findSource(name))
+            any = (set ? f->setBreakpoint(line) : f->clearBreakpoint(line)) || any;
+    return any;
+}
+
+void PlayerScriptDebugger::clearAllBreakpoints() {
+    for (int32_t b = 0; b < abcCount(); b++) {
+        DebugAbcFile* block = abcAt(b);
+        for (int32_t i = 0; i < block->sourceCount(); i++) {
+            DebugSourceFile* f = block->sourceAt(i);
+            for (int32_t l = 0; l <= 65535; l++)
+                if (f->hasBreakpoint(l))
+                    f->clearBreakpoint(l);
+        }
+    }
+}
+
+void PlayerScriptDebugger::added(const void* p) { core()->gc->writeBarrier(this, &lastAdded_, p); }
+
+// ---- Ids ----------------------------------------------------------------------------------------
+
+uint32_t PlayerScriptDebugger::idOf(Atom value) {
+    uint32_t kind = atomKind(value);
+    if ((kind != kObjectType && kind != kNamespaceType) || isNull(value))
+        return 0;
+    for (size_t i = 0; i < objects_.size(); i++)
+        if (objects_[i] == value)
+            return uint32_t(i + 1) << 3 | kind;
+    if (objects_.size() >= (1u << 28) - 1)
+        return 0;
+    objects_.push_back(value);
+    added(atomPtr(value));
+    return uint32_t(objects_.size()) << 3 | kind;
+}
+
+Atom PlayerScriptDebugger::valueOfId(uint32_t id) const {
+    uint32_t index = id >> 3;
+    if (index == 0 || index > objects_.size())
+        return undefinedAtom;
+    Atom a = objects_[index - 1];
+    if (atomKind(a) != (id & 7))
+        return undefinedAtom;
+    // The collector's own test as well: the block must still be in use.
+    void* p = atomPtr(a);
+    QzGC::GC* gc = core()->gc;
+    if (!gc->isPointerToGCPage(p) || gc->findObjectStart(p) != p || QzGC::GC::IsFree(p))
+        return undefinedAtom;
+    return a;
+}
+
+// ---- Variable records ----------------------------------------------------------------------------
+
+std::string PlayerScriptDebugger::text(Atom value) {
+    std::string out;
+    guarded(core(), nullptr, [&] { out = utf8(core()->string(value)); });
+    return out;
+}
+
+std::string PlayerScriptDebugger::describe(Atom value) {
+    ScriptObject* o = AvmCore::atomToScriptObject(value);
+    if (!o)
+        return std::string();
+    Traits* t = o->traits();
+    std::string name = t && t->name() ? utf8(t->name()) : std::string("{}");
+    if (core()->isFunction(value))
+        return name;
+    Namespace* ns = t ? t->ns() : nullptr;
+    if (ns && ns->getKind() == Namespace::kPublic && ns->getURI() && ns->getURI()->length() > 0)
+        name = utf8(ns->getURI()) + "::" + name;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%x", idOf(value));
+    return name + "@" + hex;
+}
+
+void PlayerScriptDebugger::writeVariable(DataRecorder& out, uint32_t parentId, const std::string& name,
+                                         uint32_t flags, Atom value) {
+    out.writePtr(parentId);
+    out.writeString(name);
+    if (isNumber(value)) {
+        out.writeU16(0);
+        out.writeU32(flags);
+        out.writeString(text(value));
+    } else if (isBoolean(value)) {
+        out.writeU16(1);
+        out.writeU32(flags);
+        out.writeU8(atomBoolean(value) ? 1 : 0);
+    } else if (isString(value)) {
+        out.writeU16(2);
+        out.writeU32(flags);
+        out.writeString(utf8(reinterpret_cast<String*>(atomPtr(value))));
+    } else if (isObject(value)) {
+        out.writeU16(3);
+        out.writeU32(flags);
+        out.writePtr(idOf(value));
+        out.writeU32(0);
+        out.writeU16(core()->isFunction(value) ? 1 : 0);
+        out.writeU16(0);
+        out.writeString(describe(value));
+    } else if (isNamespace(value)) {
+        out.writeU16(18);
+        out.writeU32(flags);
+        uint32_t id = idOf(value);
+        out.writePtr(id);
+        out.writeU32(0);
+        out.writeU16(0);
+        out.writeU16(0);
+        out.writeString("Namespace@" + std::to_string(int32_t(id)));
+    } else if (isNull(value)) {
+        out.writeU16(5);
+        out.writeU32(flags);
+    } else {
+        out.writeU16(6);
+        out.writeU32(flags);
+    }
+}
+
+void PlayerScriptDebugger::getFrameVariables(DataRecorder& out, uint32_t depth) {
+    DebugFrame* frame = depth < uint32_t(frameCount()) ? frameAt(int32_t(depth)) : nullptr;
+    if (!frame) {
+        out.writeU32(0xFFFFFFFFu);
+        return;
+    }
+    out.writeU32(depth);
+    out.writeU32(0);
+    // Frame ids: the depth, tagged as a string word.
+    const uint32_t frameId = (depth + 1) << 3 | kStringType;
+    std::string depthText = std::to_string(depth);
+    out.writePtr(frameId);
+    out.writeString("frame");
+    out.writeU16(2);
+    out.writeU32(0);
+    out.writeString(depthText);
+    Atom self = frame->thisValue();
+    if (!isUndefined(self))
+        writeVariable(out, frameId, "this", 0, self);
+    int32_t params = frame->paramCount();
+    int32_t localCount = 0;
+    ScriptObject* locals = frame->locals(localCount);
+    for (int32_t i = 0; locals && i < localCount; i++) {
+        String* name = frame->registerName(params + i);
+        std::string n = utf8(name);
+        if (!name || n == "undefined")
+            continue;
+        writeVariable(out, frameId, n, 0, locals->getUintProperty(uint32_t(i)));
+    }
+    int32_t argCount = 0;
+    ScriptObject* args = frame->arguments(argCount);
+    writeVariable(out, frameId, "$arguments", 0, core()->intToAtom(argCount));
+    for (int32_t i = 0; args && i < argCount; i++) {
+        std::string n = utf8(frame->registerName(i));
+        if (n.empty() || n == "undefined")
+            n = std::to_string(i);
+        writeVariable(out, frameId, n, 0, args->getUintProperty(uint32_t(i)));
+    }
+    writeVariable(out, frameId, "$scopechain", 0, core()->intToAtom(0));
+}
+
+void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions) {
+    ScriptObject* o = AvmCore::atomToScriptObject(value);
+    if (!o)
+        return;
+    std::vector<String*> seen;
+    auto fresh = [&](String* name) {
+        for (String* s : seen)
+            if (s == name)
+                return false;
+        seen.push_back(name);
+        return true;
+    };
+    // Declared members, most derived first.
+    for (Traits* t = o->traits(); t; t = t->getBase()) {
+        TraitsBindings* tb = t->getTraitsBindings();
+        QualifiedNameTable* table = tb ? tb->table() : nullptr;
+        if (!table)
+            continue;
+        for (uint32_t i = table->next(0); i != 0; i = table->next(i)) {
+            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
+            Binding b = Binding(e.value);
+            if (!e.name || !fresh(e.name))
+                continue;
+            std::string name = utf8(e.name);
+            Namespace* ns = e.ns;
+            uint32_t flags = namespaceBits(ns);
+            if (ns && !(ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0))) {
+                char hex[24];
+                std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ns)) & 0xFFFFFFFFull);
+                std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
+                name = uri + "@" + hex + "::" + name;
+            }
+            if (isSlotBinding(b)) {
+                if (isConstBinding(b))
+                    flags |= kFlagReadOnly | kFlagConstant;
+                Atom v = o->getSlotAtom(bindingToSlotId(b));
+                if (!includeFunctions && core()->isFunction(v))
+                    continue;
+                writeVariable(out, parentId, name, flags, v);
+            } else if (isAccessorBinding(b)) {
+                if (hasGetterBinding(b))
+                    flags |= kFlagGetter;
+                if (hasSetterBinding(b))
+                    flags |= kFlagSetter;
+                else
+                    flags |= kFlagReadOnly;
+                out.writePtr(parentId);
+                out.writeString(name);
+                out.writeU16(3);
+                out.writeU32(flags);
+                out.writePtr(uint32_t(b));
+                out.writeU32(0);
+                out.writeU16(1);
+                out.writeU16(0);
+                out.writeString(utf8(e.name));
+            }
+        }
+    }
+    // The object's own dynamic properties.
+    guarded(core(), nullptr, [&] {
+        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
+            Atom key = o->nextName(i);
+            Atom v = o->nextValue(i);
+            if (!includeFunctions && core()->isFunction(v))
+                continue;
+            writeVariable(out, parentId, text(key), kFlagDynamic, v);
+        }
+    });
+}
+
+void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags) {
+    Atom value = undefinedAtom;
+    uint32_t recordFlags = 0;
+    auto read = [&](ScriptObject* holder, Atom nameAtom) {
+        std::string thrown;
+        // Through the ordinary property get of the public name, so that
+        // declared members and getters answer.
+        String* n = core()->string(nameAtom);
+        if (!guarded(core(), &thrown, [&] {
+                Multiname mn(core()->publicNamespaces, core()->internString(n));
+                value = holder->toplevel()->getProperty(holder->toAtom(), &mn, holder->vtable);
+            })) {
+            value = core()->internStringUTF8(thrown.c_str())->toAtom();
+            recordFlags = kFlagException;
+        }
+    };
+    if (parentId == 0) {
+        DebugFrame* frame = frameCount() > 0 ? frameAt(0) : nullptr;
+        if (frame && equalsIgnoringCase(name, "this")) {
+            value = frame->thisValue();
+        } else if (frame) {
+            // A local or argument of the innermost frame, by name.
+            int32_t params = frame->paramCount(), count = 0;
+            ScriptObject* locals = frame->locals(count);
+            bool found = false;
+            for (int32_t i = 0; locals && i < count && !found; i++)
+                if (utf8(frame->registerName(params + i)) == name) {
+                    value = locals->getUintProperty(uint32_t(i));
+                    found = true;
+                }
+            ScriptObject* args = frame->arguments(count);
+            for (int32_t i = 0; args && i < count && !found; i++)
+                if (utf8(frame->registerName(i)) == name) {
+                    value = args->getUintProperty(uint32_t(i));
+                    found = true;
+                }
+            // Else a name the frame's this object answers.
+            ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
+            if (!found && self && !name.empty())
+                read(self, core()->internStringUTF8(name.c_str())->toAtom());
+        }
+    } else {
+        Atom parent = valueOfId(parentId);
+        if (isNamespace(parent)) {
+            Namespace* ns = reinterpret_cast<Namespace*>(atomPtr(parent));
+            if (name.empty())
+                value = parent;
+            else if (equalsIgnoringCase(name, "uri"))
+                value = ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom;
+        } else if (ScriptObject* o = AvmCore::atomToScriptObject(parent)) {
+            if (name.empty())
+                value = parent;
+            else if (flags & 1)
+                read(o, core()->internStringUTF8(name.c_str())->toAtom());
+        }
+    }
+    writeVariable(out, parentId, name, recordFlags, value);
+    if ((flags & 2) && isObject(value))
+        listMembers(out, parentId, value, !(flags & 4));
+    else if ((flags & 2) && isNamespace(value)) {
+        Namespace* ns = reinterpret_cast<Namespace*>(atomPtr(value));
+        writeVariable(out, parentId, "uri", 0, ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom);
+    }
+}
+
+void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name, const std::string& typeName,
+                                     const std::string& valueText) {
+    Atom value = undefinedAtom;
+    // The acknowledgement carries the value given, whatever was assigned.
+    struct Acknowledge {
+        PlayerScriptDebugger* self;
+        uint32_t parentId;
+        const std::string& name;
+        Atom& value;
+        ~Acknowledge() {
+            using Kind = PlayerDebugger::ValueKind;
+            if (!self->front_)
+                return;
+            Kind kind = isNumber(value) ? Kind::kNumber
+                        : isBoolean(value) ? Kind::kBoolean
+                        : isString(value) ? Kind::kString
+                        : isObject(value) ? Kind::kObject
+                        : isNull(value) ? Kind::kNull : Kind::kUndefined;
+            double number = isInteger(value) ? double(atomInt(value)) : isDouble(value) ? atomDouble(value) : isBoolean(value) ? double(atomBoolean(value)) : 0;
+            std::string text = isString(value) ? utf8(reinterpret_cast<String*>(atomPtr(value))) : std::string();
+            self->front_->variableChanged(parentId, name, kind, number, text, isObject(value) ? self->idOf(value) : 0);
+        }
+    } acknowledge{this, parentId, name, value};
+    if (equalsIgnoringCase(typeName, "object")) {
+        value = valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
+    } else {
+        DebuggerValue v = parseTypedValue(typeName, valueText);
+        switch (v.kind) {
+        case DebuggerValue::kNumber: value = core()->doubleToAtom(v.number); break;
+        case DebuggerValue::kBoolean: value = booleanToAtom(v.boolean); break;
+        case DebuggerValue::kString: value = core()->internStringUTF8(v.text.c_str())->toAtom(); break;
+        case DebuggerValue::kNull: value = nullObjectAtom; break;
+        default: break;
+        }
+    }
+    if (parentId == 0) {
+        DebugFrame* frame = frameCount() > 0 ? frameAt(0) : nullptr;
+        if (!frame)
+            return;
+        int32_t params = frame->paramCount(), count = 0;
+        frame->locals(count);
+        for (int32_t i = 0; i < count; i++)
+            if (utf8(frame->registerName(params + i)) == name) {
+                frame->setLocal(i, value);
+                return;
+            }
+        for (int32_t i = 0; i < params; i++)
+            if (utf8(frame->registerName(i)) == name) {
+                frame->setArgument(i, value);
+                return;
+            }
+        return;
+    }
+    if (ScriptObject* o = AvmCore::atomToScriptObject(valueOfId(parentId))) {
+        // The ordinary property set of the public name: setters run; what
+        // they throw is dropped.
+        String* n = core()->internStringUTF8(name.c_str());
+        guarded(core(), nullptr, [&] {
+            Multiname mn(core()->publicNamespaces, n);
+            o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);
+        });
+    }
+}
+
+} // namespace qeldiag

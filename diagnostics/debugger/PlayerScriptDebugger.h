@@ -1,0 +1,96 @@
+// The player's script debugger: the script core's debugger interface. It
+// stops the program in the player's debugger halt while the remote client
+// inspects it, reports exceptions and the call stack, announces the source
+// files of loaded blocks, keeps the line breakpoints the client sets and
+// writes the variable views the client asks for.
+#pragma once
+
+#include "diagnostics/debugger/DataRecorder.h"
+#include "vm/Debugger.h"
+
+#include <string>
+#include <vector>
+
+namespace qeldiag {
+
+class PlayerDebugger;
+
+class PlayerScriptDebugger : public skarvel::Debugger {
+public:
+    PlayerScriptDebugger(skarvel::AvmCore* core, PlayerDebugger* front);
+    ~PlayerScriptDebugger() override;
+    bool gcTrace(QzGC::GC* gc, size_t cursor) override;
+
+    // ---- The core's hooks -----------------------------------------------------------------
+    void enterDebugger() override;
+    int32_t exceptionThrown(skarvel::Exception* exception, bool willBeCaught) override;
+    void debugMethod(skarvel::MethodEnv* env) override;
+    void processAbc(skarvel::PoolObject* pool, const uint8_t* abc, size_t size) override;
+    bool stopRequested() override;
+
+    // Reports an error to the client once: thrown where no handler catches
+    // it, or caught by the player's own report of uncaught errors.
+    bool reportError(skarvel::Atom value, bool willBeCaught);
+
+    bool setEnabled(bool on) {
+        bool was = enabled_;
+        enabled_ = on;
+        return was;
+    }
+    bool enabled() const { return enabled_; }
+    int32_t moduleCount() const { return int32_t(modules_.size()); }
+    bool inDebugger() const { return inDebugger_; }
+    void frontGone() { front_ = nullptr; }
+
+    // ---- Breakpoints (module ids are the player's) ------------------------------------------
+    bool setBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, true); }
+    bool clearBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, false); }
+    void clearAllBreakpoints();
+
+    // ---- Variable views ------------------------------------------------------------------------
+    static constexpr int32_t kGetterLimitMs = 1500;
+    static constexpr int32_t kSetterLimitMs = 5000;
+    void getFrameVariables(DataRecorder& out, uint32_t depth);
+    void getMember(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags);
+    void setMember(uint32_t parentId, const std::string& name, const std::string& typeName, const std::string& text);
+    // The id the client knows a value by (0 for values without one).
+    uint32_t idOf(skarvel::Atom value);
+    // The value of an id from the client: undefined unless it names a value
+    // written to the client during this stop.
+    skarvel::Atom valueOfId(uint32_t id) const;
+    void writeVariable(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags,
+                       skarvel::Atom value);
+    int32_t getterLimit() const { return getterLimit_; }
+    void setGetterLimit(int32_t ms) { getterLimit_ = ms; }
+    int32_t setterLimit() const { return setterLimit_; }
+    void setSetterLimit(int32_t ms) { setterLimit_ = ms; }
+
+private:
+    bool changeBreakpoint(int32_t module, int32_t line, bool set);
+    void sendStack();
+    void announceSourceFiles(skarvel::PoolObject* pool);
+    int32_t moduleOf(skarvel::DebugSourceFile* file);
+    void listMembers(DataRecorder& out, uint32_t parentId, skarvel::Atom value, bool includeFunctions);
+    std::string text(skarvel::Atom value);
+    std::string describe(skarvel::Atom value);
+
+    PlayerDebugger* front_;
+    bool enabled_ = false;
+    bool inDebugger_ = false;
+    bool announced_ = false;
+    int32_t getterLimit_ = kGetterLimitMs;
+    int32_t setterLimit_ = kSetterLimitMs;
+    // Values written to the client during the current stop; an id is its
+    // index here (plus one) with the value's kind in the low three bits.
+    std::vector<skarvel::Atom> objects_;
+    skarvel::Atom lastReported_ = 0; // compared only, never followed
+    // The last value added to the tables above, stored through the write
+    // barrier so that an object already traced in a collection under way is
+    // traced again with the new entry.
+    const void* lastAdded_ = nullptr;
+    void added(const void* p);
+    // Source files by player module id (index + 1).
+    std::vector<skarvel::DebugSourceFile*> modules_;
+};
+
+} // namespace qeldiag

@@ -1,0 +1,15 @@
+# The remote script debugger against the debugger peer on loopback. The
+# player connects to the debugger's fixed port: these tests never run in
+# parallel with each other.
+qel_abc_block(NAME debugger_DebuggerMovie DEBUG
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.as
+  OUTPUT debugger/DebuggerMovie.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF debugger/DebuggerMovie.swf SWF_VERSION 13 DOCUMENT_CLASS DebuggerMovie)
+add_dependencies(qel_content_movies qel_abc_debugger_DebuggerMovie)
+add_test(NAME debugger.remote_session
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/debugger_peer.py $<TARGET_FILE:qel> $<TARGET_FILE:qelpack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/debugger/DebuggerMovie.swf ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.as
+                 ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.expected)
+set_tests_properties(debugger.remote_session PROPERTIES TIMEOUT 300 RESOURCE_LOCK qel_debugger_port)

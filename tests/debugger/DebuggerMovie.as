@@ -1,0 +1,33 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+// A movie for the remote debugger: every frame adds to a member through a
+// method with locals and an argument, and traces the total; one frame ends
+// in an error no handler catches.
+public class DebuggerMovie extends Sprite {
+  public var count:int = 0;
+  private var label:String = "ticks";
+  public function DebuggerMovie() {
+    addEventListener(Event.ENTER_FRAME, onFrame);
+    trace("start " + label);
+  }
+  private function add(step:int):int {
+    var before:int = count;
+    var after:int = before + step; // BREAK
+    count = after; // STEP
+    return after;
+  }
+  private function explode():void {
+    throw new Error("boom");
+  }
+  private function onFrame(e:Event):void {
+    var total:int = add(2);
+    trace("frame " + total);
+    if (total == 4) explode();
+    if (total >= 6) {
+      removeEventListener(Event.ENTER_FRAME, onFrame);
+      trace("done");
+    }
+  }
+}
+}

@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""A remote script debugger for the tests: listens on the debugger port of
+loopback, runs a debugging qel on a movie with the debug-enabling tag, and
+drives the session: a breakpoint on a line, continue, the halt there, the
+frame's locals, a member of this, a step over, continue, and the trace.
+Then the bad cases: forged and stale object ids, a peer that closes while
+the player is halted (after longer than the script time limit), a record length the player refuses, no debugger.
+Usage: debugger_peer.py QEL QELPACK MOVIE.swf SOURCE.as EXPECTED"""
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from swf_tags import with_tag_after_first  # noqa: E402
+
+QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
+PORT = 7935
+PASSWORD = "0123456789abcdef0123456789abcdef"
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+        print("FAIL: " + what)
+    return cond
+
+
+def with_debug_tag(swf, password):
+    """The movie with the debug-enabling tag (two reserved bytes and the
+    password text) after its first tag."""
+    return with_tag_after_first(swf, 64, b"\0\0" + password.encode() + b"\0")
+
+
+def cstr(b, off):
+    end = b.index(b"\0", off)
+    return b[off:end].decode("utf-8", "replace"), end + 1
+
+
+def variables(b, off):
+    """Variable records from off to the end: (parent, name, type, flags, value)."""
+    out = []
+    while off < len(b):
+        parent, = struct.unpack_from("<I", b, off)
+        name, off = cstr(b, off + 4)
+        typ, flags = struct.unpack_from("<HI", b, off)
+        off += 6
+        value = None
+        if typ in (0, 2):
+            value, off = cstr(b, off)
+        elif typ == 1:
+            value = b[off]
+            off += 1
+        elif typ in (3, 18):
+            oid, = struct.unpack_from("<I", b, off)
+            desc, off = cstr(b, off + 12)
+            value = (oid, desc)
+        out.append((parent, name, typ, flags, value))
+    return out
+
+
+class Session:
+    def __init__(self, sock):
+        self.sock = sock
+        self.buf = b""
+        self.traces = []
+        self.closed = False
+
+    def send(self, mid, payload=b""):
+        self.sock.sendall(struct.pack("<II", len(payload), mid) + payload)
+
+    def read(self):
+        """The next record other than Trace and AwaitingAck (which are kept
+        and answered); None once the player closes."""
+        while True:
+            while len(self.buf) >= 8:
+                length, mid = struct.unpack_from("<II", self.buf, 0)
+                if len(self.buf) < 8 + length:
+                    break
+                payload = self.buf[8:8 + length]
+                self.buf = self.buf[8 + length:]
+                if mid == 25:
+                    self.send(23)
+                    continue
+                if mid == 5:
+                    self.traces.append(cstr(payload, 0)[0])
+                    continue
+                return mid, payload
+            try:
+                chunk = self.sock.recv(65536)
+            except socket.timeout:
+                return None
+            if not chunk:
+                self.closed = True
+                return None
+            self.buf += chunk
+
+    def expect(self, wanted, until=None):
+        """Reads up to the first record of id wanted (and, with until, one
+        whose payload passes it)."""
+        while True:
+            r = self.read()
+            if r is None:
+                return None
+            if r[0] == wanted and (until is None or until(r[1])):
+                return r[1]
+            self.seen.append(r)
+
+    seen = []
+
+    def frame(self, depth=0):
+        self.send(26, struct.pack("<I", depth))
+        p = self.expect(31)
+        if p is None or struct.unpack_from("<I", p, 0)[0] == 0xFFFFFFFF:
+            return None
+        return {v[1]: v for v in variables(p, 8)}
+
+    def get(self, parent, name, flags):
+        self.send(25, struct.pack("<I", parent) + name.encode() + b"\0" + struct.pack("<I", flags))
+        p = self.expect(30)
+        return variables(p, 0) if p is not None else None
+
+
+def pack(work, movie_bytes):
+    movies = os.path.join(work, "movies")
+    os.makedirs(movies)
+    with open(os.path.join(movies, "DebuggerMovie.swf"), "wb") as f:
+        f.write(movie_bytes)
+    xml = os.path.join(work, "application.xml")
+    with open(xml, "w") as f:
+        f.write('<?xml version="1.0" encoding="utf-8"?>\n'
+                '<application xmlns="http://ns.vexli.com/qel/application/2.7">\n'
+                '  <id>com.vexli.qel.tests.debugger</id>\n  <versionNumber>1.0</versionNumber>\n'
+                '  <initialWindow><content>DebuggerMovie.swf</content></initialWindow>\n'
+                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n'
+                '</application>\n')
+    bundle = os.path.join(work, "app.bundle")
+    subprocess.run([QELPACK, xml, bundle, "--movies", movies], check=True, capture_output=True)
+    return bundle
+
+
+def start(work, bundle):
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
+    return subprocess.Popen([QEL, "--trace", "--clock", "real", "--frames", "400", "--end-on-trace", "done",
+                             "--log-dir", os.path.join(work, "logs"), bundle],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+
+
+def listener():
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    # The port is fixed: a run of this test in another tree may hold it.
+    for attempt in range(120):
+        try:
+            s.bind(("127.0.0.1", PORT))
+            break
+        except OSError:
+            if attempt == 119:
+                raise
+            time.sleep(1)
+    s.listen(1)
+    s.settimeout(60)
+    return s
+
+
+def finish(proc, what):
+    try:
+        out, err = proc.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        check(False, what + ": qel ends")
+        return ""
+    check(proc.returncode == 0, "%s: qel exits 0 (got %d: %s)" % (what, proc.returncode, err[-400:]))
+    # A debugging player adds the stack to the error's report.
+    out = "".join(line for line in out.splitlines(True) if not line.startswith("\tat "))
+    check(out == expected, "%s: the movie's trace (got %r)" % (what, out[:600]))
+    return out
+
+
+expected = open(EXPECTED).read()
+expected_lines = expected.splitlines()
+source_lines = open(SOURCE).read().splitlines()
+BREAK = next(i + 1 for i, l in enumerate(source_lines) if "// BREAK" in l)
+STEP = next(i + 1 for i, l in enumerate(source_lines) if "// STEP" in l)
+movie = with_debug_tag(open(MOVIE, "rb").read(), PASSWORD)
+
+
+def session(scenario):
+    work = tempfile.mkdtemp(prefix="qel-debugger-")
+    lsock = listener()
+    proc = None
+    try:
+        bundle = pack(work, movie)
+        if scenario == "absent":
+            lsock.close()
+            lsock = None
+            finish(start(work, bundle), "no debugger")
+            return
+        proc = start(work, bundle)
+        conn, _ = lsock.accept()
+        conn.settimeout(60)
+        s = Session(conn)
+        s.seen = []
+        version = s.expect(26)
+        check(version is not None and len(version) == 5 and version[4] == 4, "Version comes first, pointer width 4")
+        params = {}
+        while len(params) < 2:
+            p = s.expect(12)
+            if p is None:
+                break
+            name, off = cstr(p, 0)
+            params[name] = cstr(p, off)[0]
+        check(params.get("movie", "").endswith("DebuggerMovie.swf"), "the movie parameter (%r)" % params)
+        check(params.get("password") == PASSWORD, "the password parameter")
+        script = s.expect(14, lambda p: cstr(p, 8)[0].endswith("DebuggerMovie.as"))
+        check(script is not None, "the movie's source file is announced")
+        module = struct.unpack_from("<I", script, 0)[0] if script else 0
+        first = s.expect(16)
+        check(first is not None, "the player halts once the debugger is there")
+        if scenario == "close":
+            # Longer than the script time limit (15 s): a held script does
+            # not run out of time.
+            time.sleep(16)
+            conn.close()
+            finish(proc, "peer closes while halted")
+            return
+        if scenario == "refused":
+            s.send(99, b"\1\2\3")  # unknown: ignored
+            s.send(27, b"can_call_functions\0")
+            opt = s.expect(32)
+            check(opt is not None and cstr(opt, cstr(opt, 0)[1])[0] == "true", "an unknown id is ignored; the next record is answered")
+            # A call or an operator the player does not evaluate still gets its reply.
+            s.send(52, struct.pack("<IB", 77, 3) + b"number\x001\x00Object\x00\x00")
+            op = s.expect(57)
+            check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
+            # Options: names and boolean words ignore case; unknown names read "undefined".
+            for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
+                                    (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
+                                    (27, b"trace\0", "3"), (28, b"trace\09\0", "3"), (28, b"astrace\x000\x00", "undefined"),
+                                    (28, b"script_timeout\x000\x00", "15000"), (27, b"no_such_option\0", "undefined")):
+                s.send(mid, body)
+                opt = s.expect(32)
+                got = cstr(opt, cstr(opt, 0)[1])[0] if opt else None
+                check(got == want, "option %r answers %r (got %r)" % (body, want, got))
+            conn.sendall(struct.pack("<II", 0x80000000, 17))
+            finish(proc, "a refused record length")
+            conn.close()
+            return
+        s.send(38, struct.pack("<H", 0xFFFF))
+        info = s.expect(42)
+        if check(info is not None and struct.unpack_from("<HI", info, 0) == (1, 0), "one movie described"):
+            check(struct.unpack_from("<I", info, 6)[0] != 0 and info[11] == 1, "the movie is script content")
+            check(struct.unpack_from("<I", info, 22)[0] >= 1, "with its scripts counted")
+        s.send(38, struct.pack("<H", 5))
+        info = s.expect(42)
+        check(info is not None and len(info) == 10 and struct.unpack_from("<I", info, 6)[0] == 0, "an index naming no movie")
+        location = (BREAK << 16) | module
+        s.send(17, struct.pack("<II", 0, location))
+        bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
+        check(bp is not None and struct.unpack_from("<I", bp, 4)[0] == location, "the breakpoint is confirmed")
+        s.send(15)
+        at = s.expect(16)
+        check(at is not None and struct.unpack_from("<I", at, 0)[0] == location,
+              "the player stops at the breakpoint (line %d)" % BREAK)
+        stack = s.expect(27)
+        if check(stack is not None, "the call stack follows"):
+            count = struct.unpack_from("<I", stack, 4)[0]
+            name = cstr(stack, 8 + 8)[0] if count else ""
+            check(count >= 2 and "add" in name, "the innermost frame is add (%r)" % name)
+        f = s.frame(0) or {}
+        check(f.get("before", (0, 0, 0, 0, None))[4] == "0", "the local before is 0 (%r)" % (f.get("before"),))
+        check(f.get("step", (0, 0, 0, 0, None))[4] == "2", "the argument step is 2")
+        check(f.get("$arguments", (0, 0, 0, 0, None))[4] == "1", "one argument")
+        this = f.get("this")
+        check(this is not None and this[2] == 3 and "DebuggerMovie" in this[4][1], "this is the movie (%r)" % (this,))
+        this_id = this[4][0] if this else 0
+        member = s.get(this_id, "count", 1) or []
+        check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
+        listing = s.get(this_id, "", 2) or []
+        check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
+        for forged in (0xDEADBEE9, 0x12345671, 0x7FFFFFF9, 0xFFFFFFFF, 0x11):
+            got = s.get(forged, "count", 3)
+            check(got and got[0][2] == 6 and len(got) == 1, "a forged id 0x%x reads undefined" % forged)
+        s.send(20)
+        step = s.expect(16)
+        check(step is not None and struct.unpack_from("<I", step, 0)[0] == (STEP << 16) | module,
+              "step over moves to the next line (%d)" % STEP)
+        f = s.frame(0) or {}
+        check(f.get("after", (0, 0, 0, 0, None))[4] == "2", "the local after is 2 after the step")
+        check(s.frame(50) is None, "a frame beyond the stack answers none")
+        # Assignments: a member of this (the next line overwrites it) and a
+        # local, each acknowledged once squelch is off.
+        s.send(24, struct.pack("<I", 0))
+        sq = s.expect(29)
+        check(sq is not None and struct.unpack_from("<I", sq, 0)[0] == 0, "squelch goes off")
+        s.send(11, struct.pack("<I", this_id) + b"count\0number\0" + b"1e3\0")
+        ack = s.expect(28)
+        if check(ack is not None, "the assignment is acknowledged"):
+            name, off = cstr(ack, 4)
+            typ, = struct.unpack_from("<H", ack, off)
+            check(name == "count" and typ == 0 and struct.unpack_from("<d", ack, off + 6)[0] == 1000.0,
+                  "with the number 1000 (%r)" % ack)
+        member = s.get(this_id, "count", 1) or []
+        check(member and member[0][4] == "1000", "this.count set to 1e3 reads 1000 (%r)" % member[:1])
+        s.send(11, struct.pack("<I", 0) + b"before\0NUMBER\0" + b"-7\0")
+        f = s.frame(0) or {}
+        check(f.get("before", (0, 0, 0, 0, None))[4] == "-7", "the local before set to -7")
+        s.send(18, struct.pack("<II", 0, location))
+        s.send(15)
+        check(s.expect(17) is not None, "the player reports that it resumed")
+        stale = s.get(this_id, "count", 1)
+        check(stale and stale[0][2] == 6, "an id of the last stop reads undefined once the player runs")
+        check(s.expect(2) is not None, "the player says it exits")
+        traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+        check(traces == expected_lines, "the debugger receives the trace (%r)" % s.traces)
+        raised = [p for mid, p in s.seen if mid == 36]
+        if check(len(raised) == 1, "the uncaught error is reported once (%d)" % len(raised)):
+            p = raised[0]
+            text, off = cstr(p, 4)
+            check(text.startswith("Error: boom"), "its message (%r)" % text)
+            check(p[off] == 1 and p[off + 1] == 0, "its value attached, not to be caught")
+            value = variables(p, off + 2)
+            check(value and value[0][2] == 3 and "Error" in value[0][4][1], "the value is the Error object (%r)" % value)
+        check(not any(r[0] == 16 for r in s.seen[1:]), "no further halt after the breakpoint is cleared")
+        conn.close()
+        finish(proc, "session")
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        if lsock:
+            lsock.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+for scenario in ("session", "close", "refused", "absent"):
+    session(scenario)
+
+if failures:
+    print("%d failure(s)" % len(failures))
+    sys.exit(1)
+print("ok")
