@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace skarvel {
 
@@ -120,6 +121,9 @@ private:
     PoolObject* pool = nullptr;
     GCList<Traits> instances;
     GCList<String> metaNames;
+    // The methods of the traits list being read, bound to it at its end (one
+    // buffer for every list of the block).
+    std::vector<MethodInfo*> traitMethods_;
     const uint8_t* pos;
     const uint8_t* abcStart;
     const uint8_t* abcEnd;
