@@ -366,9 +366,10 @@ void Verifier::verify(CodeWriter* writer) {
     traceOuterScope();
 
     // Type-checking pass: it finds the blocks and their entry states. Built-in
-    // code of one block without handlers (the start-up scripts) has none, so
-    // the emit pass alone sees and checks the same states.
-    if (verbose_ || !pool->isBuiltin || handlers_ || !straightLine()) {
+    // code that runs straight through without handlers (the start-up scripts)
+    // has none, so the emit pass alone sees and checks the same states. Traced
+    // runs keep both passes.
+    if (traceAll || !pool->isBuiltin || handlers_ || !straightLine()) {
         NullWriter nullWriter;
         writer_ = &nullWriter;
         verifyPass(false);
