@@ -571,10 +571,30 @@ bool anyMarked(const uint8_t* bits, size_t n) {
 }
 } // namespace
 
+// Drops the marked and queued bits of every byte that is not the free value,
+// eight at a time. Bytes that belong to no item hold the free value or zero
+// and are left as they are.
 void GCSizeClassAlloc::clearBlockMarks(GCBlock* b) {
-    char* item = b->firstItem;
-    for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
-        uint8_t& m = markOf(b, item);
+    constexpr uint64_t kLow = 0x0101010101010101ull;
+    constexpr uint64_t kBoth = kLow * kFreeItem;
+    uint8_t* bits = b->bits;
+    const size_t n = numBitsBytes_;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bits + i, sizeof w);
+        uint64_t markBits = w & kBoth;
+        if (!markBits)
+            continue;
+        uint64_t freeBytes = (w & (w >> 1) & kLow) * kFreeItem;
+        uint64_t clear = markBits & ~freeBytes;
+        if (!clear)
+            continue;
+        w &= ~clear;
+        std::memcpy(bits + i, &w, sizeof w);
+    }
+    for (; i < n; i++) {
+        uint8_t& m = bits[i];
         if ((m & kFreeItem) != kFreeItem)
             m &= uint8_t(~kFreeItem);
     }
@@ -591,12 +611,20 @@ void GCSizeClassAlloc::sweep() {
         bool anyLive = false;
         bool anyDead = false;
         if (finalized_) {
+            // Locals: the destructors may change anything but this block's
+            // bits array and layout.
+            const size_t size = itemSize_;
+            const uint32_t count = itemsPerBlock_;
+            const uint32_t shift = bitsShift_;
+            uint8_t* const bits = b->bits;
+            GCHeap* heap = gc_->heap();
             char* item = b->firstItem;
-            for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
-                uint8_t& m = markOf(b, item);
-                if ((m & kFreeItem) == kFreeItem || (m & kMarked))
-                    continue;
-                gc_->heap()->freeHook(item, itemSize_);
+            size_t offset = reinterpret_cast<uintptr_t>(item) & kGCPageMask;
+            for (uint32_t i = 0; i < count; i++, item += size, offset += size) {
+                uint8_t& m = bits[offset >> shift];
+                if (m & kMarked)
+                    continue; // free or live
+                heap->freeHook(item, size);
                 if (m & kFinalizable) {
                     m &= uint8_t(~kFinalizable);
                     if (*reinterpret_cast<void**>(item))
@@ -604,15 +632,15 @@ void GCSizeClassAlloc::sweep() {
                 }
             }
             // Decide after the destructors: they may have allocated here.
-            item = b->firstItem;
-            for (uint32_t i = 0; i < itemsPerBlock_; i++, item += itemSize_) {
-                uint8_t m = markOf(b, item);
-                if ((m & kFreeItem) == kFreeItem)
-                    continue;
-                if (m & kMarked)
-                    anyLive = true;
-                else
-                    anyDead = true;
+            // Whether any item died matters only to a block with live items.
+            anyLive = anyMarked(bits, numBitsBytes_);
+            if (anyLive) {
+                item = b->firstItem;
+                offset = reinterpret_cast<uintptr_t>(item) & kGCPageMask;
+                for (uint32_t i = 0; i < count && !anyDead; i++, offset += size) {
+                    if (!(bits[offset >> shift] & kMarked))
+                        anyDead = true;
+                }
             }
         } else {
             anyLive = anyMarked(b->bits, numBitsBytes_);

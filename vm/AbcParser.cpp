@@ -720,7 +720,7 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
     t->setNames(args.ns, args.name);
     t->setProtectedNamespace(args.protectedNs);
     DomainMgr dm(core);
-    std::vector<MethodInfo*> queued;
+    const size_t queuedFrom = traitMethods_.size();
     if (verbose())
         core->console().write("        trait_count=").writeUInt(count).write("\n");
 
@@ -810,7 +810,7 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
         } else if (method) {
             if (core->keepMethodNames)
                 pool->_method_name_indices.set(uint32_t(method->methodId()), -int32_t(mnIndex));
-            queued.push_back(method);
+            traitMethods_.push_back(method);
             if (kind == 2)
                 method->setFlags(MethodInfo::IS_GETTER);
             else if (kind == 3)
@@ -834,9 +834,10 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
     // are our own build output, checked whole by their tests.
     if (!natives || NativeTableLoader::eagerBuiltinBindings)
         TraitsBindings::build(t, toplevel, false);
-    for (MethodInfo* m : queued)
-        if (!m->makeMethodOf(t))
+    for (size_t k = queuedFrom; k < traitMethods_.size(); k++)
+        if (!traitMethods_[k]->makeMethodOf(t))
             loadError(1107);
+    traitMethods_.resize(queuedFrom);
     return t;
 }
 

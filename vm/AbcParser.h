@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace skarvel {
 
@@ -58,16 +59,18 @@ private:
     struct TraitsArgs;
 
     // ---- Bounded readers (1107 on any read past the end) -------------------
-    // One-byte values, most of a block's, take the inline path.
-    uint32_t readU30(const uint8_t*& p) const {
+    // One- and two-byte values, nearly all of a block's, take the inline path.
+    uint32_t readU30(const uint8_t*& p) const { return uint32_t(readS32Short(p, true)); }
+    int32_t readS32(const uint8_t*& p) const { return readS32Short(p, false); }
+    int32_t readS32Short(const uint8_t*& p, bool u30) const {
         if (p < abcEnd && *p < 0x80) [[likely]]
             return *p++;
-        return readU30Long(p);
-    }
-    int32_t readS32(const uint8_t*& p) const {
-        if (p < abcEnd && *p < 0x80) [[likely]]
-            return *p++;
-        return readS32Long(p);
+        if (abcEnd - p >= 2 && p[1] < 0x80) [[likely]] {
+            int32_t v = int32_t((p[0] & 0x7Fu) | (uint32_t(p[1]) << 7));
+            p += 2;
+            return v;
+        }
+        return u30 ? int32_t(readU30Long(p)) : readS32Long(p);
     }
     uint32_t readU30Long(const uint8_t*& p) const;
     int32_t readS32Long(const uint8_t*& p) const;
@@ -118,6 +121,9 @@ private:
     PoolObject* pool = nullptr;
     GCList<Traits> instances;
     GCList<String> metaNames;
+    // The methods of the traits list being read, bound to it at its end (one
+    // buffer for every list of the block).
+    std::vector<MethodInfo*> traitMethods_;
     const uint8_t* pos;
     const uint8_t* abcStart;
     const uint8_t* abcEnd;

@@ -194,6 +194,8 @@ String* InternTables::intern(const Key& key) {
         if (String* found = asString(strings_[i]))
             return found;
     }
+    const uintptr_t* slots = strings_;
+    const int32_t count = stringCount_, deleted = deletedCount_, capacity = stringCapacity_;
     String* s;
     switch (key.kind) {
     case Key::kString:
@@ -209,15 +211,18 @@ String* InternTables::intern(const Key& key) {
         s = String::createUTF16(&factory_, key.units, key.length);
         break;
     }
-    // Making the string may have collected (entries became deleted) or
-    // rehashed, so the slot is looked up again.
-    Key self{Key::kString, s};
-    // The same text: the same hash, whatever form the key had.
-    self.hashed = true;
-    self.hashValue = key.hash();
-    i = probeString(self);
-    if (i < 0)
-        gc_->heap()->abortObjectTooLarge();
+    // Making the string may have collected (entries became deleted),
+    // interned others or rehashed: then the slot is looked up again.
+    if (i < 0 || slots != strings_ || count != stringCount_ || deleted != deletedCount_ ||
+        capacity != stringCapacity_) {
+        Key self{Key::kString, s};
+        // The same text: the same hash, whatever form the key had.
+        self.hashed = true;
+        self.hashValue = key.hash();
+        i = probeString(self);
+        if (i < 0)
+            gc_->heap()->abortObjectTooLarge();
+    }
     if (String* found = asString(strings_[i]))
         return found;
     if (strings_[i] == kDeleted)

@@ -268,6 +268,51 @@ void Verifier::decode(const uint8_t* pc, Insn& in) {
     in.next = p;
 }
 
+// Whether the code runs from its start to a return or throw without a branch,
+// a label or an invalid or cut instruction on the way (without raising: the
+// passes report those).
+bool Verifier::straightLine() const {
+    const uint8_t* p = codeStart_;
+    auto u30 = [&]() {
+        uint64_t value;
+        return readVarint(p, codeEnd_, value) && value <= kMaxU30;
+    };
+    while (p < codeEnd_) {
+        uint32_t op = *p++;
+        if (!isValidOpcode(op) || op == OP_label || op == OP_lookupswitch || (op >= OP_ifnlt && op <= OP_ifstrictne))
+            return false;
+        if (op == OP_returnvoid || op == OP_returnvalue || op == OP_throw)
+            return true;
+        switch (op) {
+        case OP_pushbyte:
+        case OP_getscopeobject:
+            p++;
+            break;
+        case OP_debug:
+            p++;
+            if (!u30() || p >= codeEnd_)
+                return false;
+            p++;
+            if (!u30())
+                return false;
+            break;
+        case OP_pushshort: {
+            uint64_t value;
+            if (!readVarint(p, codeEnd_, value))
+                return false;
+            break;
+        }
+        default:
+            for (int i = 0; i < opcodeInfo[op].operandCount && i < 2; i++) {
+                if (!u30())
+                    return false;
+            }
+            break;
+        }
+    }
+    return false;
+}
+
 // ---- the driver ------------------------------------------------------------------------------
 
 void Verifier::verify(CodeWriter* writer) {
@@ -320,10 +365,15 @@ void Verifier::verify(CodeWriter* writer) {
     parseExceptionHandlers();
     traceOuterScope();
 
-    // Type-checking pass.
-    NullWriter nullWriter;
-    writer_ = &nullWriter;
-    verifyPass(false);
+    // Type-checking pass: it finds the blocks and their entry states. Built-in
+    // code that runs straight through without handlers (the start-up scripts)
+    // has none, so the emit pass alone sees and checks the same states. Traced
+    // runs keep both passes.
+    if (traceAll || !pool->isBuiltin || handlers_ || !straightLine()) {
+        NullWriter nullWriter;
+        writer_ = &nullWriter;
+        verifyPass(false);
+    }
 
     // Emit pass.
     verbose_ = traceAll;

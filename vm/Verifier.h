@@ -77,6 +77,7 @@ private:
     uint32_t readU30(const uint8_t*& p, bool checkRange = true);
     int32_t readS24(const uint8_t*& p);
     void parseExceptionHandlers();
+    bool straightLine() const;
     void buildEntryState(FrameState* state);
     void verifyPass(bool emitPass);
     void exceptionEdges(int32_t offset);

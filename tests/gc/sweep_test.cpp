@@ -145,6 +145,48 @@ TEST_F(SweepTest, DestroyingTheCollectorFinalizesEverything) {
     EXPECT_EQ(deathLog()[2], 1);
 }
 
+// Blocks whose items all live, all die or are mixed, in finalised and plain
+// families of several sizes: every dead object is finalised once, none that
+// lives, across collections that must find the marks of the last one cleared,
+// and the collector's end finalises the rest.
+TEST_F(SweepTest, MixedBlocksFinalizeEachDeadObjectOnceAcrossCollections) {
+    constexpr int kCount = 3000;
+    constexpr int kAllLive = 400; // the first ones fill whole blocks
+    // From the second collection on, the multiples of 6 beyond the first
+    // ones lose their roots too: they die only if the marks were cleared.
+    int round = 0;
+    auto lives = [&](int id) { return id <= kAllLive || (id % 3 == 0 && (round == 0 || id % 6 != 0)); };
+    RootArray roots(gc, size_t(kCount) * 2 + 2);
+    for (int id = 1; id <= kCount; id++) {
+        Finalized* f = new (gc) Finalized(id);
+        f->words[0] = uintptr_t(id);
+        size_t size = 8 + size_t(id % 5) * 24;
+        auto* plain = static_cast<uintptr_t*>(gc->alloc(size, 0));
+        plain[0] = uintptr_t(id) * 7;
+        roots.set(size_t(id) * 2, f);
+        roots.set(size_t(id) * 2 + 1, plain);
+    }
+    for (; round < 3; round++) {
+        for (int id = 1; id <= kCount; id++) {
+            if (!lives(id)) {
+                roots.set(size_t(id) * 2, static_cast<void*>(nullptr));
+                roots.set(size_t(id) * 2 + 1, static_cast<void*>(nullptr));
+            }
+        }
+        gc->Collect(false);
+        for (int id = 1; id <= kCount; id++) {
+            ASSERT_EQ(deathLog()[size_t(id)], lives(id) ? 0 : 1) << "object " << id << " after collection " << round;
+            if (lives(id)) {
+                ASSERT_EQ(roots.get<Finalized>(size_t(id) * 2)->words[0], uintptr_t(id));
+                ASSERT_EQ(roots.get<uintptr_t>(size_t(id) * 2 + 1)[0], uintptr_t(id) * 7);
+            }
+        }
+    }
+    stopCollector();
+    for (int id = 1; id <= kCount; id++)
+        ASSERT_EQ(deathLog()[size_t(id)], 1) << "object " << id;
+}
+
 TEST_F(SweepTest, PointerMapGrowsShrinksAndReusesDeletedSlots) {
     GCPointerMap map;
     std::vector<uintptr_t> keys;

@@ -394,6 +394,24 @@ TEST_F(LoadingTest, ConstantsAreDecodedAndStringsInternedOnce) {
     EXPECT_EQ(atomDouble(pool->getDoubleAtom(d)), 2.5);
     EXPECT_TRUE(std::isnan(atomDouble(pool->getDoubleAtom(0))));
 
+    // Every width of the variable-length encoding, the two-byte ones at the
+    // edges of their range too; cut anywhere, the block is refused.
+    const int32_t values[] = {0, 127, 128, 200, 0x3FFF, 0x4000, 0x1FFFFF, 0x200000, -1, -0x4000};
+    AbcBuilder widths = AbcBuilder::minimal();
+    std::vector<uint32_t> indices;
+    for (int32_t v : values)
+        indices.push_back(widths.addInt(v));
+    uint32_t wideUint = widths.addUint(0x3FFFu);
+    PoolObject* widePool = load(widths);
+    for (size_t k = 0; k < indices.size(); k++)
+        EXPECT_EQ(widePool->cpool_int.get(indices[k]), values[k]) << values[k];
+    EXPECT_EQ(widePool->cpool_uint.get(wideUint), 0x3FFFu);
+    std::vector<uint8_t> wide = widths.build();
+    for (size_t n = 0; n < wide.size(); n++) {
+        std::vector<uint8_t> cut(wide.begin(), wide.begin() + long(n));
+        EXPECT_NE(loadError(cut).first, 0) << "cut at " << n;
+    }
+
     String* first = pool->getConstantString(s);
     EXPECT_EQ(pool->getConstantString(s), first);
     EXPECT_TRUE(first->isInterned());
