@@ -50,7 +50,7 @@ uint32_t RecordReader::u32() {
 }
 
 std::string RecordReader::string() {
-    const void* nul = std::memchr(p_, 0, remaining());
+    const void* nul = remaining() ? std::memchr(p_, 0, remaining()) : nullptr; // p_ may be null when empty
     if (!nul) {
         failed_ = true;
         p_ = end_;
