@@ -836,12 +836,17 @@ public class NetStream extends EventDispatcher {
     public function get farID():String {
         valid();
         needConnected();
-        if (!m_peer) return "";
+        if (!m_peer) return streamSessionText(1);
         var id:String = m_connection.peerText(1, m_streamId);
         return id != "" ? id : m_farID;
     }
-    public function get nearNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(2, m_streamId) : ""; }
-    public function get farNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(3, m_streamId) : ""; }
+    public function get nearNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(2, m_streamId) : streamSessionText(2); }
+    public function get farNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(3, m_streamId) : streamSessionText(3); }
+    // A stream of the server is carried by the connection's session; a
+    // stream that publishes for direct connections by none of its own.
+    private function streamSessionText(what:int):String {
+        return m_directPublisher || m_local ? "" : m_connection.peerText(what, 0);
+    }
     public function get peerStreams():Array {
         var out:Array = [];
         for each (var s:NetStream in m_peerStreams) if (s != null) out.push(s);

@@ -30,7 +30,7 @@ endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
-             RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules)
+             RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_test(Connection RtmfpConnection)
@@ -41,3 +41,4 @@ qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubs
 # unpublishing and publishing again.
 qel_rtmfp_test(LatePublish RtmfpLatePublisher RtmfpLateSubscriber)
 qel_rtmfp_test(StreamRules RtmfpStreamRules)
+qel_rtmfp_test(ServerStream RtmfpServerStream)
