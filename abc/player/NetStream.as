@@ -74,6 +74,12 @@ public class NetStream extends EventDispatcher {
         super();
         if (connection == null) PlayerGlue.throwError(TypeError, 2007, "connection");
         if (!connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
+        // Peers, direct connections and groups need an RTMFP connection.
+        if (connection.isRtmfp) {
+            if (peerID == null) PlayerGlue.throwError(ArgumentError, 2129, "null");
+        } else if (peerID != null && peerID != CONNECT_TO_TMS) {
+            PlayerGlue.throwError(ArgumentError, 2129, peerID);
+        }
         m_connection = connection;
         m_swfVersion = nsRunningSwfVersion();
         m_local = connection.isLocal();
@@ -140,6 +146,12 @@ public class NetStream extends EventDispatcher {
     private function sendStatusCommand(level:String, code:String, description:String = null):void {
         var info:Object = {level: level, code: code};
         if (description != null) info.description = description;
+        if (m_directPublisher) {
+            // A publisher's notice reaches each of its subscribers.
+            for each (var sub:NetStream in m_peerStreams)
+                if (sub != null && !sub.peerPaused) sub.sendStatusCommand(level, code, description);
+            return;
+        }
         if (m_streamId != 0) m_connection.sendCommand(m_streamId, "onStatus", null, [info], true);
     }
 
@@ -223,7 +235,7 @@ public class NetStream extends EventDispatcher {
             var u:Array = m_connection.unconnectedList;
             var at:int = u.indexOf(this);
             if (at >= 0) u.splice(at, 1);
-            sendStreamBegin();
+            sendStreamBegin(p);
             var shown:String = m_playName.substr(1);
             sendStatusCommand("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
             p.localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
@@ -249,11 +261,12 @@ public class NetStream extends EventDispatcher {
         return answer is Boolean ? answer : true;
     }
 
-    private function sendStreamBegin():void {
+    // The publisher's sample access settings, then stream begin.
+    private function sendStreamBegin(publisher:NetStream):void {
         var access:ByteArray = amf0Message();
         access.writeObject("|RtmpSampleAccess");
-        access.writeObject(false);
-        access.writeObject(false);
+        access.writeObject(publisher.m_audioSampleAccess);
+        access.writeObject(publisher.m_videoSampleAccess);
         m_connection.sendStreamMessage(m_streamId, 18, access);
         var begin:ByteArray = new ByteArray();
         begin.writeShort(0);
@@ -604,22 +617,88 @@ public class NetStream extends EventDispatcher {
     public function receiveVideoFPS(FPS:Number):void { valid(); }
     public function publish(name:String = null, type:String = null):void {
         valid();
+        if (m_incomingPeer) {
+            // The stream of a subscribing peer only plays.
+            localStatus("error", "NetStream.Publish.Failed");
+            return;
+        }
         if (!m_directPublisher) return;
-        if (name == null || name == "") {
+        if (name == null) {
             if (m_publishName != null) unpublish();
             return;
         }
-        m_publishName = name.charAt(0) == "/" ? name : "/" + name;
-        localStatus("status", "NetStream.Publish.Start", m_publishName.substr(1) + " is now published.");
+        if (name == "") {
+            localStatus("error", "NetStream.Publish.BadName");
+            return;
+        }
+        var path:String = name.charAt(0) == "/" ? name : "/" + name;
+        // One publisher per name: another one of this connection stops.
+        for each (var other:NetStream in m_connection.directPublishers) {
+            if (other == this || other.m_publishName != path) continue;
+            other.unpublish();
+            other.close();
+        }
+        var oldShown:String = (m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1)) +
+                              " is now unpublished.";
+        if (m_publishName != null) localStatus("status", "NetStream.Unpublish.Success", oldShown);
+        m_publishName = path;
+        var shown:String = path.substr(1) + " is now published.";
+        // The subscribers of the old name wait among the unconnected streams.
+        var old:Array = m_peerStreams;
+        m_peerStreams = [];
+        for each (var gone:NetStream in old) {
+            if (gone == null) continue;
+            gone.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", oldShown);
+            if (!gone.m_peerGone) m_connection.unconnectedList.push(gone);
+        }
+        // Peers that asked for this name before it was published get it now.
+        var accepted:int = 0;
+        for each (var sub:NetStream in waitingSubscribers(path)) {
+            if (!callOnPeerConnect(sub)) {
+                sub.sendStatusCommand("error", "NetStream.Play.Failed");
+                continue;
+            }
+            var u:Array = m_connection.unconnectedList;
+            var at:int = u.indexOf(sub);
+            if (at >= 0) {
+                u.splice(at, 1);
+                m_peerStreams.push(sub);
+            }
+            sub.sendStreamBegin(this);
+            sub.sendStatusCommand("status", "NetStream.Play.PublishNotify", shown);
+            accepted++;
+        }
+        if (accepted > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", shown);
+        localStatus("status", "NetStream.Publish.Start", shown);
     }
 
+    // The peer streams of the connection that play the path: those waiting
+    // among the unconnected streams and those of other publishers.
+    private function waitingSubscribers(path:String):Array {
+        var out:Array = [];
+        for each (var s:NetStream in m_connection.unconnectedList)
+            if (s != null && s.m_playName == path && !s.m_peerGone) out.push(s);
+        for each (var p:NetStream in m_connection.directPublishers)
+            if (p != this)
+                for each (var t:NetStream in p.m_peerStreams)
+                    if (t != null && t.m_playName == path && out.indexOf(t) < 0) out.push(t);
+        return out;
+    }
+
+    // The subscribers are told and wait among the unconnected streams, still
+    // asking for the name: publishing it again serves them again.
     private function unpublish():void {
-        var shown:String = m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1);
+        var shown:String = (m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1)) +
+                           " is now unpublished.";
         m_publishName = null;
         var subscribers:Array = m_peerStreams;
         m_peerStreams = [];
-        for each (var sub:NetStream in subscribers) m_connection.unconnectedList.push(sub);
-        localStatus("status", "NetStream.Unpublish.Success", shown + " is now unpublished.");
+        for each (var sub:NetStream in subscribers) {
+            if (sub == null) continue;
+            sub.sendStatusCommand("status", "NetStream.Play.UnpublishNotify", shown);
+            if (!sub.m_peerGone) m_connection.unconnectedList.push(sub);
+        }
+        localStatus("status", "NetStream.Unpublish.Success", shown);
     }
 
     // A data message: to every subscriber of a direct publisher, or to the
@@ -741,22 +820,33 @@ public class NetStream extends EventDispatcher {
                                                           (m_dataReliable ? 4 : 0));
     }
 
-    // Sample access is for peer-to-peer publishing, which this player has
-    // no session for.
-    public function get audioSampleAccess():Boolean { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); return false; }
-    public function set audioSampleAccess(value:Boolean):void { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); }
-    public function get videoSampleAccess():Boolean { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); return false; }
-    public function set videoSampleAccess(value:Boolean):void { needConnected(); valid(); PlayerGlue.throwError(ArgumentError, 2154); }
+    // Sample access is for streams published over an RTMFP connection: the
+    // subscribers are told it when they start playing.
+    private function sampleAccessAllowed():void {
+        needConnected();
+        valid();
+        if (!m_connection.isRtmfp || !m_directPublisher || m_publishName == null)
+            PlayerGlue.throwError(ArgumentError, 2154);
+    }
+    public function get audioSampleAccess():Boolean { sampleAccessAllowed(); return m_audioSampleAccess; }
+    public function set audioSampleAccess(value:Boolean):void { sampleAccessAllowed(); m_audioSampleAccess = value; }
+    public function get videoSampleAccess():Boolean { sampleAccessAllowed(); return m_videoSampleAccess; }
+    public function set videoSampleAccess(value:Boolean):void { sampleAccessAllowed(); m_videoSampleAccess = value; }
 
     public function get farID():String {
         valid();
         needConnected();
-        if (!m_peer) return "";
+        if (!m_peer) return streamSessionText(1);
         var id:String = m_connection.peerText(1, m_streamId);
         return id != "" ? id : m_farID;
     }
-    public function get nearNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(2, m_streamId) : ""; }
-    public function get farNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(3, m_streamId) : ""; }
+    public function get nearNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(2, m_streamId) : streamSessionText(2); }
+    public function get farNonce():String { valid(); needConnected(); return m_peer ? m_connection.peerText(3, m_streamId) : streamSessionText(3); }
+    // A stream of the server is carried by the connection's session; a
+    // stream that publishes for direct connections by none of its own.
+    private function streamSessionText(what:int):String {
+        return m_directPublisher || m_local ? "" : m_connection.peerText(what, 0);
+    }
     public function get peerStreams():Array {
         var out:Array = [];
         for each (var s:NetStream in m_peerStreams) if (s != null) out.push(s);

@@ -29,10 +29,16 @@ function(qel_rtmfp_test test)
 endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
-foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber)
+foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
+             RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
 qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubscriber)
+# A subscriber that asks for a name before it is published, and
+# unpublishing and publishing again.
+qel_rtmfp_test(LatePublish RtmfpLatePublisher RtmfpLateSubscriber)
+qel_rtmfp_test(StreamRules RtmfpStreamRules)
+qel_rtmfp_test(ServerStream RtmfpServerStream)

@@ -16,6 +16,11 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   myPeerID         the peer ID this server computed for the caller
   pingCount        the pings of the caller since the last pingCount
   echo value       the value
+  createStream     a new stream id (1, 2, ...)
+  play name        on a stream: "onStatus" NetStream.Play.Reset and
+                   NetStream.Play.Start, then the data message
+                   greet("from the server", stream id), on a flow of it
+  closeStream, deleteStream   nothing
   hostile          sends the caller short, garbled and wrongly keyed
                    datagrams and chunks for flows it never opened; then true
   addressChange    "onStatus" with NetConnection.AddressChange.Notify, then true
@@ -240,6 +245,21 @@ class Rendezvous(rp.Peer):
             s["pings"] = 0
         elif name == "echo":
             result(arg)
+        elif name == "createStream":
+            s["streams"] = s.get("streams", 0) + 1
+            result(float(s["streams"]))
+        elif name == "play" and stream_id:
+            # A stream of this server: its notices and a data message on a
+            # flow of that stream.
+            shown = str(arg)
+            for code, text in (("NetStream.Play.Reset", "Playing and resetting "),
+                               ("NetStream.Play.Start", "Started playing ")):
+                self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
+                    "level": "status", "code": code, "description": text + shown}])
+            data = b"".join(amf0.encode(v) for v in ["greet", "from the server", float(stream_id)])
+            self.write(sid, s, flow, stream_id, bytes([18]) + bytes(4) + data)
+        elif name in ("closeStream", "deleteStream"):
+            pass
         elif name == "report":
             result("; ".join(rp.faults) or "ok")
         elif name == "hostile":
