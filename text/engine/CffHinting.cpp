@@ -298,12 +298,15 @@ void CffHintMap::build(std::vector<CffStem>& stems, const std::vector<uint8_t>* 
             zero.scale = scale_;
             insert(zero, CffHintEdge{});
         }
-    }
-    for (size_t i = 0; i < stems.size(); ++i) {
-        if (!enabled[i]) continue;
-        CffHintEdge b, t;
-        edgesOf(stems, int(i), &b, &t);
-        insert(b, t);
+    } else {
+        // The initial map holds the captured stems only; the others go
+        // into the maps of the hint masks, placed through it.
+        for (size_t i = 0; i < stems.size(); ++i) {
+            if (!enabled[i]) continue;
+            CffHintEdge b, t;
+            edgesOf(stems, int(i), &b, &t);
+            insert(b, t);
+        }
     }
     for (CffHintEdge& e : edges_) e.scale = scale_;
     adjust();

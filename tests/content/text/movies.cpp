@@ -207,6 +207,14 @@ int main(int argc, char** argv) {
              m.showFrame();
              return m.swf.build();
          }},
+        {"CffFonts", [](Movie& m) {
+             m.tag(91, fileCffFont(60, "Units2048", "Cff2048.otf", 0));
+             m.tag(91, fileCffFont(61, "Slant", "CffSlant.otf", 0));
+             m.tag(91, fileCffFont(62, "NotoSubset", "NotoSansCJKjp-Subset.otf", 0));
+             m.script({});
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"MovieFonts", [](Movie& m) {
              m.tag(91, cffFont(40, "Cff", 0x04 | 0x02, u'A', u'B'));
              m.tag(91, cffFont(41, "NoData", 0x00, 0, 0));

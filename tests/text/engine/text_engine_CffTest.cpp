@@ -578,10 +578,10 @@ TEST(CffHinting, BlueZonesBySize) {
 
 TEST(CffHinting, StemsSnapToThePixelGrid) {
     // A bar from 10 to 160 units with its hstem, at 13 pixels per em:
-    // 0.13 to 2.08 pixels, three rows unhinted. Hinted, the smaller move
-    // (down 0.08) has no room: the initial map's synthetic baseline edge at
-    // 0 must stay half a pixel below, so the bar moves up 0.87 and its
-    // bottom sits on the grid: two rows, 1.0 to 2.95.
+    // 0.13 to 2.08 pixels, three rows unhinted. Hinted, the bar takes the
+    // smaller move (down 0.08) and its top sits on the grid: two rows, 0.05
+    // to 2.0. The initial map's synthetic baseline edge places the stem but
+    // is not in the glyph's own map, so it does not hold the bar up.
     std::vector<uint8_t> g = cat({enc({10, 150}), {1}, enc({10}), {4}, enc({500}), {6}, enc({150}), {7}, enc({-500}),
                                   {6, 14}});
     DataFont f(buildCff({g}));
@@ -594,9 +594,9 @@ TEST(CffHinting, StemsSnapToThePixelGrid) {
     f.r->setFlags(&s, CffGlyphRenderer::kHinting);
     ASSERT_TRUE(f.r->getGlyphBitmap(&s, 0, t, &bm));
     ASSERT_EQ(bm.height, 2);
-    EXPECT_EQ(bm.top, 3);
-    EXPECT_NEAR(bm.buffer[size_t(bm.width / 2)], 242, 2);                 // 0.95 of the top row
-    EXPECT_EQ(bm.buffer[size_t(bm.bytesPerRow + bm.width / 2)], 255);    // the lower row full
+    EXPECT_EQ(bm.top, 2);
+    EXPECT_EQ(bm.buffer[size_t(bm.width / 2)], 255);                           // the top row full
+    EXPECT_NEAR(bm.buffer[size_t(bm.bytesPerRow + bm.width / 2)], 242, 2);    // 0.95 of the lower row
 }
 
 } // namespace cfftest
@@ -634,4 +634,45 @@ TEST(CffDarkening, StemsGrowOutwardWhicheverWayTheyWind) {
     }
 }
 
+} // namespace cfftest
+
+namespace cfftest {
+// Hinted outlines against FreeType's hinted CFF outlines (its Adobe-style
+// hinter, stem darkening off) on every 97th glyph of the CJK face at 8 to
+// 24 pixels per em: the vertical extents (control boxes) of nearly every
+// glyph agree to a tenth of a pixel and none is more than a pixel off
+// (measured: at most 33 of 675 glyphs differ at one size; an initial hint
+// map holding every stem put about two thirds of them a pixel off).
+TEST(CffHinting, HintedExtentsMatchFreeType) {
+    CjkFace face(CffGlyphRenderer::kGrey);
+    if (!face.renderer) GTEST_SKIP() << "no " << kCjkFont;
+    FreeTypeFace freetype;
+    ASSERT_TRUE(freetype.face);
+    FT_Face ft = freetype.face;
+    EngineStatus s = 0;
+    face.renderer->setFlags(&s, CffGlyphRenderer::kHinting);
+    face.renderer->setOutlineForm(&s, CffGlyphRenderer::kFormCubic);
+    for (int ppem : {8, 9, 10, 11, 12, 13, 14, 16, 20, 24}) {
+        ASSERT_EQ(FT_Set_Pixel_Sizes(ft, 0, FT_UInt(ppem)), 0);
+        int compared = 0, differing = 0;
+        double worst = 0;
+        for (uint32_t g = 1; g < face.renderer->glyphCount(); g += 97) {
+            CffOutline o;
+            s = 0;
+            ASSERT_TRUE(face.renderer->getGlyphOutline(&s, g, scale(ppem), &o)) << "glyph " << g;
+            if (o.lines + o.cubics == 0) continue;
+            ASSERT_EQ(FT_Load_Glyph(ft, g, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP), 0);
+            FT_BBox b;
+            FT_Outline_Get_CBox(&ft->glyph->outline, &b);
+            double top = std::fabs(b.yMax / 64.0 - o.yMax / 65536.0);
+            double bottom = std::fabs(b.yMin / 64.0 - o.yMin / 65536.0);
+            ++compared;
+            if (top > 0.1 || bottom > 0.1) ++differing;
+            worst = std::max({worst, top, bottom});
+        }
+        EXPECT_GT(compared, 600);
+        EXPECT_LE(differing, compared / 16) << ppem << " px";
+        EXPECT_LE(worst, 1.0 + 1.0 / 64) << ppem << " px";
+    }
+}
 } // namespace cfftest
