@@ -1,4 +1,5 @@
 // movie: built
+// sanitize: skip
 // qel: --frames 2 --png @OUT@/stage.png
 package {
 import tevix.display.Sprite;
@@ -13,7 +14,10 @@ import tevix.text.engine.*;
 // DefineFont4 of the name and style; an "embeddedCFF" line lays out with
 // the font program's glyphs (the ids and advances the reference shaper
 // gives for the subset) and draws their outlines; a font whose program
-// cannot be read leaves the line to the built-in last-resort font.
+// cannot be read leaves the line to the built-in last-resort font. The
+// hostile font's glyphs run the whole step budget several times over: in
+// the sanitizer build that passes the script time-out, so the movie runs
+// in the plain build only (CffFonts runs the renderer in both).
 public class EmbeddedCff extends Sprite {
     private function glyphs(line:TextLine):String {
         var out:Array = [];
