@@ -531,11 +531,17 @@ bool GPURenderDevice::layerTarget(size_t index)
         if (packedStencil_)
             gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
         const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        layerTargets_.push_back(l);
         if (!ok || gl_.GetError() != GL_NO_ERROR) {
+            // Not kept: the next frame that needs a layer here tries again
+            // instead of drawing into a target that cannot be drawn into.
+            gl_.DeleteFramebuffers(1, &l.framebuffer);
+            if (boundTexture_ == l.texture)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &l.texture);
             bindDrawTarget();
             return false;
         }
+        layerTargets_.push_back(l);
     }
     return true;
 }

@@ -51,6 +51,20 @@ GLApi countingGL(const GLApi& real)
     return out;
 }
 
+// Armed: the next texture is given no storage (as when the GPU is out of
+// memory), so a frame buffer made with it is incomplete.
+bool g_failTexture = false;
+PFNGLTEXIMAGE2DPROC g_texImage = nullptr;
+void GL_APIENTRY failingTexImage(GLenum target, GLint level, GLint internal, GLsizei width, GLsizei height, GLint border,
+                                 GLenum format, GLenum type, const void* pixels)
+{
+    if (g_failTexture) {
+        g_failTexture = false;
+        width = height = 0;
+    }
+    g_texImage(target, level, internal, width, height, border, format, type, pixels);
+}
+
 int64_t g_uploads = 0;
 PFNGLBUFFERDATAPROC g_bufferData = nullptr;
 void GL_APIENTRY countedBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
@@ -71,6 +85,9 @@ protected:
         gl_ = countingGL(egl_->gl());
         g_bufferData = gl_.BufferData;
         gl_.BufferData = &countedBufferData;
+        g_texImage = gl_.TexImage2D;
+        gl_.TexImage2D = &failingTexImage;
+        g_failTexture = false;
         // The window the device resolves into: a frame buffer of our own.
         gl_.GenTextures(1, &texture_);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
@@ -408,6 +425,32 @@ TEST_F(GPUDeviceTest, LayersNestToTheirLimit)
     EXPECT_EQ(rgba[0], 0x10);
     EXPECT_EQ(rgba[1], 0x20);
     EXPECT_EQ(rgba[2], 0x30);
+}
+
+// A layer whose target could not be made is not kept: the next layer at
+// that depth gets a target of its own and its drawing is composited.
+TEST_F(GPUDeviceTest, LayerTargetThatFailedIsMadeAgain)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet rs;
+    const auto red = square(rs, 1, 0xffff0000, 16, 16, 48, 48);
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
+    g_failTexture = true;
+    EXPECT_FALSE(d.pushLayer());
+    EXPECT_EQ(d.layerDepth(), 0);
+    while (gl_.GetError() != GL_NO_ERROR) {
+    }
+    ASSERT_TRUE(d.pushLayer());
+    for (const GPUFillMesh& m : red)
+        EXPECT_TRUE(d.drawMesh(m));
+    ASSERT_TRUE(d.popLayer(4, nullptr));
+    ASSERT_TRUE(d.endFrame(window_));
+    std::vector<uint8_t> rgba(4);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+    gl_.ReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    EXPECT_EQ(rgba[0], 0xff);
+    EXPECT_EQ(rgba[1], 0);
+    EXPECT_EQ(rgba[2], 0);
 }
 
 } // namespace
