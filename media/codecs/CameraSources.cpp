@@ -68,12 +68,25 @@ constexpr int32_t kMaxY4mSide = 8192;
 constexpr size_t kMaxHeaderLine = 4096;
 
 // Full-range BT.601 samples (JPEG's), as ffmpeg reads a file that says
-// "XCOLORRANGE=FULL".
-uint32_t fullRangePixel(uint8_t y, uint8_t cb, uint8_t cr) {
-    const double u = double(cb) - 128.0, v = double(cr) - 128.0;
-    auto lane = [](double x) { return uint32_t(std::clamp(int32_t(std::lround(x)), 0, 255)); };
-    return 0xFF000000u | lane(y + 1.402 * v) << 16 | lane(y - 0.344136 * u - 0.714136 * v) << 8 | lane(y + 1.772 * u);
-}
+// "XCOLORRANGE=FULL": each chroma sample's share of a lane in 16.16 fixed
+// point, rounded.
+struct FullRangeTable {
+    int32_t rv[256], gu[256], gv[256], bu[256];
+    FullRangeTable() {
+        for (int32_t i = 0; i < 256; ++i) {
+            const double c = double(i - 128) * 65536.0;
+            rv[i] = int32_t(std::lround(1.402 * c));
+            gu[i] = int32_t(std::lround(-0.344136 * c));
+            gv[i] = int32_t(std::lround(-0.714136 * c));
+            bu[i] = int32_t(std::lround(1.772 * c));
+        }
+    }
+    uint32_t pixel(uint8_t y, uint8_t cb, uint8_t cr) const {
+        const int32_t l = int32_t(y) << 16 | 0x8000;
+        auto lane = [](int32_t x) { return uint32_t(std::clamp(x >> 16, 0, 255)); };
+        return 0xFF000000u | lane(l + rv[cr]) << 16 | lane(l + gu[cb] + gv[cr]) << 8 | lane(l + bu[cb]);
+    }
+};
 
 bool readLine(std::FILE* f, std::string& line) {
     line.clear();
@@ -219,6 +232,7 @@ bool Y4mFile::readFrame(size_t index, std::vector<uint32_t>& out) {
         std::fread(raw_.data(), 1, frameBytes_, file_) != frameBytes_)
         return false;
     static const YuvToRgbTable table(0, false);
+    static const FullRangeTable full;
     out.resize(size_t(width_) * size_t(height_));
     const uint8_t* y = raw_.data();
     if (!chromaWidth_) {
@@ -246,7 +260,7 @@ bool Y4mFile::readFrame(size_t index, std::vector<uint32_t>& out) {
             const uint8_t u = cb[size_t(cy) * size_t(chromaWidth_) + size_t(cx)];
             const uint8_t v = cr[size_t(cy) * size_t(chromaWidth_) + size_t(cx)];
             const uint8_t l = y[size_t(row) * size_t(width_) + size_t(x)];
-            out[size_t(row) * size_t(width_) + size_t(x)] = fullRange_ ? fullRangePixel(l, u, v) : table.pixel(l, u, v);
+            out[size_t(row) * size_t(width_) + size_t(x)] = fullRange_ ? full.pixel(l, u, v) : table.pixel(l, u, v);
         }
     return true;
 }
