@@ -130,13 +130,23 @@ public final class Camera extends EventDispatcher {
         }
     }
 
-    // The part of `rect` (rounded to whole pixels) inside the frame, as
-    // [left, top, right, bottom, frame width]; null when nothing is left.
+    // An edge to the nearest whole pixel, halves to the even one.
+    private static function edge(v:Number):Number {
+        var f:Number = Math.floor(v);
+        var d:Number = v - f;
+        if (d > 0.5) return f + 1;
+        if (d < 0.5) return f;
+        return f % 2 == 0 ? f : f + 1;
+    }
+
+    // The part of `rect` (each edge rounded to whole pixels) inside the
+    // frame, as [left, top, right, bottom, frame width]; null when nothing
+    // is left.
     private function clip(rect:Rectangle, size:Array):Array {
         if (size == null) return null;
-        var l:int = Math.max(0, Math.round(rect.x)), t:int = Math.max(0, Math.round(rect.y));
-        var r:int = Math.min(size[0], Math.round(rect.x + rect.width));
-        var b:int = Math.min(size[1], Math.round(rect.y + rect.height));
+        var l:int = Math.max(0, edge(rect.x)), t:int = Math.max(0, edge(rect.y));
+        var r:int = Math.min(size[0], edge(rect.x + rect.width));
+        var b:int = Math.min(size[1], edge(rect.y + rect.height));
         return r > l && b > t ? [l, t, r, b, size[0]] : null;
     }
 

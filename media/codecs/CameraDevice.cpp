@@ -298,20 +298,22 @@ void cropToAspect(const CameraMode& mode, const CameraMode& request, int32_t& w,
     else if (modeAspect > asked) w = int32_t(float(mode.height) * asked + 0.5f);
 }
 
-int64_t areaScore(const CameraMode& mode, const CameraMode& request) {
+// The scores are fractions: an area of 133.5 % of the request is past the
+// band of 100 to 133 %, one of 74.5 % between the two lower bands.
+double areaScore(const CameraMode& mode, const CameraMode& request) {
     int32_t w, h;
     cropToAspect(mode, request, w, h);
     int64_t asked = int64_t(request.width) * request.height;
     if (asked <= 0) asked = 1;
-    const int64_t a = int64_t(w) * h * 100 / asked;
+    const double a = double(int64_t(w) * h) * 100.0 / double(asked);
     if (a >= 100 && a <= 133) return a - 100;
     if (a >= 75 && a < 100) return a - 41;
     if (a <= 74) return 133 - a;
     return a - 75;
 }
 
-int64_t rateScore(const CameraMode& mode, const CameraMode& request) {
-    const int64_t r = int64_t(mode.frameRate) * 100 / (request.frameRate >= 2 ? request.frameRate : 1);
+double rateScore(const CameraMode& mode, const CameraMode& request) {
+    const double r = double(mode.frameRate) * 100.0 / double(request.frameRate >= 2 ? request.frameRate : 1);
     return r < 100 ? 100 - r : 0;
 }
 
@@ -326,10 +328,10 @@ bool chooseCameraMode(std::vector<CameraMode>& modes, const CameraMode& request,
         const bool area = (request.favourArea && p % 2 == 0) || (!request.favourArea && p % 2 == 1);
         auto score = [&](const CameraMode& m) { return area ? areaScore(m, request) : rateScore(m, request); };
         best = nullptr;
-        int64_t bestScore = 0;
+        double bestScore = 0;
         for (const CameraMode& m : modes) {
             if (m.excluded) continue;
-            const int64_t s = score(m);
+            const double s = score(m);
             if (!best || s < bestScore ||
                 (s == bestScore && int64_t(m.width) * m.height < int64_t(best->width) * best->height)) {
                 best = &m;
@@ -337,9 +339,9 @@ bool chooseCameraMode(std::vector<CameraMode>& modes, const CameraMode& request,
             }
         }
         if (!best || p == 3) continue;
-        const int64_t threshold = p == 2 ? bestScore : std::max<int64_t>(bestScore, area ? 58 : 2);
+        const double threshold = p == 2 ? bestScore : std::max(bestScore, area ? 58.0 : 2.0);
         for (CameraMode& m : modes)
-            if (!m.excluded && double(score(m)) > double(threshold) + 0.001) m.excluded = true;
+            if (!m.excluded && score(m) > threshold + 0.001) m.excluded = true;
     }
     chosen = best ? *best : modes.front();
     int32_t w, h;

@@ -67,6 +67,27 @@ constexpr int32_t kMaxY4mSide = 8192;
 // A header line longer than this is not one.
 constexpr size_t kMaxHeaderLine = 4096;
 
+// Full-range BT.601 samples (JPEG's), as ffmpeg reads a file that says
+// "XCOLORRANGE=FULL": each chroma sample's share of a lane in 16.16 fixed
+// point, rounded.
+struct FullRangeTable {
+    int32_t rv[256], gu[256], gv[256], bu[256];
+    FullRangeTable() {
+        for (int32_t i = 0; i < 256; ++i) {
+            const double c = double(i - 128) * 65536.0;
+            rv[i] = int32_t(std::lround(1.402 * c));
+            gu[i] = int32_t(std::lround(-0.344136 * c));
+            gv[i] = int32_t(std::lround(-0.714136 * c));
+            bu[i] = int32_t(std::lround(1.772 * c));
+        }
+    }
+    uint32_t pixel(uint8_t y, uint8_t cb, uint8_t cr) const {
+        const int32_t l = int32_t(y) << 16 | 0x8000;
+        auto lane = [](int32_t x) { return uint32_t(std::clamp(x >> 16, 0, 255)); };
+        return 0xFF000000u | lane(l + rv[cr]) << 16 | lane(l + gu[cb] + gv[cr]) << 8 | lane(l + bu[cb]);
+    }
+};
+
 bool readLine(std::FILE* f, std::string& line) {
     line.clear();
     for (;;) {
@@ -124,6 +145,8 @@ bool Y4mFile::open(const std::string& path, std::string& error, std::string& war
             return false;
         }
         if (token[0] == 'C') colour = token.substr(1);
+        if (token == "XCOLORRANGE=FULL") fullRange_ = true;
+        if (token == "XCOLORRANGE=LIMITED") fullRange_ = false;
         if (token[0] == 'F') {
             // The rate as n:d, in whole frames a second: 1 to 60, the most a
             // camera delivers (a faster file plays slower).
@@ -209,11 +232,18 @@ bool Y4mFile::readFrame(size_t index, std::vector<uint32_t>& out) {
         std::fread(raw_.data(), 1, frameBytes_, file_) != frameBytes_)
         return false;
     static const YuvToRgbTable table(0, false);
+    static const FullRangeTable full;
     out.resize(size_t(width_) * size_t(height_));
     const uint8_t* y = raw_.data();
+    if (!chromaWidth_) {
+        // Monochrome samples are grey levels as they stand, whatever the
+        // range says.
+        for (size_t i = 0; i < out.size(); ++i) out[i] = 0xFF000000u | uint32_t(y[i]) * 0x010101u;
+        return true;
+    }
     const uint8_t* cb = y + size_t(width_) * size_t(height_);
     const uint8_t* cr = cb + size_t(chromaWidth_) * size_t(chromaHeight_);
-    if (chromaWidth_ == (width_ + 1) / 2 && chromaHeight_ == (height_ + 1) / 2) {
+    if (!fullRange_ && chromaWidth_ == (width_ + 1) / 2 && chromaHeight_ == (height_ + 1) / 2) {
         YuvPlanes planes;
         planes.y = y;
         planes.cb = cb;
@@ -225,13 +255,12 @@ bool Y4mFile::readFrame(size_t index, std::vector<uint32_t>& out) {
     }
     for (int32_t row = 0; row < height_; ++row)
         for (int32_t x = 0; x < width_; ++x) {
-            uint8_t u = 128, v = 128;
-            if (chromaWidth_) {
-                const int32_t cx = chromaWidth_ == width_ ? x : x / 2;
-                u = cb[size_t(row) * size_t(chromaWidth_) + size_t(cx)];
-                v = cr[size_t(row) * size_t(chromaWidth_) + size_t(cx)];
-            }
-            out[size_t(row) * size_t(width_) + size_t(x)] = table.pixel(y[size_t(row) * size_t(width_) + size_t(x)], u, v);
+            const int32_t cx = chromaWidth_ == width_ ? x : x / 2;
+            const int32_t cy = chromaHeight_ == height_ ? row : row / 2;
+            const uint8_t u = cb[size_t(cy) * size_t(chromaWidth_) + size_t(cx)];
+            const uint8_t v = cr[size_t(cy) * size_t(chromaWidth_) + size_t(cx)];
+            const uint8_t l = y[size_t(row) * size_t(width_) + size_t(x)];
+            out[size_t(row) * size_t(width_) + size_t(x)] = fullRange_ ? full.pixel(l, u, v) : table.pixel(l, u, v);
         }
     return true;
 }

@@ -46,6 +46,8 @@ private:
     int32_t width_ = 0, height_ = 0;
     int32_t frameRate_ = 25;
     int32_t chromaWidth_ = 0, chromaHeight_ = 0; // 0: no chroma planes
+    // Samples over the whole 0..255 ("XCOLORRANGE=FULL"), else 16..235.
+    bool fullRange_ = false;
     size_t frameBytes_ = 0;
     std::vector<uint64_t> offsets_;
     std::vector<uint8_t> raw_;

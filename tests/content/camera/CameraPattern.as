@@ -33,8 +33,12 @@ public class CameraPattern extends Sprite {
         var made:Camera = new Camera();
         made.setMode(640, 480, 30);
         trace("made by script " + made.width + " " + made.fps + " " + made.name + " " + made.activityLevel);
-        // Sizes the device offers (160x120 to 1280x720) and the ones cut from them.
-        var asks:Array = [[320, 240, 15], [200, 150, 15], [320, 180, 15], [4000, 3000, 90], [640, 480, 0.4]];
+        // Sizes the device offers (160x120 to 1280x720) and the ones cut from
+        // them. The area scores are fractions: for 44 x 600, 640x480 cut to
+        // 35 x 480 (63.6 % of the request, 69.4) beats 1280x720 cut to 53 x 720
+        // (144.5 %, 69.5).
+        var asks:Array = [[320, 240, 15], [200, 150, 15], [320, 180, 15], [4000, 3000, 90], [640, 480, 0.4],
+                          [44, 600, 15], [128, 600, 15]];
         for each (var a:Array in asks) {
             cam.setMode(a[0], a[1], a[2]);
             trace("setMode(" + a.join(", ") + ") -> " + cam.width + "x" + cam.height + " at " + cam.fps);

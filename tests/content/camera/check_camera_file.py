@@ -3,11 +3,12 @@
 
 check_camera_file.py QEL BUILD_DIR SOURCE_DIR
 
-1. ffmpeg writes a YUV4MPEG2 file (testsrc2, 176x144); qel plays CameraFile
-   with it as the camera and writes every stage picture; the Video's corner
-   of each picture must match one of ffmpeg's own decodes of the file's
-   frames (rgb24) at 40 dB or more, the frames shown in the file's order,
-   one a stage frame.
+1. ffmpeg writes YUV4MPEG2 files (testsrc2, 176x144) in each sample layout
+   and range a camera file may have (4:2:0 limited and full range, 4:2:2,
+   4:4:4, mono); qel plays CameraFile with each as the camera and writes
+   every stage picture; the Video's corner of each picture must match one
+   of ffmpeg's own decodes of the file's frames (rgb24) at 40 dB or more,
+   the frames shown in the file's order, one a stage frame.
 2. Files cut short or with a damaged frame header: qel says so on standard
    error and the camera shows the frames before; files with no frame, not
    YUV4MPEG2 files and missing files: qel says so and the device has no
@@ -26,15 +27,12 @@ from check_frames import ffmpeg, psnr  # noqa: E402
 W, H, FRAMES = 176, 144, 10
 
 
-def against_ffmpeg(qel, build, out):
-    if shutil.which("ffmpeg") is None:
-        print("ffmpeg missing")
-        return 0
+def against_ffmpeg(qel, build, out, pix_fmt):
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out + "/png")
     y4m = out + "/camera.y4m"
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=24" % (W, H), "-frames:v", str(FRAMES),
-           "-pix_fmt", "yuv420p", y4m)
+           "-pix_fmt", pix_fmt, y4m)
     ffmpeg("-i", y4m, "-f", "rawvideo", "-pix_fmt", "rgb24", out + "/ref.raw")
     runs = FRAMES + 6
     r = subprocess.run([qel, build + "/CameraFile.swf", "--camera", "y4m:" + y4m, "--frames", str(runs),
@@ -67,7 +65,7 @@ def against_ffmpeg(qel, build, out):
             print("frames out of order: %s" % shown)
             failed += 1
             break
-    print("file frames shown: %s; %d pictures below 40 dB (lowest %.2f dB)" % (shown, failed, worst))
+    print("%s: file frames shown: %s; %d pictures below 40 dB (lowest %.2f dB)" % (pix_fmt, shown, failed, worst))
     return 1 if failed or len(shown) < FRAMES else 0
 
 
@@ -96,7 +94,13 @@ def bad_files(qel, build, source):
 
 def main():
     qel, build, source = sys.argv[1], sys.argv[2], sys.argv[3]
-    a = against_ffmpeg(qel, build, build + "/CameraFile.check")
+    a = 0
+    if shutil.which("ffmpeg") is None:
+        print("ffmpeg missing")
+    else:
+        # "XCOLORRANGE=FULL" for yuvj420p; mono keeps its grey levels.
+        for pix_fmt in ("yuv420p", "yuvj420p", "yuv422p", "yuv444p", "gray"):
+            a |= against_ffmpeg(qel, build, build + "/CameraFile.check-" + pix_fmt, pix_fmt)
     b = bad_files(qel, build, source)
     return 1 if a or b else 0
 

@@ -1,6 +1,8 @@
 // The camera core: mode choice, the rate limit, the frame buffers, the
 // attachment lists and the camera encoder's key frames, motion figure and
 // messages.
+#include "VideoReference.h"
+
 #include "media/codecs/CameraDevice.h"
 #include "media/codecs/CameraEncoder.h"
 #include "media/codecs/CameraInstance.h"
@@ -422,4 +424,62 @@ TEST(CameraInstance, CodesFramesForPublishingStreams) {
     for (const CameraEvent& e : events) EXPECT_NE(e.kind, CameraEvent::kVideoFrame);
     instance.removeStream(&live);
     EXPECT_EQ(liveSlot, nullptr);
+}
+
+// The camera's coded frames, put in an FLV file as they come, decode in
+// ffmpeg close to the camera pictures, at the sizes a camera delivers
+// (odd ones too), with a key picture at each interval.
+TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    TestClock clock;
+    auto cam = deviceWith({{160, 120}});
+    CoreCamera& c = cam->core();
+    c.setQuality(0, 90);
+    c.setKeyFrameInterval(5);
+    const int frames = 8;
+    for (auto [w, h] : {std::pair{160, 120}, {100, 75}, {175, 143}, {192, 144}}) {
+        SorensonEncoder enc;
+        VideoEncodeParams p;
+        p.init(c, w, h, 15.0f);
+        std::vector<uint8_t> flv = {'F', 'L', 'V', 1, 1, 0, 0, 0, 9, 0, 0, 0, 0};
+        auto be = [&flv](uint32_t x, int bytes) {
+            for (int i = bytes - 1; i >= 0; --i) flv.push_back(uint8_t(x >> (8 * i)));
+        };
+        std::vector<std::vector<uint8_t>> sources;
+        for (int i = 0; i < frames; ++i) {
+            std::vector<uint8_t> frame = patternBuffer(w, h, i * 3);
+            p.setPicture(frame.data(), 4);
+            int32_t motion = 0;
+            FlvMessage* m = enc.encodeFrame(p, motion);
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->data()[0], i % 5 == 0 ? 0x12 : 0x22) << w << "x" << h << " frame " << i;
+            flv.push_back(9);
+            be(m->dataSize(), 3);
+            be(uint32_t(i * 66), 3);
+            flv.push_back(0);
+            be(0, 3);
+            flv.insert(flv.end(), m->data(), m->data() + m->dataSize());
+            be(m->dataSize() + 11, 4);
+            FlvMessage::release(m);
+            // The source top-down as RGB, as ffmpeg gives it back.
+            std::vector<uint8_t> rgb;
+            for (int y = h - 1; y >= 0; --y)
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* px = &frame[(size_t(y) * w + x) * 4];
+                    rgb.insert(rgb.end(), {px[2], px[1], px[0]});
+                }
+            sources.push_back(std::move(rgb));
+        }
+        const std::string dir = videoref::scratchDir();
+        std::ofstream(dir + "/camera.flv", std::ios::binary)
+            .write(reinterpret_cast<const char*>(flv.data()), long(flv.size()));
+        ASSERT_TRUE(videoref::ffmpeg("-i " + dir + "/camera.flv -vsync passthrough -f rawvideo -pix_fmt rgb24 " + dir +
+                                     "/decoded.raw"));
+        const std::vector<uint8_t> decoded = videoref::readFile(dir + "/decoded.raw");
+        const size_t n = size_t(w) * h * 3;
+        ASSERT_EQ(decoded.size(), n * frames) << w << "x" << h;
+        for (int i = 0; i < frames; ++i)
+            EXPECT_GE(videoref::psnr(decoded.data() + i * n, sources[size_t(i)].data(), n), 28.0)
+                << w << "x" << h << " frame " << i;
+    }
 }
