@@ -66,12 +66,9 @@ public class GpuBlendEdges extends Sprite {
       u.addChild(a);
       var under:Shape = new Shape();
       under.graphics.beginFill(0xe0e020);
-      // Subtract and invert lie wholly over the group's own drawing: over
-      // its empty pixels the software renderer draws a fill of one colour
-      // as normal but a group of several as blended, which no GPU picture
-      // follows.
-      if (i == 8 || i == 9) under.graphics.drawRect(2 + i * 33, -2, 30, 44);
-      else under.graphics.drawRect(4 + i * 33, 20, 26, 20);
+      // Each fill lies partly over the group's own drawing and partly over
+      // its empty pixels.
+      under.graphics.drawRect(4 + i * 33, 20, 26, 20);
       under.graphics.endFill();
       group.addChild(under);
       u.blendMode = MODES[i];

@@ -40,13 +40,13 @@ public class GpuBlends extends Sprite {
     group.blendMode = "layer";
     group.y = 130;
     addChild(group);
-    // Inside the group every mode but subtract and invert: where one of
-    // their fills lies alone over the group's transparent pixels the
-    // software renderer draws it as normal, and where two overlap it
-    // subtracts or inverts, so no one picture stands for them there.
+    // Inside the group every mode, subtract and invert too: a fill of theirs
+    // alone over the group's transparent pixels is blended there as where
+    // it overlaps another of its fills (the software renderer once drew it
+    // as normal).
     for (var i:int = 0; i < MODES.length; i++) {
       addChild(blended(i, 0));
-      if (MODES[i] != "subtract" && MODES[i] != "invert") group.addChild(blended(i, 0));
+      group.addChild(blended(i, 0));
     }
 
     // Alpha and erase inside a layer over its own background.
