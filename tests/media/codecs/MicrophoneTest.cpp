@@ -14,7 +14,9 @@
 #include "tests/support/ProcessHeap.h"
 
 #include "media/codecs/AudioDelayEstimator.h"
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/Microphone.h"
+#include "media/codecs/MicrophoneInstance.h"
 
 using namespace qelmedia;
 
@@ -250,4 +252,36 @@ TEST(Microphone, FfmpegDecodesWhatEachCodecSends) {
         EXPECT_GE(m.snrDb, c.minSnr) << c.codec << " " << c.kHz << " lag " << m.lag << " of " << got.size();
         std::printf("%-10s %2d kHz: %zu samples, lag %ld, SNR %.1f dB\n", c.codec, c.kHz, got.size(), m.lag, m.snrDb);
     }
+}
+
+// What loopback plays of 8 kHz mu-law, against ffmpeg's resampling of the
+// same sound to 44100 Hz: a 3 kHz tone must not leave an image at 5 kHz.
+TEST(Microphone, LoopbackResamplesLikeFfmpeg) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const int32_t frames = 8000; // one second in messages of 160 samples
+    std::vector<uint8_t> law;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double t = i / 8000.0;
+        law.push_back(linearToMulaw(int16_t(std::lrint(5000 * std::sin(2 * M_PI * 440 * t) + 5000 * std::sin(2 * M_PI * 3000 * t)))));
+    }
+    MicrophoneLoopback loopback;
+    for (int32_t at = 0; at < frames; at += 160) {
+        std::vector<uint8_t> m = {0x82};
+        m.insert(m.end(), law.begin() + at, law.begin() + at + 160);
+        loopback.push(m, uint32_t(at / 8), at / 8);
+    }
+    std::vector<int16_t> stereo(size_t(44100) * 2 * 2), got;
+    const int32_t n = loopback.readMixFrames(stereo.data(), 44100 * 2);
+    for (int32_t i = 0; i < n; ++i) got.push_back(stereo[size_t(i) * 2]);
+
+    const std::string dir = audioref::scratchDir();
+    const std::string in = dir + "/law.raw", out = dir + "/law44.raw";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(law.data()), long(law.size()));
+    ASSERT_TRUE(audioref::ffmpeg("-f mulaw -ar 8000 -ac 1 -i " + in + " -ar 44100 -f s16le " + out));
+    std::vector<int16_t> ref = audioref::readS16(out);
+    // The whole second, less the filters' ends.
+    ref = std::vector<int16_t>(ref.begin() + 441, ref.begin() + 44100 - 441);
+    const audioref::Match m = audioref::align(ref, std::vector<int16_t>(got.begin() + 441, got.end()), 1, 64);
+    std::printf("loopback against ffmpeg: lag %ld, SNR %.1f dB\n", m.lag, m.snrDb);
+    EXPECT_GE(m.snrDb, 40);
 }
