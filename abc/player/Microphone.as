@@ -154,15 +154,14 @@ public final class Microphone extends EventDispatcher {
     }
 
     public function get soundTransform():SoundTransform {
-        var t:SoundTransform = new SoundTransform();
         var s:Array = m_handle != 0 ? micSettings(m_handle) : null;
-        if (s != null) {
-            t.volume = s[13] / 100;
-            t.leftToLeft = s[14] / 100;
-            t.leftToRight = s[15] / 100;
-            t.rightToLeft = s[16] / 100;
-            t.rightToRight = s[17] / 100;
-        }
+        if (s == null) return null;
+        var t:SoundTransform = new SoundTransform();
+        t.volume = s[13] / 100;
+        t.leftToLeft = s[14] / 100;
+        t.leftToRight = s[15] / 100;
+        t.rightToLeft = s[16] / 100;
+        t.rightToRight = s[17] / 100;
         return t;
     }
     public function set soundTransform(value:SoundTransform):void {

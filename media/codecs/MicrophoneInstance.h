@@ -19,10 +19,13 @@
 namespace qelmedia {
 
 // A movie's sound output playing a microphone: the device's messages are
-// decoded, made 44100 Hz stereo and held back by the delay the estimator
-// proposes, then mixed as one channel.
+// decoded, brought to 44100 Hz stereo by a band-limited (windowed sinc)
+// resampler and held back by the delay the estimator proposes, then mixed
+// as one channel.
 class MicrophoneLoopback final : public coreplayer::ScriptSampleSource, public coreplayer::ScriptSoundListener {
 public:
+    // Input samples the resampler's filter reaches on each side.
+    static constexpr int32_t kHalfTaps = 16;
     MicrophoneLoopback();
     ~MicrophoneLoopback() override;
     // On the capture thread. An empty message: the sound stopped.
@@ -35,12 +38,17 @@ public:
 
 private:
     void decode(const std::vector<uint8_t>& message, std::vector<int16_t>& out, int32_t& rate);
+    void restartResampling();
+    void resample(const int16_t* samples, size_t count);
     std::mutex lock_;
     std::vector<int16_t> fifo_; // stereo frames
     size_t read_ = 0;
     bool buffering_ = true;
-    double phase_ = 0;   // of the resampling, in input samples
-    int16_t last_ = 0;   // the input sample before the next message's first
+    // The resampler: input samples from kHalfTaps before the next output's
+    // position on, that position, and the rate they came at.
+    std::vector<float> input_ = std::vector<float>(size_t(kHalfTaps), 0.0f);
+    double position_ = kHalfTaps;
+    int32_t rate_ = 0;
     int32_t header_ = -1; // the format of the messages queued
     AudioDelayEstimator estimator_;
     struct NellyHandle* nelly_ = nullptr;

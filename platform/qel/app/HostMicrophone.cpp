@@ -7,6 +7,11 @@
 #include <fstream>
 #include <thread>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
 namespace qelapp {
 
 namespace {
@@ -254,6 +259,8 @@ bool HostMicrophones::configure(const std::string& spec, std::string& error, std
         if (!sound.read(spec.substr(4), error)) return false;
         warning = sound.warning;
         wav_ = std::move(sound);
+        std::lock_guard<std::mutex> g(resampledLock_);
+        resampled_.clear();
         kind_ = Kind::Wav;
         return true;
     }
@@ -271,16 +278,43 @@ int16_t HostMicrophones::sampleAt(int64_t index, int32_t rate) const {
         const double cycles = std::fmod(toneHz_ * double(index), double(rate)) / double(rate);
         return int16_t(std::lrint(kToneAmplitude * std::sin(2 * M_PI * cycles)));
     }
-    if (kind_ == Kind::Wav && !wav_.samples.empty()) {
-        const double at = double(index) * wav_.rate / rate;
-        const size_t i = size_t(at);
-        if (i >= wav_.samples.size()) return 0;
-        const double f = at - double(i);
-        const double a = wav_.samples[i];
-        const double b = i + 1 < wav_.samples.size() ? wav_.samples[i + 1] : 0;
-        return int16_t(std::lrint(a + (b - a) * f));
+    if (kind_ == Kind::Wav && index >= 0) {
+        const std::vector<int16_t>& sound = wavAt(rate);
+        return size_t(index) < sound.size() ? sound[size_t(index)] : 0;
     }
     return 0;
+}
+
+const std::vector<int16_t>& HostMicrophones::wavAt(int32_t rate) const {
+    if (rate == wav_.rate || rate <= 0 || wav_.samples.empty()) return wav_.samples;
+    std::lock_guard<std::mutex> g(resampledLock_);
+    auto it = resampled_.find(rate);
+    if (it != resampled_.end()) return it->second;
+    // Brought to the capture rate as a device's converter would: filtered,
+    // so that nothing above the new rate's half folds back into the sound.
+    std::vector<int16_t> out;
+    SwrContext* swr = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, rate, &mono, AV_SAMPLE_FMT_S16, wav_.rate, 0, nullptr) >= 0 &&
+        swr_init(swr) >= 0) {
+        // In pieces, so that the scratch stays small whatever the file's length.
+        constexpr size_t kPiece = 65536;
+        std::vector<int16_t> scratch;
+        for (size_t at = 0;; at += kPiece) {
+            const bool flush = at >= wav_.samples.size();
+            const int in = flush ? 0 : int(std::min(kPiece, wav_.samples.size() - at));
+            const int room = swr_get_out_samples(swr, in) + 16;
+            scratch.resize(size_t(room));
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(scratch.data())};
+            const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(wav_.samples.data() + (flush ? 0 : at))};
+            const int got = swr_convert(swr, dst, room, flush ? nullptr : src, in);
+            if (got > 0) out.insert(out.end(), scratch.begin(), scratch.begin() + got);
+            if (flush && got <= 0) break;
+            if (got < 0) break;
+        }
+    }
+    swr_free(&swr);
+    return resampled_.emplace(rate, std::move(out)).first->second;
 }
 
 void HostMicrophones::opened(HostMicrophoneInput* input) {

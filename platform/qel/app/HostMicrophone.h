@@ -1,7 +1,7 @@
 #pragma once
 // The host's microphone, which needs no device: a sine tone
 // (`--mic tone:HZ`) or the sound of a WAV file (`--mic wav:FILE`, made mono
-// and brought to the capture rate by linear interpolation, silence after
+// and brought to the capture rate by a filtering resampler, silence after
 // its end). Its sound arrives at the player clock's pace: the host pumps
 // it once a tick, as an input queue's callback would, and on the virtual
 // clock waits until the capture threads have taken what arrived, so a run
@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,10 +61,14 @@ private:
     void opened(HostMicrophoneInput* input);
     void waitFor(bool opening, int32_t timeoutMs);
     void closed(HostMicrophoneInput* input);
+    // The file's sound at a capture rate, made on first use.
+    const std::vector<int16_t>& wavAt(int32_t rate) const;
     enum class Kind { None, Tone, Wav };
     Kind kind_ = Kind::None;
     double toneHz_ = 0;
     WavSound wav_;
+    mutable std::mutex resampledLock_;
+    mutable std::map<int32_t, std::vector<int16_t>> resampled_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<HostMicrophoneInput*> inputs_;

@@ -2,9 +2,9 @@
 """Runs MicSamples with `--mic wav:FILE` and compares its "sampleData"
 samples with ffmpeg's resampling of the file to each capture rate: at
 44100 Hz (the file's own rate) they must be the file's samples exactly; at
-8000 and 11025 Hz (linear interpolation here, ffmpeg's filter there; the
-file holds nothing above 2.4 kHz) within 40 dB SNR. Every segment must run
-without a gap from position 0 and hold the whole file."""
+8000 and 11025 Hz within 60 dB SNR of ffmpeg's filtered resampling (sound
+above half the capture rate is filtered out, never folded back). Every
+segment must run without a gap from position 0 and hold the whole file."""
 import math, subprocess, sys, wave
 
 qel, movie, wav, out = sys.argv[1:5]
@@ -57,7 +57,7 @@ for kHz, events in zip(rates, segments):
     signal = sum(v * v for v in ref)
     noise = sum((a - b) ** 2 for a, b in zip(got, ref))
     snr = math.inf if noise == 0 else 10 * math.log10(signal / noise)
-    need = math.inf if hz == 44100 else 40
+    need = math.inf if hz == 44100 else 60
     print('%d Hz: %d samples (%.2f s of file), SNR %.1f dB (need %s)' % (hz, len(got), seconds, snr, need))
     if snr < need:
         failed = True

@@ -7,6 +7,9 @@ endforeach()
 set(dir ${CMAKE_CURRENT_BINARY_DIR}/content/microphone)
 add_test(NAME content.microphone.MicSamples
          COMMAND sh -c "${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_wav.py ${dir}/tones.wav && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_samples.py $<TARGET_FILE:qel> ${dir}/MicSamples.swf ${dir}/tones.wav ${dir}/MicSamples.out")
+# Sound above half the capture rate, which a resampler must filter out.
+add_test(NAME content.microphone.MicSamplesWide
+         COMMAND sh -c "${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_wav.py ${dir}/wide.wav wide && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_samples.py $<TARGET_FILE:qel> ${dir}/MicSamples.swf ${dir}/wide.wav ${dir}/MicSamplesWide.out")
 add_test(NAME content.microphone.MicLoopback
          COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_loopback.py $<TARGET_FILE:qel> ${dir}/MicLoopback.swf ${dir}/MicLoopback.wav)
 # A damaged file's message names it and what is wrong; a file cut short says what it uses.

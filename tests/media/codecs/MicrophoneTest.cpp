@@ -3,10 +3,20 @@
 // content tests; these pin the tables and the estimator's arithmetic.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+
+#include "AudioReference.h"
+#include "tests/support/ProcessHeap.h"
 
 #include "media/codecs/AudioDelayEstimator.h"
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/Microphone.h"
+#include "media/codecs/MicrophoneInstance.h"
 
 using namespace qelmedia;
 
@@ -106,3 +116,172 @@ TEST(AudioDelayEstimator, Estimates) {
 }
 
 } // namespace
+
+// ---- What the device sends, decoded by ffmpeg -------------------------------
+
+namespace {
+
+// A tone of 440 Hz and 1200 Hz at the capture rate, a new chunk at every read.
+class ToneInput final : public MicrophoneInput {
+public:
+    explicit ToneInput(CoreMicrophone& d) : MicrophoneInput(d) {}
+    bool open(int32_t bytes) override {
+        chunk_ = bytes / 2;
+        rate_ = device_.captureSampleRate();
+        return true;
+    }
+    int read(int16_t* samples, bool& got, TSafeThread& thread) override {
+        got = false;
+        if (thread.isStopRequested()) return 0;
+        for (int32_t i = 0; i < chunk_; ++i, ++at_) samples[i] = sampleAt(at_, rate_);
+        got = true;
+        return 1;
+    }
+    void close() override {}
+    static int16_t sampleAt(int64_t i, int32_t rate) {
+        const double t = double(i) / rate;
+        return int16_t(std::lrint(6000 * std::sin(2 * M_PI * 440 * t) + 3000 * std::sin(2 * M_PI * 1200 * t)));
+    }
+
+private:
+    int32_t chunk_ = 0, rate_ = 8000;
+    int64_t at_ = 0;
+};
+
+class ToneDevices final : public MicrophoneManager {
+public:
+    ~ToneDevices() override { stopAll(); }
+    std::string deviceName(int32_t) override { return "tone"; }
+    int32_t count() override { return 1; }
+    std::unique_ptr<MicrophoneInput> makeInput(CoreMicrophone& d) override { return std::make_unique<ToneInput>(d); }
+};
+
+// Keeps the first messages the device sends.
+class Collector final : public MicrophoneSink {
+public:
+    size_t wanted = 0;
+    std::mutex lock;
+    std::condition_variable full;
+    std::vector<std::vector<uint8_t>> messages;
+    int32_t consumerCount() override { return 1; }
+    bool wantsSampleData() override { return false; }
+    void deliver(const std::vector<uint8_t>& m, uint32_t) override {
+        std::lock_guard<std::mutex> g(lock);
+        if (messages.size() < wanted) messages.push_back(m);
+        if (messages.size() == wanted) full.notify_all();
+    }
+    void activityChanged() override {}
+};
+
+void micPut24(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(uint8_t(v >> 16));
+    b.push_back(uint8_t(v >> 8));
+    b.push_back(uint8_t(v));
+}
+
+// The messages as the audio tags of an FLV file.
+std::vector<uint8_t> micFlvOf(const std::vector<std::vector<uint8_t>>& messages, double messageMs) {
+    std::vector<uint8_t> f = {'F', 'L', 'V', 1, 4, 0, 0, 0, 9, 0, 0, 0, 0};
+    double ms = 0;
+    for (const auto& m : messages) {
+        const uint32_t t = uint32_t(ms);
+        f.push_back(8);
+        micPut24(f, uint32_t(m.size()));
+        micPut24(f, t);
+        f.insert(f.end(), {0, 0, 0, 0});
+        f.insert(f.end(), m.begin(), m.end());
+        const uint32_t tag = uint32_t(11 + m.size());
+        f.insert(f.end(), {uint8_t(tag >> 24), uint8_t(tag >> 16), uint8_t(tag >> 8), uint8_t(tag)});
+        ms += messageMs;
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(Microphone, FfmpegDecodesWhatEachCodecSends) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case {
+        const char* codec;
+        int32_t kHz, framesPerPacket, header, sampleRate;
+        double minSnr;
+    } cases[] = {
+        {"nellymoser", 5, 0, 0x62, 5512, 6},   {"nellymoser", 8, 0, 0x52, 8000, 6},
+        {"nellymoser", 11, 0, 0x66, 11025, 6}, {"nellymoser", 16, 0, 0x42, 16000, 6},
+        {"nellymoser", 22, 0, 0x6A, 22050, 6}, {"nellymoser", 44, 0, 0x6E, 44100, 6},
+        {"speex", 16, 3, 0xB2, 16000, 6},      {"pcmu", 8, 4, 0x82, 8000, 30},
+        {"pcma", 8, 1, 0x72, 8000, 30},
+    };
+    qeltest::ProcessHeap heap; // capture threads run inside the collector's guard
+    const std::string dir = audioref::scratchDir();
+    for (const Case& c : cases) {
+        ToneDevices devices;
+        CoreMicrophone* mic = devices.findOrCreateDevice(0, 50, false);
+        ASSERT_EQ(mic->setCodec(c.codec), 0);
+        mic->setRate(c.kHz);
+        if (c.framesPerPacket) mic->setFramesPerPacket(c.framesPerPacket);
+        mic->setSilenceLevel(0, -1);
+        // The denoiser would take a steady tone for noise.
+        mic->setNoiseSuppressionLevel(0);
+        Collector sink;
+        sink.wanted = size_t(std::max(8, int(c.sampleRate / mic->samplesPerBuffer())));
+        mic->addSink(&sink);
+        mic->updateCapture(false);
+        {
+            std::unique_lock<std::mutex> g(sink.lock);
+            ASSERT_TRUE(sink.full.wait_for(g, std::chrono::seconds(20), [&] { return sink.messages.size() == sink.wanted; }))
+                << c.codec << " " << c.kHz;
+        }
+        mic->removeSink(&sink);
+        std::vector<uint8_t> one = sink.messages.front();
+        EXPECT_EQ(one[0], c.header) << c.codec << " " << c.kHz;
+        const std::string flv = dir + "/mic.flv", raw = dir + "/mic.raw";
+        {
+            const std::vector<uint8_t> bytes = micFlvOf(sink.messages, mic->samplesPerBuffer() * 1000.0 / c.sampleRate);
+            std::ofstream(flv, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        }
+        // ffmpeg's own Speex decoder takes one frame of each packet; libspeex takes them all.
+        const std::string decoder = c.header == 0xB2 ? "-c:a libspeex " : "";
+        ASSERT_TRUE(audioref::ffmpeg(decoder + "-i " + flv + " -f s16le -ac 1 -ar " + std::to_string(c.sampleRate) + " " + raw))
+            << c.codec << " " << c.kHz;
+        const std::vector<int16_t> got = audioref::readS16(raw);
+        std::vector<int16_t> ref(size_t(sink.wanted) * size_t(mic->samplesPerBuffer()));
+        for (size_t i = 0; i < ref.size(); ++i) ref[i] = ToneInput::sampleAt(int64_t(i), c.sampleRate);
+        EXPECT_GE(got.size() + 1024, ref.size()) << c.codec << " " << c.kHz;
+        const audioref::Match m = audioref::align(ref, got, 1, 1024);
+        EXPECT_GE(m.snrDb, c.minSnr) << c.codec << " " << c.kHz << " lag " << m.lag << " of " << got.size();
+        std::printf("%-10s %2d kHz: %zu samples, lag %ld, SNR %.1f dB\n", c.codec, c.kHz, got.size(), m.lag, m.snrDb);
+    }
+}
+
+// What loopback plays of 8 kHz mu-law, against ffmpeg's resampling of the
+// same sound to 44100 Hz: a 3 kHz tone must not leave an image at 5 kHz.
+TEST(Microphone, LoopbackResamplesLikeFfmpeg) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const int32_t frames = 8000; // one second in messages of 160 samples
+    std::vector<uint8_t> law;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double t = i / 8000.0;
+        law.push_back(linearToMulaw(int16_t(std::lrint(5000 * std::sin(2 * M_PI * 440 * t) + 5000 * std::sin(2 * M_PI * 3000 * t)))));
+    }
+    MicrophoneLoopback loopback;
+    for (int32_t at = 0; at < frames; at += 160) {
+        std::vector<uint8_t> m = {0x82};
+        m.insert(m.end(), law.begin() + at, law.begin() + at + 160);
+        loopback.push(m, uint32_t(at / 8), at / 8);
+    }
+    std::vector<int16_t> stereo(size_t(44100) * 2 * 2), got;
+    const int32_t n = loopback.readMixFrames(stereo.data(), 44100 * 2);
+    for (int32_t i = 0; i < n; ++i) got.push_back(stereo[size_t(i) * 2]);
+
+    const std::string dir = audioref::scratchDir();
+    const std::string in = dir + "/law.raw", out = dir + "/law44.raw";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(law.data()), long(law.size()));
+    ASSERT_TRUE(audioref::ffmpeg("-f mulaw -ar 8000 -ac 1 -i " + in + " -ar 44100 -f s16le " + out));
+    std::vector<int16_t> ref = audioref::readS16(out);
+    // The whole second, less the filters' ends.
+    ref = std::vector<int16_t>(ref.begin() + 441, ref.begin() + 44100 - 441);
+    const audioref::Match m = audioref::align(ref, std::vector<int16_t>(got.begin() + 441, got.end()), 1, 64);
+    std::printf("loopback against ffmpeg: lag %ld, SNR %.1f dB\n", m.lag, m.snrDb);
+    EXPECT_GE(m.snrDb, 40);
+}
