@@ -362,7 +362,7 @@ public class NetStream extends EventDispatcher {
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineFigures():Array;
-    private native function enginePlatform(url:String):Boolean;
+    private native function enginePlatform(url:String, base:String):Boolean;
 
     // The StageVideo plane that shows the stream, when there is one: movie
     // files and live stream playlists then go to the platform video player.
@@ -445,7 +445,9 @@ public class NetStream extends EventDispatcher {
         }
         m_resourceName = name;
         m_uri = name;
-        if (m_stageVideo != null && platformName(name) && enginePlatform(name)) {
+        // Relative names are beside the content that plays them.
+        if (m_stageVideo != null && platformName(name) &&
+            enginePlatform(name, PlayerGlue.urlOfContext(PlayerGlue.currentContext()))) {
             startTicking();
             return;
         }
