@@ -446,11 +446,13 @@ public class NetStream extends EventDispatcher {
         m_resourceName = name;
         m_uri = name;
         // Relative names are beside the content that plays them.
-        if (m_stageVideo != null && platformName(name) &&
-            enginePlatform(name, PlayerGlue.urlOfContext(PlayerGlue.currentContext()))) {
+        m_playBase = PlayerGlue.urlOfContext(PlayerGlue.currentContext());
+        if (m_stageVideo != null && platformName(name) && enginePlatform(name, m_playBase)) {
             startTicking();
             return;
         }
+        // Other names may still be found to be the platform player's.
+        m_sniffHead = m_stageVideo != null ? new ByteArray() : null;
         enginePlay(1);
         startTicking();
         var stream:URLStream = new URLStream();
@@ -499,7 +501,8 @@ public class NetStream extends EventDispatcher {
     }
 
     private function downloadComplete(e:Event):void {
-        pullDownload(0);
+        pullDownload(0, true);
+        if (m_download == null) return;
         stopDownload();
         engineEnd(false);
     }
@@ -509,17 +512,44 @@ public class NetStream extends EventDispatcher {
         engineEnd(true);
     }
 
-    private function pullDownload(total:Number):void {
+    private function pullDownload(total:Number, ended:Boolean = false):void {
         if (m_download == null) return;
         var n:uint = m_download.bytesAvailable;
         if (n == 0) return;
         m_chunk.length = 0;
         m_download.readBytes(m_chunk, 0, n);
+        if (m_sniffHead != null && handedToPlatform(ended)) return;
         engineFeed(m_chunk, total);
         m_chunk.length = 0;
     }
 
+    // A stream on a StageVideo plane whose download turns out to be a movie
+    // file or a live stream playlist, whatever its name, goes to the
+    // platform video player (from the same name) in place of the download.
+    private var m_sniffHead:ByteArray = null;
+    private var m_playBase:String = null;
+    private function handedToPlatform(ended:Boolean):Boolean {
+        var head:ByteArray = m_sniffHead;
+        head.position = head.length;
+        head.writeBytes(m_chunk, 0, Math.min(m_chunk.length, 8 - head.length));
+        if (head.length < 8 && !ended) return false;
+        m_sniffHead = null;
+        var box:String = "";
+        var text:String = "";
+        for (var i:int = 0; i < head.length; i++) {
+            if (i >= 4) box += String.fromCharCode(head[i]);
+            if (i < 7) text += String.fromCharCode(head[i]);
+        }
+        if (box != "ftyp" && box != "moov" && box != "wide" && text != "#EXTM3U") return false;
+        if (m_stageVideo == null) return false;
+        stopDownload();
+        m_chunk.length = 0;
+        if (!enginePlatform(m_resourceName, m_playBase)) engineEnd(true);
+        return true;
+    }
+
     private function stopDownload():void {
+        m_sniffHead = null;
         if (m_download == null) return;
         var stream:URLStream = m_download;
         m_download = null;
