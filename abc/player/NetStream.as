@@ -896,6 +896,9 @@ public class NetStream extends EventDispatcher {
         var generation:int = m_generation;
         if (code == "NetStream.Play.Stop" && m_local && !m_appendMode && m_swfVersion >= 12) {
             var complete:Object = createOnPlayStatusCompleteObject();
+            // The client's handler hears it, then the stream's listeners.
+            callClient("onPlayStatus", [complete]);
+            if (generation != m_generation) return;
             dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, figure(0) / 1000,
                                            {handler: "onPlayStatus", args: [complete]}));
         }
