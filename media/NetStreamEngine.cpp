@@ -1239,12 +1239,13 @@ void NetStreamEngine::seek(int32_t id, double ms, std::vector<NetStreamReport>& 
         return;
     const double t = std::round(ms);
     if (s->mode == kPlayPlatform) {
-        // The platform player says itself whether it can.
+        // The platform player says at once whether it can, before the
+        // seek's start is told.
         if (s->platform && t >= 0) {
             if (s->platform->seek(t))
-                s->reports.push_back(status("NetStream.Seek.Notify", "status"));
+                now.push_back(status("NetStream.Seek.Notify", "status"));
             else
-                s->reports.push_back(status("NetStream.Seek.InvalidTime", "error"));
+                now.push_back(status("NetStream.Seek.InvalidTime", "error"));
         }
     } else if (s->mode == kPlayFile) {
         if (t < 0 || s->pendingSeeks >= kMaxSeeksPerTick) {
@@ -1479,7 +1480,7 @@ std::shared_ptr<coreplayer::VideoFeed> NetStreamEngine::videoFeed(int32_t id) {
     return s ? s->feed : nullptr;
 }
 
-bool NetStreamEngine::playPlatform(int32_t id, const std::string& url) {
+bool NetStreamEngine::playPlatform(int32_t id, const std::string& name, const std::string& base) {
     Stream* s = find(id);
     if (!s)
         return false;
@@ -1489,7 +1490,7 @@ bool NetStreamEngine::playPlatform(int32_t id, const std::string& url) {
     s->paused = false;
     s->platform = std::make_unique<PlatformVideoPlayer>();
     s->platform->setSoundTransform(s->xform);
-    s->platform->play(url);
+    s->platform->play(name, base);
     return true;
 }
 

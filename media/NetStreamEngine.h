@@ -41,7 +41,7 @@ public:
     void tick(int32_t id, double nowMs, std::vector<coreplayer::NetStreamReport>& out) override;
     coreplayer::NetStreamFigures figures(int32_t id) override;
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
-    bool playPlatform(int32_t id, const std::string& url) override;
+    bool playPlatform(int32_t id, const std::string& name, const std::string& base) override;
 
     struct Stream;
 

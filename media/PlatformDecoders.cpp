@@ -41,6 +41,9 @@ struct CodecContext {
         if (!ctx)
             return false;
         ctx->thread_count = 1;
+        // A picture past the largest size is refused before its frames are
+        // allocated (a damaged or hostile parameter set claims any size).
+        ctx->max_pixels = PlatformAvcDecoder::kMaxPixels;
         if (length > 0) {
             ctx->extradata = static_cast<uint8_t*>(av_mallocz(length + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!ctx->extradata)

@@ -4,6 +4,10 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "net/URLStream.h"
+#include "net/UrlStrings.h"
+#include "player/UrlResolution.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,16 +51,48 @@ void PlatformVideoPlayer::stopThread() {
     quit_ = false;
 }
 
-void PlatformVideoPlayer::play(const std::string& url) {
-    stop();
-    // A URL with a scheme goes to the reader as it is; anything else names
-    // a file, which must exist.
-    const size_t scheme = url.find("://");
-    bool resolved = scheme != std::string::npos && scheme > 0;
-    if (!resolved && !url.empty()) {
-        struct stat st {};
-        resolved = ::stat(url.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+PlatformVideoPlayer::Source PlatformVideoPlayer::resolve(const std::string& name, const std::string& base) {
+    using coreplayer::UrlResolution;
+    Source out;
+    UrlResolution from, target;
+    const bool hasBase = !base.empty() && from.resolve(base);
+    const std::string escaped = coreplayer::escapeUrlForRequest(name);
+    // A parent step is refused before resolution could hide it.
+    if (name.empty() || coreplayer::hasDotDotSegment(escaped, true) ||
+        !target.resolve(escaped, hasBase ? &from : nullptr))
+        return out;
+    const coreplayer::NetOptions& options = coreplayer::NetOptions::shared();
+    std::string path = coreplayer::percentDecode(target.path());
+    switch (target.kind()) {
+    case UrlResolution::kHttp:
+        out.kind = Source::kWeb;
+        out.open = target.url();
+        return out;
+    case UrlResolution::kFile:
+        break;
+    case UrlResolution::kApp:
+        path = options.appRoot.empty() ? std::string() : options.appRoot + "/" + path;
+        break;
+    case UrlResolution::kAppStorage:
+        path = options.appStorageRoot.empty() ? std::string() : options.appStorageRoot + "/" + path;
+        break;
+    default:
+        // Other schemes name nothing the player reads: it tries and fails.
+        out.kind = Source::kUnplayable;
+        return out;
     }
+    struct stat st {};
+    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return out;
+    out.kind = Source::kFile;
+    out.open = path;
+    return out;
+}
+
+void PlatformVideoPlayer::play(const std::string& name, const std::string& base) {
+    stop();
+    const Source source = resolve(name, base);
     {
         std::lock_guard<std::mutex> hold(lock_);
         generation_++;
@@ -80,12 +116,12 @@ void PlatformVideoPlayer::play(const std::string& url) {
         play.xform = xform_;
         channel_ = mixer->playScriptSound(play, nullptr);
     }
-    if (!resolved) {
+    if (source.kind == Source::kNotFound || source.kind == Source::kUnplayable) {
         std::lock_guard<std::mutex> hold(lock_);
-        post(Event::kNotFound);
+        post(source.kind == Source::kNotFound ? Event::kNotFound : Event::kFailed);
         return;
     }
-    worker_ = std::thread(&PlatformVideoPlayer::run, this, url, generation_);
+    worker_ = std::thread(&PlatformVideoPlayer::run, this, source, generation_);
 }
 
 void PlatformVideoPlayer::stop() {
@@ -241,10 +277,15 @@ int32_t PlatformVideoPlayer::pullSamples(float* stereo, int32_t frames) {
     return frames;
 }
 
-void PlatformVideoPlayer::run(std::string url, uint64_t generation) {
+void PlatformVideoPlayer::run(Source source, uint64_t generation) {
     AVFormatContext* fmt = nullptr;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rw_timeout", "15000000", 0);
+    // The reader opens what the URL names and nothing else: a playlist of
+    // the web reaches only the web, a local one only files.
+    const bool web = source.kind == Source::kWeb;
+    av_dict_set(&options, "protocol_whitelist", web ? "http,https,tcp,tls,crypto" : "file,crypto", 0);
+    const std::string url = web ? source.open : "file:" + source.open;
     // Reading stops when the player does.
     AVIOInterruptCB interrupt{[](void* self) { return static_cast<PlatformVideoPlayer*>(self)->quit_ ? 1 : 0; },
                               this};

@@ -37,8 +37,24 @@ public:
     PlatformVideoPlayer(const PlatformVideoPlayer&) = delete;
     PlatformVideoPlayer& operator=(const PlatformVideoPlayer&) = delete;
 
-    // Starts playing the URL (what was playing stops first).
-    void play(const std::string& url);
+    // What a name given to the player opens.
+    struct Source {
+        enum Kind {
+            kNotFound,   // no such file, or not a URL at all
+            kUnplayable, // a URL of a kind the player does not read
+            kWeb,        // an http or https URL
+            kFile,       // a file of this machine (its path)
+        };
+        Kind kind = kNotFound;
+        std::string open;
+    };
+    // The name resolved against the URL of the content that plays it:
+    // "app:/" and "app-storage:/" name the application's folders.
+    static Source resolve(const std::string& name, const std::string& base);
+
+    // Starts playing the name, resolved against base (what was playing
+    // stops first).
+    void play(const std::string& name, const std::string& base = std::string());
     void stop();
     void pause(bool paused);
     // False, and nothing changes, when ms is not before the duration.
@@ -63,7 +79,7 @@ public:
     int32_t pullSamples(float* stereo, int32_t frames) override;
 
 private:
-    void run(std::string url, uint64_t generation);
+    void run(Source source, uint64_t generation);
     void post(Event e);
     void stopThread();
     // The clock's time (the lock is held).

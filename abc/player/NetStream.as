@@ -375,7 +375,7 @@ public class NetStream extends EventDispatcher {
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineFigures():Array;
-    private native function enginePlatform(url:String):Boolean;
+    private native function enginePlatform(url:String, base:String):Boolean;
 
     // The StageVideo plane that shows the stream, when there is one: movie
     // files and live stream playlists then go to the platform video player.
@@ -458,10 +458,14 @@ public class NetStream extends EventDispatcher {
         }
         m_resourceName = name;
         m_uri = name;
-        if (m_stageVideo != null && platformName(name) && enginePlatform(name)) {
+        // Relative names are beside the content that plays them.
+        m_playBase = PlayerGlue.urlOfContext(PlayerGlue.currentContext());
+        if (m_stageVideo != null && platformName(name) && enginePlatform(name, m_playBase)) {
             startTicking();
             return;
         }
+        // Other names may still be found to be the platform player's.
+        m_sniffHead = m_stageVideo != null ? new ByteArray() : null;
         enginePlay(1);
         startTicking();
         var stream:URLStream = new URLStream();
@@ -510,7 +514,8 @@ public class NetStream extends EventDispatcher {
     }
 
     private function downloadComplete(e:Event):void {
-        pullDownload(0);
+        pullDownload(0, true);
+        if (m_download == null) return;
         stopDownload();
         engineEnd(false);
     }
@@ -520,17 +525,44 @@ public class NetStream extends EventDispatcher {
         engineEnd(true);
     }
 
-    private function pullDownload(total:Number):void {
+    private function pullDownload(total:Number, ended:Boolean = false):void {
         if (m_download == null) return;
         var n:uint = m_download.bytesAvailable;
         if (n == 0) return;
         m_chunk.length = 0;
         m_download.readBytes(m_chunk, 0, n);
+        if (m_sniffHead != null && handedToPlatform(ended)) return;
         engineFeed(m_chunk, total);
         m_chunk.length = 0;
     }
 
+    // A stream on a StageVideo plane whose download turns out to be a movie
+    // file or a live stream playlist, whatever its name, goes to the
+    // platform video player (from the same name) in place of the download.
+    private var m_sniffHead:ByteArray = null;
+    private var m_playBase:String = null;
+    private function handedToPlatform(ended:Boolean):Boolean {
+        var head:ByteArray = m_sniffHead;
+        head.position = head.length;
+        head.writeBytes(m_chunk, 0, Math.min(m_chunk.length, 8 - head.length));
+        if (head.length < 8 && !ended) return false;
+        m_sniffHead = null;
+        var box:String = "";
+        var text:String = "";
+        for (var i:int = 0; i < head.length; i++) {
+            if (i >= 4) box += String.fromCharCode(head[i]);
+            if (i < 7) text += String.fromCharCode(head[i]);
+        }
+        if (box != "ftyp" && box != "moov" && box != "wide" && text != "#EXTM3U") return false;
+        if (m_stageVideo == null) return false;
+        stopDownload();
+        m_chunk.length = 0;
+        if (!enginePlatform(m_resourceName, m_playBase)) engineEnd(true);
+        return true;
+    }
+
     private function stopDownload():void {
+        m_sniffHead = null;
         if (m_download == null) return;
         var stream:URLStream = m_download;
         m_download = null;
@@ -954,6 +986,9 @@ public class NetStream extends EventDispatcher {
         var generation:int = m_generation;
         if (code == "NetStream.Play.Stop" && m_local && !m_appendMode && m_swfVersion >= 12) {
             var complete:Object = createOnPlayStatusCompleteObject();
+            // The client's handler hears it, then the stream's listeners.
+            callClient("onPlayStatus", [complete]);
+            if (generation != m_generation) return;
             dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, figure(0) / 1000,
                                            {handler: "onPlayStatus", args: [complete]}));
         }

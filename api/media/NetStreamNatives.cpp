@@ -192,11 +192,11 @@ ScriptObject* NetStreamObject::engineFigures() {
     return list;
 }
 
-bool NetStreamObject::enginePlatform(String* url) {
+bool NetStreamObject::enginePlatform(String* url, String* base) {
     NetStreamService* s = netStreamService();
     if (!s || !id_ || !url)
         return false;
-    return s->playPlatform(id_, scriptText(url));
+    return s->playPlatform(id_, scriptText(url), base ? scriptText(base) : std::string());
 }
 
 } // namespace coreplayer

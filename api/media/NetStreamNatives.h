@@ -59,7 +59,7 @@ public:
     //  the time of the latest message buffered]
     skarvel::ScriptObject* engineFigures();
     // Hands the URL to the platform video player; false without one.
-    bool enginePlatform(skarvel::String* url);
+    bool enginePlatform(skarvel::String* url, skarvel::String* base);
 
 private:
     int32_t id_ = 0;

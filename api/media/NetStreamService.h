@@ -99,10 +99,13 @@ public:
     virtual NetStreamFigures figures(int32_t id) = 0;
     // The pictures of the stream for the Video objects that show it.
     virtual std::shared_ptr<VideoFeed> videoFeed(int32_t id) = 0;
-    // Hands the URL to the platform video player (the stream is shown on a
-    // StageVideo plane); false when there is none. Its render states come
-    // as reports of kind kRenderState.
-    virtual bool playPlatform(int32_t /*id*/, const std::string& /*url*/) { return false; }
+    // Hands the name to the platform video player (the stream is shown on a
+    // StageVideo plane), resolved against base, the URL of the content that
+    // plays it; false when there is none. Its render states come as reports
+    // of kind kRenderState.
+    virtual bool playPlatform(int32_t /*id*/, const std::string& /*name*/, const std::string& /*base*/) {
+        return false;
+    }
 };
 
 void installNetStreamService(NetStreamService* service);

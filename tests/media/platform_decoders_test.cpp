@@ -103,3 +103,75 @@ TEST(PlatformDecoders, AacNoiseNeverBreaksIt) {
     }
     d.flush();
 }
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+}
+
+namespace {
+
+// One grey key frame of the given size coded by libavcodec's H.264 encoder,
+// in Annex B form (its parameter sets in line); empty without the encoder.
+std::vector<uint8_t> greyKeyFrame(int w, int h) {
+    std::vector<uint8_t> out;
+    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+    if (!codec)
+        return out;
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    AVFrame* frame = av_frame_alloc();
+    AVPacket* pkt = av_packet_alloc();
+    ctx->width = w;
+    ctx->height = h;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->time_base = AVRational{1, 25};
+    ctx->gop_size = 1;
+    ctx->max_b_frames = 0;
+    ctx->thread_count = 1;
+    av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
+    if (avcodec_open2(ctx, codec, nullptr) >= 0) {
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = w;
+        frame->height = h;
+        if (av_frame_get_buffer(frame, 0) >= 0) {
+            for (int p = 0; p < 3; p++)
+                for (int y = 0; y < (p ? h / 2 : h); y++)
+                    std::fill_n(frame->data[p] + y * frame->linesize[p], p ? w / 2 : w, uint8_t(128));
+            frame->pts = 0;
+            avcodec_send_frame(ctx, frame);
+            avcodec_send_frame(ctx, nullptr);
+            while (avcodec_receive_packet(ctx, pkt) >= 0) {
+                out.insert(out.end(), pkt->data, pkt->data + pkt->size);
+                av_packet_unref(pkt);
+            }
+        }
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&frame);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+} // namespace
+
+// A picture past 8K is refused before the decoder allocates its frames, and
+// the decoder goes on with pictures of a size it takes.
+TEST(PlatformDecoders, AvcRefusesPicturesPastTheLargestBeforeDecoding) {
+    const std::vector<uint8_t> big = greyKeyFrame(8200, 4330);
+    if (big.empty())
+        GTEST_SKIP() << "no H.264 encoder";
+    ASSERT_GT(int64_t(8200) * 4330, PlatformAvcDecoder::kMaxPixels);
+    PlatformAvcDecoder d;
+    ASSERT_TRUE(d.configure(nullptr, 0));
+    EXPECT_FALSE(d.decodeUnit(big.data(), big.size(), 0));
+    d.drain();
+    coreplayer::VideoPicture p;
+    EXPECT_FALSE(d.take(1e9, p));
+    const std::vector<uint8_t> small = greyKeyFrame(64, 48);
+    ASSERT_FALSE(small.empty());
+    EXPECT_TRUE(d.decodeUnit(small.data(), small.size(), 40));
+    d.drain();
+    ASSERT_TRUE(d.take(1e9, p));
+    EXPECT_EQ(p.width, 64);
+    EXPECT_EQ(p.height, 48);
+}

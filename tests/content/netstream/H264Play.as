@@ -91,6 +91,7 @@ public class H264Play extends Sprite {
       trace("onMetaData width " + m.width + " height " + m.height + " video " + m.videocodecid +
             " audio " + m.audiocodecid + " duration near 4 " + (Math.abs(m.duration - 4) < 0.1));
     };
+    client.onPlayStatus = function(i:Object):void { trace("client onPlayStatus " + i.code + " " + i.level); };
     ns.client = client;
     on("NetStream.Buffer.Full", function():void {
       nextPicture();

@@ -29,7 +29,7 @@ public class StageVideoSound extends Sprite {
     var nc:NetConnection = new NetConnection();
     nc.connect(null);
     var ns:NetStream = new NetStream(nc);
-    ns.client = {};
+    ns.client = {onPlayStatus: function(i:Object):void { trace("client onPlayStatus " + i.code + " " + i.level); }};
     sv.attachNetStream(ns);
     ns.addEventListener(NetDataEvent.MEDIA_TYPE_DATA, function(e:NetDataEvent):void {
       trace("mediaTypeData " + e.info.handler + " " + e.info.args[0].code + " " + e.info.args[0].level +

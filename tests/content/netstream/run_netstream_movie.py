@@ -53,6 +53,16 @@ def make_media(media):
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
                "-metadata", "title=Clip Title", mov)
     make_avc_media(media)
+    # The HTTP live stream's playlist with its pieces named as files of
+    # this machine.
+    with open(os.path.join(media, "hls", "index.m3u8")) as f:
+        lines = [("file://" + os.path.abspath(os.path.join(media, "hls", l.strip()))
+                  if l.strip().endswith(".ts") else l.rstrip("\n")) for l in f]
+    with open(os.path.join(media, "hls", "local-pieces.m3u8"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    # Names without an extension: what they hold is seen from their bytes.
+    for source, name in (("avc.mp4", "movie-noext"), ("avc.flv", "flv-noext"), ("hls/index.m3u8", "hls/playlist")):
+        shutil.copyfile(os.path.join(media, source), os.path.join(media, name))
     nosound = os.path.join(media, "pcm.mov")
     if not os.path.exists(nosound):
         # A track of a codec the stream does not play.
