@@ -21,6 +21,7 @@
 #include "vm/TraitsBindings.h"
 #include "vm/Utf8String.h"
 
+#include <optional>
 #include <cstdio>
 
 namespace qeldiag {
@@ -69,6 +70,19 @@ uint32_t namespaceBits(Namespace* ns) {
     default: return 0;
     }
 }
+
+// Script run for the debugger while the program is held is bounded by the
+// getter or setter limit (a player's core: its time-out watchdog).
+class EvalLimit {
+public:
+    EvalLimit(AvmCore* core, int32_t ms) {
+        if (auto* player = dynamic_cast<coreplayer::PlayerAvmCore*>(core))
+            limit_.emplace(player, ms);
+    }
+
+private:
+    std::optional<coreplayer::PlayerAvmCore::DebugEvalLimit> limit_;
+};
 
 } // namespace
 
@@ -489,6 +503,7 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
         // Through the ordinary property get of the public name, so that
         // declared members and getters answer.
         String* n = core()->string(nameAtom);
+        EvalLimit limit(core(), getterLimit_);
         if (!guarded(core(), &thrown, [&] {
                 Multiname mn(core()->publicNamespaces, core()->internString(n));
                 value = holder->toplevel()->getProperty(holder->toAtom(), &mn, holder->vtable);
@@ -603,6 +618,7 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
         // The ordinary property set of the public name: setters run; what
         // they throw is dropped.
         String* n = core()->internStringUTF8(name.c_str());
+        EvalLimit limit(core(), setterLimit_);
         guarded(core(), nullptr, [&] {
             Multiname mn(core()->publicNamespaces, n);
             o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);

@@ -17,6 +17,9 @@ public class DebuggerMovie extends Sprite {
     count = after; // STEP
     return after;
   }
+  // Read and assigned only by the debugger, which bounds them.
+  public function get stuck():int { var n:int = 0; while (true) n++; return n; }
+  public function set stuck(v:int):void { while (true) v++; }
   private function explode():void {
     throw new Error("boom");
   }

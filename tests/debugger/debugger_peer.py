@@ -284,6 +284,15 @@ def session(scenario):
         check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
         listing = s.get(this_id, "", 2) or []
         check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
+        # A getter or setter the debugger runs while the program is held has
+        # its own time limit: it ends in the first time-out, as a value
+        # flagged as thrown, and the program runs on as before.
+        for body in (b"getter_timeout\x00400\x00", b"setter_timeout\x00400\x00"):
+            s.send(28, body)
+            s.expect(32)
+        stuck = s.get(this_id, "stuck", 1) or []
+        check(stuck and stuck[0][2] == 2 and stuck[0][3] == 0x40000 and "1502" in stuck[0][4],
+              "a looping getter ends in its time-out (%r)" % stuck[:1])
         for forged in (0xDEADBEE9, 0x12345671, 0x7FFFFFF9, 0xFFFFFFFF, 0x11):
             got = s.get(forged, "count", 3)
             check(got and got[0][2] == 6 and len(got) == 1, "a forged id 0x%x reads undefined" % forged)
@@ -299,6 +308,9 @@ def session(scenario):
         s.send(24, struct.pack("<I", 0))
         sq = s.expect(29)
         check(sq is not None and struct.unpack_from("<I", sq, 0)[0] == 0, "squelch goes off")
+        began = time.time()
+        s.send(11, struct.pack("<I", this_id) + b"stuck\0number\0" + b"1\0")
+        check(s.expect(28) is not None and time.time() - began < 10, "a looping setter ends in its time-out")
         s.send(11, struct.pack("<I", this_id) + b"count\0number\0" + b"1e3\0")
         ack = s.expect(28)
         if check(ack is not None, "the assignment is acknowledged"):
