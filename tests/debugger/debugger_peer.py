@@ -239,6 +239,20 @@ def session(scenario):
             s.send(52, struct.pack("<IB", 77, 3) + b"number\x001\x00Object\x00\x00")
             op = s.expect(57)
             check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
+            # Requests the player has nothing for still get their replies: no
+            # constant pool, no function list, and watches refused.
+            for mid, body, reply, want in (
+                    (39, struct.pack("<H", 0), 43, struct.pack("<HI", 0, 0)),
+                    (40, struct.pack("<II", module, 0), 45, struct.pack("<II", module, 0)),
+                    (29, struct.pack("<H", 9) + b"count\0" + struct.pack("<HH", 2, 5), 33,
+                     struct.pack("<HHHHHH", 0, 0, 0, 2, 5, 9) + b"count\0"),
+                    (30, struct.pack("<H", 9) + b"count\0", 33, struct.pack("<HHHHHH", 0, 0, 0, 0, 0, 9) + b"count\0"),
+                    (49, struct.pack("<I", 9) + b"count\0" + struct.pack("<HH", 2, 5), 55,
+                     struct.pack("<HHHHHI", 0, 0, 0, 2, 5, 9) + b"count\0"),
+                    (50, struct.pack("<I", 9) + b"count\0", 55, struct.pack("<HHHHHI", 0, 0, 0, 0, 0, 9) + b"count\0")):
+                s.send(mid, body)
+                got = s.expect(reply)
+                check(got == want, "request %d answered with %r (got %r)" % (mid, want, got))
             # Options: names and boolean words ignore case; unknown names read "undefined".
             for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
                                     (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
