@@ -453,7 +453,7 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
             uint32_t flags = namespaceBits(ns);
             if (ns && !(ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0))) {
                 char hex[24];
-                std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ns)) & 0xFFFFFFFFull);
+                std::snprintf(hex, sizeof hex, "%x", idOf(Atom(ns->toAtom())));
                 std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
                 name = uri + "@" + hex + "::" + name;
             }
@@ -495,22 +495,71 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
     });
 }
 
+bool PlayerScriptDebugger::resolveMember(ScriptObject* o, const std::string& name, Namespace*& ns, String*& local) {
+    ns = nullptr;
+    size_t colons = name.find("::");
+    if (colons != std::string::npos) {
+        local = core()->internStringUTF8(name.substr(colons + 2).c_str());
+        size_t at = name.rfind('@', colons);
+        if (at != std::string::npos) {
+            std::string hex = name.substr(at + 1, colons - at - 1);
+            char* end = nullptr;
+            unsigned long id = hex.empty() || hex.size() > 8 ? 0 : std::strtoul(hex.c_str(), &end, 16);
+            Atom a = end && *end == 0 ? valueOfId(uint32_t(id)) : undefinedAtom;
+            if (!isNamespace(a))
+                return false;
+            ns = reinterpret_cast<Namespace*>(atomPtr(a));
+        } else {
+            ns = core()->newNamespaceForURI(core()->internStringUTF8(name.substr(0, colons).c_str()), Namespace::kPublic);
+        }
+        return true;
+    }
+    local = core()->internStringUTF8(name.c_str());
+    Namespace* byLocalName = nullptr;
+    for (Traits* t = o ? o->traits() : nullptr; t; t = t->getBase()) {
+        TraitsBindings* tb = t->getTraitsBindings();
+        QualifiedNameTable* table = tb ? tb->table() : nullptr;
+        if (!table)
+            continue;
+        for (uint32_t i = table->next(0); i != 0; i = table->next(i)) {
+            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
+            if (e.name != local || !e.ns)
+                continue;
+            bool isPublic = e.ns->getKind() == Namespace::kPublic && (!e.ns->getURI() || e.ns->getURI()->length() == 0);
+            if (isPublic)
+                return true;
+            if (!byLocalName)
+                byLocalName = e.ns;
+        }
+    }
+    ns = byLocalName;
+    return true;
+}
+
+Atom PlayerScriptDebugger::readMember(ScriptObject* o, Namespace* ns, String* local, uint32_t& recordFlags) {
+    Atom value = undefinedAtom;
+    std::string thrown;
+    EvalLimit limit(core(), getterLimit_);
+    if (!guarded(core(), &thrown, [&] {
+            Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+            value = o->toplevel()->getProperty(o->toAtom(), &mn, o->vtable);
+        })) {
+        value = core()->internStringUTF8(thrown.c_str())->toAtom();
+        recordFlags = kFlagException;
+    }
+    return value;
+}
+
 void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags) {
     Atom value = undefinedAtom;
     uint32_t recordFlags = 0;
-    auto read = [&](ScriptObject* holder, Atom nameAtom) {
-        std::string thrown;
-        // Through the ordinary property get of the public name, so that
-        // declared members and getters answer.
-        String* n = core()->string(nameAtom);
-        EvalLimit limit(core(), getterLimit_);
-        if (!guarded(core(), &thrown, [&] {
-                Multiname mn(core()->publicNamespaces, core()->internString(n));
-                value = holder->toplevel()->getProperty(holder->toAtom(), &mn, holder->vtable);
-            })) {
-            value = core()->internStringUTF8(thrown.c_str())->toAtom();
-            recordFlags = kFlagException;
-        }
+    // Through the ordinary property get, so that declared members and
+    // getters answer.
+    auto read = [&](ScriptObject* holder) {
+        Namespace* ns = nullptr;
+        String* local = nullptr;
+        if (resolveMember(holder, name, ns, local))
+            value = readMember(holder, ns, local, recordFlags);
     };
     if (parentId == 0) {
         DebugFrame* frame = frameCount() > 0 ? frameAt(0) : nullptr;
@@ -535,7 +584,7 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
             // Else a name the frame's this object answers.
             ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
             if (!found && self && !name.empty())
-                read(self, core()->internStringUTF8(name.c_str())->toAtom());
+                read(self);
         }
     } else {
         Atom parent = valueOfId(parentId);
@@ -549,7 +598,7 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
             if (name.empty())
                 value = parent;
             else if (flags & 1)
-                read(o, core()->internStringUTF8(name.c_str())->toAtom());
+                read(o);
         }
     }
     writeVariable(out, parentId, name, recordFlags, value);
@@ -615,12 +664,15 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
         return;
     }
     if (ScriptObject* o = AvmCore::atomToScriptObject(valueOfId(parentId))) {
-        // The ordinary property set of the public name: setters run; what
+        // The ordinary property set of the name as resolved: setters run; what
         // they throw is dropped.
-        String* n = core()->internStringUTF8(name.c_str());
+        Namespace* ns = nullptr;
+        String* local = nullptr;
+        if (!resolveMember(o, name, ns, local))
+            return;
         EvalLimit limit(core(), setterLimit_);
         guarded(core(), nullptr, [&] {
-            Multiname mn(core()->publicNamespaces, n);
+            Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
             o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);
         });
     }

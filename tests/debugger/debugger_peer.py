@@ -298,6 +298,18 @@ def session(scenario):
         check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
         listing = s.get(this_id, "", 2) or []
         check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
+        # A private member: by its local name, by the qualified name the
+        # listing gives (its namespace id good for this stop) and not by a
+        # forged namespace id.
+        label = s.get(this_id, "label", 1) or []
+        check(label and label[0][2] == 2 and label[0][4] == "ticks", "the private label reads ticks (%r)" % label[:1])
+        qualified = [v[1] for v in listing if v[1].endswith("::label")]
+        if check(len(qualified) == 1 and "@" in qualified[0], "the listing qualifies label (%r)" % qualified):
+            got = s.get(this_id, qualified[0], 1) or []
+            check(got and got[0][4] == "ticks", "label by %r (%r)" % (qualified[0], got[:1]))
+            forged = qualified[0][:qualified[0].index("@") + 1] + "7fff0::label"
+            got = s.get(this_id, forged, 1) or []
+            check(got and got[0][2] == 6, "a forged namespace id reads undefined (%r)" % got[:1])
         # A getter or setter the debugger runs while the program is held has
         # its own time limit: it ends in the first time-out, as a value
         # flagged as thrown, and the program runs on as before.
@@ -325,6 +337,11 @@ def session(scenario):
         began = time.time()
         s.send(11, struct.pack("<I", this_id) + b"stuck\0number\0" + b"1\0")
         check(s.expect(28) is not None and time.time() - began < 10, "a looping setter ends in its time-out")
+        s.send(11, struct.pack("<I", this_id) + b"label\0string\0" + b"tocks\0")
+        ack = s.expect(10)
+        check(ack is not None and cstr(ack, 4)[0] == "label", "the private assignment is acknowledged")
+        label = s.get(this_id, "label", 1) or []
+        check(label and label[0][4] == "tocks", "the private label set to tocks (%r)" % label[:1])
         s.send(11, struct.pack("<I", this_id) + b"count\0number\0" + b"1e3\0")
         ack = s.expect(28)
         if check(ack is not None, "the assignment is acknowledged"):
