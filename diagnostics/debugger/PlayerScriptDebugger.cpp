@@ -594,6 +594,8 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
                 value = parent;
             else if (equalsIgnoringCase(name, "uri"))
                 value = ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom;
+            else if (equalsIgnoringCase(name, "prefix"))
+                value = Atom(ns->getPrefix());
         } else if (ScriptObject* o = AvmCore::atomToScriptObject(parent)) {
             if (name.empty())
                 value = parent;
@@ -607,6 +609,7 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
     else if ((flags & 2) && isNamespace(value)) {
         Namespace* ns = reinterpret_cast<Namespace*>(atomPtr(value));
         writeVariable(out, parentId, "uri", 0, ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom);
+        writeVariable(out, parentId, "prefix", 0, Atom(ns->getPrefix()));
     }
 }
 

@@ -7,6 +7,7 @@ import tevix.events.Event;
 public class DebuggerMovie extends Sprite {
   public var count:int = 0;
   private var label:String = "ticks";
+  public var space:Namespace = new Namespace("q", "urn:qel");
   public function DebuggerMovie() {
     addEventListener(Event.ENTER_FRAME, onFrame);
     trace("start " + label);

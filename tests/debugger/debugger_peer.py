@@ -310,6 +310,13 @@ def session(scenario):
             forged = qualified[0][:qualified[0].index("@") + 1] + "7fff0::label"
             got = s.get(this_id, forged, 1) or []
             check(got and got[0][2] == 6, "a forged namespace id reads undefined (%r)" % got[:1])
+        # A namespace member lists its uri and prefix; its id answers both.
+        space = s.get(this_id, "space", 3) or []
+        check([(v[1], v[2], v[4] if v[2] != 18 else None) for v in space] ==
+              [("space", 18, None), ("uri", 2, "urn:qel"), ("prefix", 2, "q")], "the namespace member (%r)" % space)
+        if space:
+            got = s.get(space[0][4][0], "PREFIX", 0) or []
+            check(got and got[0][4] == "q", "the namespace's prefix by its id (%r)" % got[:1])
         # A getter or setter the debugger runs while the program is held has
         # its own time limit: it ends in the first time-out, as a value
         # flagged as thrown, and the program runs on as before.
