@@ -71,6 +71,25 @@ uint32_t namespaceBits(Namespace* ns) {
     }
 }
 
+// Every declared member of `o`, most derived traits first, until `visit`
+// answers false.
+template <class F>
+void forEachDeclared(ScriptObject* o, F&& visit) {
+    for (Traits* t = o ? o->traits() : nullptr; t; t = t->getBase()) {
+        TraitsBindings* tb = t->getTraitsBindings();
+        QualifiedNameTable* table = tb ? tb->table() : nullptr;
+        if (!table)
+            continue;
+        for (uint32_t i = table->next(0); i != 0; i = table->next(i))
+            if (!visit(table->entryAt(i - 1)))
+                return;
+    }
+}
+
+bool isPlainPublic(Namespace* ns) {
+    return ns && ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0);
+}
+
 // Script run for the debugger while the program is held is bounded by the
 // getter or setter limit (a player's core: its time-out watchdog).
 class EvalLimit {
@@ -438,51 +457,45 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
         return true;
     };
     // Declared members, most derived first.
-    for (Traits* t = o->traits(); t; t = t->getBase()) {
-        TraitsBindings* tb = t->getTraitsBindings();
-        QualifiedNameTable* table = tb ? tb->table() : nullptr;
-        if (!table)
-            continue;
-        for (uint32_t i = table->next(0); i != 0; i = table->next(i)) {
-            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
-            Binding b = Binding(e.value);
-            if (!e.name || !fresh(e.name))
-                continue;
-            std::string name = utf8(e.name);
-            Namespace* ns = e.ns;
-            uint32_t flags = namespaceBits(ns);
-            if (ns && !(ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0))) {
-                char hex[24];
-                std::snprintf(hex, sizeof hex, "%x", idOf(Atom(ns->toAtom())));
-                std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
-                name = uri + "@" + hex + "::" + name;
-            }
-            if (isSlotBinding(b)) {
-                if (isConstBinding(b))
-                    flags |= kFlagReadOnly | kFlagConstant;
-                Atom v = o->getSlotAtom(bindingToSlotId(b));
-                if (!includeFunctions && core()->isFunction(v))
-                    continue;
-                writeVariable(out, parentId, name, flags, v);
-            } else if (isAccessorBinding(b)) {
-                if (hasGetterBinding(b))
-                    flags |= kFlagGetter;
-                if (hasSetterBinding(b))
-                    flags |= kFlagSetter;
-                else
-                    flags |= kFlagReadOnly;
-                out.writePtr(parentId);
-                out.writeString(name);
-                out.writeU16(3);
-                out.writeU32(flags);
-                out.writePtr(uint32_t(b));
-                out.writeU32(0);
-                out.writeU16(1);
-                out.writeU16(0);
-                out.writeString(utf8(e.name));
-            }
+    forEachDeclared(o, [&](const QualifiedNameTable::Entry& e) {
+        Binding b = Binding(e.value);
+        if (!e.name || !fresh(e.name))
+            return true;
+        std::string name = utf8(e.name);
+        Namespace* ns = e.ns;
+        uint32_t flags = namespaceBits(ns);
+        if (ns && !isPlainPublic(ns)) {
+            char hex[24];
+            std::snprintf(hex, sizeof hex, "%x", idOf(Atom(ns->toAtom())));
+            std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
+            name = uri + "@" + hex + "::" + name;
         }
-    }
+        if (isSlotBinding(b)) {
+            if (isConstBinding(b))
+                flags |= kFlagReadOnly | kFlagConstant;
+            Atom v = o->getSlotAtom(bindingToSlotId(b));
+            if (!includeFunctions && core()->isFunction(v))
+                return true;
+            writeVariable(out, parentId, name, flags, v);
+        } else if (isAccessorBinding(b)) {
+            if (hasGetterBinding(b))
+                flags |= kFlagGetter;
+            if (hasSetterBinding(b))
+                flags |= kFlagSetter;
+            else
+                flags |= kFlagReadOnly;
+            out.writePtr(parentId);
+            out.writeString(name);
+            out.writeU16(3);
+            out.writeU32(flags);
+            out.writePtr(uint32_t(b));
+            out.writeU32(0);
+            out.writeU16(1);
+            out.writeU16(0);
+            out.writeString(utf8(e.name));
+        }
+        return true;
+    });
     // The object's own dynamic properties.
     guarded(core(), nullptr, [&] {
         for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
@@ -516,23 +529,16 @@ bool PlayerScriptDebugger::resolveMember(ScriptObject* o, const std::string& nam
     }
     local = core()->internStringUTF8(name.c_str());
     Namespace* byLocalName = nullptr;
-    for (Traits* t = o ? o->traits() : nullptr; t; t = t->getBase()) {
-        TraitsBindings* tb = t->getTraitsBindings();
-        QualifiedNameTable* table = tb ? tb->table() : nullptr;
-        if (!table)
-            continue;
-        for (uint32_t i = table->next(0); i != 0; i = table->next(i)) {
-            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
-            if (e.name != local || !e.ns)
-                continue;
-            bool isPublic = e.ns->getKind() == Namespace::kPublic && (!e.ns->getURI() || e.ns->getURI()->length() == 0);
-            if (isPublic)
-                return true;
-            if (!byLocalName)
-                byLocalName = e.ns;
-        }
-    }
-    ns = byLocalName;
+    bool publicName = false;
+    forEachDeclared(o, [&](const QualifiedNameTable::Entry& e) {
+        if (e.name != local || !e.ns)
+            return true;
+        publicName = isPlainPublic(e.ns);
+        if (!byLocalName)
+            byLocalName = e.ns;
+        return !publicName;
+    });
+    ns = publicName ? nullptr : byLocalName;
     return true;
 }
 
