@@ -72,10 +72,11 @@ uint32_t namespaceBits(Namespace* ns) {
 }
 
 // Every declared member of `o`, most derived traits first, until `visit`
-// answers false.
-template <class F>
-void forEachDeclared(ScriptObject* o, F&& visit) {
+// answers false; `level` hears each traits level before its members.
+template <class F, class L>
+void forEachDeclared(ScriptObject* o, F&& visit, L&& level) {
     for (Traits* t = o ? o->traits() : nullptr; t; t = t->getBase()) {
+        level(t);
         TraitsBindings* tb = t->getTraitsBindings();
         QualifiedNameTable* table = tb ? tb->table() : nullptr;
         if (!table)
@@ -88,6 +89,26 @@ void forEachDeclared(ScriptObject* o, F&& visit) {
 
 bool isPlainPublic(Namespace* ns) {
     return ns && ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0);
+}
+
+template <class F>
+void forEachDeclared(ScriptObject* o, F&& visit) {
+    forEachDeclared(o, visit, [](Traits*) {});
+}
+
+// The class name a listing announces for a traits level.
+std::string traitsName(Traits* t) {
+    if (!t)
+        return "*";
+    if (!t->name()) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "Traits@%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t)));
+        return hex;
+    }
+    Namespace* ns = t->ns();
+    if (ns && ns->getKind() == Namespace::kPublic && ns->getURI() && ns->getURI()->length() > 0)
+        return utf8(ns->getURI()) + "::" + utf8(t->name());
+    return utf8(t->name());
 }
 
 // Script run for the debugger while the program is held is bounded by the
@@ -444,7 +465,8 @@ void PlayerScriptDebugger::getFrameVariables(DataRecorder& out, uint32_t depth) 
     writeVariable(out, frameId, "$scopechain", 0, core()->intToAtom(0));
 }
 
-void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions) {
+void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions,
+                                       bool announceClasses) {
     ScriptObject* o = AvmCore::atomToScriptObject(value);
     if (!o)
         return;
@@ -495,6 +517,13 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
             out.writeString(utf8(e.name));
         }
         return true;
+    }, [&](Traits* t) {
+        if (!announceClasses)
+            return;
+        out.writePtr(parentId);
+        out.writeString(traitsName(t));
+        out.writeU16(19);
+        out.writeU32(0);
     });
     // The object's own dynamic properties.
     guarded(core(), nullptr, [&] {
@@ -611,7 +640,7 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
     }
     writeVariable(out, parentId, name, recordFlags, value);
     if ((flags & 2) && isObject(value))
-        listMembers(out, parentId, value, !(flags & 4));
+        listMembers(out, parentId, value, !(flags & 4), (flags & 8) != 0);
     else if ((flags & 2) && isNamespace(value)) {
         Namespace* ns = reinterpret_cast<Namespace*>(atomPtr(value));
         writeVariable(out, parentId, "uri", 0, ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom);

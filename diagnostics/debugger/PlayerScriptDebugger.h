@@ -70,7 +70,10 @@ private:
     void sendStack();
     void announceSourceFiles(skarvel::PoolObject* pool);
     int32_t moduleOf(skarvel::DebugSourceFile* file);
-    void listMembers(DataRecorder& out, uint32_t parentId, skarvel::Atom value, bool includeFunctions);
+    // The members of `value`; with `announceClasses`, each traits level's
+    // class name (a type-19 record) before that level's members.
+    void listMembers(DataRecorder& out, uint32_t parentId, skarvel::Atom value, bool includeFunctions,
+                     bool announceClasses);
     // The name a requested member name means on `o`: a qualified name
     // ("uri::name", or "uri@id::name" with a namespace id of this stop) as
     // written; a bare name in the public namespace when `o` declares it so,

@@ -298,6 +298,10 @@ def session(scenario):
         check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
         listing = s.get(this_id, "", 2) or []
         check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
+        check(not any(v[2] == 19 for v in listing), "no class names unless asked")
+        classes = [v[1] for v in (s.get(this_id, "", 2 | 8) or []) if v[2] == 19]
+        check(classes[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in classes and classes[-1] == "Object",
+              "each class level announced, most derived first (%r)" % classes)
         # A private member: by its local name, by the qualified name the
         # listing gives (its namespace id good for this stop) and not by a
         # forged namespace id.
