@@ -490,6 +490,31 @@ void PlayerAvmCore::holdScriptTimeout(bool held) {
     }
 }
 
+PlayerAvmCore::DebugEvalLimit::DebugEvalLimit(PlayerAvmCore* core, int ms)
+    : core_(core), armed_(core->armed_.load()), deadlineNs_(core->deadlineNs_.load()),
+      reported_(core->timeoutReported_.load()), terminated_(core->scriptTerminated_) {
+    if (core->settings_.scriptTimeoutSeconds <= 0)
+        return;
+    int64_t limitNs = ms >= 1 ? int64_t(std::min(ms, 60000)) * 1000000 : int64_t(core->scriptTimeoutSeconds() * 1e9);
+    std::lock_guard<std::mutex> lock(core->timeoutLock_);
+    core->timeoutReported_.store(false);
+    core->deadlineNs_.store(steadyNs() + limitNs);
+    core->armed_.store(true);
+}
+
+PlayerAvmCore::DebugEvalLimit::~DebugEvalLimit() {
+    if (core_->settings_.scriptTimeoutSeconds <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(core_->timeoutLock_);
+    core_->armed_.store(armed_);
+    core_->deadlineNs_.store(deadlineNs_);
+    core_->timeoutReported_.store(reported_);
+    core_->scriptTerminated_ = terminated_;
+    // A time-out the evaluated script no longer saw is not the program's.
+    int32_t expected = kScriptTimeout;
+    core_->interruptRequest.compare_exchange_strong(expected, 0);
+}
+
 double PlayerAvmCore::scriptTimeoutSeconds() const {
     // A movie's ScriptLimits tag sets its own, within the player's cap.
     if (settings_.host)

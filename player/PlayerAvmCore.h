@@ -392,6 +392,25 @@ public:
     // While the debugger holds the script, its time does not run out: the
     // time left is kept and given back when the hold ends.
     void holdScriptTimeout(bool held);
+    // Script the debugger runs while it holds the program (a getter it reads
+    // through, a setter it assigns through) has a time limit of its own, `ms`
+    // (below 1: the player's), and gets the first, catchable time-out as
+    // content does. The program's time-out state (the time it has left,
+    // whether it had its warning or was ended) is given back afterwards.
+    class DebugEvalLimit {
+    public:
+        DebugEvalLimit(PlayerAvmCore* core, int ms);
+        ~DebugEvalLimit();
+        DebugEvalLimit(const DebugEvalLimit&) = delete;
+        DebugEvalLimit& operator=(const DebugEvalLimit&) = delete;
+
+    private:
+        PlayerAvmCore* core_;
+        bool armed_;
+        int64_t deadlineNs_;
+        bool reported_;
+        bool terminated_;
+    };
     bool guarded(const std::function<void()>& work, bool timed = true);
 
 private:

@@ -700,6 +700,52 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         send(kOutSwfInfo, r);
         break;
     }
+    case kInGetConstantPool: {
+        // Constant pools belong to frames of the older script engine; script
+        // content has none.
+        uint32_t index = in.u16();
+        if (in.failed()) return;
+        DataRecorder r;
+        r.writeU16(index);
+        r.writeU32(0);
+        send(kOutConstantPool, r);
+        break;
+    }
+    case kInGetFunctionNames: {
+        // The core keeps no per-function line records: no functions listed.
+        uint32_t module = in.u32();
+        in.u32();
+        if (in.failed()) return;
+        DataRecorder r;
+        r.writeU32(module);
+        r.writeU32(0);
+        send(kOutFunctionNames, r);
+        break;
+    }
+    case kInAddWatch: case kInRemoveWatch: case kInAddWatch32: case kInRemoveWatch32: {
+        // The core has no hook that stops on a slot's change: every watch is
+        // refused, so the client never waits for a stop that cannot come.
+        const bool wide = id == kInAddWatch32 || id == kInRemoveWatch32;
+        const bool add = id == kInAddWatch || id == kInAddWatch32;
+        uint32_t object = wide ? in.u32() : in.u16();
+        std::string name = in.string();
+        uint32_t kind = add ? in.u16() : 0;
+        uint32_t tag = add ? in.u16() : 0;
+        if (in.failed()) return;
+        DataRecorder r;
+        r.writeU16(0);
+        r.writeU16(0);
+        r.writeU16(0);
+        r.writeU16(kind);
+        r.writeU16(tag);
+        if (wide)
+            r.writePtr(object);
+        else
+            r.writeU16(object);
+        r.writeString(name);
+        send(wide ? kOutWatchResult32 : kOutWatchResult, r);
+        break;
+    }
     case kInListPlayers: {
         DataRecorder r;
         r.writeU32(playerId_);
@@ -716,7 +762,7 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     default:
-        // Display, watch and AVM1-only records have nothing to act on in a
+        // Display and AVM1-only records have nothing to act on in a
         // player of script content; unknown ids are ignored.
         break;
     }

@@ -21,6 +21,7 @@
 #include "vm/TraitsBindings.h"
 #include "vm/Utf8String.h"
 
+#include <optional>
 #include <cstdio>
 
 namespace qeldiag {
@@ -69,6 +70,59 @@ uint32_t namespaceBits(Namespace* ns) {
     default: return 0;
     }
 }
+
+// Every declared member of `o`, most derived traits first, until `visit`
+// answers false; `level` hears each traits level before its members.
+template <class F, class L>
+void forEachDeclared(ScriptObject* o, F&& visit, L&& level) {
+    for (Traits* t = o ? o->traits() : nullptr; t; t = t->getBase()) {
+        level(t);
+        TraitsBindings* tb = t->getTraitsBindings();
+        QualifiedNameTable* table = tb ? tb->table() : nullptr;
+        if (!table)
+            continue;
+        for (uint32_t i = table->next(0); i != 0; i = table->next(i))
+            if (!visit(table->entryAt(i - 1)))
+                return;
+    }
+}
+
+bool isPlainPublic(Namespace* ns) {
+    return ns && ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0);
+}
+
+template <class F>
+void forEachDeclared(ScriptObject* o, F&& visit) {
+    forEachDeclared(o, visit, [](Traits*) {});
+}
+
+// The class name a listing announces for a traits level.
+std::string traitsName(Traits* t) {
+    if (!t)
+        return "*";
+    if (!t->name()) {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "Traits@%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(t)));
+        return hex;
+    }
+    Namespace* ns = t->ns();
+    if (ns && ns->getKind() == Namespace::kPublic && ns->getURI() && ns->getURI()->length() > 0)
+        return utf8(ns->getURI()) + "::" + utf8(t->name());
+    return utf8(t->name());
+}
+
+// Script run for the debugger while the program is held is bounded by the
+// getter or setter limit (a player's core: its time-out watchdog).
+class EvalLimit {
+public:
+    EvalLimit(AvmCore* core, int32_t ms) {
+        if (auto* player = dynamic_cast<coreplayer::PlayerAvmCore*>(core))
+            limit_.emplace(player, ms);
+    }
+
+private:
+    std::optional<coreplayer::PlayerAvmCore::DebugEvalLimit> limit_;
+};
 
 } // namespace
 
@@ -411,7 +465,8 @@ void PlayerScriptDebugger::getFrameVariables(DataRecorder& out, uint32_t depth) 
     writeVariable(out, frameId, "$scopechain", 0, core()->intToAtom(0));
 }
 
-void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions) {
+void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions,
+                                       bool announceClasses) {
     ScriptObject* o = AvmCore::atomToScriptObject(value);
     if (!o)
         return;
@@ -424,51 +479,52 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
         return true;
     };
     // Declared members, most derived first.
-    for (Traits* t = o->traits(); t; t = t->getBase()) {
-        TraitsBindings* tb = t->getTraitsBindings();
-        QualifiedNameTable* table = tb ? tb->table() : nullptr;
-        if (!table)
-            continue;
-        for (uint32_t i = table->next(0); i != 0; i = table->next(i)) {
-            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
-            Binding b = Binding(e.value);
-            if (!e.name || !fresh(e.name))
-                continue;
-            std::string name = utf8(e.name);
-            Namespace* ns = e.ns;
-            uint32_t flags = namespaceBits(ns);
-            if (ns && !(ns->getKind() == Namespace::kPublic && (!ns->getURI() || ns->getURI()->length() == 0))) {
-                char hex[24];
-                std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(ns)) & 0xFFFFFFFFull);
-                std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
-                name = uri + "@" + hex + "::" + name;
-            }
-            if (isSlotBinding(b)) {
-                if (isConstBinding(b))
-                    flags |= kFlagReadOnly | kFlagConstant;
-                Atom v = o->getSlotAtom(bindingToSlotId(b));
-                if (!includeFunctions && core()->isFunction(v))
-                    continue;
-                writeVariable(out, parentId, name, flags, v);
-            } else if (isAccessorBinding(b)) {
-                if (hasGetterBinding(b))
-                    flags |= kFlagGetter;
-                if (hasSetterBinding(b))
-                    flags |= kFlagSetter;
-                else
-                    flags |= kFlagReadOnly;
-                out.writePtr(parentId);
-                out.writeString(name);
-                out.writeU16(3);
-                out.writeU32(flags);
-                out.writePtr(uint32_t(b));
-                out.writeU32(0);
-                out.writeU16(1);
-                out.writeU16(0);
-                out.writeString(utf8(e.name));
-            }
+    forEachDeclared(o, [&](const QualifiedNameTable::Entry& e) {
+        Binding b = Binding(e.value);
+        if (!e.name || !fresh(e.name))
+            return true;
+        std::string name = utf8(e.name);
+        Namespace* ns = e.ns;
+        uint32_t flags = namespaceBits(ns);
+        if (ns && !isPlainPublic(ns)) {
+            char hex[24];
+            std::snprintf(hex, sizeof hex, "%x", idOf(Atom(ns->toAtom())));
+            std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
+            name = uri + "@" + hex + "::" + name;
         }
-    }
+        if (isSlotBinding(b)) {
+            if (isConstBinding(b))
+                flags |= kFlagReadOnly | kFlagConstant;
+            Atom v = o->getSlotAtom(bindingToSlotId(b));
+            if (!includeFunctions && core()->isFunction(v))
+                return true;
+            writeVariable(out, parentId, name, flags, v);
+        } else if (isAccessorBinding(b)) {
+            if (hasGetterBinding(b))
+                flags |= kFlagGetter;
+            if (hasSetterBinding(b))
+                flags |= kFlagSetter;
+            else
+                flags |= kFlagReadOnly;
+            out.writePtr(parentId);
+            out.writeString(name);
+            out.writeU16(3);
+            out.writeU32(flags);
+            out.writePtr(uint32_t(b));
+            out.writeU32(0);
+            out.writeU16(1);
+            out.writeU16(0);
+            out.writeString(utf8(e.name));
+        }
+        return true;
+    }, [&](Traits* t) {
+        if (!announceClasses)
+            return;
+        out.writePtr(parentId);
+        out.writeString(traitsName(t));
+        out.writeU16(19);
+        out.writeU32(0);
+    });
     // The object's own dynamic properties.
     guarded(core(), nullptr, [&] {
         for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
@@ -481,21 +537,64 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
     });
 }
 
+bool PlayerScriptDebugger::resolveMember(ScriptObject* o, const std::string& name, Namespace*& ns, String*& local) {
+    ns = nullptr;
+    size_t colons = name.find("::");
+    if (colons != std::string::npos) {
+        local = core()->internStringUTF8(name.substr(colons + 2).c_str());
+        size_t at = name.rfind('@', colons);
+        if (at != std::string::npos) {
+            std::string hex = name.substr(at + 1, colons - at - 1);
+            char* end = nullptr;
+            unsigned long id = hex.empty() || hex.size() > 8 ? 0 : std::strtoul(hex.c_str(), &end, 16);
+            Atom a = end && *end == 0 ? valueOfId(uint32_t(id)) : undefinedAtom;
+            if (!isNamespace(a))
+                return false;
+            ns = reinterpret_cast<Namespace*>(atomPtr(a));
+        } else {
+            ns = core()->newNamespaceForURI(core()->internStringUTF8(name.substr(0, colons).c_str()), Namespace::kPublic);
+        }
+        return true;
+    }
+    local = core()->internStringUTF8(name.c_str());
+    Namespace* byLocalName = nullptr;
+    bool publicName = false;
+    forEachDeclared(o, [&](const QualifiedNameTable::Entry& e) {
+        if (e.name != local || !e.ns)
+            return true;
+        publicName = isPlainPublic(e.ns);
+        if (!byLocalName)
+            byLocalName = e.ns;
+        return !publicName;
+    });
+    ns = publicName ? nullptr : byLocalName;
+    return true;
+}
+
+Atom PlayerScriptDebugger::readMember(ScriptObject* o, Namespace* ns, String* local, uint32_t& recordFlags) {
+    Atom value = undefinedAtom;
+    std::string thrown;
+    EvalLimit limit(core(), getterLimit_);
+    if (!guarded(core(), &thrown, [&] {
+            Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+            value = o->toplevel()->getProperty(o->toAtom(), &mn, o->vtable);
+        })) {
+        value = core()->internStringUTF8(thrown.c_str())->toAtom();
+        recordFlags = kFlagException;
+    }
+    return value;
+}
+
 void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags) {
     Atom value = undefinedAtom;
     uint32_t recordFlags = 0;
-    auto read = [&](ScriptObject* holder, Atom nameAtom) {
-        std::string thrown;
-        // Through the ordinary property get of the public name, so that
-        // declared members and getters answer.
-        String* n = core()->string(nameAtom);
-        if (!guarded(core(), &thrown, [&] {
-                Multiname mn(core()->publicNamespaces, core()->internString(n));
-                value = holder->toplevel()->getProperty(holder->toAtom(), &mn, holder->vtable);
-            })) {
-            value = core()->internStringUTF8(thrown.c_str())->toAtom();
-            recordFlags = kFlagException;
-        }
+    // Through the ordinary property get, so that declared members and
+    // getters answer.
+    auto read = [&](ScriptObject* holder) {
+        Namespace* ns = nullptr;
+        String* local = nullptr;
+        if (resolveMember(holder, name, ns, local))
+            value = readMember(holder, ns, local, recordFlags);
     };
     if (parentId == 0) {
         DebugFrame* frame = frameCount() > 0 ? frameAt(0) : nullptr;
@@ -520,7 +619,7 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
             // Else a name the frame's this object answers.
             ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
             if (!found && self && !name.empty())
-                read(self, core()->internStringUTF8(name.c_str())->toAtom());
+                read(self);
         }
     } else {
         Atom parent = valueOfId(parentId);
@@ -530,19 +629,22 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
                 value = parent;
             else if (equalsIgnoringCase(name, "uri"))
                 value = ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom;
+            else if (equalsIgnoringCase(name, "prefix"))
+                value = Atom(ns->getPrefix());
         } else if (ScriptObject* o = AvmCore::atomToScriptObject(parent)) {
             if (name.empty())
                 value = parent;
             else if (flags & 1)
-                read(o, core()->internStringUTF8(name.c_str())->toAtom());
+                read(o);
         }
     }
     writeVariable(out, parentId, name, recordFlags, value);
     if ((flags & 2) && isObject(value))
-        listMembers(out, parentId, value, !(flags & 4));
+        listMembers(out, parentId, value, !(flags & 4), (flags & 8) != 0);
     else if ((flags & 2) && isNamespace(value)) {
         Namespace* ns = reinterpret_cast<Namespace*>(atomPtr(value));
         writeVariable(out, parentId, "uri", 0, ns->getURI() ? ns->getURI()->toAtom() : nullStringAtom);
+        writeVariable(out, parentId, "prefix", 0, Atom(ns->getPrefix()));
     }
 }
 
@@ -600,11 +702,15 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
         return;
     }
     if (ScriptObject* o = AvmCore::atomToScriptObject(valueOfId(parentId))) {
-        // The ordinary property set of the public name: setters run; what
+        // The ordinary property set of the name as resolved: setters run; what
         // they throw is dropped.
-        String* n = core()->internStringUTF8(name.c_str());
+        Namespace* ns = nullptr;
+        String* local = nullptr;
+        if (!resolveMember(o, name, ns, local))
+            return;
+        EvalLimit limit(core(), setterLimit_);
         guarded(core(), nullptr, [&] {
-            Multiname mn(core()->publicNamespaces, n);
+            Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
             o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);
         });
     }

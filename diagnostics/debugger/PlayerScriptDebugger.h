@@ -70,7 +70,20 @@ private:
     void sendStack();
     void announceSourceFiles(skarvel::PoolObject* pool);
     int32_t moduleOf(skarvel::DebugSourceFile* file);
-    void listMembers(DataRecorder& out, uint32_t parentId, skarvel::Atom value, bool includeFunctions);
+    // The members of `value`; with `announceClasses`, each traits level's
+    // class name (a type-19 record) before that level's members.
+    void listMembers(DataRecorder& out, uint32_t parentId, skarvel::Atom value, bool includeFunctions,
+                     bool announceClasses);
+    // The name a requested member name means on `o`: a qualified name
+    // ("uri::name", or "uri@id::name" with a namespace id of this stop) as
+    // written; a bare name in the public namespace when `o` declares it so,
+    // else as the first declared member of that local name (most derived
+    // first), else public. False when the name's namespace id is not live.
+    bool resolveMember(skarvel::ScriptObject* o, const std::string& name, skarvel::Namespace*& ns,
+                       skarvel::String*& local);
+    // The member `name` of `o` read through the ordinary property get (getters run).
+    skarvel::Atom readMember(skarvel::ScriptObject* o, skarvel::Namespace* ns, skarvel::String* local,
+                             uint32_t& recordFlags);
     std::string text(skarvel::Atom value);
     std::string describe(skarvel::Atom value);
 

@@ -7,6 +7,7 @@ import tevix.events.Event;
 public class DebuggerMovie extends Sprite {
   public var count:int = 0;
   private var label:String = "ticks";
+  public var space:Namespace = new Namespace("q", "urn:qel");
   public function DebuggerMovie() {
     addEventListener(Event.ENTER_FRAME, onFrame);
     trace("start " + label);
@@ -17,6 +18,9 @@ public class DebuggerMovie extends Sprite {
     count = after; // STEP
     return after;
   }
+  // Read and assigned only by the debugger, which bounds them.
+  public function get stuck():int { var n:int = 0; while (true) n++; return n; }
+  public function set stuck(v:int):void { while (true) v++; }
   private function explode():void {
     throw new Error("boom");
   }

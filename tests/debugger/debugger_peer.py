@@ -239,6 +239,20 @@ def session(scenario):
             s.send(52, struct.pack("<IB", 77, 3) + b"number\x001\x00Object\x00\x00")
             op = s.expect(57)
             check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
+            # Requests the player has nothing for still get their replies: no
+            # constant pool, no function list, and watches refused.
+            for mid, body, reply, want in (
+                    (39, struct.pack("<H", 0), 43, struct.pack("<HI", 0, 0)),
+                    (40, struct.pack("<II", module, 0), 45, struct.pack("<II", module, 0)),
+                    (29, struct.pack("<H", 9) + b"count\0" + struct.pack("<HH", 2, 5), 33,
+                     struct.pack("<HHHHHH", 0, 0, 0, 2, 5, 9) + b"count\0"),
+                    (30, struct.pack("<H", 9) + b"count\0", 33, struct.pack("<HHHHHH", 0, 0, 0, 0, 0, 9) + b"count\0"),
+                    (49, struct.pack("<I", 9) + b"count\0" + struct.pack("<HH", 2, 5), 55,
+                     struct.pack("<HHHHHI", 0, 0, 0, 2, 5, 9) + b"count\0"),
+                    (50, struct.pack("<I", 9) + b"count\0", 55, struct.pack("<HHHHHI", 0, 0, 0, 0, 0, 9) + b"count\0")):
+                s.send(mid, body)
+                got = s.expect(reply)
+                check(got == want, "request %d answered with %r (got %r)" % (mid, want, got))
             # Options: names and boolean words ignore case; unknown names read "undefined".
             for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
                                     (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
@@ -284,6 +298,38 @@ def session(scenario):
         check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
         listing = s.get(this_id, "", 2) or []
         check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
+        check(not any(v[2] == 19 for v in listing), "no class names unless asked")
+        classes = [v[1] for v in (s.get(this_id, "", 2 | 8) or []) if v[2] == 19]
+        check(classes[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in classes and classes[-1] == "Object",
+              "each class level announced, most derived first (%r)" % classes)
+        # A private member: by its local name, by the qualified name the
+        # listing gives (its namespace id good for this stop) and not by a
+        # forged namespace id.
+        label = s.get(this_id, "label", 1) or []
+        check(label and label[0][2] == 2 and label[0][4] == "ticks", "the private label reads ticks (%r)" % label[:1])
+        qualified = [v[1] for v in listing if v[1].endswith("::label")]
+        if check(len(qualified) == 1 and "@" in qualified[0], "the listing qualifies label (%r)" % qualified):
+            got = s.get(this_id, qualified[0], 1) or []
+            check(got and got[0][4] == "ticks", "label by %r (%r)" % (qualified[0], got[:1]))
+            forged = qualified[0][:qualified[0].index("@") + 1] + "7fff0::label"
+            got = s.get(this_id, forged, 1) or []
+            check(got and got[0][2] == 6, "a forged namespace id reads undefined (%r)" % got[:1])
+        # A namespace member lists its uri and prefix; its id answers both.
+        space = s.get(this_id, "space", 3) or []
+        check([(v[1], v[2], v[4] if v[2] != 18 else None) for v in space] ==
+              [("space", 18, None), ("uri", 2, "urn:qel"), ("prefix", 2, "q")], "the namespace member (%r)" % space)
+        if space:
+            got = s.get(space[0][4][0], "PREFIX", 0) or []
+            check(got and got[0][4] == "q", "the namespace's prefix by its id (%r)" % got[:1])
+        # A getter or setter the debugger runs while the program is held has
+        # its own time limit: it ends in the first time-out, as a value
+        # flagged as thrown, and the program runs on as before.
+        for body in (b"getter_timeout\x00400\x00", b"setter_timeout\x00400\x00"):
+            s.send(28, body)
+            s.expect(32)
+        stuck = s.get(this_id, "stuck", 1) or []
+        check(stuck and stuck[0][2] == 2 and stuck[0][3] == 0x40000 and "1502" in stuck[0][4],
+              "a looping getter ends in its time-out (%r)" % stuck[:1])
         for forged in (0xDEADBEE9, 0x12345671, 0x7FFFFFF9, 0xFFFFFFFF, 0x11):
             got = s.get(forged, "count", 3)
             check(got and got[0][2] == 6 and len(got) == 1, "a forged id 0x%x reads undefined" % forged)
@@ -299,6 +345,14 @@ def session(scenario):
         s.send(24, struct.pack("<I", 0))
         sq = s.expect(29)
         check(sq is not None and struct.unpack_from("<I", sq, 0)[0] == 0, "squelch goes off")
+        began = time.time()
+        s.send(11, struct.pack("<I", this_id) + b"stuck\0number\0" + b"1\0")
+        check(s.expect(28) is not None and time.time() - began < 10, "a looping setter ends in its time-out")
+        s.send(11, struct.pack("<I", this_id) + b"label\0string\0" + b"tocks\0")
+        ack = s.expect(10)
+        check(ack is not None and cstr(ack, 4)[0] == "label", "the private assignment is acknowledged")
+        label = s.get(this_id, "label", 1) or []
+        check(label and label[0][4] == "tocks", "the private label set to tocks (%r)" % label[:1])
         s.send(11, struct.pack("<I", this_id) + b"count\0number\0" + b"1e3\0")
         ack = s.expect(28)
         if check(ack is not None, "the assignment is acknowledged"):
