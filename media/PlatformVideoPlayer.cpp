@@ -63,11 +63,18 @@ PlatformVideoPlayer::Source PlatformVideoPlayer::resolve(const std::string& name
         return out;
     const coreplayer::NetOptions& options = coreplayer::NetOptions::shared();
     std::string path = coreplayer::percentDecode(target.path());
-    switch (target.kind()) {
-    case UrlResolution::kHttp:
+    if (target.kind() == UrlResolution::kHttp) {
         out.kind = Source::kWeb;
         out.open = target.url();
         return out;
+    }
+    // Content from the web reads no file of this machine, as no other load
+    // of its sandbox does: a file, app or app-storage name from it fails.
+    if (hasBase && from.kind() == UrlResolution::kHttp) {
+        out.kind = Source::kUnplayable;
+        return out;
+    }
+    switch (target.kind()) {
     case UrlResolution::kFile:
         break;
     case UrlResolution::kApp:

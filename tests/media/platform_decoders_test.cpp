@@ -175,3 +175,36 @@ TEST(PlatformDecoders, AvcRefusesPicturesPastTheLargestBeforeDecoding) {
     EXPECT_EQ(p.width, 64);
     EXPECT_EQ(p.height, 48);
 }
+
+// What a name played on the stage's video plane opens, by the content that
+// names it: web content reaches the web only, local content its files too.
+#include "media/PlatformVideoPlayer.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+TEST(PlatformVideoPlayer, WebContentOpensNoFileOfThisMachine) {
+    const std::string file = "/tmp/qel-platform-resolve-" + std::to_string(getpid()) + ".mp4";
+    std::ofstream(file) << "x";
+    using Kind = PlatformVideoPlayer::Source::Kind;
+    struct Row {
+        const char* name;
+        std::string base;
+        std::string played;
+        Kind kind;
+    } rows[] = {
+        {"web name from web content", "http://example.com/movie.swf", "clip.mp4", Kind::kWeb},
+        {"absolute web name from web content", "https://example.com/a/movie.swf", "http://other.example/v.m3u8",
+         Kind::kWeb},
+        {"file URL from web content", "http://example.com/movie.swf", "file://" + file, Kind::kUnplayable},
+        {"app name from web content", "http://example.com/movie.swf", "app:/clip.mp4", Kind::kUnplayable},
+        {"file beside local content", "file:///tmp/movie.swf", file.substr(5), Kind::kFile},
+        {"file URL from local content", "file:///tmp/movie.swf", "file://" + file, Kind::kFile},
+        {"web name from local content", "file:///tmp/movie.swf", "http://example.com/v.mp4", Kind::kWeb},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(PlatformVideoPlayer::resolve(r.played, r.base).kind, r.kind) << r.name;
+    std::remove(file.c_str());
+}
