@@ -56,6 +56,7 @@ public:
     enum ListKind : uint8_t { kInstance = 0, kClass = 1, kScript = 2, kActivation = 4, kInterface = 7 };
 
 private:
+    friend struct AbcReaderProbe; // the readers' differential test
     struct TraitsArgs;
 
     // ---- Bounded readers (1107 on any read past the end) -------------------

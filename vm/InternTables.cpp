@@ -177,6 +177,7 @@ void InternTables::rehashStrings(int32_t capacity) {
     strings_ = fresh;
     stringCapacity_ = capacity;
     deletedCount_ = 0;
+    stringEdits_++;
 }
 
 void InternTables::reserveStrings(int32_t count) {
@@ -194,8 +195,7 @@ String* InternTables::intern(const Key& key) {
         if (String* found = asString(strings_[i]))
             return found;
     }
-    const uintptr_t* slots = strings_;
-    const int32_t count = stringCount_, deleted = deletedCount_, capacity = stringCapacity_;
+    const uint32_t edits = stringEdits_;
     String* s;
     switch (key.kind) {
     case Key::kString:
@@ -212,9 +212,9 @@ String* InternTables::intern(const Key& key) {
         break;
     }
     // Making the string may have collected (entries became deleted),
-    // interned others or rehashed: then the slot is looked up again.
-    if (i < 0 || slots != strings_ || count != stringCount_ || deleted != deletedCount_ ||
-        capacity != stringCapacity_) {
+    // interned others (a finaliser) or rehashed: then the slot is looked up
+    // again. The counts alone can end where they were (a purge and an insert).
+    if (i < 0 || edits != stringEdits_) {
         Key self{Key::kString, s};
         // The same text: the same hash, whatever form the key had.
         self.hashed = true;
@@ -230,6 +230,7 @@ String* InternTables::intern(const Key& key) {
     s->incrementRef();
     strings_[i] = reinterpret_cast<uintptr_t>(s);
     stringCount_++;
+    stringEdits_++;
     s->setInterned();
     return s;
 }
@@ -519,6 +520,7 @@ void InternTables::beforeSweep() {
         strings_[i] = kDeleted;
         deletedCount_++;
         stringCount_--;
+        stringEdits_++;
         RCObject::decrementRefAt(s);
     }
     bool removed = false;

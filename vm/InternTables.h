@@ -167,6 +167,9 @@ private:
     int32_t stringCount_ = 0;
     int32_t deletedCount_ = 0;
     int32_t stringCapacity_ = 0;
+    // Bumped by every change to the string slots (insert, purge, rebuild):
+    // an intern that made its string while it moved probes again.
+    uint32_t stringEdits_ = 0;
 
     // Strings made at run time (substrings, concatenations) that name a
     // property are interned again at every runtime-named access; the last

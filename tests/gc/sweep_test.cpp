@@ -187,6 +187,88 @@ TEST_F(SweepTest, MixedBlocksFinalizeEachDeadObjectOnceAcrossCollections) {
         ASSERT_EQ(deathLog()[size_t(id)], 1) << "object " << id;
 }
 
+// Of Finalized's size, so it shares its blocks: when it dies it makes a
+// Finalized of its own, kept in `spawned`, during the sweep of those blocks.
+struct Spawner : public Finalized {
+    explicit Spawner(int i) : Finalized(i) {}
+    ~Spawner() override {
+        Finalized* child = new (collector) Finalized(id + kChildIds);
+        child->words[0] = uintptr_t(id) * 3;
+        spawned->set(size_t(id), child);
+    }
+    static constexpr int kChildIds = 10000;
+    static GC* collector;
+    static RootArray* spawned;
+};
+GC* Spawner::collector = nullptr;
+RootArray* Spawner::spawned = nullptr;
+
+// Blocks whose dying items allocate in them while they are swept, whose items
+// were freed by hand (their marks hold the free value) or are all free, with
+// weak references to the living and the dead: the objects made during the
+// sweep live on, every dead one is finalised once, the weak references to the
+// dead read null and the others their object.
+TEST_F(SweepTest, FinalizersAllocatingInTheirBlocksFreedItemsAndWeakReferences) {
+    static_assert(sizeof(Spawner) == sizeof(Finalized));
+    constexpr int kCount = 600;
+    RootArray roots(gc, kCount + 1);
+    RootArray children(gc, kCount + 1);
+    RootArray weak(gc, kCount + 1);
+    Spawner::collector = gc;
+    Spawner::spawned = &children;
+    auto spawns = [](int id) { return id % 4 == 1; };
+    auto freedByHand = [](int id) { return id % 4 == 2; };
+    for (int id = 1; id <= kCount; id++) {
+        Finalized* f = spawns(id) ? new (gc) Spawner(id) : new (gc) Finalized(id);
+        f->words[0] = uintptr_t(id);
+        roots.set(size_t(id), f);
+        weak.set(size_t(id), gc->getWeakRef(f));
+    }
+    // A block's worth freed by hand at the end: a block whose items are all free.
+    std::vector<void*> loose;
+    for (int k = 0; k < 200; k++)
+        loose.push_back(new (gc) Finalized(20000 + k));
+    for (void* p : loose)
+        delete static_cast<Finalized*>(p);
+    for (int id = 1; id <= kCount; id++) {
+        if (freedByHand(id)) {
+            gc->clearWeakRef(roots.get<Finalized>(size_t(id)));
+            delete roots.get<Finalized>(size_t(id));
+            weak.set(size_t(id), static_cast<void*>(nullptr));
+        }
+        if (spawns(id) || freedByHand(id))
+            roots.set(size_t(id), static_cast<void*>(nullptr));
+    }
+    clearStack();
+    for (int round = 0; round < 3; round++) {
+        gc->Collect(false);
+        for (int id = 1; id <= kCount; id++) {
+            const bool dead = spawns(id) || freedByHand(id);
+            ASSERT_EQ(deathLog()[size_t(id)], dead ? 1 : 0) << "object " << id << " in round " << round;
+            if (!dead) {
+                ASSERT_EQ(roots.get<Finalized>(size_t(id))->words[0], uintptr_t(id));
+                ASSERT_EQ(weak.get<GCWeakRef>(size_t(id))->get(), roots.get<Finalized>(size_t(id)));
+            } else if (spawns(id)) {
+                ASSERT_EQ(weak.get<GCWeakRef>(size_t(id))->get(), nullptr) << id;
+                Finalized* child = children.get<Finalized>(size_t(id));
+                ASSERT_NE(child, nullptr) << id;
+                ASSERT_EQ(deathLog()[size_t(id + Spawner::kChildIds)], 0) << "child of " << id;
+                ASSERT_EQ(child->words[0], uintptr_t(id) * 3);
+            }
+        }
+    }
+    for (int k = 0; k < 200; k++)
+        ASSERT_EQ(deathLog()[size_t(20000 + k)], 1);
+    // The children go at the next collection, once each.
+    for (int id = 1; id <= kCount; id++)
+        children.set(size_t(id), static_cast<void*>(nullptr));
+    clearStack();
+    gc->Collect(false);
+    for (int id = 1; id <= kCount; id++)
+        if (spawns(id))
+            ASSERT_EQ(deathLog()[size_t(id + Spawner::kChildIds)], 1) << "child of " << id;
+}
+
 TEST_F(SweepTest, PointerMapGrowsShrinksAndReusesDeletedSlots) {
     GCPointerMap map;
     std::vector<uintptr_t> keys;

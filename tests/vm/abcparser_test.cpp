@@ -785,6 +785,110 @@ TEST_F(LoadingTest, NativeTablesAreIndexedById) {
 
 } // namespace loadingTest
 
+// The inline readers against the plain ones, at every offset of a buffer and
+// with the buffer cut after every byte of the value: the same value, the same
+// advance, the same refusal.
+namespace skarvel {
+struct AbcReaderProbe {
+    struct Read {
+        bool ok = false;
+        int64_t value = 0;
+        ptrdiff_t advance = 0;
+        bool operator==(const Read&) const = default;
+    };
+    template <typename Fn>
+    static Read run(const uint8_t* at, Fn&& fn) {
+        Read r;
+        const uint8_t* p = at;
+        try {
+            r.value = fn(p);
+            r.ok = true;
+            r.advance = p - at;
+        } catch (const AbcLoadError&) {
+        }
+        return r;
+    }
+    // The count of disagreements; the first is described in `first`.
+    static size_t compare(AvmCore* core, const std::vector<uint8_t>& bytes, std::string& first) {
+        size_t faults = 0;
+        ScriptBuffer* code = ScriptBuffer::createReadOnly(core->gc, bytes.data(), uint32_t(bytes.size()));
+        AbcParser parser(core, code, nullptr, nullptr, nullptr);
+        for (size_t cut = 0; cut < 2; cut++) {
+            for (size_t start = 0; start < bytes.size(); start++) {
+                // Whole buffer, then every end from 0 to 6 bytes past the start.
+                size_t lastEnd = cut ? std::min(bytes.size(), start + 6) : bytes.size();
+                for (size_t end = cut ? start : bytes.size(); end <= lastEnd; end++) {
+                    parser.abcEnd = code->data() + end;
+                    const uint8_t* at = code->data() + start;
+                    const Read fastU = run(at, [&](const uint8_t*& p) { return int64_t(parser.readU30(p)); });
+                    const Read slowU = run(at, [&](const uint8_t*& p) {
+                        if (p < parser.abcEnd && *p < 0x80)
+                            return int64_t(*p++);
+                        return int64_t(parser.readU30Long(p));
+                    });
+                    const Read fastS = run(at, [&](const uint8_t*& p) { return int64_t(parser.readS32(p)); });
+                    const Read slowS = run(at, [&](const uint8_t*& p) {
+                        if (p < parser.abcEnd && *p < 0x80)
+                            return int64_t(*p++);
+                        return int64_t(parser.readS32Long(p));
+                    });
+                    if (!(fastU == slowU) || !(fastS == slowS)) {
+                        if (!faults++)
+                            first = "offset " + std::to_string(start) + " end " + std::to_string(end) + ": u30 " +
+                                    std::to_string(fastU.value) + "/" + std::to_string(slowU.value) + " s32 " +
+                                    std::to_string(fastS.value) + "/" + std::to_string(slowS.value);
+                    }
+                }
+            }
+        }
+        return faults;
+    }
+};
+} // namespace skarvel
+
+namespace loadingTest {
+
+TEST_F(LoadingTest, InlineReadersAgreeWithThePlainOnesOnEdgesRandomAndThirdPartyBytes) {
+    std::vector<std::vector<uint8_t>> inputs;
+    // The edges of each width, sign-extended forms and overlong ones.
+    inputs.push_back({0x7F, 0x80, 0x01, 0xFF, 0x7F, 0x80, 0x80, 0x01, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF,
+                      0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0x80, 0x80, 0x80, 0x08, 0x80, 0x00,
+                      0xC0, 0xFF, 0xFF, 0xFF, 0x07, 0x81, 0x80, 0x80, 0x80, 0x80, 0x81});
+    std::vector<uint8_t> random(6000);
+    uint32_t seed = 0x9E3779B9u;
+    for (uint8_t& b : random) {
+        seed = seed * 1664525u + 1013904223u;
+        // Mostly high-bit bytes, so long forms are common.
+        b = uint8_t((seed >> 24) | ((seed & 0x300) ? 0x80 : 0));
+    }
+    inputs.push_back(random);
+    size_t movies = 0;
+#ifdef QEL_THIRDPARTY_CORPUS
+    for (const char* name : {"Hello.swf", "Mandel.swf", "IntOps.swf", "ControlFlow.swf", "Closures.swf",
+                             "Exceptions.swf", "ArrayMethods.swf", "FloatToString.swf"}) {
+        std::string path = std::string(QEL_THIRDPARTY_CORPUS) + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            continue;
+        std::vector<uint8_t> bytes;
+        uint8_t buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            bytes.insert(bytes.end(), buf, buf + n);
+        std::fclose(f);
+        inputs.push_back(std::move(bytes));
+        movies++;
+    }
+#endif
+    EXPECT_GT(movies, 0u) << "the third-party movies were not found";
+    for (size_t k = 0; k < inputs.size(); k++) {
+        std::string first;
+        EXPECT_EQ(AbcReaderProbe::compare(core, inputs[k], first), 0u) << "input " << k << ": " << first;
+    }
+}
+
+} // namespace loadingTest
+
 // Temporary: the core's XML name test is not written yet; these tests never
 // reach it. A weak definition gives way to the real one.
 __attribute__((weak)) bool skarvel::AvmCore::isXMLName(Atom) { return false; }

@@ -328,5 +328,73 @@ TEST_F(InternTest, VersionedNamespacesSeenOrHiddenPerApi) {
     EXPECT_EQ(tables->getVersionedNamespace(nullptr, 9), nullptr);
 }
 
+
+// ---- A collection while the string is made ------------------------------------
+
+// The first slot of a text's probe chain, as the table works it out.
+uint32_t firstSlot(const std::string& text, int32_t capacity) {
+    uint32_t h = uint32_t(String::hashLatin1(text.c_str(), int32_t(text.size())));
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    return h & uint32_t(capacity - 1);
+}
+
+// Interns a text of its own when the collector finalises it.
+struct InterningFinalizer : QzGC::GCFinalizedObject {
+    static InternTables* tables;
+    static std::string text;
+    static String** made; // a rooted slot
+    ~InterningFinalizer() override { *made = tables->internStringLatin1(text.c_str()); }
+};
+InternTables* InterningFinalizer::tables = nullptr;
+std::string InterningFinalizer::text;
+String** InterningFinalizer::made = nullptr;
+
+__attribute__((noinline)) void makeUnheldFinalizer(GC* gc) { new (gc) InterningFinalizer(); }
+__attribute__((noinline)) void internInto(InternTables* t, const char* text, String** slot) {
+    *slot = t->internStringLatin1(text);
+}
+
+// The collection that making a new string runs purges one entry while a
+// finaliser interns another text into the very slot the first probe found:
+// the table's counts end where they were, and the new text must still get a
+// string of its own.
+TEST_F(InternTest, AStringInternedByAFinaliserWhileTheNewOneIsMadeIsNotReturnedForIt) {
+    const int32_t capacity = tables->stringCapacity();
+    // Three texts whose chains start at one slot.
+    std::vector<std::string> same;
+    const uint32_t target = firstSlot("churnKey0", capacity);
+    same.push_back("churnKey0");
+    for (int n = 1; same.size() < 3; n++) {
+        std::string t = "churnKey" + std::to_string(n);
+        if (firstSlot(t, capacity) == target)
+            same.push_back(t);
+    }
+    const std::string& dropped = same[1];
+    const std::string& key = same[0];
+    InterningFinalizer::tables = tables;
+    InterningFinalizer::text = same[2];
+    String* held[3] = {};
+    QzGC::GCRoot root(gc, held, sizeof held);
+    InterningFinalizer::made = &held[2];
+    // The first text of the chain is dropped: its slot is a deleted one.
+    internInto(tables, dropped.c_str(), &held[1]);
+    held[1] = nullptr;
+    internInto(tables, "heldUntilTheIntern", &held[0]);
+    clearStack();
+    makeUnheldFinalizer(gc); // its allocation collects: the dropped text goes
+    ASSERT_EQ(tables->findInternedUTF8(reinterpret_cast<const uint8_t*>(dropped.data()), int32_t(dropped.size())),
+              nullptr);
+    held[0] = nullptr; // purged by the collection of the next intern
+    clearStack();
+    internInto(tables, key.c_str(), &held[0]);
+    ASSERT_NE(held[2], nullptr) << "the finaliser did not run during the intern";
+    EXPECT_EQ(narrow(held[0]), key);
+    EXPECT_EQ(narrow(held[2]), same[2]);
+    EXPECT_NE(held[0], held[2]);
+    EXPECT_EQ(tables->internStringLatin1(same[2].c_str()), held[2]);
+    EXPECT_EQ(tables->internStringLatin1(key.c_str()), held[0]);
+}
 } // namespace
 } // namespace skarvelTest

@@ -104,7 +104,8 @@ struct Row {
     BodyShape shape;
 };
 
-TEST_F(VerifierTest, DefectsAreRefusedWithTheirIds) {
+// Bodies each refused with one id.
+std::vector<Row> defectRows() {
     BodyShape oneSlot;
     oneSlot.maxStack = 1;
     BodyShape noScope;
@@ -113,7 +114,7 @@ TEST_F(VerifierTest, DefectsAreRefusedWithTheirIds) {
     oneLocal.localCount = 1;
     BodyShape threeLocals;
     threeLocals.localCount = 3;
-    const Row rows[] = {
+    return {
         {"stack underflow", {OP_pop, OP_returnvoid}, 1024, {}},
         {"stack overflow", {OP_pushnull, OP_pushnull, OP_pop, OP_pop, OP_returnvoid}, 1023, oneSlot},
         {"dup above max stack", {OP_pushnull, OP_dup, OP_pop, OP_pop, OP_returnvoid}, 1023, oneSlot},
@@ -163,13 +164,12 @@ TEST_F(VerifierTest, DefectsAreRefusedWithTheirIds) {
         {"add of one operand", {OP_pushnull, OP_add, OP_pop, OP_returnvoid}, 1024, {}},
         {"newobject with a non-string name", {OP_pushnull, OP_pushnull, OP_newobject, 1, OP_pop, OP_returnvoid}, 1058, {}},
     };
-    for (const Row& r : rows)
-        EXPECT_EQ(verify(r.code, r.shape), r.expected) << r.what;
 }
 
-TEST_F(VerifierTest, WellFormedBodiesPass) {
+// Bodies that verify.
+std::vector<Row> wellFormedRows() {
     BodyShape shape;
-    const Row rows[] = {
+    return {
         {"return", {OP_returnvoid}, 0, shape},
         {"scope push and pop", {OP_getlocal0, OP_pushscope, OP_popscope, OP_returnvoid}, 0, shape},
         {"loop back to a label", {OP_label, OP_jump, S24(-5)}, 0, shape},
@@ -182,8 +182,57 @@ TEST_F(VerifierTest, WellFormedBodiesPass) {
         {"kill then read", {OP_kill, 1, OP_getlocal1, OP_pop, OP_returnvoid}, 0, shape},
         {"memory ops", {OP_pushbyte, 0, OP_li8, OP_sxi8, OP_pushbyte, 4, OP_si32, OP_returnvoid}, 0, shape},
     };
-    for (const Row& r : rows)
+}
+
+TEST_F(VerifierTest, DefectsAreRefusedWithTheirIds) {
+    for (const Row& r : defectRows())
         EXPECT_EQ(verify(r.code, r.shape), r.expected) << r.what;
+}
+
+TEST_F(VerifierTest, WellFormedBodiesPass) {
+    for (const Row& r : wellFormedRows())
+        EXPECT_EQ(verify(r.code, r.shape), r.expected) << r.what;
+}
+
+// Built-in code that runs straight to its return is checked by the emit pass
+// alone: every body, sound or not, gets the same verdict and the same emitted
+// operations and coercions as with the type-checking pass before it.
+TEST_F(VerifierTest, BuiltinStraightLineCodeVerifiesAsWithBothPasses) {
+    std::vector<Row> rows = defectRows();
+    for (Row& r : wellFormedRows())
+        rows.push_back(std::move(r));
+    // Typed operations whose coercions and early bindings the emit pass decides.
+    rows.push_back({"typed arithmetic", {OP_getlocal1, OP_convert_i, OP_pushbyte, 3, OP_add, OP_coerce_a, OP_setlocal1,
+                                         OP_getlocal0, OP_pushscope, OP_getlocal1, OP_returnvalue}, 0, {}});
+    rows.push_back({"throw at the end", {OP_pushnull, OP_throw}, 0, {}});
+    rows.push_back({"code after the return", {OP_returnvoid, OP_pop, 0xFF}, 0, {}});
+    rows.push_back({"debug records", {OP_debug, 1, 0, 0, 0, OP_debugline, 3, OP_returnvoid}, 0, {}});
+    int straight = 0;
+    for (const Row& r : rows) {
+        RecordingWriter both, emitOnly;
+        AbcBuilder b = program(r.code, r.shape);
+        const int plain = verify(b, &both);
+        PoolObject* pool = load(b);
+        pool->isBuiltin = true;
+        MethodInfo* m = prepared(pool, 0);
+        int fast = 0;
+        try {
+            Verifier v(m, m->getMethodSignature(), nullptr, nullptr);
+            v.verify(&emitOnly);
+        } catch (const AbcLoadError& e) {
+            fast = e.errorId();
+        }
+        EXPECT_EQ(fast, plain) << r.what;
+        if (plain == 0) {
+            EXPECT_EQ(emitOnly.ops, both.ops) << r.what;
+            EXPECT_EQ(emitOnly.coerced, both.coerced) << r.what;
+            EXPECT_EQ(emitOnly.methodCalls, both.methodCalls) << r.what;
+            EXPECT_EQ(emitOnly.prologues, 1) << r.what;
+            EXPECT_EQ(both.prologues, 1) << r.what;
+        }
+        straight += plain == 0;
+    }
+    EXPECT_GT(straight, 5);
 }
 
 TEST_F(VerifierTest, ExceptionHandlerRanges) {
