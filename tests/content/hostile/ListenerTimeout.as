@@ -27,14 +27,14 @@ public class ListenerTimeout extends Sprite {
       if (++frames == 1) {
         try {
           while (true) f.appendText("x");
-        } catch (e:ScriptTimeoutError) {
-          trace("caught " + e.errorID + " after " + heard + " scroll event");
+        } catch (err:ScriptTimeoutError) {
+          trace("caught " + err.errorID + " after " + heard + " scroll event");
         }
       } else if (frames == 2) {
         try {
           f.appendText("y");
-        } catch (e:*) {
-          trace("not reached: " + e);
+        } catch (err2:*) {
+          trace("not reached: " + err2);
         }
         trace("not reached either");
       } else if (frames == 3) {
