@@ -1,5 +1,7 @@
 #include "media/PlatformDecoders.h"
 
+#include "media/AvLib.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
@@ -23,21 +25,21 @@ constexpr size_t kMaxUnitBytes = size_t(64) << 20;
 void quietLibraries() {
     static bool done = false;
     if (!done) {
-        av_log_set_level(AV_LOG_QUIET);
+        av().av_log_set_level(AV_LOG_QUIET);
         done = true;
     }
 }
 
 struct CodecContext {
     AVCodecContext* ctx = nullptr;
-    ~CodecContext() { avcodec_free_context(&ctx); }
+    ~CodecContext() { av().avcodec_free_context(&ctx); }
     // Opens the decoder of the codec with this configuration.
     bool open(AVCodecID id, const uint8_t* config, size_t length) {
-        avcodec_free_context(&ctx);
-        const AVCodec* codec = avcodec_find_decoder(id);
+        av().avcodec_free_context(&ctx);
+        const AVCodec* codec = av().avcodec_find_decoder(id);
         if (!codec)
             return false;
-        ctx = avcodec_alloc_context3(codec);
+        ctx = av().avcodec_alloc_context3(codec);
         if (!ctx)
             return false;
         ctx->thread_count = 1;
@@ -45,14 +47,14 @@ struct CodecContext {
         // allocated (a damaged or hostile parameter set claims any size).
         ctx->max_pixels = PlatformAvcDecoder::kMaxPixels;
         if (length > 0) {
-            ctx->extradata = static_cast<uint8_t*>(av_mallocz(length + AV_INPUT_BUFFER_PADDING_SIZE));
+            ctx->extradata = static_cast<uint8_t*>(av().av_mallocz(length + AV_INPUT_BUFFER_PADDING_SIZE));
             if (!ctx->extradata)
                 return false;
             std::memcpy(ctx->extradata, config, length);
             ctx->extradata_size = int(length);
         }
-        if (avcodec_open2(ctx, codec, nullptr) < 0) {
-            avcodec_free_context(&ctx);
+        if (av().avcodec_open2(ctx, codec, nullptr) < 0) {
+            av().avcodec_free_context(&ctx);
             return false;
         }
         return true;
@@ -60,8 +62,8 @@ struct CodecContext {
 };
 
 struct Packet {
-    AVPacket* p = av_packet_alloc();
-    ~Packet() { av_packet_free(&p); }
+    AVPacket* p = av().av_packet_alloc();
+    ~Packet() { av().av_packet_free(&p); }
     // A copy of one coded unit; false (with the reason) when it is empty,
     // past the limit or cannot be held.
     bool fill(const uint8_t* data, size_t length, std::string& error) {
@@ -69,7 +71,7 @@ struct Packet {
             error = "empty or oversized coded unit";
             return false;
         }
-        if (!p || av_new_packet(p, int(length)) < 0) {
+        if (!p || av().av_new_packet(p, int(length)) < 0) {
             error = "out of memory";
             return false;
         }
@@ -79,8 +81,8 @@ struct Packet {
 };
 
 struct Frame {
-    AVFrame* f = av_frame_alloc();
-    ~Frame() { av_frame_free(&f); }
+    AVFrame* f = av().av_frame_alloc();
+    ~Frame() { av().av_frame_free(&f); }
 };
 
 } // namespace
@@ -93,7 +95,7 @@ struct PlatformAvcDecoder::Impl {
     SwsContext* sws = nullptr;
     int swsW = 0, swsH = 0, swsFormat = -1;
     Frame frame;
-    ~Impl() { sws_freeContext(sws); }
+    ~Impl() { av().sws_freeContext(sws); }
 
     bool toPicture(const AVFrame* f, coreplayer::VideoPicture& out) {
         const int w = f->width, h = f->height;
@@ -101,11 +103,11 @@ struct PlatformAvcDecoder::Impl {
             int64_t(w) * h > PlatformAvcDecoder::kMaxPixels)
             return false;
         if (!sws || swsW != w || swsH != h || swsFormat != f->format) {
-            sws_freeContext(sws);
+            av().sws_freeContext(sws);
             // Bilinear, as a plain conversion of the same size picks no
             // scaling at all: the conversion alone, with the decoder's
             // default matrix (BT.601, limited range) unless it says other.
-            sws = sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
+            sws = av().sws_getContext(w, h, AVPixelFormat(f->format), w, h, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                  nullptr, nullptr);
             swsW = w;
             swsH = h;
@@ -119,7 +121,7 @@ struct PlatformAvcDecoder::Impl {
         out.pixels.assign(size_t(w) * size_t(h), 0);
         uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
         int dstStride[4] = {w * 4, 0, 0, 0};
-        if (sws_scale(sws, f->data, f->linesize, 0, h, dst, dstStride) != h)
+        if (av().sws_scale(sws, f->data, f->linesize, 0, h, dst, dstStride) != h)
             return false;
         // BGRA bytes are 0xAARRGGBB words on this host; alpha is opaque.
         for (uint32_t& px : out.pixels)
@@ -166,10 +168,10 @@ bool PlatformAvcDecoder::decodeUnit(const uint8_t* data, size_t length, int64_t 
         return false;
     pkt.p->pts = ptsMs;
     pkt.p->dts = AV_NOPTS_VALUE;
-    int r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
+    int r = av().avcodec_send_packet(impl_->codec.ctx, pkt.p);
     if (r == AVERROR(EAGAIN)) {
         receive();
-        r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
+        r = av().avcodec_send_packet(impl_->codec.ctx, pkt.p);
     }
     receive();
     if (r < 0 && r != AVERROR(EAGAIN)) {
@@ -209,12 +211,12 @@ void PlatformAvcDecoder::receive() {
     AVCodecContext* ctx = impl_->codec.ctx;
     if (!ctx)
         return;
-    while (avcodec_receive_frame(ctx, impl_->frame.f) >= 0) {
+    while (av().avcodec_receive_frame(ctx, impl_->frame.f) >= 0) {
         AVFrame* f = impl_->frame.f;
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         coreplayer::VideoPicture picture;
         const bool ok = impl_->toPicture(f, picture);
-        av_frame_unref(f);
+        av().av_frame_unref(f);
         if (!ok)
             continue;
         decoded_++;
@@ -225,10 +227,10 @@ void PlatformAvcDecoder::receive() {
 void PlatformAvcDecoder::drain() {
     if (!impl_->codec.ctx)
         return;
-    avcodec_send_packet(impl_->codec.ctx, nullptr);
+    av().avcodec_send_packet(impl_->codec.ctx, nullptr);
     receive();
     // The decoder takes data again after its drain.
-    avcodec_flush_buffers(impl_->codec.ctx);
+    av().avcodec_flush_buffers(impl_->codec.ctx);
 }
 
 // ---- waiting pictures -------------------------------------------------------
@@ -283,7 +285,7 @@ bool PictureQueue::take(double t, coreplayer::VideoPicture& out, int64_t* ptsOut
 void PlatformAvcDecoder::flush() {
     queue_.clear();
     if (impl_->codec.ctx)
-        avcodec_flush_buffers(impl_->codec.ctx);
+        av().avcodec_flush_buffers(impl_->codec.ctx);
 }
 
 // ---- AAC ------------------------------------------------------------------
@@ -297,39 +299,39 @@ struct PlatformAacDecoder::Impl {
     Frame frame;
     std::vector<int16_t> scratch;
     ~Impl() {
-        swr_free(&swr);
-        av_channel_layout_uninit(&swrLayout);
+        av().swr_free(&swr);
+        av().av_channel_layout_uninit(&swrLayout);
     }
 
     bool resample(const AVFrame* f, std::vector<int16_t>& out) {
         if (f->sample_rate <= 0 || f->ch_layout.nb_channels <= 0 || f->nb_samples <= 0)
             return false;
         if (!swr || swrRate != f->sample_rate || swrFormat != f->format ||
-            av_channel_layout_compare(&swrLayout, &f->ch_layout) != 0) {
-            swr_free(&swr);
+            av().av_channel_layout_compare(&swrLayout, &f->ch_layout) != 0) {
+            av().swr_free(&swr);
             AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
             AVChannelLayout in{};
-            if (av_channel_layout_copy(&in, &f->ch_layout) < 0)
+            if (av().av_channel_layout_copy(&in, &f->ch_layout) < 0)
                 return false;
-            const bool made = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 44100, &in,
+            const bool made = av().swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, 44100, &in,
                                                   AVSampleFormat(f->format), f->sample_rate, 0, nullptr) >= 0 &&
-                              swr_init(swr) >= 0;
-            av_channel_layout_uninit(&in);
+                              av().swr_init(swr) >= 0;
+            av().av_channel_layout_uninit(&in);
             if (!made) {
-                swr_free(&swr);
+                av().swr_free(&swr);
                 return false;
             }
             swrRate = f->sample_rate;
             swrFormat = f->format;
-            av_channel_layout_uninit(&swrLayout);
-            av_channel_layout_copy(&swrLayout, &f->ch_layout);
+            av().av_channel_layout_uninit(&swrLayout);
+            av().av_channel_layout_copy(&swrLayout, &f->ch_layout);
         }
-        const int room = swr_get_out_samples(swr, f->nb_samples);
+        const int room = av().swr_get_out_samples(swr, f->nb_samples);
         if (room <= 0)
             return true;
         scratch.resize(size_t(room) * 2);
         uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(scratch.data())};
-        const int got = swr_convert(swr, dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+        const int got = av().swr_convert(swr, dst, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (got > 0)
             out.insert(out.end(), scratch.begin(), scratch.begin() + 2 * size_t(got));
         return got >= 0;
@@ -360,11 +362,11 @@ bool PlatformAacDecoder::decodeFrame(const uint8_t* data, size_t length, std::ve
     Packet pkt;
     if (!pkt.fill(data, length, error_))
         return false;
-    const int r = avcodec_send_packet(impl_->codec.ctx, pkt.p);
+    const int r = av().avcodec_send_packet(impl_->codec.ctx, pkt.p);
     bool ok = r >= 0;
-    while (avcodec_receive_frame(impl_->codec.ctx, impl_->frame.f) >= 0) {
+    while (av().avcodec_receive_frame(impl_->codec.ctx, impl_->frame.f) >= 0) {
         ok = impl_->resample(impl_->frame.f, out) && ok;
-        av_frame_unref(impl_->frame.f);
+        av().av_frame_unref(impl_->frame.f);
     }
     if (!ok)
         error_ = "damaged frame";
@@ -393,9 +395,9 @@ bool PlatformAacDecoder::decode(const uint8_t* data, size_t length, std::vector<
 
 void PlatformAacDecoder::flush() {
     if (impl_->codec.ctx)
-        avcodec_flush_buffers(impl_->codec.ctx);
+        av().avcodec_flush_buffers(impl_->codec.ctx);
     if (impl_->swr)
-        swr_init(impl_->swr);
+        av().swr_init(impl_->swr);
 }
 
 } // namespace qelmedia

@@ -1,5 +1,7 @@
 #include "media/PlatformVideoPlayer.h"
 
+#include "media/AvLib.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -27,7 +29,7 @@ constexpr size_t kStartPcmFrames = 44100 / 2;
 constexpr size_t kStartPictures = 8;
 
 int64_t toMs(int64_t v, AVRational base) {
-    return v == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(v, base, AVRational{1, 1000});
+    return v == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av().av_rescale_q(v, base, AVRational{1, 1000});
 }
 
 } // namespace
@@ -287,20 +289,20 @@ int32_t PlatformVideoPlayer::pullSamples(float* stereo, int32_t frames) {
 void PlatformVideoPlayer::run(Source source, uint64_t generation) {
     AVFormatContext* fmt = nullptr;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "rw_timeout", "15000000", 0);
+    av().av_dict_set(&options, "rw_timeout", "15000000", 0);
     // The reader opens what the URL names and nothing else: a playlist of
     // the web reaches only the web, a local one only files.
     const bool web = source.kind == Source::kWeb;
-    av_dict_set(&options, "protocol_whitelist", web ? "http,https,tcp,tls,crypto" : "file,crypto", 0);
+    av().av_dict_set(&options, "protocol_whitelist", web ? "http,https,tcp,tls,crypto" : "file,crypto", 0);
     const std::string url = web ? source.open : "file:" + source.open;
     // Reading stops when the player does.
     AVIOInterruptCB interrupt{[](void* self) { return static_cast<PlatformVideoPlayer*>(self)->quit_ ? 1 : 0; },
                               this};
-    fmt = avformat_alloc_context();
+    fmt = av().avformat_alloc_context();
     if (fmt)
         fmt->interrupt_callback = interrupt;
-    const int opened = fmt ? avformat_open_input(&fmt, url.c_str(), nullptr, &options) : -1;
-    av_dict_free(&options);
+    const int opened = fmt ? av().avformat_open_input(&fmt, url.c_str(), nullptr, &options) : -1;
+    av().av_dict_free(&options);
     if (opened < 0) {
         // Refused, missing on the server, or not a movie: the item fails.
         std::lock_guard<std::mutex> hold(lock_);
@@ -309,7 +311,7 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
         return;
     }
     int videoIndex = -1, audioIndex = -1;
-    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
+    if (av().avformat_find_stream_info(fmt, nullptr) >= 0) {
         for (unsigned i = 0; i < fmt->nb_streams; i++) {
             const AVCodecParameters* par = fmt->streams[i]->codecpar;
             if (par->codec_id == AV_CODEC_ID_H264 && videoIndex < 0)
@@ -336,7 +338,7 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
         if (!ok) {
             if (!quit_)
                 post(Event::kFailed);
-            avformat_close_input(&fmt);
+            av().avformat_close_input(&fmt);
             return;
         }
         if (videoIndex >= 0) {
@@ -346,14 +348,14 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
         hasVideo_ = videoIndex >= 0;
         hasAudio_ = audioIndex >= 0;
         durationMs_ = fmt->duration > 0 ? double(fmt->duration) / 1000.0 : 0;
-        bytesTotal_ = fmt->pb ? double(std::max<int64_t>(0, avio_size(fmt->pb))) : 0;
+        bytesTotal_ = fmt->pb ? double(std::max<int64_t>(0, av().avio_size(fmt->pb))) : 0;
         ready_ = true;
         post(Event::kReady);
     }
     // Times from the start of the whole (a transport stream's clock starts
     // anywhere), the same for sound and pictures.
     const int64_t start = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time / 1000 : 0;
-    AVPacket* pkt = av_packet_alloc();
+    AVPacket* pkt = av().av_packet_alloc();
     std::vector<int16_t> sound;
     int64_t dropBeforeMs = -1;
     while (!quit_ && pkt) {
@@ -375,7 +377,7 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
             }
         }
         if (seekTarget >= 0) {
-            av_seek_frame(fmt, -1, av_rescale(seekTarget + start, AV_TIME_BASE, 1000), AVSEEK_FLAG_BACKWARD);
+            av().av_seek_frame(fmt, -1, av().av_rescale(seekTarget + start, AV_TIME_BASE, 1000), AVSEEK_FLAG_BACKWARD);
             video.flush();
             audio.flush();
             dropBeforeMs = seekTarget;
@@ -385,7 +387,7 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
             readEnded_ = false;
             continue;
         }
-        const int r = av_read_frame(fmt, pkt);
+        const int r = av().av_read_frame(fmt, pkt);
         sound.clear();
         if (r < 0) {
             video.drain();
@@ -406,7 +408,7 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
             }
         }
         if (r >= 0)
-            av_packet_unref(pkt);
+            av().av_packet_unref(pkt);
         std::lock_guard<std::mutex> hold(lock_);
         // A seek that came meanwhile makes what was decoded stale.
         if (seekTo_ >= 0) {
@@ -418,8 +420,8 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
         if (r < 0)
             readEnded_ = true;
     }
-    av_packet_free(&pkt);
-    avformat_close_input(&fmt);
+    av().av_packet_free(&pkt);
+    av().avformat_close_input(&fmt);
 }
 
 } // namespace qelmedia

@@ -1,5 +1,7 @@
 #include "platform/qel/app/HostMicrophone.h"
 
+#include "media/AvLib.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +15,8 @@ extern "C" {
 }
 
 namespace qelapp {
+
+using qelmedia::av;
 
 namespace {
 
@@ -295,25 +299,25 @@ const std::vector<int16_t>& HostMicrophones::wavAt(int32_t rate) const {
     std::vector<int16_t> out;
     SwrContext* swr = nullptr;
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, rate, &mono, AV_SAMPLE_FMT_S16, wav_.rate, 0, nullptr) >= 0 &&
-        swr_init(swr) >= 0) {
+    if (av().swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, rate, &mono, AV_SAMPLE_FMT_S16, wav_.rate, 0, nullptr) >= 0 &&
+        av().swr_init(swr) >= 0) {
         // In pieces, so that the scratch stays small whatever the file's length.
         constexpr size_t kPiece = 65536;
         std::vector<int16_t> scratch;
         for (size_t at = 0;; at += kPiece) {
             const bool flush = at >= wav_.samples.size();
             const int in = flush ? 0 : int(std::min(kPiece, wav_.samples.size() - at));
-            const int room = swr_get_out_samples(swr, in) + 16;
+            const int room = av().swr_get_out_samples(swr, in) + 16;
             scratch.resize(size_t(room));
             uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(scratch.data())};
             const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(wav_.samples.data() + (flush ? 0 : at))};
-            const int got = swr_convert(swr, dst, room, flush ? nullptr : src, in);
+            const int got = av().swr_convert(swr, dst, room, flush ? nullptr : src, in);
             if (got > 0) out.insert(out.end(), scratch.begin(), scratch.begin() + got);
             if (flush && got <= 0) break;
             if (got < 0) break;
         }
     }
-    swr_free(&swr);
+    av().swr_free(&swr);
     return resampled_.emplace(rate, std::move(out)).first->second;
 }
 
