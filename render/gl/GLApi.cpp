@@ -15,4 +15,20 @@ bool GLApi::load(void* (*lookup)(const char*, void*), void* context, std::string
     return true;
 }
 
+GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint length)
+{
+    GLuint shader = gl.CreateShader(kind);
+    if (!shader)
+        return 0;
+    gl.ShaderSource(shader, 1, &source, length < 0 ? nullptr : &length);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        gl.DeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
 } // namespace coreplayer

@@ -103,4 +103,8 @@ struct GLApi {
     bool load(void* (*lookup)(const char* name, void* context), void* context, std::string& missing);
 };
 
+// A compiled shader of the given kind from source text (length -1: up to
+// its NUL); 0 when it cannot be created or does not compile (then deleted).
+GLuint compileGLShader(const GLApi& gl, GLenum kind, const char* source, GLint length = -1);
+
 } // namespace coreplayer

@@ -385,4 +385,19 @@ int32_t chooseBestConfiguration(const GLConfig* configs, int32_t count, int32_t 
     return best;
 }
 
+bool GLDevice::renderbufferStorageMultisample(int32_t samples, int32_t coverageSamples, uint32_t format,
+                                              int32_t width, int32_t height)
+{
+    if (!multisample_ || coverageSamples > 1)
+        return false;
+    char name[64];
+    std::snprintf(name, sizeof name, "glRenderbufferStorageMultisample%s", suffix(multisample_));
+    using Storage = void (*)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
+    auto storage = reinterpret_cast<Storage>(entryPoint(name));
+    if (!storage)
+        return false;
+    storage(GL_RENDERBUFFER, samples, format, width, height);
+    return true;
+}
+
 } // namespace coreplayer

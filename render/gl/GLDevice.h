@@ -117,6 +117,18 @@ public:
     uint32_t defaultClearColor() const { return defaultClearColor_; }
     bool bgraTextureFormat() const { return bgraTextureFormat_ != 0; }
     bool framebufferFetch() const { return framebufferFetch_ != 0; }
+    bool packedDepthStencil() const { return packedDepthStencil_; }
+    // Suffix indices (see extensionIndex; 0: absent) of the framebuffer
+    // extensions the offscreen targets use.
+    int32_t framebufferObjectIndex() const { return framebufferObject_; }
+    int32_t framebufferBlitIndex() const { return framebufferBlit_; }
+    int32_t multisampleIndex() const { return multisample_; }
+    int32_t coverageSampleIndex() const { return coverageSample_; }
+    int32_t discardIndex() const { return discard_; }
+    // Multisampled renderbuffer storage (the bound renderbuffer); false when
+    // the device has no entry point for it.
+    virtual bool renderbufferStorageMultisample(int32_t samples, int32_t coverageSamples, uint32_t format,
+                                                int32_t width, int32_t height);
     const GLDisplaySettings& settings() const { return settings_; }
     const std::vector<GLMultisampleMode>& modes() const { return modes_; }
     // Row 0 texture targets, row 1 the window; levels 0 to 3.

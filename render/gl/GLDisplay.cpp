@@ -44,8 +44,10 @@ GLDisplay::GLDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<
         if (!device_->initialise(settings_))
             device_.reset();
     }
-    if (device_)
+    if (device_) {
         blitter_ = std::make_unique<GLQuadBlitter>(device_->gl(), this);
+        offscreenWanted_ = device_->wantsOffscreenTarget();
+    }
     if (width > 0 && height > 0) {
         projection_[0] = 2.0f / float(width);
         projection_[1] = -2.0f / float(height);
@@ -56,6 +58,9 @@ GLDisplay::~GLDisplay()
 {
     if (device_) {
         releaseGPUResources();
+        while (!pool_.empty())
+            pool_.pop_back();
+        offscreen_.reset();
         stage_.reset();
         blitter_.reset();
         device_->shutDown();
@@ -251,10 +256,28 @@ bool GLDisplay::resize(int32_t width, int32_t height)
 
 // ---- Cached bindings --------------------------------------------------------
 
-bool GLDisplay::bindTarget(bool, const SRECT* rect, bool setViewportToo)
+bool GLDisplay::bindTarget(bool reinitialise, const SRECT* rect, bool setViewportToo)
 {
     if (!device_)
         return false;
+    if (offscreenWanted_) {
+        if (!offscreen_)
+            offscreen_ = std::make_unique<GLOffscreenTarget>(*this);
+        offscreenInUse_ = true;
+    }
+    if (offscreenInUse_) {
+        if (reinitialise) {
+            offscreen_->setWindowSize(width_, height_);
+            offscreen_->setAntialiasLevel(levelRequested_);
+            offscreen_->setSingleSampled(levelRequested_ == 0);
+            offscreen_->setDepthAndStencil(settings_.depthAndStencil);
+        }
+        if (copyPending_) {
+            copyPending_ = false;
+            offscreen_->setCopyRectangle(copyRect_);
+        }
+        return offscreen_->bind(rect, setViewportToo);
+    }
     bindFramebuffer(device_->windowFramebuffer());
     if (setViewportToo) {
         if (rect)
@@ -538,8 +561,12 @@ void GLDisplay::presentFrame(int32_t)
             resetGLState();
         composeBeforePresent();
         compose();
+        // Through an offscreen target the frame reaches the window by the
+        // target's copy steps (the GPU renderer draws into the window itself).
+        const bool copied = !offscreenInUse_ || stageDrawnByDevice_ || offscreen_->copyToDestination(nullptr);
         drainGLErrors();
-        device_->present();
+        if (copied)
+            device_->present();
     }
     dirtyRects_.clear();
 }
@@ -640,6 +667,45 @@ bool GLDisplay::drawLayers(const SRECT& window, float scaleX, float scaleY)
     }
     g.BindTexture(GL_TEXTURE_2D, 0);
     return true;
+}
+
+// ---- Offscreen target pool --------------------------------------------------
+
+std::unique_ptr<GLOffscreenTarget> GLDisplay::takeOffscreenTarget(bool singleSampled, int32_t width, int32_t height)
+{
+    if (!device_)
+        return nullptr;
+    int64_t bestCost = 0;
+    size_t best = pool_.size();
+    for (size_t i = 0; i < pool_.size(); i++) {
+        const GLOffscreenTarget& t = *pool_[i];
+        if (t.singleSampledApplied() != singleSampled)
+            continue;
+        const int64_t cost = singleSampled ? 0
+                                           : int64_t(std::max(t.width(), width)) * std::max(t.height(), height) * 3 -
+                                                 int64_t(width) * height - int64_t(t.width()) * t.height() * 2;
+        if (best == pool_.size() || cost < bestCost)
+            best = i, bestCost = cost;
+    }
+    std::unique_ptr<GLOffscreenTarget> target;
+    if (best < pool_.size()) {
+        target = std::move(pool_[best]);
+        pool_[best] = std::move(pool_.back());
+        pool_.pop_back();
+    } else {
+        target = std::make_unique<GLOffscreenTarget>(*this);
+    }
+    target->setTextureSize(width, height);
+    target->setSingleSampled(singleSampled);
+    target->setAntialiasLevel(levelRequested_);
+    target->setDepthAndStencil(settings_.depthAndStencil);
+    return target;
+}
+
+void GLDisplay::returnOffscreenTarget(std::unique_ptr<GLOffscreenTarget> target)
+{
+    if (target)
+        pool_.push_back(std::move(target));
 }
 
 // ---- Read back --------------------------------------------------------------

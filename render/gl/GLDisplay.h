@@ -13,6 +13,7 @@
 
 #include "player/DisplayContext.h"
 #include "render/gl/GLDevice.h"
+#include "render/gl/GLOffscreenTarget.h"
 #include "render/gl/GLQuadBlitter.h"
 #include "render/gl/GLTextureSurface.h"
 
@@ -107,6 +108,22 @@ public:
     // Whole-token test of a space-separated extension list.
     static bool extensionPresent(const char* extensions, const char* name);
 
+    // Render-to-texture targets from the pool: the one that fits the size
+    // at the lowest cost (any single-sampled one for a single-sampled
+    // request), else a new one; in texture mode at that size. Given back
+    // with returnOffscreenTarget.
+    std::unique_ptr<GLOffscreenTarget> takeOffscreenTarget(bool singleSampled, int32_t width, int32_t height);
+    void returnOffscreenTarget(std::unique_ptr<GLOffscreenTarget> target);
+    size_t pooledTargets() const { return pool_.size(); }
+    // The window's own offscreen target (null unless the device wants one).
+    GLOffscreenTarget* offscreenTarget() const { return offscreenInUse_ ? offscreen_.get() : nullptr; }
+    // A retained window redraws only this part next frame.
+    void setPendingCopyRectangle(const SRECT& rect)
+    {
+        copyPending_ = true;
+        copyRect_ = rect;
+    }
+
     // The window's pixels as shown (0xAARRGGBB, top row first).
     bool readWindow(std::vector<uint32_t>& out);
 
@@ -186,6 +203,13 @@ protected:
     // Draws the layers over the cleared window; false: there are none.
     bool drawLayers(const SRECT& window, float scaleX, float scaleY);
     bool lost_ = false;
+    // The window drawn through an offscreen target, when the device wants
+    // it; render-to-texture targets waiting for reuse.
+    bool offscreenWanted_ = false, offscreenInUse_ = false;
+    std::unique_ptr<GLOffscreenTarget> offscreen_;
+    bool copyPending_ = false;
+    SRECT copyRect_{0, 0, 0, 0};
+    std::vector<std::unique_ptr<GLOffscreenTarget>> pool_;
 };
 
 // Render mode direct: the software renderer draws the stage into a shadow

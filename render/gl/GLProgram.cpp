@@ -103,24 +103,11 @@ bool GLProgram::unuse()
 
 uint32_t GLProgram::compileShader(uint32_t kind, const std::string& text)
 {
-    GLuint shader = gl_.CreateShader(kind);
-    if (!shader)
-        return 0;
     // The length without trailing NUL bytes.
     size_t length = text.size();
     while (length > 0 && text[length - 1] == '\0')
         length--;
-    const char* source = text.c_str();
-    const GLint len = GLint(length);
-    gl_.ShaderSource(shader, 1, &source, &len);
-    gl_.CompileShader(shader);
-    GLint ok = 0;
-    gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        gl_.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return compileGLShader(gl_, kind, text.c_str(), GLint(length));
 }
 
 bool GLProgram::compileAndLink(const std::vector<AttributeName>& attributes)

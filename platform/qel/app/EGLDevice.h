@@ -39,6 +39,10 @@ public:
     bool applyPlatformQuirks() override;
     void* entryPoint(const char* name) override;
     uint32_t windowFramebuffer() const override { return framebuffer_; }
+    // The display draws the window through an offscreen target and copies
+    // it over at frame end (off: straight into the window).
+    bool wantsOffscreenTarget() const override { return offscreen_; }
+    void setWantsOffscreenTarget(bool on) { offscreen_ = on; }
 
     // The GL renderer's name (for the host's event log).
     const std::string& rendererName() const { return renderer_; }
@@ -53,6 +57,7 @@ private:
     int32_t storageWidth_ = 0, storageHeight_ = 0;
     int32_t chosen_ = 0;
     int32_t presents_ = 0;
+    bool offscreen_ = false;
     std::string renderer_;
 };
 

@@ -40,6 +40,7 @@ struct Recorder {
     std::string vendor = "Test Vendor", renderer = "Recorder", version = "OpenGL ES 2.0 Recorder";
     GLint maxTexture = 4096;
     bool linkFails = false;
+    std::set<GLenum> refusedFormats; // renderbuffer storage formats answered with an error
 
     void log(const char* n, std::initializer_list<int64_t> a = {}) { calls.push_back({n, a}); }
     int count(const std::string& n) const
@@ -167,7 +168,11 @@ GLApi recordingApi()
     g.LinkProgram = [](GLuint) {};
     g.PixelStorei = [](GLenum, GLint) {};
     g.ReadPixels = [](GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) { rec->log("ReadPixels"); };
-    g.RenderbufferStorage = [](GLenum, GLenum, GLsizei w, GLsizei h) { rec->log("RenderbufferStorage", {w, h}); };
+    g.RenderbufferStorage = [](GLenum, GLenum f, GLsizei w, GLsizei h) {
+        rec->log("RenderbufferStorage", {w, h});
+        if (rec->refusedFormats.count(f))
+            rec->errors.push_back(GL_INVALID_ENUM);
+    };
     g.Scissor = [](GLint x, GLint y, GLsizei w, GLsizei h) { rec->log("Scissor", {x, y, w, h}); };
     g.ShaderSource = [](GLuint, GLsizei, const GLchar* const*, const GLint*) {};
     g.StencilMask = [](GLuint) {};
@@ -243,8 +248,10 @@ public:
     bool applyPlatformQuirks() override { return true; }
     void* entryPoint(const char*) override { return nullptr; }
     uint32_t windowFramebuffer() const override { return fb; }
+    bool wantsOffscreenTarget() const override { return offscreen; }
 
     GLuint fb = 0, rb = 0;
+    bool offscreen = false;
     int chosen = -1, presents = 0;
     bool failStorage = false;
 };
@@ -367,6 +374,25 @@ TEST_F(RenderGL, FramesCacheBindingsUploadDirtyRowsAndResetOnlyAfterAnotherUser)
         EXPECT_EQ(view.renderFrame(), 0);
     EXPECT_TRUE(recorder.calls.empty());
 
+    // A hundred frames that each move the shape, with no other user of the
+    // context: no state reset and no viewport, scissor or framebuffer call
+    // again; every frame draws and presents.
+    recorder.calls.clear();
+    const int presentsBefore = device->presents;
+    for (int i = 0; i < 100; i++) {
+        m.tx += (i & 1) ? -20 : 20;
+        m.ty += (i & 1) ? -40 : 40;
+        shape(player)->setMatrix(m);
+        shape(player)->markChanged(SObject::kChangePosition);
+        ASSERT_GT(view.renderFrame(), 0) << "frame " << i;
+    }
+    EXPECT_EQ(device->presents, presentsBefore + 100);
+    EXPECT_EQ(recorder.count("CullFace"), 0) << "no state reset";
+    EXPECT_EQ(recorder.count("Viewport"), 0);
+    EXPECT_EQ(recorder.count("Scissor"), 0);
+    EXPECT_EQ(recorder.count("BindFramebuffer"), 0);
+    EXPECT_GE(recorder.count("DrawElements"), 100);
+
     // Another user of the context (a Stage3D call): the next frame resets.
     gpuLockAndRecordUnconditionally(display->gpuLock(), kGPUOwnerStage3DCall, nullptr);
     gpuUnlock(display->gpuLock());
@@ -439,6 +465,145 @@ TEST_F(RenderGL, SizesThatCannotBeDrawnFailInitialisation)
     device->failStorage = true;
     GLDirectDisplay d(view, 50, 50, std::move(device));
     EXPECT_FALSE(d.initialise());
+}
+
+TEST_F(RenderGL, OffscreenTargetsBuildTheirChainsFallBackInFormatsAndComeFromThePool)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("offscreen.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLuint external = 0;
+    {
+        GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+        ASSERT_TRUE(d.initialise());
+        EXPECT_EQ(d.offscreenTarget(), nullptr) << "the device draws into its window";
+
+        // Texture mode, 100 x 60 without a power-of-two rule: one framebuffer
+        // drawing into one stage texture of 128 x 64, no renderbuffer, no step.
+        std::unique_ptr<GLOffscreenTarget> t = d.takeOffscreenTarget(true, 100, 60);
+        recorder.calls.clear();
+        ASSERT_TRUE(t->bind(nullptr, true));
+        EXPECT_EQ(t->framebufferCount(), 1);
+        EXPECT_EQ(t->stageTextureCount(), 1);
+        EXPECT_EQ(t->stepCount(), 0);
+        EXPECT_EQ(t->workingWidth(), 128);
+        EXPECT_EQ(t->workingHeight(), 64);
+        for (int k = 0; k < GLOffscreenTarget::kRenderbufferKinds; k++)
+            EXPECT_EQ(t->renderbuffer(k), 0u) << k;
+        EXPECT_EQ(recorder.count("RenderbufferStorage"), 0);
+        bool viewport = false;
+        for (const Call& c : recorder.calls)
+            viewport = viewport || (c.name == "Viewport" && c.args == std::vector<int64_t>{0, 0, 128, 64});
+        EXPECT_TRUE(viewport);
+        // Bound again unchanged: nothing is rebuilt.
+        recorder.calls.clear();
+        ASSERT_TRUE(t->bind(nullptr, false));
+        EXPECT_EQ(recorder.count("TexImage2D"), 0);
+        // Depth and stencil wished: one packed renderbuffer.
+        t->setDepthAndStencil(true);
+        ASSERT_TRUE(t->bind(nullptr, false));
+        EXPECT_EQ(t->renderbufferFormat(GLOffscreenTarget::kDepthStencil), GLenum(GL_DEPTH24_STENCIL8_OES));
+        EXPECT_EQ(t->renderbuffer(GLOffscreenTarget::kDepth), 0u);
+        // The caller's power-of-two texture drawn into directly: one
+        // framebuffer whose colour is that texture, no copy step.
+        t->setDepthAndStencil(false);
+        api.GenTextures(1, &external);
+        t->setExternalTexture(external, 64, 64, true);
+        ASSERT_TRUE(t->bind(nullptr, false));
+        EXPECT_EQ(t->framebufferCount(), 1);
+        EXPECT_EQ(t->stageTexture(0), external);
+        EXPECT_EQ(t->stepCount(), 0);
+        EXPECT_EQ(t->renderbuffer(GLOffscreenTarget::kDepthStencil), 0u);
+        // Back to a texture of its own: the caller's texture is not deleted.
+        t->setTextureSize(100, 60);
+        ASSERT_TRUE(t->bind(nullptr, false));
+        EXPECT_NE(t->stageTexture(0), external);
+        EXPECT_EQ(recorder.textures.count(external), 1u);
+
+        // Without drawing into textures: a colour renderbuffer copied into a
+        // stage texture. A refused GL_RGBA8_OES falls back to GL_RGBA4, then
+        // to GL_RGBA; nothing accepted fails the bind and leaves nothing.
+        d.device()->caps.drawIntoTextures = false;
+        std::unique_ptr<GLOffscreenTarget> u = d.takeOffscreenTarget(true, 50, 40);
+        struct Case {
+            std::set<GLenum> refused;
+            GLenum format;
+        } cases[] = {{{}, GL_RGBA8_OES},
+                     {{GL_RGBA8_OES}, GL_RGBA4},
+                     {{GL_RGBA8_OES, GL_RGBA4}, GL_RGBA},
+                     {{GL_RGBA8_OES, GL_RGBA4, GL_RGBA}, 0}};
+        for (const Case& c : cases) {
+            u->destroyGLObjects();
+            const size_t live = recorder.live();
+            recorder.refusedFormats = c.refused;
+            EXPECT_EQ(u->bind(nullptr, false), c.format != 0) << c.format;
+            if (!c.format) {
+                EXPECT_EQ(recorder.live(), live) << "a failed build leaves no GL object";
+                continue;
+            }
+            EXPECT_EQ(u->renderbufferFormat(GLOffscreenTarget::kMultisampleColor), c.format);
+            ASSERT_EQ(u->stepCount(), 1);
+            EXPECT_EQ(u->step(0).kind, GLOffscreenTarget::kCopyTexture);
+            EXPECT_EQ(u->stageTextureCount(), 1);
+        }
+        recorder.refusedFormats.clear();
+        d.device()->caps.drawIntoTextures = true;
+
+        // The pool answers a 200 x 200 multisample-capable request with the
+        // 256 x 256 target (cost 25,536 against 1,008,576 for 1024 x 1024),
+        // and a single-sampled one with the first single-sampled target.
+        std::unique_ptr<GLOffscreenTarget> small = d.takeOffscreenTarget(false, 256, 256);
+        std::unique_ptr<GLOffscreenTarget> large = d.takeOffscreenTarget(false, 1024, 1024);
+        ASSERT_TRUE(small->bind(nullptr, false));
+        ASSERT_TRUE(large->bind(nullptr, false));
+        GLOffscreenTarget* smallRaw = small.get();
+        GLOffscreenTarget* singleRaw = u.get();
+        d.returnOffscreenTarget(std::move(large));
+        d.returnOffscreenTarget(std::move(u));
+        d.returnOffscreenTarget(std::move(small));
+        d.returnOffscreenTarget(std::move(t));
+        std::unique_ptr<GLOffscreenTarget> fit = d.takeOffscreenTarget(false, 200, 200);
+        EXPECT_EQ(fit.get(), smallRaw);
+        std::unique_ptr<GLOffscreenTarget> single = d.takeOffscreenTarget(true, 10, 10);
+        EXPECT_EQ(single.get(), singleRaw);
+        EXPECT_EQ(d.pooledTargets(), 2u);
+        d.returnOffscreenTarget(std::move(fit));
+        d.returnOffscreenTarget(std::move(single));
+
+        // A release takes every target's objects (the caller's texture stays).
+        d.releaseGPUResources();
+        EXPECT_EQ(recorder.live(), 1u);
+        EXPECT_EQ(recorder.textures.count(external), 1u);
+    }
+    EXPECT_EQ(recorder.live(), 1u) << "the display and its pool leave nothing behind";
+
+    // A device that wants the window drawn through an offscreen target: the
+    // frame goes into it and reaches the window by one copy step.
+    auto device = std::make_unique<RecordingDevice>(api);
+    device->offscreen = true;
+    RecordingDevice* raw = device.get();
+    GLDirectDisplay d(view, 80, 60, std::move(device));
+    ASSERT_TRUE(d.initialise());
+    GLOffscreenTarget* target = d.offscreenTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->windowMode());
+    EXPECT_EQ(target->framebufferCount(), 1);
+    ASSERT_EQ(target->stepCount(), 1);
+    EXPECT_EQ(target->step(0).kind, GLOffscreenTarget::kCopyProgram);
+    EXPECT_EQ(target->step(0).destination, target->framebufferCount()) << "the window";
+    EXPECT_EQ(target->workingWidth(), 96) << "rounded up to 32";
+    recorder.calls.clear();
+    const size_t framebuffers = recorder.framebuffers.size();
+    const SRECT whole{0, 80, 0, 60};
+    d.surfaceDrawn(&whole, 1);
+    d.presentFrame(0);
+    EXPECT_EQ(raw->presents, 1);
+    EXPECT_EQ(recorder.count("DrawArrays"), 1) << "the copy to the window";
+    bool window = false;
+    for (const Call& c : recorder.calls)
+        window = window || (c.name == "BindFramebuffer" && c.args == std::vector<int64_t>{int64_t(raw->fb)});
+    EXPECT_TRUE(window);
+    EXPECT_EQ(recorder.framebuffers.size(), framebuffers) << "the chain is not built again";
 }
 
 TEST_F(RenderGL, QuadBlitterCachesProgramsAndUniforms)

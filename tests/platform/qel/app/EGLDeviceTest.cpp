@@ -68,6 +68,9 @@ protected:
 };
 
 TEST_F(EGLDisplays, PicturesComeBackExactlyThroughResizeDirtyFramesAndContextLoss) {
+    // Straight into the window, and through the window's offscreen target.
+    for (bool offscreen : {false, true}) {
+    SCOPED_TRACE(offscreen ? "through an offscreen target" : "into the window");
     CorePlayer player(settings());
     ASSERT_TRUE(player.loadRootMovie(writeFile("egl.swf", scene())).ok);
     View view(player, *player.mainDisplayList());
@@ -79,9 +82,11 @@ TEST_F(EGLDisplays, PicturesComeBackExactlyThroughResizeDirtyFramesAndContextLos
     EXPECT_EQ(major, 2);
     EXPECT_EQ(minor, 0);
     EGLDevice* raw = dev.get();
+    raw->setWantsOffscreenTarget(offscreen);
     GLDirectDisplay d(view, 37, 23, std::move(dev));
     ASSERT_TRUE(d.initialise());
     EXPECT_EQ(d.device(), raw);
+    EXPECT_EQ(d.offscreenTarget() != nullptr, offscreen);
 
     std::vector<uint32_t> a = noise(37, 23, 1);
     put(d, a, SRECT{0, 37, 0, 23});
@@ -116,6 +121,7 @@ TEST_F(EGLDisplays, PicturesComeBackExactlyThroughResizeDirtyFramesAndContextLos
     EXPECT_TRUE(d.forceResize()) << "the view is asked to draw whole";
     put(d, c2, SRECT{0, 100, 0, 80});
     EXPECT_EQ(differences(d, c2), 0u) << "after a context loss";
+    }
 }
 
 // The view over the EGL device: what the window shows is the stage the
