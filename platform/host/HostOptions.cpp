@@ -31,6 +31,8 @@ const char* hostUsageText() {
            "  --png FILE            write the stage after the last frame as a PNG (opaque,\n"
            "                        over the movie's background colour)\n"
            "  --png-every K DIR     write every K-th frame as DIR/frame-NNNNN.png\n"
+           "  --window-png FILE     with --window: write what the window shows after the\n"
+           "                        last frame, read back from the window, as a PNG\n"
            "  --input SCRIPT        feed timed input: lines of '<ms> <command> <args>':\n"
            "                          mouse down|move|up X Y      touch down|move|up ID X Y\n"
            "                          key down|up CODE            gesture NAME [A [B]]\n"
@@ -184,6 +186,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
             const std::string* v = value("FILE");
             if (!v || v->empty()) return fail("--png takes a file name");
             o.pngFile = *v;
+        } else if (a == "--window-png") {
+            const std::string* v = value("FILE");
+            if (!v || v->empty()) return fail("--window-png takes a file name");
+            o.windowPngFile = *v;
         } else if (a == "--png-every") {
             const std::string* k = value("K");
             int64_t n;
@@ -222,6 +228,7 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
         }
     }
     if (o.window && o.headless) return fail("--window and --headless exclude each other");
+    if (!o.windowPngFile.empty() && !o.window) return fail("--window-png needs --window");
     if (!o.showVersion && !o.showHelp && o.target.empty()) return fail("no bundle or movie given");
     return o;
 }

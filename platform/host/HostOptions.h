@@ -24,6 +24,8 @@ struct HostOptions {
     std::string pngFile;
     int32_t pngEvery = 0;
     std::string pngDir;
+    // What the window shows after the last frame, read back from it (with --window).
+    std::string windowPngFile;
     std::string inputScript;
     bool trace = false;
     std::string device; // profile name or file

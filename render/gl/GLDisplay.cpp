@@ -575,6 +575,29 @@ void GLDisplay::composeBeforePresent()
 {
     setViewportSize(width_, height_, 1);
     blendStage_ = false;
+    // The layer of slot 0 (a video plane) lies under everything else.
+    if (layersInUse_ > 0 && layerSlots_[0]) {
+        clear();
+        blendStage_ = blitter_->drawLayer(*layerSlots_[0], projection_);
+    }
+}
+
+bool GLDisplay::setLayer(GLLayer* layer, int32_t slot)
+{
+    if (slot < 0 || slot >= kLayerSlots)
+        return false;
+    if (layerSlots_[slot] && !layer)
+        layersInUse_--;
+    else if (!layerSlots_[slot] && layer)
+        layersInUse_++;
+    layerSlots_[slot] = layer;
+    return true;
+}
+
+void GLDisplay::invalidateLayers()
+{
+    if (layerSlots_[0] && !SRECT::isEmpty(layerSlots_[0]->destination))
+        view().displayList().invalidateRect(layerSlots_[0]->destination);
 }
 
 void GLDisplay::compose()
@@ -598,7 +621,7 @@ void GLDisplay::compose()
     // them with its transparency.
     const float scaleX = stage_->width() > 0 ? float(window.xmax - window.xmin) / float(stage_->width()) : 1.0f;
     const float scaleY = stage_->height() > 0 ? float(window.ymax - window.ymin) / float(stage_->height()) : 1.0f;
-    const bool layered = drawLayers(window, scaleX, scaleY);
+    const bool layered = drawLayers(window, scaleX, scaleY) || blendStage_;
     blendStage_ = layered;
     stage_->bind(0, 0);
     // The window keeps the last frame: with no letterbox only the dirty
@@ -623,6 +646,8 @@ void GLDisplay::compose()
 
 bool GLDisplay::stageTransparent() const
 {
+    if (layerSlots_[0])
+        return true;
     if (!layerSource_)
         return false;
     std::vector<GLStageLayer> layers;
@@ -630,7 +655,10 @@ bool GLDisplay::stageTransparent() const
     return !layers.empty();
 }
 
-bool GLDisplay::layersChanged() { return layerSource_ && layerSource_->layerGeneration() != composedGeneration_; }
+bool GLDisplay::layersChanged()
+{
+    return layersNeedRedraw() || (layerSource_ && layerSource_->layerGeneration() != composedGeneration_);
+}
 
 bool GLDisplay::drawLayers(const SRECT& window, float scaleX, float scaleY)
 {
@@ -641,7 +669,9 @@ bool GLDisplay::drawLayers(const SRECT& window, float scaleX, float scaleY)
     layerSource_->stageLayers(layers_);
     if (layers_.empty())
         return false;
-    clear();
+    // Over the layer of slot 0 when one was drawn.
+    if (!blendStage_)
+        clear();
     const GLApi& g = gl();
     g.ActiveTexture(GL_TEXTURE0);
     if (!layerTexture_) {

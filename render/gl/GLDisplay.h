@@ -143,6 +143,15 @@ public:
     // Where the Stage3D layers come from (null: none; the display keeps no
     // ownership).
     void setLayerSource(GLStageLayerSource* source) { layerSource_ = source; }
+    // Composited layers by slot (slot 0 is drawn and invalidated; the
+    // display keeps no ownership); true.
+    static constexpr int kLayerSlots = 4;
+    bool setLayer(GLLayer* layer, int32_t slot);
+    int32_t layersInUse() const { return layersInUse_; }
+    // Slot 0 holds a layer that wants drawing again.
+    bool layersNeedRedraw() const { return layerSlots_[0] && layerSlots_[0]->redraw; }
+    // Adds slot 0's rectangle to the display list's dirty region.
+    void invalidateLayers();
     // With layers the display list is drawn over them with its transparency.
     bool stageTransparent() const override;
     bool layersChanged() override;
@@ -203,6 +212,8 @@ protected:
     // Draws the layers over the cleared window; false: there are none.
     bool drawLayers(const SRECT& window, float scaleX, float scaleY);
     bool lost_ = false;
+    GLLayer* layerSlots_[kLayerSlots] = {};
+    int32_t layersInUse_ = 0;
     // The window drawn through an offscreen target, when the device wants
     // it; render-to-texture targets waiting for reuse.
     bool offscreenWanted_ = false, offscreenInUse_ = false;

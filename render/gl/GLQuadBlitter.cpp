@@ -209,4 +209,35 @@ void GLQuadBlitter::draw(const float projection[4], const float vertices[16], co
     gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, kIndices);
 }
 
+bool GLQuadBlitter::drawLayer(GLLayer& layer, const float projection[4])
+{
+    layer.redraw = false;
+    GLLayerTextureSource* source = layer.source;
+    if (layer.provider) {
+        const int32_t r = layer.provider->update(layer.destination, layer.matrix, layer.lumaOffset, layer.black);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            return true;
+        source = layer.provider->textureSource();
+    }
+    if (!source)
+        return false;
+    const int32_t kind = source->blitKind();
+    float u = 0, v = 0;
+    source->coordinateScale(u, v);
+    source->bind(0);
+    const SRECT& d = layer.destination;
+    const float vertices[16] = {float(d.xmin), float(d.ymin), u * layer.left,  v * layer.top,
+                                float(d.xmax), float(d.ymin), u * layer.right, v * layer.top,
+                                float(d.xmin), float(d.ymax), u * layer.left,  v * layer.bottom,
+                                float(d.xmax), float(d.ymax), u * layer.right, v * layer.bottom};
+    ColorMatrix matrix;
+    std::memcpy(matrix.m, layer.matrix, sizeof matrix.m);
+    matrix.lumaOffset = layer.lumaOffset;
+    draw(projection, vertices, &matrix, false, kind);
+    source->unbind(0);
+    return true;
+}
+
 } // namespace coreplayer

@@ -11,6 +11,40 @@ namespace coreplayer {
 
 struct GLApi;
 
+// What a composited layer's texture answers the blitter.
+class GLLayerTextureSource {
+public:
+    virtual ~GLLayerTextureSource() = default;
+    virtual int32_t blitKind() const = 0;
+    // Texture coordinates per source pixel (u, v).
+    virtual void coordinateScale(float& u, float& v) const = 0;
+    virtual void bind(int32_t unit) = 0;
+    virtual void unbind(int32_t unit) = 0;
+};
+
+// A layer that makes its texture on demand (a video plane).
+class GLLayerTextureProvider {
+public:
+    virtual ~GLLayerTextureProvider() = default;
+    // Negative: failed; 0: nothing to draw; positive: textureSource() is ready.
+    virtual int32_t update(const SRECT& destination, const float matrix[9], float lumaOffset, uint32_t black) = 0;
+    virtual GLLayerTextureSource* textureSource() = 0;
+};
+
+// A layer composited under the stage (a video plane, a Stage3D back
+// buffer): the part of its texture (left, right, top, bottom in source
+// pixels) shown at a rectangle of the window.
+struct GLLayer {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    SRECT destination{0, 0, 0, 0};
+    float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float lumaOffset = 0;
+    uint32_t black = 0;
+    bool redraw = false;
+    GLLayerTextureProvider* provider = nullptr; // optional
+    GLLayerTextureSource* source = nullptr;     // without a provider
+};
+
 class GLQuadBlitter final : public LinkedListener {
 public:
     static constexpr int kKinds = 15;
@@ -34,6 +68,10 @@ public:
     // bottom-left, bottom-right. projection (sx, sy, tx, ty).
     void draw(const float projection[4], const float vertices[16], const ColorMatrix* matrix, bool blend,
               int32_t kind);
+    // Draws a layer (its redraw flag is cleared): false when its provider
+    // failed or it has no texture; true when drawn or there was nothing
+    // to draw.
+    bool drawLayer(GLLayer& layer, const float projection[4]);
 
     // Release: the GL objects go. Restore: the names are forgotten (the
     // context is new).

@@ -831,6 +831,13 @@ int runHost(const qelhost::HostOptions& options) {
         player.enter(pumpAudio);
         audio.close();
         if (!options.pngFile.empty()) writePicture(options.pngFile);
+        if (windowed && !options.windowPngFile.empty()) {
+            StagePicture shown;
+            if (!window.readBack(shown) || !shown.writePng(options.windowPngFile))
+                qelhost::consolePrint("qel: cannot write %s\n", options.windowPngFile.c_str());
+            else
+                events.add("window picture " + options.windowPngFile);
+        }
         stageView.release();
         status = app.applicationWillTerminate();
         player.releaseDisplayContext();

@@ -28,6 +28,8 @@ struct Sdl {
     QEL_SDL_FN(SDL_GetWindowSurface)
     QEL_SDL_FN(SDL_CreateRGBSurfaceWithFormatFrom)
     QEL_SDL_FN(SDL_UpperBlitScaled)
+    QEL_SDL_FN(SDL_UpperBlit)
+    QEL_SDL_FN(SDL_SetSurfaceBlendMode)
     QEL_SDL_FN(SDL_FreeSurface)
     QEL_SDL_FN(SDL_UpdateWindowSurface)
     QEL_SDL_FN(SDL_PollEvent)
@@ -52,6 +54,8 @@ Sdl& sdl() {
         QEL_SDL_LOAD(SDL_GetWindowSurface)
         QEL_SDL_LOAD(SDL_CreateRGBSurfaceWithFormatFrom)
         QEL_SDL_LOAD(SDL_UpperBlitScaled)
+        QEL_SDL_LOAD(SDL_UpperBlit)
+        QEL_SDL_LOAD(SDL_SetSurfaceBlendMode)
         QEL_SDL_LOAD(SDL_FreeSurface)
         QEL_SDL_LOAD(SDL_UpdateWindowSurface)
         QEL_SDL_LOAD(SDL_PollEvent)
@@ -128,6 +132,28 @@ void HostWindow::present(const StagePicture& stage) {
         sdl().SDL_FreeSurface(source);
     }
     sdl().SDL_UpdateWindowSurface(w);
+}
+
+bool HostWindow::readBack(StagePicture& out) const {
+    SDL_Window* w = static_cast<SDL_Window*>(window_);
+    if (!w) return false;
+    SDL_Surface* surface = sdl().SDL_GetWindowSurface(w);
+    if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+    std::vector<uint32_t> pixels(size_t(surface->w) * size_t(surface->h));
+    SDL_Surface* target = sdl().SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), surface->w, surface->h, 32,
+                                                                   surface->w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!target) return false;
+    // A plain copy: the window's pixels replace the target's.
+    sdl().SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    const bool ok = sdl().SDL_UpperBlit(surface, nullptr, target, nullptr) == 0;
+    sdl().SDL_FreeSurface(target);
+    if (!ok) return false;
+    // A window surface without alpha reads back opaque.
+    for (uint32_t& p : pixels) p |= 0xFF000000u;
+    out.width = surface->w;
+    out.height = surface->h;
+    out.pixels = std::move(pixels);
+    return true;
 }
 
 bool HostWindow::pump(double timeMs, const std::function<void(const qelhost::InputEvent&)>& input) {

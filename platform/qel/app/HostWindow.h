@@ -24,6 +24,9 @@ public:
     // False and a message when no video driver can open a window.
     bool open(const std::string& title, int32_t width, int32_t height, std::string& error);
     void present(const StagePicture& stage);
+    // What the window's surface holds now, at the window's size (opaque);
+    // false without a window or surface.
+    bool readBack(StagePicture& out) const;
     // The stage view turned: the window takes its size.
     void resize(int32_t width, int32_t height);
     // Delivers pending window input at `timeMs`; false once the window was closed.

@@ -220,6 +220,8 @@ TEST(HostOptions, BadArguments) {
         {{"--png-every", "0", "d", "a.swf"}, "--png-every"},
         {{"--alert-answer", "16", "a.swf"}, "--alert-answer"},
         {{"--window", "--headless", "a.swf"}, "exclude"},
+        {{"--window-png", "w.png", "a.swf"}, "--window-png needs --window"},
+        {{"--window", "a.swf", "--window-png"}, "--window-png"},
         {{}, "no bundle or movie"},
         {{"a.swf", "b.swf"}, "more than one"},
         {{"--audio", "wav:", "a.swf"}, "--audio"},
@@ -243,7 +245,7 @@ TEST(HostOptions, HelpDocumentsEveryOption) {
     std::string help = hostUsageText();
     for (const char* option : {"--version", "--help", "--clock virtual|real", "--frames N", "--seconds S", "--png FILE",
                                "--png-every K DIR", "--input SCRIPT", "--trace", "--device PROFILE", "--log-dir DIR",
-                               "--window", "--headless", "--alert-answer N", "--debugger-answer A", "--audio OUT", "Exit status"})
+                               "--window", "--window-png FILE", "--headless", "--alert-answer N", "--debugger-answer A", "--audio OUT", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -606,6 +606,82 @@ TEST_F(RenderGL, OffscreenTargetsBuildTheirChainsFallBackInFormatsAndComeFromThe
     EXPECT_EQ(recorder.framebuffers.size(), framebuffers) << "the chain is not built again";
 }
 
+TEST_F(RenderGL, LayersInTheirSlotsAreDrawnUnderTheStageThroughTheBlitter)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("layers.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(d.initialise());
+    struct Source final : GLLayerTextureSource {
+        int32_t kind = GLQuadBlitter::kRGBA;
+        int binds = 0, unbinds = 0;
+        int32_t blitKind() const override { return kind; }
+        void coordinateScale(float& u, float& v) const override { u = 1 / 64.0f, v = 1 / 32.0f; }
+        void bind(int32_t) override { binds++; }
+        void unbind(int32_t) override { unbinds++; }
+    } source;
+    struct Provider final : GLLayerTextureProvider {
+        int32_t answer = 1;
+        GLLayerTextureSource* source = nullptr;
+        int32_t update(const SRECT&, const float*, float, uint32_t) override { return answer; }
+        GLLayerTextureSource* textureSource() override { return source; }
+    } provider;
+    provider.source = &source;
+    GLLayer layer;
+    layer.right = 64, layer.bottom = 32;
+    layer.destination = SRECT{10, 74, 5, 37};
+    layer.source = &source;
+    layer.redraw = true;
+    EXPECT_FALSE(d.setLayer(&layer, GLDisplay::kLayerSlots));
+    EXPECT_TRUE(d.setLayer(&layer, 0));
+    EXPECT_TRUE(d.setLayer(&layer, 0));
+    EXPECT_EQ(d.layersInUse(), 1);
+    EXPECT_TRUE(d.layersNeedRedraw());
+    EXPECT_TRUE(d.layersChanged()) << "the frame is presented although the stage drew nothing";
+    EXPECT_TRUE(d.stageTransparent());
+
+    // A frame: the window cleared, the layer, then the whole stage blended over it.
+    recorder.calls.clear();
+    const SRECT part{0, 10, 0, 10};
+    d.surfaceDrawn(&part, 1);
+    d.presentFrame(0);
+    EXPECT_FALSE(layer.redraw);
+    EXPECT_FALSE(d.layersNeedRedraw());
+    EXPECT_EQ(source.binds, 1);
+    EXPECT_EQ(source.unbinds, 1);
+    EXPECT_EQ(recorder.count("DrawElements"), 2) << "the layer and the whole stage";
+    EXPECT_EQ(recorder.count("BlendFunc"), 1) << "the stage blended";
+    EXPECT_EQ(recorder.count("Clear"), 1);
+
+    // A kind without program issues no GL call; a provider with nothing to
+    // draw is reported drawn and issues none; a failing one is not drawn.
+    struct Case {
+        int32_t kind;
+        Provider* provider;
+        int32_t answer;
+        bool drawn;
+    } cases[] = {{5, nullptr, 0, true}, {GLQuadBlitter::kRGBA, &provider, 0, true},
+                 {GLQuadBlitter::kRGBA, &provider, -1, false}, {GLQuadBlitter::kRGBA, &provider, 1, true}};
+    for (const Case& c : cases) {
+        source.kind = c.kind;
+        layer.provider = c.provider;
+        provider.answer = c.answer;
+        recorder.calls.clear();
+        EXPECT_EQ(d.quadBlitter()->drawLayer(layer, d.projection()), c.drawn) << c.kind << " " << c.answer;
+        EXPECT_EQ(recorder.count("DrawElements"), c.answer > 0 ? 1 : 0) << c.kind << " " << c.answer;
+        if (c.kind == 5)
+            EXPECT_TRUE(recorder.calls.empty());
+    }
+    layer.provider = nullptr;
+    layer.source = nullptr;
+    EXPECT_FALSE(d.quadBlitter()->drawLayer(layer, d.projection())) << "no texture";
+
+    EXPECT_TRUE(d.setLayer(nullptr, 0));
+    EXPECT_EQ(d.layersInUse(), 0);
+    EXPECT_FALSE(d.stageTransparent());
+}
+
 TEST_F(RenderGL, QuadBlitterCachesProgramsAndUniforms)
 {
     ListenerList resources;
