@@ -1,7 +1,8 @@
 // Direct-mode frames at the tablet's 2048x1536 on the host's EGL device
 // (llvmpipe without a GPU): the whole stage through the display (the rows go
 // up into the stage texture, the texture is drawn, the frame ends), a frame
-// with a tenth of the stage dirty, and the plain upload of one whole picture
+// with a tenth of the stage dirty (both also through the window's offscreen
+// target, copied to the window at frame end), and the plain upload of one whole picture
 // as a texture and its draw that the display's full frame is measured
 // against. Each iteration ends with glFinish so the GL work is counted.
 #include "platform/qel/app/EGLDevice.h"
@@ -61,7 +62,7 @@ struct Stage {
     }
 };
 
-std::unique_ptr<GLDirectDisplay> display(Stage& stage, benchmark::State& state) {
+std::unique_ptr<GLDirectDisplay> display(Stage& stage, benchmark::State& state, bool offscreen = false) {
     setenv("MESA_GLES_VERSION_OVERRIDE", "2.0", 1);
     std::string error;
     auto device = qelapp::EGLDevice::create(error);
@@ -69,6 +70,7 @@ std::unique_ptr<GLDirectDisplay> display(Stage& stage, benchmark::State& state) 
         state.SkipWithError(("no GL device: " + error).c_str());
         return nullptr;
     }
+    device->setWantsOffscreenTarget(offscreen);
     auto d = std::make_unique<GLDirectDisplay>(*stage.view, kW, kH, std::move(device));
     if (!d->initialise()) {
         state.SkipWithError("the display cannot be set up");
@@ -80,10 +82,11 @@ std::unique_ptr<GLDirectDisplay> display(Stage& stage, benchmark::State& state) 
     return d;
 }
 
-// Argument: the dirty part in per cent of the stage's rows (100: whole).
+// Arguments: the dirty part in per cent of the stage's rows (100: whole);
+// 1 to draw through the window's offscreen target.
 void BM_DirectFrame(benchmark::State& state) {
     Stage stage;
-    auto d = display(stage, state);
+    auto d = display(stage, state, state.range(1) != 0);
     if (!d) return;
     const int32_t rows = int32_t(kH * state.range(0) / 100);
     const SRECT dirty{0, kW, (kH - rows) / 2, (kH - rows) / 2 + rows};
@@ -94,7 +97,7 @@ void BM_DirectFrame(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * rows * 4);
 }
-BENCHMARK(BM_DirectFrame)->Arg(100)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectFrame)->Args({100, 0})->Args({10, 0})->Args({100, 1})->Args({10, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The plain upload: the whole picture as a new texture image, drawn once.
 void BM_WholePictureUpload(benchmark::State& state) {

@@ -563,7 +563,17 @@ void GLDisplay::presentFrame(int32_t)
         compose();
         // Through an offscreen target the frame reaches the window by the
         // target's copy steps (the GPU renderer draws into the window itself).
-        const bool copied = !offscreenInUse_ || stageDrawnByDevice_ || offscreen_->copyToDestination(nullptr);
+        bool copied = true;
+        if (offscreenInUse_ && !stageDrawnByDevice_) {
+            // Only what compose drew this frame, when it drew parts (window
+            // rectangles turned into GL's bottom-up rows).
+            if (composedRects_.empty())
+                copied = offscreen_->copyToDestination(nullptr);
+            for (const SRECT& r : composedRects_) {
+                const SRECT up{r.xmin, r.xmax, height_ - r.ymax, height_ - r.ymin};
+                copied = offscreen_->copyToDestination(&up) && copied;
+            }
+        }
         drainGLErrors();
         if (copied)
             device_->present();
@@ -602,6 +612,7 @@ void GLDisplay::invalidateLayers()
 
 void GLDisplay::compose()
 {
+    composedRects_.clear();
     if (!stage_ || !stage_->isValid() || stageDrawnByDevice_)
         return;
     SRECT content, window, bars[2];
@@ -628,6 +639,7 @@ void GLDisplay::compose()
     // rectangles are drawn. Otherwise the window is cleared and drawn whole.
     const bool partial = !layered && nBars == 0 && std::memcmp(&content, &window, sizeof content) == 0 &&
                          !dirtyRects_.empty() && contentsRetained_;
+    composedRects_.clear();
     if (partial) {
         for (const SRECT& d : dirtyRects_) {
             SRECT r{std::max(d.xmin, window.xmin), std::min(d.xmax, window.xmax), std::max(d.ymin, window.ymin),
@@ -635,6 +647,7 @@ void GLDisplay::compose()
             if (SRECT::isEmpty(d) || r.xmin >= r.xmax || r.ymin >= r.ymax)
                 continue;
             drawPart(r, r);
+            composedRects_.push_back(r);
         }
     } else {
         if (!layered)

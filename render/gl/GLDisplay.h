@@ -202,6 +202,8 @@ protected:
     std::unique_ptr<GLShadowTextureSurface> stage_;
     uint32_t stageFlags_;
     std::vector<SRECT> dirtyRects_;
+    // What compose drew this frame in window pixels (empty: the whole window).
+    std::vector<SRECT> composedRects_;
     bool blendStage_ = false;
     bool stage3DPresents_ = false;
     bool stageDrawnByDevice_ = false;
