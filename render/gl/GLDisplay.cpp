@@ -1,11 +1,14 @@
 #include "render/gl/GLDisplay.h"
 
+#include "player/CorePlayer.h"
+#include "player/TelemetrySpan.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GPULock.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -129,6 +132,21 @@ bool GLDisplay::initialise()
     if (!startWindow())
         return false;
     blitter_->reset();
+    // What the GPU is, for the profiler (each written only while the
+    // connection still listens).
+    TelemetryConnection* telemetry = view().player().telemetry();
+    const std::pair<const char*, GLenum> gpu[] = {{".platform.gpu.vendor", GL_VENDOR},
+                                                  {".platform.gpu.renderer", GL_RENDERER},
+                                                  {".platform.gpu.version", GL_VERSION},
+                                                  {".platform.gpu.shadinglanguageversion", GL_SHADING_LANGUAGE_VERSION}};
+    if (telemetry && telemetry->isConnected())
+        telemetry->writeMetricText(".platform.gpu.kind", "opengles2");
+    for (const auto& [name, what] : gpu) {
+        if (!telemetry || !telemetry->isConnected())
+            break;
+        const GLubyte* text = gl().GetString(what);
+        telemetry->writeMetricText(name, text ? reinterpret_cast<const char*>(text) : "");
+    }
     if (!allAgree())
         return false;
     return makeStageSurface(width_, height_);
@@ -549,7 +567,10 @@ void GLDisplay::surfaceDrawn(const SRECT* rects, int count)
 
 void GLDisplay::presentFrame(int32_t)
 {
-    if (!device_ || !settings_.onscreen || stage3DPresents_)
+    if (!device_ || !settings_.onscreen)
+        return;
+    TelemetrySpan screen(view().player().telemetry(), ".rend.screen");
+    if (stage3DPresents_)
         return;
     LockHold hold(gpuLock(), kGPUOwnerFrameEnd, this);
     const bool stateLost = !(hold.previous.kind == kGPUOwnerFrameEnd && hold.previous.owner == this);
@@ -575,8 +596,10 @@ void GLDisplay::presentFrame(int32_t)
             }
         }
         drainGLErrors();
-        if (copied)
+        if (copied) {
+            TelemetrySpan swap(view().player().telemetry(), ".rend.gl.swap");
             device_->present();
+        }
     }
     dirtyRects_.clear();
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "player/TelemetrySpan.h"
 #include "player/View.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDevice.h"
@@ -680,6 +681,47 @@ TEST_F(RenderGL, LayersInTheirSlotsAreDrawnUnderTheStageThroughTheBlitter)
     EXPECT_TRUE(d.setLayer(nullptr, 0));
     EXPECT_EQ(d.layersInUse(), 0);
     EXPECT_FALSE(d.stageTransparent());
+}
+
+TEST_F(RenderGL, TelemetryTellsTheGPUAndSpansEveryFrameEnd)
+{
+    struct Telemetry final : TelemetryConnection {
+        bool connected = true;
+        std::vector<std::string> lines;
+        bool isConnected() const override { return connected; }
+        int64_t nowMicros() const override { return 0; }
+        void writeSpan(const char* name, int64_t, bool) override { lines.push_back(name); }
+        void writeSpanValue(const char* name, int64_t, bool, int32_t) override { lines.push_back(name); }
+        void writeSpanText(const char* name, int64_t, bool, const char*) override { lines.push_back(name); }
+        void writeMetric(const char* name, int64_t) override { lines.push_back(name); }
+        void writeMetricText(const char* name, const char* value) override
+        {
+            lines.push_back(std::string(name) + "=" + value);
+        }
+    } telemetry;
+    PlayerSettings s = settings();
+    s.telemetry = &telemetry;
+    CorePlayer player(s);
+    ASSERT_TRUE(player.loadRootMovie(writeFile("telemetry.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    telemetry.lines.clear();
+    ASSERT_TRUE(d.initialise());
+    EXPECT_EQ(telemetry.lines, (std::vector<std::string>{".platform.gpu.kind=opengles2",
+                                                         ".platform.gpu.vendor=Test Vendor",
+                                                         ".platform.gpu.renderer=Recorder",
+                                                         ".platform.gpu.version=OpenGL ES 2.0 Recorder",
+                                                         ".platform.gpu.shadinglanguageversion=OpenGL ES 2.0 Recorder"}));
+    telemetry.lines.clear();
+    d.presentFrame(0);
+    EXPECT_EQ(telemetry.lines, (std::vector<std::string>{".rend.gl.swap", ".rend.screen"}));
+    // While Stage3D presents by itself: the frame-end span and nothing else.
+    d.setStage3DPresents(true);
+    telemetry.lines.clear();
+    recorder.calls.clear();
+    d.presentFrame(0);
+    EXPECT_EQ(telemetry.lines, (std::vector<std::string>{".rend.screen"}));
+    EXPECT_TRUE(recorder.calls.empty());
 }
 
 TEST_F(RenderGL, QuadBlitterCachesProgramsAndUniforms)
