@@ -6,6 +6,7 @@
 // once, the sizes that make initialisation fail, and the device's probing
 // and configuration choice.
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include <map>
 #include <set>
@@ -80,7 +81,9 @@ GLApi recordingApi()
     g.BufferSubData = [](GLenum, GLintptr, GLsizeiptr, const void*) {};
     g.CheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
     g.Clear = [](GLbitfield m) { rec->log("Clear", {m}); };
-    g.ClearColor = [](GLfloat, GLfloat, GLfloat, GLfloat) { rec->log("ClearColor"); };
+    g.ClearColor = [](GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
+        rec->log("ClearColor", {std::lround(r * 255), std::lround(g * 255), std::lround(b * 255), std::lround(a * 255)});
+    };
     g.ColorMask = [](GLboolean, GLboolean, GLboolean, GLboolean) { rec->log("ColorMask"); };
     g.CompileShader = [](GLuint) {};
     g.CreateProgram = []() -> GLuint { return rec->make(rec->programs); };
@@ -246,9 +249,14 @@ public:
         return true;
     }
     bool attachToWindow() override { return true; }
-    bool applyPlatformQuirks() override { return true; }
+    bool applyPlatformQuirks() override
+    {
+        setMaxAntialiasLevel(maxLevel);
+        return true;
+    }
     void* entryPoint(const char*) override { return nullptr; }
     uint32_t windowFramebuffer() const override { return fb; }
+    int32_t maxLevel = 1;
     bool wantsOffscreenTarget() const override { return offscreen; }
 
     GLuint fb = 0, rb = 0;
@@ -722,6 +730,65 @@ TEST_F(RenderGL, TelemetryTellsTheGPUAndSpansEveryFrameEnd)
     d.presentFrame(0);
     EXPECT_EQ(telemetry.lines, (std::vector<std::string>{".rend.screen"}));
     EXPECT_TRUE(recorder.calls.empty());
+}
+
+TEST_F(RenderGL, AntialiasLevelsScissorRectanglesAndTheTransparentClear)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("levels.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    // Factor 1, 2 and 4 on a device with level 2, and 4 on one limited to 1.
+    struct Level {
+        int32_t maxLevel, factor, level;
+    } levels[] = {{2, 1, 0}, {2, 2, 1}, {2, 4, 2}, {1, 4, 1}};
+    for (const Level& c : levels) {
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->maxLevel = c.maxLevel;
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d.initialise());
+        EXPECT_TRUE(d.setAntialiasingQuality(c.factor, false));
+        EXPECT_EQ(d.antialiasLevel(), c.level) << c.factor << " on " << c.maxLevel;
+    }
+
+    GLDirectDisplay d(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(d.initialise());
+    auto scissors = [&] {
+        std::vector<std::vector<int64_t>> out;
+        for (const Call& c : recorder.calls)
+            if (c.name == "Scissor")
+                out.push_back(c.args);
+        return out;
+    };
+    // An empty rectangle is recorded as such and still issued; the same one
+    // again is not; content scaling scales a rectangle to drawable pixels.
+    recorder.calls.clear();
+    const SRECT empty{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    d.setScissor(&empty);
+    d.setScissor(&empty);
+    EXPECT_EQ(scissors().size(), 1u);
+    d.setContentScaling(40, 30, true);
+    const SRECT r{10, 20, 5, 15};
+    recorder.calls.clear();
+    d.setScissor(&r);
+    EXPECT_EQ(scissors(), (std::vector<std::vector<int64_t>>{{20, 10, 20, 20}}));
+    d.setContentScaling(0, 0, false);
+    recorder.calls.clear();
+    d.setScissor(nullptr);
+    EXPECT_EQ(recorder.count("Disable"), 1);
+    d.setScissor(nullptr);
+    EXPECT_EQ(recorder.count("Disable"), 1) << "already off";
+
+    // The clear: the stage's background colour, opaque; in render mode 5
+    // transparent black.
+    recorder.calls.clear();
+    d.clear();
+    view.setRenderMode(5);
+    d.clear();
+    std::vector<std::vector<int64_t>> colours;
+    for (const Call& c : recorder.calls)
+        if (c.name == "ClearColor")
+            colours.push_back(c.args);
+    EXPECT_EQ(colours, (std::vector<std::vector<int64_t>>{{0x33, 0x66, 0x99, 255}, {0, 0, 0, 0}}));
 }
 
 TEST_F(RenderGL, QuadBlitterCachesProgramsAndUniforms)
