@@ -4,7 +4,8 @@ loopback port, and an HTTPS server whose certificate openssl makes for
 127.0.0.1 (signed by nobody the player trusts). The peer gets the pages
 below first; the movie is copied into the scratch folder beside
 "http-port.txt" and "https-port.txt" holding the ports, and its trace, with
-the ports written as PORT and TLSPORT, is compared with the expected file.
+the ports written as PORT and TLSPORT, is compared with the expected file;
+the alerts the host showed follow the trace.
 
 usage: run_webview_movie.py QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
@@ -77,7 +78,10 @@ def main():
     finally:
         stop_peer(proc)
         tls.shutdown()
-    got = run.stdout.replace(out, "OUT").replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
+    # The alerts the host showed (its log lines) follow the trace.
+    alerts = [line[len("qel: "):] for line in run.stderr.splitlines() if line.startswith("qel: alert ")]
+    got = run.stdout + ("host alerts\n" + "".join("  %s\n" % line for line in alerts) if alerts else "")
+    got = got.replace(out, "OUT").replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
     with open(os.path.join(out, "trace.txt"), "w") as f:
         f.write(got)
     check_trace(run, got, expected)
