@@ -306,6 +306,7 @@ internal final class WebViewController {
     private function probe(server:String, text:String):void {
         var colon:int = server.lastIndexOf(":");
         var host:String = server.substring(0, colon);
+        if (host.charAt(0) == "[") host = host.substring(1, host.length - 1); // an IPv6 literal
         var port:int = int(server.substring(colon + 1));
         if (port <= 0 || port > 65535) {
             loadError(text);
@@ -337,7 +338,7 @@ internal final class WebViewController {
                 return;
             }
             if (m_owner == null || m_closed) return;
-            if (!certificateAlert(host.charAt(0) == "[" ? host.substring(1, host.length - 1) : host)) {
+            if (!certificateAlert(host)) {
                 loadError(text);
                 return;
             }
