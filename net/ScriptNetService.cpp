@@ -88,6 +88,7 @@ ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseU
     q.userAgent = r.userAgent;
     q.userName = r.userName;
     q.password = r.password;
+    q.acceptedCertificate = r.acceptedCertificate;
     // Application and runtime content send their own Referer and keep
     // custom headers across redirects; other content is held to the rules.
     q.trustedRequester = r.requester.sandbox == kSandboxApplication || r.requester.sandbox == kSandboxRuntime;

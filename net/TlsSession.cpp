@@ -221,6 +221,25 @@ bool isIpLiteral(const std::string& host) {
 
 } // namespace
 
+namespace {
+// The server's certificate must be the accepted one, byte for byte.
+int acceptOnlyLeaf(X509_STORE_CTX* ctx, void* arg) {
+    if (!arg)
+        return 0;
+    X509* leaf = openSsl().X509_STORE_CTX_get0_cert(ctx);
+    return leaf && toDer(leaf) == *static_cast<const std::string*>(arg) ? 1 : 0;
+}
+} // namespace
+
+bool acceptOnlyCertificate(void* sslContext, const std::string* der) {
+    if (!openSslLib() || !sslContext || !der || der->empty())
+        return false;
+    SSL_CTX* ctx = static_cast<SSL_CTX*>(sslContext);
+    openSsl().SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    openSsl().SSL_CTX_set_cert_verify_callback(ctx, acceptOnlyLeaf, const_cast<std::string*>(der));
+    return true;
+}
+
 int tlsResultForVerifyError(long error) {
     switch (error) {
     case X509_V_OK: return kTlsOk;

@@ -59,6 +59,12 @@ private:
     void* ssl_;
 };
 
+// Makes every handshake of an OpenSSL client context (libcurl's) accept
+// exactly the server certificate `der` and nothing else, in place of the
+// usual verification: a certificate the user chose to trust. `der` must
+// outlive the context. False when OpenSSL cannot be reached.
+bool acceptOnlyCertificate(void* sslContext, const std::string* der);
+
 // The result code for a certificate verification error.
 int tlsResultForVerifyError(long error);
 

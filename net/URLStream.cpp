@@ -1,6 +1,7 @@
 #include "net/URLStream.h"
 
 #include "net/Idna.h"
+#include "net/TlsSession.h"
 
 #include "net/UrlStrings.h"
 #include "player/UrlAccess.h"
@@ -196,6 +197,11 @@ static int errorCodeFor(CURLcode rc) {
     }
 }
 
+// Installs the accepted certificate as the only one a handshake takes.
+static CURLcode acceptCertificateOnly(CURL*, void* sslContext, void* der) {
+    return acceptOnlyCertificate(sslContext, static_cast<const std::string*>(der)) ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+}
+
 namespace {
 
 // Receive buffer of a transfer: with at most four undelivered blocks a
@@ -389,6 +395,14 @@ void runHttp(std::shared_ptr<URLStreamProvider::Shared> shared, URLStreamRequest
         curl().easy_setopt(handle, CURLOPT_XFERINFODATA, &hop);
         if (!NetOptions::shared().caFile.empty())
             curl().easy_setopt(handle, CURLOPT_CAINFO, NetOptions::shared().caFile.c_str());
+        if (!request.acceptedCertificate.empty()) {
+            // The user trusts this one certificate: it alone passes, in
+            // place of the chain, date and name checks.
+            curl().easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+            curl().easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+            curl().easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(&request.acceptedCertificate));
+            curl().easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, acceptCertificateOnly);
+        }
         if (request.manageCookies) {
             curl().easy_setopt(handle, CURLOPT_SHARE, cookieShare());
             curl().easy_setopt(handle, CURLOPT_COOKIEFILE, "");

@@ -68,6 +68,9 @@ struct URLStreamRequest {
     // The requester may set its own Referer and follow redirects with
     // custom headers anywhere (application and runtime content).
     bool trustedRequester = false;
+    // DER of the one server certificate an https load accepts in place of
+    // verification (a web view's certificate alert answered "Continue").
+    std::string acceptedCertificate;
 };
 
 // Process-wide options of the network layer.

@@ -25,7 +25,8 @@ use namespace AS3;
 [native("net_streamLoad")]
 internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean,
                                     followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String,
-                                    media:Boolean = false, userName:String = null, password:String = null):int;
+                                    media:Boolean = false, userName:String = null, password:String = null,
+                                    acceptedCertificate:ByteArray = null):int;
 [native("net_streamPoll")]
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
@@ -295,6 +296,9 @@ public class URLStream extends EventDispatcher implements IDataInput {
     // A stream whose answer nobody reads (sendToURL): what arrives is
     // dropped as it comes, so a long answer takes no memory.
     player_internal var m_discard:Boolean = false;
+    // A web view's load of a host whose certificate the user chose to
+    // trust at its alert: that certificate (DER) passes, and no other.
+    player_internal var m_acceptedCertificate:ByteArray = null;
 
     public function URLStream() {}
 
@@ -323,7 +327,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
         var login:Array = request.credentials(m_url);
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
                           hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5],
-                          m_media, login == null ? null : login[0], login == null ? null : login[1]);
+                          m_media, login == null ? null : login[0], login == null ? null : login[1],
+                          m_acceptedCertificate);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();

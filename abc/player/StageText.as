@@ -444,12 +444,12 @@ internal final class StageTextView {
         }
     }
 
-    // The stage's layout as the views last saw it: its size and its device
-    // scale; null while no view is on a stage.
+    // The stage's layout as the views last saw it: its size, its device
+    // scale and where it sits; null while no view is on a stage.
     private static var s_layout:String = null;
 
-    // A stage resized or scaled anew lays its views out again (each hears
-    // "complete"; a new scale resolves its font again).
+    // A stage resized, scaled or moved anew lays its views out again (each
+    // hears "complete"; a new scale resolves its font again).
     private static function followLayout():void {
         var stage:Stage = null;
         for each (var v:StageTextView in s_onStage)
@@ -458,7 +458,8 @@ internal final class StageTextView {
             s_layout = null;
             return;
         }
-        var layout:String = stage.stageWidth + "x" + stage.stageHeight + "@" + stageTextDeviceScale(1);
+        var layout:String = stage.stageWidth + "x" + stage.stageHeight + "@" + stageTextDeviceScale(1) + "+" +
+                            stageTextDeviceScale(2) + "," + stageTextDeviceScale(3);
         var before:String = s_layout;
         s_layout = layout;
         if (before == null || before == layout) return;

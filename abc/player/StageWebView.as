@@ -5,6 +5,9 @@
 // refused, keeps the page's title and the history, and reports the
 // navigation events. It runs no page script and lays out no page: the view
 // port shows a plain white page, and a drawn view port is that same fill.
+// A server whose certificate cannot be verified raises the certificate
+// alert; "Continue" trusts that one certificate for the host while the user
+// retries.
 package tevix.media {
 
 import tevix.display.BitmapData;
@@ -25,6 +28,7 @@ import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.geom.Rectangle;
+import tevix.net.SecureSocket;
 import tevix.net.URLRequest;
 import tevix.net.URLStream;
 import tevix.system.Security;
@@ -38,6 +42,10 @@ use namespace AS3;
 // The oldest link click of the input script (1 the first link), or 0.
 [native("webview_takeFollow")]
 internal native function takeWebViewFollow():int;
+// Shows the alert for a server whose identity cannot be verified: true when
+// the user chose "Continue".
+[native("webview_certificateAlert")]
+internal native function certificateAlert(host:String):Boolean;
 
 // One page of the history: its URL, and the text and MIME type of a page
 // loaded from a string (null for a page loaded from its URL).
@@ -86,6 +94,14 @@ internal final class WebViewController {
     private var m_strings:Object = {};
     private var m_stringCount:int = 0;
     private var m_finish:Timer = null;
+    // The connection that looks at the certificate of a server an https
+    // load failed with.
+    private var m_probe:SecureSocket = null;
+    // Certificates (DER) the user trusted at the alert, by "host:port": those
+    // accepted during one navigation serve the next one (the retry), then
+    // they are dropped.
+    private var m_trusted:Object = {};
+    private var m_trustedNext:Object = {};
     internal var hasFocus:Boolean = false;
 
     public function WebViewController(owner:StageWebView) { m_owner = owner; }
@@ -122,6 +138,13 @@ internal final class WebViewController {
         }
         if (m_finish != null) m_finish.stop();
         m_finish = null;
+        if (m_probe != null) {
+            var p:SecureSocket = m_probe;
+            m_probe = null;
+            try {
+                p.close();
+            } catch (e:*) {}
+        }
         m_page = null;
         m_loading = false;
         m_pending = null;
@@ -178,6 +201,9 @@ internal final class WebViewController {
 
     private function begin(page:WebViewPage, index:int):void {
         stop();
+        // A new navigation: trust given at the last one's alert serves it.
+        m_trusted = m_trustedNext;
+        m_trustedNext = {};
         m_loadFailed = false;
         m_loadStringPending = page.text != null;
         m_lastRequestedURL = page.text != null ? page.text : page.url;
@@ -223,6 +249,9 @@ internal final class WebViewController {
         // The view's scheme table has decided what it may load: the page
         // is the view's, not a request of the content's code.
         s.player_internal::m_media = true;
+        var server:String = schemeIndex(url) == 1 ? serverOf(url) : null;
+        if (server != null && m_trusted.hasOwnProperty(server))
+            s.player_internal::m_acceptedCertificate = m_trusted[server] as ByteArray;
         m_stream = s;
         s.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, function (e:HTTPStatusEvent):void {
             if (m_stream != s) return;
@@ -245,7 +274,10 @@ internal final class WebViewController {
         s.addEventListener(IOErrorEvent.IO_ERROR, function (e:IOErrorEvent):void {
             if (m_stream != s) return;
             m_stream = null;
-            loadError(e.text);
+            // An https load may have failed on the server's certificate:
+            // look at it before reporting.
+            if (server != null) probe(server, e.text);
+            else loadError(e.text);
         });
         s.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function (e:SecurityErrorEvent):void {
             if (m_stream != s) return;
@@ -258,6 +290,82 @@ internal final class WebViewController {
             m_stream = null;
             loadError(e.message);
         }
+    }
+
+    // "host:port" of an https URL (443 when it names none), or null.
+    internal static function serverOf(url:String):String {
+        var m:Object = /^https:\/\/(?:[^\/?#@]*@)?(\[[^\]\/]*\]|[^\/?#:]*)(?::([0-9]*))?(?:[\/?#]|$)/i.exec(url);
+        if (m == null || m[1] == "") return null;
+        var port:String = m[2] == null || m[2] == "" ? "443" : String(m[2]);
+        return String(m[1]).toLowerCase() + ":" + port;
+    }
+
+    // Connects to the server the way a secure socket does and reads its
+    // certificate: one the user may trust raises the alert; any other
+    // outcome reports the load's error.
+    private function probe(server:String, text:String):void {
+        var colon:int = server.lastIndexOf(":");
+        var host:String = server.substring(0, colon);
+        if (host.charAt(0) == "[") host = host.substring(1, host.length - 1); // an IPv6 literal
+        var port:int = int(server.substring(colon + 1));
+        if (port <= 0 || port > 65535) {
+            loadError(text);
+            return;
+        }
+        var p:SecureSocket = new SecureSocket();
+        m_probe = p;
+        p.addEventListener(Event.CONNECT, function (e:Event):void {
+            if (m_probe != p) return;
+            m_probe = null;
+            try {
+                p.close();
+            } catch (e:*) {}
+            loadError(text); // verified: the load failed for another reason
+        });
+        p.addEventListener(IOErrorEvent.IO_ERROR, function (e:IOErrorEvent):void {
+            if (m_probe != p) return;
+            m_probe = null;
+            var status:String = p.serverCertificateStatus;
+            if (p.serverCertificate == null || status == "trusted" || status == "unknown") {
+                loadError(text);
+                return;
+            }
+            var der:ByteArray = p.serverCertificate.encoded;
+            // The certificate the user trusted failed all the same: not the
+            // certificate's fault, so no second alert.
+            if (m_trusted.hasOwnProperty(server) && sameBytes(m_trusted[server] as ByteArray, der)) {
+                loadError(text);
+                return;
+            }
+            if (m_owner == null || m_closed) return;
+            if (!certificateAlert(host)) {
+                loadError(text);
+                return;
+            }
+            // "Continue": the user retries the load, as the alert says.
+            m_trustedNext[server] = der;
+            stop();
+            m_loadFailed = true;
+            m_loadStringPending = false;
+        });
+        p.addEventListener(SecurityErrorEvent.SECURITY_ERROR, function (e:SecurityErrorEvent):void {
+            if (m_probe != p) return;
+            m_probe = null;
+            loadError(text);
+        });
+        try {
+            p.connect(host, port);
+        } catch (e:Error) {
+            m_probe = null;
+            loadError(text);
+        }
+    }
+
+    private static function sameBytes(a:ByteArray, b:ByteArray):Boolean {
+        if (a == null || b == null || a.length != b.length) return false;
+        for (var i:uint = 0; i < a.length; i++)
+            if (a[i] != b[i]) return false;
+        return true;
     }
 
     // Moves what arrived into the page, refusing a page past the limit.

@@ -35,6 +35,11 @@ struct NetLoadRequest {
     // Media for a Loader: loaded from another domain without a policy file
     // where the sandbox lets content reach the network at all.
     bool media = false;
+    // A server certificate (DER) the user chose to trust for this load's
+    // host at a web view's certificate alert: the handshake accepts exactly
+    // that certificate, whatever its issuer, dates or names. Empty: the
+    // usual verification.
+    std::string acceptedCertificate;
 };
 
 struct NetEvent {

@@ -90,7 +90,7 @@ void closeScriptLoadsOf(const AvmCore* core) {
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
                        bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
-                       bool media, String* userName, String* password) {
+                       bool media, String* userName, String* password, ScriptObject* acceptedCertificate) {
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -114,6 +114,10 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     r.media = media;
     r.userName = text(userName);
     r.password = text(password);
+    if (acceptedCertificate) {
+        ByteArray& der = static_cast<ByteArrayObject*>(acceptedCertificate)->getByteArray();
+        r.acceptedCertificate.assign(reinterpret_cast<const char*>(der.getArray()), der.getLength());
+    }
     r.requester = requester(env);
     // The server may send an error's body to content of newer versions.
     r.requesterVersion = r.requester.swfVersion;

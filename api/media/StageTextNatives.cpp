@@ -88,6 +88,8 @@ double stagetext_deviceScale(MethodEnv* env, int32_t what)
     } else if (coreplayer::DisplayList* list = player->mainDisplayList()) {
         // The view matrix maps twips to device pixels.
         const coreplayer::MATRIX& m = list->viewMatrix();
+        if (what == 2 || what == 3)
+            return what == 2 ? m.tx : m.ty; // where the stage sits, which may be 0
         const double c = m.isFloat() ? m.fc() : m.c / 65536.0, d = m.isFloat() ? m.fd() : m.d / 65536.0;
         scale = 20.0 * std::hypot(c, d);
     }

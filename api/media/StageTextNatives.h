@@ -37,5 +37,6 @@ void stagetext_setEditing(skarvel::MethodEnv* env, bool editing);
 void stagetext_lowerKeyboard(skarvel::MethodEnv* env);
 // What a native view's font and frame follow: what 0, the screen's device
 // pixels per point; 1, the stage's device pixels per stage pixel (its
-// vertical scale as the stage is now laid out). 1 when there is no view.
+// vertical scale as the stage is now laid out); 2 and 3, the device pixel
+// where the stage's origin sits, x and y. 1 when there is no view.
 double stagetext_deviceScale(skarvel::MethodEnv* env, int32_t what);

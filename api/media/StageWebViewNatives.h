@@ -1,17 +1,38 @@
 // The input script's clicks on links of the page a StageWebView shows: the
 // host queues the link's number; the web view on the stage takes the queue
-// at each frame and follows that link of its page.
+// at each frame and follows that link of its page. And the web view's
+// certificate alert, which the host shows and answers.
 #pragma once
 
 #include "vm/VmForward.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace coreplayer {
 
 void queueWebViewFollow(int32_t link);
 
+// The host's alert: its title, message and button texts in; the index of
+// the button pressed out.
+using WebViewAlert =
+    std::function<int32_t(const std::string& title, const std::string& message, const std::vector<std::string>& buttons)>;
+// `applicationName` is the name the alert's message gives the application.
+void setWebViewAlert(WebViewAlert alert, std::string applicationName);
+
+// The certificate alert's texts for a server `host`, as shown.
+struct WebViewCertificateAlert {
+    std::string title, message;
+    std::vector<std::string> buttons; // "Cancel" (0), "Continue" (1)
+};
+WebViewCertificateAlert webViewCertificateAlert(const std::string& applicationName, const std::string& host);
+
 } // namespace coreplayer
 
 // The oldest queued link number (1 the first link), or 0 when none is queued.
 int32_t webview_takeFollow(skarvel::MethodEnv* env);
+// Shows the alert for a server whose certificate could not be verified;
+// true when the user chose "Continue". Without a host alert: false.
+bool webview_certificateAlert(skarvel::MethodEnv* env, skarvel::String* host);

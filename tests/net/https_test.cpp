@@ -26,9 +26,10 @@ public:
     }
     void onComplete() override { done = ok = true; }
     void onFail() override { done = true; }
-    void run(const std::string& url) {
+    void run(const std::string& url, const std::string& accepted = std::string()) {
         URLStreamRequest r;
         r.url = url;
+        r.acceptedCertificate = accepted;
         provider().prepare(r);
         ASSERT_TRUE(provider().start());
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -73,6 +74,56 @@ TEST(HttpsTest, VerificationStaysOnAndTrustedPeersServe) {
     NetOptions::shared().caFile.clear();
     EXPECT_FALSE(wrongName.ok);
     std::remove((root + "/big.bin").c_str());
+    rmdir(root.c_str());
+}
+
+std::string derOf(const std::string& pem) {
+    std::string der = pem + ".der";
+    std::string cmd = "openssl x509 -in '" + pem + "' -outform DER -out '" + der + "'";
+    if (std::system(cmd.c_str()) != 0)
+        return std::string();
+    std::ifstream in(der, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A certificate the user accepted at a web view's alert passes in place of
+// verification, whatever name the URL uses; any other server's certificate
+// still fails.
+TEST(HttpsTest, AnAcceptedCertificatePassesAndNoOther) {
+    char tmpl[] = "/tmp/qelhttpsrootXXXXXX";
+    std::string root = mkdtemp(tmpl);
+    {
+        std::ofstream f(root + "/page.html", std::ios::binary);
+        f << "<title>accepted</title>";
+    }
+    NginxPeer a(root, true), b(root, true);
+    ASSERT_GT(a.port(), 0);
+    ASSERT_GT(b.port(), 0);
+    std::string derA = derOf(a.certificate());
+    ASSERT_FALSE(derA.empty());
+    NetOptions::shared().caFile.clear();
+    std::string pathA = ":" + std::to_string(a.port()) + "/page.html";
+
+    Collect accepted;
+    accepted.run("https://127.0.0.1" + pathA, derA);
+    EXPECT_TRUE(accepted.ok);
+    EXPECT_EQ(accepted.bytes, 23u);
+
+    Collect otherName; // the user accepted the certificate, not its name
+    otherName.run("https://localhost" + pathA, derA);
+    EXPECT_TRUE(otherName.ok);
+
+    Collect otherServer;
+    otherServer.run("https://127.0.0.1:" + std::to_string(b.port()) + "/page.html", derA);
+    EXPECT_TRUE(otherServer.done);
+    EXPECT_FALSE(otherServer.ok);
+    EXPECT_EQ(otherServer.bytes, 0u);
+
+    Collect plain; // without it, verification as always
+    plain.run("https://127.0.0.1" + pathA);
+    EXPECT_FALSE(plain.ok);
+    EXPECT_EQ(plain.provider().errorCode(), -1202);
+    std::remove((root + "/page.html").c_str());
     rmdir(root.c_str());
 }
 

@@ -302,6 +302,13 @@ int runHost(const qelhost::HostOptions& options) {
     if (const qelhost::PlistValue* ns = info->find("CTNamespaceURI");
         ns && ns->stringValue().rfind(qelhost::kNamespacePrefix, 0) != 0)
         return fail(infoPath + ": CTNamespaceURI '" + ns->stringValue() + "' is not an application descriptor namespace");
+    // The name alerts give the application: its display name, else its
+    // bundle name, else the bundle folder's (a bare movie's own name).
+    std::string applicationName =
+        temp.dir.empty() ? fs::path(bundleDir).filename().string() : fs::path(target).stem().string();
+    for (const char* key : {"CFBundleName", "CFBundleDisplayName"})
+        if (const qelhost::PlistValue* v = info->find(key); v && !v->stringValue().empty())
+            applicationName = v->stringValue();
     std::vector<std::string> backgroundModes;
     if (const qelhost::PlistValue* modes = info->find("UIBackgroundModes")) backgroundModes = modes->items;
     qelhost::CTAppDescriptor descriptor(std::move(*info), fs::path(bundleDir).filename().string(), "QEL", device->model);
@@ -335,6 +342,12 @@ int runHost(const qelhost::HostOptions& options) {
         events.add(line);
         qelhost::consolePrint("qel: %s\n", line.c_str());
     });
+    // A web view's certificate alert is answered as the others are.
+    coreplayer::setWebViewAlert(
+        [&alerts](const std::string& title, const std::string& message, const std::vector<std::string>& buttons) {
+            return alerts.show(qelhost::AlertRequest{title, message, buttons});
+        },
+        applicationName);
 
     if (!startHeap(config)) return fail("out of memory: cannot reserve the heap");
     // What the players share; they join it as they are made.

@@ -4,7 +4,7 @@
 // whose restrict strings differ (ranges, carets, escapes, a hyphen with no
 // start, an empty string, none), a maxChars below the text script code set
 // (a deletion that still leaves too many is refused, a larger one passes),
-// and a whole selection that typing replaces.
+// maxChars 0 (no limit), and a whole selection that typing replaces.
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
@@ -35,6 +35,12 @@ public class StageTextFilters extends Sprite {
         whole.selectRange(0, 3);
         whole.viewPort = new Rectangle(0, 30 * row++, 200, 25);
         whole.stage = stage;
+        var unlimited:StageText = new StageText();
+        unlimited.text = "abc";
+        unlimited.maxChars = 2;
+        unlimited.maxChars = 0;
+        unlimited.viewPort = new Rectangle(0, 30 * row++, 200, 25);
+        unlimited.stage = stage;
 
         var frames:int = 0;
         addEventListener(Event.ENTER_FRAME, function (e:Event):void {
@@ -44,6 +50,7 @@ public class StageTextFilters extends Sprite {
                       all[i].text + "'");
             trace("maxChars 3 over 'abcde': changes " + changes.join(" ") + ", text '" + limited.text + "'");
             trace("whole selection replaced: '" + whole.text + "'");
+            trace("maxChars " + unlimited.maxChars + " over 'abc' typed 'defg': '" + unlimited.text + "'");
         });
     }
 }

@@ -1,10 +1,11 @@
-// qel: --frames 14 --input @DIR@/stagetext-layout-input.txt
+// qel: --frames 16 --input @DIR@/stagetext-layout-input.txt
 // swf-version: 15
 // A StageText's font size is in device pixels: its view takes whole points
 // of the screen (the tablet's two pixels a point), so 24 and 25 draw the same
 // text and 26 a larger one. Resizing the stage lays each view out again
 // ("complete" once more), its text still drawn, and so does scaling it to
-// the window. StageTexts that script code
+// the window, and moving it in the window without a new size (a new
+// alignment). StageTexts that script code
 // drops without dispose: those on the stage stay (the stage holds them),
 // those off it are collected, with nothing left to fail.
 package {
@@ -100,6 +101,11 @@ public class StageTextLayout extends Sprite {
                 trace("completes after the resize and the scaling: " + completes.join(" "));
                 trace("drawn after the scaling: " + (ink(a) != "none"));
                 trace("viewPort after the resize: " + a.viewPort);
+                // Letterboxed: the stage moves to the window's right edge.
+                stage.align = StageAlign.BOTTOM_RIGHT;
+            }
+            if (frames == 14) {
+                trace("completes after the move: " + completes.length);
                 a.dispose();
                 trace("stage after dispose: " + a.stage);
             }

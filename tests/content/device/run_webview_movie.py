@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
 """Runs a StageWebView movie against the HTTP peer of tests/net on a free
-loopback port, and an HTTPS server whose certificate openssl makes for
-127.0.0.1 (signed by nobody the player trusts). The peer gets the pages
+loopback port, and nginx over HTTPS with a certificate openssl makes for
+127.0.0.1 (signed by nobody the player trusts), serving the same pages. The peer gets the pages
 below first; the movie is copied into the scratch folder beside
 "http-port.txt" and "https-port.txt" holding the ports, and its trace, with
-the ports written as PORT and TLSPORT, is compared with the expected file.
+the ports written as PORT and TLSPORT, is compared with the expected file;
+the alerts the host showed follow the trace.
 
 usage: run_webview_movie.py QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
-import http.server
 import os
-import ssl
+import socket
 import subprocess
 import sys
-import threading
+import time
 import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "net", "rtmp", "peers"))
@@ -27,30 +27,43 @@ PAGES = {
 }
 
 
-class Pages(http.server.BaseHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-    def do_GET(self):
-        body = PAGES.get(self.path, b"no such page")
-        self.send_response(200 if self.path in PAGES else 404)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def start_https(out):
-    key, cert = os.path.join(out, "key.pem"), os.path.join(out, "cert.pem")
+    """nginx serving PAGES over HTTPS; the process and its port."""
+    tls = os.path.join(out, "nginx")
+    root = os.path.join(tls, "pages")
+    os.makedirs(root, exist_ok=True)
+    for path, body in PAGES.items():
+        with open(os.path.join(root, path.lstrip("/")), "wb") as f:
+            f.write(body)
+    key, cert = os.path.join(tls, "key.pem"), os.path.join(tls, "cert.pem")
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                     "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
                    check=True, capture_output=True)
-    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Pages)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    srv.socket = context.wrap_socket(srv.socket, server_side=True)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    return srv
+    port = free_port()
+    temp = "".join("  %s_temp_path %s;\n" % (k, tls) for k in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+    with open(os.path.join(tls, "nginx.conf"), "w") as f:
+        f.write("daemon off;\nmaster_process off;\npid %s/nginx.pid;\nerror_log %s/error.log;\n"
+                "events { worker_connections 64; }\nhttp {\n  access_log off;\n%s"
+                "  types { text/html html; }\n  server {\n    listen 127.0.0.1:%d ssl;\n    root %s;\n"
+                "    ssl_certificate %s;\n    ssl_certificate_key %s;\n  }\n}\n" % (tls, tls, temp, port, root, cert, key))
+    proc = subprocess.Popen(["nginx", "-p", tls, "-c", os.path.join(tls, "nginx.conf")],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(250):
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return proc, port
+        except OSError:
+            if proc.poll() is not None:
+                break
+            time.sleep(0.02)
+    proc.kill()
+    sys.exit("nginx did not start (scripts/install-deps installs it)")
 
 
 def main():
@@ -59,8 +72,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     here = os.path.dirname(os.path.abspath(__file__))
     peer = os.path.join(here, "..", "..", "net", "http_peer.py")
-    tls = start_https(out)
-    tls_port = tls.server_address[1]
+    tls, tls_port = start_https(out)
     proc = subprocess.Popen([sys.executable, peer], stdout=subprocess.PIPE, text=True)
     try:
         port = int(proc.stdout.readline())
@@ -76,8 +88,11 @@ def main():
         run = run_copied_movie(qel, movie, out, options, {"http-port.txt": port, "https-port.txt": tls_port})
     finally:
         stop_peer(proc)
-        tls.shutdown()
-    got = run.stdout.replace(out, "OUT").replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
+        stop_peer(tls)
+    # The alerts the host showed (its log lines) follow the trace.
+    alerts = [line[len("qel: "):] for line in run.stderr.splitlines() if line.startswith("qel: alert ")]
+    got = run.stdout + ("host alerts\n" + "".join("  %s\n" % line for line in alerts) if alerts else "")
+    got = got.replace(out, "OUT").replace("127.0.0.1:%d" % port, "127.0.0.1:PORT").replace("127.0.0.1:%d" % tls_port, "127.0.0.1:TLSPORT")
     with open(os.path.join(out, "trace.txt"), "w") as f:
         f.write(got)
     check_trace(run, got, expected)
