@@ -181,10 +181,14 @@ void ScriptObject::forEachHeldValue(const std::function<void(ScriptAtom)>& f) co
 }
 
 void ScriptObject::dropHeldValues(bool releaseCounts) {
+    // The values are gathered only when their counts are released: the
+    // runtime's teardown drops every object's values without (a walk and a
+    // vector per object for nothing).
     std::vector<ScriptAtom> held;
-    forEachHeldValue([&](ScriptAtom a) {
-        if (a.isObject()) held.push_back(a);
-    });
+    if (releaseCounts)
+        forEachHeldValue([&](ScriptAtom a) {
+            if (a.isObject()) held.push_back(a);
+        });
     vars_.clear();
     nativeData.reset();
     hooks_.clear();

@@ -367,7 +367,7 @@ ScriptString* ScriptRuntime::intern(std::u16string_view text) {
     if (it != names_.end()) return it->second;
     ScriptString* s = newString(text);
     s->interned = true;
-    names_.emplace(s->text, s);
+    names_.emplace(std::u16string_view(s->text), s);
     s->hasIndex = parseWholeInt(text, s->arrayIndex);
     bool plain = true;
     for (char16_t c : text)
@@ -375,11 +375,27 @@ ScriptString* ScriptRuntime::intern(std::u16string_view text) {
     if (plain) {
         s->folded = s;
     } else {
-        std::u16string low(text);
-        for (char16_t& c : low)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
         // Only ASCII letters fold; other text folds to itself.
-        s->folded = low == text ? s : intern(low);
+        auto fold = [&](char16_t* low) {
+            bool changed = false;
+            for (size_t i = 0; i < text.size(); i++) {
+                char16_t c = text[i];
+                if (c >= 'A' && c <= 'Z') {
+                    c = static_cast<char16_t>(c + 32);
+                    changed = true;
+                }
+                low[i] = c;
+            }
+            s->folded = changed ? intern(std::u16string_view(low, text.size())) : s;
+        };
+        constexpr size_t kInPlace = 64;
+        if (text.size() <= kInPlace) {
+            char16_t low[kInPlace];
+            fold(low);
+        } else {
+            std::u16string low(text.size(), u'\0');
+            fold(low.data());
+        }
     }
     return s;
 }

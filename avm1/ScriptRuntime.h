@@ -193,12 +193,9 @@ private:
     int rootVersion_;
     std::vector<NumberCell*> numbers_;
     std::vector<ScriptString*> strings_;
-    // Looked up by view: interning a name that is there makes no string.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
-    };
-    std::unordered_map<std::u16string, ScriptString*, NameHash, std::equal_to<>> names_;
+    // Keyed by views of the interned strings' own text, which stays where it
+    // is until the runtime goes (interned strings are never collected).
+    std::unordered_map<std::u16string_view, ScriptString*> names_;
     std::vector<ScriptString*> indexNames_;
     std::vector<ScriptObject*> heap_;
     std::vector<ScriptObject*> zct_; // null where an object left again

@@ -1,5 +1,6 @@
 // The host program as a user starts it: the time from process start to the
-// end of the first frame of an empty movie (the whole run of `qel --frames 1`,
+// end of the first frame of an empty movie, legacy and script-VM (the whole
+// run of `qel --frames 1`,
 // exit included, so an upper bound; with the run's CPU time and the best run
 // beside the mean), and frames per second of an empty movie on the virtual
 // clock (a long run less a one-frame run). Beside it the VM alone: skarvel
@@ -22,17 +23,30 @@
 
 namespace {
 
+// One frame and nothing else; without a FileAttributes tag the movie is a
+// legacy one (it starts the legacy script runtime beside the script VM),
+// with one whose script-VM flag is set it is a script-VM movie.
+std::string writeEmptyMovie(const char* suffix, bool scriptVm) {
+    std::string p = "/tmp/qel-bench-empty-" + std::to_string(getpid()) + suffix + ".swf";
+    qeltest::SwfMovie movie(10, 550 * 20, 400 * 20, 60 << 8);
+    if (scriptVm) movie.tag(qeltest::tags::kFileAttributes, {0x08, 0, 0, 0});
+    movie.showFrame();
+    std::vector<uint8_t> bytes = movie.build();
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
 const std::string& emptyMovie() {
-    static const std::string path = [] {
-        std::string p = "/tmp/qel-bench-empty-" + std::to_string(getpid()) + ".swf";
-        qeltest::SwfMovie movie(10, 550 * 20, 400 * 20, 60 << 8);
-        movie.showFrame();
-        std::vector<uint8_t> bytes = movie.build();
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }();
+    static const std::string path = writeEmptyMovie("", false);
     // Removed at exit: each run left one more movie in /tmp. Registered once
     // the path is made, so that it runs before the path goes.
+    static const bool cleanup = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)cleanup;
+    return path;
+}
+
+const std::string& emptyScriptVmMovie() {
+    static const std::string path = writeEmptyMovie("-as3", true);
     static const bool cleanup = std::atexit([] { std::remove(path.c_str()); }) == 0;
     (void)cleanup;
     return path;
@@ -81,19 +95,19 @@ double runProgram(const char* const* argv, double* cpuSeconds) {
     return wall;
 }
 
-// One run of qel with `frames` frames.
-double runQel(int frames, double* cpuSeconds = nullptr) {
+// One run of qel with `frames` frames (of the legacy empty movie unless given).
+double runQel(int frames, double* cpuSeconds = nullptr, const std::string* movie = nullptr) {
     std::string count = std::to_string(frames);
     const char* argv[] = {QEL_PATH, "--frames", count.c_str(), "--log-dir", "/tmp/qel-bench-logs",
-                          emptyMovie().c_str(), nullptr};
+                          (movie ? *movie : emptyMovie()).c_str(), nullptr};
     return runProgram(argv, cpuSeconds);
 }
 
-void BM_HostStartToFirstFrame(benchmark::State& state) {
+void startToFirstFrame(benchmark::State& state, const std::string& movie) {
     double cpu = 0, best = 1e9;
     for (auto _ : state) {
         double one = 0;
-        double s = runQel(1, &one);
+        double s = runQel(1, &one, &movie);
         state.SetIterationTime(s);
         cpu += one;
         best = std::min(best, s);
@@ -102,7 +116,12 @@ void BM_HostStartToFirstFrame(benchmark::State& state) {
     state.counters["best_ms"] = best * 1e3;
     state.SetLabel("goal: under 8 ms");
 }
+
+void BM_HostStartToFirstFrame(benchmark::State& state) { startToFirstFrame(state, emptyMovie()); }
 BENCHMARK(BM_HostStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_HostStartToFirstFrameScriptVm(benchmark::State& state) { startToFirstFrame(state, emptyScriptVmMovie()); }
+BENCHMARK(BM_HostStartToFirstFrameScriptVm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_SkarvelEmptyProgram(benchmark::State& state) {
     const char* argv[] = {SKARVEL_PATH, emptyProgram().c_str(), nullptr};

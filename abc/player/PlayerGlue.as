@@ -343,7 +343,13 @@ public final class PlayerGlue {
     // Sends a fresh event of the type to every registered dispatcher, at
     // target, without event flow. Called by the player once per frame phase.
     player_internal static function broadcast(type:String):void {
-        broadcastCopies(new Event(type));
+        // No event is made while no one is registered for the type: most
+        // frames of most movies broadcast to empty lists.
+        var k:int = frameList(type);
+        var list:Array = k >= 0 ? null : lists[type];
+        var snapshot:Array = k >= 0 ? eventObjects(k) : (list == null ? null : list.concat());
+        if (snapshot == null || snapshot.length == 0) return;
+        sendCopies(new Event(type), k, list, snapshot);
     }
 
     // "frameLabel" to each listening label whose clip is on its frame, in
@@ -471,6 +477,13 @@ public final class PlayerGlue {
         var list:Array = k >= 0 ? null : lists[type];
         var snapshot:Array = k >= 0 ? eventObjects(k) : (list == null ? null : list.concat());
         if (snapshot == null || snapshot.length == 0) return;
+        sendCopies(model, k, list, snapshot);
+    }
+
+    // A copy of the model to each dispatcher of the snapshot that still
+    // listens for its type; the others leave the list (k: frameList's).
+    private static function sendCopies(model:Event, k:int, list:Array, snapshot:Array):void {
+        var type:String = model.type;
         for (var i:int = 0; i < snapshot.length; i++) {
             var d:EventDispatcher = snapshot[i];
             if (!d.hasEventListener(type)) {

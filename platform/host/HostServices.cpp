@@ -1,11 +1,15 @@
 #include "platform/host/HostServices.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 
 #include "platform/host/HostFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qelhost {
 
@@ -147,16 +151,31 @@ bool UserDefaults::synchronize() const {
     return std::rename(temp.c_str(), path_.c_str()) == 0;
 }
 
+HostEventLog::~HostEventLog() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 void HostEventLog::open(const std::string& path) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
     path_ = path;
-    if (!path_.empty()) std::ofstream(path_, std::ios::trunc);
+    if (!path_.empty()) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
 }
 
 void HostEventLog::add(const std::string& line) {
     lines_.push_back(line);
-    if (path_.empty()) return;
-    std::ofstream out(path_, std::ios::app);
-    out << line << '\n';
+    if (fd_ < 0) return;
+    // Opening a stream per line cost more than the rest of the host's start.
+    std::string out = line + '\n';
+    const char* p = out.data();
+    size_t left = out.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        p += n;
+        left -= size_t(n);
+    }
 }
 
 int32_t HostAlerts::show(const AlertRequest& alert) {

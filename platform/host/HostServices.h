@@ -54,12 +54,19 @@ private:
 // Writes one line per host event to a file and keeps them for the run.
 class HostEventLog {
 public:
+    HostEventLog() = default;
+    HostEventLog(const HostEventLog&) = delete;
+    HostEventLog& operator=(const HostEventLog&) = delete;
+    ~HostEventLog();
+    // Empties the file and keeps it open; each line is written through at
+    // once (one write, appended), so the file is whole at any moment.
     void open(const std::string& path);
     void add(const std::string& line);
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
     std::string path_;
+    int fd_ = -1;
     std::vector<std::string> lines_;
 };
 
