@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "api/media/AppExtensions.h"
 #include "gc/GCHeap.h"
 #include "platform/host/BundlePacker.h"
 #include "platform/host/Extensions.h"
@@ -90,6 +91,11 @@ bool CTAppController::enterAVM(std::string& error) {
             ok = false;
         };
         if (!runtime.applyRootSwfVersion(rootUrl_, namespaceApi)) return tooNew(runtime.rootSwfVersion());
+        // The extensions the bundle carries for this platform: their library
+        // movies' scripts run in the root content's domain before its own.
+        std::vector<std::string> extensions;
+        if (const auto& ids = descriptor_.extensions())
+            extensions = runtime.loadExtensions(launch_.bundleDir, *ids, descriptor_.hideQneSymbols());
         coreplayer::LoadResult r = player_->loadRootMovie(contentPath_, rootUrl_);
         if (!r) {
             error = r.error;
@@ -101,12 +107,7 @@ bool CTAppController::enterAVM(std::string& error) {
         int version = player_->rootMovie()->swfVersion();
         if (version > maxVersion) return tooNew(version);
         player_->lowerApiVersion(std::min(qelhost::apiVersionForSwfVersion(version), namespaceApi));
-        // The extensions the bundle carries for this platform; their
-        // library movies load once the runtime's extension loader exists.
-        if (const auto& ids = descriptor_.extensions()) {
-            for (const qelhost::ExtensionInfo& e : qelhost::chooseExtensionPlatforms(launch_.bundleDir, *ids))
-                events_.add("extension " + e.extensionId + " " + e.platformName + " " + e.nativeLibName);
-        }
+        for (const std::string& e : extensions) events_.add("extension " + e);
         events_.add("root content " + rootUrl_ + " (SWF " + std::to_string(version) + ", namespace API " +
                     std::to_string(qelhost::apiVersionForNamespace(descriptor_.namespaceURI())) + ")");
         player_->startPlayback();
@@ -252,6 +253,8 @@ int CTAppController::applicationWillTerminate() {
         player_->stopFrameClock();
         player_->shutdown();
     }
+    // The extensions' finalizers run and their libraries close.
+    coreplayer::unloadExtensions();
     events_.add("exit " + std::to_string(exitCode_));
     return exitCode_;
 }

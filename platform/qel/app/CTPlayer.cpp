@@ -255,6 +255,10 @@ bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args
     return answer;
 }
 
+void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name) {
+    if (bridge_) bridge_->core().loadAbcBlock(nullptr, abc.data(), abc.size(), flags, name.c_str());
+}
+
 std::optional<std::string> CTPlayer::callGlueText(const char* method, const std::vector<std::string>& args) {
     if (!bridge_) return std::nullopt;
     coreplayer::PlayerAvmCore& core = bridge_->core();

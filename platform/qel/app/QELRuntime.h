@@ -8,10 +8,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qelapp {
 
 class CTPlayer;
+
+// A script block of an extension's library movie (flags: bit 0 lazy).
+struct LibraryScriptBlock {
+    std::vector<uint8_t> abc;
+    uint32_t flags = 0;
+    std::string name;
+};
+// The script blocks of a library movie file (plain, zlib or LZMA packed);
+// false with why for anything that is no whole movie.
+bool libraryScriptBlocks(const std::vector<uint8_t>& file, std::vector<LibraryScriptBlock>& blocks, std::string& why);
 
 class QELRuntime {
 public:
@@ -44,6 +55,15 @@ public:
 
     int32_t maxSwfVersion() const { return maxSwfVersion_; }
     void setMaxSwfVersion(int32_t v) { maxSwfVersion_ = v; }
+
+    // The extensions the descriptor lists (`ids`, in its order), from the
+    // bundle's extensions folder: for each one whose descriptor has this
+    // platform's entry, the library movie's script blocks queued to run in
+    // the root content's domain and the extension's record made (its native
+    // library is opened when script first makes a context). What each
+    // loaded extension was, for the event log: "<id> <platform> <library>".
+    std::vector<std::string> loadExtensions(const std::string& bundleDir, const std::vector<std::string>& ids,
+                                            bool hideSymbols);
 
     // The runtime ends with the player: a later start begins afresh.
     void reset();
