@@ -70,16 +70,6 @@ bool CTAppController::enterAVM(std::string& error) {
     bool ok = true;
     player_->enter([&] {
         QELRuntime& runtime = QELRuntime::instance();
-        // The descriptor, read through the runtime's own File, FileStream
-        // and XML, gives the native application its identity.
-        std::string why;
-        size_t slash = contentPath_.find_last_of('/');
-        std::string contentDir = slash == std::string::npos ? launch_.bundleDir : contentPath_.substr(0, slash);
-        if (!runtime.initApplicationInfo(launch_.bundleDir + "/" + qelhost::kDescriptorPath, contentDir, why)) {
-            error = std::string(qelhost::kDescriptorPath) + ": " + why;
-            ok = false;
-            return;
-        }
         // A root movie newer than the descriptor allows does not start; an
         // older one gets the rules of its version and of the descriptor.
         const int32_t namespaceApi = qelhost::apiVersionForNamespace(descriptor_.namespaceURI());
@@ -99,6 +89,16 @@ bool CTAppController::enterAVM(std::string& error) {
         coreplayer::LoadResult r = player_->loadRootMovie(contentPath_, rootUrl_);
         if (!r) {
             error = r.error;
+            ok = false;
+            return;
+        }
+        // The descriptor, read through the runtime's own File, FileStream
+        // and XML, gives the native application its identity.
+        std::string why;
+        size_t slash = contentPath_.find_last_of('/');
+        std::string contentDir = slash == std::string::npos ? launch_.bundleDir : contentPath_.substr(0, slash);
+        if (!runtime.initApplicationInfo(launch_.bundleDir + "/" + qelhost::kDescriptorPath, contentDir, why)) {
+            error = std::string(qelhost::kDescriptorPath) + ": " + why;
             ok = false;
             return;
         }
