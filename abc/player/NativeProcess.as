@@ -51,29 +51,71 @@ public class NativeProcess extends EventDispatcher {
         if (dir != null && (!dir.exists || !dir.isDirectory)) PlayerGlue.throwError(ArgumentError, 3215);
     }
 
-    // The pipes exist before any start; without a process they refuse.
-    private var m_input:ProcessPipe = new ProcessPipe();
-    private var m_output:ProcessPipe = new ProcessPipe();
-    private var m_error:ProcessPipe = new ProcessPipe();
-    public function get standardInput():Object { return m_input; }
-    public function get standardOutput():Object { return m_output; }
-    public function get standardError():Object { return m_error; }
-    public function closeInput():void { if (!m_running) PlayerGlue.throwError(IllegalOperationError, 3212); }
+    // The pipes, made on first use; without a process they refuse every
+    // transfer, but their encoding and byte order may be set.
+    private var m_input:OutboundPipe = null;
+    private var m_output:InboundPipe = null;
+    private var m_error:InboundPipe = null;
+    public function get standardInput():Object { if (m_input == null) m_input = new OutboundPipe(); return m_input; }
+    public function get standardOutput():Object { if (m_output == null) m_output = new InboundPipe(); return m_output; }
+    public function get standardError():Object { if (m_error == null) m_error = new InboundPipe(); return m_error; }
+    // Without a process there is no input to close.
+    public function closeInput():void {}
     public function exit(force:Boolean = false):void {}
 }
 
-// A pipe of a process that is not running: every transfer is refused.
-internal final class ProcessPipe {
-    private static function refuse():void { PlayerGlue.throwError(IllegalOperationError, 3212); }
-    public function get bytesAvailable():uint { refuse(); return 0; }
+// What both pipe ends carry: the object encoding and the byte order.
+internal class PipeEnd {
+    private var m_objectEncoding:uint = 3;
+    private var m_endian:String = "bigEndian";
+    protected static function refuse():void { PlayerGlue.throwError(IllegalOperationError, 3212); }
+    public function get objectEncoding():uint { return m_objectEncoding; }
+    public function set objectEncoding(value:uint):void {
+        if (value != 0 && value != 3) PlayerGlue.throwError(ArgumentError, 2008, "objectEncoding");
+        m_objectEncoding = value;
+    }
+    public function get endian():String { return m_endian; }
+    public function set endian(value:String):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "endian");
+        if (value != "bigEndian" && value != "littleEndian") PlayerGlue.throwError(ArgumentError, 2008, "type");
+        m_endian = value;
+    }
+}
+
+// Standard output or error of a process that is not running: nothing is
+// buffered, so every read is refused.
+internal final class InboundPipe extends PipeEnd {
+    public function get bytesAvailable():uint { return 0; }
     public function readBytes(bytes:Object, offset:uint = 0, length:uint = 0):void { refuse(); }
-    public function readUTFBytes(length:uint):String { refuse(); return null; }
-    public function readMultiByte(length:uint, charSet:String):String { refuse(); return null; }
+    public function readBoolean():Boolean { refuse(); return false; }
     public function readByte():int { refuse(); return 0; }
+    public function readUnsignedByte():uint { refuse(); return 0; }
+    public function readShort():int { refuse(); return 0; }
+    public function readUnsignedShort():uint { refuse(); return 0; }
     public function readInt():int { refuse(); return 0; }
+    public function readUnsignedInt():uint { refuse(); return 0; }
+    public function readFloat():Number { refuse(); return 0; }
+    public function readDouble():Number { refuse(); return 0; }
+    public function readMultiByte(length:uint, charSet:String):String { refuse(); return null; }
+    public function readUTF():String { refuse(); return null; }
+    public function readUTFBytes(length:uint):String { refuse(); return null; }
+    public function readObject():* { refuse(); return undefined; }
+}
+
+// Standard input of a process that is not running: every write is refused.
+internal final class OutboundPipe extends PipeEnd {
     public function writeBytes(bytes:Object, offset:uint = 0, length:uint = 0):void { refuse(); }
-    public function writeUTFBytes(value:String):void { refuse(); }
+    public function writeBoolean(value:Boolean):void { refuse(); }
+    public function writeByte(value:int):void { refuse(); }
+    public function writeShort(value:int):void { refuse(); }
+    public function writeInt(value:int):void { refuse(); }
+    public function writeUnsignedInt(value:uint):void { refuse(); }
+    public function writeFloat(value:Number):void { refuse(); }
+    public function writeDouble(value:Number):void { refuse(); }
     public function writeMultiByte(value:String, charSet:String):void { refuse(); }
+    public function writeUTF(value:String):void { refuse(); }
+    public function writeUTFBytes(value:String):void { refuse(); }
+    public function writeObject(value:*):void { refuse(); }
 }
 
 }

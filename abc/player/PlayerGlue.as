@@ -3,6 +3,7 @@
 // that run on the player's clock, and the loader info of the root movie.
 package tevix.events {
 
+import tevix.desktop.NativeApplication;
 import tevix.display.DisplayObject;
 import tevix.display.DisplayObjectContainer;
 import tevix.display.FrameLabel;
@@ -436,6 +437,10 @@ public final class PlayerGlue {
     // "suspend", "exiting", "status"), handed to the application object once
     // content has made it; true when a listener prevented the default.
     player_internal static var applicationEvents:Function = null;
+    // The application's start from its descriptor file (see NativeApplication).
+    player_internal static function startApplication(descriptorPath:String, contentPath:String):String {
+        return NativeApplication.startFromDescriptor(descriptorPath, contentPath);
+    }
     player_internal static function applicationEvent(type:String, reason:String, ...args):Boolean {
         return applicationEvents != null && applicationEvents(type, reason, args);
     }

@@ -785,7 +785,8 @@ public class SQLStatement extends EventDispatcher {
         m_finalize = true;
     }
     public function clearParameters():void { m_params = {}; }
-    public function getResult():SQLResult { return m_results.length > 0 ? m_results.shift() : null; }
+    // The most recent result waiting, taken off the queue.
+    public function getResult():SQLResult { return m_results.length > 0 ? m_results.pop() : null; }
 
     private function checkAllowed():void {
         if (m_sql == null || m_sql == "") PlayerGlue.throwError(IllegalOperationError, 3108);

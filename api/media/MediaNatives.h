@@ -12,6 +12,7 @@
 #include "api/media/AppSqlNatives.h"
 // The encrypted local store.
 #include "api/media/AppStoreNatives.h"
+#include "api/media/AppExtensions.h" // ExtensionContext
 #include "api/media/NetConnectionNatives.h" // NetConnection
 #include "api/media/SharedObjectNatives.h" // SharedObject
 #include "api/media/NetStreamNatives.h" // NetStream

@@ -37,6 +37,8 @@ public:
     bool wantsFullScreen();
     bool exitsOnSuspend();
     bool resolveURLAgainstRootSWF();
+    // Extension symbols are looked up as "<extension id>_<name>".
+    bool hideQneSymbols();
     int32_t incomingDebugPort();
     int32_t maxSWFMajorVersion();
     int32_t wantsTextureUploadTracking();
@@ -68,7 +70,7 @@ private:
     std::optional<std::string> debugHost_, iosSdkVersion_;
     bool debugHostRead_ = false, iosSdkVersionRead_ = false;
     std::optional<bool> debugMode_, autoOrients_, wantsLandscape_, wantsPortrait_, hasDefaultOrientation_,
-        wantsFullScreen_, exitsOnSuspend_, resolveURLAgainstRootSWF_, isPadDevice_;
+        wantsFullScreen_, exitsOnSuspend_, resolveURLAgainstRootSWF_, isPadDevice_, hideQneSymbols_;
     std::optional<int32_t> incomingDebugPort_, maxSWFMajorVersion_, wantsTextureUploadTracking_;
     std::optional<std::vector<std::string>> extensions_;
     bool extensionsRead_ = false;

@@ -32,7 +32,11 @@ std::optional<CTExtensionDescriptor> CTExtensionDescriptor::initWithContentsOfFi
     if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
-    XmlParseResult xml = parseXml(text.str());
+    return parse(text.str());
+}
+
+std::optional<CTExtensionDescriptor> CTExtensionDescriptor::parse(const std::string& text) {
+    XmlParseResult xml = parseXml(text);
     if (!xml.root || xml.root->localName() != "extension") return std::nullopt;
     CTExtensionDescriptor d;
     if (const std::string* ns = xml.root->attribute("xmlns")) d.namespaceURI = *ns;

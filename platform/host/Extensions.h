@@ -20,6 +20,8 @@ struct CTExtensionDescriptor {
     std::vector<CTExtensionPlatform> platformInfoArray;
     // Nothing when the file cannot be read or parsed.
     static std::optional<CTExtensionDescriptor> initWithContentsOfFile(const std::string& path);
+    // The same from the descriptor's text.
+    static std::optional<CTExtensionDescriptor> parse(const std::string& text);
 };
 
 struct ExtensionInfo {

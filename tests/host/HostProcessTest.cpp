@@ -347,6 +347,19 @@ TEST_F(HostProcess, BadInputFailsClearly) {
     dir.write("Broken.bundle/Info.plist", "<plist><dict><key>CFBundleIdentifier</key>\n<string>x</dict></plist>");
     std::string lost = bundle("Lost.bundle");
     fs::remove(dir.file("Lost.bundle/movie.swf"));
+    // The descriptor the runtime reads at start: damaged, in another
+    // namespace, not an application, or gone.
+    std::string malformed = bundle("Malformed.bundle");
+    dir.write("Malformed.bundle/META-INF/QEL/application.xml", "<application xmlns=\"http://ns.vexli.com/qel/application/2.7\"><id>x</application>");
+    std::string foreign = bundle("Foreign.bundle");
+    dir.write("Foreign.bundle/META-INF/QEL/application.xml", "<application xmlns=\"urn:other\"><id>x</id></application>");
+    std::string notApp = bundle("NotApp.bundle");
+    dir.write("NotApp.bundle/META-INF/QEL/application.xml", "<extension xmlns=\"http://ns.vexli.com/qel/application/2.7\"/>");
+    std::string noDescriptor = bundle("NoDescriptor.bundle");
+    fs::remove(dir.file("NoDescriptor.bundle/META-INF/QEL/application.xml"));
+    std::string folderDescriptor = bundle("FolderDescriptor.bundle");
+    fs::remove(dir.file("FolderDescriptor.bundle/META-INF/QEL/application.xml"));
+    fs::create_directory(dir.file("FolderDescriptor.bundle/META-INF/QEL/application.xml"));
     struct Case {
         std::vector<std::string> args;
         const char* message;
@@ -358,6 +371,11 @@ TEST_F(HostProcess, BadInputFailsClearly) {
         {{badNs}, "CTNamespaceURI"},
         {{broken}, "Info.plist: line 2"},
         {{lost}, "movie.swf"},
+        {{malformed}, "META-INF/QEL/application.xml: TypeError: Error #10"},
+        {{foreign}, "namespace 'urn:other' is not an application descriptor namespace"},
+        {{notApp}, "not <application>"},
+        {{noDescriptor}, "META-INF/QEL/application.xml: IOError: Error #3003"},
+        {{folderDescriptor}, "META-INF/QEL/application.xml: IOError: Error #3006"},
         {{"--frobnicate", "movie.swf"}, "unknown option '--frobnicate'"},
         {{"--frames", "many", "movie.swf"}, "--frames"},
         {{"--input", "bad-input.txt", "movie.swf"}, "line 3"},

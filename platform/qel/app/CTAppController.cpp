@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "api/media/AppExtensions.h"
 #include "gc/GCHeap.h"
+#include "platform/host/BundlePacker.h"
 #include "platform/host/Extensions.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "platform/qel/app/CTPlayer.h"
+#include "platform/qel/app/QELRuntime.h"
 #include "player/PlayerMovie.h"
 
 namespace qelapp {
@@ -21,7 +24,8 @@ CTAppController::CTAppController(qelhost::CTAppDescriptor& descriptor, qelhost::
                                  qelhost::HostEventLog& events)
     : descriptor_(descriptor), runLoop_(runLoop), events_(events) {}
 
-CTAppController::~CTAppController() = default;
+// The runtime ends with the player.
+CTAppController::~CTAppController() { QELRuntime::instance().reset(); }
 
 bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch, const coreplayer::PlayerSettings& settings,
                                                     std::string& error) {
@@ -43,6 +47,7 @@ bool CTAppController::applicationDidFinishLaunching(const LaunchSettings& launch
         error = "the script blocks of the player could not be loaded";
         return false;
     }
+    QELRuntime::instance().start(*player_, launch.bundleDir);
     events_.add("launch " + descriptor_.appID() + " " + descriptor_.version());
     return true;
 }
@@ -64,30 +69,45 @@ bool CTAppController::enterAVM(std::string& error) {
     haveEnteredAvm_ = true;
     bool ok = true;
     player_->enter([&] {
+        QELRuntime& runtime = QELRuntime::instance();
+        // A root movie newer than the descriptor allows does not start; an
+        // older one gets the rules of its version and of the descriptor.
+        const int32_t namespaceApi = qelhost::apiVersionForNamespace(descriptor_.namespaceURI());
+        const int maxVersion = descriptor_.maxSWFMajorVersion();
+        runtime.setMaxSwfVersion(maxVersion);
+        auto tooNew = [&](int version) {
+            error = "Error #3311: the root content's SWF version " + std::to_string(version) +
+                    " is above the maximum " + std::to_string(maxVersion) + " the application allows";
+            ok = false;
+        };
+        if (!runtime.applyRootSwfVersion(rootUrl_, namespaceApi)) return tooNew(runtime.rootSwfVersion());
+        // The extensions the bundle carries for this platform: their library
+        // movies' scripts run in the root content's domain before its own.
+        std::vector<std::string> extensions;
+        if (const auto& ids = descriptor_.extensions())
+            extensions = runtime.loadExtensions(launch_.bundleDir, *ids, descriptor_.hideQneSymbols());
         coreplayer::LoadResult r = player_->loadRootMovie(contentPath_, rootUrl_);
         if (!r) {
             error = r.error;
             ok = false;
             return;
         }
-        // A root movie newer than the descriptor allows does not start.
-        int version = player_->rootMovie()->swfVersion();
-        int maxVersion = descriptor_.maxSWFMajorVersion();
-        if (version > maxVersion) {
-            error = "Error #3311: the root content's SWF version " + std::to_string(version) +
-                    " is above the maximum " + std::to_string(maxVersion) + " the application allows";
+        // The descriptor, read through the runtime's own File, FileStream
+        // and XML, gives the native application its identity.
+        std::string why;
+        size_t slash = contentPath_.find_last_of('/');
+        std::string contentDir = slash == std::string::npos ? launch_.bundleDir : contentPath_.substr(0, slash);
+        if (!runtime.initApplicationInfo(launch_.bundleDir + "/" + qelhost::kDescriptorPath, contentDir, why)) {
+            error = std::string(qelhost::kDescriptorPath) + ": " + why;
             ok = false;
             return;
         }
-        // The rules of old content: the root movie's and the descriptor's.
-        player_->lowerApiVersion(std::min(qelhost::apiVersionForSwfVersion(version),
-                                          qelhost::apiVersionForNamespace(descriptor_.namespaceURI())));
-        // The extensions the bundle carries for this platform; their
-        // library movies load once the runtime's extension loader exists.
-        if (const auto& ids = descriptor_.extensions()) {
-            for (const qelhost::ExtensionInfo& e : qelhost::chooseExtensionPlatforms(launch_.bundleDir, *ids))
-                events_.add("extension " + e.extensionId + " " + e.platformName + " " + e.nativeLibName);
-        }
+        // The movie loaded is the one that counts (the content's own path
+        // may lie where its "app:" URL does not lead).
+        int version = player_->rootMovie()->swfVersion();
+        if (version > maxVersion) return tooNew(version);
+        player_->lowerApiVersion(std::min(qelhost::apiVersionForSwfVersion(version), namespaceApi));
+        for (const std::string& e : extensions) events_.add("extension " + e);
         events_.add("root content " + rootUrl_ + " (SWF " + std::to_string(version) + ", namespace API " +
                     std::to_string(qelhost::apiVersionForNamespace(descriptor_.namespaceURI())) + ")");
         player_->startPlayback();
@@ -233,6 +253,8 @@ int CTAppController::applicationWillTerminate() {
         player_->stopFrameClock();
         player_->shutdown();
     }
+    // The extensions' finalizers run and their libraries close.
+    coreplayer::unloadExtensions();
     events_.add("exit " + std::to_string(exitCode_));
     return exitCode_;
 }

@@ -22,6 +22,8 @@
 #include "render/stage3d/Context3DBackend.h"
 #include "render/stage3d/Stage3DService.h"
 #include "player/PlayerMovie.h"
+#include "api/display/ScriptText.h"
+#include "vm/AtomConversions.h"
 #include "vm/AvmCore.h"
 #include "vm/String.h"
 
@@ -249,6 +251,23 @@ bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args
         std::vector<skarvel::Atom> argv;
         for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
         answer = core.callGlueMethod(method, static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
+    });
+    return answer;
+}
+
+void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name) {
+    if (bridge_) bridge_->core().loadAbcBlock(nullptr, abc.data(), abc.size(), flags, name.c_str());
+}
+
+std::optional<std::string> CTPlayer::callGlueText(const char* method, const std::vector<std::string>& args) {
+    if (!bridge_) return std::nullopt;
+    coreplayer::PlayerAvmCore& core = bridge_->core();
+    std::optional<std::string> answer;
+    core.guarded([&] {
+        std::vector<skarvel::Atom> argv;
+        for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
+        skarvel::Atom result = core.callGlueMethod(method, static_cast<int32_t>(argv.size()), argv.data());
+        if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
     });
     return answer;
 }

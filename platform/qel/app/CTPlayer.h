@@ -153,6 +153,13 @@ public:
     using TraceSink = std::function<void(const std::string&)>;
     void setTraceSink(TraceSink sink) { traceSink_ = std::move(sink); }
     void traceLine(const std::string& text);
+    // A glue method of the script side called with string arguments inside
+    // the script's guard: its answer as text, nothing when it threw or
+    // answered no string.
+    // A script block that runs in the root content's domain, before the
+    // root movie's own blocks when queued before it loads.
+    void queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name);
+    std::optional<std::string> callGlueText(const char* method, const std::vector<std::string>& args);
 
 private:
     coreplayer::View* stageView_ = nullptr;

@@ -27,9 +27,19 @@ public class Processes extends Sprite {
     var p:NativeProcess = new NativeProcess();
     tryIt("start", function ():void { p.start(info); });
     tryIt("running", function ():* { return p.running; });
-    tryIt("read a pipe", function ():* { return p.standardOutput.bytesAvailable; });
+    tryIt("pipe bytes available", function ():* { return p.standardOutput.bytesAvailable; });
+    tryIt("same pipe", function ():* { return p.standardOutput === p.standardOutput && p.standardError !== p.standardOutput; });
+    tryIt("read a pipe", function ():* { return p.standardOutput.readInt(); });
+    tryIt("read error pipe", function ():* { return p.standardError.readUTFBytes(1); });
     tryIt("write a pipe", function ():void { p.standardInput.writeUTFBytes("x"); });
+    tryIt("write an int", function ():void { p.standardInput.writeInt(1); });
+    tryIt("pipe encoding", function ():* { p.standardOutput.objectEncoding = 0; return p.standardOutput.objectEncoding; });
+    tryIt("pipe encoding 2", function ():void { p.standardInput.objectEncoding = 2; });
+    tryIt("pipe endian", function ():* { p.standardInput.endian = "littleEndian"; return p.standardInput.endian; });
+    tryIt("pipe endian bad", function ():void { p.standardError.endian = "middle"; });
+    tryIt("pipe endian null", function ():void { p.standardError.endian = null; });
     tryIt("close input", function ():void { p.closeInput(); });
+    tryIt("exit", function ():void { p.exit(true); });
   }
 }
 }

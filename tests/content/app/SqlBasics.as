@@ -132,10 +132,12 @@ public class SqlBasics extends Sprite {
     trace("page: " + page.data.length + " complete " + page.complete + " executing " + pager.executing);
     pager.next(4);
     pager.next(4);
-    page = pager.getResult();
-    trace("page: " + page.data.length + " complete " + page.complete);
+    // Two results wait: getResult takes the most recent first.
     page = pager.getResult();
     trace("last page: " + page.data.length + " " + page.data[1].name + " complete " + page.complete + " executing " + pager.executing);
+    page = pager.getResult();
+    trace("page: " + page.data.length + " " + page.data[0].name + " complete " + page.complete);
+    trace("none left: " + pager.getResult());
     trace("total changes: " + db.totalChanges);
     var changes:Array = [];
     var onChange:Function = function (e:SQLUpdateEvent):void { changes.push(e.type + " " + e.table + " " + e.rowID); };

@@ -30,3 +30,30 @@ add_test(NAME content.app.WithoutLibraries
                  -DEXPECTED=${CMAKE_CURRENT_SOURCE_DIR}/app/WithoutLibraries.trace -DSTUBS=${stub_dir}
                  -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/app/WithoutLibraries.out
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/WithoutLibraries.cmake)
+
+# Native extensions: a bundle carrying the test extension (its library
+# movie, packed, and its native library) beside extensions that are missing,
+# damaged or that break the loading rule.
+qel_content_extra_movie(app Extensions)
+foreach(lib HelloLibrary EmptyLibrary)
+  qel_abc_block(NAME content_app_${lib}
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/app/extension/${lib}.as
+    OUTPUT content/app/${lib}.abc
+    IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+    DEPENDS qel_abc_vm qel_abc_player
+    SWF content/app/${lib}.swf SWF_VERSION 13 CWS)
+  add_dependencies(qel_content_movies qel_abc_content_app_${lib})
+endforeach()
+add_library(qel_test_extension_hello MODULE ${CMAKE_CURRENT_SOURCE_DIR}/app/extension/HelloExtension.c)
+target_include_directories(qel_test_extension_hello PRIVATE ${PROJECT_SOURCE_DIR})
+set_target_properties(qel_test_extension_hello PROPERTIES OUTPUT_NAME hello
+                      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/content/app/extension-libraries)
+add_dependencies(qel_content_movies qel_test_extension_hello)
+add_test(NAME content.app.Extensions
+         COMMAND ${CMAKE_COMMAND} -DQEL=$<TARGET_FILE:qel> -DQELPACK=$<TARGET_FILE:qelpack>
+                 -DMOVIE=${CMAKE_CURRENT_BINARY_DIR}/content/app/Extensions.swf
+                 -DLIBRARY=${CMAKE_CURRENT_BINARY_DIR}/content/app/HelloLibrary.swf
+                 -DEMPTY=${CMAKE_CURRENT_BINARY_DIR}/content/app/EmptyLibrary.swf
+                 -DNATIVE=$<TARGET_FILE:qel_test_extension_hello>
+                 -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/app -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/app/Extensions.out
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/app/Extensions.cmake)

@@ -1,0 +1,59 @@
+/* The C interface between the runtime and a native extension's code.
+ *
+ * An extension ships, beside its descriptor and library movie, a shared
+ * library in its platform folder of the application bundle:
+ *   META-INF/QEL/extensions/<id>/META-INF/QNE/<platform>/<nativeLibrary>
+ * The runtime opens it only from there, and only when the descriptor names
+ * it by a plain file name ending in ".so", the file is a regular file inside
+ * the extension's folder (no link leads out) and no one but its owner may
+ * write it. The initializer and finalizer the descriptor names are the
+ * library's exported functions of those names (prefixed by the extension id
+ * and "_" when the bundle's Info.plist sets CTHideQneSymbols).
+ *
+ * A value handle is the script value itself: null, undefined, booleans and
+ * integers pass by value, every other value is valid only while the call
+ * that handed it over runs. QNE* functions are answered by the runtime.
+ */
+#ifndef QEL_EXTENSION_H
+#define QEL_EXTENSION_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void* QNEContext;
+typedef uintptr_t QNEObject;
+
+typedef QNEObject (*QNEFunction)(QNEContext ctx, void* functionData, uint32_t argc, QNEObject argv[]);
+
+typedef struct QNENamedFunction {
+    const char* name; /* UTF-8 */
+    void* functionData;
+    QNEFunction function;
+} QNENamedFunction;
+
+typedef void (*QNEContextInitializer)(void* extData, const char* ctxType, QNEContext ctx, uint32_t* numFunctionsToSet,
+                                      const QNENamedFunction** functionsToSet);
+typedef void (*QNEContextFinalizer)(QNEContext ctx);
+typedef void (*QNEInitializer)(void** extDataToSet, QNEContextInitializer* ctxInitializerToSet,
+                               QNEContextFinalizer* ctxFinalizerToSet);
+typedef void (*QNEFinalizer)(void* extData);
+
+/* Results of the value functions. */
+enum { QNE_OK = 0, QNE_TYPE_MISMATCH = 1, QNE_NO_CALL = 2 };
+
+/* An integer (a number outside the integer range is kept as a number). */
+QNEObject QNENewInt(int32_t value);
+int QNEGetInt(QNEObject value, int32_t* out);
+/* A string from UTF-8 text; 0 outside a call. */
+QNEObject QNENewUTF8(const char* text, uint32_t length);
+/* The UTF-8 text of a string, valid until the call returns. */
+int QNEGetUTF8(QNEObject value, uint32_t* length, const char** text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

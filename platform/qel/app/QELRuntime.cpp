@@ -1,0 +1,246 @@
+#include "platform/qel/app/QELRuntime.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <optional>
+
+#include "api/media/AppExtensions.h"
+#include "api/media/AppPlatformFile.h"
+#include "platform/host/AppDescriptor.h"
+#include "platform/host/Extensions.h"
+#include "platform/host/LogOutput.h"
+#include "player/movie/MovieDecompressor.h"
+#include "platform/qel/app/CTPlayer.h"
+
+namespace qelapp {
+
+namespace {
+
+// "app:/a/b" names the file a/b of the application's folder; "." and ".."
+// components and percent escapes are not followed here (such a URL is not
+// read, and the version falls back to the highest one accepted).
+std::optional<std::string> appUrlPath(const std::string& url) {
+    if (url.compare(0, 4, "app:") != 0) return std::nullopt;
+    std::string rest = url.substr(4);
+    size_t start = rest.find_first_not_of('/');
+    if (start == std::string::npos) return std::nullopt;
+    rest = rest.substr(start);
+    size_t end = rest.find_first_of("?#");
+    if (end != std::string::npos) rest.resize(end);
+    if (rest.find('%') != std::string::npos) return std::nullopt;
+    size_t pos = 0;
+    while (pos <= rest.size()) {
+        size_t slash = rest.find('/', pos);
+        std::string part = rest.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+        if (part == "." || part == "..") return std::nullopt;
+        if (slash == std::string::npos) break;
+        pos = slash + 1;
+    }
+    const std::string& root = coreplayer::AppStorage::shared().resourceDir;
+    if (root.empty()) return std::nullopt;
+    return root + "/" + rest;
+}
+
+// A whole file through the script side's file manager; false when it
+// cannot be read or is larger than `limit`.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out, uint64_t limit) {
+    coreplayer::PlatformFile files;
+    std::unique_ptr<coreplayer::PlatformFileHandle> file = files.openFile(path, coreplayer::kOpenRead);
+    if (!file || file->size() > limit) return false;
+    out.resize(size_t(file->size()));
+    size_t total = 0;
+    uint32_t got = 0;
+    while (total < out.size() && file->read(out.data() + total, uint32_t(std::min<size_t>(out.size() - total, 1 << 20)), got) &&
+           got > 0)
+        total += got;
+    return total == out.size();
+}
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// A library movie's body: the file whole when plain, inflated when packed.
+constexpr uint32_t kLibraryMovieLimit = 64u << 20;
+
+} // namespace
+
+bool libraryScriptBlocks(const std::vector<uint8_t>& file, std::vector<LibraryScriptBlock>& blocks, std::string& why) {
+    blocks.clear();
+    if (file.size() < 8 || file[1] != 'W' || file[2] != 'S' || (file[0] != 'F' && file[0] != 'C' && file[0] != 'Z')) {
+        why = "not a movie";
+        return false;
+    }
+    const uint32_t length = le32(file.data() + 4);
+    if (length < 8 + 5 || length > kLibraryMovieLimit) {
+        why = "a movie length of " + std::to_string(length) + " bytes";
+        return false;
+    }
+    std::vector<uint8_t> body(length - 8);
+    if (file[0] == 'F') {
+        if (file.size() < length) {
+            why = "the movie is cut short";
+            return false;
+        }
+        std::copy(file.begin() + 8, file.begin() + length, body.begin());
+    } else {
+        uint32_t produced = 0;
+        bool ok;
+        if (file[0] == 'C') {
+            coreplayer::MovieDecompressor d(coreplayer::MovieDecompressor::kZlib);
+            ok = d.inflateStep(file.data() + 8, uint32_t(file.size() - 8), body.data(), uint32_t(body.size()), &produced);
+        } else {
+            coreplayer::MovieDecompressor d(coreplayer::MovieDecompressor::kLzma);
+            uint32_t taken = file.size() > 12 ? d.collectLzmaHeader(file.data() + 12, uint32_t(file.size() - 12)) : 0;
+            ok = d.lzmaHeaderComplete() &&
+                 d.lzmaStep(file.data() + 12 + taken, uint32_t(file.size() - 12 - taken), body.data(), uint32_t(body.size()),
+                            &produced);
+        }
+        if (!ok || produced != body.size()) {
+            why = "the movie's compressed body is damaged or cut short";
+            return false;
+        }
+    }
+    // The frame rectangle, rate and count, then the tags.
+    size_t at = ((5 + 4 * size_t(body[0] >> 3)) + 7) / 8 + 4;
+    while (at + 2 <= body.size()) {
+        uint32_t codeAndLength = uint32_t(body[at]) | uint32_t(body[at + 1]) << 8;
+        at += 2;
+        uint32_t code = codeAndLength >> 6, tagLength = codeAndLength & 0x3f;
+        if (tagLength == 0x3f) {
+            if (at + 4 > body.size()) break;
+            tagLength = le32(body.data() + at);
+            at += 4;
+        }
+        if (tagLength > body.size() - at) {
+            why = "a tag runs past the movie's end";
+            return false;
+        }
+        const uint8_t* tag = body.data() + at;
+        if (code == 0) return true;
+        if (code == 72) {
+            blocks.push_back({std::vector<uint8_t>(tag, tag + tagLength), 0, std::string()});
+        } else if (code == 82 && tagLength >= 4) {
+            const uint8_t* name = tag + 4;
+            const uint8_t* end = tag + tagLength;
+            const uint8_t* nul = std::find(name, end, uint8_t(0));
+            if (nul == end) {
+                why = "a script block without its name's end";
+                return false;
+            }
+            blocks.push_back({std::vector<uint8_t>(nul + 1, end), le32(tag), std::string(name, nul)});
+        }
+        at += tagLength;
+    }
+    return true;
+}
+
+QELRuntime& QELRuntime::instance() {
+    static QELRuntime runtime;
+    return runtime;
+}
+
+void QELRuntime::start(CTPlayer& player, const std::string& applicationDirectory) {
+    reset();
+    player_ = &player;
+    applicationDirectory_ = applicationDirectory;
+}
+
+void QELRuntime::reset() { *this = QELRuntime(); }
+
+bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const std::string& contentDirectory,
+                                     std::string& error) {
+    if (!player_) {
+        error = "the runtime has not started";
+        return false;
+    }
+    std::optional<std::string> answer = player_->callGlueText("startApplication", {descriptorPath, contentDirectory});
+    if (!answer) {
+        error = "the descriptor could not be read";
+        return false;
+    }
+    if (answer->rfind("id:", 0) != 0) {
+        error = answer->rfind("error:", 0) == 0 ? answer->substr(6) : *answer;
+        return false;
+    }
+    applicationId_ = answer->substr(3);
+    return true;
+}
+
+bool QELRuntime::readAppSwfVersion(const std::string& url, int32_t& version) const {
+    std::optional<std::string> path = appUrlPath(url);
+    if (!path) return false;
+    coreplayer::PlatformFile files;
+    std::unique_ptr<coreplayer::PlatformFileHandle> file = files.openFile(*path, coreplayer::kOpenRead);
+    if (!file) return false;
+    unsigned char head[4];
+    uint32_t got = 0, total = 0;
+    while (total < 4 && file->read(head + total, 4 - total, got) && got > 0) total += got;
+    if (total != 4) return false;
+    if (head[1] != 'W' || head[2] != 'S' || (head[0] != 'F' && head[0] != 'C' && head[0] != 'Z')) return false;
+    if (head[3] == 0) return false;
+    version = head[3];
+    return true;
+}
+
+bool QELRuntime::applyRootSwfVersion(const std::string& url, int32_t namespaceApiVersion) {
+    int32_t v = maxSwfVersion_;
+    if (!readAppSwfVersion(url, v)) v = maxSwfVersion_;
+    rootSwfVersion_ = v;
+    if (v > maxSwfVersion_) {
+        if (!allowNewerSwf_) return false;
+        v = maxSwfVersion_;
+    }
+    int32_t api = std::min(qelhost::apiVersionForSwfVersion(v), namespaceApiVersion);
+    if (player_) player_->lowerApiVersion(api);
+    return true;
+}
+
+namespace {
+
+// "file://" and the path, each byte outside the unreserved ones escaped.
+std::string fileUrl(const std::string& path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') out += char(c);
+        else out += {'%', hex[c >> 4], hex[c & 15]};
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> QELRuntime::loadExtensions(const std::string& bundleDir, const std::vector<std::string>& ids,
+                                                    bool hideSymbols) {
+    std::vector<std::string> loaded;
+    for (const qelhost::ExtensionInfo& e : qelhost::chooseExtensionPlatforms(bundleDir, ids)) {
+        const std::string folder = qelhost::extensionsFolderPath(bundleDir) + "/" + e.extensionId;
+        const std::string movie = folder + "/META-INF/QNE/" + e.platformName + "/library.swf";
+        std::vector<uint8_t> bytes;
+        std::vector<LibraryScriptBlock> blocks;
+        std::string why;
+        if (!readWholeFile(movie, bytes, kLibraryMovieLimit)) why = "its library movie " + movie + " cannot be read";
+        else if (!libraryScriptBlocks(bytes, blocks, why)) why = movie + ": " + why;
+        coreplayer::ExtensionRecordInfo info;
+        info.extensionId = e.extensionId;
+        info.folder = folder;
+        info.directory = e.isAppDeployed ? fileUrl(folder) : folder;
+        info.platformName = e.platformName;
+        info.nativeLibrary = e.nativeLibName;
+        info.initializerName = e.initializerName;
+        info.finalizerName = e.finalizerName;
+        info.appDeployed = e.isAppDeployed;
+        info.hideSymbols = hideSymbols;
+        if (why.empty() && !coreplayer::addExtensionRecord(info)) why = "it is loaded already";
+        if (!why.empty()) {
+            qelhost::consolePrint("qel: extension %s left out: %s\n", e.extensionId.c_str(), why.c_str());
+            continue;
+        }
+        for (const LibraryScriptBlock& b : blocks)
+            if (player_) player_->queueRootScriptBlock(b.abc, b.flags, b.name);
+        loaded.push_back(e.extensionId + " " + e.platformName + " " + e.nativeLibName);
+    }
+    return loaded;
+}
+
+} // namespace qelapp

@@ -1,0 +1,60 @@
+package {
+import tevix.display.Sprite;
+import tevix.external.ExtensionContext;
+import tevix.filesystem.File;
+import tevix.utils.getDefinitionByName;
+
+// Native extensions of the bundle (Extensions.cmake packs them): the test
+// extension's library movie defines its wrapper in this movie's domain, and
+// its native library answers through ExtensionContext.call; extensions that
+// are missing, damaged or whose library breaks the loading rule give no
+// context.
+public class Extensions extends Sprite {
+  private function tryIt(label:String, f:Function):void {
+    try {
+      var r:* = f();
+      trace(label + ": " + (r === undefined ? "undefined" : r));
+    } catch (e:Error) {
+      trace(label + ": " + e.name + " " + e.errorID);
+    }
+  }
+
+  public function Extensions() {
+    var Hello:Class = Class(getDefinitionByName("com.example.hello.Hello"));
+    var hello:Object = new Hello("greeter");
+    trace("wrapper: " + hello.greet("world"));
+    var c:ExtensionContext = hello.context;
+    tryIt("greet", function ():* { return c.call("greet", "caf\u00e9"); });
+    tryIt("greet number", function ():* { return c.call("greet", 12); });
+    tryIt("add", function ():* { return c.call("add", 1, 2, 39); });
+    tryIt("add large", function ():* { return c.call("add", 0x7ffffff0, 15); });
+    var o:Object = {a: 1};
+    tryIt("echo object", function ():* { return c.call("echo", o) === o; });
+    tryIt("echo null", function ():* { return c.call("echo", null); });
+    tryIt("echo true", function ():* { return c.call("echo", true); });
+    tryIt("echo none", function ():* { return c.call("echo"); });
+    tryIt("first published", function ():* { return c.call("which"); });
+    tryIt("count", function ():* { return c.call("count", 1, "two", null, undefined, [3]); });
+    tryIt("stray handle", function ():* { return c.call("stray"); });
+    tryIt("missing", function ():* { return c.call("nothing"); });
+    c.actionScriptData = o;
+    trace("data: " + (c.actionScriptData === o));
+    var second:ExtensionContext = ExtensionContext.createExtensionContext("com.example.Hello", "second");
+    tryIt("second context", function ():* { return second.call("greet", "again"); });
+    c.dispose();
+    c.dispose();
+    tryIt("after dispose", function ():* { return c.call("greet", "x"); });
+    tryIt("other after dispose", function ():* { return second.call("add", 2, 2); });
+    var dir:File = ExtensionContext.getExtensionDirectory("com.example.Hello");
+    trace("directory: " + (dir.isDirectory ? dir.name : "missing") + " " + dir.resolvePath("META-INF/QNE/extension.xml").exists);
+    tryIt("directory unknown", function ():* { return ExtensionContext.getExtensionDirectory("com.example.Missing"); });
+    tryIt("directory null", function ():* { return ExtensionContext.getExtensionDirectory(null); });
+    for each (var id:String in ["com.example.Missing", "com.example.Broken", "com.example.Path", "com.example.Escape", "com.example.Writable", "nobody"])
+      trace("context " + id + ": " + ExtensionContext.createExtensionContext(id, ""));
+    var noInit:ExtensionContext = ExtensionContext.createExtensionContext("com.example.NoInit", "");
+    trace("no initializer: " + (noInit != null));
+    tryIt("no initializer call", function ():* { return noInit.call("greet", "x"); });
+    tryIt("construct", function ():* { return new ExtensionContext(); });
+  }
+}
+}
