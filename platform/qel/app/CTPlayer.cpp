@@ -7,6 +7,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
+#include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "net/rtmfp/ScriptRtmfpService.h"
 #include "device/globalization/IcuServices.h"
@@ -138,6 +139,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
+    coreplayer::installLegacySharedObjects(); // and the legacy SharedObject, on the same store
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
