@@ -42,4 +42,9 @@ void shutdownLegacyExtensions(ScriptRuntime& rt) {
         if (e.shutdown) e.shutdown(rt);
 }
 
+void frameLegacyExtensions(ScriptRuntime& rt) {
+    for (const LegacyExtension& e : snapshot())
+        if (e.frame) e.frame(rt);
+}
+
 } // namespace avm1

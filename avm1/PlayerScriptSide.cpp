@@ -181,6 +181,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     TimerManager& timers = rt_.timers();
     timers.frameIntervalMs = frameIntervalMs;
     timers.nextFrameTimeMs = nextFrameMs;
+    frameLegacyExtensions(rt_);
     timers.runTimers();
     syncBoundFields();
     if (loads_) loads_->afterActions();

@@ -53,10 +53,33 @@ std::vector<avm1::ScriptAtom> read(avm1::ScriptRuntime& rt, const uint8_t* data,
     return values;
 }
 
+// A value of every kind the writer makes (an object holding a string, an
+// ECMA array with a nested object, a date, a reference to that object, a
+// boolean, null and undefined), so that short inputs reach deep states.
+const uint8_t kSample[] = {
+    0x03, 0x00, 0x01, 's', 0x02, 0x00, 0x02, 'h', 'i', 0x00, 0x01, 'a', 0x08, 0x00, 0x00, 0x00, 0x02,
+    0x00, 0x01, '0', 0x00, 0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 0x00, 0x01, '1', 0x03, 0x00, 0x01, 'x',
+    0x01, 0x01, 0x00, 0x00, 0x09, 0x00, 0x00, 0x09, 0x00, 0x01, 'd', 0x0B, 0x42, 0x74, 0, 0, 0, 0,
+    0, 0, 0x00, 0x00, 0x00, 0x01, 'r', 0x07, 0x00, 0x02, 0x00, 0x01, 'n', 0x05, 0x00, 0x01, 'u', 0x06,
+    0x00, 0x00, 0x09, 0x0A, 0x00, 0x00, 0x00, 0x01, 0x0C, 0x00, 0x00, 0x00, 0x01, 'z'};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
+    // An odd first byte: the sample with the rest of the input written over
+    // it from the position the second byte names.
+    std::vector<uint8_t> spliced;
+    if (size >= 2 && (data[0] & 1)) {
+        spliced.assign(kSample, kSample + sizeof kSample);
+        size_t at = data[1] % sizeof kSample;
+        for (size_t i = 2; i < size; ++i, ++at) {
+            if (at < spliced.size()) spliced[at] = data[i];
+            else spliced.push_back(data[i]);
+        }
+        data = spliced.data();
+        size = spliced.size();
+    }
     avm1::ScriptRuntime rt(8);
     avm1::installObjectNatives(rt);
     avm1::installArrayNatives(rt);
@@ -73,7 +96,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             read(rt, reinterpret_cast<const uint8_t*>(first.data()), first.size(), again, held);
         check(!again);
         check(copies.size() == values.size());
-        check(write(rt, copies) == first);
+        const std::string second = write(rt, copies);
+        if (second != first) { // both images, to see where they part
+
+            for (unsigned char ch : first) std::fprintf(stderr, "%02x ", ch);
+            std::fprintf(stderr, "\n");
+            for (unsigned char ch : second) std::fprintf(stderr, "%02x ", ch);
+            std::fprintf(stderr, "\n");
+        }
+        check(second == first);
     }
     rt.collect();
     check(rt.objectCount() == baseline);

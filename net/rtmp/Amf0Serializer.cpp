@@ -33,6 +33,13 @@ double doubleOf(uint64_t u) {
     return d;
 }
 
+// UTF-8 up to the first zero unit: the stream writes no further.
+std::string textBytes(const std::u16string& text) {
+    std::string bytes = avm1::utf8(text);
+    bytes.resize(std::strlen(bytes.c_str()));
+    return bytes;
+}
+
 } // namespace
 
 void Amf0Serializer::clearReferences() {
@@ -41,8 +48,7 @@ void Amf0Serializer::clearReferences() {
 }
 
 bool Amf0Serializer::writeName(const std::u16string& text) {
-    std::string bytes = avm1::utf8(text);
-    bytes.resize(std::strlen(bytes.c_str()));
+    const std::string bytes = textBytes(text);
     if (bytes.size() > 0xFFFF) return false;
     stream_.writeString(bytes, kString);
     return true;
@@ -60,8 +66,7 @@ void Amf0Serializer::writeValue(ScriptAtom value) {
         return;
     }
     if (value.isText()) {
-        std::string bytes = avm1::utf8(value.string()->text);
-        bytes.resize(std::strlen(bytes.c_str())); // the stream writes text up to a zero unit
+        const std::string bytes = textBytes(value.string()->text);
         const bool longForm = bytes.size() > 0xFFFF;
         stream_.writeU8(longForm ? kLongString : kString);
         stream_.writeString(bytes, longForm ? kLongString : kString);
@@ -110,7 +115,10 @@ void Amf0Serializer::writeValue(ScriptAtom value) {
 void Amf0Serializer::writeObjectBody(ScriptObject* object) {
     object->forEachMember(
         [&](avm1::ScriptVariable& v) {
-            if (v.name->text.empty() || !writeName(v.name->text)) return;
+            // An empty name would read as the end of the object.
+            const std::string name = textBytes(v.name->text);
+            if (name.empty() || name.size() > 0xFFFF) return;
+            stream_.writeString(name, kString);
             writeValue(v.value);
         },
         true);

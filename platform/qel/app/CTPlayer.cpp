@@ -7,6 +7,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
+#include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "net/rtmfp/ScriptRtmfpService.h"
@@ -140,6 +141,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
     coreplayer::installLegacySharedObjects(); // and the legacy SharedObject, on the same store
+    coreplayer::installLegacyNetConnections(); // and the legacy NetConnection, over the same connections
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
