@@ -148,6 +148,20 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
     const ScriptAtom info = v.size() > 3 ? v[3] : ScriptAtom::undefined();
     if (id == 1 && (name == "_result" || name == "_error")) {
         c.connected = name == "_result";
+        // Legacy content speaks AMF0 only: a server that answers in another
+        // encoding is left.
+        if (c.connected && info.isObject()) {
+            const ScriptAtom theirs = rt.getMember(info.object(), "objectEncoding");
+            if (!theirs.isUndefined() && rt.toNumber(theirs) != 0) {
+                c.connected = false;
+                endConnection(rt, c);
+                setState(rt, self, false, ScriptAtom::null());
+                ScriptAtom failed = statusInfo(rt, "NetConnection.Connect.Failed", "error");
+                rt.setMember(failed.object(), "description", text(rt, "objectEncoding error"));
+                deliverStatus(rt, self, failed);
+                return;
+            }
+        }
         if (ScriptObject* o = self.object()) rt.setMember(o, "isConnected", ScriptAtom::boolean(c.connected));
         deliverStatus(rt, self, info.isObject() ? info
                                                 : statusInfo(rt, c.connected ? "NetConnection.Connect.Success"
@@ -213,6 +227,11 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
             values.push_back(value);
         }
         processCommand(rt, *c, self, values);
+    }
+    // What the routes said on the way (a proxy refusing the credentials).
+    for (const std::string& code : codes) {
+        if (c->id != id) break;
+        deliverStatus(rt, self, statusInfo(rt, code.c_str(), "status"));
     }
     if (c->id == id && state == RtmpService::kClosed) {
         c->id = 0;

@@ -166,12 +166,19 @@ TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
     EXPECT_TRUE(call(nc, "connect", {str(("rtmp://127.0.0.1:" + std::to_string(port) + "/app").c_str())})
                     .sameWord(ScriptAtom::boolean(true)));
     waitFor(3);
+    // A server answering in AMF3 is left.
+    const int serving = startPeer();
+    EXPECT_TRUE(call(nc, "connect", {str(("rtmp://127.0.0.1:" + std::to_string(serving) + "/wrongencoding").c_str())})
+                    .sameWord(ScriptAtom::boolean(true)));
+    waitFor(4);
+    EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false)));
     // Remoting gateways, unknown schemes and script URIs are refused at once.
     for (const char* refused : {"http://127.0.0.1/gateway", "ftp://127.0.0.1/x", "asfunction:f", "rtmp://h:99999999/a"})
         EXPECT_TRUE(call(nc, "connect", {str(refused)}).sameWord(ScriptAtom::boolean(false))) << refused;
     EXPECT_EQ(all(),
               "status NetConnection.Connect.Success status\n"
               "status NetConnection.Connect.Closed status\n"
+              "status NetConnection.Connect.Failed error\n"
               "status NetConnection.Connect.Failed error\n");
 }
 
