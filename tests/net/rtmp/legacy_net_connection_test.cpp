@@ -34,6 +34,7 @@ protected:
         heard = std::make_shared<std::vector<std::string>>();
     }
     void TearDown() override {
+        keep.clear(); // the roots go before their runtime
         if (peer > 0) {
             kill(peer, SIGTERM);
             waitpid(peer, nullptr, 0);
