@@ -193,10 +193,11 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
         return ScriptAtom::null();
     }
     const std::string key = lowerAscii(file);
-    std::lock_guard<std::mutex> g(openLock());
-    auto& open = openObjects()[&rt];
-    for (const auto& o : open)
-        if (o->key == key) return o->object->get();
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        for (const auto& o : openObjects()[&rt])
+            if (o->key == key) return o->object->get();
+    }
 
     auto entry = std::make_unique<OpenObject>();
     entry->file = file;
@@ -217,7 +218,8 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     // Nothing is written until the data changes.
     entry->lastImage = buildImage(rt, *entry, any);
     const ScriptAtom result = entry->object->get();
-    open.push_back(std::move(entry));
+    std::lock_guard<std::mutex> g(openLock());
+    openObjects()[&rt].push_back(std::move(entry));
     return result;
 }
 
