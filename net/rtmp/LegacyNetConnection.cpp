@@ -1,5 +1,6 @@
 #include "net/rtmp/LegacyNetConnection.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -148,6 +149,17 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
     const ScriptAtom info = v.size() > 3 ? v[3] : ScriptAtom::undefined();
     if (id == 1 && (name == "_result" || name == "_error")) {
         c.connected = name == "_result";
+        // The proxy discovery found, for the content to see.
+        RtmpDiscoveredRoute found;
+        RtmpService* s = rtmpService();
+        if (c.connected && s && c.id != 0 && s->discoveredRoute(c.id, found) && self.object()) {
+            ScriptObject* tpad = rt.newObject();
+            rt.setMember(self.object(), "tpadInfo", rt.objectValue(tpad));
+            rt.setMember(tpad, "ip", rt.string(std::string_view(found.host)));
+            rt.setMember(tpad, "port", rt.number(found.port));
+            for (const auto& [key, value] : found.pairs)
+                rt.setMember(tpad, key, rt.string(std::string_view(value)));
+        }
         // Legacy content speaks AMF0 only: a server that answers in another
         // encoding is left.
         if (c.connected && info.isObject()) {
@@ -316,12 +328,28 @@ bool connect(NativeCall& call, Connection& c) {
                   : proxy == "best" ? RtmpRouteRequest::kProxyBest
                                     : RtmpRouteRequest::kProxyNone;
     route.olderContent = true;
+    // Proxy discovery, when the content chose a zone.
+    ScriptObject* options = self.object();
+    const ScriptAtom zone = rt.getMember(options, "tpadZone");
+    if (zone.isNumber() && zone.numberValue() != -1) {
+        route.discoveryZone = std::max(0, std::min(0xFFFF, rt.toInt32(zone)));
+        const ScriptAtom discoveryPort = rt.getMember(options, "tpadPort");
+        if (discoveryPort.isNumber() && rt.toInt32(discoveryPort) > 0 && rt.toInt32(discoveryPort) <= 0xFFFF)
+            route.discoveryPort = rt.toInt32(discoveryPort);
+        route.discoveryUri = uri;
+        const ScriptAtom only = rt.getMember(options, "tpadOnly");
+        route.discoveryOnly = (only.isBoolean() || only.isNumber()) && rt.toBoolean(only);
+        route.discoveryWaitMs = route.discoveryOnly ? 250 : 100;
+        const ScriptAtom wait = rt.getMember(options, "tpadWait");
+        if (wait.isNumber()) route.discoveryWaitMs = std::max(0, std::min(5000, rt.toInt32(wait)));
+    }
     const std::string host = m[2].str().empty() ? "localhost" : m[2].str();
     RtmpService* s = rtmpService();
     c.id = s ? s->open(host, port, route) : 0;
     c.failPending = c.id == 0;
     c.nextTransaction = 2;
     c.self = std::make_unique<ScriptRoot>(rt, self);
+    self.object()->deleteMember(rt.intern("tpadInfo"));
     setState(rt, self, false, target);
     {
         std::lock_guard<std::mutex> g(openLock());

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
+#include "net/URLStream.h"
 #include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/avm1/LegacyClipsFixture.h"
+#include "tests/support/ProxyDiscoveryResponder.h"
 
 namespace {
 
@@ -181,6 +183,44 @@ TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
               "status NetConnection.Connect.Closed status\n"
               "status NetConnection.Connect.Failed error\n"
               "status NetConnection.Connect.Failed error\n");
+}
+
+TEST_F(LegacyNetConnectionTest, ADiscoveredRouteIsTakenFirstAndShownInTpadInfo) {
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    qeltest::Responder responder(
+        {qeltest::ack("tag=tpadresp;proxyinfo=127.0.0.1:" + std::to_string(port) + ";affinity=1;site=lab")});
+    coreplayer::NetOptions::shared().proxyDiscoveryIpv4 = "127.0.0.1";
+    coreplayer::NetOptions::shared().proxyDiscoveryIpv6 = "::1";
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    rt().setMember(nc.object(), "tpadZone", num(3));
+    rt().setMember(nc.object(), "tpadPort", num(responder.port()));
+    rt().setMember(nc.object(), "tpadOnly", ScriptAtom::boolean(true));
+    // A host nobody can reach: only the discovered route gets there.
+    EXPECT_TRUE(call(nc, "connect", {str("rtmp://media.invalid/app")}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    EXPECT_EQ(all(), "status NetConnection.Connect.Success status\n");
+    EXPECT_NE(responder.request.find(";zone=3;uri=rtmp://media.invalid/app"), std::string::npos) << responder.request;
+    ScriptAtom tpad = get(nc, "tpadInfo");
+    ASSERT_TRUE(tpad.isObject());
+    EXPECT_EQ(text(get(tpad, "ip")), "127.0.0.1");
+    EXPECT_EQ(rt().toNumber(get(tpad, "port")), port);
+    EXPECT_EQ(text(get(tpad, "site")), "lab");
+    call(nc, "close");
+    // No answer and only the discovered route: the connection fails; a new
+    // connect drops the old tpadInfo.
+    qeltest::Responder silent({});
+    rt().setMember(nc.object(), "tpadPort", num(silent.port()));
+    EXPECT_TRUE(call(nc, "connect", {str("rtmp://media.invalid/app")}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_TRUE(get(nc, "tpadInfo").isUndefined());
+    waitFor(3);
+    EXPECT_EQ(all(),
+              "status NetConnection.Connect.Success status\n"
+              "status NetConnection.Connect.Closed status\n"
+              "status NetConnection.Connect.Failed error\n");
+    coreplayer::NetOptions::shared().proxyDiscoveryIpv4.clear();
+    coreplayer::NetOptions::shared().proxyDiscoveryIpv6.clear();
 }
 
 } // namespace
