@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "avm1/BitmapDataNatives.h"
+#include "avm1/LegacyExtensions.h"
 #include "avm1/ClipNatives.h"
 #include "avm1/DrawingNatives.h"
 #include "avm1/FilterNatives.h"
@@ -103,6 +104,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installVideoNatives(rt);
     installSoundNatives(rt);
     installMicrophoneNatives(rt);
+    installLegacyExtensions(rt);
 }
 
 SObject* displayObjectNode(const ScriptObject* o) {
@@ -126,6 +128,9 @@ PlayerScriptSide::PlayerScriptSide(ScriptRuntime& rt, coreplayer::CorePlayer& pl
 }
 
 PlayerScriptSide::~PlayerScriptSide() {
+    // The classes of the libraries above finish their work (shared objects
+    // are flushed) while everything still stands.
+    shutdownLegacyExtensions(rt_);
     // The loaded movies go while the side can still find their nodes.
     loads_.reset();
     // The nodes that outlive the side forget their objects; the objects
@@ -176,6 +181,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     TimerManager& timers = rt_.timers();
     timers.frameIntervalMs = frameIntervalMs;
     timers.nextFrameTimeMs = nextFrameMs;
+    frameLegacyExtensions(rt_);
     timers.runTimers();
     syncBoundFields();
     if (loads_) loads_->afterActions();

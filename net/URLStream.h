@@ -79,6 +79,9 @@ struct NetOptions {
     std::string appRoot;           // the folder "app:/" names
     std::string appStorageRoot;    // the folder "app-storage:/" names
     int maxRedirects = 20;
+    // Where proxy discovery requests go (empty: the IPv4 broadcast and the
+    // IPv6 all-nodes group); tests name loopback.
+    std::string proxyDiscoveryIpv4, proxyDiscoveryIpv6;
     static NetOptions& shared();
 };
 

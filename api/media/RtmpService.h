@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer {
@@ -33,6 +34,20 @@ struct RtmpRouteRequest {
     std::string contentType = "application/x-tcs";
     int proxy = kProxyNone;
     bool olderContent = false;
+    // Proxy discovery (the legacy connection's "tpadZone", "tpadPort",
+    // "uri", "tpadOnly" and "tpadWait"): zone -1 looks for no proxy.
+    int discoveryZone = -1;
+    int discoveryPort = 67;
+    std::string discoveryUri;
+    bool discoveryOnly = false;
+    int discoveryWaitMs = 100;
+};
+
+// The route proxy discovery found for a connection.
+struct RtmpDiscoveredRoute {
+    std::string host;
+    int port = -1;
+    std::vector<std::pair<std::string, std::string>> pairs; // the reply's other keys, in order
 };
 
 class RtmpService {
@@ -52,6 +67,8 @@ public:
     virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
                      std::string& reason) = 0;
     virtual void close(int32_t id) = 0;
+    // The route discovery found and the connection went by; false for none.
+    virtual bool discoveredRoute(int32_t, RtmpDiscoveredRoute&) { return false; }
 
     // RTMFP connections. Messages of type 0 on the poll list are peer
     // notices: payload 'N' and the far peer ID for a peer that opened a

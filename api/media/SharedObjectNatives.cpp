@@ -327,6 +327,62 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core) {
     });
 }
 
+std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
+                                  const std::string& localPath, bool secure, bool exact, const std::string* remotePath) {
+    // A secure object only for content that came over HTTPS.
+    if (secure && !startsWithNoCase(who.url, "https:"))
+        return std::string();
+    bool application = who.sandbox == kSandboxApplication;
+    std::string documents = player.config().dataDirectory;
+    std::string root;
+    if (application) {
+        // The application's own storage beside its Documents folder.
+        if (!documents.empty())
+            root = (fs::path(documents).parent_path() / "Local Store").string();
+    } else {
+        root = storeRoot(documents);
+    }
+    std::string relative;
+    if (root.empty() ||
+        !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact, remotePath))
+        return std::string();
+    return root + "/" + relative;
+}
+
+bool readSharedObjectFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size_t length) {
+    if (target.size() < 2)
+        return false;
+    std::error_code ec;
+    if (!bytes || length == 0) {
+        fs::remove(target, ec);
+        return true;
+    }
+    std::string temp = target.substr(0, target.size() - 2) + "xx";
+    fs::create_directories(fs::path(temp).parent_path(), ec);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(reinterpret_cast<const char*>(bytes), std::streamsize(length));
+        if (!out) {
+            out.close();
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    // The old file goes only once the new bytes are on disk.
+    fs::remove(target, ec);
+    fs::rename(temp, target, ec);
+    return !ec;
+}
+
 } // namespace coreplayer
 
 void net_soAtExit(MethodEnv* env, ScriptObject* flushAll) {
@@ -366,37 +422,21 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     if (!player || !name)
         return nullptr;
     const coreplayer::ContentSecurity& who = core->runningSecurity().identity;
-    // A secure object only for content that came over HTTPS.
-    if (secure && !coreplayer::startsWithNoCase(who.url, "https:"))
-        return nullptr;
     std::string remotePath;
     if (remoteUri && !coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), who.url, remotePath))
         return nullptr;
-    bool application = who.sandbox == coreplayer::kSandboxApplication;
-    std::string documents = player->config().dataDirectory;
-    std::string root;
-    if (application) {
-        // The application's own storage beside its Documents folder.
-        if (!documents.empty())
-            root = (fs::path(documents).parent_path() / "Local Store").string();
-    } else {
-        root = coreplayer::storeRoot(documents);
-    }
-    std::string relative;
-    if (root.empty() || !coreplayer::sharedObjectRelativeFile(who.url, application, coreplayer::scriptText(name),
-                                                              coreplayer::scriptText(localPath), secure, relative,
-                                                              exact, remoteUri ? &remotePath : nullptr))
+    std::string file = coreplayer::sharedObjectStoreFile(*player, who, coreplayer::scriptText(name),
+                                                         coreplayer::scriptText(localPath), secure, exact,
+                                                         remoteUri ? &remotePath : nullptr);
+    if (file.empty())
         return nullptr;
-    return core->atomToString(coreplayer::scriptString(env, root + "/" + relative));
+    return core->atomToString(coreplayer::scriptString(env, file));
 }
 
 bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
-    if (!path || !into)
+    std::string bytes;
+    if (!path || !into || !coreplayer::readSharedObjectFile(coreplayer::scriptText(path), bytes))
         return false;
-    std::ifstream in(coreplayer::scriptText(path), std::ios::binary);
-    if (!in)
-        return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ByteArray& b = static_cast<ByteArrayObject*>(into)->getByteArray();
     b.write(bytes.data(), uint32_t(bytes.size()));
     b.setPosition(0);
@@ -406,29 +446,7 @@ bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
 bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
     if (!path)
         return false;
-    std::string target = coreplayer::scriptText(path);
-    if (target.size() < 2)
-        return false;
-    std::error_code ec;
     ByteArray* b = bytes ? &static_cast<ByteArrayObject*>(bytes)->getByteArray() : nullptr;
-    if (!b || b->getLength() == 0) {
-        fs::remove(target, ec);
-        return true;
-    }
-    std::string temp = target.substr(0, target.size() - 2) + "xx";
-    fs::create_directories(fs::path(temp).parent_path(), ec);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char*>(b->getArray()), std::streamsize(b->getLength()));
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
-    }
-    // The old file goes only once the new bytes are on disk.
-    fs::remove(target, ec);
-    fs::rename(temp, target, ec);
-    return !ec;
+    return coreplayer::writeSharedObjectFile(coreplayer::scriptText(path), b ? b->getArray() : nullptr,
+                                             b ? b->getLength() : 0);
 }

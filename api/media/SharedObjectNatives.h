@@ -6,6 +6,8 @@
 #include "vm/Atom.h"
 #include "vm/VmForward.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The store file of a local object of the running content, or, with a
@@ -34,9 +36,24 @@ void net_soAtExit(skarvel::MethodEnv* env, skarvel::ScriptObject* flushAll);
 
 namespace coreplayer {
 
+class CorePlayer;
 class PlayerAvmCore;
+struct ContentSecurity;
 // Runs the core's shut-down flush, if any, and forgets it.
 void flushSharedObjectsAtExit(PlayerAvmCore& core);
+
+// The store file of a local object of content `who` (with a `remotePath`,
+// of a remote object kept on the device); "" when the name or location is
+// refused, a secure object is asked for by content not loaded over HTTPS,
+// or the player has no storage. Both script worlds file their objects here.
+std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
+                                  const std::string& localPath, bool secure, bool exact,
+                                  const std::string* remotePath = nullptr);
+// A store file's bytes; false when it cannot be read.
+bool readSharedObjectFile(const std::string& path, std::string& out);
+// Writes through a temporary file beside the target; no bytes deletes the
+// file instead. False when nothing could be written.
+bool writeSharedObjectFile(const std::string& path, const uint8_t* bytes, size_t length);
 
 struct SharedObjectLocation {
     std::string relativeFile; // domain part, location part, name and extension, escaped and split

@@ -3,6 +3,7 @@
 #include "net/NetworkInfo.h"
 #include "net/URLStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 
@@ -78,6 +79,8 @@ std::vector<RtmpConnection::Attempt> RtmpConnection::plan(const Target& t) {
     std::vector<Attempt> out;
     bool via = t.proxy == Target::kProxyConnect || t.proxy == Target::kProxyBest;
     bool directTls = t.scheme == Target::kRtmps && via;
+    if (t.discoveryZone != -1 && !proxyDiscoverySkips(t.host))
+        out.push_back({Attempt::kDiscovered, t.port});
     if (t.scheme == Target::kRtmpt && via)
         out.push_back({Attempt::kProxy, t.port});
     if (t.scheme == Target::kRtmpt)
@@ -99,7 +102,7 @@ std::vector<RtmpConnection::Attempt> RtmpConnection::plan(const Target& t) {
 }
 
 std::vector<std::string> RtmpConnection::attemptOrder(const Target& target) {
-    static const char* const kNames[] = {"tcp", "tls", "proxy", "proxy-tls", "tunnel", "secure-tunnel"};
+    static const char* const kNames[] = {"tcp", "tls", "proxy", "proxy-tls", "tunnel", "secure-tunnel", "discovered"};
     std::vector<std::string> out;
     for (const Attempt& a : plan(target))
         out.push_back(std::string(kNames[a.kind]) + " " + std::to_string(a.port));
@@ -137,6 +140,7 @@ void RtmpConnection::closeTransport() {
     tunnel_.reset();
     route_ = kDirect;
     tls_ = false;
+    viaDiscovered_ = false;
 }
 
 bool RtmpConnection::startNextAttempt() {
@@ -144,6 +148,28 @@ bool RtmpConnection::startNextAttempt() {
     while (next_ < attempts_.size()) {
         Attempt a = attempts_[next_++];
         const std::string& host = target_.host;
+        if (a.kind == Attempt::kDiscovered) {
+            // Only the discovered route, when the content asked for that.
+            if (target_.discoveryOnly)
+                next_ = attempts_.size();
+            ProxyDiscovery discovery;
+            if (!NetOptions::shared().proxyDiscoveryIpv4.empty())
+                discovery.ipv4Target = NetOptions::shared().proxyDiscoveryIpv4;
+            if (!NetOptions::shared().proxyDiscoveryIpv6.empty())
+                discovery.ipv6Target = NetOptions::shared().proxyDiscoveryIpv6;
+            discovery.discover(uint16_t(target_.discoveryPort), target_.discoveryUri, uint16_t(target_.discoveryZone),
+                               std::max(0, std::min(target_.discoveryWaitMs, 5000)));
+            const ProxyDiscoveryResponse* found = discovery.choose();
+            if (!found || found->port <= 0 || found->port > 65535)
+                continue;
+            auto socket = std::make_unique<SocketConnection>();
+            if (!socket->connect(found->host, found->port))
+                continue;
+            socket_ = std::move(socket);
+            discovered_ = *found;
+            viaDiscovered_ = true;
+            return true;
+        }
         if (a.kind == Attempt::kTunnel || a.kind == Attempt::kSecureTunnel) {
             bool secure = a.kind == Attempt::kSecureTunnel;
             auto tunnel = std::make_unique<RtmptTunnel>();

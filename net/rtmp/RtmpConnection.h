@@ -6,6 +6,7 @@
 // received ones wait here until the owner takes them.
 #pragma once
 
+#include "net/ProxyDiscovery.h"
 #include "net/SocketConnection.h"
 #include "net/rtmp/FlvMessage.h"
 #include "net/rtmp/RtmpChunkStream.h"
@@ -42,6 +43,14 @@ public:
         int proxy = kProxyNone; // the script's proxy type
         std::string contentType;  // of tunnel requests
         bool spacedConnectLine = false; // "CONNECT h:p HTTP/1.1 \r\n" (older content)
+        // Proxy discovery first, when the zone is not -1 and the host is
+        // not this machine: the route found is tried directly before the
+        // others (and alone with discoveryOnly).
+        int discoveryZone = -1;
+        int discoveryPort = 67;
+        std::string discoveryUri;
+        bool discoveryOnly = false;
+        int discoveryWaitMs = 100;
     };
 
     // Starts on the first route of the target's order; when an attempt
@@ -63,6 +72,8 @@ public:
     static std::string connectRequest(const std::string& host, int port, bool spaced);
     Route route() const { return route_; }
     bool usingTls() const { return tls_; }
+    // The route discovery found, while the connection goes by it.
+    const ProxyDiscoveryResponse* discoveredRoute() const { return viaDiscovered_ ? &discovered_ : nullptr; }
     // Queues one message on the connection's command chunk stream; the
     // connection owns it from now on.
     void send(FlvMessage* message);
@@ -83,7 +94,7 @@ private:
     void transportWrite(const uint8_t* bytes, size_t length);
 
     struct Attempt {
-        enum Kind { kTcp, kTls, kProxy, kProxyTls, kTunnel, kSecureTunnel } kind;
+        enum Kind { kTcp, kTls, kProxy, kProxyTls, kTunnel, kSecureTunnel, kDiscovered } kind;
         int port;
     };
     static std::vector<Attempt> plan(const Target& target);
@@ -95,6 +106,8 @@ private:
     std::unique_ptr<RtmptTunnel> tunnel_;      // the tunnel routes
     Route route_ = kDirect;
     bool tls_ = false;
+    ProxyDiscoveryResponse discovered_;
+    bool viaDiscovered_ = false;
     Target target_;
     std::vector<Attempt> attempts_;
     size_t next_ = 0;

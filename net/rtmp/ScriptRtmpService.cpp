@@ -25,6 +25,11 @@ public:
         t.proxy = route.proxy;
         t.contentType = route.contentType;
         t.spacedConnectLine = route.olderContent;
+        t.discoveryZone = route.discoveryZone;
+        t.discoveryPort = route.discoveryPort;
+        t.discoveryUri = route.discoveryUri;
+        t.discoveryOnly = route.discoveryOnly;
+        t.discoveryWaitMs = route.discoveryWaitMs;
         if (!c->start(t))
             return 0;
         int32_t id = next_++;
@@ -83,6 +88,17 @@ public:
     }
 
     void close(int32_t id) override { connections_.erase(id); }
+
+    bool discoveredRoute(int32_t id, RtmpDiscoveredRoute& out) override {
+        auto it = connections_.find(id);
+        const ProxyDiscoveryResponse* found = it == connections_.end() ? nullptr : it->second->discoveredRoute();
+        if (!found)
+            return false;
+        out.host = found->host;
+        out.port = found->port;
+        out.pairs = found->pairs;
+        return true;
+    }
 
 private:
     int32_t next_ = 1;

@@ -7,6 +7,8 @@
 #include "avm1/PlayerScriptSide.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
+#include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "net/rtmfp/ScriptRtmfpService.h"
 #include "device/globalization/IcuServices.h"
@@ -140,6 +142,8 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     bool ok = false;
     coreplayer::installScriptNetService();
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
+    coreplayer::installLegacySharedObjects(); // and the legacy SharedObject, on the same store
+    coreplayer::installLegacyNetConnections(); // and the legacy NetConnection, over the same connections
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds

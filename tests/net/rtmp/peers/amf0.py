@@ -71,6 +71,8 @@ class Reader:
     def __init__(self, data, at=0):
         self.data = data
         self.at = at
+        # Objects, arrays and dates in the order read: what references name.
+        self.objects = []
 
     def more(self):
         return self.at < len(self.data)
@@ -106,6 +108,7 @@ class Reader:
             if m == 16:
                 self.utf()
             obj = {}
+            self.objects.append(obj)
             while True:
                 k = self.utf()
                 if self.data[self.at] == 9:
@@ -114,11 +117,21 @@ class Reader:
                 obj[k] = self.value()
         if m == 10:
             n = struct.unpack(">I", self.take(4))[0]
-            return [self.value() for _ in range(n)]
+            items = []
+            self.objects.append(items)
+            for _ in range(n):
+                items.append(self.value())
+            return items
         if m == 11:
             t = struct.unpack(">d", self.take(8))[0]
             self.take(2)
+            self.objects.append(("date", t))
             return ("date", t)
+        if m == 7:
+            i = struct.unpack(">H", self.take(2))[0]
+            if i >= len(self.objects):
+                raise ValueError("reference %d past the table" % i)
+            return self.objects[i]
         if m == 17:
             self.at -= 1
             raise StopIteration

@@ -1,0 +1,60 @@
+#pragma once
+// Values passing between the two script worlds: script-VM atoms made into
+// legacy values (conversion in) and legacy values made into atoms
+// (conversion out). Objects keep their identity inside one conversion
+// (each is entered into the visited table before its members are read), so
+// cycles and shared sub-objects keep their shape; values that cannot pass
+// become undefined and nothing reports an error.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "avm1/ScriptAtom.h"
+#include "avm1/ScriptObject.h"
+#include "vm/Atom.h"
+#include "vm/VmForward.h"
+
+namespace QzGC {
+class GC;
+}
+
+namespace avm1 {
+
+class ScriptRuntime;
+
+namespace ObjectKind {
+// A legacy object standing for a script-VM object (kept in its native data).
+constexpr uint8_t ScriptWrapper = 39;
+} // namespace ObjectKind
+
+class AVM1Bridge {
+public:
+    // Visited tables: script-VM object to legacy value, legacy object to atom.
+    using InTable = std::unordered_map<const void*, ScriptAtom>;
+    using OutTable = std::unordered_map<const ScriptObject*, skarvel::Atom>;
+
+    // Conversion in. With a visited table, objects other than those the
+    // hook below claims are copied member by member (arrays too, as plain
+    // objects named "0", "1", ...); without one, they are wrapped, their
+    // members not copied.
+    static ScriptAtom atomToScriptAtom(ScriptRuntime& rt, skarvel::Toplevel* toplevel, skarvel::Atom value,
+                                       InTable* visited);
+    // Conversion in with a fresh table, or without one.
+    static ScriptAtom atomToScriptAtom(ScriptRuntime& rt, skarvel::Toplevel* toplevel, skarvel::Atom value,
+                                       bool deep);
+    // Conversion out, deep, with a fresh visited table.
+    static skarvel::Atom scriptAtomToAtom(ScriptRuntime& rt, skarvel::Toplevel* toplevel, ScriptAtom value);
+    // Numbers, strings, booleans and null only; every other value gives undefined.
+    static skarvel::Atom primitiveToAtom(skarvel::AvmCore* core, ScriptAtom value);
+
+    // A legacy object wrapping a script-VM object (kept alive while the
+    // wrapper lives), and the object a wrapper holds (null for others).
+    static ScriptObject* wrap(ScriptRuntime& rt, skarvel::ScriptObject* object);
+    static skarvel::ScriptObject* wrappedObject(const ScriptObject* wrapper);
+
+private:
+    static skarvel::Atom convertOut(ScriptRuntime& rt, skarvel::Toplevel* toplevel, ScriptAtom value,
+                                    OutTable& visited);
+};
+
+} // namespace avm1

@@ -1,0 +1,56 @@
+// AMF0 of legacy (AVM1) values: numbers, booleans, strings (long strings
+// past 65,535 bytes), null, undefined, plain objects, arrays as ECMA
+// arrays, dates and references to objects already written. Functions and
+// clip references are written as undefined. Reading takes the markers
+// other writers use too (strict arrays, typed objects as plain ones, XML
+// documents as their text); an unknown marker, a reference past the table,
+// nesting past kMaxDepth or bytes past the end set the error and stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "avm1/ScriptAtom.h"
+#include "net/rtmp/AmfByteStream.h"
+
+namespace avm1 {
+class ScriptObject;
+class ScriptRuntime;
+} // namespace avm1
+
+namespace coreplayer {
+
+class Amf0Serializer {
+public:
+    // Nesting of objects in one value, reading and writing.
+    static constexpr int kMaxDepth = 1023;
+
+    Amf0Serializer(avm1::ScriptRuntime& rt, AmfByteStream& stream) : rt_(rt), stream_(stream) {}
+
+    void writeValue(avm1::ScriptAtom value);
+    // A name or short string body: u16 length and UTF-8 (false when longer
+    // than 65,535 bytes; nothing is written then).
+    bool writeName(const std::u16string& text);
+    // Undefined once the stream's error is set (the caller tests it).
+    avm1::ScriptAtom readValue();
+    std::u16string readName();
+
+    // Forgets the objects written or read: the next value starts a new table.
+    void clearReferences();
+    // A value nested too deep was met.
+    bool tooDeep() const { return tooDeep_; }
+
+private:
+    void writeObjectBody(avm1::ScriptObject* object);
+    avm1::ScriptAtom readObjectBody(avm1::ScriptObject* into);
+    avm1::ScriptRuntime& rt_;
+    AmfByteStream& stream_;
+    std::unordered_map<const avm1::ScriptObject*, uint32_t> written_;
+    std::vector<avm1::ScriptAtom> read_;
+    int depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+} // namespace coreplayer

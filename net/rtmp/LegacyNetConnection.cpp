@@ -1,0 +1,453 @@
+#include "net/rtmp/LegacyNetConnection.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/media/RtmpService.h"
+#include "avm1/LegacyExtensions.h"
+#include "avm1/PlayerHost.h"
+#include "avm1/ScriptRuntime.h"
+#include "avm1/SystemNatives.h"
+#include "net/rtmp/Amf0Serializer.h"
+#include "net/rtmp/AmfByteStream.h"
+#include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
+
+namespace coreplayer {
+
+using avm1::NativeCall;
+using avm1::ScriptAtom;
+using avm1::ScriptObject;
+using avm1::ScriptRoot;
+using avm1::ScriptRuntime;
+
+namespace {
+
+enum { Connect = 0, Close = 1, Call = 2, AddHeader = 3, Construct = 100 };
+
+constexpr uint8_t kCommand = 20;
+// Values of one command message that are read at most.
+constexpr size_t kMostValues = 64;
+
+struct Connection {
+    std::unique_ptr<ScriptRoot> self; // set while the connection is open: it keeps the object
+    int32_t id = 0;
+    bool connected = false;
+    bool failPending = false;
+    uint32_t nextTransaction = 2; // 1 is the connect's
+    std::map<uint32_t, std::unique_ptr<ScriptRoot>> responders;
+};
+
+struct ConnectionData final : avm1::NativeData {
+    std::shared_ptr<Connection> connection;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+};
+
+std::mutex& openLock() {
+    static std::mutex m;
+    return m;
+}
+// The open connections of each runtime, serviced once a frame.
+std::unordered_map<const ScriptRuntime*, std::vector<std::shared_ptr<Connection>>>& openConnections() {
+    static std::unordered_map<const ScriptRuntime*, std::vector<std::shared_ptr<Connection>>> map;
+    return map;
+}
+
+std::shared_ptr<Connection> connectionOf(ScriptAtom self) {
+    ScriptObject* o = self.object();
+    if (!o || o->kind() != ObjectKindNetConnection::Connection) return nullptr;
+    auto* d = dynamic_cast<ConnectionData*>(o->nativeData.get());
+    return d ? d->connection : nullptr;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+ScriptAtom text(ScriptRuntime& rt, const char* s) { return rt.string(std::string_view(s)); }
+
+ScriptAtom statusInfo(ScriptRuntime& rt, const char* code, const char* level) {
+    ScriptObject* info = rt.newObject();
+    rt.setMember(info, "code", text(rt, code));
+    rt.setMember(info, "level", text(rt, level));
+    return rt.objectValue(info);
+}
+
+// The object's "onStatus" with the info.
+void deliverStatus(ScriptRuntime& rt, ScriptAtom self, ScriptAtom info) {
+    ScriptRoot keep(rt, info);
+    const ScriptAtom args[1] = {info};
+    rt.callMethod(self, rt.intern("onStatus"), args);
+}
+
+void setState(ScriptRuntime& rt, ScriptAtom self, bool connected, ScriptAtom uri) {
+    if (ScriptObject* o = self.object()) {
+        rt.setMember(o, "isConnected", ScriptAtom::boolean(connected));
+        rt.setMember(o, "uri", uri);
+    }
+}
+
+std::string encode(ScriptRuntime& rt, const std::vector<ScriptAtom>& values) {
+    AmfByteStream s;
+    Amf0Serializer amf(rt, s);
+    for (ScriptAtom v : values) amf.writeValue(v);
+    return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
+}
+
+void send(Connection& c, std::string payload) {
+    RtmpService* service = rtmpService();
+    if (!service || c.id == 0) return;
+    RtmpMessageRecord m;
+    m.type = kCommand;
+    m.payload = std::move(payload);
+    service->send(c.id, m);
+}
+
+// Takes the connection off the frame's list and its transport down.
+void endConnection(ScriptRuntime& rt, Connection& c) {
+    if (c.id != 0)
+        if (RtmpService* service = rtmpService()) service->close(c.id);
+    c.id = 0;
+    c.failPending = false;
+    c.responders.clear();
+    std::unique_ptr<ScriptRoot> self = std::move(c.self);
+    std::lock_guard<std::mutex> g(openLock());
+    auto it = openConnections().find(&rt);
+    if (it == openConnections().end()) return;
+    auto& list = it->second;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == &c) {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            break;
+        }
+}
+
+void closed(ScriptRuntime& rt, Connection& c, ScriptAtom self) {
+    const bool wasConnected = c.connected;
+    c.connected = false;
+    endConnection(rt, c);
+    setState(rt, self, false, ScriptAtom::null());
+    deliverStatus(rt, self, wasConnected ? statusInfo(rt, "NetConnection.Connect.Closed", "status")
+                                         : statusInfo(rt, "NetConnection.Connect.Failed", "error"));
+}
+
+// One command from the server: the connect's answer, a call's answer, a
+// status or a call of one of the object's methods.
+void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std::vector<ScriptAtom>& v) {
+    if (v.size() < 3 || !v[0].isText()) return;
+    const std::string name = rt.toUtf8(v[0]);
+    const double number = v[1].isNumber() ? v[1].numberValue() : 0;
+    const uint32_t id = number >= 0 && number < 4294967296.0 ? uint32_t(number) : 0;
+    const ScriptAtom info = v.size() > 3 ? v[3] : ScriptAtom::undefined();
+    if (id == 1 && (name == "_result" || name == "_error")) {
+        c.connected = name == "_result";
+        // The proxy discovery found, for the content to see.
+        RtmpDiscoveredRoute found;
+        RtmpService* s = rtmpService();
+        if (c.connected && s && c.id != 0 && s->discoveredRoute(c.id, found) && self.object()) {
+            ScriptObject* tpad = rt.newObject();
+            rt.setMember(self.object(), "tpadInfo", rt.objectValue(tpad));
+            rt.setMember(tpad, "ip", rt.string(std::string_view(found.host)));
+            rt.setMember(tpad, "port", rt.number(found.port));
+            for (const auto& [key, value] : found.pairs)
+                rt.setMember(tpad, key, rt.string(std::string_view(value)));
+        }
+        // Legacy content speaks AMF0 only: a server that answers in another
+        // encoding is left.
+        if (c.connected && info.isObject()) {
+            const ScriptAtom theirs = rt.getMember(info.object(), "objectEncoding");
+            if (!theirs.isUndefined() && rt.toNumber(theirs) != 0) {
+                c.connected = false;
+                endConnection(rt, c);
+                setState(rt, self, false, ScriptAtom::null());
+                ScriptAtom failed = statusInfo(rt, "NetConnection.Connect.Failed", "error");
+                rt.setMember(failed.object(), "description", text(rt, "objectEncoding error"));
+                deliverStatus(rt, self, failed);
+                return;
+            }
+        }
+        if (ScriptObject* o = self.object()) rt.setMember(o, "isConnected", ScriptAtom::boolean(c.connected));
+        deliverStatus(rt, self, info.isObject() ? info
+                                                : statusInfo(rt, c.connected ? "NetConnection.Connect.Success"
+                                                                             : "NetConnection.Connect.Rejected",
+                                                             c.connected ? "status" : "error"));
+        return;
+    }
+    if (name == "_result" || name == "_error") {
+        auto it = c.responders.find(id);
+        if (it == c.responders.end()) return;
+        std::unique_ptr<ScriptRoot> responder = std::move(it->second);
+        c.responders.erase(it);
+        bool called = false;
+        const ScriptAtom args[1] = {info};
+        rt.callMethod(responder->get(), rt.intern(name == "_result" ? "onResult" : "onStatus"), args, &called);
+        if (!called && name == "_error") deliverStatus(rt, self, info);
+        return;
+    }
+    if (name == "onStatus") {
+        deliverStatus(rt, self, info);
+        return;
+    }
+    // A server call of one of the object's methods; "/" names no method.
+    bool called = false;
+    ScriptAtom result;
+    if (name.find('/') == std::string::npos) {
+        std::vector<ScriptAtom> args(v.begin() + 3, v.end());
+        result = rt.callMethod(self, rt.intern(name), args, &called);
+    }
+    if (id != 0 && c.id != 0) {
+        ScriptRoot keep(rt, result);
+        send(c, encode(rt, {text(rt, called ? "_result" : "_error"), rt.number(id), ScriptAtom::null(),
+                            called ? result : statusInfo(rt, "NetConnection.Call.Failed", "error")}));
+    }
+}
+
+void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
+    if (!c->self) return;
+    const ScriptAtom self = c->self->get();
+    ScriptRoot keepSelf(rt, self);
+    if (c->failPending) {
+        closed(rt, *c, self);
+        return;
+    }
+    RtmpService* s = rtmpService();
+    if (!s || c->id == 0) return;
+    const int32_t id = c->id;
+    std::vector<RtmpMessageRecord> received;
+    std::vector<std::string> codes;
+    std::string reason;
+    const int state = s->poll(id, received, codes, reason);
+    for (const RtmpMessageRecord& m : received) {
+        if (c->id != id) break;
+        if (m.type != kCommand || m.streamId != 0) continue;
+        AmfByteStream in(reinterpret_cast<const uint8_t*>(m.payload.data()), int32_t(m.payload.size()));
+        Amf0Serializer amf(rt, in);
+        std::vector<ScriptAtom> values;
+        std::vector<std::unique_ptr<ScriptRoot>> held;
+        while (in.position() < in.size() && values.size() < kMostValues) {
+            ScriptAtom value = amf.readValue();
+            if (in.error()) break;
+            held.push_back(std::make_unique<ScriptRoot>(rt, value));
+            values.push_back(value);
+        }
+        processCommand(rt, *c, self, values);
+    }
+    // What the routes said on the way (a proxy refusing the credentials).
+    for (const std::string& code : codes) {
+        if (c->id != id) break;
+        deliverStatus(rt, self, statusInfo(rt, code.c_str(), "status"));
+    }
+    if (c->id == id && state == RtmpService::kClosed) {
+        c->id = 0;
+        closed(rt, *c, self);
+    }
+}
+
+void frameConnections(ScriptRuntime& rt) {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        auto it = openConnections().find(&rt);
+        if (it == openConnections().end()) return;
+        open = it->second;
+    }
+    for (const auto& c : open) service(rt, c);
+}
+
+void shutdownConnections(ScriptRuntime& rt) {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        auto it = openConnections().find(&rt);
+        if (it == openConnections().end()) return;
+        open = std::move(it->second);
+        openConnections().erase(it);
+    }
+    for (const auto& c : open) {
+        if (c->id != 0)
+            if (RtmpService* s = rtmpService()) s->close(c->id);
+        c->id = 0;
+        c->responders.clear();
+        c->self.reset();
+    }
+}
+
+bool connect(NativeCall& call, Connection& c) {
+    ScriptRuntime& rt = call.rt;
+    const ScriptAtom self = call.thisValue;
+    // A connection already made ends first, without a word.
+    c.connected = false;
+    endConnection(rt, c);
+    const ScriptAtom target = call.arg(0);
+    if (target.isUndefinedOrNull()) {
+        // The local connection of progressive playback.
+        c.connected = true;
+        setState(rt, self, true, ScriptAtom::null());
+        deliverStatus(rt, self, statusInfo(rt, "NetConnection.Connect.Success", "status"));
+        return true;
+    }
+    const std::string uri = rt.toUtf8(target);
+    if (lowerAscii(uri.substr(0, 11)) == "asfunction:") return false;
+    CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    const std::string contentUrl = player ? rootContentSecurity(*player).url : std::string();
+    std::string resolved;
+    if (!normaliseConnectUri(uri, contentUrl, resolved)) return false;
+    static const std::regex form("^([a-zA-Z]+)://([^/:]*)(:([0-9]+))?(/(.*))?$");
+    std::smatch m;
+    if (!std::regex_match(resolved, m, form)) return false;
+    const std::string scheme = lowerAscii(m[1].str());
+    RtmpRouteRequest route;
+    if (scheme == "rtmp")
+        route.scheme = RtmpRouteRequest::kRtmp;
+    else if (scheme == "rtmpt")
+        route.scheme = RtmpRouteRequest::kRtmpt;
+    else if (scheme == "rtmps")
+        route.scheme = RtmpRouteRequest::kRtmps;
+    else
+        return false; // remoting gateways and other schemes
+    route.explicitPort = m[4].matched;
+    int port = -1;
+    if (route.explicitPort) {
+        const std::string digits = m[4].str();
+        port = digits.size() <= 5 ? std::stoi(digits) : 65536;
+        if (port > 65535) return false;
+    }
+    // The proxy mode the content set on the object ("none", "HTTP",
+    // "CONNECT", "best").
+    const std::string proxy = lowerAscii(rt.toUtf8(rt.getMember(self.object(), "proxyType")));
+    route.proxy = proxy == "http" ? RtmpRouteRequest::kProxyHttp
+                  : proxy == "connect" ? RtmpRouteRequest::kProxyConnect
+                  : proxy == "best" ? RtmpRouteRequest::kProxyBest
+                                    : RtmpRouteRequest::kProxyNone;
+    route.olderContent = true;
+    // Proxy discovery, when the content chose a zone.
+    ScriptObject* options = self.object();
+    const ScriptAtom zone = rt.getMember(options, "tpadZone");
+    if (zone.isNumber() && zone.numberValue() != -1) {
+        route.discoveryZone = std::max(0, std::min(0xFFFF, rt.toInt32(zone)));
+        const ScriptAtom discoveryPort = rt.getMember(options, "tpadPort");
+        if (discoveryPort.isNumber() && rt.toInt32(discoveryPort) > 0 && rt.toInt32(discoveryPort) <= 0xFFFF)
+            route.discoveryPort = rt.toInt32(discoveryPort);
+        route.discoveryUri = uri;
+        const ScriptAtom only = rt.getMember(options, "tpadOnly");
+        route.discoveryOnly = (only.isBoolean() || only.isNumber()) && rt.toBoolean(only);
+        route.discoveryWaitMs = route.discoveryOnly ? 250 : 100;
+        const ScriptAtom wait = rt.getMember(options, "tpadWait");
+        if (wait.isNumber()) route.discoveryWaitMs = std::max(0, std::min(5000, rt.toInt32(wait)));
+    }
+    const std::string host = m[2].str().empty() ? "localhost" : m[2].str();
+    RtmpService* s = rtmpService();
+    c.id = s ? s->open(host, port, route) : 0;
+    c.failPending = c.id == 0;
+    c.nextTransaction = 2;
+    c.self = std::make_unique<ScriptRoot>(rt, self);
+    self.object()->deleteMember(rt.intern("tpadInfo"));
+    setState(rt, self, false, target);
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        auto& list = openConnections()[&rt];
+        auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
+        list.push_back(data->connection);
+    }
+    if (c.id != 0) {
+        ScriptObject* info = rt.newObject();
+        ScriptRoot keep(rt, rt.objectValue(info));
+        rt.setMember(info, "app", rt.string(std::string_view(m[6].str())));
+        rt.setMember(info, "tevixVer", rt.string(std::string_view(avm1::CapabilitiesRecord{}.version)));
+        rt.setMember(info, "swfUrl", ScriptAtom::undefined());
+        rt.setMember(info, "tcUrl", rt.string(std::string_view(uri)));
+        rt.setMember(info, "tpad", ScriptAtom::boolean(false));
+        rt.setMember(info, "capabilities", rt.number(232));
+        rt.setMember(info, "audioCodecs", rt.number(2551));
+        rt.setMember(info, "videoCodecs", rt.number(124));
+        rt.setMember(info, "videoFunction", rt.number(1));
+        rt.setMember(info, "pageUrl", ScriptAtom::undefined());
+        rt.setMember(info, "objectEncoding", rt.number(0));
+        std::vector<ScriptAtom> command{text(rt, "connect"), rt.number(1), rt.objectValue(info)};
+        for (size_t i = 1; i < call.argc(); ++i) command.push_back(call.arg(i));
+        send(c, encode(rt, command));
+    }
+    return true;
+}
+
+void dispatchNetConnection(NativeCall& call) {
+    ScriptRuntime& rt = call.rt;
+    if (call.selector == Construct) {
+        if (!call.constructing) return;
+        ScriptObject* o = call.thisValue.object();
+        if (!o) return;
+        o->setKind(ObjectKindNetConnection::Connection);
+        auto data = std::make_unique<ConnectionData>();
+        data->connection = std::make_shared<Connection>();
+        o->nativeData = std::move(data);
+        setState(rt, call.thisValue, false, ScriptAtom::undefined());
+        return;
+    }
+    std::shared_ptr<Connection> c = connectionOf(call.thisValue);
+    if (!c) return;
+    switch (call.selector) {
+    case Connect:
+        call.result = ScriptAtom::boolean(connect(call, *c));
+        break;
+    case Close:
+        if (c->self || c->connected) {
+            const ScriptAtom self = call.thisValue;
+            ScriptRoot keep(rt, self);
+            if (c->connected && c->id == 0) {
+                // The local connection: nothing goes over a network.
+                c->connected = false;
+                setState(rt, self, false, ScriptAtom::null());
+                deliverStatus(rt, self, statusInfo(rt, "NetConnection.Connect.Closed", "status"));
+            } else if (c->connected) {
+                closed(rt, *c, self);
+            } else {
+                endConnection(rt, *c);
+                setState(rt, self, false, ScriptAtom::null());
+            }
+        }
+        break;
+    case Call: {
+        if (!c->connected || c->id == 0 || call.argc() < 1) {
+            call.result = ScriptAtom::boolean(false);
+            break;
+        }
+        const ScriptAtom responder = call.arg(1);
+        uint32_t id = 0;
+        if (responder.isObject()) {
+            id = c->nextTransaction++;
+            c->responders[id] = std::make_unique<ScriptRoot>(rt, responder);
+        }
+        std::vector<ScriptAtom> command{rt.string(std::u16string_view(rt.toString16(call.arg(0)))), rt.number(id),
+                                        ScriptAtom::null()};
+        for (size_t i = 2; i < call.argc(); ++i) command.push_back(call.arg(i));
+        send(*c, encode(rt, command));
+        call.result = ScriptAtom::boolean(true);
+        break;
+    }
+    default:
+        break; // addHeader belongs to remoting
+    }
+}
+
+} // namespace
+
+void installLegacyNetConnectionNatives(ScriptRuntime& rt) {
+    static const avm1::NativeMethod methods[] = {
+        {"connect", Connect}, {"close", Close}, {"call", Call}, {"addHeader", AddHeader}};
+    avm1::installNativeClass(rt, kLegacyNetConnectionNatives, dispatchNetConnection, Construct, "NetConnection",
+                             methods);
+}
+
+void installLegacyNetConnections() {
+    avm1::addLegacyExtension({&installLegacyNetConnectionNatives, &shutdownConnections, &frameConnections});
+}
+
+} // namespace coreplayer

@@ -1,0 +1,289 @@
+#include "net/rtmp/LegacySharedObject.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/media/SharedObjectNatives.h"
+#include "avm1/LegacyExtensions.h"
+#include "avm1/PlayerHost.h"
+#include "avm1/ScriptRuntime.h"
+#include "net/rtmp/Amf0Serializer.h"
+#include "net/rtmp/AmfByteStream.h"
+#include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
+
+namespace coreplayer {
+
+using avm1::NativeCall;
+using avm1::ScriptAtom;
+using avm1::ScriptObject;
+using avm1::ScriptRuntime;
+
+namespace {
+
+enum { Connect = 0, Send = 1, Flush = 2, Close = 3, GetSize = 4, SetFps = 5, Clear = 6, Construct = 100 };
+
+constexpr uint32_t kObjectMagic = 0x5443534F; // "TCSO"
+
+// An open local object: its store file and the image last written (or
+// read), which a flush compares with the object's image now.
+struct OpenObject {
+    std::string file;
+    std::string key; // the file in lower case: names differing in case meet
+    std::u16string name;
+    std::string lastImage;
+    bool changed = false;
+    std::unique_ptr<avm1::ScriptRoot> object;
+};
+
+struct SharedObjectData final : avm1::NativeData {
+    OpenObject* open = nullptr;
+    void forEachHeldValue(const std::function<void(ScriptAtom)>&) const override {}
+};
+
+// The objects each runtime opened. They stay until the player's legacy side
+// goes, so that data set and not flushed is still written then.
+std::mutex& openLock() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<const ScriptRuntime*, std::vector<std::unique_ptr<OpenObject>>>& openObjects() {
+    static std::unordered_map<const ScriptRuntime*, std::vector<std::unique_ptr<OpenObject>>> map;
+    return map;
+}
+
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::u16string lowerAscii16(std::u16string s) {
+    for (char16_t& c : s)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+    return s;
+}
+
+OpenObject* openOf(ScriptAtom self) {
+    ScriptObject* o = self.object();
+    if (!o || o->kind() != ObjectKindSharedObject::SharedObject) return nullptr;
+    auto* d = dynamic_cast<SharedObjectData*>(o->nativeData.get());
+    return d ? d->open : nullptr;
+}
+
+ScriptObject* dataOf(ScriptRuntime& rt, const OpenObject& open) {
+    return rt.getMember(open.object->get().object(), "data").object();
+}
+
+// The file image (the layout of the script-VM class's files: chunk 2 with
+// "TCSO", format 4, the flag word, the name and the data section with the
+// version word 0), and whether a property was written. Each property's
+// value has a reference table of its own, as the other class reads them.
+std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
+    AmfByteStream s;
+    Amf0Serializer amf(rt, s);
+    any = false;
+    s.beginChunk(2, true);
+    s.writeU32(kObjectMagic);
+    s.writeU16(4);
+    s.writeU32(0);
+    amf.writeName(open.name);
+    s.writeU32(0);
+    if (ScriptObject* data = dataOf(rt, open)) {
+        data->forEachMember(
+            [&](avm1::ScriptVariable& v) {
+                if (v.value.isObject() && v.value.object()->hasNativeFunction()) return;
+                if (!amf.writeName(v.name->text)) return;
+                amf.clearReferences();
+                amf.writeValue(v.value);
+                s.writeU8(0); // the synchronisation state of a local object
+                any = true;
+            },
+            true);
+    }
+    s.endChunk();
+    if (s.error()) {
+        any = false;
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
+}
+
+// The stored data of the object's file into `data`; a short, damaged or
+// foreign file (or one of AMF3 values) leaves it empty.
+void readFile(ScriptRuntime& rt, const OpenObject& open, ScriptObject* data) {
+    std::string bytes;
+    if (!readSharedObjectFile(open.file, bytes) || bytes.size() < 10 || bytes.size() > size_t(INT32_MAX)) return;
+    AmfByteStream s(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
+    Amf0Serializer amf(rt, s);
+    int32_t length = 0;
+    if (s.readChunkHeader(length) != 2 || length < 0 || int64_t(s.position()) + length > s.size()) return;
+    const int32_t end = s.position() + length;
+    if (s.readU32() != kObjectMagic) return;
+    const uint32_t version = s.readU16();
+    if (version < 2 || version > 4) return;
+    if (version >= 4) s.readU32();
+    if (lowerAscii16(amf.readName()) != lowerAscii16(open.name) || s.error()) return;
+    if (s.readU32() > 2) return; // AMF3 values: the other class's encoding 3
+    std::vector<std::pair<std::u16string, ScriptAtom>> read;
+    // The values are held only here until they go into data.
+    std::vector<std::unique_ptr<avm1::ScriptRoot>> held;
+    while (s.position() < end && !s.error()) {
+        std::u16string key = amf.readName();
+        if (s.error() || (s.position() < s.size() && s.buffer()[s.position()] == 9)) break;
+        amf.clearReferences();
+        const ScriptAtom value = amf.readValue();
+        s.readU8();
+        if (s.error()) return;
+        held.push_back(std::make_unique<avm1::ScriptRoot>(rt, value));
+        read.emplace_back(std::move(key), value);
+    }
+    if (s.error()) return;
+    for (auto& [key, value] : read) data->setMember(rt.intern(std::u16string_view(key)), value);
+}
+
+bool flush(ScriptRuntime& rt, OpenObject& open) {
+    bool any = false;
+    const std::string image = buildImage(rt, open, any);
+    if (image.empty()) return false;
+    if (!open.changed && image == open.lastImage) return true;
+    if (!writeSharedObjectFile(open.file, any ? reinterpret_cast<const uint8_t*>(image.data()) : nullptr,
+                               any ? image.size() : 0))
+        return false;
+    open.lastImage = image;
+    open.changed = false;
+    return true;
+}
+
+// "SharedObject.Failed" to the "onStatus" of System (of the global object
+// when System is not an object).
+void reportFailure(ScriptRuntime& rt) {
+    if (!rt.global) return;
+    ScriptObject* info = rt.newObject();
+    const ScriptAtom infoValue = rt.objectValue(info);
+    avm1::ScriptRoot keep(rt, infoValue);
+    rt.setMember(info, "code", rt.string(std::string_view("SharedObject.Failed")));
+    rt.setMember(info, "level", rt.string(std::string_view("error")));
+    rt.setMember(info, "description", rt.string(std::string_view("Could not create shared object.")));
+    ScriptAtom system = rt.getMember(rt.global, "System");
+    if (!system.isObject()) system = rt.objectValue(rt.global);
+    const ScriptAtom args[1] = {infoValue};
+    rt.callMethod(system, rt.intern("onStatus"), args);
+}
+
+ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> args) {
+    CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    if (args.empty()) return ScriptAtom::null();
+    if (!player || player->allowNetworking() == 2) {
+        reportFailure(rt);
+        return ScriptAtom::null();
+    }
+    const ContentSecurity who = rootContentSecurity(*player);
+    std::u16string name = rt.toString16(args[0]);
+    const std::string localPath = args.size() > 1 && args[1].isText() ? rt.toUtf8(args[1]) : std::string();
+    const bool secure = args.size() > 2 && args[2].isBoolean() && args[2].boolValue();
+    // Content of SWF 8 and later files its objects under its exact host.
+    const std::string file =
+        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7);
+    if (file.empty()) {
+        reportFailure(rt);
+        return ScriptAtom::null();
+    }
+    const std::string key = lowerAscii(file);
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        for (const auto& o : openObjects()[&rt])
+            if (o->key == key) return o->object->get();
+    }
+
+    auto entry = std::make_unique<OpenObject>();
+    entry->file = file;
+    entry->key = key;
+    if (!name.empty() && name[0] == u'/') name.erase(0, 1);
+    entry->name = name;
+    ScriptObject* so = rt.newObject(ObjectKindSharedObject::SharedObject);
+    entry->object = std::make_unique<avm1::ScriptRoot>(rt, rt.objectValue(so));
+    ScriptAtom ctor = rt.getMember(rt.global, "SharedObject");
+    if (ctor.isObject()) so->setPrototype(rt.getMember(ctor.object(), rt.nPrototype));
+    auto data = std::make_unique<SharedObjectData>();
+    data->open = entry.get();
+    so->nativeData = std::move(data);
+    ScriptObject* values = rt.newObject(ObjectKindSharedObject::Data);
+    rt.setMember(so, "data", rt.objectValue(values), avm1::VarFlags::DontEnum);
+    readFile(rt, *entry, values);
+    bool any = false;
+    // Nothing is written until the data changes.
+    entry->lastImage = buildImage(rt, *entry, any);
+    const ScriptAtom result = entry->object->get();
+    std::lock_guard<std::mutex> g(openLock());
+    openObjects()[&rt].push_back(std::move(entry));
+    return result;
+}
+
+void dispatchSharedObject(NativeCall& c) {
+    if (c.selector == Construct) return;
+    OpenObject* open = openOf(c.thisValue);
+    if (!open) return;
+    ScriptRuntime& rt = c.rt;
+    switch (c.selector) {
+    case Connect:
+        c.result = ScriptAtom::boolean(false); // remote objects are not built for legacy content
+        break;
+    case Flush:
+        c.result = ScriptAtom::boolean(flush(rt, *open));
+        break;
+    case Close:
+        flush(rt, *open);
+        break;
+    case GetSize: {
+        bool any = false;
+        const std::string image = buildImage(rt, *open, any);
+        c.result = rt.number(any ? double(image.size()) : 0);
+        break;
+    }
+    case Clear:
+        rt.setMember(open->object->get().object(), "data",
+                     rt.objectValue(rt.newObject(ObjectKindSharedObject::Data)), avm1::VarFlags::DontEnum);
+        open->changed = true;
+        flush(rt, *open); // no property: the file goes
+        break;
+    default:
+        break;
+    }
+}
+
+void shutdownSharedObjects(ScriptRuntime& rt) {
+    std::vector<std::unique_ptr<OpenObject>> open;
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        auto it = openObjects().find(&rt);
+        if (it == openObjects().end()) return;
+        open = std::move(it->second);
+        openObjects().erase(it);
+    }
+    for (auto& o : open) {
+        flush(rt, *o);
+        if (auto* d = dynamic_cast<SharedObjectData*>(o->object->get().object()->nativeData.get())) d->open = nullptr;
+    }
+}
+
+} // namespace
+
+void installLegacySharedObjectNatives(ScriptRuntime& rt) {
+    static const avm1::NativeMethod methods[] = {{"connect", Connect}, {"send", Send},       {"flush", Flush},
+                                                 {"close", Close},     {"getSize", GetSize}, {"setFps", SetFps},
+                                                 {"clear", Clear}};
+    ScriptObject* ctor = nullptr;
+    avm1::installNativeClass(rt, kLegacySharedObjectNatives, dispatchSharedObject, Construct, "SharedObject", methods,
+                             &ctor);
+    rt.setMember(ctor, "getLocal", rt.objectValue(rt.newHostFunction(getLocal)), avm1::VarFlags::DontEnum);
+}
+
+void installLegacySharedObjects() {
+    avm1::addLegacyExtension({&installLegacySharedObjectNatives, &shutdownSharedObjects});
+}
+
+} // namespace coreplayer

@@ -1,0 +1,199 @@
+// The legacy SharedObject on a player running a legacy movie: data kept in
+// the ".sol" store the script-VM class uses, read back by a new player and
+// by the Python reader of the peers' folder, files of that writer read in,
+// and the failures and damaged files of the store.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "avm1/ScriptRuntime.h"
+#include "net/rtmp/LegacySharedObject.h"
+#include "tests/avm1/LegacyClipsFixture.h"
+
+namespace {
+
+using namespace avm1;
+namespace fs = std::filesystem;
+
+class LegacySharedObjectTest : public avm1test::LegacyClipsFixture {
+protected:
+    int movieVersion() const override { return 8; }
+    std::string rootContentUrl() const override { return url; }
+    void SetUp() override {
+        coreplayer::installLegacySharedObjects();
+        LegacyClipsFixture::SetUp();
+    }
+    // A new player on the same storage, as a second run of the movie.
+    void restart() {
+        player.reset();
+        player = std::make_unique<coreplayer::CorePlayer>(settings());
+        player->setLegacyScriptFactory(&PlayerScriptSide::create);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("clips.swf", avm1test::legacyClipMovie(movieVersion())), url).ok);
+        runUntil(*player, clock.nowMs() + 150, 10);
+        side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
+        ASSERT_NE(side, nullptr);
+    }
+    ScriptAtom getLocal(const char* name, std::vector<ScriptAtom> more = {}) {
+        std::vector<ScriptAtom> args{str(name)};
+        args.insert(args.end(), more.begin(), more.end());
+        return rt().callMethod(rt().getMember(rt().global, "SharedObject"), rt().intern("getLocal"), args);
+    }
+    ScriptObject* data(ScriptAtom so) { return get(so, "data").object(); }
+    // The store's ".sol" files.
+    std::vector<std::string> solFiles() {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(dir, ec))
+            if (e.path().extension() == ".sol") out.push_back(e.path().string());
+        return out;
+    }
+    // The output of a few lines of Python run beside the peers' ".sol"
+    // reader and writer.
+    std::string python(const std::string& code) {
+        const std::string script = dir + "/tool.py";
+        std::ofstream(script) << "import sys\nsys.path.insert(0, '" << QEL_RTMP_PEERS << "')\nimport sol_file, amf0\n"
+                              << code << "\n";
+        std::string out;
+        if (FILE* p = popen(("python3 '" + script + "' 2>&1").c_str(), "r")) {
+            char buf[512];
+            while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+    std::string url = "http://www.example.com/games/clips.swf";
+};
+
+TEST_F(LegacySharedObjectTest, DataFlushedIsReadByANewPlayerAndThePythonReader) {
+    ScriptAtom so = getLocal("game");
+    ASSERT_TRUE(so.isObject());
+    EXPECT_EQ(rt().toUtf8(rt().call(get(so, "getSize"), so, {})), "0");
+    ScriptObject* d = data(so);
+    ASSERT_NE(d, nullptr);
+    rt().setMember(d, "score", num(5));
+    rt().setMember(d, "who", str("zo\xc3\xab"));
+    ScriptObject* list = rt().newArray();
+    list->pushElement(num(1));
+    list->pushElement(str("b"));
+    rt().setMember(d, "list", rt().objectValue(list));
+    ScriptObject* nested = rt().newObject();
+    rt().setMember(nested, "me", rt().objectValue(nested));
+    rt().setMember(nested, "flag", ScriptAtom::boolean(true));
+    rt().setMember(d, "nested", rt().objectValue(nested));
+    rt().setMember(d, "skipped", rt().objectValue(rt().newNativeFunction(kMathNatives, 0)));
+    EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_GT(rt().toNumber(rt().call(get(so, "getSize"), so, {})), 40);
+    // The same content asking again, in another case, gets the same object.
+    EXPECT_TRUE(getLocal("GAME").sameWord(so));
+
+    const std::vector<std::string> files = solFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("www.example.com/games/clips.swf/game.sol"), std::string::npos) << files[0];
+    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "')\n"
+                     "print(r['version'], r['name'], r['encoding'], r['trailing'])\n"
+                     "for p in r['properties']: print(p[0], repr(p[1]), p[2])"),
+              "4 game 0 0\nscore 5.0 0\nwho 'zoë' 0\nlist {'0': 1.0, '1': 'b'} 0\n"
+              "nested {'me': {...}, 'flag': True} 0\n");
+
+    restart();
+    ScriptAtom again = getLocal("game");
+    ASSERT_TRUE(again.isObject());
+    ScriptObject* d2 = data(again);
+    EXPECT_EQ(rt().toNumber(rt().getMember(d2, "score")), 5);
+    EXPECT_EQ(rt().toUtf8(rt().getMember(d2, "who")), "zo\xc3\xab");
+    ScriptAtom list2 = rt().getMember(d2, "list");
+    ASSERT_TRUE(list2.isObject());
+    EXPECT_EQ(list2.object()->kind(), ObjectKind::Array);
+    EXPECT_EQ(list2.object()->arrayLength(), 2);
+    ScriptAtom nested2 = rt().getMember(d2, "nested");
+    ASSERT_TRUE(nested2.isObject());
+    EXPECT_TRUE(rt().getMember(nested2.object(), "me").sameWord(nested2));
+    EXPECT_TRUE(rt().getMember(d2, "skipped").isUndefined());
+}
+
+TEST_F(LegacySharedObjectTest, DataNotFlushedIsWrittenWhenThePlayerGoesAndClearDeletesTheFile) {
+    ScriptAtom so = getLocal("later");
+    rt().setMember(data(so), "n", num(2.5));
+    EXPECT_TRUE(solFiles().empty());
+    restart();
+    ASSERT_EQ(solFiles().size(), 1u);
+    so = getLocal("later");
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(so), "n")), 2.5);
+    rt().call(get(so, "clear"), so, {});
+    EXPECT_TRUE(solFiles().empty());
+    EXPECT_TRUE(rt().getMember(data(so), "n").isUndefined());
+    // An unchanged object is not written again.
+    rt().call(get(so, "close"), so, {});
+    EXPECT_TRUE(solFiles().empty());
+}
+
+TEST_F(LegacySharedObjectTest, FilesOfTheOtherWriterAreReadAndDamagedOnesGiveEmptyData) {
+    // A first object makes the store's folders; the others are written beside its file.
+    ScriptAtom first = getLocal("first");
+    rt().setMember(data(first), "x", num(1));
+    rt().call(get(first, "flush"), first, {});
+    ASSERT_EQ(solFiles().size(), 1u);
+    const std::string folder = fs::path(solFiles()[0]).parent_path().string();
+    EXPECT_EQ(python("sol_file.write('" + folder + "/peer.sol', 'peer', [('n', 2.5), ('s', 'text'), "
+                     "('o', {'a': 1.0, 'b': None}), ('l', [1.0, 'two']), ('u', amf0.UNDEFINED)])\n"
+                     "sol_file.write('" + folder + "/v3.sol', 'v3', [('n', 3.0)], version=3)\n"
+                     "sol_file.write('" + folder + "/v5.sol', 'v5', [('n', 3.0)], version=5)\n"
+                     "sol_file.write('" + folder + "/other.sol', 'somebody', [('n', 3.0)])\n"
+                     "sol_file.write('" + folder + "/amf3.sol', 'amf3', [('n', amf0.Raw(b'\\x04\\x01'))], encoding=3)\n"
+                     "sol_file.write('" + folder + "/cut.sol', 'cut', [('s', 'a long enough text')])\n"
+                     "b = open('" + folder + "/cut.sol', 'rb').read()\n"
+                     "open('" + folder + "/cut.sol', 'wb').write(b[:-6])\n"
+                     "sol_file.write('" + folder + "/deep.sol', 'deep', [('d', amf0.Raw(b'\\x03\\x00\\x01a' * 2000))])\n"),
+              "");
+    ScriptObject* peer = data(getLocal("peer"));
+    EXPECT_EQ(rt().toNumber(rt().getMember(peer, "n")), 2.5);
+    EXPECT_EQ(rt().toUtf8(rt().getMember(peer, "s")), "text");
+    ScriptAtom o = rt().getMember(peer, "o");
+    ASSERT_TRUE(o.isObject());
+    EXPECT_TRUE(rt().getMember(o.object(), "b").isNull());
+    ScriptAtom l = rt().getMember(peer, "l");
+    ASSERT_TRUE(l.isObject());
+    EXPECT_EQ(l.object()->arrayLength(), 2);
+    EXPECT_EQ(rt().toUtf8(rt().getMember(l.object(), "1")), "two");
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(getLocal("v3")), "n")), 3);
+    for (const char* empty : {"v5", "other", "amf3", "cut", "deep"}) {
+        ScriptAtom so = getLocal(empty);
+        ASSERT_TRUE(so.isObject()) << empty;
+        EXPECT_TRUE(rt().getMember(data(so), "n").isUndefined()) << empty;
+        EXPECT_TRUE(rt().getMember(data(so), "s").isUndefined()) << empty;
+        EXPECT_TRUE(rt().getMember(data(so), "d").isUndefined()) << empty;
+    }
+}
+
+TEST_F(LegacySharedObjectTest, RefusedObjectsReportToSystemOnStatus) {
+    // System.onStatus keeps what it hears.
+    ScriptObject* system = rt().getMember(rt().global, "System").object();
+    ASSERT_NE(system, nullptr);
+    auto heard = std::make_shared<std::vector<std::string>>();
+    rt().setMember(system, "onStatus",
+                   rt().objectValue(rt().newHostFunction(
+                       [heard](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           ScriptObject* info = a.empty() ? nullptr : a[0].object();
+                           if (info)
+                               heard->push_back(r.toUtf8(r.getMember(info, "code")) + " " +
+                                                r.toUtf8(r.getMember(info, "level")) + " " +
+                                                r.toUtf8(r.getMember(info, "description")));
+                           return ScriptAtom::undefined();
+                       })));
+    // A secure object for content that did not come over HTTPS, and names
+    // the store refuses.
+    EXPECT_TRUE(getLocal("safe", {ScriptAtom::null(), ScriptAtom::boolean(true)}).isNull());
+    EXPECT_TRUE(getLocal("a~b").isNull());
+    EXPECT_TRUE(getLocal("x", {str("/elsewhere/")}).isNull());
+    ASSERT_EQ(heard->size(), 3u);
+    EXPECT_EQ((*heard)[0], "SharedObject.Failed error Could not create shared object.");
+    // A location on the content's own path is taken.
+    EXPECT_TRUE(getLocal("y", {str("/games/")}).isObject());
+    EXPECT_TRUE(solFiles().empty());
+}
+
+} // namespace
