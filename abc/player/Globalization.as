@@ -310,8 +310,6 @@ public class FormatterBase extends GlobalBase {
         setTextAttribute(kind, value);
     }
 
-    public static function getAvailableLocaleIDNames():Vector.<String> { return namesOf("numberformat"); }
-
     public function get requestedLocaleIDName():String { return localeName(0); }
     public function get actualLocaleIDName():String { return localeName(1); }
 
@@ -338,6 +336,9 @@ public class FormatterBase extends GlobalBase {
 
 public final class NumberFormatter extends FormatterBase {
     public function NumberFormatter(requestedLocaleIDName:String) { super(1, requestedLocaleIDName); }
+
+    // Statics are not inherited: each formatter class answers for itself.
+    public static function getAvailableLocaleIDNames():Vector.<String> { return namesOf("numberformat"); }
 
     public function get negativeNumberFormat():uint { return uint(numberAttribute(5)); }
     public function set negativeNumberFormat(v:uint):void { setNumberAttribute(5, v); }
@@ -370,6 +371,8 @@ public final class NumberFormatter extends FormatterBase {
 
 public final class CurrencyFormatter extends FormatterBase {
     public function CurrencyFormatter(requestedLocaleIDName:String) { super(2, requestedLocaleIDName); }
+
+    public static function getAvailableLocaleIDNames():Vector.<String> { return namesOf("numberformat"); }
 
     public function get negativeCurrencyFormat():uint { return uint(numberAttribute(6)); }
     public function set negativeCurrencyFormat(v:uint):void { setNumberAttribute(6, v); }

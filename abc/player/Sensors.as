@@ -55,6 +55,8 @@ public class SensorBase extends EventDispatcher {
         if (sandbox != Security.APPLICATION && sandbox != "runtime") PlayerGlue.throwError(SecurityError, 3205);
     }
 
+    private static function isSensorType(type:String):Boolean { return type == "status" || type == "update"; }
+
     private function find(type:String, listener:Function, useCapture:Boolean):int {
         var key:String = type + "|" + useCapture;
         for (var i:int = 0; i < m_keys.length; ++i)
@@ -65,6 +67,9 @@ public class SensorBase extends EventDispatcher {
     override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                               priority:int = 0, useWeakReference:Boolean = false):void {
         super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        // Only "status" and "update" listeners register the object and count;
+        // a listener of any other type must not keep polling from starting.
+        if (!isSensorType(type)) return;
         if (listener == null || find(type, listener, useCapture) >= 0) return;
         m_keys.push(type + "|" + useCapture);
         m_listeners.push(listener);
@@ -81,6 +86,7 @@ public class SensorBase extends EventDispatcher {
 
     override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
         super.removeEventListener(type, listener, useCapture);
+        if (!isSensorType(type)) return;
         var at:int = find(type, listener, useCapture);
         if (at < 0 || !m_registered) return;
         m_keys.splice(at, 1);

@@ -126,6 +126,10 @@ public class GlobalizationRules extends Sprite {
         var india:NumberFormatter = new NumberFormatter("en-IN");
         india.negativeNumberFormat = 2;
         trace("en-IN: " + india.lastOperationStatus + " " + india.groupingPattern + " " + india.formatNumber(12345678));
+        var formatters:Vector.<String> = NumberFormatter.getAvailableLocaleIDNames();
+        trace("available formatters: " + (formatters.length > 100) + " " + (formatters.indexOf("de-DE") >= 0) + " " +
+              (CurrencyFormatter.getAvailableLocaleIDNames().join() == formatters.join()) + " " +
+              (new NumberFormatter(formatters[0]).actualLocaleIDName == formatters[0]));
         attempt("NumberFormatter(null)", function ():* { return new NumberFormatter(null); });
         attempt("decimal null", function ():* { n.decimalSeparator = null; return n.decimalSeparator; });
         attempt("parse null", function ():* { return n.parse(null); });

@@ -29,6 +29,8 @@ public class Sensors extends Sprite {
         }
         m_accel.setRequestedUpdateInterval(NaN);
         m_accel.setRequestedUpdateInterval(20);
+        // A listener of another type first must not keep the updates away.
+        m_accel.addEventListener("activate", function (e:*):void {});
         m_accel.addEventListener(AccelerometerEvent.UPDATE, onAccel);
         m_geo.setRequestedUpdateInterval(20);
         m_geo.addEventListener(GeolocationEvent.UPDATE, onGeo);
