@@ -22,6 +22,7 @@ public:
         }
     }
     void put(const Code& c) { put(c.code, c.length); }
+    size_t bits() const { return pos_; }
 
 private:
     std::vector<uint8_t>& out_;
@@ -86,6 +87,9 @@ void fdctPass(const int32_t* in, int inStep, int elemStep, int32_t* out, bool fi
 }
 
 uint8_t clampByte(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// The DQUANT field of a step of -2..2 (not 0).
+uint32_t dquantCode(int dquant) { return dquant == -1 ? 0 : dquant == -2 ? 1 : dquant == 1 ? 2 : 3; }
 
 } // namespace
 
@@ -164,7 +168,7 @@ bool H263Encoder::create(int32_t width, int32_t height) {
     return true;
 }
 
-void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant) {
+void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant) {
     Frame& dst = frames_[current_];
     int32_t levels[6][64], dcs[6];
     int cbp = 0;
@@ -206,15 +210,16 @@ void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant) 
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) rec[y * stride + x] = clampByte(pixels[y * 8 + x]);
     }
-    w.put(kIntraMcbpc[cbp & 3]);
+    w.put(kIntraMcbpc[(dquant ? 4 : 0) + (cbp & 3)]); // INTRA or INTRA+Q
     w.put(kCbpy[cbp >> 2]);
+    if (dquant) w.put(dquantCode(dquant), 2);
     for (int blk = 0; blk < 6; ++blk) {
         w.put(dcs[blk] == 128 ? 255u : uint32_t(dcs[blk]), 8);
         if (cbp & (32 >> blk)) writeCoefficients(w, levels[blk], 1);
     }
 }
 
-bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant) {
+bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant) {
     Frame& dst = frames_[current_];
     const Frame& ref = frames_[1 - current_];
     int32_t levels[6][64];
@@ -255,11 +260,12 @@ bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant) 
     }
     if (!cbp) {
         w.put(1, 1); // skipped: the decoder copies the reference, as done above
-        return true;
+        return false;
     }
     w.put(0, 1);
-    w.put(kInterMcbpc[cbp & 3]); // INTER
+    w.put(kInterMcbpc[(dquant ? 4 : 0) + (cbp & 3)]); // INTER or INTER+Q
     w.put(kCbpy[(cbp >> 2) ^ 15]);
+    if (dquant) w.put(dquantCode(dquant), 2);
     w.put(kMvdMagnitude[0]); // the zero vector, predicted as zero
     w.put(kMvdMagnitude[0]);
     for (int blk = 0; blk < 6; ++blk)
@@ -268,8 +274,17 @@ bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant) 
 }
 
 int32_t H263Encoder::encode(const uint32_t* argb, int32_t rowWords, bool key, int32_t quant, std::vector<uint8_t>& out) {
+    return encodePicture(argb, rowWords, key, quant, nullptr, out);
+}
+
+int32_t H263Encoder::encode(const uint32_t* argb, int32_t rowWords, bool key, H263RateControl& rate,
+                            std::vector<uint8_t>& out) {
+    return encodePicture(argb, rowWords, key, 0, &rate, out);
+}
+
+int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool key, int32_t quant,
+                                   H263RateControl* rate, std::vector<uint8_t>& out) {
     if (width_ <= 0 || !argb) return -1;
-    quant = std::clamp(quant, 1, 31);
     rgbToYuv420(argb, width_, height_, rowWords, width16_, height16_, srcY_.data(), srcCb_.data(), srcCr_.data());
     if (!haveReference_) key = true;
     int32_t type = 0;
@@ -283,6 +298,9 @@ int32_t H263Encoder::encode(const uint32_t* argb, int32_t rowWords, bool key, in
         disposableCounter_ = 0;
     }
     temporalReference_ = (temporalReference_ + 1) & 255;
+    const int32_t columns = width16_ / 16, rows = height16_ / 16;
+    if (rate) quant = rate->beginPicture(type != 0, columns * rows);
+    quant = std::clamp(quant, 1, 31);
     Writer w(out);
     w.put(33, 22); // start code and version 1
     w.put(uint32_t(temporalReference_), 8);
@@ -308,18 +326,128 @@ int32_t H263Encoder::encode(const uint32_t* argb, int32_t rowWords, bool key, in
     w.put(0, 1); // deblocking
     w.put(uint32_t(quant), 5);
     w.put(0, 1); // no extra information
-    for (int mby = 0; mby < height16_ / 16; ++mby)
-        for (int mbx = 0; mbx < width16_ / 16; ++mbx) {
-            if (type == 0)
-                encodeIntraMacroblock(w, mbx, mby, quant);
-            else
-                encodeInterMacroblock(w, mbx, mby, quant);
+    for (int mby = 0; mby < rows; ++mby) {
+        for (int mbx = 0; mbx < columns; ++mbx) {
+            int32_t dquant = 0, q = quant;
+            if (rate) q = rate->macroblockQuant(false, dquant);
+            if (type == 0) {
+                encodeIntraMacroblock(w, mbx, mby, q, dquant);
+            } else if (!encodeInterMacroblock(w, mbx, mby, q, dquant) && rate && dquant) {
+                rate->undoQuant(); // a skipped macroblock carries no step
+            }
+            if (rate) rate->endMacroblock();
         }
+        if (rate) rate->endRow(uint32_t(w.bits()));
+    }
+    if (rate) rate->endPicture(uint32_t(w.bits()));
     const Frame& f = frames_[current_];
     output_ = YuvPlanes{f.y.data(), f.cb.data(), f.cr.data(), nullptr, width16_, width16_ / 2, 0};
     haveReference_ = true;
     if (type != 2) current_ = 1 - current_;
     return type;
+}
+
+// ---- H263RateControl -----------------------------------------------------------
+
+namespace {
+
+int32_t roundHalfUp(double x) { return int32_t(x + 0.5); }
+
+} // namespace
+
+int32_t H263RateControl::qualityQuant(int32_t quality) {
+    const int32_t n = 3050 - 30 * quality;
+    return n < -99 ? 1 : n / 100 + 1;
+}
+
+void H263RateControl::setTarget(uint32_t targetBits, int32_t quality) {
+    targetBits_ = targetBits;
+    quality_ = std::clamp(quality, 0, 100);
+}
+
+void H263RateControl::setQualityLimit(int32_t qualityLimit) {
+    maxQuant_ = std::clamp(qualityQuant(std::clamp(qualityLimit, 0, 100)), 1, 31);
+    quant_ = std::min(quant_, maxQuant_);
+}
+
+bool H263RateControl::shouldDrop() {
+    if (!targetBits_ || int64_t(balance_) >= -int64_t(targetBits_ >> 1)) return false;
+    balance_ += int32_t(targetBits_);
+    return true;
+}
+
+int32_t H263RateControl::beginPicture(bool inter, int32_t macroblocks) {
+    interPicture_ = inter;
+    macroblockCount_ = std::max(1, macroblocks);
+    quantSum_ = codedCount_ = 0;
+    dquant_ = 0;
+    if (!targetBits_) {
+        quant_ = std::min(qualityQuant(quality_), maxQuant_);
+        rowQuant_ = quant_;
+        return quant_;
+    }
+    if (inter) {
+        pictureTarget_ = double(balance_) < -0.5 * double(targetBits_) ? targetBits_ / 2
+                                                                       : uint32_t(std::max<int64_t>(1, int64_t(targetBits_) + balance_));
+        quant_ = interQuant_;
+    } else {
+        if (firstPicture_) {
+            intraQuant_ = interQuant_ = 5;
+            firstPicture_ = false;
+        }
+        quant_ = interQuant_; // the intra quantiser mode is not set by the camera
+        pictureTarget_ = targetBits_;
+    }
+    quant_ = std::clamp(quant_, 1, maxQuant_);
+    rowQuant_ = quant_;
+    return quant_;
+}
+
+int32_t H263RateControl::macroblockQuant(bool fourVectors, int32_t& dquant) {
+    dquant_ = 0;
+    if (targetBits_ && !fourVectors && quant_ != rowQuant_) {
+        dquant_ = std::clamp(rowQuant_ - quant_, -2, 2);
+        quant_ += dquant_;
+    }
+    dquant = dquant_;
+    return quant_;
+}
+
+void H263RateControl::undoQuant() {
+    quant_ -= dquant_;
+    dquant_ = 0;
+}
+
+void H263RateControl::endMacroblock() {
+    quantSum_ += quant_;
+    ++codedCount_;
+}
+
+void H263RateControl::endRow(uint32_t writtenBits) {
+    if (!targetBits_ || !codedCount_) return;
+    int32_t q = quant_;
+    if (interPicture_ && pictureTarget_) {
+        const double share = double(codedCount_) / double(macroblockCount_) * double(pictureTarget_);
+        const double average = double(quantSum_) / double(codedCount_);
+        q = std::clamp(roundHalfUp(average * ((double(writtenBits) - share) * 1.2 / double(pictureTarget_) + 1)), 1, 31);
+    }
+    rowQuant_ = std::clamp(q, 1, maxQuant_);
+}
+
+void H263RateControl::endPicture(uint32_t writtenBits) {
+    if (!targetBits_) return;
+    balance_ = int32_t(std::clamp<int64_t>(int64_t(balance_) + int64_t(targetBits_) - int64_t(writtenBits),
+                                           INT32_MIN / 2, INT32_MAX / 2));
+    const double a = double(quantSum_) / double(macroblockCount_);
+    intraQuant_ = interQuant_ = std::clamp(roundHalfUp(a), 1, 31);
+    if (interPicture_) {
+        intraQuant_ = std::max(1, roundHalfUp(roundHalfUp(a) * 0.5));
+    } else if (picturesCoded_ > 0 && !previousWasInter_ && pictureTarget_) {
+        intraQuant_ = std::clamp(
+            roundHalfUp(a * ((double(writtenBits) - double(pictureTarget_)) * 1.2 / double(pictureTarget_) + 1)), 1, 31);
+    }
+    previousWasInter_ = interPicture_;
+    ++picturesCoded_;
 }
 
 } // namespace coreplayer

@@ -13,6 +13,47 @@
 
 namespace coreplayer {
 
+// How coarse each picture and each macroblock row of the encoder is
+// quantised: a fixed quality (no target), or a bit budget per picture with a
+// running balance, the quantiser of each row moving toward what the bits
+// spent so far call for (by DQUANT steps of at most 2 a macroblock).
+class H263RateControl {
+public:
+    // targetBits 0: quality mode (quality 0..100).
+    void setTarget(uint32_t targetBits, int32_t quality);
+    // The largest quantiser a quality limit allows (31 without one).
+    void setQualityLimit(int32_t qualityLimit);
+    // With a target, whether the next picture is dropped (the balance
+    // owes more than half a picture); a drop credits the balance.
+    bool shouldDrop();
+    uint32_t targetBits() const { return targetBits_; }
+    int32_t balance() const { return balance_; }
+    uint32_t pictureTarget() const { return pictureTarget_; }
+
+    // The encoder's calls, in order, for each picture.
+    int32_t beginPicture(bool inter, int32_t macroblocks);
+    // The quantiser of the next macroblock and its step (0: none).
+    int32_t macroblockQuant(bool fourVectors, int32_t& dquant);
+    void undoQuant();
+    void endMacroblock();
+    void endRow(uint32_t writtenBits);
+    void endPicture(uint32_t writtenBits);
+    int32_t quant() const { return quant_; }
+
+private:
+    static int32_t qualityQuant(int32_t quality);
+    int32_t balance_ = 0;
+    bool interPicture_ = false;
+    bool previousWasInter_ = false;
+    int32_t quant_ = 8, dquant_ = 0;
+    bool firstPicture_ = true;
+    uint32_t targetBits_ = 0, pictureTarget_ = 0;
+    int32_t intraQuant_ = 5, interQuant_ = 5, rowQuant_ = 8;
+    int32_t codedCount_ = 0, macroblockCount_ = 0, quantSum_ = 0;
+    int32_t quality_ = 50, maxQuant_ = 31;
+    int32_t picturesCoded_ = 0;
+};
+
 class H263Encoder {
 public:
     // The bit writer of one picture (most significant bit first).
@@ -32,6 +73,8 @@ public:
     // ignored) at quantiser 1..31 into out, replacing its contents. Answers
     // the picture type (0 key, 1 P, 2 disposable P), or -1.
     int32_t encode(const uint32_t* argb, int32_t rowWords, bool key, int32_t quant, std::vector<uint8_t>& out);
+    // The same with the quantisers the rate controller chooses.
+    int32_t encode(const uint32_t* argb, int32_t rowWords, bool key, H263RateControl& rate, std::vector<uint8_t>& out);
 
     // The picture the last encode reconstructed.
     const YuvPlanes& reconstruction() const { return output_; }
@@ -41,8 +84,13 @@ private:
         std::vector<uint8_t> y, cb, cr;
     };
 
-    void encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant);
-    bool encodeInterMacroblock(Writer& w, int mbx, int mby, int quant);
+    int32_t encodePicture(const uint32_t* argb, int32_t rowWords, bool key, int32_t quant, H263RateControl* rate,
+                          std::vector<uint8_t>& out);
+    // dquant: the step from the quantiser before (0: none), coded as the
+    // "+Q" macroblock type. An inter macroblock with nothing to code is
+    // skipped (and answers false: its step is not sent).
+    void encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant);
+    bool encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant);
 
     int32_t width_ = 0, height_ = 0, width16_ = 0, height16_ = 0;
     int32_t temporalReference_ = -1;

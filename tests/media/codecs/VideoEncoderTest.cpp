@@ -162,3 +162,71 @@ TEST(VideoSorensonEncoder, HeadersSkipsAndLevels) {
     ASSERT_EQ(dec.decode(out.data(), out.size()), 0);
     EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), 64, 32));
 }
+
+TEST(VideoSorensonRate, QualityModeQuantisers) {
+    H263RateControl r;
+    for (auto [quality, quant] : {std::pair{100, 1}, {50, 16}, {0, 31}, {90, 4}}) {
+        r.setTarget(0, quality);
+        EXPECT_EQ(r.beginPicture(true, 20), quant) << quality;
+        int32_t dquant = 7;
+        EXPECT_EQ(r.macroblockQuant(false, dquant), quant);
+        EXPECT_EQ(dquant, 0); // never a step in quality mode
+    }
+    r.setTarget(0, 0);
+    r.setQualityLimit(50);
+    EXPECT_EQ(r.beginPicture(true, 20), 16);
+}
+
+TEST(VideoSorensonRate, BalanceTargetsAndDrops) {
+    H263RateControl r;
+    r.setTarget(8000, 0);
+    EXPECT_EQ(r.beginPicture(false, 20), 5); // the first picture starts at 5
+    r.endPicture(12000);
+    EXPECT_EQ(r.balance(), -4000);
+    EXPECT_FALSE(r.shouldDrop());
+    r.beginPicture(true, 20);
+    EXPECT_EQ(r.pictureTarget(), 4000u); // the nominal target less what is owed
+    r.endPicture(8001);
+    EXPECT_EQ(r.balance(), -4001);
+    r.beginPicture(true, 20);
+    EXPECT_EQ(r.pictureTarget(), 4000u); // half the nominal target
+    r.endPicture(8000);
+    EXPECT_TRUE(r.shouldDrop());
+    EXPECT_EQ(r.balance(), 3999);
+}
+
+// With a bit budget the rows' quantisers move by DQUANT steps; our decoder
+// still reproduces every reconstruction and the pictures come near the budget.
+TEST(VideoSorensonRate, BudgetStepsDecodeExactly) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const int w = 320, h = 240, frames = 30;
+    const std::string dir = videoref::scratchDir();
+    ASSERT_TRUE(videoref::ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=15 -frames:v 30 -f rawvideo -pix_fmt bgra " +
+                                 dir + "/rate.raw"));
+    const std::vector<uint8_t> src = videoref::readFile(dir + "/rate.raw");
+    ASSERT_EQ(src.size(), size_t(w) * h * 4 * frames);
+    for (uint32_t bytes : {1500u, 6000u}) {
+        H263Encoder enc;
+        ASSERT_TRUE(enc.create(w, h));
+        H263Decoder dec;
+        ASSERT_TRUE(dec.create(w, h));
+        H263RateControl rate;
+        rate.setTarget(bytes * 8, 0);
+        size_t total = 0;
+        std::vector<int32_t> quants;
+        for (int i = 0; i < frames; ++i) {
+            const uint32_t* argb = reinterpret_cast<const uint32_t*>(src.data() + size_t(i) * w * h * 4);
+            std::vector<uint8_t> out;
+            ASSERT_GE(enc.encode(argb, w, i % 15 == 0, rate, out), 0);
+            quants.push_back(rate.quant());
+            total += out.size();
+            ASSERT_EQ(dec.decode(out.data(), out.size()), 0) << bytes << " frame " << i;
+            EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << bytes << " frame " << i;
+        }
+        // The quantiser moved, and the whole stays within half again of the budget.
+        EXPECT_NE(*std::min_element(quants.begin(), quants.end()), *std::max_element(quants.begin(), quants.end()))
+            << bytes;
+        EXPECT_LE(double(total), 1.5 * bytes * frames) << bytes;
+        EXPECT_GE(double(total), 0.5 * bytes * frames) << bytes;
+    }
+}
