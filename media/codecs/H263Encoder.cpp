@@ -160,6 +160,14 @@ bool H263Encoder::create(int32_t width, int32_t height) {
         width_ = height_ = 0;
         return false;
     }
+    try {
+        vectors_.assign(size_t(width16_ / 16) * size_t(height16_ / 16), Vector{});
+        refresh_.assign(vectors_.size(), 0);
+    } catch (const std::bad_alloc&) {
+        width_ = height_ = 0;
+        return false;
+    }
+    random_ = 0;
     temporalReference_ = -1;
     disposableCounter_ = 0;
     current_ = 0;
@@ -168,7 +176,7 @@ bool H263Encoder::create(int32_t width, int32_t height) {
     return true;
 }
 
-void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant) {
+void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, bool inP) {
     Frame& dst = frames_[current_];
     int32_t levels[6][64], dcs[6];
     int cbp = 0;
@@ -210,7 +218,12 @@ void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, 
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) rec[y * stride + x] = clampByte(pixels[y * 8 + x]);
     }
-    w.put(kIntraMcbpc[(dquant ? 4 : 0) + (cbp & 3)]); // INTRA or INTRA+Q
+    if (inP) {
+        w.put(0, 1);
+        w.put(kInterMcbpc[(dquant ? 16 : 12) + (cbp & 3)]); // INTRA or INTRA+Q
+    } else {
+        w.put(kIntraMcbpc[(dquant ? 4 : 0) + (cbp & 3)]);
+    }
     w.put(kCbpy[cbp >> 2]);
     if (dquant) w.put(dquantCode(dquant), 2);
     for (int blk = 0; blk < 6; ++blk) {
@@ -219,58 +232,194 @@ void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, 
     }
 }
 
-bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant) {
+bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, Vector v) {
     Frame& dst = frames_[current_];
-    const Frame& ref = frames_[1 - current_];
+    // The prediction: 16 x 16 luma at the vector, 8 x 8 chroma at its
+    // chroma vector, read from the bordered reference.
+    uint8_t predY[256], predC[2][64];
+    h263PredictBlock(refY_.data() + size_t(kLumaBorder + mby * 16 + (v.y >> 1)) * refStride_ + kLumaBorder +
+                         mbx * 16 + (v.x >> 1),
+                     refStride_, v.x & 1, v.y & 1, predY, 16, 16);
+    const Vector c{h263ChromaVector(v.x), h263ChromaVector(v.y)};
+    for (int k = 0; k < 2; ++k)
+        h263PredictBlock((k ? refCr_ : refCb_).data() + size_t(kChromaBorder + mby * 8 + (c.y >> 1)) * refChromaStride_ +
+                             kChromaBorder + mbx * 8 + (c.x >> 1),
+                         refChromaStride_, c.x & 1, c.y & 1, predC[k], 8, 8);
     int32_t levels[6][64];
     int cbp = 0;
     for (int blk = 0; blk < 6; ++blk) {
         const uint8_t *src, *pred;
-        int stride;
+        int stride, predStride;
         size_t o;
         if (blk < 4) {
             stride = width16_;
             o = size_t(mby * 16 + (blk >> 1) * 8) * stride + mbx * 16 + (blk & 1) * 8;
             src = srcY_.data() + o;
-            pred = ref.y.data() + o;
+            pred = predY + (blk >> 1) * 8 * 16 + (blk & 1) * 8;
+            predStride = 16;
         } else {
             stride = width16_ / 2;
             o = size_t(mby * 8) * stride + mbx * 8;
             src = (blk == 4 ? srcCb_ : srcCr_).data() + o;
-            pred = (blk == 4 ? ref.cb : ref.cr).data() + o;
+            pred = predC[blk - 4];
+            predStride = 8;
         }
         uint8_t* rec = (blk < 4 ? dst.y : blk == 4 ? dst.cb : dst.cr).data() + o;
         int32_t diff[64], coeff[64];
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) diff[y * 8 + x] = src[y * stride + x] - pred[y * stride + x];
+            for (int x = 0; x < 8; ++x) diff[y * 8 + x] = src[y * stride + x] - pred[y * predStride + x];
         h263ForwardTransform(diff, coeff);
         bool any = false;
         for (int k = 0; k < 64; ++k) {
             levels[blk][k] = h263Quantise(quant, coeff[k]);
             any |= levels[blk][k] != 0;
         }
-        for (int y = 0; y < 8; ++y) std::memcpy(rec + y * stride, pred + y * stride, 8);
+        for (int y = 0; y < 8; ++y) std::memcpy(rec + y * stride, pred + y * predStride, 8);
         if (!any) continue;
         cbp |= 32 >> blk;
         int32_t dq[64], residual[64];
         for (int k = 0; k < 64; ++k) dq[k] = h263Dequantise(quant, levels[blk][k]);
         h263InverseTransform(dq, residual);
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) rec[y * stride + x] = clampByte(pred[y * stride + x] + residual[y * 8 + x]);
+            for (int x = 0; x < 8; ++x) rec[y * stride + x] = clampByte(pred[y * predStride + x] + residual[y * 8 + x]);
     }
-    if (!cbp) {
+    const size_t mb = size_t(mby) * size_t(width16_ / 16) + size_t(mbx);
+    if (!cbp && !v.x && !v.y) {
         w.put(1, 1); // skipped: the decoder copies the reference, as done above
+        vectors_[mb] = Vector{};
         return false;
     }
     w.put(0, 1);
     w.put(kInterMcbpc[(dquant ? 4 : 0) + (cbp & 3)]); // INTER or INTER+Q
     w.put(kCbpy[(cbp >> 2) ^ 15]);
     if (dquant) w.put(dquantCode(dquant), 2);
-    w.put(kMvdMagnitude[0]); // the zero vector, predicted as zero
-    w.put(kMvdMagnitude[0]);
+    // The vector as its difference from the neighbours' median.
+    const Vector p = predictVector(mbx, mby);
+    for (int32_t d : {v.x - p.x, v.y - p.y}) {
+        const Code m = kMvdMagnitude[d < 0 ? -d : d];
+        if (d) w.put(uint32_t(m.code) << 1 | (d < 0 ? 1u : 0u), m.length + 1);
+        else w.put(m);
+    }
+    vectors_[mb] = v;
     for (int blk = 0; blk < 6; ++blk)
         if (cbp & (32 >> blk)) writeCoefficients(w, levels[blk], 0);
     return true;
+}
+
+H263Encoder::Vector H263Encoder::predictVector(int mbx, int mby) const {
+    const int columns = width16_ / 16;
+    const size_t mb = size_t(mby) * size_t(columns) + size_t(mbx);
+    const Vector left = mbx == 0 ? Vector{} : vectors_[mb - 1];
+    if (mby == 0) return left;
+    const Vector above = vectors_[mb - size_t(columns)];
+    const Vector aboveRight = mbx == columns - 1 ? Vector{} : vectors_[mb - size_t(columns) + 1];
+    auto median = [](int32_t a, int32_t b, int32_t c) { return a + b + c - std::min({a, b, c}) - std::max({a, b, c}); };
+    return {median(left.x, above.x, aboveRight.x), median(left.y, above.y, aboveRight.y)};
+}
+
+void H263Encoder::prepareReference() {
+    const Frame& ref = frames_[1 - current_];
+    auto extend = [](const std::vector<uint8_t>& plane, int w, int h, int border, std::vector<uint8_t>& out,
+                     int32_t& stride) {
+        stride = w + 2 * border;
+        out.resize(size_t(stride) * size_t(h + 2 * border));
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = out.data() + size_t(y + border) * stride + border;
+            std::memcpy(row, plane.data() + size_t(y) * w, size_t(w));
+            std::memset(row - border, row[0], size_t(border));
+            std::memset(row + w, row[w - 1], size_t(border));
+        }
+        for (int y = 0; y < border; ++y) {
+            std::memcpy(out.data() + size_t(y) * stride, out.data() + size_t(border) * stride, size_t(stride));
+            std::memcpy(out.data() + size_t(h + border + y) * stride, out.data() + size_t(h + border - 1) * stride,
+                        size_t(stride));
+        }
+    };
+    extend(ref.y, width16_, height16_, kLumaBorder, refY_, refStride_);
+    extend(ref.cb, width16_ / 2, height16_ / 2, kChromaBorder, refCb_, refChromaStride_);
+    extend(ref.cr, width16_ / 2, height16_ / 2, kChromaBorder, refCr_, refChromaStride_);
+}
+
+// The sum of absolute differences between the source macroblock and the
+// reference at the half-sample position (hx, hy), stopping after the first
+// row at which it reaches `bound`.
+int32_t H263Encoder::sad16(int32_t hx, int32_t hy, int mbx, int mby, int32_t bound) {
+    uint8_t pred[256];
+    h263PredictBlock(refY_.data() + size_t(kLumaBorder + (hy >> 1)) * refStride_ + kLumaBorder + (hx >> 1), refStride_,
+                     hx & 1, hy & 1, pred, 16, 16);
+    const uint8_t* src = srcY_.data() + size_t(mby * 16) * width16_ + mbx * 16;
+    int32_t sum = 0;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) sum += std::abs(int32_t(src[y * width16_ + x]) - int32_t(pred[y * 16 + x]));
+        if (sum >= bound) break;
+    }
+    return sum;
+}
+
+bool H263Encoder::estimateMotion(int mbx, int mby, Vector& v) {
+    const size_t mb = size_t(mby) * size_t(width16_ / 16) + size_t(mbx);
+    v = Vector{};
+    // Every macroblock is coded intra at least once in 132 inter codings.
+    if (++refresh_[mb] >= 132) {
+        refresh_[mb] = 0;
+        return true;
+    }
+    const int x = mbx * 16, y = mby * 16;
+    const int32_t z = sad16(2 * x, 2 * y, mbx, mby, 0x20000);
+    int32_t best = z - 100; // the zero vector is favoured
+    int bestX = x, bestY = y;
+    if (motionSearch_) {
+        const int x0 = std::max(x - 4, -8), x1 = std::min(x + 3, width16_ - 8);
+        const int y0 = std::max(y - 4, -8), y1 = std::min(y + 3, height16_ - 8);
+        for (int Y = y0; Y <= y1; ++Y)
+            for (int X = x0; X <= x1; ++X) {
+                if (X == x && Y == y) continue;
+                const int32_t s = sad16(2 * X, 2 * Y, mbx, mby, best);
+                if (s < best) {
+                    best = s;
+                    bestX = X;
+                    bestY = Y;
+                }
+            }
+        // Half samples around the full-sample best, inside the window.
+        int32_t hx = 2 * bestX, hy = 2 * bestY;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((!dx && !dy) || bestX + dx < x0 || bestX + dx > x1 || bestY + dy < y0 || bestY + dy > y1) continue;
+                const int32_t s = sad16(2 * bestX + dx, 2 * bestY + dy, mbx, mby, best);
+                if (s < best) {
+                    best = s;
+                    hx = 2 * bestX + dx;
+                    hy = 2 * bestY + dy;
+                }
+            }
+        v = {hx - 2 * x, hy - 2 * y};
+    }
+    // Intra when the blocks' own deviation is well below the best match.
+    int32_t d = 0;
+    for (int b = 0; b < 4; ++b) {
+        const uint8_t* p = srcY_.data() + size_t(y + (b >> 1) * 8) * width16_ + x + (b & 1) * 8;
+        int32_t sum = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) sum += p[r * width16_ + c];
+        const int32_t m = (sum + 32) >> 6;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) d += std::abs(int32_t(p[r * width16_ + c]) - m);
+    }
+    if (d < best - 500) {
+        v = Vector{};
+        refresh_[mb] = 0;
+        return true;
+    }
+    return false;
+}
+
+void H263Encoder::seedRefreshCounters() {
+    for (int32_t& c : refresh_)
+        if (c == 0) {
+            random_ = random_ * 1103515245u + 12345u; // a fixed sequence: runs repeat
+            c = int32_t((random_ >> 16) % 132u);
+        }
 }
 
 int32_t H263Encoder::encode(const uint32_t* argb, int32_t rowWords, bool key, int32_t quant, std::vector<uint8_t>& out) {
@@ -301,6 +450,11 @@ int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool 
     const int32_t columns = width16_ / 16, rows = height16_ / 16;
     if (rate) quant = rate->beginPicture(type != 0, columns * rows);
     quant = std::clamp(quant, 1, 31);
+    intraCount_ = movedCount_ = 0;
+    if (type != 0) {
+        prepareReference();
+        std::fill(vectors_.begin(), vectors_.end(), Vector{});
+    }
     Writer w(out);
     w.put(33, 22); // start code and version 1
     w.put(uint32_t(temporalReference_), 8);
@@ -330,16 +484,24 @@ int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool 
         for (int mbx = 0; mbx < columns; ++mbx) {
             int32_t dquant = 0, q = quant;
             if (rate) q = rate->macroblockQuant(false, dquant);
+            Vector v;
             if (type == 0) {
-                encodeIntraMacroblock(w, mbx, mby, q, dquant);
-            } else if (!encodeInterMacroblock(w, mbx, mby, q, dquant) && rate && dquant) {
-                rate->undoQuant(); // a skipped macroblock carries no step
+                encodeIntraMacroblock(w, mbx, mby, q, dquant, false);
+            } else if (estimateMotion(mbx, mby, v)) {
+                encodeIntraMacroblock(w, mbx, mby, q, dquant, true);
+                vectors_[size_t(mby * columns + mbx)] = Vector{};
+                ++intraCount_;
+            } else {
+                movedCount_ += (v.x || v.y) ? 1 : 0;
+                if (!encodeInterMacroblock(w, mbx, mby, q, dquant, v) && rate && dquant)
+                    rate->undoQuant(); // a skipped macroblock carries no step
             }
             if (rate) rate->endMacroblock();
         }
         if (rate) rate->endRow(uint32_t(w.bits()));
     }
     if (rate) rate->endPicture(uint32_t(w.bits()));
+    if (type == 0 || intraCount_ * 10 > columns * rows * 3) seedRefreshCounters();
     const Frame& f = frames_[current_];
     output_ = YuvPlanes{f.y.data(), f.cb.data(), f.cr.data(), nullptr, width16_, width16_ / 2, 0};
     haveReference_ = true;

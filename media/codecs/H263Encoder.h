@@ -68,6 +68,12 @@ public:
     int32_t height16() const { return height16_; }
     // Disposable P pictures after each reference picture (0: none).
     void setDisposableInterval(int32_t n) { disposableInterval_ = n < 0 ? 0 : n; }
+    // P macroblocks search for a vector around the zero one (on by default):
+    // off, each is coded against the co-located reference or skipped.
+    void setMotionSearch(bool on) { motionSearch_ = on; }
+    // Macroblocks of the last P picture coded intra and with a vector.
+    int32_t intraMacroblocks() const { return intraCount_; }
+    int32_t movedMacroblocks() const { return movedCount_; }
 
     // Codes the frame (premultiplied ARGB words, rowWords apart; alpha is
     // ignored) at quantiser 1..31 into out, replacing its contents. Answers
@@ -86,11 +92,21 @@ private:
 
     int32_t encodePicture(const uint32_t* argb, int32_t rowWords, bool key, int32_t quant, H263RateControl* rate,
                           std::vector<uint8_t>& out);
+    struct Vector {
+        int32_t x = 0, y = 0; // half samples
+    };
     // dquant: the step from the quantiser before (0: none), coded as the
-    // "+Q" macroblock type. An inter macroblock with nothing to code is
-    // skipped (and answers false: its step is not sent).
-    void encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant);
-    bool encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant);
+    // "+Q" macroblock type. An inter macroblock with nothing to code and
+    // the zero vector is skipped (and answers false: its step is not sent).
+    void encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, bool inP);
+    bool encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, Vector v);
+    // The reference with its borders, for the vectors that reach outside.
+    void prepareReference();
+    // The mode (true: intra) and vector of a P macroblock.
+    bool estimateMotion(int mbx, int mby, Vector& v);
+    int32_t sad16(int32_t hx, int32_t hy, int mbx, int mby, int32_t bound);
+    Vector predictVector(int mbx, int mby) const;
+    void seedRefreshCounters();
 
     int32_t width_ = 0, height_ = 0, width16_ = 0, height16_ = 0;
     int32_t temporalReference_ = -1;
@@ -99,6 +115,14 @@ private:
     bool haveReference_ = false;
     std::vector<uint8_t> srcY_, srcCb_, srcCr_;
     Frame frames_[2];
+    bool motionSearch_ = true;
+    static constexpr int kLumaBorder = 32, kChromaBorder = 16;
+    int32_t refStride_ = 0, refChromaStride_ = 0;
+    std::vector<uint8_t> refY_, refCb_, refCr_; // with borders
+    std::vector<Vector> vectors_;                // of the picture being coded
+    std::vector<int32_t> refresh_;               // inter codings since intra
+    uint32_t random_ = 0;
+    int32_t intraCount_ = 0, movedCount_ = 0;
     YuvPlanes output_;
 };
 
