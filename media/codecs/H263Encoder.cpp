@@ -344,13 +344,19 @@ void H263Encoder::prepareReference() {
 // reference at the half-sample position (hx, hy), stopping after the first
 // row at which it reaches `bound`.
 int32_t H263Encoder::sad16(int32_t hx, int32_t hy, int mbx, int mby, int32_t bound) {
-    uint8_t pred[256];
-    h263PredictBlock(refY_.data() + size_t(kLumaBorder + (hy >> 1)) * refStride_ + kLumaBorder + (hx >> 1), refStride_,
-                     hx & 1, hy & 1, pred, 16, 16);
+    const uint8_t* at = refY_.data() + size_t(kLumaBorder + (hy >> 1)) * refStride_ + kLumaBorder + (hx >> 1);
     const uint8_t* src = srcY_.data() + size_t(mby * 16) * width16_ + mbx * 16;
+    uint8_t pred[256];
+    const uint8_t* p = at;
+    int32_t stride = refStride_;
+    if ((hx | hy) & 1) { // half samples: interpolated first
+        h263PredictBlock(at, refStride_, hx & 1, hy & 1, pred, 16, 16);
+        p = pred;
+        stride = 16;
+    }
     int32_t sum = 0;
     for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) sum += std::abs(int32_t(src[y * width16_ + x]) - int32_t(pred[y * 16 + x]));
+        for (int x = 0; x < 16; ++x) sum += std::abs(int32_t(src[y * width16_ + x]) - int32_t(p[y * stride + x]));
         if (sum >= bound) break;
     }
     return sum;
