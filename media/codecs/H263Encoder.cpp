@@ -161,8 +161,8 @@ bool H263Encoder::create(int32_t width, int32_t height) {
         return false;
     }
     try {
-        vectors_.assign(size_t(width16_ / 16) * size_t(height16_ / 16), Vector{});
-        refresh_.assign(vectors_.size(), 0);
+        refresh_.assign(size_t(width16_ / 16) * size_t(height16_ / 16), 0);
+        vectors_.assign(refresh_.size() * 4, Vector{});
     } catch (const std::bad_alloc&) {
         width_ = height_ = 0;
         return false;
@@ -232,15 +232,30 @@ void H263Encoder::encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, 
     }
 }
 
-bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, Vector v) {
+bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, const Vector* v,
+                                        bool four) {
     Frame& dst = frames_[current_];
-    // The prediction: 16 x 16 luma at the vector, 8 x 8 chroma at its
-    // chroma vector, read from the bordered reference.
+    // The prediction: luma at the vector (16 x 16) or at each block's (8 x
+    // 8), chroma at the chroma vector, read from the bordered reference.
     uint8_t predY[256], predC[2][64];
-    h263PredictBlock(refY_.data() + size_t(kLumaBorder + mby * 16 + (v.y >> 1)) * refStride_ + kLumaBorder +
-                         mbx * 16 + (v.x >> 1),
-                     refStride_, v.x & 1, v.y & 1, predY, 16, 16);
-    const Vector c{h263ChromaVector(v.x), h263ChromaVector(v.y)};
+    auto lumaAt = [&](int x, int y, Vector u) {
+        return refY_.data() + size_t(kLumaBorder + y + (u.y >> 1)) * refStride_ + kLumaBorder + x + (u.x >> 1);
+    };
+    Vector c;
+    if (four) {
+        for (int k = 0; k < 4; ++k)
+            h263PredictBlock(lumaAt(mbx * 16 + (k & 1) * 8, mby * 16 + (k >> 1) * 8, v[k]), refStride_, v[k].x & 1,
+                             v[k].y & 1, predY + (k >> 1) * 8 * 16 + (k & 1) * 8, 16, 8);
+        auto chroma4 = [](int32_t sum) {
+            const int32_t a = sum < 0 ? -sum : sum;
+            const int32_t r = 2 * (a / 16) + kChromaRound[a % 16];
+            return sum < 0 ? -r : r;
+        };
+        c = {chroma4(v[0].x + v[1].x + v[2].x + v[3].x), chroma4(v[0].y + v[1].y + v[2].y + v[3].y)};
+    } else {
+        h263PredictBlock(lumaAt(mbx * 16, mby * 16, v[0]), refStride_, v[0].x & 1, v[0].y & 1, predY, 16, 16);
+        c = {h263ChromaVector(v[0].x), h263ChromaVector(v[0].y)};
+    }
     for (int k = 0; k < 2; ++k)
         h263PredictBlock((k ? refCr_ : refCb_).data() + size_t(kChromaBorder + mby * 8 + (c.y >> 1)) * refChromaStride_ +
                              kChromaBorder + mbx * 8 + (c.x >> 1),
@@ -284,37 +299,72 @@ bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, 
             for (int x = 0; x < 8; ++x) rec[y * stride + x] = clampByte(pred[y * predStride + x] + residual[y * 8 + x]);
     }
     const size_t mb = size_t(mby) * size_t(width16_ / 16) + size_t(mbx);
-    if (!cbp && !v.x && !v.y) {
+    Vector* stored = &vectors_[mb * 4];
+    if (!four && !cbp && !v[0].x && !v[0].y) {
         w.put(1, 1); // skipped: the decoder copies the reference, as done above
-        vectors_[mb] = Vector{};
+        std::fill_n(stored, 4, Vector{});
         return false;
     }
     w.put(0, 1);
-    w.put(kInterMcbpc[(dquant ? 4 : 0) + (cbp & 3)]); // INTER or INTER+Q
+    if (four) w.put(kInterMcbpc[8 + (cbp & 3)]); // INTER4V (its quantiser stays)
+    else w.put(kInterMcbpc[(dquant ? 4 : 0) + (cbp & 3)]); // INTER or INTER+Q
     w.put(kCbpy[(cbp >> 2) ^ 15]);
-    if (dquant) w.put(dquantCode(dquant), 2);
-    // The vector as its difference from the neighbours' median.
-    const Vector p = predictVector(mbx, mby);
-    for (int32_t d : {v.x - p.x, v.y - p.y}) {
-        const Code m = kMvdMagnitude[d < 0 ? -d : d];
-        if (d) w.put(uint32_t(m.code) << 1 | (d < 0 ? 1u : 0u), m.length + 1);
-        else w.put(m);
+    if (dquant && !four) w.put(dquantCode(dquant), 2);
+    // Each vector as its difference from the median the decoder predicts;
+    // a block's predictor may use the macroblock's blocks before it.
+    for (int k = 0; k < (four ? 4 : 1); ++k) {
+        const Vector p = predictVector(mbx, mby, four ? k + 1 : 0);
+        for (int32_t d : {v[k].x - p.x, v[k].y - p.y}) {
+            const Code m = kMvdMagnitude[d < 0 ? -d : d];
+            if (d) w.put(uint32_t(m.code) << 1 | (d < 0 ? 1u : 0u), m.length + 1);
+            else w.put(m);
+        }
+        if (four) stored[k] = v[k];
+        else std::fill_n(stored, 4, v[0]);
     }
-    vectors_[mb] = v;
     for (int blk = 0; blk < 6; ++blk)
         if (cbp & (32 >> blk)) writeCoefficients(w, levels[blk], 0);
     return true;
 }
 
-H263Encoder::Vector H263Encoder::predictVector(int mbx, int mby) const {
+H263Encoder::Vector H263Encoder::predictVector(int mbx, int mby, int kind) const {
+    // As the decoder predicts: a macroblock with one vector holds it in all
+    // four slots; those outside the picture count as zero.
     const int columns = width16_ / 16;
     const size_t mb = size_t(mby) * size_t(columns) + size_t(mbx);
-    const Vector left = mbx == 0 ? Vector{} : vectors_[mb - 1];
-    if (mby == 0) return left;
-    const Vector above = vectors_[mb - size_t(columns)];
-    const Vector aboveRight = mbx == columns - 1 ? Vector{} : vectors_[mb - size_t(columns) + 1];
-    auto median = [](int32_t a, int32_t b, int32_t c) { return a + b + c - std::min({a, b, c}) - std::max({a, b, c}); };
-    return {median(left.x, above.x, aboveRight.x), median(left.y, above.y, aboveRight.y)};
+    auto at = [&](size_t m, int block) { return vectors_[m * 4 + size_t(block)]; };
+    auto left = [&](int block) { return mbx == 0 ? Vector{} : at(mb - 1, block); };
+    auto above = [&](int block) { return at(mb - size_t(columns), block); };
+    auto aboveRight = [&](int block) { return mbx == columns - 1 ? Vector{} : at(mb - size_t(columns) + 1, block); };
+    auto self = [&](int block) { return at(mb, block); };
+    Vector c[3];
+    switch (kind) {
+    case 0:
+    case 1:
+        c[0] = left(1);
+        if (mby == 0) return c[0];
+        c[1] = above(2);
+        c[2] = aboveRight(2);
+        break;
+    case 2:
+        c[0] = self(0);
+        if (mby == 0) return c[0];
+        c[1] = above(3);
+        c[2] = aboveRight(2);
+        break;
+    case 3:
+        c[0] = left(3);
+        c[1] = self(0);
+        c[2] = self(1);
+        break;
+    default:
+        c[0] = self(2);
+        c[1] = self(0);
+        c[2] = self(1);
+        break;
+    }
+    auto median = [](int32_t a, int32_t b, int32_t d) { return a + b + d - std::min({a, b, d}) - std::max({a, b, d}); };
+    return {median(c[0].x, c[1].x, c[2].x), median(c[0].y, c[1].y, c[2].y)};
 }
 
 void H263Encoder::prepareReference() {
@@ -340,66 +390,93 @@ void H263Encoder::prepareReference() {
     extend(ref.cr, width16_ / 2, height16_ / 2, kChromaBorder, refCr_, refChromaStride_);
 }
 
-// The sum of absolute differences between the source macroblock and the
-// reference at the half-sample position (hx, hy), stopping after the first
-// row at which it reaches `bound`.
-int32_t H263Encoder::sad16(int32_t hx, int32_t hy, int mbx, int mby, int32_t bound) {
+int32_t H263Encoder::sad(int n, int32_t hx, int32_t hy, int x, int y, int32_t bound) {
     const uint8_t* at = refY_.data() + size_t(kLumaBorder + (hy >> 1)) * refStride_ + kLumaBorder + (hx >> 1);
-    const uint8_t* src = srcY_.data() + size_t(mby * 16) * width16_ + mbx * 16;
+    const uint8_t* src = srcY_.data() + size_t(y) * width16_ + x;
     uint8_t pred[256];
     const uint8_t* p = at;
     int32_t stride = refStride_;
     if ((hx | hy) & 1) { // half samples: interpolated first
-        h263PredictBlock(at, refStride_, hx & 1, hy & 1, pred, 16, 16);
+        h263PredictBlock(at, refStride_, hx & 1, hy & 1, pred, 16, n);
         p = pred;
         stride = 16;
     }
     int32_t sum = 0;
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) sum += std::abs(int32_t(src[y * width16_ + x]) - int32_t(p[y * stride + x]));
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) sum += std::abs(int32_t(src[r * width16_ + c]) - int32_t(p[r * stride + c]));
         if (sum >= bound) break;
     }
     return sum;
 }
 
-bool H263Encoder::estimateMotion(int mbx, int mby, Vector& v) {
+H263Encoder::Mode H263Encoder::estimateMotion(int mbx, int mby, Vector* v) {
     const size_t mb = size_t(mby) * size_t(width16_ / 16) + size_t(mbx);
-    v = Vector{};
+    std::fill_n(v, 4, Vector{});
     // Every macroblock is coded intra at least once in 132 inter codings.
     if (++refresh_[mb] >= 132) {
         refresh_[mb] = 0;
-        return true;
+        return kIntra;
     }
     const int x = mbx * 16, y = mby * 16;
-    const int32_t z = sad16(2 * x, 2 * y, mbx, mby, 0x20000);
+    const int32_t z = sad(16, 2 * x, 2 * y, x, y, 0x20000);
     int32_t best = z - 100; // the zero vector is favoured
-    int bestX = x, bestY = y;
+    Mode mode = kInter;
+    int32_t cost = best;
     if (motionSearch_) {
         const int x0 = std::max(x - 4, -8), x1 = std::min(x + 3, width16_ - 8);
         const int y0 = std::max(y - 4, -8), y1 = std::min(y + 3, height16_ - 8);
-        for (int Y = y0; Y <= y1; ++Y)
-            for (int X = x0; X <= x1; ++X) {
-                if (X == x && Y == y) continue;
-                const int32_t s = sad16(2 * X, 2 * Y, mbx, mby, best);
-                if (s < best) {
-                    best = s;
-                    bestX = X;
-                    bestY = Y;
+        // Full samples, then half samples around the best, inside a window;
+        // a strictly smaller cost wins.
+        auto search = [&](int n, int bx, int by, int wx0, int wx1, int wy0, int wy1, int32_t start, int skipX,
+                          int skipY, int32_t& bestCost) {
+            bestCost = start;
+            int fx = bx, fy = by;
+            for (int Y = wy0; Y <= wy1; ++Y)
+                for (int X = wx0; X <= wx1; ++X) {
+                    if (X == skipX && Y == skipY) continue;
+                    const int32_t s = sad(n, 2 * X, 2 * Y, bx, by, bestCost);
+                    if (s < bestCost) {
+                        bestCost = s;
+                        fx = X;
+                        fy = Y;
+                    }
                 }
-            }
-        // Half samples around the full-sample best, inside the window.
-        int32_t hx = 2 * bestX, hy = 2 * bestY;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((!dx && !dy) || bestX + dx < x0 || bestX + dx > x1 || bestY + dy < y0 || bestY + dy > y1) continue;
-                const int32_t s = sad16(2 * bestX + dx, 2 * bestY + dy, mbx, mby, best);
-                if (s < best) {
-                    best = s;
-                    hx = 2 * bestX + dx;
-                    hy = 2 * bestY + dy;
+            Vector h{2 * fx, 2 * fy};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if ((!dx && !dy) || fx + dx < wx0 || fx + dx > wx1 || fy + dy < wy0 || fy + dy > wy1) continue;
+                    const int32_t s = sad(n, 2 * fx + dx, 2 * fy + dy, bx, by, bestCost);
+                    if (s < bestCost) {
+                        bestCost = s;
+                        h = {2 * fx + dx, 2 * fy + dy};
+                    }
                 }
-            }
-        v = {hx - 2 * x, hy - 2 * y};
+            return h;
+        };
+        const Vector h = search(16, x, y, x0, x1, y0, y1, best, x, y, best);
+        const int fullX = h.x >> 1, fullY = h.y >> 1;
+        v[0] = {h.x - 2 * x, h.y - 2 * y};
+        // Each 8 x 8 block near the macroblock's full-sample match.
+        Vector blocks[4];
+        int64_t four = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int ox = (k & 1) * 8, oy = (k >> 1) * 8;
+            const int bx = fullX + ox, by = fullY + oy;
+            const int wx0 = std::max(bx - 1, x0 + ox), wx1 = std::min(bx, x1 + ox);
+            const int wy0 = std::max(by - 1, y0 + oy), wy1 = std::min(by, y1 + oy);
+            int32_t c = 0;
+            const Vector b = search(8, x + ox, y + oy, wx0, wx1, wy0, wy1, INT32_MAX, INT32_MIN, INT32_MIN, c);
+            blocks[k] = {b.x - 2 * (x + ox), b.y - 2 * (y + oy)};
+            four += c;
+        }
+        if (four < int64_t(best) - 100) {
+            mode = kInter4v;
+            cost = int32_t(four);
+            std::copy_n(blocks, 4, v);
+        } else {
+            cost = best;
+            std::fill_n(v + 1, 3, v[0]);
+        }
     }
     // Intra when the blocks' own deviation is well below the best match.
     int32_t d = 0;
@@ -412,12 +489,12 @@ bool H263Encoder::estimateMotion(int mbx, int mby, Vector& v) {
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c) d += std::abs(int32_t(p[r * width16_ + c]) - m);
     }
-    if (d < best - 500) {
-        v = Vector{};
+    if (int64_t(d) < int64_t(cost) - 500) {
+        std::fill_n(v, 4, Vector{});
         refresh_[mb] = 0;
-        return true;
+        return kIntra;
     }
-    return false;
+    return mode;
 }
 
 void H263Encoder::seedRefreshCounters() {
@@ -456,7 +533,7 @@ int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool 
     const int32_t columns = width16_ / 16, rows = height16_ / 16;
     if (rate) quant = rate->beginPicture(type != 0, columns * rows);
     quant = std::clamp(quant, 1, 31);
-    intraCount_ = movedCount_ = 0;
+    intraCount_ = movedCount_ = fourVectorCount_ = 0;
     if (type != 0) {
         prepareReference();
         std::fill(vectors_.begin(), vectors_.end(), Vector{});
@@ -488,18 +565,20 @@ int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool 
     w.put(0, 1); // no extra information
     for (int mby = 0; mby < rows; ++mby) {
         for (int mbx = 0; mbx < columns; ++mbx) {
+            Vector v[4];
+            const Mode mode = type == 0 ? kIntra : estimateMotion(mbx, mby, v);
             int32_t dquant = 0, q = quant;
-            if (rate) q = rate->macroblockQuant(false, dquant);
-            Vector v;
+            if (rate) q = rate->macroblockQuant(mode == kInter4v, dquant);
             if (type == 0) {
                 encodeIntraMacroblock(w, mbx, mby, q, dquant, false);
-            } else if (estimateMotion(mbx, mby, v)) {
+            } else if (mode == kIntra) {
                 encodeIntraMacroblock(w, mbx, mby, q, dquant, true);
-                vectors_[size_t(mby * columns + mbx)] = Vector{};
+                std::fill_n(&vectors_[size_t(mby * columns + mbx) * 4], 4, Vector{});
                 ++intraCount_;
             } else {
-                movedCount_ += (v.x || v.y) ? 1 : 0;
-                if (!encodeInterMacroblock(w, mbx, mby, q, dquant, v) && rate && dquant)
+                movedCount_ += std::any_of(v, v + 4, [](Vector u) { return u.x || u.y; }) ? 1 : 0;
+                fourVectorCount_ += mode == kInter4v ? 1 : 0;
+                if (!encodeInterMacroblock(w, mbx, mby, q, dquant, v, mode == kInter4v) && rate && dquant)
                     rate->undoQuant(); // a skipped macroblock carries no step
             }
             if (rate) rate->endMacroblock();

@@ -74,6 +74,7 @@ public:
     // Macroblocks of the last P picture coded intra and with a vector.
     int32_t intraMacroblocks() const { return intraCount_; }
     int32_t movedMacroblocks() const { return movedCount_; }
+    int32_t fourVectorMacroblocks() const { return fourVectorCount_; }
 
     // Codes the frame (premultiplied ARGB words, rowWords apart; alpha is
     // ignored) at quantiser 1..31 into out, replacing its contents. Answers
@@ -99,13 +100,19 @@ private:
     // "+Q" macroblock type. An inter macroblock with nothing to code and
     // the zero vector is skipped (and answers false: its step is not sent).
     void encodeIntraMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, bool inP);
-    bool encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, Vector v);
+    // v: one vector, or four (one per 8 x 8 luma block) with `four`.
+    bool encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, int dquant, const Vector* v, bool four);
     // The reference with its borders, for the vectors that reach outside.
     void prepareReference();
-    // The mode (true: intra) and vector of a P macroblock.
-    bool estimateMotion(int mbx, int mby, Vector& v);
-    int32_t sad16(int32_t hx, int32_t hy, int mbx, int mby, int32_t bound);
-    Vector predictVector(int mbx, int mby) const;
+    // The mode of a P macroblock (kInter, kInter4v, kIntra) and its vectors.
+    enum Mode { kInter = 0, kInter4v = 2, kIntra = 3 };
+    Mode estimateMotion(int mbx, int mby, Vector* v);
+    // The sum of absolute differences of the source block of side n at
+    // (x, y) and the reference at the half-sample position (hx, hy),
+    // stopping after the first row at which it reaches `bound`.
+    int32_t sad(int n, int32_t hx, int32_t hy, int x, int y, int32_t bound);
+    // The predictor of block `kind`-1 of the macroblock (0: its one vector).
+    Vector predictVector(int mbx, int mby, int kind) const;
     void seedRefreshCounters();
 
     int32_t width_ = 0, height_ = 0, width16_ = 0, height16_ = 0;
@@ -119,10 +126,10 @@ private:
     static constexpr int kLumaBorder = 32, kChromaBorder = 16;
     int32_t refStride_ = 0, refChromaStride_ = 0;
     std::vector<uint8_t> refY_, refCb_, refCr_; // with borders
-    std::vector<Vector> vectors_;                // of the picture being coded
+    std::vector<Vector> vectors_; // four a macroblock, of the picture being coded
     std::vector<int32_t> refresh_;               // inter codings since intra
     uint32_t random_ = 0;
-    int32_t intraCount_ = 0, movedCount_ = 0;
+    int32_t intraCount_ = 0, movedCount_ = 0, fourVectorCount_ = 0;
     YuvPlanes output_;
 };
 

@@ -306,3 +306,51 @@ TEST(VideoSorensonMotion, PanningPicturesGetVectors) {
         EXPECT_GE(videoref::psnr(ref.data() + i * frameBytes, y.data(), size_t(w) * h), 32.0) << "frame " << i;
     }
 }
+
+// A zooming picture moves each part of a macroblock its own way: some
+// macroblocks take four vectors, and both decoders still follow exactly
+// (ours) and closely (ffmpeg).
+TEST(VideoSorensonMotion, ZoomTakesFourVectors) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const int w = 176, h = 144, frames = 6;
+    H263Encoder enc;
+    ASSERT_TRUE(enc.create(w, h));
+    H263Decoder dec;
+    ASSERT_TRUE(dec.create(w, h));
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<std::vector<uint8_t>> lumas;
+    int four = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double s = 1.0 + 0.06 * i;
+        std::vector<uint32_t> p(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = 88 + (x - 88) / s, v = 72 + (y - 72) / s;
+                const int l = int(128 + 70 * std::sin(u / 4.0) * std::cos(v / 5.0));
+                const uint32_t c = uint32_t(std::clamp(l, 0, 255));
+                p[size_t(y) * w + x] = 0xFF000000u | c << 16 | c << 8 | c;
+            }
+        std::vector<uint8_t> out;
+        const int32_t type = enc.encode(p.data(), w, i == 0, 3, out);
+        ASSERT_GE(type, 0);
+        if (i > 0) four += enc.fourVectorMacroblocks();
+        ASSERT_EQ(dec.decode(out.data(), out.size()), 0) << "frame " << i;
+        EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << "frame " << i;
+        std::vector<uint8_t> m = {uint8_t(type == 0 ? 0x12 : 0x22)};
+        m.insert(m.end(), out.begin(), out.end());
+        messages.push_back(std::move(m));
+        std::vector<uint8_t> y(w * h), cb(w * h / 4), cr(w * h / 4);
+        rgbToYuv420(p.data(), w, h, w, w, h, y.data(), cb.data(), cr.data());
+        lumas.push_back(std::move(y));
+    }
+    EXPECT_GT(four, 0);
+    const std::string dir = videoref::scratchDir();
+    const std::vector<uint8_t> flv = flvOf(messages);
+    std::ofstream(dir + "/zoom.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), long(flv.size()));
+    ASSERT_TRUE(videoref::ffmpeg("-i " + dir + "/zoom.flv -vsync passthrough -f rawvideo -pix_fmt yuv420p " + dir + "/zoom.raw"));
+    const std::vector<uint8_t> ref = videoref::readFile(dir + "/zoom.raw");
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    ASSERT_EQ(ref.size(), frameBytes * frames);
+    for (int i = 0; i < frames; ++i)
+        EXPECT_GE(videoref::psnr(ref.data() + i * frameBytes, lumas[i].data(), size_t(w) * h), 32.0) << "frame " << i;
+}
