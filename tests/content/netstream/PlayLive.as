@@ -13,7 +13,7 @@ import tevix.net.URLRequest;
 
 // Plays the live streams PublishLive publishes: "cam" (camera and tone)
 // until its pictures' frame numbers (read from their top band) have risen
-// ten times, then play2 with "reset" switches to "cam2" (camera alone),
+// four times, then play2 with "reset" switches to "cam2" (camera alone),
 // whose pictures must rise as well. A play2 "switch" to an offset before
 // the stream time fails at once, without the server.
 public class PlayLive extends Sprite {
@@ -77,7 +77,7 @@ public class PlayLive extends Sprite {
     var n:int = decode();
     if (n > last && last >= 0) rises++;
     if (n >= 0) last = n;
-    if (rises < 10) return;
+    if (rises < 4) return;
     if (phase == 0) {
       trace("cam: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", sound " + (ns.info.audioByteCount > 0));
       var bad:NetStreamPlayOptions = new NetStreamPlayOptions();

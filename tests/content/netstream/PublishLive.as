@@ -2,6 +2,7 @@
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.events.IOErrorEvent;
 import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
 import tevix.media.Camera;
@@ -14,7 +15,8 @@ import tevix.utils.Timer;
 
 // Publishes the pattern camera (320x240, 15 frames a second) and the tone
 // microphone (Nellymoser at 22 kHz) to nginx's live application as "cam",
-// and the camera alone as "cam2", for six seconds, each on a connection of
+// and the camera alone as "cam2", for ten seconds (and until the runner says
+// stop), each on a connection of
 // its own (nginx gives every stream of a connection the same id); the
 // runner checks nginx's recordings with ffmpeg and a second movie plays
 // them live.
@@ -73,14 +75,27 @@ public class PublishLive extends Sprite {
       codes[name].push(e.info.code + " " + e.info.level);
       if (e.info.code == "NetStream.Publish.Start" && ++started == 2) {
         ns.send("@setDataFrame", "onMetaData", {width: 320, height: 240, note: "pattern"});
-        var t:Timer = new Timer(6000, 1);
-        t.addEventListener(TimerEvent.TIMER_COMPLETE, finish);
+        var t:Timer = new Timer(10000, 1);
+        t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void { waitForStop(); });
         t.start();
       }
     });
   }
 
-  private function finish(e:TimerEvent):void {
+  // The runner writes "stop.txt" once the movie that plays the streams is
+  // done (on a slow machine it may need more than the ten seconds).
+  private function waitForStop():void {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { finish(); });
+    l.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent):void {
+      var t:Timer = new Timer(250, 1);
+      t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void { waitForStop(); });
+      t.start();
+    });
+    l.load(new URLRequest("stop.txt"));
+  }
+
+  private function finish():void {
     for each (var ns:NetStream in streams) {
       trace("sent video " + (ns.info.videoByteCount > 0) + " audio " + (ns.info.audioByteCount > 0));
       ns.close();

@@ -60,4 +60,4 @@ add_test(NAME content.netstream.PublishLive
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/PlayLive.swf
                  $<TARGET_FILE:netstream_check_published> ${CMAKE_CURRENT_LIST_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/PublishLive.out)
-set_tests_properties(content.netstream.PublishLive PROPERTIES TIMEOUT 180)
+set_tests_properties(content.netstream.PublishLive PROPERTIES TIMEOUT 300)
