@@ -456,10 +456,11 @@ H263Encoder::Mode H263Encoder::estimateMotion(int mbx, int mby, Vector* v) {
         const Vector h = search(16, x, y, x0, x1, y0, y1, best, x, y, best);
         const int fullX = h.x >> 1, fullY = h.y >> 1;
         v[0] = {h.x - 2 * x, h.y - 2 * y};
-        // Each 8 x 8 block near the macroblock's full-sample match.
+        // Each 8 x 8 block near the macroblock's full-sample match (not
+        // needed when no four costs can come 100 below the best).
         Vector blocks[4];
-        int64_t four = 0;
-        for (int k = 0; k < 4; ++k) {
+        int64_t four = best > 100 ? 0 : INT64_MAX;
+        for (int k = 0; k < 4 && best > 100; ++k) {
             const int ox = (k & 1) * 8, oy = (k >> 1) * 8;
             const int bx = fullX + ox, by = fullY + oy;
             const int wx0 = std::max(bx - 1, x0 + ox), wx1 = std::min(bx, x1 + ox);
