@@ -390,6 +390,25 @@ void H263Encoder::prepareReference() {
     extend(ref.cr, width16_ / 2, height16_ / 2, kChromaBorder, refCr_, refChromaStride_);
 }
 
+namespace {
+
+// A block's sum of absolute differences, rows of a fixed width (so that
+// the compiler can take a row at once), stopping after the first row at
+// which it reaches `bound`.
+template <int N>
+int32_t sadBlock(const uint8_t* a, int aStride, const uint8_t* b, int bStride, int32_t bound) {
+    int32_t sum = 0;
+    for (int r = 0; r < N; ++r) {
+        int32_t row = 0;
+        for (int c = 0; c < N; ++c) row += std::abs(int32_t(a[r * aStride + c]) - int32_t(b[r * bStride + c]));
+        sum += row;
+        if (sum >= bound) break;
+    }
+    return sum;
+}
+
+} // namespace
+
 int32_t H263Encoder::sad(int n, int32_t hx, int32_t hy, int x, int y, int32_t bound) {
     const uint8_t* at = refY_.data() + size_t(kLumaBorder + (hy >> 1)) * refStride_ + kLumaBorder + (hx >> 1);
     const uint8_t* src = srcY_.data() + size_t(y) * width16_ + x;
@@ -401,12 +420,7 @@ int32_t H263Encoder::sad(int n, int32_t hx, int32_t hy, int x, int y, int32_t bo
         p = pred;
         stride = 16;
     }
-    int32_t sum = 0;
-    for (int r = 0; r < n; ++r) {
-        for (int c = 0; c < n; ++c) sum += std::abs(int32_t(src[r * width16_ + c]) - int32_t(p[r * stride + c]));
-        if (sum >= bound) break;
-    }
-    return sum;
+    return n == 16 ? sadBlock<16>(src, width16_, p, stride, bound) : sadBlock<8>(src, width16_, p, stride, bound);
 }
 
 H263Encoder::Mode H263Encoder::estimateMotion(int mbx, int mby, Vector* v) {
