@@ -1486,8 +1486,9 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
         (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
     }
-    // A publishing stream counts what it sent.
+    // A publishing stream counts what it sent, and its time is the publish time.
     if (auto it = publishers_.find(id); it != publishers_.end() && it->second->isPublishing()) {
+        f.timeMs = it->second->streamTimeMs();
         f.audioBytes = it->second->audioBytes();
         f.videoBytes = it->second->videoBytes();
         f.dataBytes = it->second->dataBytes();

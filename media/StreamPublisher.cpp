@@ -146,6 +146,10 @@ int32_t StreamPublisher::now() { return getTickCountMs(); }
 
 int32_t StreamPublisher::publishTime() { return clock_.elapsed(now()); }
 
+double StreamPublisher::streamTimeMs() {
+    return publishing_ ? std::max(0.0, double(clock_.elapsed(now())) - double(startTime_)) : 0.0;
+}
+
 void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>& streams, bool direct) {
     std::lock_guard<std::mutex> g(lock_);
     connection_ = connection;
@@ -159,6 +163,7 @@ void StreamPublisher::setPublishing(bool on) {
     if (on) {
         // A new publish runs on from the clock's current value.
         clock_.restart(-1, now());
+        startTime_ = clock_.elapsed(now());
     } else {
         std::lock_guard<std::mutex> g(lock_);
         queue_.clear();

@@ -107,6 +107,8 @@ public:
     double dataBytes() const { std::lock_guard<std::mutex> g(lock_); return dataBytes_; }
     double droppedFrames() const { std::lock_guard<std::mutex> g(lock_); return droppedFrames_; }
     int32_t publishTime();
+    // The stream's time: ms since publishing started (0 when it does not).
+    double streamTimeMs();
 
     // CameraStreamSink (main thread).
     bool publishing() override { return publishing_ && !streams_.empty(); }
@@ -132,6 +134,7 @@ private:
     bool direct_ = false;
     std::atomic<bool> publishing_{false};
     PublishClock clock_;
+    int32_t startTime_ = 0; // the clock when publishing started
     PublishBuffer buffer_;
     void* cameraSlot_ = nullptr;     // the camera clears it when it lets go
     void* microphoneSlot_ = nullptr; // likewise the microphone

@@ -97,7 +97,8 @@ public class PublishLive extends Sprite {
 
   private function finish():void {
     for each (var ns:NetStream in streams) {
-      trace("sent video " + (ns.info.videoByteCount > 0) + " audio " + (ns.info.audioByteCount > 0));
+      trace("sent video " + (ns.info.videoByteCount > 0) + " audio " + (ns.info.audioByteCount > 0) +
+            ", time of the publish past 9 s " + (ns.time > 9 && ns.time < 200));
       ns.close();
     }
     var t:Timer = new Timer(500, 1);
