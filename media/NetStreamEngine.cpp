@@ -4,6 +4,10 @@
 #include "media/Mp4Reader.h"
 #include "media/PlatformDecoders.h"
 #include "media/PlatformVideoPlayer.h"
+#include "media/StreamPublisher.h"
+#include "avm1/MicrophoneService.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
@@ -44,10 +48,12 @@ NetStreamReport status(const char* code, const char* level, std::string descript
     return r;
 }
 
-// The sound codecs the stream plays (the others' tags are dropped).
+// The sound codecs the stream plays (the others' tags are dropped): PCM,
+// ADPCM, MP3, AAC, and the speech codecs a microphone publishes with
+// (Nellymoser, G.711, Speex).
 bool playableAudio(int header) {
     switch (header >> 4) {
-    case 0: case 1: case 2: case 3: case 10: case 14: return true;
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 10: case 11: case 14: return true;
     default: return false;
     }
 }
@@ -1062,6 +1068,7 @@ int32_t NetStreamEngine::create(int swfVersion) {
 }
 
 void NetStreamEngine::destroy(int32_t id) {
+    publishers_.erase(id);
     if (Stream* s = find(id)) {
         s->stopSound();
         s->feed->clear();
@@ -1309,6 +1316,8 @@ void NetStreamEngine::close(int32_t id) {
 }
 
 void NetStreamEngine::setBufferTime(int32_t id, double ms) {
+    if (auto it = publishers_.find(id); it != publishers_.end())
+        it->second->setBufferTime(std::isfinite(ms) ? int32_t(std::clamp(ms, 0.0, 1e9)) : 0);
     Stream* s = find(id);
     if (!s)
         return;
@@ -1338,6 +1347,11 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     Stream* s = find(id);
     if (!s)
         return;
+    if (auto it = publishers_.find(id); it != publishers_.end()) {
+        std::vector<std::string> notices;
+        it->second->flush(notices);
+        for (const std::string& code : notices) out.push_back(status(code.c_str(), "status"));
+    }
     s->now = nowMs;
     s->pendingSeeks = 0;
     if (s->mode == kPlayPlatform) {
@@ -1472,6 +1486,14 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         (k == 0 ? f.audioBufferBytes : k == 1 ? f.videoBufferBytes : f.dataBufferBytes) = bytes;
         (k == 0 ? f.audioBufferMs : k == 1 ? f.videoBufferMs : f.dataBufferMs) = span;
     }
+    // A publishing stream counts what it sent, and its time is the publish time.
+    if (auto it = publishers_.find(id); it != publishers_.end() && it->second->isPublishing()) {
+        f.timeMs = it->second->streamTimeMs();
+        f.audioBytes = it->second->audioBytes();
+        f.videoBytes = it->second->videoBytes();
+        f.dataBytes = it->second->dataBytes();
+        f.droppedFrames = it->second->droppedFrames();
+    }
     return f;
 }
 
@@ -1492,6 +1514,44 @@ bool NetStreamEngine::playPlatform(int32_t id, const std::string& name, const st
     s->platform->setSoundTransform(s->xform);
     s->platform->play(name, base);
     return true;
+}
+
+StreamPublisher* NetStreamEngine::publisher(int32_t id) {
+    if (!find(id))
+        return nullptr;
+    std::unique_ptr<StreamPublisher>& p = publishers_[id];
+    if (!p) {
+        p = std::make_unique<StreamPublisher>();
+        Stream* s = find(id);
+        p->setBufferTime(int32_t(std::clamp(s->bufferTimeMs, 0.0, 1e9)));
+    }
+    return p.get();
+}
+
+void NetStreamEngine::publish(int32_t id, bool on) {
+    if (StreamPublisher* p = on ? publisher(id) : nullptr) p->setPublishing(true);
+    else if (auto it = publishers_.find(id); it != publishers_.end()) it->second->setPublishing(false);
+}
+
+void NetStreamEngine::publishTargets(int32_t id, int32_t connection, const std::vector<int32_t>& streams, bool direct) {
+    if (StreamPublisher* p = publisher(id)) p->setTargets(connection, streams, direct);
+}
+
+void NetStreamEngine::attachCamera(int32_t id, const void* player, int32_t camera, int32_t snapshotMs) {
+    coreplayer::CameraInstance* c = camera ? coreplayer::CameraInstances::shared().instance(player, camera) : nullptr;
+    if (!c && publishers_.find(id) == publishers_.end()) return;
+    if (StreamPublisher* p = publisher(id)) p->attachCamera(c, snapshotMs, true);
+}
+
+void NetStreamEngine::attachMicrophone(int32_t id, int32_t handle) {
+    auto* instances = dynamic_cast<MicrophoneInstances*>(coreplayer::microphoneService());
+    MicrophoneInstance* m = instances && handle ? instances->find(handle) : nullptr;
+    if (!m && publishers_.find(id) == publishers_.end()) return;
+    if (StreamPublisher* p = publisher(id)) p->attachMicrophone(m);
+}
+
+void NetStreamEngine::publishData(int32_t id, int type, const uint8_t* data, size_t length) {
+    if (auto it = publishers_.find(id); it != publishers_.end()) it->second->sendData(type, data, length);
 }
 
 void installNetStreamEngine() {

@@ -13,6 +13,8 @@
 
 namespace qelmedia {
 
+class StreamPublisher;
+
 class NetStreamEngine final : public coreplayer::NetStreamService {
 public:
     // Limits on what one stream keeps: the bytes of a download (past it the
@@ -42,12 +44,21 @@ public:
     coreplayer::NetStreamFigures figures(int32_t id) override;
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
     bool playPlatform(int32_t id, const std::string& name, const std::string& base) override;
+    void publish(int32_t id, bool on) override;
+    void publishTargets(int32_t id, int32_t connection, const std::vector<int32_t>& streams, bool direct) override;
+    void attachCamera(int32_t id, const void* player, int32_t camera, int32_t snapshotMs) override;
+    void attachMicrophone(int32_t id, int32_t handle) override;
+    void publishData(int32_t id, int type, const uint8_t* data, size_t length) override;
 
     struct Stream;
 
 private:
     Stream* find(int32_t id);
+    // The sending side of a stream, made when it first publishes or
+    // attaches a source.
+    StreamPublisher* publisher(int32_t id);
     std::map<int32_t, std::unique_ptr<Stream>> streams_;
+    std::map<int32_t, std::unique_ptr<StreamPublisher>> publishers_;
     int32_t nextId_ = 1;
 };
 

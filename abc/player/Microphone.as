@@ -48,6 +48,7 @@ public final class Microphone extends EventDispatcher {
     private static var s_ticker:Timer = null;
 
     private var m_handle:int = 0;
+    player_internal function get handle():int { return m_handle; }
 
     public function Microphone() {
         super();

@@ -243,6 +243,8 @@ public class NetConnection extends EventDispatcher {
     }
 
     player_internal function isLocal():Boolean { return m_local; }
+    // The connection's id in the RTMP service (0 when none).
+    player_internal function get rtmpId():int { return m_id; }
     player_internal function addStream(stream:NetStream):void { m_streams.push(stream); }
 
     private function needConnected():void {

@@ -17,6 +17,8 @@ import tevix.events.ProgressEvent;
 import tevix.events.SecurityErrorEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.media.Camera;
+import tevix.media.Microphone;
 import tevix.media.SoundTransform;
 import tevix.media.StageVideo;
 import tevix.utils.ByteArray;
@@ -292,6 +294,7 @@ public class NetStream extends EventDispatcher {
     // ---- a server's stream ------------------------------------------------
     private var m_streamId:int = 0;
     private var m_pendingPlay:Array = null;
+    private var m_pendingPublish:Array = null;
     private var m_serverPaused:Boolean = false;
 
     private function streamCreated(id:*):void {
@@ -304,14 +307,22 @@ public class NetStream extends EventDispatcher {
             m_pendingPlay = null;
             streamCommand("play", play);
         }
+        if (m_pendingPublish != null) {
+            var publishing:Array = m_pendingPublish;
+            m_pendingPublish = null;
+            streamCommand("publish", publishing);
+        }
     }
 
     private function streamCommand(name:String, args:Array):void {
         if (m_streamId == 0) {
             if (name == "play") m_pendingPlay = args;
+            else if (name == "publish") m_pendingPublish = args;
+            else if (name == "closeStream") m_pendingPlay = m_pendingPublish = null;
             return;
         }
         m_connection.sendCommand(m_streamId, name, null, args, true);
+        if (name == "publish") publishTargets();
     }
 
     // A message of the server for this stream.
@@ -343,6 +354,8 @@ public class NetStream extends EventDispatcher {
             clearInfo();
         }
         dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        // A name the server refuses ends the publish.
+        if (code == "NetStream.Publish.BadName" && m_publishing) stopPublishing();
     }
 
     private function playFromServer(args:Array):void {
@@ -353,7 +366,11 @@ public class NetStream extends EventDispatcher {
         enginePlay(3);
         startTicking();
         var command:Array = [args[0]];
-        for (var i:int = 1; i < args.length && i < 3; i++) command.push(Number(args[i]) * 1000);
+        // Start and length go in milliseconds; -1 and -2 say live or recorded.
+        for (var i:int = 1; i < args.length && i < 3; i++) {
+            var v:Number = Number(args[i]);
+            command.push(v < 0 ? v : v * 1000);
+        }
         if (args.length > 3) command.push(args[3]);
         streamCommand("play", command);
     }
@@ -494,7 +511,10 @@ public class NetStream extends EventDispatcher {
         }
         if (param.streamName == null) return;
         valid();
-        if (!m_local) return;
+        if (!m_local) {
+            if (!m_peer) play2Server(param);
+            return;
+        }
         if (param.start > 0) {
             play(param.streamName);
             seek(param.start);
@@ -502,6 +522,44 @@ public class NetStream extends EventDispatcher {
             play(param.streamName);
         }
     }
+
+    // play2 on a server stream: "reset" and "append" become plays, "switch",
+    // "swap", "resume" and other transitions go to the server as "play2"
+    // with the options (its answer, "NetStream.Play.Transition", comes back
+    // as a status).
+    private function play2Server(param:NetStreamPlayOptions):void {
+        var transition:String = param.transition is String ? param.transition : "reset";
+        var start:Number = param.start, len:Number = param.len;
+        if (transition == "resume" && figure(2) == 0 && figure(0) == 0) transition = "reset";
+        if (transition == "reset" || transition == "append") {
+            var name:String = param.streamName;
+            if (transition == "append") {
+                streamCommand("play", [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
+                return;
+            }
+            m_generation++;
+            clearInfo();
+            if (!isNaN(len)) playFromServer([name, isNaN(start) ? -2 : start, len]);
+            else if (!isNaN(start)) playFromServer([name, start]);
+            else playFromServer([name]);
+            return;
+        }
+        if (transition == "resume") {
+            param.offset = figure(0) / 1000;
+        } else if (transition == "switch" && !isNaN(param.offset)) {
+            var time:Number = figure(0) / 1000;
+            if (param.offset < 0) {
+                param.offset = Math.max(figure(19) / 1000, time) + Math.min(figure(2) / 1000, 3);
+            } else if (param.offset <= time) {
+                localStatus("error", "NetStream.Play.Failed", "Switch offset is earlier than current stream time");
+                return;
+            }
+        }
+        streamCommand("play2", [{streamName: param.streamName, oldStreamName: param.oldStreamName, start: start,
+                                 len: len, offset: param.offset, transition: param.transition}]);
+    }
+
+    private static function scaled(seconds:Number):Number { return seconds < 0 ? seconds : seconds * 1000; }
 
     public function preloadEmbeddedData(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
@@ -630,7 +688,8 @@ public class NetStream extends EventDispatcher {
             m_connection.forgetPeerStream(m_streamId);
         } else if (m_directPublisher && m_publishName != null) {
             unpublish();
-        } else if (!m_local && m_playing) streamCommand("closeStream", []);
+        } else if (!m_local && (m_playing || m_publishing)) streamCommand("closeStream", []);
+        stopPublishing();
         m_playing = false;
         m_appendMode = false;
         m_pendingPlay = null;
@@ -654,9 +713,13 @@ public class NetStream extends EventDispatcher {
             localStatus("error", "NetStream.Publish.Failed");
             return;
         }
-        if (!m_directPublisher) return;
+        if (!m_directPublisher) {
+            if (!m_local && !m_peer) publishToServer(name, type);
+            return;
+        }
         if (name == null) {
             if (m_publishName != null) unpublish();
+            stopPublishing();
             return;
         }
         if (name == "") {
@@ -701,7 +764,64 @@ public class NetStream extends EventDispatcher {
             accepted++;
         }
         if (accepted > 0) sendStatusCommand("status", "NetStream.Play.PublishNotify", shown);
+        startPublishing();
         localStatus("status", "NetStream.Publish.Start", shown);
+    }
+
+    // ---- publishing: the camera and microphone attached send their media
+    // on the stream (the engine stamps and sends them once a tick).
+    private var m_publishing:Boolean = false;
+    private var m_camera:Camera = null;
+    private var m_microphone:Microphone = null;
+
+    private native function enginePublish(on:Boolean):void;
+    private native function enginePublishTargets(connection:int, streams:ByteArray, direct:Boolean):void;
+    private native function engineAttachCamera(camera:Camera, snapshotMilliseconds:int):void;
+    private native function engineAttachMicrophone(handle:int):void;
+    private native function enginePublishData(type:int, payload:ByteArray):void;
+
+    // A stream of a server connection publishes by the server's command; a
+    // playing stream stops playing first.
+    private function publishToServer(name:String, type:String):void {
+        if (m_playing) {
+            streamCommand("closeStream", []);
+            m_playing = false;
+            if (m_engine) engineClose();
+        }
+        var args:Array = [name];
+        if (type) args.push(type);
+        if (name == null) stopPublishing();
+        else startPublishing();
+        streamCommand("publish", args);
+    }
+
+    private function startPublishing():void {
+        m_publishing = true;
+        if (!m_engine) return;
+        engineBufferTime(m_bufferTime * 1000);
+        enginePublish(true);
+        publishTargets();
+        startTicking();
+    }
+
+    private function stopPublishing():void {
+        if (!m_publishing) return;
+        m_publishing = false;
+        if (m_engine) enginePublish(false);
+    }
+
+    // Where the media go: the server stream, or each subscriber of a
+    // direct publisher that is not paused.
+    private function publishTargets():void {
+        if (!m_engine || !m_publishing) return;
+        var ids:ByteArray = new ByteArray();
+        if (m_directPublisher) {
+            for each (var sub:NetStream in m_peerStreams)
+                if (sub != null && !sub.peerPaused && sub.m_streamId != 0) ids.writeInt(sub.m_streamId);
+        } else if (m_streamId != 0) {
+            ids.writeInt(m_streamId);
+        }
+        enginePublishTargets(m_connection.rtmpId, ids, m_directPublisher);
     }
 
     // The peer streams of the connection that play the path: those waiting
@@ -737,10 +857,15 @@ public class NetStream extends EventDispatcher {
     // far peer of a peer stream.
     public function send(handlerName:String, ...rest):void {
         valid();
-        if (!m_directPublisher && !m_peer) return;
+        if (!m_directPublisher && !m_peer && !m_publishing) return;
         var b:ByteArray = amf0Message();
         b.writeObject(handlerName);
         for each (var a:* in rest) b.writeObject(a);
+        if (!m_directPublisher && !m_peer) {
+            // A server publisher's data goes in order with its media.
+            if (m_engine) enginePublishData(18, b);
+            return;
+        }
         if (m_peer) {
             m_connection.sendStreamMessage(m_streamId, 18, b);
             return;
@@ -749,8 +874,16 @@ public class NetStream extends EventDispatcher {
             if (sub != null && !sub.peerPaused) sub.m_connection.sendStreamMessage(sub.m_streamId, 18, b);
     }
     public function attach(connection:NetConnection):void { valid(); }
-    public function attachAudio(microphone:*):void { valid(); }
-    public function attachCamera(theCamera:*, snapshotMilliseconds:int = -1):void { valid(); }
+    public function attachAudio(microphone:*):void {
+        valid();
+        m_microphone = microphone as Microphone;
+        if (m_engine) engineAttachMicrophone(m_microphone != null ? m_microphone.handle : 0);
+    }
+    public function attachCamera(theCamera:*, snapshotMilliseconds:int = -1):void {
+        valid();
+        m_camera = theCamera as Camera;
+        if (m_engine) engineAttachCamera(m_camera, snapshotMilliseconds);
+    }
     public function onPeerConnect(subscriber:NetStream):Boolean { return true; }
 
     // ---- figures ------------------------------------------------------
@@ -939,6 +1072,7 @@ public class NetStream extends EventDispatcher {
 
     private function tick(e:TimerEvent):void {
         if (!m_engine) return;
+        if (m_publishing && m_directPublisher) publishTargets();
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);
         if (m_stageVideo != null) m_stageVideo.refresh();

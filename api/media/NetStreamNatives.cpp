@@ -2,6 +2,7 @@
 
 #include "api/display/Geom3DGlue.h"
 #include "api/display/ScriptText.h"
+#include "api/media/CameraNatives.h"
 #include "api/media/NetStreamService.h"
 #include "player/PlayerAvmCore.h"
 
@@ -197,6 +198,41 @@ bool NetStreamObject::enginePlatform(String* url, String* base) {
     if (!s || !id_ || !url)
         return false;
     return s->playPlatform(id_, scriptText(url), base ? scriptText(base) : std::string());
+}
+
+void NetStreamObject::enginePublish(bool on) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->publish(id_, on);
+}
+
+void NetStreamObject::enginePublishTargets(int32_t connection, ScriptObject* streams, bool direct) {
+    ByteArray* b = bytesOf(streams);
+    NetStreamService* s = netStreamService();
+    if (!s || !id_ || !b)
+        return;
+    std::vector<int32_t> ids;
+    const uint8_t* p = b->getArray();
+    for (uint32_t i = 0; i + 4 <= b->getLength(); i += 4)
+        ids.push_back(int32_t(uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 | uint32_t(p[i + 2]) << 8 | p[i + 3]));
+    s->publishTargets(id_, connection, ids, direct);
+}
+
+void NetStreamObject::engineAttachCamera(ScriptObject* camera, int32_t snapshotMilliseconds) {
+    // The camera's player is its script core, as the camera service has it.
+    auto* c = dynamic_cast<CameraObject*>(camera);
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->attachCamera(id_, static_cast<const void*>(core()), c ? c->cameraId() : 0, snapshotMilliseconds);
+}
+
+void NetStreamObject::engineAttachMicrophone(int32_t handle) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->attachMicrophone(id_, handle);
+}
+
+void NetStreamObject::enginePublishData(int32_t type, ScriptObject* payload) {
+    ByteArray* b = bytesOf(payload);
+    if (NetStreamService* s = netStreamService(); s && id_ && b)
+        s->publishData(id_, type, b->getArray(), b->getLength());
 }
 
 } // namespace coreplayer

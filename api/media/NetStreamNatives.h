@@ -60,6 +60,13 @@ public:
     skarvel::ScriptObject* engineFigures();
     // Hands the URL to the platform video player; false without one.
     bool enginePlatform(skarvel::String* url, skarvel::String* base);
+    // Publishing (NetStreamService::publish and the rest); `streams` holds
+    // the stream ids as big-endian int32 values.
+    void enginePublish(bool on);
+    void enginePublishTargets(int32_t connection, skarvel::ScriptObject* streams, bool direct);
+    void engineAttachCamera(skarvel::ScriptObject* camera, int32_t snapshotMilliseconds);
+    void engineAttachMicrophone(int32_t handle);
+    void enginePublishData(int32_t type, skarvel::ScriptObject* payload);
 
 private:
     int32_t id_ = 0;

@@ -106,6 +106,24 @@ public:
     virtual bool playPlatform(int32_t /*id*/, const std::string& /*name*/, const std::string& /*base*/) {
         return false;
     }
+
+    // Publishing: the media of the attached camera and microphone go out
+    // once the stream publishes (on), stamped by its publish clock, to the
+    // stream ids given on the connection (`connection`, an id of the RTMP
+    // service): a server stream's own, or each subscriber's of a direct
+    // publisher. The buffer time of setBufferTime applies to a server
+    // publisher's sending. What the publish buffer owes ("NetStream.Buffer.Full",
+    // "NetStream.Buffer.Empty") comes with the ticks.
+    virtual void publish(int32_t /*id*/, bool /*on*/) {}
+    virtual void publishTargets(int32_t /*id*/, int32_t /*connection*/, const std::vector<int32_t>& /*streams*/,
+                                bool /*direct*/) {}
+    // The camera of this player (its script core) by its id, 0 detaching;
+    // snapshotMs -1 for a live picture, else one picture.
+    virtual void attachCamera(int32_t /*id*/, const void* /*player*/, int32_t /*camera*/, int32_t /*snapshotMs*/) {}
+    // The microphone by its handle, 0 detaching.
+    virtual void attachMicrophone(int32_t /*id*/, int32_t /*handle*/) {}
+    // A data message (type 18) sent in order with the media.
+    virtual void publishData(int32_t /*id*/, int /*type*/, const uint8_t* /*data*/, size_t /*length*/) {}
 };
 
 void installNetStreamService(NetStreamService* service);

@@ -28,12 +28,6 @@ int32_t sorensonMotionFigure(int64_t s, float frameRate) {
 SorensonEncoder::SorensonEncoder() = default;
 SorensonEncoder::~SorensonEncoder() { dataRate_.clear(); }
 
-namespace {
-
-// The camera's quality 1..100 as a quantiser 31..1.
-int32_t quantiserOfQuality(int32_t quality) { return std::clamp(31 - (quality - 1) * 30 / 99, 1, 31); }
-
-} // namespace
 
 FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& motion) {
     // 1. A codec encoder of the picture's size.
@@ -42,6 +36,7 @@ FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& mo
         height_ = p.height;
         bytesPerPixel_ = p.bytesPerPixel;
         codec_ = std::make_unique<H263Encoder>();
+        rate_ = H263RateControl();
         output_.clear();
         frameCounter_ = 0;
         havePrevious_ = false;
@@ -101,17 +96,14 @@ FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& mo
     previousLuma_.swap(luma_);
     havePrevious_ = true;
 
-    // 5. Code it: by the quality, or by the byte budget of a frame.
-    if (quality_ >= 1) quant_ = quantiserOfQuality(quality_);
-    const int32_t type = codec_->encode(picture_.data(), w, key, quant_, output_);
+    // 5. Code it: by the quality, or by the byte budget of a frame (the
+    // rate controller moves the quantiser row by row toward it).
+    rate_.setTarget(quality_ >= 1 ? 0 : uint32_t(std::max(0, bytesPerFrame_)) * 8, quality_);
+    const int32_t type = codec_->encode(picture_.data(), w, key, rate_, output_);
+    quant_ = rate_.quant();
     const size_t length = type < 0 ? 0 : output_.size();
     if (type >= 0 && length) motion_ = sorensonMotionFigure(largest, p.frameRate);
     motion = motion_;
-    if (quality_ < 1 && bytesPerFrame_ > 0 && type >= 0) {
-        // The next picture's quantiser follows the budget.
-        if (int64_t(length) > bytesPerFrame_ && quant_ < 31) ++quant_;
-        else if (int64_t(length) * 2 < bytesPerFrame_ && quant_ > 2) --quant_;
-    }
     // 6. The frame-type byte.
     const uint8_t first = type == 0 ? 0x12 : type == 1 ? 0x22 : type == 2 ? 0x32 : 0x02;
     // 7. Rate control against the bandwidth.

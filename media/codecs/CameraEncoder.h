@@ -67,6 +67,7 @@ private:
     int32_t rateBandwidth_ = -1, rateQuality_ = -1;
     int32_t bytesPerFrame_ = 0, quality_ = 0;
     int32_t quant_ = 8;
+    H263RateControl rate_;
     int32_t motion_ = 0;
     RateHistory dataRate_;
 };

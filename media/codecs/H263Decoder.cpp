@@ -162,9 +162,9 @@ void transformPass(const int32_t* in, int inStep, int elemStep, int32_t* out, in
     }
 }
 
-// Half-sample prediction of a w x w block from src (already offset by the
-// vector's whole part).
-void predictBlock(const uint8_t* src, int srcStride, int hx, int hy, uint8_t* dst, int dstStride, int w) {
+} // namespace
+
+void h263PredictBlock(const uint8_t* src, int srcStride, int hx, int hy, uint8_t* dst, int dstStride, int w) {
     for (int y = 0; y < w; ++y) {
         const uint8_t* a = src + y * srcStride;
         const uint8_t* c = a + srcStride;
@@ -180,7 +180,6 @@ void predictBlock(const uint8_t* src, int srcStride, int hx, int hy, uint8_t* ds
     }
 }
 
-} // namespace
 
 void h263InverseTransform(const int32_t* in, int32_t* out) {
     int32_t work[64];
@@ -432,7 +431,7 @@ int H263Decoder::decodeInterMacroblock(int mb, int type, int cbp, int quant, int
     uint8_t pred[8 * 8];
     auto place = [&](const uint8_t* refPlane, uint8_t* dstPlane, int stride, int bx, int by, Vector v, int blk) {
         const uint8_t* src = refPlane + (by + (v.y >> 1)) * stride + bx + (v.x >> 1);
-        predictBlock(src, stride, v.x & 1, v.y & 1, pred, 8, 8);
+        h263PredictBlock(src, stride, v.x & 1, v.y & 1, pred, 8, 8);
         uint8_t* d = dstPlane + by * stride + bx;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
@@ -449,12 +448,7 @@ int H263Decoder::decodeInterMacroblock(int mb, int type, int cbp, int quant, int
         };
         cv = {chroma4(vec[0].x + vec[1].x + vec[2].x + vec[3].x), chroma4(vec[0].y + vec[1].y + vec[2].y + vec[3].y)};
     } else {
-        auto chroma1 = [](int32_t v) {
-            int32_t c = v / 2;
-            if (v % 4 != 0 && (c & 1) == 0) c += v < 0 ? -1 : 1;
-            return c;
-        };
-        cv = {chroma1(vec[0].x), chroma1(vec[0].y)};
+        cv = {h263ChromaVector(vec[0].x), h263ChromaVector(vec[0].y)};
     }
     place(ref.cb, dst.cb, chromaStride_, mbx * 8, mby * 8, cv, 4);
     place(ref.cr, dst.cr, chromaStride_, mbx * 8, mby * 8, cv, 5);

@@ -118,6 +118,15 @@ private:
 // H.263 inverse quantisation.
 void h263InverseTransform(const int32_t* in, int32_t* out);
 int32_t h263Dequantise(int32_t quant, int32_t level);
+// Half-sample prediction of a w x w block from src (already offset by the
+// vector's whole part): hx, hy the half-sample bits.
+void h263PredictBlock(const uint8_t* src, int srcStride, int hx, int hy, uint8_t* dst, int dstStride, int w);
+// The chroma vector of a macroblock's one luma vector (half samples).
+inline int32_t h263ChromaVector(int32_t v) {
+    int32_t c = v / 2;
+    if (v % 4 != 0 && (c & 1) == 0) c += v < 0 ? -1 : 1;
+    return c;
+}
 extern const uint8_t kH263ZigZag[64];
 
 } // namespace coreplayer

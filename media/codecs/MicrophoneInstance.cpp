@@ -240,6 +240,7 @@ MicrophoneInstance::~MicrophoneInstance() {
     {
         std::lock_guard<std::mutex> g(lock_);
         movies_.clear();
+        streams_.clear();
         wantsSamples_ = false;
     }
     device_->removeSink(this);
@@ -251,12 +252,37 @@ MicrophoneInstance::~MicrophoneInstance() {
 
 int32_t MicrophoneInstance::consumerCount() {
     std::lock_guard<std::mutex> g(lock_);
-    return int32_t(std::min<size_t>(movies_.size(), 2));
+    size_t streams = 0;
+    for (auto* n = streams_.first(); n && streams < 2; n = n->next) ++streams;
+    return int32_t(std::min<size_t>(streams, 2) + std::min<size_t>(movies_.size(), 2));
 }
 
 void MicrophoneInstance::deliver(const std::vector<uint8_t>& message, uint32_t streamTime) {
     std::lock_guard<std::mutex> g(lock_);
+    // Each publishing stream gets the message with its own stream id and
+    // tells its publish clock the stamp.
+    for (auto* n = streams_.first(); n; n = n->next) {
+        auto* s = static_cast<MicrophoneStreamSink*>(n->key);
+        if (s->publishingAudio()) s->sendAudio(message, streamTime);
+    }
     if (loopback_ && !movies_.empty()) loopback_->push(message, streamTime, int32_t(device_->lastCaptureMs()));
+}
+
+void MicrophoneInstance::addStream(MicrophoneStreamSink* stream, void** backSlot) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        streams_.findOrAdd(stream, backSlot);
+    }
+    device_->updateCapture(false);
+}
+
+void MicrophoneInstance::removeStream(MicrophoneStreamSink* stream) {
+    device_->updateCapture(true);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        streams_.remove(stream);
+    }
+    device_->updateCapture(false);
 }
 
 void MicrophoneInstance::setWantsSamples(bool wants) {

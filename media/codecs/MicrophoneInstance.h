@@ -13,6 +13,7 @@
 
 #include "avm1/MicrophoneService.h"
 #include "media/codecs/AudioDelayEstimator.h"
+#include "media/codecs/MediaAttachments.h"
 #include "media/codecs/Microphone.h"
 #include "player/SoundService.h"
 
@@ -57,6 +58,18 @@ private:
     std::vector<int16_t> scratch_;
 };
 
+// What a publishing stream offers the microphone attached to it (the
+// stream engine implements it; the microphone sends it coded sound).
+class MicrophoneStreamSink {
+public:
+    virtual ~MicrophoneStreamSink() = default;
+    // The stream publishes (direction 1): only then does it get sound.
+    virtual bool publishingAudio() = 0;
+    // On the capture thread: one FLV audio payload (empty: the sound
+    // stopped) and its stream time.
+    virtual void sendAudio(const std::vector<uint8_t>& payload, uint32_t timestamp) = 0;
+};
+
 class MicrophoneInstance final : public MicrophoneSink {
 public:
     MicrophoneInstance(int32_t handle, const void* player, CoreMicrophone* device, bool isDefault);
@@ -72,6 +85,10 @@ public:
     bool isDefault() const { return default_; }
     void setWantsSamples(bool wants);
     bool takeActivityChange() { return activity_.exchange(false); }
+    // A publishing stream attaches (once) and detaches; `backSlot` is
+    // cleared when the microphone lets it go.
+    void addStream(MicrophoneStreamSink* stream, void** backSlot);
+    void removeStream(MicrophoneStreamSink* stream);
     void addLoopback(int32_t movie);
     void removeLoopback(int32_t movie);
     coreplayer::SoundXform soundTransform();
@@ -86,6 +103,7 @@ private:
     std::atomic<bool> wantsSamples_{false};
     std::mutex lock_;
     std::vector<int32_t> movies_; // the movies that hear it
+    coreplayer::StreamAttachmentList streams_;
     coreplayer::SoundXform xform_;
     std::unique_ptr<MicrophoneLoopback> loopback_;
     int32_t channel_ = 0;
@@ -117,9 +135,10 @@ public:
     void releasePlayer(const void* player) override;
     // Every instance goes (before the devices do).
     void releaseAll();
+    // The instance behind a script handle, for the stream engine.
+    MicrophoneInstance* find(int32_t handle);
 
 private:
-    MicrophoneInstance* find(int32_t handle);
     MicrophoneManager& devices_;
     std::map<int32_t, std::unique_ptr<MicrophoneInstance>> instances_;
     // The movie each loopback plays in, by player: the instance routed there.

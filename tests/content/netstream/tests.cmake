@@ -45,3 +45,19 @@ foreach(src IN LISTS netstream_movies)
                    --clock ${clock} --seconds 30 --end-on-trace done)
   set_tests_properties(content.netstream.${name} PROPERTIES TIMEOUT 120)
 endforeach()
+
+# Publishing: the pattern camera and the tone microphone to nginx's live
+# application, played back live by a second run and read back from nginx's
+# recordings by ffmpeg (run_publish.py, check_published.cpp).
+add_executable(netstream_check_published ${CMAKE_CURRENT_LIST_DIR}/check_published.cpp)
+target_link_libraries(netstream_check_published PRIVATE qel_media_codecs qel_options)
+add_dependencies(qel_content_movies netstream_check_published)
+qel_content_extra_movie(netstream PublishLive)
+qel_content_extra_movie(netstream PlayLive)
+add_test(NAME content.netstream.PublishLive
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_publish.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/PublishLive.swf
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/PlayLive.swf
+                 $<TARGET_FILE:netstream_check_published> ${CMAKE_CURRENT_LIST_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/PublishLive.out)
+set_tests_properties(content.netstream.PublishLive PROPERTIES TIMEOUT 300)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -127,12 +129,25 @@ TEST(VideoSorensonEncoder, HeadersSkipsAndLevels) {
         EXPECT_EQ(hdr.width, s.w);
         EXPECT_EQ(hdr.height, s.h);
         EXPECT_EQ(hdr.version, 1);
-        // The same picture again: every macroblock is skipped.
+        // The same picture again: every macroblock is skipped (the motion
+        // search finds nothing better than the zero vector), but for those
+        // whose intra refresh falls due (after the key picture each starts
+        // at a random count below 132).
         ASSERT_EQ(enc.encode(grey.data(), s.w, false, 8, out), 1);
         const int mbs = ((s.w + 15) / 16) * ((s.h + 15) / 16);
         const int headerBits = s.code == 1 ? 74 : s.code == 0 ? 58 : 42;
-        EXPECT_EQ(out.size(), size_t((headerBits + mbs + 7) / 8));
-        for (int i = 0; i < mbs; ++i) EXPECT_EQ(bitsAt(out, size_t(headerBits + i), 1), 1u);
+        EXPECT_EQ(enc.movedMacroblocks(), 0);
+        EXPECT_LE(enc.intraMacroblocks(), 3) << s.w << "x" << s.h;
+        if (enc.intraMacroblocks() == 0) {
+            EXPECT_EQ(out.size(), size_t((headerBits + mbs + 7) / 8));
+            for (int i = 0; i < mbs; ++i) EXPECT_EQ(bitsAt(out, size_t(headerBits + i), 1), 1u);
+        }
+        // The next one, past the refreshes, is all skips.
+        ASSERT_EQ(enc.encode(grey.data(), s.w, false, 8, out), 1);
+        if (enc.intraMacroblocks() == 0) {
+            EXPECT_EQ(out.size(), size_t((headerBits + mbs + 7) / 8));
+            for (int i = 0; i < mbs; ++i) EXPECT_EQ(bitsAt(out, size_t(headerBits + i), 1), 1u);
+        }
     }
     // Quantisation: (|c| - q/2) / 2q toward zero, clamped; levels that need
     // the long escape and those that fit the short one round-trip through
@@ -161,4 +176,181 @@ TEST(VideoSorensonEncoder, HeadersSkipsAndLevels) {
     ASSERT_TRUE(dec.create(64, 32));
     ASSERT_EQ(dec.decode(out.data(), out.size()), 0);
     EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), 64, 32));
+}
+
+TEST(VideoSorensonRate, QualityModeQuantisers) {
+    H263RateControl r;
+    for (auto [quality, quant] : {std::pair{100, 1}, {50, 16}, {0, 31}, {90, 4}}) {
+        r.setTarget(0, quality);
+        EXPECT_EQ(r.beginPicture(true, 20), quant) << quality;
+        int32_t dquant = 7;
+        EXPECT_EQ(r.macroblockQuant(false, dquant), quant);
+        EXPECT_EQ(dquant, 0); // never a step in quality mode
+    }
+    r.setTarget(0, 0);
+    r.setQualityLimit(50);
+    EXPECT_EQ(r.beginPicture(true, 20), 16);
+}
+
+TEST(VideoSorensonRate, BalanceTargetsAndDrops) {
+    H263RateControl r;
+    r.setTarget(8000, 0);
+    EXPECT_EQ(r.beginPicture(false, 20), 5); // the first picture starts at 5
+    r.endPicture(12000);
+    EXPECT_EQ(r.balance(), -4000);
+    EXPECT_FALSE(r.shouldDrop());
+    r.beginPicture(true, 20);
+    EXPECT_EQ(r.pictureTarget(), 4000u); // the nominal target less what is owed
+    r.endPicture(8001);
+    EXPECT_EQ(r.balance(), -4001);
+    r.beginPicture(true, 20);
+    EXPECT_EQ(r.pictureTarget(), 4000u); // half the nominal target
+    r.endPicture(8000);
+    EXPECT_TRUE(r.shouldDrop());
+    EXPECT_EQ(r.balance(), 3999);
+}
+
+// With a bit budget the rows' quantisers move by DQUANT steps; our decoder
+// still reproduces every reconstruction and the pictures come near the budget.
+TEST(VideoSorensonRate, BudgetStepsDecodeExactly) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const int w = 320, h = 240, frames = 30;
+    const std::string dir = videoref::scratchDir();
+    ASSERT_TRUE(videoref::ffmpeg("-f lavfi -i testsrc2=size=320x240:rate=15 -frames:v 30 -f rawvideo -pix_fmt bgra " +
+                                 dir + "/rate.raw"));
+    const std::vector<uint8_t> src = videoref::readFile(dir + "/rate.raw");
+    ASSERT_EQ(src.size(), size_t(w) * h * 4 * frames);
+    for (uint32_t bytes : {1500u, 6000u}) {
+        H263Encoder enc;
+        ASSERT_TRUE(enc.create(w, h));
+        H263Decoder dec;
+        ASSERT_TRUE(dec.create(w, h));
+        H263RateControl rate;
+        rate.setTarget(bytes * 8, 0);
+        size_t total = 0;
+        std::vector<int32_t> quants;
+        for (int i = 0; i < frames; ++i) {
+            const uint32_t* argb = reinterpret_cast<const uint32_t*>(src.data() + size_t(i) * w * h * 4);
+            std::vector<uint8_t> out;
+            ASSERT_GE(enc.encode(argb, w, i % 15 == 0, rate, out), 0);
+            quants.push_back(rate.quant());
+            total += out.size();
+            ASSERT_EQ(dec.decode(out.data(), out.size()), 0) << bytes << " frame " << i;
+            EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << bytes << " frame " << i;
+        }
+        // The quantiser moved, and the whole stays within half again of the budget.
+        EXPECT_NE(*std::min_element(quants.begin(), quants.end()), *std::max_element(quants.begin(), quants.end()))
+            << bytes;
+        EXPECT_LE(double(total), 1.5 * bytes * frames) << bytes;
+        EXPECT_GE(double(total), 0.5 * bytes * frames) << bytes;
+    }
+}
+
+// A picture that pans by whole and half samples: the search finds vectors
+// for most macroblocks, the P pictures shrink against coding at the zero
+// vector, and our decoder reproduces every reconstruction (ffmpeg too, near
+// the source).
+TEST(VideoSorensonMotion, PanningPicturesGetVectors) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const int w = 176, h = 144, frames = 8;
+    auto picture = [&](double dx, double dy) {
+        std::vector<uint32_t> p(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = x - dx, v = y - dy;
+                const int l = int(128 + 60 * std::sin(u / 5.0) + 50 * std::cos(v / 7.0) + 10 * std::sin((u + v) / 3.0));
+                const uint32_t c = uint32_t(std::clamp(l, 0, 255));
+                p[size_t(y) * w + x] = 0xFF000000u | c << 16 | uint32_t(std::clamp(255 - l, 0, 255)) << 8 | 0x40u;
+            }
+        return p;
+    };
+    size_t searched = 0, plain = 0;
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<std::vector<uint32_t>> sources;
+    for (bool search : {true, false}) {
+        H263Encoder enc;
+        ASSERT_TRUE(enc.create(w, h));
+        enc.setMotionSearch(search);
+        H263Decoder dec;
+        ASSERT_TRUE(dec.create(w, h));
+        for (int i = 0; i < frames; ++i) {
+            const std::vector<uint32_t> src = picture(i * 1.5, i * 0.5);
+            std::vector<uint8_t> out;
+            const int32_t type = enc.encode(src.data(), w, i == 0, 4, out);
+            ASSERT_EQ(type, i == 0 ? 0 : 1);
+            ASSERT_EQ(dec.decode(out.data(), out.size()), 0) << search << " frame " << i;
+            EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << search << " frame " << i;
+            if (i > 0) {
+                (search ? searched : plain) += out.size();
+                if (search) EXPECT_GE(enc.movedMacroblocks(), 60) << "frame " << i; // of 99
+            }
+            if (search) {
+                std::vector<uint8_t> m = {uint8_t(type == 0 ? 0x12 : 0x22)};
+                m.insert(m.end(), out.begin(), out.end());
+                messages.push_back(std::move(m));
+                sources.push_back(src);
+            }
+        }
+    }
+    EXPECT_LT(searched * 2, plain);
+    const std::string dir = videoref::scratchDir();
+    const std::vector<uint8_t> flv = flvOf(messages);
+    std::ofstream(dir + "/pan.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), long(flv.size()));
+    ASSERT_TRUE(videoref::ffmpeg("-i " + dir + "/pan.flv -vsync passthrough -f rawvideo -pix_fmt yuv420p " + dir + "/pan.raw"));
+    const std::vector<uint8_t> ref = videoref::readFile(dir + "/pan.raw");
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    ASSERT_EQ(ref.size(), frameBytes * frames);
+    for (int i = 0; i < frames; ++i) {
+        std::vector<uint8_t> y(w * h), cb(w * h / 4), cr(w * h / 4);
+        rgbToYuv420(sources[i].data(), w, h, w, w, h, y.data(), cb.data(), cr.data());
+        EXPECT_GE(videoref::psnr(ref.data() + i * frameBytes, y.data(), size_t(w) * h), 32.0) << "frame " << i;
+    }
+}
+
+// A zooming picture moves each part of a macroblock its own way: some
+// macroblocks take four vectors, and both decoders still follow exactly
+// (ours) and closely (ffmpeg).
+TEST(VideoSorensonMotion, ZoomTakesFourVectors) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const int w = 176, h = 144, frames = 6;
+    H263Encoder enc;
+    ASSERT_TRUE(enc.create(w, h));
+    H263Decoder dec;
+    ASSERT_TRUE(dec.create(w, h));
+    std::vector<std::vector<uint8_t>> messages;
+    std::vector<std::vector<uint8_t>> lumas;
+    int four = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double s = 1.0 + 0.06 * i;
+        std::vector<uint32_t> p(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = 88 + (x - 88) / s, v = 72 + (y - 72) / s;
+                const int l = int(128 + 70 * std::sin(u / 4.0) * std::cos(v / 5.0));
+                const uint32_t c = uint32_t(std::clamp(l, 0, 255));
+                p[size_t(y) * w + x] = 0xFF000000u | c << 16 | c << 8 | c;
+            }
+        std::vector<uint8_t> out;
+        const int32_t type = enc.encode(p.data(), w, i == 0, 3, out);
+        ASSERT_GE(type, 0);
+        if (i > 0) four += enc.fourVectorMacroblocks();
+        ASSERT_EQ(dec.decode(out.data(), out.size()), 0) << "frame " << i;
+        EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << "frame " << i;
+        std::vector<uint8_t> m = {uint8_t(type == 0 ? 0x12 : 0x22)};
+        m.insert(m.end(), out.begin(), out.end());
+        messages.push_back(std::move(m));
+        std::vector<uint8_t> y(w * h), cb(w * h / 4), cr(w * h / 4);
+        rgbToYuv420(p.data(), w, h, w, w, h, y.data(), cb.data(), cr.data());
+        lumas.push_back(std::move(y));
+    }
+    EXPECT_GT(four, 0);
+    const std::string dir = videoref::scratchDir();
+    const std::vector<uint8_t> flv = flvOf(messages);
+    std::ofstream(dir + "/zoom.flv", std::ios::binary).write(reinterpret_cast<const char*>(flv.data()), long(flv.size()));
+    ASSERT_TRUE(videoref::ffmpeg("-i " + dir + "/zoom.flv -vsync passthrough -f rawvideo -pix_fmt yuv420p " + dir + "/zoom.raw"));
+    const std::vector<uint8_t> ref = videoref::readFile(dir + "/zoom.raw");
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    ASSERT_EQ(ref.size(), frameBytes * frames);
+    for (int i = 0; i < frames; ++i)
+        EXPECT_GE(videoref::psnr(ref.data() + i * frameBytes, lumas[i].data(), size_t(w) * h), 32.0) << "frame " << i;
 }

@@ -1,0 +1,295 @@
+#include "media/StreamPublisher.h"
+
+#include "net/rtmp/FlvMessage.h"
+#include "platform/ios/PlatformClock.h"
+
+#include <algorithm>
+
+namespace qelmedia {
+
+using coreplayer::FlvMessage;
+using coreplayer::RtmpMessageRecord;
+
+// ---- PublishClock -------------------------------------------------------------
+
+int32_t PublishClock::elapsed(int32_t now) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (runStart_ != -1) return now + runStart_ - runBase_;
+    if (latched_ == -1) latched_ = now;
+    if (latchBase_ == -1) latchBase_ = now;
+    return latched_ + now - latchBase_;
+}
+
+void PublishClock::restart(int32_t start, int32_t now) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (start == -1) {
+        latched_ = elapsed(now);
+        latchBase_ = -1;
+    } else {
+        runBase_ = now;
+    }
+    runStart_ = start;
+}
+
+// ---- PublishBuffer ------------------------------------------------------------
+
+namespace {
+
+// The frame type of a video message: 1 key frame, 2 inter, 3 disposable.
+int frameType(const RtmpMessageRecord& m) { return m.payload.empty() ? 0 : uint8_t(m.payload[0]) >> 4; }
+
+} // namespace
+
+PublishBuffer::PublishBuffer() { reset(); }
+
+void PublishBuffer::setBufferTime(int32_t ms) {
+    bufferTime_ = ms <= 0 ? 0 : std::max(ms, 500);
+    if (!bufferTime_) releaseAll();
+}
+
+void PublishBuffer::reset() {
+    emptyTime_ = fullTime_ = -1;
+    waitKeyFrame_ = true;
+    releaseAll();
+}
+
+int32_t PublishBuffer::timeSpan() const {
+    bool any = false;
+    uint32_t first = 0, last = 0;
+    for (const auto& l : lists_) {
+        if (l.empty()) continue;
+        if (!any || l.front().timestamp < first) first = l.front().timestamp;
+        if (!any || l.back().timestamp > last) last = l.back().timestamp;
+        any = true;
+    }
+    if (!any) return 0;
+    return first == last ? 1 : int32_t(last - first);
+}
+
+size_t PublishBuffer::bytesOf(int kind) const {
+    size_t n = 0;
+    if (kind == kAudio || kind == kVideo)
+        for (const auto& m : lists_[kind]) n += m.payload.size();
+    return n;
+}
+
+void PublishBuffer::enqueue(int kind, RtmpMessageRecord message, int32_t now) {
+    if (!bufferTime_ || !streamId_ || (kind != kAudio && kind != kVideo)) return;
+    const int32_t span = timeSpan();
+    bool dropDisposable = false;
+    if (span > 2 * bufferTime_) {
+        releaseAll();
+        waitKeyFrame_ = true;
+        fullTime_ = now;
+    } else if (span > bufferTime_ + bufferTime_ / 2) {
+        lists_[kVideo].clear();
+        waitKeyFrame_ = true;
+        fullTime_ = now;
+    } else if (span > bufferTime_) {
+        fullTime_ = now;
+        dropDisposable = true;
+    }
+    if (kind == kVideo) {
+        const int type = frameType(message);
+        if (type == 3 && dropDisposable) return;
+        if (waitKeyFrame_) {
+            if (type != 1) return;
+            waitKeyFrame_ = false;
+        }
+    }
+    lists_[kind].push_back(std::move(message));
+}
+
+bool PublishBuffer::take(int kind, RtmpMessageRecord& out, int32_t now) {
+    if (!bufferTime_ || (kind != kAudio && kind != kVideo) || lists_[kind].empty()) return false;
+    out = std::move(lists_[kind].front());
+    lists_[kind].pop_front();
+    if (lists_[0].empty() && lists_[1].empty()) emptyTime_ = now;
+    return true;
+}
+
+void PublishBuffer::deliverBufferNotices(int32_t now, std::vector<std::string>& codes) {
+    if (!noticeTimeSet_) {
+        lastNoticeTime_ = now;
+        noticeTimeSet_ = true;
+    }
+    if (now - lastNoticeTime_ < 1000) return;
+    lastNoticeTime_ = now;
+    const bool emptyFirst = emptyTime_ != -1 && (fullTime_ == -1 || emptyTime_ < fullTime_);
+    auto empty = [&] {
+        if (emptyTime_ != -1) codes.push_back("NetStream.Buffer.Empty");
+        emptyTime_ = -1;
+    };
+    auto full = [&] {
+        if (fullTime_ != -1) codes.push_back("NetStream.Buffer.Full");
+        fullTime_ = -1;
+    };
+    if (emptyFirst) {
+        empty();
+        full();
+    } else {
+        full();
+        empty();
+    }
+}
+
+// ---- StreamPublisher ------------------------------------------------------------
+
+StreamPublisher::StreamPublisher() = default;
+
+StreamPublisher::~StreamPublisher() {
+    attachCamera(nullptr, -1, true);
+    attachMicrophone(nullptr);
+}
+
+int32_t StreamPublisher::now() { return getTickCountMs(); }
+
+int32_t StreamPublisher::publishTime() { return clock_.elapsed(now()); }
+
+double StreamPublisher::streamTimeMs() {
+    return publishing_ ? std::max(0.0, double(clock_.elapsed(now())) - double(startTime_)) : 0.0;
+}
+
+void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>& streams, bool direct) {
+    std::lock_guard<std::mutex> g(lock_);
+    connection_ = connection;
+    streams_ = streams;
+    direct_ = direct;
+    buffer_.setStream(streams.empty() || direct ? 0 : streams.front());
+}
+
+void StreamPublisher::setPublishing(bool on) {
+    if (on == publishing_.load()) return;
+    if (on) {
+        // A new publish runs on from the clock's current value.
+        clock_.restart(-1, now());
+        startTime_ = clock_.elapsed(now());
+    } else {
+        std::lock_guard<std::mutex> g(lock_);
+        queue_.clear();
+        buffer_.reset();
+    }
+    publishing_ = on;
+}
+
+void StreamPublisher::setBufferTime(int32_t ms) {
+    std::lock_guard<std::mutex> g(lock_);
+    buffer_.setBufferTime(ms);
+}
+
+void StreamPublisher::attachCamera(coreplayer::CameraInstance* camera, int32_t snapshotMs, bool scriptOwned) {
+    coreplayer::CameraInstance* old = this->camera();
+    if (camera && camera == old) return;
+    if (old) old->removeStream(this); // clears cameraSlot_
+    cameraSlot_ = nullptr;
+    snapshotMode = 0;
+    snapshotMilliseconds = -1;
+    if (!camera) return;
+    // A snapshot: one picture (and, after the given time, an empty one);
+    // -1 from script asks for none.
+    if (snapshotMs != -1 || !scriptOwned) {
+        snapshotMode = 1;
+        snapshotMilliseconds = snapshotMs;
+    }
+    encoder.reset();
+    lastVideoStamp = 0;
+    cameraSlot_ = camera;
+    camera->addStream(this, &cameraSlot_);
+}
+
+void StreamPublisher::attachMicrophone(MicrophoneInstance* microphone) {
+    MicrophoneInstance* old = this->microphone();
+    if (microphone != old) {
+        if (old) old->removeStream(this);
+        microphoneSlot_ = nullptr;
+        if (microphone) {
+            microphoneSlot_ = microphone;
+            microphone->addStream(this, &microphoneSlot_);
+        }
+        // The far end sees the sound start or stop.
+        if (publishing_) {
+            RtmpMessageRecord m;
+            m.type = 8;
+            m.timestamp = uint32_t(now());
+            queue(PublishBuffer::kAudio, std::move(m));
+        }
+    }
+    clock_.restart(-1, now());
+}
+
+void StreamPublisher::sendData(int type, const uint8_t* data, size_t length) {
+    if (!publishing_) return;
+    RtmpMessageRecord m;
+    m.type = uint8_t(type);
+    m.timestamp = uint32_t(clock_.elapsed(now()));
+    m.payload.assign(reinterpret_cast<const char*>(data), length);
+    queue(2, std::move(m));
+}
+
+void StreamPublisher::sendVideo(FlvMessage* message) {
+    if (!message) return;
+    RtmpMessageRecord m;
+    m.type = message->type();
+    m.timestamp = message->timestamp();
+    m.payload.assign(reinterpret_cast<const char*>(message->data()), message->dataSize());
+    FlvMessage::release(message);
+    if (publishing_) queue(PublishBuffer::kVideo, std::move(m));
+}
+
+void StreamPublisher::sendAudio(const std::vector<uint8_t>& payload, uint32_t timestamp) {
+    if (!publishing_) return;
+    RtmpMessageRecord m;
+    m.type = 8;
+    m.timestamp = timestamp;
+    m.payload.assign(reinterpret_cast<const char*>(payload.data()), payload.size());
+    // Pictures take the sound's time from here on.
+    clock_.restart(payload.empty() ? -1 : int32_t(timestamp), now());
+    queue(PublishBuffer::kAudio, std::move(m));
+}
+
+void StreamPublisher::queue(int kind, RtmpMessageRecord message) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (streams_.empty()) return;
+    (kind == PublishBuffer::kAudio ? audioBytes_ : kind == PublishBuffer::kVideo ? videoBytes_ : dataBytes_) +=
+        double(message.payload.size());
+    if (!direct_ && kind != 2 && buffer_.isActive()) {
+        buffer_.enqueue(kind, std::move(message), now());
+        return;
+    }
+    queue_.emplace_back(kind, std::move(message));
+}
+
+void StreamPublisher::send(const RtmpMessageRecord& message) {
+    coreplayer::RtmpService* service = coreplayer::rtmpService();
+    if (!service || !connection_) return;
+    // A direct publisher's copy goes to each subscriber's stream.
+    for (int32_t id : streams_) {
+        RtmpMessageRecord copy = message;
+        copy.streamId = uint32_t(id);
+        service->send(connection_, copy);
+    }
+}
+
+void StreamPublisher::flush(std::vector<std::string>& notices) {
+    std::deque<std::pair<int, RtmpMessageRecord>> out;
+    std::lock_guard<std::mutex> g(lock_);
+    out.swap(queue_);
+    // The buffer's messages go in time order, sound before pictures of the
+    // same time.
+    const int32_t t = now();
+    RtmpMessageRecord a, v;
+    bool haveA = buffer_.take(PublishBuffer::kAudio, a, t), haveV = buffer_.take(PublishBuffer::kVideo, v, t);
+    while (haveA || haveV) {
+        if (haveA && (!haveV || a.timestamp <= v.timestamp)) {
+            send(a);
+            haveA = buffer_.take(PublishBuffer::kAudio, a, t);
+        } else {
+            send(v);
+            haveV = buffer_.take(PublishBuffer::kVideo, v, t);
+        }
+    }
+    for (auto& [kind, m] : out) send(m);
+    if (buffer_.isActive()) buffer_.deliverBufferNotices(t, notices);
+}
+
+} // namespace qelmedia

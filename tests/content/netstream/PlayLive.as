@@ -1,0 +1,104 @@
+// clock: real
+package {
+import tevix.display.BitmapData;
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.media.Video;
+import tevix.net.NetConnection;
+import tevix.net.NetStream;
+import tevix.net.NetStreamPlayOptions;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+
+// Plays the live streams PublishLive publishes: "cam" (camera and tone)
+// until its pictures' frame numbers (read from their top band) have risen
+// four times, then play2 with "reset" switches to "cam2" (camera alone),
+// whose pictures must rise as well. A play2 "switch" to an offset before
+// the stream time fails at once, without the server.
+public class PlayLive extends Sprite {
+  private var ns:NetStream;
+  private var video:Video;
+  private var phase:int = 0;
+  private var last:int = -1;
+  private var rises:int = 0;
+  private var seen:Object = {};
+
+  public function PlayLive() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.load(new URLRequest("rtmp-port.txt"));
+  }
+
+  private function start(port:String):void {
+    var nc:NetConnection = new NetConnection();
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("connection " + e.info.code);
+      if (e.info.code == "NetConnection.Connect.Success") play(nc);
+    });
+    nc.connect("rtmp://127.0.0.1:" + port + "/live");
+  }
+
+  private function play(nc:NetConnection):void {
+    ns = new NetStream(nc);
+    ns.bufferTime = 0;
+    ns.client = {onMetaData: function(m:Object):void {}};
+    ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      // Each code once per phase: when nginx repeats them depends on its pace.
+      var key:String = phase + " " + e.info.code;
+      if (seen[key]) return;
+      seen[key] = true;
+      trace("status " + e.info.code + " " + e.info.level);
+    });
+    video = new Video(320, 240);
+    video.attachNetStream(ns);
+    addChild(video);
+    ns.play("cam", -1);
+    addEventListener(Event.ENTER_FRAME, step);
+  }
+
+  private function decode():int {
+    var w:int = video.width, h:int = video.height, ph:int = video.videoHeight;
+    if (video.videoWidth < 16) return -1;
+    var b:BitmapData = new BitmapData(w, h, false, 0x808080);
+    b.draw(video);
+    var y:int = (Math.min(ph, Math.max(4, int(ph / 8))) >> 1) * h / ph;
+    var n:int = 0;
+    for (var cell:int = 0; cell < 16; ++cell) {
+      var p:uint = b.getPixel(int((cell * 2 + 1) * w / 32), y);
+      var luma:int = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+      if (luma > 64 && luma < 192) return -1;
+      n = n * 2 + (luma >= 192 ? 1 : 0);
+    }
+    return n;
+  }
+
+  private function step(e:Event):void {
+    var n:int = decode();
+    if (n > last && last >= 0) rises++;
+    if (n >= 0) last = n;
+    if (rises < 4) return;
+    if (phase == 0) {
+      trace("cam: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", sound " + (ns.info.audioByteCount > 0));
+      var bad:NetStreamPlayOptions = new NetStreamPlayOptions();
+      bad.streamName = "cam2";
+      bad.transition = "switch";
+      bad.offset = 0;
+      ns.play2(bad);
+      var o:NetStreamPlayOptions = new NetStreamPlayOptions();
+      o.streamName = "cam2";
+      o.transition = "reset";
+      o.start = -1;
+      phase = 1;
+      rises = 0;
+      last = -1;
+      ns.play2(o);
+    } else if (phase == 1) {
+      trace("cam2: pictures rise, " + video.videoWidth + "x" + video.videoHeight);
+      phase = 2;
+      ns.close();
+      trace("done");
+    }
+  }
+}
+}
