@@ -107,6 +107,7 @@ bool PlayerDebugger::tryConnect(bool force) {
     if (isConnected()) {
         if (!player_->debuggerHalted())
             player_->requestDebuggerHalt();
+        refreshScriptHooks();
         return true;
     }
     awaitingAck_ = false;
@@ -162,6 +163,13 @@ void PlayerDebugger::handleEvent(DebuggerEvent& e) {
         dispatch(e.id, e.payload.data(), e.payload.size());
         break;
     }
+    // A connection, a breakpoint or a stop request changes how frames run.
+    refreshScriptHooks();
+}
+
+void PlayerDebugger::refreshScriptHooks() {
+    if (script_)
+        script_->refreshHooks();
 }
 
 void PlayerDebugger::disconnect(bool terminate) {
@@ -172,6 +180,7 @@ void PlayerDebugger::disconnect(bool terminate) {
         player_->releaseDebuggerHalt(true);
         player_->endDebuggerHalt();
     }
+    refreshScriptHooks();
     (void)terminate; // the host has no application object to ask for an exit
 }
 
@@ -430,6 +439,7 @@ void PlayerDebugger::registerScripts(const std::vector<ScriptInfo>& scripts) {
         breakReason_ = 7;
         player_->requestDebuggerHalt();
     }
+    refreshScriptHooks();
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------------

@@ -153,6 +153,13 @@ bool PlayerScriptDebugger::stopRequested() {
     return (player && player->debuggerHaltRequested()) || (front_->stopPending() && front_->breakReason() == 4);
 }
 
+bool PlayerScriptDebugger::wantsHooks() {
+    if (!enabled_ || !front_ || !front_->isConnected() || inDebugger_)
+        return true;
+    coreplayer::CorePlayer* player = front_->player();
+    return (player && player->debuggerHaltRequested()) || front_->stopPending() || anyBreakpoint();
+}
+
 void PlayerScriptDebugger::enterDebugger() {
     coreplayer::CorePlayer* player = front_ ? front_->player() : nullptr;
     if (!player)
@@ -180,6 +187,7 @@ void PlayerScriptDebugger::enterDebugger() {
     objects_.clear();
     if (front_ && !front_->isConnected())
         enabled_ = false;
+    refreshHooks();
 }
 
 void PlayerScriptDebugger::sendStack() {
@@ -295,6 +303,7 @@ void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool) {
         front_->setBreakReason(7);
         if (front_->player())
             front_->player()->requestDebuggerHalt();
+        refreshHooks();
         front_->sendScripts(fresh);
     }
 }
@@ -310,6 +319,7 @@ bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool s
     for (int32_t b = 0; b < abcCount(); b++)
         if (DebugSourceFile* f = abcAt(b)->findSource(name))
             any = (set ? f->setBreakpoint(line) : f->clearBreakpoint(line)) || any;
+    refreshHooks();
     return any;
 }
 
@@ -323,6 +333,7 @@ void PlayerScriptDebugger::clearAllBreakpoints() {
                     f->clearBreakpoint(l);
         }
     }
+    refreshHooks();
 }
 
 void PlayerScriptDebugger::added(const void* p) { core()->gc->writeBarrier(this, &lastAdded_, p); }

@@ -27,6 +27,10 @@ public:
     void debugMethod(skarvel::MethodEnv* env) override;
     void processAbc(skarvel::PoolObject* pool, const uint8_t* abc, size_t size) override;
     bool stopRequested() override;
+    // With a client connected, frames run hooked only for a breakpoint or
+    // a stop on its way; without one, always (the full frames of a
+    // debugging player).
+    bool wantsHooks() override;
 
     // Reports an error to the client once: thrown where no handler catches
     // it, or caught by the player's own report of uncaught errors.
@@ -35,6 +39,7 @@ public:
     bool setEnabled(bool on) {
         bool was = enabled_;
         enabled_ = on;
+        refreshHooks();
         return was;
     }
     bool enabled() const { return enabled_; }
