@@ -671,9 +671,15 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     case kInBinaryOp: {
         uint32_t request = in.u32();
-        if (in.failed() || !script_) return;
+        uint32_t op = in.u8();
+        std::string leftType = in.string(), leftText = in.string();
+        std::string rightType = in.string(), rightText = in.string();
+        if (!script_) return;
         DataRecorder r;
         r.writeU32(request);
+        // A cut-off request still gets its reply, without a result.
+        if (!in.failed())
+            script_->evaluateTypeOperator(r, op, leftType, leftText, rightType, rightText);
         send(kOutBinaryOpResult, r);
         break;
     }

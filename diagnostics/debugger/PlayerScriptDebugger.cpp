@@ -6,6 +6,7 @@
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 #include "vm/CallStackEntry.h"
+#include "vm/ClassClosure.h"
 #include "vm/Exception.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
@@ -682,18 +683,7 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
             self->front_->variableChanged(parentId, name, kind, number, text, isObject(value) ? self->idOf(value) : 0);
         }
     } acknowledge{this, parentId, name, value};
-    if (equalsIgnoringCase(typeName, "object")) {
-        value = valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
-    } else {
-        DebuggerValue v = parseTypedValue(typeName, valueText);
-        switch (v.kind) {
-        case DebuggerValue::kNumber: value = core()->doubleToAtom(v.number); break;
-        case DebuggerValue::kBoolean: value = booleanToAtom(v.boolean); break;
-        case DebuggerValue::kString: value = core()->internStringUTF8(v.text.c_str())->toAtom(); break;
-        case DebuggerValue::kNull: value = nullObjectAtom; break;
-        default: break;
-        }
-    }
+    value = valueOfTyped(typeName, valueText);
     if (parentId == 0) {
         DebugFrame* frame = frameCount() > 0 ? frameAt(0) : nullptr;
         if (!frame)
@@ -725,6 +715,65 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
             o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);
         });
     }
+}
+
+Atom PlayerScriptDebugger::valueOfTyped(const std::string& typeName, const std::string& valueText) {
+    if (equalsIgnoringCase(typeName, "object"))
+        return valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
+    DebuggerValue v = parseTypedValue(typeName, valueText);
+    switch (v.kind) {
+    case DebuggerValue::kNumber: return core()->doubleToAtom(v.number);
+    case DebuggerValue::kBoolean: return booleanToAtom(v.boolean);
+    case DebuggerValue::kString: return core()->internStringUTF8(v.text.c_str())->toAtom();
+    case DebuggerValue::kNull: return nullObjectAtom;
+    default: return undefinedAtom;
+    }
+}
+
+Toplevel* PlayerScriptDebugger::toplevelOf(Atom value) {
+    if (ScriptObject* o = AvmCore::atomToScriptObject(value))
+        return o->toplevel();
+    for (int32_t i = 0, n = frameCount(); i < n; i++)
+        if (DebugFrame* f = frameAt(i))
+            if (ScriptObject* self = AvmCore::atomToScriptObject(f->thisValue()))
+                return self->toplevel();
+    return nullptr;
+}
+
+void PlayerScriptDebugger::evaluateTypeOperator(DataRecorder& out, uint32_t op, const std::string& leftType,
+                                                const std::string& leftText, const std::string& rightType,
+                                                const std::string& rightText) {
+    Atom left = valueOfTyped(leftType, leftText);
+    Atom right = valueOfTyped(rightType, rightText);
+    Atom result = undefinedAtom;
+    uint32_t flags = 0;
+    Toplevel* toplevel = toplevelOf(right);
+    if (!toplevel)
+        toplevel = toplevelOf(left);
+    std::string thrown;
+    bool ran = toplevel && guarded(core(), &thrown, [&] {
+        // The class a type operator names: the VM's errors for anything else.
+        auto classOf = [&]() -> ClassClosure* {
+            if (!isObject(right))
+                toplevel->throwTypeError(right == undefinedAtom ? 1010 : 1009);
+            ClassClosure* cc = AvmCore::atomToScriptObject(right)->asClassClosure();
+            if (!cc)
+                toplevel->throwTypeError(1041);
+            return cc;
+        };
+        switch (op) {
+        case 0: result = booleanToAtom(core()->isType(left, classOf()->ivtable()->traits())); break;
+        case 1: result = toplevel->instanceOf(left, right); break;
+        case 2: result = booleanToAtom(toplevel->in(left, right)); break;
+        case 3: result = core()->isType(left, classOf()->ivtable()->traits()) ? left : nullObjectAtom; break;
+        default: break;
+        }
+    });
+    if (toplevel && !ran) {
+        result = core()->internStringUTF8(thrown.c_str())->toAtom();
+        flags = kFlagException;
+    }
+    writeVariable(out, 0, std::string(), flags, result);
 }
 
 } // namespace qeldiag

@@ -58,6 +58,14 @@ public:
     void getFrameVariables(DataRecorder& out, uint32_t depth);
     void getMember(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags);
     void setMember(uint32_t parentId, const std::string& name, const std::string& typeName, const std::string& text);
+    // The value a typed text from the client names: an object id of this
+    // stop for the type "object", else the parsed value.
+    skarvel::Atom valueOfTyped(const std::string& typeName, const std::string& text);
+    // One record: the type operator (0 is, 1 instanceof, 2 in, 3 as) on the
+    // two values, or the text of what it threw with the exception flag.
+    void evaluateTypeOperator(DataRecorder& out, uint32_t op, const std::string& leftType,
+                              const std::string& leftText, const std::string& rightType,
+                              const std::string& rightText);
     // The id the client knows a value by (0 for values without one).
     uint32_t idOf(skarvel::Atom value);
     // The value of an id from the client: undefined unless it names a value
@@ -91,6 +99,9 @@ private:
                              uint32_t& recordFlags);
     std::string text(skarvel::Atom value);
     std::string describe(skarvel::Atom value);
+    // The value's own toplevel, else that of the innermost frame whose this
+    // is an object.
+    skarvel::Toplevel* toplevelOf(skarvel::Atom value);
 
     PlayerDebugger* front_;
     bool enabled_ = false;

@@ -356,6 +356,31 @@ def session(scenario):
         classes = [v[1] for v in (s.get(this_id, "", 2 | 8) or []) if v[2] == 19]
         check(classes[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in classes and classes[-1] == "Object",
               "each class level announced, most derived first (%r)" % classes)
+        # Type operators on values of this stop: the class comes from this's
+        # constructor; a right side that is no class gets the VM's error.
+        ctor = s.get(this_id, "constructor", 1) or []
+        cls = str(ctor[0][4][0]) if ctor and ctor[0][2] == 3 else "0"
+        me = str(this_id)
+        for op, left, right, want in ((0, ("object", me), ("object", cls), (1, 1)),
+                                      (1, ("object", me), ("object", cls), (1, 1)),
+                                      (3, ("number", "1"), ("object", cls), (5, None)),
+                                      (3, ("object", me), ("object", cls), (3, this_id)),
+                                      (2, ("string", "count"), ("object", me), (1, 1)),
+                                      (2, ("string", "nothing"), ("object", me), (1, 0)),
+                                      (0, ("object", me), ("number", "1"), (2, "1009")),
+                                      (9, ("object", me), ("object", cls), (6, None))):
+            body = struct.pack("<IB", 5, op) + b"".join(t.encode() + b"\0" + v.encode() + b"\0" for t, v in (left, right))
+            s.send(52, body)
+            got = s.expect(57)
+            rec = variables(got, 4) if got and len(got) > 4 else []
+            ok = len(rec) == 1 and rec[0][2] == want[0] and struct.unpack_from("<I", got, 0)[0] == 5
+            if ok and want[0] == 3:
+                ok = rec[0][4][0] == want[1]
+            elif ok and want[0] == 2:
+                ok = rec[0][3] == 0x40000 and want[1] in rec[0][4]
+            elif ok and want[1] is not None:
+                ok = rec[0][4] == want[1]
+            check(ok, "type operator %d on %r and %r gives %r (%r)" % (op, left, right, want, rec))
         # A private member: by its local name, by the qualified name the
         # listing gives (its namespace id good for this stop) and not by a
         # forged namespace id.
