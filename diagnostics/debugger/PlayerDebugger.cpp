@@ -663,12 +663,25 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         send(kOutBreakOnAllExceptionsState, r);
         break;
     }
-    case kInCallFunction:
-        // Calls from the debugger are not carried out: the reply has no
-        // result, so that the client does not wait for one.
-        if (script_)
-            send(kOutCallResult);
+    case kInCallFunction: {
+        uint32_t callFlags = in.u32();
+        uint32_t depth = in.u32();
+        std::string targetType = in.string(), targetText = in.string(), name = in.string();
+        uint32_t count = in.u32();
+        std::vector<std::pair<std::string, std::string>> args;
+        // Each argument takes at least its two string ends.
+        for (uint32_t i = 0; i < count && !in.failed() && in.remaining() >= 2; i++) {
+            std::string type = in.string();
+            args.emplace_back(type, in.string());
+        }
+        if (!script_) return;
+        DataRecorder r;
+        // A cut-off request still gets its reply, without a result.
+        if (!in.failed() && args.size() == count)
+            script_->callFunction(r, depth, targetType, targetText, name, args, callFlags != 0);
+        send(kOutCallResult, r);
         break;
+    }
     case kInBinaryOp: {
         uint32_t request = in.u32();
         uint32_t op = in.u8();

@@ -7,6 +7,7 @@
 #include "vm/AvmCore.h"
 #include "vm/CallStackEntry.h"
 #include "vm/ClassClosure.h"
+#include "vm/InterpreterSupport.h"
 #include "vm/Exception.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
@@ -774,6 +775,60 @@ void PlayerScriptDebugger::evaluateTypeOperator(DataRecorder& out, uint32_t op, 
         flags = kFlagException;
     }
     writeVariable(out, 0, std::string(), flags, result);
+}
+
+void PlayerScriptDebugger::callFunction(DataRecorder& out, uint32_t depth, const std::string& receiverType,
+                                        const std::string& receiverText, const std::string& name,
+                                        const std::vector<std::pair<std::string, std::string>>& args,
+                                        bool construct) {
+    Atom receiver = valueOfTyped(receiverType, receiverText);
+    // Without a receiver: the frame's this object when it answers the
+    // name, else the global object of the frame's toplevel.
+    Atom holder = undefinedAtom;
+    if (AvmCore::atomToScriptObject(receiver)) {
+        holder = receiver;
+    } else if (DebugFrame* frame = frameAt(int32_t(depth))) {
+        ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
+        Namespace* ns = nullptr;
+        String* local = nullptr;
+        guarded(core(), nullptr, [&] {
+            if (self && resolveMember(self, name, ns, local)) {
+                Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+                if (self->toplevel()->getBinding(self->traits(), &mn) != 0 || self->hasMultinameProperty(&mn))
+                    holder = self->toAtom();
+            }
+            if (holder == undefinedAtom && frame->entry()->env)
+                holder = frame->entry()->env->toplevel()->global()->toAtom();
+        });
+    }
+    Atom target = holder != undefinedAtom ? holder : receiver;
+    Toplevel* toplevel = toplevelOf(target);
+    Atom result = undefinedAtom;
+    uint32_t flags = 0;
+    std::string thrown;
+    ScriptObject* o = AvmCore::atomToScriptObject(target);
+    Namespace* ns = nullptr;
+    String* local = nullptr;
+    if (toplevel && o && resolveMember(o, name, ns, local)) {
+        std::vector<Atom> argv(args.size() + 1);
+        argv[0] = target;
+        for (size_t i = 0; i < args.size(); i++)
+            argv[i + 1] = valueOfTyped(args[i].first, args[i].second);
+        EvalLimit limit(core(), 0);
+        if (!guarded(core(), &thrown, [&] {
+                Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+                int32_t argc = int32_t(args.size());
+                if (construct)
+                    result = constructProperty(toplevel, &mn, argc, argv.data(), o->vtable);
+                else
+                    result = toplevel->callPropertyWithBinding(target, &mn, argc, argv.data(), o->vtable,
+                                                               toplevel->getBinding(o->traits(), &mn));
+            })) {
+            result = core()->internStringUTF8(thrown.c_str())->toAtom();
+            flags = kFlagException;
+        }
+    }
+    writeVariable(out, idOf(receiver), name, flags, result);
 }
 
 } // namespace qeldiag

@@ -61,6 +61,12 @@ public:
     // The value a typed text from the client names: an object id of this
     // stop for the type "object", else the parsed value.
     skarvel::Atom valueOfTyped(const std::string& typeName, const std::string& text);
+    // One record (parent: the receiver's id): the named function called on
+    // the receiver, or on the frame's this or global object at that depth
+    // when the receiver is none, or constructed; or the text of what it threw.
+    void callFunction(DataRecorder& out, uint32_t depth, const std::string& receiverType,
+                      const std::string& receiverText, const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& args, bool construct);
     // One record: the type operator (0 is, 1 instanceof, 2 in, 3 as) on the
     // two values, or the text of what it threw with the exception flag.
     void evaluateTypeOperator(DataRecorder& out, uint32_t op, const std::string& leftType,

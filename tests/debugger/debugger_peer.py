@@ -381,6 +381,23 @@ def session(scenario):
             elif ok and want[1] is not None:
                 ok = rec[0][4] == want[1]
             check(ok, "type operator %d on %r and %r gives %r (%r)" % (op, left, right, want, rec))
+        # Calls: on this, on the frame's this when no receiver is given, and
+        # of a member that is no function (the error's text comes back).
+        for target, name, args, want in ((("object", me), "toString", [], (2, "[object DebuggerMovie]")),
+                                         (("object", me), "hasEventListener", [("string", "enterFrame")], (1, 1)),
+                                         (("undefined", ""), "hasEventListener", [("string", "click")], (1, 0)),
+                                         (("object", me), "count", [], (2, "1006"))):
+            body = struct.pack("<II", 0, 0) + "".join(t + "\0" for t in target + (name,)).encode()
+            body += struct.pack("<I", len(args)) + b"".join((t + "\0" + v + "\0").encode() for t, v in args)
+            s.send(48, body)
+            got = s.expect(54)
+            rec = variables(got, 0) if got else []
+            ok = len(rec) == 1 and rec[0][1] == name and rec[0][2] == want[0]
+            if ok and want[0] == 2:
+                ok = want[1] in rec[0][4] and (rec[0][3] == 0x40000) == (want[1] == "1006")
+            elif ok:
+                ok = rec[0][4] == want[1]
+            check(ok, "calling %s on %r gives %r (%r)" % (name, target, want, rec))
         # A private member: by its local name, by the qualified name the
         # listing gives (its namespace id good for this stop) and not by a
         # forged namespace id.
