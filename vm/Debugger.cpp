@@ -196,6 +196,8 @@ DebugAbcFile* Debugger::abcAt(int32_t index) const {
     return index >= 0 && uint32_t(index) < abcFiles_.length() ? abcFiles_.get(uint32_t(index)) : nullptr;
 }
 
+DebuggerMethodInfo* Debugger::methodDebugInfo(MethodInfo* method) { return debugInfoOf(method); }
+
 DebugAbcFile* Debugger::abcFileOf(PoolObject* pool) const {
     auto it = poolIndex_.find(pool);
     return it == poolIndex_.end() ? nullptr : abcAt(int32_t(it->second));

@@ -20,6 +20,7 @@ class CallStackEntry;
 class DebugAbcFile;
 class DebugSourceFile;
 class DebugFrame;
+class DebuggerMethodInfo;
 class HeapAtomTable;
 
 // Collected; the core holds it. Allocate with kExact | kContainsPointers.
@@ -74,6 +75,8 @@ public:
     bool anyBreakpoint() const;
     DebugAbcFile* abcAt(int32_t index) const;
     DebugAbcFile* abcFileOf(PoolObject* pool) const;
+    // The line record of a bytecode method; null without one.
+    static DebuggerMethodInfo* methodDebugInfo(MethodInfo* method);
 
     // ---- Tracing ------------------------------------------------------------------------
     // Above 0 methods, above 2 also lines; 2 and 4 add the arguments.

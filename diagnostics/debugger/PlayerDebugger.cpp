@@ -741,13 +741,16 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     case kInGetFunctionNames: {
-        // The core keeps no per-function line records: no functions listed.
         uint32_t module = in.u32();
-        in.u32();
+        int32_t line = int32_t(in.u32());
         if (in.failed()) return;
         DataRecorder r;
-        r.writeU32(module);
-        r.writeU32(0);
+        if (script_) {
+            script_->functionNames(r, int32_t(module), line);
+        } else {
+            r.writeU32(module);
+            r.writeU32(0);
+        }
         send(kOutFunctionNames, r);
         break;
     }

@@ -831,4 +831,35 @@ void PlayerScriptDebugger::callFunction(DataRecorder& out, uint32_t depth, const
     writeVariable(out, idOf(receiver), name, flags, result);
 }
 
+void PlayerScriptDebugger::functionNames(DataRecorder& out, int32_t module, int32_t line) {
+    out.writeU32(uint32_t(module));
+    DebugSourceFile* file = module >= 1 && size_t(module) <= modules_.size() ? modules_[size_t(module - 1)] : nullptr;
+    // Per function: its body's offset in the block, its first line (the one
+    // a line asks for) and its last line.
+    struct Entry {
+        uint32_t offset, first, last;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    for (int32_t i = 0; file && i < file->functionCount(); i++) {
+        MethodInfo* m = file->functionAt(i);
+        DebuggerMethodInfo* dmi = methodDebugInfo(m);
+        if (!dmi)
+            continue;
+        if (line >= 1 && dmi->firstSourceLine != line)
+            continue;
+        entries.push_back({dmi->bodyOffset, uint32_t(dmi->firstSourceLine), uint32_t(dmi->lastSourceLine),
+                           utf8(m->getMethodName(true))});
+        if (line >= 1)
+            break;
+    }
+    out.writeU32(uint32_t(entries.size()));
+    for (const Entry& e : entries) {
+        out.writeU32(e.offset);
+        out.writeU32(e.first);
+        out.writeU32(e.last);
+        out.writeString(e.name);
+    }
+}
+
 } // namespace qeldiag

@@ -61,6 +61,10 @@ public:
     // The value a typed text from the client names: an object id of this
     // stop for the type "object", else the parsed value.
     skarvel::Atom valueOfTyped(const std::string& typeName, const std::string& text);
+    // The FunctionNames body: the module id, the count and per function its
+    // body offset, first line, last line and name; with a line of 1 or
+    // more only the first function whose first line it is.
+    void functionNames(DataRecorder& out, int32_t module, int32_t line);
     // One record (parent: the receiver's id): the named function called on
     // the receiver, or on the frame's this or global object at that depth
     // when the receiver is none, or constructed; or the text of what it threw.

@@ -256,10 +256,10 @@ def session(scenario):
             op = s.expect(57)
             check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
             # Requests the player has nothing for still get their replies: no
-            # constant pool, no function list, and watches refused.
+            # constant pool, no functions of an unknown module, and watches refused.
             for mid, body, reply, want in (
                     (39, struct.pack("<H", 0), 43, struct.pack("<HI", 0, 0)),
-                    (40, struct.pack("<II", module, 0), 45, struct.pack("<II", module, 0)),
+                    (40, struct.pack("<II", module + 50, 0), 45, struct.pack("<II", module + 50, 0)),
                     (29, struct.pack("<H", 9) + b"count\0" + struct.pack("<HH", 2, 5), 33,
                      struct.pack("<HHHHHH", 0, 0, 0, 2, 5, 9) + b"count\0"),
                     (30, struct.pack("<H", 9) + b"count\0", 33, struct.pack("<HHHHHH", 0, 0, 0, 0, 0, 9) + b"count\0"),
@@ -381,6 +381,25 @@ def session(scenario):
             elif ok and want[1] is not None:
                 ok = rec[0][4] == want[1]
             check(ok, "type operator %d on %r and %r gives %r (%r)" % (op, left, right, want, rec))
+        # The module's functions, each with its body offset, first and last
+        # line; asked by a first line, that function alone.
+        s.send(40, struct.pack("<II", module, 0))
+        got = s.expect(45)
+        funcs = []
+        if got and struct.unpack_from("<I", got, 0)[0] == module:
+            off = 8
+            for _ in range(struct.unpack_from("<I", got, 4)[0]):
+                offset, first, last = struct.unpack_from("<III", got, off)
+                name, off = cstr(got, off + 12)
+                funcs.append((name, first, last))
+        adds = [f for f in funcs if f[0].endswith("add")]
+        check(len(adds) == 1 and adds[0][1] < BREAK <= adds[0][2] and any("onFrame" in f[0] for f in funcs),
+              "the functions of the module, add around line %d (%r)" % (BREAK, funcs))
+        if adds:
+            s.send(40, struct.pack("<II", module, adds[0][1]))
+            got = s.expect(45)
+            check(got and struct.unpack_from("<I", got, 4)[0] == 1 and cstr(got, 20)[0] == adds[0][0],
+                  "the function at line %d alone (%r)" % (adds[0][1], got))
         # Calls: on this, on the frame's this when no receiver is given, and
         # of a member that is no function (the error's text comes back).
         for target, name, args, want in ((("object", me), "toString", [], (2, "[object DebuggerMovie]")),
