@@ -440,6 +440,10 @@ public:
     CallStackEntry* callStack = nullptr;
     ExceptionFrame* exceptionFrame = nullptr;
     Debugger* debugger = nullptr;
+    // True while the debugger needs every bytecode frame run hooked (a
+    // breakpoint, a step, a trace or a pending stop); otherwise frames run
+    // in their fast forms, typed bodies included. The debugger keeps it.
+    bool debuggerHooks = false;
     SecondaryHook* secondaryHook = nullptr;
     QCache* bindingCache = nullptr;
     QCache* metadataCache = nullptr;

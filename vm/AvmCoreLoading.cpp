@@ -79,6 +79,8 @@ private:
 void AvmCore::initBuiltinPool(int32_t debuggerOption) {
     execMgr = new ExecutionManager(this);
     debugger = createDebugger(debuggerOption);
+    if (debugger)
+        debugger->refreshHooks();
     secondaryHook = createSecondaryHook();
     builtinDomain = Domain::newDomain(this, nullptr);
     defaultCompatibility = newCompatibilityFlags(8);

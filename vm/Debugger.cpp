@@ -120,6 +120,11 @@ void Debugger::stop() {
     stopDepth_ = returnDepth_ = -1;
     enterDebugger();
     stash_ = before;
+    refreshHooks();
+}
+
+void Debugger::refreshHooks() {
+    core_->debuggerHooks = stepping_ || traceLevel_ > 0 || (traceCallback_ && callbackTraceLevel_ > 0) || wantsHooks();
 }
 
 void Debugger::debugFile(String* name) {
@@ -138,23 +143,27 @@ void Debugger::stepInto() {
     stepping_ = true;
     stopDepth_ = -1;
     returnDepth_ = currentDepth();
+    refreshHooks();
 }
 
 void Debugger::stepOver() {
     stepping_ = true;
     stopDepth_ = returnDepth_ = currentDepth();
+    refreshHooks();
 }
 
 void Debugger::stepOut() {
     stepping_ = true;
     stopDepth_ = currentDepth() - 1;
     returnDepth_ = currentDepth();
+    refreshHooks();
 }
 
 void Debugger::stepContinue() {
     stepping_ = stash_.stepping;
     stopDepth_ = stash_.stopDepth;
     returnDepth_ = stash_.returnDepth;
+    refreshHooks();
 }
 
 int32_t Debugger::frameCount() const {
@@ -173,9 +182,21 @@ DebugFrame* Debugger::frameAt(int32_t n) {
     return new (core_->gc) DebugFrame(e, this, n);
 }
 
+bool Debugger::anyBreakpoint() const {
+    for (uint32_t b = 0; b < abcFiles_.length(); b++) {
+        DebugAbcFile* block = abcFiles_.get(b);
+        for (int32_t i = 0; i < block->sourceCount(); i++)
+            if (block->sourceAt(i)->breakpointCount() > 0)
+                return true;
+    }
+    return false;
+}
+
 DebugAbcFile* Debugger::abcAt(int32_t index) const {
     return index >= 0 && uint32_t(index) < abcFiles_.length() ? abcFiles_.get(uint32_t(index)) : nullptr;
 }
+
+DebuggerMethodInfo* Debugger::methodDebugInfo(MethodInfo* method) { return debugInfoOf(method); }
 
 DebugAbcFile* Debugger::abcFileOf(PoolObject* pool) const {
     auto it = poolIndex_.find(pool);
@@ -264,6 +285,7 @@ void Debugger::processAbc(PoolObject* pool, const uint8_t* /*abc*/, size_t size)
 void Debugger::setTraceCallback(ScriptObject* callback, int32_t level) {
     GC::writeBarrierSlot(&traceCallback_, callback);
     callbackTraceLevel_ = level;
+    refreshHooks();
 }
 
 void Debugger::traceLine(int32_t line) {
@@ -375,6 +397,8 @@ void DebugSourceFile::addLine(int32_t line, MethodInfo* method) {
 bool DebugSourceFile::setBreakpoint(int32_t line) {
     if (!hasCode(line))
         return false;
+    if (!breakpoints_.get(uint32_t(line)))
+        breakpointCount_++;
     breakpoints_.set(uint32_t(line));
     return true;
 }
@@ -383,6 +407,7 @@ bool DebugSourceFile::clearBreakpoint(int32_t line) {
     if (!hasBreakpoint(line))
         return false;
     breakpoints_.clear(uint32_t(line));
+    breakpointCount_--;
     return true;
 }
 

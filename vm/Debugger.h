@@ -20,6 +20,7 @@ class CallStackEntry;
 class DebugAbcFile;
 class DebugSourceFile;
 class DebugFrame;
+class DebuggerMethodInfo;
 class HeapAtomTable;
 
 // Collected; the core holds it. Allocate with kExact | kContainsPointers.
@@ -40,6 +41,15 @@ public:
     virtual void processAbc(PoolObject* pool, const uint8_t* abc, size_t size);
     // True when the debugger wants to stop at the next line.
     virtual bool stopRequested() = 0;
+    // True when frames must run hooked although nothing steps or traces:
+    // by default always (every frame keeps its call-stack entry and lines).
+    // A debugger that answers false at times must call refreshHooks when
+    // what it answers changes.
+    virtual bool wantsHooks() { return true; }
+
+    // Sets the core's hook flag from the stepping and tracing state and
+    // wantsHooks. Frames entered after it follow it.
+    void refreshHooks();
 
     // The core's ABC-loaded operation.
     void abcLoaded(PoolObject* pool, const uint8_t* abc, size_t size) { processAbc(pool, abc, size); }
@@ -61,12 +71,19 @@ public:
     // Null when n is negative or beyond the stack.
     DebugFrame* frameAt(int32_t n);
     int32_t abcCount() const { return int32_t(abcFiles_.length()); }
+    // True when a line of any block's file has a breakpoint.
+    bool anyBreakpoint() const;
     DebugAbcFile* abcAt(int32_t index) const;
     DebugAbcFile* abcFileOf(PoolObject* pool) const;
+    // The line record of a bytecode method; null without one.
+    static DebuggerMethodInfo* methodDebugInfo(MethodInfo* method);
 
     // ---- Tracing ------------------------------------------------------------------------
     // Above 0 methods, above 2 also lines; 2 and 4 add the arguments.
-    void setTraceLevel(int32_t level) { traceLevel_ = level; }
+    void setTraceLevel(int32_t level) {
+        traceLevel_ = level;
+        refreshHooks();
+    }
     int32_t traceLevel() const { return traceLevel_; }
     void setTraceCallback(ScriptObject* callback, int32_t level);
     ScriptObject* traceCallback() const { return traceCallback_; }
@@ -120,6 +137,7 @@ public:
     virtual bool setBreakpoint(int32_t line);
     virtual bool clearBreakpoint(int32_t line);
     virtual bool hasBreakpoint(int32_t line) const;
+    int32_t breakpointCount() const { return breakpointCount_; }
 
     bool hasCode(int32_t line) const { return line >= 0 && codeLines_.get(uint32_t(line)); }
     void addLine(int32_t line, MethodInfo* method);
@@ -130,6 +148,7 @@ private:
     GCList<MethodInfo> functions_;
     BitSet codeLines_;
     BitSet breakpoints_;
+    int32_t breakpointCount_ = 0;
 };
 
 // The registry of one parsed block.

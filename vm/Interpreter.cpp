@@ -350,7 +350,7 @@ Atom interpretBody(MethodEnv* env, MethodSignature* const ms, int32_t argc, Atom
     MethodInfo* const info = env->method();
     AvmCore* const core = info->core();
     if constexpr (kHooks && !kHooked) {
-        if (core->debugger || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
+        if (core->debuggerHooks || ((core->verboseFlags & AvmCore::VB_interp) && core->isVerbose(AvmCore::VB_interp, info)))
             return interpretBody<true, kCatches>(env, ms, argc, argv);
     }
     if constexpr (!kHooked) {

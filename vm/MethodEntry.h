@@ -25,7 +25,7 @@ namespace skarvel {
             // except for a debugger or an interpreter trace: those it decides.
             const TypedCode* tc = m->typedCode();
             AvmCore* core = m->core();
-            if (tc && !core->debugger && !(core->verboseFlags & AvmCore::VB_interp)) [[likely]]
+            if (tc && !core->debuggerHooks && !(core->verboseFlags & AvmCore::VB_interp)) [[likely]]
                 return runTypedFromAtoms(env, tc, argc, argv);
             return interpretMethodWith(env, ms, argc, argv);
         }

@@ -1879,7 +1879,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
 
 TypedCodeWriter::TypedCodeWriter(MethodInfo* method, CodeWriter* next)
     : CodeWriter(next), method_(method),
-      enabled_(method->core()->typedBodies && !method->core()->debugger && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
+      enabled_(method->core()->typedBodies && !(method->core()->verboseFlags & AvmCore::VB_interp) &&
                !method->needArguments() && !method->needRest() && !method->setsDxns()) {}
 
 void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart, Verifier* verifier) {

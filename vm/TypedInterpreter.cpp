@@ -332,7 +332,7 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
         MethodEnv* m = asObj(receiver)->vtable.value()->methodAt(c.id);
         MethodInfo* mi = m->method();
         const TypedCode* callee = mi->typedCode();
-        if (callee && takesDirectly(callee, mi, c)) {
+        if (callee && takesDirectly(callee, mi, c) && !core->debuggerHooks) {
             args[0].a = receiver;
             result = runTyped(m, callee, int32_t(c.argc), nullptr, args);
             resultRep = callee->returnRep;
@@ -1250,7 +1250,8 @@ L_call_b: {
             else
                 callee = nullptr;
         }
-        if (callee) [[likely]] {
+        // A debugger that needs the hooks gets the callee through its entry.
+        if (callee && !core->debuggerHooks) [[likely]] {
             TypedSlot r = runTyped(m, callee, int32_t(c.argc), nullptr, R + c.base);
             if (!c.noResult) {
                 if (callee->returnRep != c.dstRep) [[unlikely]]

@@ -107,6 +107,7 @@ bool PlayerDebugger::tryConnect(bool force) {
     if (isConnected()) {
         if (!player_->debuggerHalted())
             player_->requestDebuggerHalt();
+        refreshScriptHooks();
         return true;
     }
     awaitingAck_ = false;
@@ -162,6 +163,13 @@ void PlayerDebugger::handleEvent(DebuggerEvent& e) {
         dispatch(e.id, e.payload.data(), e.payload.size());
         break;
     }
+    // A connection, a breakpoint or a stop request changes how frames run.
+    refreshScriptHooks();
+}
+
+void PlayerDebugger::refreshScriptHooks() {
+    if (script_)
+        script_->refreshHooks();
 }
 
 void PlayerDebugger::disconnect(bool terminate) {
@@ -172,6 +180,7 @@ void PlayerDebugger::disconnect(bool terminate) {
         player_->releaseDebuggerHalt(true);
         player_->endDebuggerHalt();
     }
+    refreshScriptHooks();
     (void)terminate; // the host has no application object to ask for an exit
 }
 
@@ -430,6 +439,7 @@ void PlayerDebugger::registerScripts(const std::vector<ScriptInfo>& scripts) {
         breakReason_ = 7;
         player_->requestDebuggerHalt();
     }
+    refreshScriptHooks();
 }
 
 // ---- Dispatch ----------------------------------------------------------------------------------
@@ -653,17 +663,36 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         send(kOutBreakOnAllExceptionsState, r);
         break;
     }
-    case kInCallFunction:
-        // Calls from the debugger are not carried out: the reply has no
-        // result, so that the client does not wait for one.
-        if (script_)
-            send(kOutCallResult);
+    case kInCallFunction: {
+        uint32_t callFlags = in.u32();
+        uint32_t depth = in.u32();
+        std::string targetType = in.string(), targetText = in.string(), name = in.string();
+        uint32_t count = in.u32();
+        std::vector<std::pair<std::string, std::string>> args;
+        // Each argument takes at least its two string ends.
+        for (uint32_t i = 0; i < count && !in.failed() && in.remaining() >= 2; i++) {
+            std::string type = in.string();
+            args.emplace_back(type, in.string());
+        }
+        if (!script_) return;
+        DataRecorder r;
+        // A cut-off request still gets its reply, without a result.
+        if (!in.failed() && args.size() == count)
+            script_->callFunction(r, depth, targetType, targetText, name, args, callFlags != 0);
+        send(kOutCallResult, r);
         break;
+    }
     case kInBinaryOp: {
         uint32_t request = in.u32();
-        if (in.failed() || !script_) return;
+        uint32_t op = in.u8();
+        std::string leftType = in.string(), leftText = in.string();
+        std::string rightType = in.string(), rightText = in.string();
+        if (!script_) return;
         DataRecorder r;
         r.writeU32(request);
+        // A cut-off request still gets its reply, without a result.
+        if (!in.failed())
+            script_->evaluateTypeOperator(r, op, leftType, leftText, rightType, rightText);
         send(kOutBinaryOpResult, r);
         break;
     }
@@ -712,13 +741,16 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     case kInGetFunctionNames: {
-        // The core keeps no per-function line records: no functions listed.
         uint32_t module = in.u32();
-        in.u32();
+        int32_t line = int32_t(in.u32());
         if (in.failed()) return;
         DataRecorder r;
-        r.writeU32(module);
-        r.writeU32(0);
+        if (script_) {
+            script_->functionNames(r, int32_t(module), line);
+        } else {
+            r.writeU32(module);
+            r.writeU32(0);
+        }
         send(kOutFunctionNames, r);
         break;
     }

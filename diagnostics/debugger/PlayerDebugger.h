@@ -71,6 +71,8 @@ public:
     int32_t newModuleId() { return nextModuleId_++; }
     coreplayer::CorePlayer* player() const { return player_; }
     PlayerScriptDebugger* scriptDebugger() const { return script_; }
+    // Tells the script debugger that what its hooks depend on changed.
+    void refreshScriptHooks();
     void scriptDebuggerGone(PlayerScriptDebugger* d) {
         if (script_ == d) script_ = nullptr;
     }

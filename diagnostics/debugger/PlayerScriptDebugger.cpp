@@ -6,6 +6,8 @@
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 #include "vm/CallStackEntry.h"
+#include "vm/ClassClosure.h"
+#include "vm/InterpreterSupport.h"
 #include "vm/Exception.h"
 #include "vm/MethodEnv.h"
 #include "vm/MethodInfo.h"
@@ -153,6 +155,13 @@ bool PlayerScriptDebugger::stopRequested() {
     return (player && player->debuggerHaltRequested()) || (front_->stopPending() && front_->breakReason() == 4);
 }
 
+bool PlayerScriptDebugger::wantsHooks() {
+    if (!enabled_ || !front_ || !front_->isConnected() || inDebugger_)
+        return true;
+    coreplayer::CorePlayer* player = front_->player();
+    return (player && player->debuggerHaltRequested()) || front_->stopPending() || anyBreakpoint();
+}
+
 void PlayerScriptDebugger::enterDebugger() {
     coreplayer::CorePlayer* player = front_ ? front_->player() : nullptr;
     if (!player)
@@ -180,6 +189,7 @@ void PlayerScriptDebugger::enterDebugger() {
     objects_.clear();
     if (front_ && !front_->isConnected())
         enabled_ = false;
+    refreshHooks();
 }
 
 void PlayerScriptDebugger::sendStack() {
@@ -295,6 +305,7 @@ void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool) {
         front_->setBreakReason(7);
         if (front_->player())
             front_->player()->requestDebuggerHalt();
+        refreshHooks();
         front_->sendScripts(fresh);
     }
 }
@@ -310,6 +321,7 @@ bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool s
     for (int32_t b = 0; b < abcCount(); b++)
         if (DebugSourceFile* f = abcAt(b)->findSource(name))
             any = (set ? f->setBreakpoint(line) : f->clearBreakpoint(line)) || any;
+    refreshHooks();
     return any;
 }
 
@@ -323,6 +335,7 @@ void PlayerScriptDebugger::clearAllBreakpoints() {
                     f->clearBreakpoint(l);
         }
     }
+    refreshHooks();
 }
 
 void PlayerScriptDebugger::added(const void* p) { core()->gc->writeBarrier(this, &lastAdded_, p); }
@@ -671,18 +684,7 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
             self->front_->variableChanged(parentId, name, kind, number, text, isObject(value) ? self->idOf(value) : 0);
         }
     } acknowledge{this, parentId, name, value};
-    if (equalsIgnoringCase(typeName, "object")) {
-        value = valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
-    } else {
-        DebuggerValue v = parseTypedValue(typeName, valueText);
-        switch (v.kind) {
-        case DebuggerValue::kNumber: value = core()->doubleToAtom(v.number); break;
-        case DebuggerValue::kBoolean: value = booleanToAtom(v.boolean); break;
-        case DebuggerValue::kString: value = core()->internStringUTF8(v.text.c_str())->toAtom(); break;
-        case DebuggerValue::kNull: value = nullObjectAtom; break;
-        default: break;
-        }
-    }
+    value = valueOfTyped(typeName, valueText);
     if (parentId == 0) {
         DebugFrame* frame = frameCount() > 0 ? frameAt(0) : nullptr;
         if (!frame)
@@ -713,6 +715,150 @@ void PlayerScriptDebugger::setMember(uint32_t parentId, const std::string& name,
             Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
             o->toplevel()->setProperty(o->toAtom(), &mn, value, o->vtable);
         });
+    }
+}
+
+Atom PlayerScriptDebugger::valueOfTyped(const std::string& typeName, const std::string& valueText) {
+    if (equalsIgnoringCase(typeName, "object"))
+        return valueOfId(uint32_t(std::strtoul(valueText.c_str(), nullptr, 10)));
+    DebuggerValue v = parseTypedValue(typeName, valueText);
+    switch (v.kind) {
+    case DebuggerValue::kNumber: return core()->doubleToAtom(v.number);
+    case DebuggerValue::kBoolean: return booleanToAtom(v.boolean);
+    case DebuggerValue::kString: return core()->internStringUTF8(v.text.c_str())->toAtom();
+    case DebuggerValue::kNull: return nullObjectAtom;
+    default: return undefinedAtom;
+    }
+}
+
+Toplevel* PlayerScriptDebugger::toplevelOf(Atom value) {
+    if (ScriptObject* o = AvmCore::atomToScriptObject(value))
+        return o->toplevel();
+    for (int32_t i = 0, n = frameCount(); i < n; i++)
+        if (DebugFrame* f = frameAt(i))
+            if (ScriptObject* self = AvmCore::atomToScriptObject(f->thisValue()))
+                return self->toplevel();
+    return nullptr;
+}
+
+void PlayerScriptDebugger::evaluateTypeOperator(DataRecorder& out, uint32_t op, const std::string& leftType,
+                                                const std::string& leftText, const std::string& rightType,
+                                                const std::string& rightText) {
+    Atom left = valueOfTyped(leftType, leftText);
+    Atom right = valueOfTyped(rightType, rightText);
+    Atom result = undefinedAtom;
+    uint32_t flags = 0;
+    Toplevel* toplevel = toplevelOf(right);
+    if (!toplevel)
+        toplevel = toplevelOf(left);
+    std::string thrown;
+    bool ran = toplevel && guarded(core(), &thrown, [&] {
+        // The class a type operator names: the VM's errors for anything else.
+        auto classOf = [&]() -> ClassClosure* {
+            if (!isObject(right))
+                toplevel->throwTypeError(right == undefinedAtom ? 1010 : 1009);
+            ClassClosure* cc = AvmCore::atomToScriptObject(right)->asClassClosure();
+            if (!cc)
+                toplevel->throwTypeError(1041);
+            return cc;
+        };
+        switch (op) {
+        case 0: result = booleanToAtom(core()->isType(left, classOf()->ivtable()->traits())); break;
+        case 1: result = toplevel->instanceOf(left, right); break;
+        case 2: result = booleanToAtom(toplevel->in(left, right)); break;
+        case 3: result = core()->isType(left, classOf()->ivtable()->traits()) ? left : nullObjectAtom; break;
+        default: break;
+        }
+    });
+    if (toplevel && !ran) {
+        result = core()->internStringUTF8(thrown.c_str())->toAtom();
+        flags = kFlagException;
+    }
+    writeVariable(out, 0, std::string(), flags, result);
+}
+
+void PlayerScriptDebugger::callFunction(DataRecorder& out, uint32_t depth, const std::string& receiverType,
+                                        const std::string& receiverText, const std::string& name,
+                                        const std::vector<std::pair<std::string, std::string>>& args,
+                                        bool construct) {
+    Atom receiver = valueOfTyped(receiverType, receiverText);
+    // Without a receiver: the frame's this object when it answers the
+    // name, else the global object of the frame's toplevel.
+    Atom holder = undefinedAtom;
+    if (AvmCore::atomToScriptObject(receiver)) {
+        holder = receiver;
+    } else if (DebugFrame* frame = frameAt(int32_t(depth))) {
+        ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
+        Namespace* ns = nullptr;
+        String* local = nullptr;
+        guarded(core(), nullptr, [&] {
+            if (self && resolveMember(self, name, ns, local)) {
+                Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+                if (self->toplevel()->getBinding(self->traits(), &mn) != 0 || self->hasMultinameProperty(&mn))
+                    holder = self->toAtom();
+            }
+            if (holder == undefinedAtom && frame->entry()->env)
+                holder = frame->entry()->env->toplevel()->global()->toAtom();
+        });
+    }
+    Atom target = holder != undefinedAtom ? holder : receiver;
+    Toplevel* toplevel = toplevelOf(target);
+    Atom result = undefinedAtom;
+    uint32_t flags = 0;
+    std::string thrown;
+    ScriptObject* o = AvmCore::atomToScriptObject(target);
+    Namespace* ns = nullptr;
+    String* local = nullptr;
+    if (toplevel && o && resolveMember(o, name, ns, local)) {
+        std::vector<Atom> argv(args.size() + 1);
+        argv[0] = target;
+        for (size_t i = 0; i < args.size(); i++)
+            argv[i + 1] = valueOfTyped(args[i].first, args[i].second);
+        EvalLimit limit(core(), 0);
+        if (!guarded(core(), &thrown, [&] {
+                Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+                int32_t argc = int32_t(args.size());
+                if (construct)
+                    result = constructProperty(toplevel, &mn, argc, argv.data(), o->vtable);
+                else
+                    result = toplevel->callPropertyWithBinding(target, &mn, argc, argv.data(), o->vtable,
+                                                               toplevel->getBinding(o->traits(), &mn));
+            })) {
+            result = core()->internStringUTF8(thrown.c_str())->toAtom();
+            flags = kFlagException;
+        }
+    }
+    writeVariable(out, idOf(receiver), name, flags, result);
+}
+
+void PlayerScriptDebugger::functionNames(DataRecorder& out, int32_t module, int32_t line) {
+    out.writeU32(uint32_t(module));
+    DebugSourceFile* file = module >= 1 && size_t(module) <= modules_.size() ? modules_[size_t(module - 1)] : nullptr;
+    // Per function: its body's offset in the block, its first line (the one
+    // a line asks for) and its last line.
+    struct Entry {
+        uint32_t offset, first, last;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+    for (int32_t i = 0; file && i < file->functionCount(); i++) {
+        MethodInfo* m = file->functionAt(i);
+        DebuggerMethodInfo* dmi = methodDebugInfo(m);
+        if (!dmi)
+            continue;
+        if (line >= 1 && dmi->firstSourceLine != line)
+            continue;
+        entries.push_back({dmi->bodyOffset, uint32_t(dmi->firstSourceLine), uint32_t(dmi->lastSourceLine),
+                           utf8(m->getMethodName(true))});
+        if (line >= 1)
+            break;
+    }
+    out.writeU32(uint32_t(entries.size()));
+    for (const Entry& e : entries) {
+        out.writeU32(e.offset);
+        out.writeU32(e.first);
+        out.writeU32(e.last);
+        out.writeString(e.name);
     }
 }
 

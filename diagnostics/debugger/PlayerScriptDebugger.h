@@ -27,6 +27,10 @@ public:
     void debugMethod(skarvel::MethodEnv* env) override;
     void processAbc(skarvel::PoolObject* pool, const uint8_t* abc, size_t size) override;
     bool stopRequested() override;
+    // With a client connected, frames run hooked only for a breakpoint or
+    // a stop on its way; without one, always (the full frames of a
+    // debugging player).
+    bool wantsHooks() override;
 
     // Reports an error to the client once: thrown where no handler catches
     // it, or caught by the player's own report of uncaught errors.
@@ -35,6 +39,7 @@ public:
     bool setEnabled(bool on) {
         bool was = enabled_;
         enabled_ = on;
+        refreshHooks();
         return was;
     }
     bool enabled() const { return enabled_; }
@@ -53,6 +58,24 @@ public:
     void getFrameVariables(DataRecorder& out, uint32_t depth);
     void getMember(DataRecorder& out, uint32_t parentId, const std::string& name, uint32_t flags);
     void setMember(uint32_t parentId, const std::string& name, const std::string& typeName, const std::string& text);
+    // The value a typed text from the client names: an object id of this
+    // stop for the type "object", else the parsed value.
+    skarvel::Atom valueOfTyped(const std::string& typeName, const std::string& text);
+    // The FunctionNames body: the module id, the count and per function its
+    // body offset, first line, last line and name; with a line of 1 or
+    // more only the first function whose first line it is.
+    void functionNames(DataRecorder& out, int32_t module, int32_t line);
+    // One record (parent: the receiver's id): the named function called on
+    // the receiver, or on the frame's this or global object at that depth
+    // when the receiver is none, or constructed; or the text of what it threw.
+    void callFunction(DataRecorder& out, uint32_t depth, const std::string& receiverType,
+                      const std::string& receiverText, const std::string& name,
+                      const std::vector<std::pair<std::string, std::string>>& args, bool construct);
+    // One record: the type operator (0 is, 1 instanceof, 2 in, 3 as) on the
+    // two values, or the text of what it threw with the exception flag.
+    void evaluateTypeOperator(DataRecorder& out, uint32_t op, const std::string& leftType,
+                              const std::string& leftText, const std::string& rightType,
+                              const std::string& rightText);
     // The id the client knows a value by (0 for values without one).
     uint32_t idOf(skarvel::Atom value);
     // The value of an id from the client: undefined unless it names a value
@@ -86,6 +109,9 @@ private:
                              uint32_t& recordFlags);
     std::string text(skarvel::Atom value);
     std::string describe(skarvel::Atom value);
+    // The value's own toplevel, else that of the innermost frame whose this
+    // is an object.
+    skarvel::Toplevel* toplevelOf(skarvel::Atom value);
 
     PlayerDebugger* front_;
     bool enabled_ = false;

@@ -8,8 +8,16 @@ qel_abc_block(NAME debugger_DebuggerMovie DEBUG
   DEPENDS qel_abc_vm qel_abc_player
   SWF debugger/DebuggerMovie.swf SWF_VERSION 13 DOCUMENT_CLASS DebuggerMovie)
 add_dependencies(qel_content_movies qel_abc_debugger_DebuggerMovie)
+# The same movies, played with the debug-enabling tag, trace the same text
+# whether every frame runs hooked (no debugger listening) or in its fast
+# forms (a connected debugger with no breakpoint). Sanitized interpreter
+# frames overflow the stack in the deepest recursions: plain build only.
+file(GLOB debugger_forms_movies ${thirdparty_corpus}/*.swf)
+if(QEL_SANITIZE)
+  set(debugger_forms_movies)
+endif()
 add_test(NAME debugger.remote_session
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/debugger_peer.py $<TARGET_FILE:qel> $<TARGET_FILE:qelpack>
                  ${CMAKE_CURRENT_BINARY_DIR}/debugger/DebuggerMovie.swf ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.as
-                 ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.expected)
-set_tests_properties(debugger.remote_session PROPERTIES TIMEOUT 300 RESOURCE_LOCK qel_debugger_port)
+                 ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.expected ${debugger_forms_movies})
+set_tests_properties(debugger.remote_session PROPERTIES TIMEOUT 600 RESOURCE_LOCK qel_debugger_port)

@@ -5,7 +5,12 @@ drives the session: a breakpoint on a line, continue, the halt there, the
 frame's locals, a member of this, a step over, continue, and the trace.
 Then the bad cases: forged and stale object ids, a peer that closes while
 the player is halted (after longer than the script time limit), a record length the player refuses, no debugger.
-Usage: debugger_peer.py QEL QELPACK MOVIE.swf SOURCE.as EXPECTED"""
+Then each further movie (third-party movies that trace their results and end
+with "-- end NAME --") is played twice with the debug-enabling tag: once with
+no debugger listening (every frame runs hooked in the interpreter) and once
+with this debugger connected, setting no breakpoint (frames run in their fast
+forms, typed bodies included); both runs must trace the same text.
+Usage: debugger_peer.py QEL QELPACK MOVIE.swf SOURCE.as EXPECTED [MOVIE.swf...]"""
 import os
 import shutil
 import socket
@@ -19,6 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from swf_tags import with_tag_after_first  # noqa: E402
 
 QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
+FORMS = sys.argv[6:]
 PORT = 7935
 PASSWORD = "0123456789abcdef0123456789abcdef"
 failures = []
@@ -70,6 +76,7 @@ class Session:
         self.buf = b""
         self.traces = []
         self.closed = False
+        self.hold = False  # AwaitingAck returned to the caller, not answered
 
     def send(self, mid, payload=b""):
         self.sock.sendall(struct.pack("<II", len(payload), mid) + payload)
@@ -84,7 +91,7 @@ class Session:
                     break
                 payload = self.buf[8:8 + length]
                 self.buf = self.buf[8 + length:]
-                if mid == 25:
+                if mid == 25 and not self.hold:
                     self.send(23)
                     continue
                 if mid == 5:
@@ -144,9 +151,9 @@ def pack(work, movie_bytes):
     return bundle
 
 
-def start(work, bundle):
+def start(work, bundle, end="done"):
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
-    return subprocess.Popen([QEL, "--trace", "--clock", "real", "--frames", "400", "--end-on-trace", "done",
+    return subprocess.Popen([QEL, "--trace", "--clock", "real", "--frames", "400", "--end-on-trace", end,
                              "--log-dir", os.path.join(work, "logs"), bundle],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 
@@ -189,6 +196,15 @@ source_lines = open(SOURCE).read().splitlines()
 BREAK = next(i + 1 for i, l in enumerate(source_lines) if "// BREAK" in l)
 STEP = next(i + 1 for i, l in enumerate(source_lines) if "// STEP" in l)
 movie = with_debug_tag(open(MOVIE, "rb").read(), PASSWORD)
+
+
+def cleanup(proc, lsock, work):
+    if proc and proc.poll() is None:
+        proc.kill()
+        proc.wait()
+    if lsock:
+        lsock.close()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def session(scenario):
@@ -240,10 +256,10 @@ def session(scenario):
             op = s.expect(57)
             check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
             # Requests the player has nothing for still get their replies: no
-            # constant pool, no function list, and watches refused.
+            # constant pool, no functions of an unknown module, and watches refused.
             for mid, body, reply, want in (
                     (39, struct.pack("<H", 0), 43, struct.pack("<HI", 0, 0)),
-                    (40, struct.pack("<II", module, 0), 45, struct.pack("<II", module, 0)),
+                    (40, struct.pack("<II", module + 50, 0), 45, struct.pack("<II", module + 50, 0)),
                     (29, struct.pack("<H", 9) + b"count\0" + struct.pack("<HH", 2, 5), 33,
                      struct.pack("<HHHHHH", 0, 0, 0, 2, 5, 9) + b"count\0"),
                     (30, struct.pack("<H", 9) + b"count\0", 33, struct.pack("<HHHHHH", 0, 0, 0, 0, 0, 9) + b"count\0"),
@@ -265,6 +281,44 @@ def session(scenario):
             conn.sendall(struct.pack("<II", 0x80000000, 17))
             finish(proc, "a refused record length")
             conn.close()
+            return
+        if scenario == "late":
+            # No breakpoint at first: the frames run in their fast forms.
+            # Held at its first frame's acknowledgement, the player takes a
+            # breakpoint while it runs and stops there on a later frame.
+            s.hold = True
+            s.send(15)
+            while s.expect(25) is not None and not s.traces:
+                s.send(23)
+            location = (BREAK << 16) | module
+            s.send(17, struct.pack("<II", 0, location))
+            bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
+            check(bp is not None, "a breakpoint set while the player runs is confirmed")
+            s.hold = False
+            s.send(23)
+            at = s.expect(16)
+            check(at is not None and struct.unpack_from("<I", at, 0)[0] == location,
+                  "the player stops at a breakpoint set while it ran")
+            stack = s.expect(27)
+            names = []
+            if stack is not None:
+                off = 8
+                for _ in range(struct.unpack_from("<I", stack, 4)[0]):
+                    name, off = cstr(stack, off + 8)
+                    names.append(name)
+            check(len(names) >= 2 and "add" in names[0] and "onFrame" in names[1],
+                  "the stack holds add and onFrame (%r)" % names)
+            f = s.frame(0) or {}
+            check(f.get("step", (0, 0, 0, 0, None))[4] == "2", "the argument step is 2 (%r)" % (f.get("step"),))
+            s.send(18, struct.pack("<II", 0, location))
+            s.send(15)
+            check(s.expect(2) is not None, "the player says it exits")
+            traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+            check(traces == expected_lines, "the debugger receives the trace (%r)" % s.traces)
+            raised = [p for mid, p in s.seen if mid == 36]
+            check(len(raised) == 1, "the uncaught error of a fast frame is reported once (%d)" % len(raised))
+            conn.close()
+            finish(proc, "a breakpoint set while running")
             return
         s.send(38, struct.pack("<H", 0xFFFF))
         info = s.expect(42)
@@ -302,6 +356,67 @@ def session(scenario):
         classes = [v[1] for v in (s.get(this_id, "", 2 | 8) or []) if v[2] == 19]
         check(classes[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in classes and classes[-1] == "Object",
               "each class level announced, most derived first (%r)" % classes)
+        # Type operators on values of this stop: the class comes from this's
+        # constructor; a right side that is no class gets the VM's error.
+        ctor = s.get(this_id, "constructor", 1) or []
+        cls = str(ctor[0][4][0]) if ctor and ctor[0][2] == 3 else "0"
+        me = str(this_id)
+        for op, left, right, want in ((0, ("object", me), ("object", cls), (1, 1)),
+                                      (1, ("object", me), ("object", cls), (1, 1)),
+                                      (3, ("number", "1"), ("object", cls), (5, None)),
+                                      (3, ("object", me), ("object", cls), (3, this_id)),
+                                      (2, ("string", "count"), ("object", me), (1, 1)),
+                                      (2, ("string", "nothing"), ("object", me), (1, 0)),
+                                      (0, ("object", me), ("number", "1"), (2, "1009")),
+                                      (9, ("object", me), ("object", cls), (6, None))):
+            body = struct.pack("<IB", 5, op) + b"".join(t.encode() + b"\0" + v.encode() + b"\0" for t, v in (left, right))
+            s.send(52, body)
+            got = s.expect(57)
+            rec = variables(got, 4) if got and len(got) > 4 else []
+            ok = len(rec) == 1 and rec[0][2] == want[0] and struct.unpack_from("<I", got, 0)[0] == 5
+            if ok and want[0] == 3:
+                ok = rec[0][4][0] == want[1]
+            elif ok and want[0] == 2:
+                ok = rec[0][3] == 0x40000 and want[1] in rec[0][4]
+            elif ok and want[1] is not None:
+                ok = rec[0][4] == want[1]
+            check(ok, "type operator %d on %r and %r gives %r (%r)" % (op, left, right, want, rec))
+        # The module's functions, each with its body offset, first and last
+        # line; asked by a first line, that function alone.
+        s.send(40, struct.pack("<II", module, 0))
+        got = s.expect(45)
+        funcs = []
+        if got and struct.unpack_from("<I", got, 0)[0] == module:
+            off = 8
+            for _ in range(struct.unpack_from("<I", got, 4)[0]):
+                offset, first, last = struct.unpack_from("<III", got, off)
+                name, off = cstr(got, off + 12)
+                funcs.append((name, first, last))
+        adds = [f for f in funcs if f[0].endswith("add")]
+        check(len(adds) == 1 and adds[0][1] < BREAK <= adds[0][2] and any("onFrame" in f[0] for f in funcs),
+              "the functions of the module, add around line %d (%r)" % (BREAK, funcs))
+        if adds:
+            s.send(40, struct.pack("<II", module, adds[0][1]))
+            got = s.expect(45)
+            check(got and struct.unpack_from("<I", got, 4)[0] == 1 and cstr(got, 20)[0] == adds[0][0],
+                  "the function at line %d alone (%r)" % (adds[0][1], got))
+        # Calls: on this, on the frame's this when no receiver is given, and
+        # of a member that is no function (the error's text comes back).
+        for target, name, args, want in ((("object", me), "toString", [], (2, "[object DebuggerMovie]")),
+                                         (("object", me), "hasEventListener", [("string", "enterFrame")], (1, 1)),
+                                         (("undefined", ""), "hasEventListener", [("string", "click")], (1, 0)),
+                                         (("object", me), "count", [], (2, "1006"))):
+            body = struct.pack("<II", 0, 0) + "".join(t + "\0" for t in target + (name,)).encode()
+            body += struct.pack("<I", len(args)) + b"".join((t + "\0" + v + "\0").encode() for t, v in args)
+            s.send(48, body)
+            got = s.expect(54)
+            rec = variables(got, 0) if got else []
+            ok = len(rec) == 1 and rec[0][1] == name and rec[0][2] == want[0]
+            if ok and want[0] == 2:
+                ok = want[1] in rec[0][4] and (rec[0][3] == 0x40000) == (want[1] == "1006")
+            elif ok:
+                ok = rec[0][4] == want[1]
+            check(ok, "calling %s on %r gives %r (%r)" % (name, target, want, rec))
         # A private member: by its local name, by the qualified name the
         # listing gives (its namespace id good for this stop) and not by a
         # forged namespace id.
@@ -385,16 +500,52 @@ def session(scenario):
         conn.close()
         finish(proc, "session")
     finally:
-        if proc and proc.poll() is None:
-            proc.kill()
-            proc.wait()
+        cleanup(proc, lsock, work)
+
+
+def played(movie_bytes, end, connected):
+    """The trace of one run of the movie (None when qel does not end), with
+    a debugger that continues every halt and sets no breakpoint, or none."""
+    work = tempfile.mkdtemp(prefix="qel-debugger-forms-")
+    lsock = listener() if connected else None
+    proc = None
+    try:
+        proc = start(work, pack(work, movie_bytes), end)
         if lsock:
-            lsock.close()
-        shutil.rmtree(work, ignore_errors=True)
+            conn, _ = lsock.accept()
+            conn.settimeout(120)
+            s = Session(conn)
+            while True:
+                r = s.read()
+                if r is None or r[0] == 2:  # closed, or the player exits
+                    break
+                if r[0] == 16:  # a halt: continue
+                    s.send(15)
+            conn.close()
+        try:
+            out, _ = proc.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            return None
+        return "".join(line for line in out.splitlines(True) if not line.startswith("\tat "))
+    finally:
+        cleanup(proc, lsock, work)
 
 
-for scenario in ("session", "close", "refused", "absent"):
+def forms(path):
+    name = os.path.splitext(os.path.basename(path))[0]
+    end = "-- end %s --" % name
+    tagged = with_debug_tag(open(path, "rb").read(), PASSWORD)
+    hooked = played(tagged, end, False)
+    fast = played(tagged, end, True)
+    if check(hooked is not None and end in hooked, "%s: ends when every frame runs hooked" % name):
+        check(fast == hooked, "%s: the same trace with a debugger connected and no breakpoint (%r against %r)"
+              % (name, (fast or "")[-300:], hooked[-300:]))
+
+
+for scenario in ("session", "late", "close", "refused", "absent"):
     session(scenario)
+for path in FORMS:
+    forms(path)
 
 if failures:
     print("%d failure(s)" % len(failures))
