@@ -818,7 +818,6 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
     if (!kindFits(kind, t->format()) || reader.isCube() != cube)
         return fail(error, makeError(3675));
     const int32_t mipCount = mipLevelCount(uint32_t(t->width() | t->height()));
-    static const int32_t kSideOfFace[6] = {1, 0, 3, 2, 5, 4};
     const bool pixels = kind == 18 || kind == 21;
     for (int32_t face = 0; face < reader.faces(); face++)
         for (int32_t level = 0; level < reader.levels(); level++) {
@@ -828,7 +827,10 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
                 continue;
             const int32_t lw = cube ? t->width() >> level : std::max(1, w >> level);
             const int32_t lh = cube ? lw : std::max(1, h >> level);
-            const int32_t side = cube ? kSideOfFace[face] : 0;
+            // The container stores its faces as +X, -X, +Y, -Y, +Z, -Z: the
+            // sides of uploadFromBitmapData, so face f fills side f (a swap
+            // of each pair would show the +X picture on -X).
+            const int32_t side = cube ? face : 0;
             if (pixels)
                 t->uploadLevel(level, reader.levelDataOffset(level, face), lw * 4, lw, lh, side);
             else
