@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "gc/GCHeap.h"
 #include "player/kit/CpuWorkerPool.h"
 #include "render/stage3d/CompressedTextureReader.h"
 #include "render/stage3d/S3TCEncoder.h"
@@ -75,6 +76,10 @@ double squaredError(const std::vector<uint8_t>& blocks, const std::vector<uint8_
 
 BackgroundThreadManager& pool()
 {
+    // Workers run inside the collector heap.
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
     static BackgroundThreadManager* shared = new BackgroundThreadManager(8);
     return *shared;
 }
