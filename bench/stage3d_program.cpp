@@ -202,12 +202,13 @@ void ThousandDrawsAFrame(benchmark::State& state)
     const float one[4] = {1, 1, 1, 1};
     backend.setProgramConstants(1, 0, 1, one, nullptr);
     bool clean = false;
+    const int64_t changes = state.range(0); // 1 program, 2 texture, 4 vertex buffer
     for (auto _ : state) {
         backend.issueClear(0, 0, 0, 1, 1, 0, 7);
         for (int i = 0; i < 1000; i++) {
-            backend.setProgram(programs[i & 1]);
-            backend.setTexture(0, textures[(i >> 1) & 1], nullptr);
-            backend.setVertexStream(0, buffers[(i >> 2) & 1], 0, 64, nullptr);
+            backend.setProgram(programs[changes & 1 ? i & 1 : 0]);
+            backend.setTexture(0, textures[changes & 2 ? (i >> 1) & 1 : 0], nullptr);
+            backend.setVertexStream(0, buffers[changes & 4 ? (i >> 2) & 1 : 0], 0, 64, nullptr);
             backend.admitDrawCall();
             benchmark::DoNotOptimize(backend.issueDraw(ib, 0, 1));
         }
@@ -221,7 +222,8 @@ void ThousandDrawsAFrame(benchmark::State& state)
     for (int i = 0; i < 2; i++)
         buffers[i]->release(), textures[i]->release(), programs[i]->release();
 }
-BENCHMARK(ThousandDrawsAFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arg: what changes between draws (7: all three; the others tell which costs).
+BENCHMARK(ThousandDrawsAFrame)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2048 x 2048 pixels of smooth colour with grain encoded to DXT1 and DXT5 on
 // a pool of 8 workers (real time: the work is spread over the threads).
