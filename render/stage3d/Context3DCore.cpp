@@ -1,6 +1,7 @@
 #include "render/stage3d/Context3DCore.h"
 
 #include "render/stage3d/CompressedTextureReader.h"
+#include "player/kit/CpuWorkerPool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -837,6 +838,17 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
                 t->uploadBlocks(level, reader.levelDataOffset(level, face), reader.levelSize(level), lw, lh, side, kind);
         }
     return true;
+}
+
+BackgroundThreadManager* Context3DCore::workerPool()
+{
+    if (!pool_) {
+        // One pool for every context of the process, never torn down (its
+        // workers may be mid-task when the process ends).
+        static BackgroundThreadManager* shared = new BackgroundThreadManager();
+        pool_ = shared;
+    }
+    return pool_;
 }
 
 } // namespace coreplayer

@@ -14,7 +14,7 @@
 
 namespace coreplayer {
 
-class WorkerPool;
+class BackgroundThreadManager;
 
 // An error a Stage3D operation raises: the id, whether it is a RangeError
 // (else an Error), and the %1..%3 arguments.
@@ -204,8 +204,10 @@ public:
     uint32_t frame() const { return frame_; }
     bool backBufferCleared(uint8_t bits) const { return (backBufferCleared_ & bits) == bits; }
     bool lastPresentClean() const { return clearedAtLastPresent_; }
-    void setWorkerPool(WorkerPool* pool) { pool_ = pool; }
-    WorkerPool* workerPool() const { return pool_; }
+    void setWorkerPool(BackgroundThreadManager* pool) { pool_ = pool; }
+    // The pool given, else the process's own (made at first use): the S3TC
+    // encoding of pixel uploads runs on it.
+    BackgroundThreadManager* workerPool();
     void setCheckFlags(bool textureFormats, bool mipLevels) { checkTextureFormats_ = textureFormats, checkMipLevels_ = mipLevels; }
     bool checksTextureFormats() const { return checkTextureFormats_; }
     bool checksMipLevels() const { return checkMipLevels_; }
@@ -228,7 +230,7 @@ private:
     uint8_t backBufferCleared_ = 0, targetCleared_ = 0;
     bool clearedAtLastPresent_ = false, everPresented_ = false;
     int32_t profile_;
-    WorkerPool* pool_ = nullptr;
+    BackgroundThreadManager* pool_ = nullptr;
     bool checkTextureFormats_ = true, checkMipLevels_ = true;
     bool shut_ = false;
 };

@@ -7,6 +7,8 @@
 // - cube textures whose six sides differ, sampled along each axis: one
 //   filled side by side from bitmaps, one from a raw DXT1 container whose
 //   faces come in the order +X, -X, +Y, -Y, +Z, -Z; both show the same;
+// - pixels uploaded into "compressed" and "compressedAlpha" textures come
+//   back through DXT1 and DXT5 blocks (5:6:5 colours, eight alpha steps);
 // - a texture drawn into (render to texture: cleared, a triangle over its
 //   upper left half) and then sampled on the back buffer in a second
 //   pass, the right way up.
@@ -94,6 +96,7 @@ public class Passes extends Sprite {
         mipmaps();
         cubes();
         renderToTexture();
+        compressedPixels();
         c.present();
         trace("done");
     }
@@ -208,6 +211,27 @@ public class Passes extends Sprite {
         b.writeByte(n >> 16);
         b.writeByte(n >> 8);
         b.writeByte(n);
+    }
+
+    // A bitmap with a colour that 5:6:5 cannot hold, half of it another
+    // colour, through "compressed" (DXT1) and, with alpha 0x80 and 0x40,
+    // through "compressedAlpha" (DXT5); a plain "bgra" texture keeps it.
+    private function compressedPixels():void {
+        var picture:BitmapData = new BitmapData(8, 8, true, 0x80123456);
+        picture.fillRect(new tevix.geom.Rectangle(4, 0, 4, 8), 0x40C0A080);
+        scale(1);
+        for each (var kind:Array in [[Context3DTextureFormat.BGRA, 0], [Context3DTextureFormat.COMPRESSED, 1],
+                                     [Context3DTextureFormat.COMPRESSED_ALPHA, 2]]) {
+            var t:Texture = c.createTexture(8, 8, kind[0], false);
+            t.uploadFromBitmapData(picture);
+            c.setProgram(program([ShaderBytes.SAMPLER, 0, 0, kind[1]]));
+            c.setTextureAt(0, t);
+            c.setBlendFactors("one", "zero");
+            c.clear(0, 0, 0, 1);
+            c.drawTriangles(quad);
+            trace(kind[0] + " pixels: " + shot([[8, 32], [56, 32]]));
+        }
+        c.setTextureAt(0, null);
     }
 
     // Render to an 8x8 texture: orange, with a red triangle over its upper
