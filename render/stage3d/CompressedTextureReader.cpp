@@ -94,6 +94,60 @@ void decodeS3TC(const uint8_t* blocks, bool dxt5, int32_t width, int32_t height,
         }
 }
 
+void decodeETC1Block(const uint8_t block[8], uint8_t out[64])
+{
+    static const int kIntensity[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
+    int base[2][3]; // per sub-block: red, green, blue
+    const bool differential = (block[3] & 2) != 0, flip = (block[3] & 1) != 0;
+    for (int c = 0; c < 3; c++) {
+        const int v = block[c];
+        if (differential) {
+            const int first = v >> 3, delta = (v & 7) >= 4 ? (v & 7) - 8 : (v & 7);
+            const int second = (first + delta) & 31;
+            base[0][c] = first << 3 | first >> 2;
+            base[1][c] = second << 3 | second >> 2;
+        } else {
+            base[0][c] = (v >> 4) * 17;
+            base[1][c] = (v & 15) * 17;
+        }
+    }
+    const int table[2] = {block[3] >> 5, block[3] >> 2 & 7};
+    const uint32_t bits = uint32_t(block[4]) << 24 | uint32_t(block[5]) << 16 | uint32_t(block[6]) << 8 | block[7];
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            const int i = x * 4 + y; // indices run down the columns
+            const int sub = flip ? (y >= 2) : (x >= 2);
+            const int index = int(bits >> (i + 16) & 1) << 1 | int(bits >> i & 1);
+            const int step = kIntensity[table[sub]][index & 1];
+            const int modifier = index & 2 ? -step : step;
+            uint8_t* p = out + (y * 4 + x) * 4;
+            for (int c = 0; c < 3; c++)
+                p[2 - c] = uint8_t(std::clamp(base[sub][c] + modifier, 0, 255));
+            p[3] = 255;
+        }
+}
+
+void decodeETC1(const uint8_t* blocks, bool alpha, int32_t width, int32_t height, uint8_t* pixels)
+{
+    const int32_t bw = std::max(1, width / 4), bh = std::max(1, height / 4);
+    uint8_t colour[64], grey[64];
+    for (int32_t by = 0; by < bh; by++)
+        for (int32_t bx = 0; bx < bw; bx++) {
+            decodeETC1Block(blocks + (size_t(by) * size_t(bw) + size_t(bx)) * 8, colour);
+            // With alpha, the blocks of the second half of the rows hold it
+            // as a grey picture.
+            if (alpha) {
+                decodeETC1Block(blocks + (size_t(by + bh) * size_t(bw) + size_t(bx)) * 8, grey);
+                for (int i = 0; i < 16; i++)
+                    colour[i * 4 + 3] = grey[i * 4 + 2];
+            }
+            for (int y = 0; y < 4 && by * 4 + y < height; y++)
+                for (int x = 0; x < 4 && bx * 4 + x < width; x++)
+                    std::memcpy(pixels + (size_t(by * 4 + y) * size_t(width) + size_t(bx * 4 + x)) * 4,
+                                colour + (y * 4 + x) * 4, 4);
+        }
+}
+
 CompressedTextureReader::CompressedTextureReader(const uint8_t* bytes, size_t length, bool allowAlphaFormats)
     : input_(bytes), length_(bytes ? length : 0), allowAlpha_(allowAlphaFormats)
 {
@@ -178,9 +232,12 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
         if (target_ == kTargetPixels) {
             if (decoded)
                 continue;
-            if (part != kTargetDXT)
+            if (part == kTargetPVRTC)
                 return false; // no software decoder for this encoding
-            decodeS3TC(data, hasAlpha(), w, h, out);
+            if (part == kTargetDXT)
+                decodeS3TC(data, hasAlpha(), w, h, out);
+            else
+                decodeETC1(data, hasAlpha(), w, h, out);
             decoded = true;
             *absent = false;
         } else if (part == target_) {

@@ -5,8 +5,8 @@
 //
 // Raw block files (formats 3 and 5) are read for every target; the sections
 // that need an image codec for their endpoints (formats 0, 1, 2 and 4) make
-// the parse fail, as does a software target whose first present part is not
-// S3TC.
+// the parse fail, as does a software target whose first present part is
+// PVRTC.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -65,5 +65,9 @@ void decodeDXT1Block(const uint8_t block[8], uint8_t out[64]);
 void decodeDXT5Block(const uint8_t block[16], uint8_t out[64]);
 // Blocks of a w x h level (rows of max(1, w / 4) blocks) into w x h pixels.
 void decodeS3TC(const uint8_t* blocks, bool dxt5, int32_t width, int32_t height, uint8_t* pixels);
+// ETC1 (individual and differential modes, flip bit); alpha 255, or with
+// alpha the first channel of the blocks of the doubled rows' second half.
+void decodeETC1Block(const uint8_t block[8], uint8_t out[64]);
+void decodeETC1(const uint8_t* blocks, bool alpha, int32_t width, int32_t height, uint8_t* pixels);
 
 } // namespace coreplayer

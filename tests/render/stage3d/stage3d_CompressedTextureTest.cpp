@@ -228,3 +228,77 @@ TEST(CompressedTexture, SoftwareTargetDecodesTheFirstPresentPart)
 }
 
 } // namespace
+
+// ETC1 blocks decoded in software against libetc1 (an independent decoder):
+// every mode and flip from random blocks, blocks libetc1 encoded from third-
+// party bytes, and a container whose first present part is ETC1, with and
+// without the alpha rows.
+extern "C" {
+#include <android/ETC1/etc1.h>
+}
+#include <random>
+
+#include "tests/render/raster/ThirdPartyBytes.h"
+
+namespace {
+
+void expectSameAsLibEtc1(const uint8_t block[8], const char* what)
+{
+    uint8_t ours[64], theirs[48];
+    decodeETC1Block(block, ours);
+    etc1_decode_block(block, theirs);
+    for (int i = 0; i < 16; i++) {
+        const std::vector<uint8_t> got(ours + i * 4, ours + i * 4 + 4);
+        ASSERT_EQ(got, pixel(theirs[i * 3 + 2], theirs[i * 3 + 1], theirs[i * 3], 255)) << what << " pixel " << i;
+    }
+}
+
+TEST(CompressedTexture, ETC1BlocksDecodeAsLibEtc1)
+{
+    std::mt19937 random(55);
+    for (int n = 0; n < 4000; n++) {
+        uint8_t block[8];
+        for (uint8_t& b : block)
+            b = uint8_t(random());
+        expectSameAsLibEtc1(block, "random block");
+    }
+    for (const auto& movie : rastertest::thirdPartyMovies()) {
+        std::vector<uint8_t> rgb(16 * 3);
+        for (size_t i = 0; i < rgb.size(); i++)
+            rgb[i] = movie[(i * 7 + 100) % movie.size()];
+        uint8_t block[8];
+        etc1_encode_block(rgb.data(), 0xFFFF, block);
+        expectSameAsLibEtc1(block, "encoded block");
+    }
+}
+
+TEST(CompressedTexture, SoftwareTargetDecodesETC1)
+{
+    // 4x4 in format 3 with only the ETC1 part; format 5 adds the alpha rows.
+    std::vector<uint8_t> rgb(48);
+    for (size_t i = 0; i < rgb.size(); i++)
+        rgb[i] = uint8_t(i * 5);
+    std::vector<uint8_t> colour(8), grey(8);
+    etc1_encode_block(rgb.data(), 0xFFFF, colour.data());
+    const std::vector<uint8_t> greys(48, 0x60);
+    etc1_encode_block(greys.data(), 0xFFFF, grey.data());
+    uint8_t want[48], wantGrey[48];
+    etc1_decode_block(colour.data(), want);
+    etc1_decode_block(grey.data(), wantGrey);
+    for (bool alpha : {false, true}) {
+        std::vector<uint8_t> etc = colour;
+        if (alpha)
+            etc.insert(etc.end(), grey.begin(), grey.end());
+        File f(alpha ? 5 : 3, 2, 2, 1);
+        f.absent().absent().section(etc);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), true);
+        ASSERT_TRUE(reader.parse(kTargetPixels)) << alpha;
+        const uint8_t* px = reader.levelDataOffset(0, 0);
+        for (int i = 0; i < 16; i++) {
+            const std::vector<uint8_t> got(px + i * 4, px + i * 4 + 4);
+            EXPECT_EQ(got, pixel(want[i * 3 + 2], want[i * 3 + 1], want[i * 3], alpha ? wantGrey[i * 3] : 255)) << i;
+        }
+    }
+}
+
+} // namespace
