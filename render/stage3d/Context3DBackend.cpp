@@ -1,6 +1,7 @@
 #include "render/stage3d/Context3DBackend.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -324,6 +325,14 @@ bool Context3DBackend::backendInitialise()
 {
     if (!enter())
         return false;
+    // The software GL of this host (llvmpipe) allocates and frees a block of
+    // tens of megabytes at draws that change program or texture; with the
+    // allocator's default trim threshold each free hands the pages back and
+    // the next draw faults them in again (1,000 such draws: 35-50 ms a frame
+    // against about 20 with the pages kept). Keep up to 64 MB free at the
+    // heap's top in a process that draws with Stage3D.
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    (void)kept;
     const GLApi& gl = target_.gl();
     auto look = [&](auto& f, const char* name) {
         f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(target_.entryPoint(name));
