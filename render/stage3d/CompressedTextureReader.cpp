@@ -1,5 +1,7 @@
 #include "render/stage3d/CompressedTextureReader.h"
 
+#include "render/bitmap/JpegXrImageReader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -248,6 +250,37 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
     return true;
 }
 
+// A JPEG XR picture of the level: 24-bit BGR for format 0, 32-bit BGRA
+// (straight alpha) for format 1, no larger than the level; what it does not
+// cover stays zero.
+bool CompressedTextureReader::readPixelLevel(int32_t level, uint8_t* out, bool* absent)
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    uint32_t length;
+    if (!readLength(&length))
+        return false;
+    const uint8_t* data = input_ + cursor_;
+    cursor_ += length;
+    *absent = length == 0;
+    if (length == 0)
+        return true;
+    JpegXrImageReader image(data, length);
+    image.setMaxSide(uint32_t(std::max(w, h)));
+    image.setKeepStraightAlpha(true);
+    ImagePixels pixels;
+    if (!image.readHeader() || image.pixelFormat() != (format_ == 0 ? 0x0C : 0x0F) || image.width() > w ||
+        image.height() > h || !image.decode(pixels))
+        return false;
+    for (int32_t y = 0; y < pixels.height; y++)
+        for (int32_t x = 0; x < pixels.width; x++) {
+            const uint32_t c = pixels.argb[size_t(y) * size_t(pixels.width) + size_t(x)];
+            uint8_t* p = out + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+            p[3] = format_ == 0 ? 255 : uint8_t(c >> 24);
+        }
+    return true;
+}
+
 bool CompressedTextureReader::parse(int32_t target)
 {
     output_.clear();
@@ -272,8 +305,8 @@ bool CompressedTextureReader::parse(int32_t target)
         return false;
     if (hasAlpha() && !allowAlpha_)
         return false;
-    if (format_ != 3 && format_ != 5)
-        return false; // endpoint images and pixel images need an image codec
+    if (format_ == 2 || format_ == 4)
+        return false; // the LZMA sections and endpoint images are not read
     target_ = target;
     size_t total = kHeaderSize;
     for (int32_t level = 0; level < levels_; level++)
@@ -286,7 +319,7 @@ bool CompressedTextureReader::parse(int32_t target)
     for (int32_t face = 0; face < faces(); face++)
         for (int32_t level = 0; level < levels_; level++) {
             bool absent;
-            if (!readRawLevel(level, out, &absent)) {
+            if (!(format_ <= 1 ? readPixelLevel(level, out, &absent) : readRawLevel(level, out, &absent))) {
                 target_ = -1;
                 return false;
             }

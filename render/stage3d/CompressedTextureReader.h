@@ -3,10 +3,10 @@
 // output buffer of one target encoding behind a 52-byte PVR header, and the
 // software decoding of S3TC blocks to 32-bit pixels.
 //
-// Raw block files (formats 3 and 5) are read for every target; the sections
-// that need an image codec for their endpoints (formats 0, 1, 2 and 4) make
-// the parse fail, as does a software target whose first present part is
-// PVRTC.
+// Raw block files (formats 3 and 5) are read for every target, JPEG XR
+// pictures (formats 0 and 1) as 32-bit pixels; the packed block formats (2
+// and 4: LZMA sections and JPEG XR endpoint images) make the parse fail, as
+// does a software target whose first present part is PVRTC.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,6 +43,7 @@ public:
 private:
     bool readLength(uint32_t* length);
     bool readRawLevel(int32_t level, uint8_t* out, bool* absent);
+    bool readPixelLevel(int32_t level, uint8_t* out, bool* absent);
     size_t levelSizeFor(int32_t target, int32_t level) const;
     void writeHeader();
 

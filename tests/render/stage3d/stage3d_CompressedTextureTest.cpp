@@ -302,3 +302,57 @@ TEST(CompressedTexture, SoftwareTargetDecodesETC1)
 }
 
 } // namespace
+
+// JPEG XR pictures (formats 0 and 1) written by jxrlib's encoder, losslessly:
+// the pixels come back as stored (straight alpha), smaller pictures leave
+// the rest zero, and another pixel format, a larger picture, a cut picture
+// or a damaged header fail the parse.
+#include "tests/support/JxrWriter.h"
+
+namespace {
+
+int sampleOf(int x, int y, int c) { return (x * 37 + y * 11 + c * 70) & 255; }
+
+TEST(CompressedTexture, JpegXrPicturesDecodeToPixels)
+{
+    using qeltest::JxrPixels;
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "format 1" : "format 0");
+        const JxrPixels kind = alpha ? JxrPixels::Bgra32Interleaved : JxrPixels::Bgr24;
+        const std::vector<uint8_t> level0 = qeltest::writeJxr(8, 4, kind, 1, sampleOf);
+        const std::vector<uint8_t> level1 = qeltest::writeJxr(3, 2, kind, 1, sampleOf); // of 4x2
+        ASSERT_FALSE(level0.empty());
+        File f(alpha ? 1 : 0, 3, 2, 2);
+        f.section(level0).section(level1);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+        ASSERT_TRUE(reader.parse(kTargetPixels));
+        EXPECT_EQ(field(reader, 4), alpha ? 0x112u : 0x115u);
+        for (int level = 0; level < 2; level++) {
+            const int w = 8 >> level, h = 4 >> level, pw = level ? 3 : 8;
+            const uint8_t* px = reader.levelDataOffset(level, 0);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    std::vector<uint8_t> want{0, 0, 0, 0};
+                    if (x < pw)
+                        want = pixel(uint8_t(sampleOf(x, y, 0)), uint8_t(sampleOf(x, y, 1)), uint8_t(sampleOf(x, y, 2)),
+                                     alpha ? uint8_t(sampleOf(x, y, 3)) : 255);
+                    const std::vector<uint8_t> got(px + (y * w + x) * 4, px + (y * w + x) * 4 + 4);
+                    EXPECT_EQ(got, want) << "level " << level << " at " << x << "," << y;
+                }
+        }
+        // A grey picture, a picture larger than its level, damaged bytes.
+        std::vector<uint8_t> cut(level0.begin(), level0.begin() + long(level0.size() / 3));
+        std::vector<uint8_t> badHeader = level0;
+        badHeader[2] = 0;
+        int n = 0;
+        for (const auto& bad : {qeltest::writeJxr(8, 4, JxrPixels::Gray8, 1, sampleOf), qeltest::writeJxr(16, 4, kind, 1, sampleOf),
+                                cut, badHeader}) {
+            File g(alpha ? 1 : 0, 3, 2, 1);
+            g.section(bad);
+            CompressedTextureReader r(g.bytes.data(), g.bytes.size(), false);
+            EXPECT_FALSE(r.parse(kTargetPixels)) << "bad picture " << n++;
+        }
+    }
+}
+
+} // namespace
