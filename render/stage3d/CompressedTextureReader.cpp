@@ -2,6 +2,9 @@
 
 #include "render/bitmap/JpegXrImageReader.h"
 
+#include <LzmaDec.h>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 
@@ -281,6 +284,142 @@ bool CompressedTextureReader::readPixelLevel(int32_t level, uint8_t* out, bool* 
     return true;
 }
 
+namespace {
+
+void* lzmaAlloc(void*, size_t size) { return std::malloc(size); }
+void lzmaFree(void*, void* address) { std::free(address); }
+
+// An LZMA section: 5 property bytes and a stream that decodes to exactly
+// the bytes asked for (with or without its end mark).
+bool decodeLzma(const uint8_t* data, uint32_t length, std::vector<uint8_t>& out, size_t expected)
+{
+    if (length < LZMA_PROPS_SIZE)
+        return false;
+    out.assign(expected, 0);
+    SizeT produced = expected, consumed = length - LZMA_PROPS_SIZE;
+    ELzmaStatus status;
+    ISzAlloc alloc = {lzmaAlloc, lzmaFree};
+    const SRes result = LzmaDecode(out.data(), &produced, data + LZMA_PROPS_SIZE, &consumed, data, LZMA_PROPS_SIZE,
+                                   LZMA_FINISH_ANY, &status, &alloc);
+    return result == SZ_OK && produced == expected && status != LZMA_STATUS_NEEDS_MORE_INPUT;
+}
+
+// A JPEG XR endpoint image of the pixel format (last GUID byte) no larger
+// than across x down pixels, as 8-bit ARGB words.
+bool decodeEndpoints(const uint8_t* data, uint32_t length, uint8_t format, int32_t across, int32_t down, ImagePixels& out)
+{
+    JpegXrImageReader image(data, length);
+    image.setMaxSide(uint32_t(std::max(across, down)));
+    image.setKeepStraightAlpha(true);
+    return image.readHeader() && image.pixelFormat() == format && image.width() <= across && image.height() <= down &&
+           image.decode(out);
+}
+
+// 8-bit samples back to the field widths of the endpoint formats.
+inline uint32_t bits5(uint32_t v) { return (v * 31 + 127) / 255; }
+inline uint32_t bits6(uint32_t v) { return (v * 63 + 127) / 255; }
+
+} // namespace
+
+// The parts of a packed level (formats 2 and 4), each a run of sections
+// behind their lengths: the DXT part (LZMA indices and JPEG XR endpoints)
+// is read for the DXT and the software targets; the PVRTC and ETC1 parts
+// are skipped (nothing decodes them here, so those targets fail).
+bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool* absent)
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    const int32_t bw = blocksAcross(w, false), bh = blocksAcross(h, false);
+    const size_t blocks = size_t(bw) * size_t(bh);
+    const bool alpha = format_ == 4;
+    *absent = true;
+    struct Section {
+        const uint8_t* data;
+        uint32_t length;
+    };
+    auto next = [&](Section& s) {
+        if (!readLength(&s.length))
+            return false;
+        s.data = input_ + cursor_;
+        cursor_ += s.length;
+        return true;
+    };
+    // DXT: format 2 indices, endpoints; format 4 alpha indices, alpha
+    // endpoints, colour indices, colour endpoints.
+    Section dxt[4];
+    const int dxtSections = alpha ? 4 : 2;
+    for (int i = 0; i < dxtSections; i++)
+        if (!next(dxt[i]))
+            return false;
+    bool otherPresent = false;
+    for (int i = 0; i < 6; i++) { // PVRTC, then ETC1: three sections each
+        Section skip;
+        if (!next(skip))
+            return false;
+        if (skip.length && ((i < 3 && target_ == kTargetPVRTC) || (i >= 3 && target_ == kTargetETC1)))
+            otherPresent = true;
+    }
+    if (target_ == kTargetPVRTC || target_ == kTargetETC1) {
+        *absent = !otherPresent;
+        return !otherPresent; // present PVRTC or ETC1 data cannot be rebuilt
+    }
+    bool anyDxt = false;
+    for (int i = 0; i < dxtSections; i++)
+        anyDxt = anyDxt || dxt[i].length != 0;
+    if (!anyDxt)
+        return true;
+    *absent = false;
+    const size_t blockBytes = alpha ? 16 : 8;
+    uint8_t* target = out;
+    if (target_ == kTargetPixels) {
+        blocks_.assign(blocks * blockBytes, 0);
+        target = blocks_.data();
+    }
+    std::vector<uint8_t> bytes;
+    ImagePixels image;
+    // Colour indices and endpoints, at this offset in each block.
+    const size_t colour = alpha ? 8 : 0;
+    const Section& indices = dxt[alpha ? 2 : 0];
+    const Section& endpoints = dxt[alpha ? 3 : 1];
+    if (indices.length) {
+        if (!decodeLzma(indices.data, indices.length, bytes, blocks * 4))
+            return false;
+        for (size_t b = 0; b < blocks; b++)
+            std::memcpy(target + b * blockBytes + colour + 4, bytes.data() + b * 4, 4);
+    }
+    if (endpoints.length) {
+        if (!decodeEndpoints(endpoints.data, endpoints.length, 0x0A, bw, 2 * bh, image))
+            return false;
+        for (int32_t y = 0; y < image.height; y++)
+            for (int32_t x = 0; x < image.width; x++) {
+                const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];
+                const uint32_t word = bits5(c & 255) | bits6(c >> 8 & 255) << 5 | bits5(c >> 16 & 255) << 11;
+                const bool second = y >= bh;
+                uint8_t* block = target + (size_t(second ? y - bh : y) * size_t(bw) + size_t(x)) * blockBytes + colour;
+                block[second ? 2 : 0] |= uint8_t(word);
+                block[second ? 3 : 1] |= uint8_t(word >> 8);
+            }
+    }
+    if (alpha && dxt[0].length) {
+        if (!decodeLzma(dxt[0].data, dxt[0].length, bytes, blocks * 6))
+            return false;
+        for (size_t b = 0; b < blocks; b++)
+            std::memcpy(target + b * blockBytes + 2, bytes.data() + b * 6, 6);
+    }
+    if (alpha && dxt[1].length) {
+        if (!decodeEndpoints(dxt[1].data, dxt[1].length, 0x08, bw, 2 * bh, image))
+            return false;
+        for (int32_t y = 0; y < image.height; y++)
+            for (int32_t x = 0; x < image.width; x++) {
+                const bool second = y >= bh;
+                uint8_t* block = target + (size_t(second ? y - bh : y) * size_t(bw) + size_t(x)) * blockBytes;
+                block[second ? 1 : 0] = uint8_t(image.argb[size_t(y) * size_t(image.width) + size_t(x)] >> 16);
+            }
+    }
+    if (target_ == kTargetPixels)
+        decodeS3TC(blocks_.data(), alpha, w, h, out);
+    return true;
+}
+
 bool CompressedTextureReader::parse(int32_t target)
 {
     output_.clear();
@@ -305,8 +444,7 @@ bool CompressedTextureReader::parse(int32_t target)
         return false;
     if (hasAlpha() && !allowAlpha_)
         return false;
-    if (format_ == 2 || format_ == 4)
-        return false; // the LZMA sections and endpoint images are not read
+
     target_ = target;
     size_t total = kHeaderSize;
     for (int32_t level = 0; level < levels_; level++)
@@ -319,7 +457,10 @@ bool CompressedTextureReader::parse(int32_t target)
     for (int32_t face = 0; face < faces(); face++)
         for (int32_t level = 0; level < levels_; level++) {
             bool absent;
-            if (!(format_ <= 1 ? readPixelLevel(level, out, &absent) : readRawLevel(level, out, &absent))) {
+            const bool read = format_ <= 1 ? readPixelLevel(level, out, &absent)
+                              : format_ == 3 || format_ == 5 ? readRawLevel(level, out, &absent)
+                                                             : readPackedLevel(level, out, &absent);
+            if (!read) {
                 target_ = -1;
                 return false;
             }

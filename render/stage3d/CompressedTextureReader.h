@@ -4,9 +4,10 @@
 // software decoding of S3TC blocks to 32-bit pixels.
 //
 // Raw block files (formats 3 and 5) are read for every target, JPEG XR
-// pictures (formats 0 and 1) as 32-bit pixels; the packed block formats (2
-// and 4: LZMA sections and JPEG XR endpoint images) make the parse fail, as
-// does a software target whose first present part is PVRTC.
+// pictures (formats 0 and 1) as 32-bit pixels, and of the packed block
+// formats (2 and 4: LZMA sections and JPEG XR endpoint images) the DXT part;
+// a present PVRTC or ETC1 part of a packed file fails those targets, and a
+// software target fails when the first present raw part is PVRTC.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,7 @@ private:
     bool readLength(uint32_t* length);
     bool readRawLevel(int32_t level, uint8_t* out, bool* absent);
     bool readPixelLevel(int32_t level, uint8_t* out, bool* absent);
+    bool readPackedLevel(int32_t level, uint8_t* out, bool* absent);
     size_t levelSizeFor(int32_t target, int32_t level) const;
     void writeHeader();
 

@@ -356,3 +356,109 @@ TEST(CompressedTexture, JpegXrPicturesDecodeToPixels)
 }
 
 } // namespace
+
+// Packed block files (formats 2 and 4): LZMA index sections written by the
+// LZMA SDK's encoder and JPEG XR endpoint images written by jxrlib, read
+// back into the DXT1 and DXT5 blocks they came from; damaged and short LZMA
+// sections fail, as do endpoints of another pixel format.
+#include <LzmaEnc.h>
+
+namespace {
+
+void* lzmaAllocTest(void*, size_t size) { return std::malloc(size); }
+void lzmaFreeTest(void*, void* address) { std::free(address); }
+
+std::vector<uint8_t> lzmaSection(const std::vector<uint8_t>& data)
+{
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.dictSize = 1 << 16;
+    std::vector<uint8_t> out(data.size() * 2 + 256);
+    SizeT outLength = out.size() - LZMA_PROPS_SIZE, propsSize = LZMA_PROPS_SIZE;
+    ISzAlloc alloc = {lzmaAllocTest, lzmaFreeTest};
+    if (LzmaEncode(out.data() + LZMA_PROPS_SIZE, &outLength, data.data(), data.size(), &props, out.data(), &propsSize, 1,
+                   nullptr, &alloc, &alloc) != SZ_OK)
+        return {};
+    out.resize(LZMA_PROPS_SIZE + outLength);
+    return out;
+}
+
+TEST(CompressedTexture, PackedDXTPartsRebuildTheirBlocks)
+{
+    using qeltest::JxrPixels;
+    // 8x8: 2x2 blocks. Endpoint words and indices differ per block.
+    const int bw = 2, bh = 2;
+    auto first = [](int b) { return uint16_t(0xF800 - b * 0x0841); };
+    auto second = [](int b) { return uint16_t(0x001F + b * 0x0820); };
+    std::vector<uint8_t> indices(16), alphaIndices(24);
+    for (size_t i = 0; i < indices.size(); i++)
+        indices[i] = uint8_t(i * 29 + 3);
+    for (size_t i = 0; i < alphaIndices.size(); i++)
+        alphaIndices[i] = uint8_t(i * 53 + 7);
+    const auto endpoints = qeltest::writeJxr(bw, 2 * bh, JxrPixels::Bgr565, 1, [&](int x, int y, int c) {
+        const int b = (y % bh) * bw + x;
+        const uint16_t word = y < bh ? first(b) : second(b);
+        return c == 0 ? word & 255 : word >> 8;
+    });
+    const auto alphaEndpoints = qeltest::writeJxr(bw, 2 * bh, JxrPixels::Gray8, 1, [&](int x, int y, int) {
+        const int b = (y % bh) * bw + x;
+        return y < bh ? 200 + b * 10 : 20 + b * 5;
+    });
+    ASSERT_FALSE(endpoints.empty());
+    ASSERT_FALSE(alphaEndpoints.empty());
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "format 4" : "format 2");
+        auto file = [&](const std::vector<uint8_t>& colourIndices, const std::vector<uint8_t>& colourEndpoints) {
+            File f(alpha ? 4 : 2, 3, 3, 1);
+            if (alpha)
+                f.section(lzmaSection(alphaIndices)).section(alphaEndpoints);
+            f.section(colourIndices).section(colourEndpoints);
+            for (int i = 0; i < 6; i++)
+                f.absent(); // no PVRTC, no ETC1
+            return f;
+        };
+        const File f = file(lzmaSection(indices), endpoints);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), true);
+        ASSERT_TRUE(reader.parse(kTargetDXT));
+        const uint8_t* blocks = reader.levelDataOffset(0, 0);
+        const size_t size = alpha ? 16 : 8;
+        ASSERT_EQ(reader.levelSize(0), 4 * size);
+        for (int b = 0; b < 4; b++) {
+            const uint8_t* block = blocks + b * size;
+            const uint8_t* colour = block + (alpha ? 8 : 0);
+            std::vector<uint8_t> want{uint8_t(first(b)), uint8_t(first(b) >> 8), uint8_t(second(b)), uint8_t(second(b) >> 8)};
+            want.insert(want.end(), indices.begin() + b * 4, indices.begin() + b * 4 + 4);
+            EXPECT_EQ(std::vector<uint8_t>(colour, colour + 8), want) << "block " << b;
+            if (alpha) {
+                std::vector<uint8_t> a{uint8_t(200 + b * 10), uint8_t(20 + b * 5)};
+                a.insert(a.end(), alphaIndices.begin() + b * 6, alphaIndices.begin() + b * 6 + 6);
+                EXPECT_EQ(std::vector<uint8_t>(block, block + 8), a) << "block " << b;
+            }
+        }
+        // The software target decodes the same blocks.
+        CompressedTextureReader pixels(f.bytes.data(), f.bytes.size(), true);
+        ASSERT_TRUE(pixels.parse(kTargetPixels));
+        uint8_t decoded[64];
+        if (alpha)
+            decodeDXT5Block(blocks, decoded);
+        else
+            decodeDXT1Block(blocks, decoded);
+        const uint8_t* px = pixels.levelDataOffset(0, 0);
+        for (int y = 0; y < 4; y++)
+            EXPECT_EQ(std::vector<uint8_t>(px + y * 32, px + y * 32 + 16), std::vector<uint8_t>(decoded + y * 16, decoded + y * 16 + 16));
+
+        // Damaged, short and wrongly formatted sections.
+        std::vector<uint8_t> damaged = lzmaSection(indices);
+        damaged[LZMA_PROPS_SIZE + 1] ^= 0xFF;
+        damaged[LZMA_PROPS_SIZE + 2] ^= 0xFF;
+        std::vector<uint8_t> shortIndices(indices.begin(), indices.begin() + 12);
+        int n = 0;
+        for (const File& bad : {file(damaged, endpoints), file(lzmaSection(shortIndices), endpoints),
+                                file(lzmaSection(indices), alphaEndpoints)}) {
+            CompressedTextureReader r(bad.bytes.data(), bad.bytes.size(), true);
+            EXPECT_FALSE(r.parse(kTargetDXT)) << "bad file " << n++;
+        }
+    }
+}
+
+} // namespace
