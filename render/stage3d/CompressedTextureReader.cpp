@@ -186,6 +186,15 @@ bool CompressedTextureReader::readLength(uint32_t* length)
     return length_ - cursor_ >= *length;
 }
 
+bool CompressedTextureReader::readSection(const uint8_t** data, uint32_t* length)
+{
+    if (!readLength(length))
+        return false;
+    *data = input_ + cursor_;
+    cursor_ += *length;
+    return true;
+}
+
 void CompressedTextureReader::writeHeader()
 {
     uint32_t type, bits = 4, r = ~0u, g = ~0u, b = ~0u, a = 0;
@@ -225,11 +234,10 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
     bool decoded = false;
     *absent = true;
     for (int32_t part = 0; part < 3; part++) {
+        const uint8_t* data;
         uint32_t length;
-        if (!readLength(&length))
+        if (!readSection(&data, &length))
             return false;
-        const uint8_t* data = input_ + cursor_;
-        cursor_ += length;
         if (length == 0)
             continue;
         if (length != levelSizeFor(part, level))
@@ -259,11 +267,10 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
 bool CompressedTextureReader::readPixelLevel(int32_t level, uint8_t* out, bool* absent)
 {
     const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    const uint8_t* data;
     uint32_t length;
-    if (!readLength(&length))
+    if (!readSection(&data, &length))
         return false;
-    const uint8_t* data = input_ + cursor_;
-    cursor_ += length;
     *absent = length == 0;
     if (length == 0)
         return true;
@@ -336,13 +343,7 @@ bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool*
         const uint8_t* data;
         uint32_t length;
     };
-    auto next = [&](Section& s) {
-        if (!readLength(&s.length))
-            return false;
-        s.data = input_ + cursor_;
-        cursor_ += s.length;
-        return true;
-    };
+    auto next = [&](Section& s) { return readSection(&s.data, &s.length); };
     // DXT: format 2 indices, endpoints; format 4 alpha indices, alpha
     // endpoints, colour indices, colour endpoints.
     Section dxt[4];

@@ -43,6 +43,8 @@ public:
 
 private:
     bool readLength(uint32_t* length);
+    // A section: its 24-bit length, then the bytes (the cursor moves past).
+    bool readSection(const uint8_t** data, uint32_t* length);
     bool readRawLevel(int32_t level, uint8_t* out, bool* absent);
     bool readPixelLevel(int32_t level, uint8_t* out, bool* absent);
     bool readPackedLevel(int32_t level, uint8_t* out, bool* absent);
