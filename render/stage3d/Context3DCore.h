@@ -15,6 +15,7 @@
 namespace coreplayer {
 
 class BackgroundThreadManager;
+class TelemetryConnection;
 
 // An error a Stage3D operation raises: the id, whether it is a RangeError
 // (else an Error), and the %1..%3 arguments.
@@ -33,6 +34,10 @@ struct ResourceCounters {
     uint32_t& count(int k) { return words[24 + k]; }
     uint32_t& drawCallLimit() { return words[32]; }
     uint32_t& drawCalls() { return words[33]; }
+    // Compressed textures (kind 1) and cube textures (kind 2).
+    uint32_t& compressedCount(int k) { return words[k == kCubeKind ? 37 : 34]; }
+    uint32_t& compressedMemory(int k) { return words[k == kCubeKind ? 38 : 35]; }
+    static constexpr int kCubeKind = 2;
 };
 
 struct StencilSet {
@@ -190,6 +195,8 @@ public:
     void deferDeletion(Resource3D* r) { waiting_.push_back(r); }
     uint32_t nextResourceId();
     bool admitResource(int32_t kind, uint32_t bytes);
+    void addCompressed(int32_t kind, uint32_t bytes);
+    void removeCompressed(int32_t kind, uint32_t bytes);
     void releaseResource(int32_t kind, uint32_t bytes);
     bool admitDrawCall();
     void resetDrawCalls() { counters_.drawCalls() = 0; }
@@ -234,5 +241,9 @@ private:
     bool checkTextureFormats_ = true, checkMipLevels_ = true;
     bool shut_ = false;
 };
+
+// The resource gauges of a present: the draw calls since the last one, then
+// count and memory of each kind, as change-only metrics of the connection.
+void sendResourceMetrics(Context3DCore& core, TelemetryConnection& telemetry);
 
 } // namespace coreplayer
