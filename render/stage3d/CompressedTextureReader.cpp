@@ -331,7 +331,7 @@ inline uint32_t bits6(uint32_t v) { return (v * 63 + 127) / 255; }
 // The parts of a packed level (formats 2 and 4), each a run of sections
 // behind their lengths: the DXT part (LZMA indices and JPEG XR endpoints)
 // is read for the DXT and the software targets; the PVRTC and ETC1 parts
-// are skipped (nothing decodes them here, so those targets fail).
+// are skipped by their lengths, and those targets fail.
 bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool* absent)
 {
     const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
@@ -351,18 +351,15 @@ bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool*
     for (int i = 0; i < dxtSections; i++)
         if (!next(dxt[i]))
             return false;
-    bool otherPresent = false;
     for (int i = 0; i < 6; i++) { // PVRTC, then ETC1: three sections each
         Section skip;
         if (!next(skip))
             return false;
-        if (skip.length && ((i < 3 && target_ == kTargetPVRTC) || (i >= 3 && target_ == kTargetETC1)))
-            otherPresent = true;
     }
-    if (target_ == kTargetPVRTC || target_ == kTargetETC1) {
-        *absent = !otherPresent;
-        return !otherPresent; // present PVRTC or ETC1 data cannot be rebuilt
-    }
+    // Their blocks are not rebuilt here: the core falls back to DXT or
+    // to decoded pixels.
+    if (target_ == kTargetPVRTC || target_ == kTargetETC1)
+        return false;
     bool anyDxt = false;
     for (int i = 0; i < dxtSections; i++)
         anyDxt = anyDxt || dxt[i].length != 0;

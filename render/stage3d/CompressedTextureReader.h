@@ -5,9 +5,9 @@
 //
 // Raw block files (formats 3 and 5) are read for every target, JPEG XR
 // pictures (formats 0 and 1) as 32-bit pixels, and of the packed block
-// formats (2 and 4: LZMA sections and JPEG XR endpoint images) the DXT part;
-// a present PVRTC or ETC1 part of a packed file fails those targets, and a
-// software target fails when the first present raw part is PVRTC.
+// formats (2 and 4: LZMA sections and JPEG XR endpoint images) the DXT part
+// (their PVRTC and ETC1 targets fail); a software target fails when the
+// first present raw part is PVRTC.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -435,6 +435,11 @@ TEST(CompressedTexture, PackedDXTPartsRebuildTheirBlocks)
                 EXPECT_EQ(std::vector<uint8_t>(block, block + 8), a) << "block " << b;
             }
         }
+        // No PVRTC or ETC1 blocks are rebuilt from a packed file.
+        for (int32_t other : {kTargetPVRTC, kTargetETC1}) {
+            CompressedTextureReader r(f.bytes.data(), f.bytes.size(), true);
+            EXPECT_FALSE(r.parse(other)) << other;
+        }
         // The software target decodes the same blocks.
         CompressedTextureReader pixels(f.bytes.data(), f.bytes.size(), true);
         ASSERT_TRUE(pixels.parse(kTargetPixels));
