@@ -2,17 +2,22 @@
 // of 200 tokens each taken through validation, rewriting and GLSL
 // translation (the CPU part of an upload), the whole upload with the GL's
 // compile and link, and drawTriangles with unchanged state (the CPU cost of
-// one draw, the GL's deferred work included as the driver records it); and
-// the software decoding of a 1024 x 1024 S3TC container to pixels.
+// one draw, the GL's deferred work included as the driver records it); a
+// 512 x 512 frame of 1,000 draws that change program, texture and vertex
+// buffer, finished by the GL; the software decoding of a 1024 x 1024 S3TC
+// container to pixels; and the S3TC encoding of 2048 x 2048 on 8 workers.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
 
 #include "platform/qel/app/EGLDevice.h"
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
 #include "render/gl/GLSLEmitter.h"
 #include "render/stage3d/CompressedTextureReader.h"
 #include "render/stage3d/Context3DBackend.h"
+#include "render/stage3d/S3TCEncoder.h"
 #include "render/stage3d/VGALTranslator.h"
 #include "tests/render/stage3d/VGALAssembler.h"
 
@@ -154,6 +159,96 @@ void DrawTrianglesUnchanged(benchmark::State& state)
     program->release();
 }
 BENCHMARK(DrawTrianglesUnchanged)->Unit(benchmark::kMicrosecond);
+
+// One frame: clear, 1,000 small textured triangles over the 512 x 512 back
+// buffer, each draw with another program, texture and vertex buffer than
+// the one before, then present and wait for the GL to finish the frame.
+void ThousandDrawsAFrame(benchmark::State& state)
+{
+    GLBench gl;
+    if (!gl.open(state))
+        return;
+    Context3DBackend& backend = *gl.backend;
+    backend.configureBackBuffer(512, 512, 0, false, 1);
+    ProgramResource* programs[2];
+    for (int i = 0; i < 2; i++) {
+        Program vx(v::kVertex), fr(v::kFragment);
+        vx.op(v::kMov, dst(v::kOutput, 0), src(v::kAttribute, 0));
+        vx.op(v::kMov, dst(v::kVarying, 0), src(v::kAttribute, 0));
+        fr.op(v::kTex, dst(v::kTemporary, 0), src(v::kVarying, 0), sampler(0));
+        fr.op(i ? v::kMul : v::kAdd, dst(v::kOutput, 0), src(v::kTemporary, 0), src(v::kConstant, 0));
+        programs[i] = backend.createProgram(nullptr);
+        ShaderErrorReport silent;
+        programs[i]->backendUpload(vx.data(), vx.size(), fr.data(), fr.size(), silent);
+    }
+    TextureResource* textures[2];
+    std::vector<uint8_t> pixels(64 * 64 * 4);
+    for (int i = 0; i < 2; i++) {
+        for (size_t p = 0; p < pixels.size(); p++)
+            pixels[p] = uint8_t(p * (i + 3));
+        textures[i] = backend.createTexture(64, 64, kFormatBGRA, false, 0, nullptr);
+        textures[i]->uploadLevel(0, pixels.data(), 64 * 4, 64, 64, 0);
+    }
+    IndexBufferResource* ib = backend.createIndexBuffer(3, nullptr);
+    const uint16_t idx[3] = {0, 1, 2};
+    ib->upload(idx, 0, 3);
+    VertexBufferResource* buffers[2];
+    for (int i = 0; i < 2; i++) {
+        const float d = 0.05f * float(i + 1);
+        const float data[12] = {-0.5f, -0.5f, 0, 1, -0.5f + d, -0.5f, 0, 1, -0.5f, -0.5f + d, 0, 1};
+        buffers[i] = backend.createVertexBuffer(3, 4, nullptr);
+        buffers[i]->upload(data, 0, 3);
+    }
+    const float one[4] = {1, 1, 1, 1};
+    backend.setProgramConstants(1, 0, 1, one, nullptr);
+    bool clean = false;
+    const int64_t changes = state.range(0); // 1 program, 2 texture, 4 vertex buffer
+    for (auto _ : state) {
+        backend.issueClear(0, 0, 0, 1, 1, 0, 7);
+        for (int i = 0; i < 1000; i++) {
+            backend.setProgram(programs[changes & 1 ? i & 1 : 0]);
+            backend.setTexture(0, textures[changes & 2 ? (i >> 1) & 1 : 0], nullptr);
+            backend.setVertexStream(0, buffers[changes & 4 ? (i >> 2) & 1 : 0], 0, 64, nullptr);
+            backend.admitDrawCall();
+            benchmark::DoNotOptimize(backend.issueDraw(ib, 0, 1));
+        }
+        backend.presentFrame(false, clean, nullptr);
+        gl.dev->gl().Finish();
+    }
+    backend.setProgram(nullptr);
+    backend.setTexture(0, nullptr, nullptr);
+    backend.setVertexStream(0, nullptr, 0, 64, nullptr);
+    ib->release();
+    for (int i = 0; i < 2; i++)
+        buffers[i]->release(), textures[i]->release(), programs[i]->release();
+}
+// Arg: what changes between draws (7: all three; the others tell which costs).
+BENCHMARK(ThousandDrawsAFrame)->Arg(7)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2048 x 2048 pixels of smooth colour with grain encoded to DXT1 and DXT5 on
+// a pool of 8 workers (real time: the work is spread over the threads).
+void S3TCEncode2048(benchmark::State& state)
+{
+    // Workers run inside the collector heap.
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap())
+        QzGC::GCHeap::init();
+    static BackgroundThreadManager* pool = new BackgroundThreadManager(8);
+    std::vector<uint32_t> px(2048 * 2048);
+    uint32_t x = 99;
+    for (size_t i = 0; i < px.size(); i++) {
+        x = x * 1664525u + 1013904223u;
+        const uint32_t u = uint32_t(i % 2048) / 8, v = uint32_t(i / 2048) / 8;
+        px[i] = 0xFF000000u | ((u + (x >> 29)) & 255) << 16 | ((v + (x >> 27 & 3)) & 255) << 8 | ((u ^ v) & 255);
+    }
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> blocks;
+        size_t size = 0;
+        benchmark::DoNotOptimize(encodeS3TC(reinterpret_cast<const uint8_t*>(px.data()), 2048, 2048, 2048 * 4,
+                                            int32_t(state.range(0)), &blocks, &size, pool));
+    }
+}
+BENCHMARK(S3TCEncode2048)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A 1024 x 1024 raw DXT1 file of varied blocks, parsed for decoded pixels.
 void CompressedDecodeToPixels(benchmark::State& state)

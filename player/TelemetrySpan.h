@@ -24,6 +24,9 @@ public:
     virtual void writeSpanText(const char* name, int64_t startMicros, bool forced, const char* value) = 0;
     // A metric with an integer or text value (".swf.frame", ".swf.name").
     virtual void writeMetric(const char* name, int64_t value) = 0;
+    // A 64-bit gauge written only when it differs from the last value sent
+    // under the slot (the reporter keeps the slots; without one, always).
+    virtual void writeChangedMetric(int /*slot*/, const char* name, uint64_t value) { writeMetric(name, int64_t(value)); }
     virtual void writeMetricText(const char* name, const char* value) = 0;
     // Once at the start of every tick, inside its ".tlm.doplay" span: the
     // connection's own frame work (commands, flush, the player's metrics).

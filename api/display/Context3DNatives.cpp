@@ -1,5 +1,8 @@
 #include "api/display/Context3DNatives.h"
 
+#include "player/CorePlayer.h"
+#include "player/PlayerAvmCore.h"
+#include "player/TelemetrySpan.h"
 #include "render/stage3d/Context3DCore.h"
 #include "render/stage3d/Stage3DLayers.h"
 #include "render/stage3d/Stage3DService.h"
@@ -114,6 +117,23 @@ int32_t rangeFailure(int32_t id) { return failedWith(id, 1); }
 
 float unit(double v) { return std::isnan(v) ? 1.0f : float(std::clamp(v, 0.0, 1.0)); }
 
+// The player's telemetry connection while it is up, else null.
+TelemetryConnection* telemetryOf(MethodEnv* env)
+{
+    auto* core = static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core->settings().host);
+    TelemetryConnection* t = player ? player->telemetry() : nullptr;
+    return t && t->isConnected() ? t : nullptr;
+}
+
+std::string driverTextOf(ScriptContext& c)
+{
+    // Contexts are made only for views that draw through the GPU, where the
+    // text names the profile beyond the baseline.
+    const int32_t profile = c.core().profile();
+    return c.core().backendDriverText() + (profile == 2 ? " (Baseline Extended)" : profile == 1 ? " (Baseline Constrained)" : "");
+}
+
 } // namespace
 
 int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
@@ -128,6 +148,8 @@ int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
     c->owner = env->core();
     c->host = std::move(host);
     const int32_t handle = g_nextContext++;
+    if (TelemetryConnection* t = telemetryOf(env))
+        t->writeMetricText(".platform.3d.driverinfo", driverTextOf(*c).c_str());
     g_contexts[handle] = std::move(c);
     return handle;
 }
@@ -137,11 +159,7 @@ String* stage3d_driverInfo(MethodEnv* env, int32_t context)
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return env->core()->newStringUTF8("Disposed", 8);
-    // Contexts are made only for views that draw through the GPU, where the
-    // text names the profile beyond the baseline.
-    const int32_t profile = c->core().profile();
-    const std::string text = c->core().backendDriverText() +
-                             (profile == 2 ? " (Baseline Extended)" : profile == 1 ? " (Baseline Constrained)" : "");
+    const std::string text = driverTextOf(*c);
     return env->core()->newStringUTF8(text.data(), int32_t(text.size()));
 }
 
@@ -433,7 +451,17 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
         return errorChecking ? failedWith(3694) : 0;
     bool firstClean = false;
     Stage3DError e;
-    if (!c->core().presentFrame(errorChecking, firstClean, &e))
+    // The resource gauges, the frame number and the present as a span.
+    TelemetryConnection* t = telemetryOf(env);
+    const int64_t start = t ? t->nowMicros() : 0;
+    if (t) {
+        sendResourceMetrics(c->core(), *t);
+        t->writeMetric(".rend.thornvek.frame", int64_t(c->core().frame()));
+    }
+    const bool presented = c->core().presentFrame(errorChecking, firstClean, &e);
+    if (t)
+        t->writeSpan(".rend.thornvek.present", start, false);
+    if (!presented)
         return failed(e);
     // The presented frame is what the stage shows of the slot (opaque: the
     // back buffer's alpha does not see through to the stage colour).

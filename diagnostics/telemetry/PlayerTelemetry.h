@@ -36,7 +36,7 @@ public:
     // `digest`: the tag's 32 bytes, or null for a tag without one.
     void startDetailedMetrics(const uint8_t* digest) override;
     // Writes the metric when its 64-bit value differs from the slot's last one.
-    void sendChangedMetric(int slot, const char* name, uint64_t value);
+    void sendChangedMetric(int slot, const char* name, uint64_t value) override;
 
     Telemetry* session() const { return session_; }
     bool detailedMetrics() const override { return detailedMetrics_; }

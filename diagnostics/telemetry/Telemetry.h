@@ -45,6 +45,7 @@ public:
     virtual void writeRegion(const char*, int64_t, const coreplayer::SObject*, const coreplayer::SRECT&, int32_t, bool) {}
     virtual uint32_t nextBitmapDataId() { return 0; }
     virtual void writeBitmapDataRegion(const char*, int64_t, const coreplayer::SRECT&, uint32_t) {}
+    virtual void sendChangedMetric(int, const char*, uint64_t) {}
 };
 
 // Content's value (a custom metric, a command handler's result) in the
@@ -138,6 +139,15 @@ public:
         if (reporter_) reporter_->writeRegion(name, startMicros, object, rect, unitsPerPixel, reportedBefore);
     }
     uint32_t nextBitmapDataId() override { return reporter_ ? reporter_->nextBitmapDataId() : 0; }
+    void writeChangedMetric(int slot, const char* name, uint64_t value) override
+    {
+        if (!active())
+            return;
+        if (reporter_)
+            reporter_->sendChangedMetric(slot, name, value);
+        else
+            writeMetric(name, int64_t(value));
+    }
     void writeBitmapDataRegion(const char* name, int64_t startMicros, const coreplayer::SRECT& pixels, uint32_t id) override {
         if (reporter_) reporter_->writeBitmapDataRegion(name, startMicros, pixels, id);
     }

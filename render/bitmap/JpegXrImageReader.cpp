@@ -316,7 +316,7 @@ bool JpegXrImageReader::decodeInto(uint32_t* pixels) {
                         r = static_cast<uint32_t>(c[0]), g = static_cast<uint32_t>(c[1]), b = static_cast<uint32_t>(c[2]);
                         if (premultiplied_) r = std::min(r, a), g = std::min(g, a), b = std::min(b, a);
                     }
-                    if (hasAlpha_ && !premultiplied_ && a != 255)
+                    if (hasAlpha_ && !premultiplied_ && !keepStraight_ && a != 255)
                         r = premultiply(r, a), g = premultiply(g, a), b = premultiply(b, a);
                 }
                 dst[x] = a << 24 | r << 16 | g << 8 | b;

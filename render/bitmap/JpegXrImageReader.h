@@ -24,6 +24,9 @@ public:
     // are refused by readHeader before anything is allocated.
     void setMaxSide(uint32_t side) { maxSide_ = side; }
     void setMaxPixelBytes(size_t bytes) { maxPixelBytes_ = bytes; }
+    // Straight (unpremultiplied) alpha images keep their colour as stored
+    // instead of being premultiplied (texture data wants the samples).
+    void setKeepStraightAlpha(bool keep) { keepStraight_ = keep; }
 
     // True for a JPEG XR container with one image of an allowed size in a
     // pixel format this reader converts. hasAlphaPlane (when given) is set
@@ -72,6 +75,7 @@ private:
     int bitsPerPixel_ = 0;
     bool bgr_ = false;
     bool premultiplied_ = false;
+    bool keepStraight_ = false;
     std::string error_;
 };
 

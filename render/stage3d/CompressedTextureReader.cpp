@@ -1,5 +1,10 @@
 #include "render/stage3d/CompressedTextureReader.h"
 
+#include "render/bitmap/JpegXrImageReader.h"
+
+#include <LzmaDec.h>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstring>
 
@@ -94,6 +99,60 @@ void decodeS3TC(const uint8_t* blocks, bool dxt5, int32_t width, int32_t height,
         }
 }
 
+void decodeETC1Block(const uint8_t block[8], uint8_t out[64])
+{
+    static const int kIntensity[8][2] = {{2, 8}, {5, 17}, {9, 29}, {13, 42}, {18, 60}, {24, 80}, {33, 106}, {47, 183}};
+    int base[2][3]; // per sub-block: red, green, blue
+    const bool differential = (block[3] & 2) != 0, flip = (block[3] & 1) != 0;
+    for (int c = 0; c < 3; c++) {
+        const int v = block[c];
+        if (differential) {
+            const int first = v >> 3, delta = (v & 7) >= 4 ? (v & 7) - 8 : (v & 7);
+            const int second = (first + delta) & 31;
+            base[0][c] = first << 3 | first >> 2;
+            base[1][c] = second << 3 | second >> 2;
+        } else {
+            base[0][c] = (v >> 4) * 17;
+            base[1][c] = (v & 15) * 17;
+        }
+    }
+    const int table[2] = {block[3] >> 5, block[3] >> 2 & 7};
+    const uint32_t bits = uint32_t(block[4]) << 24 | uint32_t(block[5]) << 16 | uint32_t(block[6]) << 8 | block[7];
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++) {
+            const int i = x * 4 + y; // indices run down the columns
+            const int sub = flip ? (y >= 2) : (x >= 2);
+            const int index = int(bits >> (i + 16) & 1) << 1 | int(bits >> i & 1);
+            const int step = kIntensity[table[sub]][index & 1];
+            const int modifier = index & 2 ? -step : step;
+            uint8_t* p = out + (y * 4 + x) * 4;
+            for (int c = 0; c < 3; c++)
+                p[2 - c] = uint8_t(std::clamp(base[sub][c] + modifier, 0, 255));
+            p[3] = 255;
+        }
+}
+
+void decodeETC1(const uint8_t* blocks, bool alpha, int32_t width, int32_t height, uint8_t* pixels)
+{
+    const int32_t bw = std::max(1, width / 4), bh = std::max(1, height / 4);
+    uint8_t colour[64], grey[64];
+    for (int32_t by = 0; by < bh; by++)
+        for (int32_t bx = 0; bx < bw; bx++) {
+            decodeETC1Block(blocks + (size_t(by) * size_t(bw) + size_t(bx)) * 8, colour);
+            // With alpha, the blocks of the second half of the rows hold it
+            // as a grey picture.
+            if (alpha) {
+                decodeETC1Block(blocks + (size_t(by + bh) * size_t(bw) + size_t(bx)) * 8, grey);
+                for (int i = 0; i < 16; i++)
+                    colour[i * 4 + 3] = grey[i * 4 + 2];
+            }
+            for (int y = 0; y < 4 && by * 4 + y < height; y++)
+                for (int x = 0; x < 4 && bx * 4 + x < width; x++)
+                    std::memcpy(pixels + (size_t(by * 4 + y) * size_t(width) + size_t(bx * 4 + x)) * 4,
+                                colour + (y * 4 + x) * 4, 4);
+        }
+}
+
 CompressedTextureReader::CompressedTextureReader(const uint8_t* bytes, size_t length, bool allowAlphaFormats)
     : input_(bytes), length_(bytes ? length : 0), allowAlpha_(allowAlphaFormats)
 {
@@ -125,6 +184,15 @@ bool CompressedTextureReader::readLength(uint32_t* length)
     *length = uint32_t(input_[cursor_]) << 16 | uint32_t(input_[cursor_ + 1]) << 8 | input_[cursor_ + 2];
     cursor_ += 3;
     return length_ - cursor_ >= *length;
+}
+
+bool CompressedTextureReader::readSection(const uint8_t** data, uint32_t* length)
+{
+    if (!readLength(length))
+        return false;
+    *data = input_ + cursor_;
+    cursor_ += *length;
+    return true;
 }
 
 void CompressedTextureReader::writeHeader()
@@ -166,11 +234,10 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
     bool decoded = false;
     *absent = true;
     for (int32_t part = 0; part < 3; part++) {
+        const uint8_t* data;
         uint32_t length;
-        if (!readLength(&length))
+        if (!readSection(&data, &length))
             return false;
-        const uint8_t* data = input_ + cursor_;
-        cursor_ += length;
         if (length == 0)
             continue;
         if (length != levelSizeFor(part, level))
@@ -178,9 +245,12 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
         if (target_ == kTargetPixels) {
             if (decoded)
                 continue;
-            if (part != kTargetDXT)
+            if (part == kTargetPVRTC)
                 return false; // no software decoder for this encoding
-            decodeS3TC(data, hasAlpha(), w, h, out);
+            if (part == kTargetDXT)
+                decodeS3TC(data, hasAlpha(), w, h, out);
+            else
+                decodeETC1(data, hasAlpha(), w, h, out);
             decoded = true;
             *absent = false;
         } else if (part == target_) {
@@ -188,6 +258,163 @@ bool CompressedTextureReader::readRawLevel(int32_t level, uint8_t* out, bool* ab
             *absent = false;
         }
     }
+    return true;
+}
+
+// A JPEG XR picture of the level: 24-bit BGR for format 0, 32-bit BGRA
+// (straight alpha) for format 1, no larger than the level; what it does not
+// cover stays zero.
+bool CompressedTextureReader::readPixelLevel(int32_t level, uint8_t* out, bool* absent)
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    const uint8_t* data;
+    uint32_t length;
+    if (!readSection(&data, &length))
+        return false;
+    *absent = length == 0;
+    if (length == 0)
+        return true;
+    JpegXrImageReader image(data, length);
+    image.setMaxSide(uint32_t(std::max(w, h)));
+    image.setKeepStraightAlpha(true);
+    ImagePixels pixels;
+    if (!image.readHeader() || image.pixelFormat() != (format_ == 0 ? 0x0C : 0x0F) || image.width() > w ||
+        image.height() > h || !image.decode(pixels))
+        return false;
+    for (int32_t y = 0; y < pixels.height; y++)
+        for (int32_t x = 0; x < pixels.width; x++) {
+            const uint32_t c = pixels.argb[size_t(y) * size_t(pixels.width) + size_t(x)];
+            uint8_t* p = out + (size_t(y) * size_t(w) + size_t(x)) * 4;
+            p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+            p[3] = format_ == 0 ? 255 : uint8_t(c >> 24);
+        }
+    return true;
+}
+
+namespace {
+
+void* lzmaAlloc(void*, size_t size) { return std::malloc(size); }
+void lzmaFree(void*, void* address) { std::free(address); }
+
+// An LZMA section: 5 property bytes and a stream that decodes to exactly
+// the bytes asked for (with or without its end mark).
+bool decodeLzma(const uint8_t* data, uint32_t length, std::vector<uint8_t>& out, size_t expected)
+{
+    if (length < LZMA_PROPS_SIZE)
+        return false;
+    out.assign(expected, 0);
+    SizeT produced = expected, consumed = length - LZMA_PROPS_SIZE;
+    ELzmaStatus status;
+    ISzAlloc alloc = {lzmaAlloc, lzmaFree};
+    const SRes result = LzmaDecode(out.data(), &produced, data + LZMA_PROPS_SIZE, &consumed, data, LZMA_PROPS_SIZE,
+                                   LZMA_FINISH_ANY, &status, &alloc);
+    return result == SZ_OK && produced == expected && status != LZMA_STATUS_NEEDS_MORE_INPUT;
+}
+
+// A JPEG XR endpoint image of the pixel format (last GUID byte) no larger
+// than across x down pixels, as 8-bit ARGB words.
+bool decodeEndpoints(const uint8_t* data, uint32_t length, uint8_t format, int32_t across, int32_t down, ImagePixels& out)
+{
+    JpegXrImageReader image(data, length);
+    image.setMaxSide(uint32_t(std::max(across, down)));
+    image.setKeepStraightAlpha(true);
+    return image.readHeader() && image.pixelFormat() == format && image.width() <= across && image.height() <= down &&
+           image.decode(out);
+}
+
+// 8-bit samples back to the field widths of the endpoint formats.
+inline uint32_t bits5(uint32_t v) { return (v * 31 + 127) / 255; }
+inline uint32_t bits6(uint32_t v) { return (v * 63 + 127) / 255; }
+
+} // namespace
+
+// The parts of a packed level (formats 2 and 4), each a run of sections
+// behind their lengths: the DXT part (LZMA indices and JPEG XR endpoints)
+// is read for the DXT and the software targets; the PVRTC and ETC1 parts
+// are skipped by their lengths, and those targets fail.
+bool CompressedTextureReader::readPackedLevel(int32_t level, uint8_t* out, bool* absent)
+{
+    const int32_t w = std::max(1, (1 << log2Width_) >> level), h = std::max(1, (1 << log2Height_) >> level);
+    const int32_t bw = blocksAcross(w, false), bh = blocksAcross(h, false);
+    const size_t blocks = size_t(bw) * size_t(bh);
+    const bool alpha = format_ == 4;
+    *absent = true;
+    struct Section {
+        const uint8_t* data;
+        uint32_t length;
+    };
+    auto next = [&](Section& s) { return readSection(&s.data, &s.length); };
+    // DXT: format 2 indices, endpoints; format 4 alpha indices, alpha
+    // endpoints, colour indices, colour endpoints.
+    Section dxt[4];
+    const int dxtSections = alpha ? 4 : 2;
+    for (int i = 0; i < dxtSections; i++)
+        if (!next(dxt[i]))
+            return false;
+    for (int i = 0; i < 6; i++) { // PVRTC, then ETC1: three sections each
+        Section skip;
+        if (!next(skip))
+            return false;
+    }
+    // Their blocks are not rebuilt here: the core falls back to DXT or
+    // to decoded pixels.
+    if (target_ == kTargetPVRTC || target_ == kTargetETC1)
+        return false;
+    bool anyDxt = false;
+    for (int i = 0; i < dxtSections; i++)
+        anyDxt = anyDxt || dxt[i].length != 0;
+    if (!anyDxt)
+        return true;
+    *absent = false;
+    const size_t blockBytes = alpha ? 16 : 8;
+    uint8_t* target = out;
+    if (target_ == kTargetPixels) {
+        blocks_.assign(blocks * blockBytes, 0);
+        target = blocks_.data();
+    }
+    std::vector<uint8_t> bytes;
+    ImagePixels image;
+    // Colour indices and endpoints, at this offset in each block.
+    const size_t colour = alpha ? 8 : 0;
+    const Section& indices = dxt[alpha ? 2 : 0];
+    const Section& endpoints = dxt[alpha ? 3 : 1];
+    if (indices.length) {
+        if (!decodeLzma(indices.data, indices.length, bytes, blocks * 4))
+            return false;
+        for (size_t b = 0; b < blocks; b++)
+            std::memcpy(target + b * blockBytes + colour + 4, bytes.data() + b * 4, 4);
+    }
+    if (endpoints.length) {
+        if (!decodeEndpoints(endpoints.data, endpoints.length, 0x0A, bw, 2 * bh, image))
+            return false;
+        for (int32_t y = 0; y < image.height; y++)
+            for (int32_t x = 0; x < image.width; x++) {
+                const uint32_t c = image.argb[size_t(y) * size_t(image.width) + size_t(x)];
+                const uint32_t word = bits5(c & 255) | bits6(c >> 8 & 255) << 5 | bits5(c >> 16 & 255) << 11;
+                const bool second = y >= bh;
+                uint8_t* block = target + (size_t(second ? y - bh : y) * size_t(bw) + size_t(x)) * blockBytes + colour;
+                block[second ? 2 : 0] |= uint8_t(word);
+                block[second ? 3 : 1] |= uint8_t(word >> 8);
+            }
+    }
+    if (alpha && dxt[0].length) {
+        if (!decodeLzma(dxt[0].data, dxt[0].length, bytes, blocks * 6))
+            return false;
+        for (size_t b = 0; b < blocks; b++)
+            std::memcpy(target + b * blockBytes + 2, bytes.data() + b * 6, 6);
+    }
+    if (alpha && dxt[1].length) {
+        if (!decodeEndpoints(dxt[1].data, dxt[1].length, 0x08, bw, 2 * bh, image))
+            return false;
+        for (int32_t y = 0; y < image.height; y++)
+            for (int32_t x = 0; x < image.width; x++) {
+                const bool second = y >= bh;
+                uint8_t* block = target + (size_t(second ? y - bh : y) * size_t(bw) + size_t(x)) * blockBytes;
+                block[second ? 1 : 0] = uint8_t(image.argb[size_t(y) * size_t(image.width) + size_t(x)] >> 16);
+            }
+    }
+    if (target_ == kTargetPixels)
+        decodeS3TC(blocks_.data(), alpha, w, h, out);
     return true;
 }
 
@@ -215,8 +442,7 @@ bool CompressedTextureReader::parse(int32_t target)
         return false;
     if (hasAlpha() && !allowAlpha_)
         return false;
-    if (format_ != 3 && format_ != 5)
-        return false; // endpoint images and pixel images need an image codec
+
     target_ = target;
     size_t total = kHeaderSize;
     for (int32_t level = 0; level < levels_; level++)
@@ -229,7 +455,10 @@ bool CompressedTextureReader::parse(int32_t target)
     for (int32_t face = 0; face < faces(); face++)
         for (int32_t level = 0; level < levels_; level++) {
             bool absent;
-            if (!readRawLevel(level, out, &absent)) {
+            const bool read = format_ <= 1 ? readPixelLevel(level, out, &absent)
+                              : format_ == 3 || format_ == 5 ? readRawLevel(level, out, &absent)
+                                                             : readPackedLevel(level, out, &absent);
+            if (!read) {
                 target_ = -1;
                 return false;
             }

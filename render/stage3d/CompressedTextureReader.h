@@ -3,10 +3,11 @@
 // output buffer of one target encoding behind a 52-byte PVR header, and the
 // software decoding of S3TC blocks to 32-bit pixels.
 //
-// Raw block files (formats 3 and 5) are read for every target; the sections
-// that need an image codec for their endpoints (formats 0, 1, 2 and 4) make
-// the parse fail, as does a software target whose first present part is not
-// S3TC.
+// Raw block files (formats 3 and 5) are read for every target, JPEG XR
+// pictures (formats 0 and 1) as 32-bit pixels, and of the packed block
+// formats (2 and 4: LZMA sections and JPEG XR endpoint images) the DXT part
+// (their PVRTC and ETC1 targets fail); a software target fails when the
+// first present raw part is PVRTC.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -42,7 +43,11 @@ public:
 
 private:
     bool readLength(uint32_t* length);
+    // A section: its 24-bit length, then the bytes (the cursor moves past).
+    bool readSection(const uint8_t** data, uint32_t* length);
     bool readRawLevel(int32_t level, uint8_t* out, bool* absent);
+    bool readPixelLevel(int32_t level, uint8_t* out, bool* absent);
+    bool readPackedLevel(int32_t level, uint8_t* out, bool* absent);
     size_t levelSizeFor(int32_t target, int32_t level) const;
     void writeHeader();
 
@@ -65,5 +70,9 @@ void decodeDXT1Block(const uint8_t block[8], uint8_t out[64]);
 void decodeDXT5Block(const uint8_t block[16], uint8_t out[64]);
 // Blocks of a w x h level (rows of max(1, w / 4) blocks) into w x h pixels.
 void decodeS3TC(const uint8_t* blocks, bool dxt5, int32_t width, int32_t height, uint8_t* pixels);
+// ETC1 (individual and differential modes, flip bit); alpha 255, or with
+// alpha the first channel of the blocks of the doubled rows' second half.
+void decodeETC1Block(const uint8_t block[8], uint8_t out[64]);
+void decodeETC1(const uint8_t* blocks, bool alpha, int32_t width, int32_t height, uint8_t* pixels);
 
 } // namespace coreplayer

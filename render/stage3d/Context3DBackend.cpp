@@ -1,12 +1,14 @@
 #include "render/stage3d/Context3DBackend.h"
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
 #include "render/gl/GLProgram.h"
 #include "render/gl/GLSLEmitter.h"
+#include "render/stage3d/S3TCEncoder.h"
 #include "render/stage3d/VGALTranslator.h"
 
 namespace coreplayer {
@@ -54,6 +56,18 @@ public:
         const int32_t lw = std::max(1, this->width_ >> level), lh = std::max(1, this->height_ >> level);
         if (!bgra || !backend_ || !name_ || w != lw || h != lh || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
             return false;
+        // Pixels into a compressed texture on a device with S3TC: encoded
+        // as DXT1 ("compressed") or DXT5 ("compressedAlpha").
+        const uint32_t s3tc = uint32_t(backend_->backendCapabilities());
+        const bool dxt1 = this->format() == kFormatCompressed && (s3tc & 0x01);
+        const bool dxt5 = this->format() == kFormatCompressedAlpha && (s3tc & 0x10);
+        if (dxt1 || dxt5) {
+            std::unique_ptr<uint8_t[]> blocks;
+            size_t bytes = 0;
+            if (!encodeS3TC(bgra, w, h, rowBytes, dxt5 ? 5 : 1, &blocks, &bytes, backend_->workerPool()))
+                return false;
+            return uploadBlocks(level, blocks.get(), bytes, w, h, face, dxt5 ? 36 : 32);
+        }
         std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4);
         for (int32_t y = 0; y < h; y++) {
             const uint8_t* s = bgra + size_t(y) * size_t(rowBytes);
@@ -311,6 +325,14 @@ bool Context3DBackend::backendInitialise()
 {
     if (!enter())
         return false;
+    // The software GL of this host (llvmpipe) allocates and frees a block of
+    // tens of megabytes at draws that change program or texture; with the
+    // allocator's default trim threshold each free hands the pages back and
+    // the next draw faults them in again (1,000 such draws: 35-50 ms a frame
+    // against about 20 with the pages kept). Keep up to 64 MB free at the
+    // heap's top in a process that draws with Stage3D.
+    static const bool kept = mallopt(M_TRIM_THRESHOLD, 64 << 20) == 1;
+    (void)kept;
     const GLApi& gl = target_.gl();
     auto look = [&](auto& f, const char* name) {
         f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(target_.entryPoint(name));

@@ -1,6 +1,8 @@
 #include "render/stage3d/Context3DCore.h"
 
 #include "render/stage3d/CompressedTextureReader.h"
+#include "player/TelemetrySpan.h"
+#include "player/kit/CpuWorkerPool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +89,18 @@ bool Context3DCore::admitResource(int32_t kind, uint32_t bytes)
     counters_.count(kind)++;
     counters_.memory(kind) += bytes;
     return true;
+}
+
+void Context3DCore::addCompressed(int32_t kind, uint32_t bytes)
+{
+    counters_.compressedCount(kind)++;
+    counters_.compressedMemory(kind) += bytes;
+}
+
+void Context3DCore::removeCompressed(int32_t kind, uint32_t bytes)
+{
+    counters_.compressedCount(kind) -= counters_.compressedCount(kind) ? 1 : 0;
+    counters_.compressedMemory(kind) -= std::min(bytes, counters_.compressedMemory(kind));
 }
 
 void Context3DCore::releaseResource(int32_t kind, uint32_t bytes)
@@ -480,7 +494,9 @@ TextureResource* Context3DCore::createTexture(int32_t width, int32_t height, int
         releaseResource(kResourceTexture, bytes);
         return fail(error, makeError(3684)), nullptr;
     }
-    r->setCountedMemory(bytes);
+    r->setCountedMemory(bytes, compressed);
+    if (compressed)
+        addCompressed(kResourceTexture, bytes);
     return r;
 }
 
@@ -510,7 +526,10 @@ TextureResource* Context3DCore::createCubeTexture(int32_t size, int32_t format, 
         releaseResource(kResourceCubeTexture, bytes);
         return fail(error, makeError(3684)), nullptr;
     }
-    r->setCountedMemory(bytes);
+    const bool compressed = format == kFormatCompressed || format == kFormatCompressedAlpha;
+    r->setCountedMemory(bytes, compressed);
+    if (compressed)
+        addCompressed(kResourceCubeTexture, bytes);
     return r;
 }
 
@@ -595,8 +614,11 @@ TextureResource::~TextureResource() { releaseTextureMemory(); }
 void TextureResource::releaseTextureMemory()
 {
     // Not kind(): this also runs from the destructor.
-    if (counted_ && core_)
+    if (counted_ && core_) {
         core_->releaseResource(cube_ ? kResourceCubeTexture : kResourceTexture, counted_);
+        if (countedCompressed_)
+            core_->removeCompressed(cube_ ? kResourceCubeTexture : kResourceTexture, counted_);
+    }
     counted_ = 0;
 }
 
@@ -818,7 +840,6 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
     if (!kindFits(kind, t->format()) || reader.isCube() != cube)
         return fail(error, makeError(3675));
     const int32_t mipCount = mipLevelCount(uint32_t(t->width() | t->height()));
-    static const int32_t kSideOfFace[6] = {1, 0, 3, 2, 5, 4};
     const bool pixels = kind == 18 || kind == 21;
     for (int32_t face = 0; face < reader.faces(); face++)
         for (int32_t level = 0; level < reader.levels(); level++) {
@@ -828,13 +849,58 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
                 continue;
             const int32_t lw = cube ? t->width() >> level : std::max(1, w >> level);
             const int32_t lh = cube ? lw : std::max(1, h >> level);
-            const int32_t side = cube ? kSideOfFace[face] : 0;
+            // The container stores its faces as +X, -X, +Y, -Y, +Z, -Z: the
+            // sides of uploadFromBitmapData, so face f fills side f (a swap
+            // of each pair would show the +X picture on -X).
+            const int32_t side = cube ? face : 0;
             if (pixels)
                 t->uploadLevel(level, reader.levelDataOffset(level, face), lw * 4, lw, lh, side);
             else
                 t->uploadBlocks(level, reader.levelDataOffset(level, face), reader.levelSize(level), lw, lh, side, kind);
         }
     return true;
+}
+
+BackgroundThreadManager* Context3DCore::workerPool()
+{
+    if (!pool_) {
+        // One pool for every context of the process, never torn down (its
+        // workers may be mid-task when the process ends).
+        static BackgroundThreadManager* shared = new BackgroundThreadManager();
+        pool_ = shared;
+    }
+    return pool_;
+}
+
+void sendResourceMetrics(Context3DCore& core, TelemetryConnection& telemetry)
+{
+    if (!telemetry.isConnected())
+        return;
+    ResourceCounters& c = core.counters();
+    struct Gauge {
+        int slot;
+        const char* name;
+        uint32_t value;
+    };
+    const Gauge gauges[] = {
+        {16, ".3d.resource.drawCalls", c.drawCalls()},
+        {17, ".3d.resource.count.texture", c.count(kResourceTexture)},
+        {26, ".3d.resource.mem.texture", c.memory(kResourceTexture)},
+        {20, ".3d.resource.count.cubetexture", c.count(kResourceCubeTexture)},
+        {28, ".3d.resource.mem.cubetexture", c.memory(kResourceCubeTexture)},
+        {21, ".3d.resource.count.program", c.count(kResourceProgram)},
+        {30, ".3d.resource.mem.program", c.memory(kResourceProgram)},
+        {22, ".3d.resource.count.indexbuffer", c.count(kResourceIndexBuffer)},
+        {31, ".3d.resource.mem.indexbuffer", c.memory(kResourceIndexBuffer)},
+        {23, ".3d.resource.count.vertexbuffer", c.count(kResourceVertexBuffer)},
+        {32, ".3d.resource.mem.vertexbuffer", c.memory(kResourceVertexBuffer)},
+        {18, ".3d.resource.count.texture.compressed", c.compressedCount(kResourceTexture)},
+        {27, ".3d.resource.mem.texture.compressed", c.compressedMemory(kResourceTexture)},
+        {19, ".3d.resource.count.cubetexture.compressed", c.compressedCount(kResourceCubeTexture)},
+        {29, ".3d.resource.mem.cubetexture.compressed", c.compressedMemory(kResourceCubeTexture)},
+    };
+    for (const Gauge& g : gauges)
+        telemetry.writeChangedMetric(g.slot, g.name, g.value);
 }
 
 } // namespace coreplayer

@@ -14,7 +14,8 @@
 
 namespace coreplayer {
 
-class WorkerPool;
+class BackgroundThreadManager;
+class TelemetryConnection;
 
 // An error a Stage3D operation raises: the id, whether it is a RangeError
 // (else an Error), and the %1..%3 arguments.
@@ -33,6 +34,10 @@ struct ResourceCounters {
     uint32_t& count(int k) { return words[24 + k]; }
     uint32_t& drawCallLimit() { return words[32]; }
     uint32_t& drawCalls() { return words[33]; }
+    // Compressed textures (kind 1) and cube textures (kind 2).
+    uint32_t& compressedCount(int k) { return words[k == kCubeKind ? 37 : 34]; }
+    uint32_t& compressedMemory(int k) { return words[k == kCubeKind ? 38 : 35]; }
+    static constexpr int kCubeKind = 2;
 };
 
 struct StencilSet {
@@ -190,6 +195,8 @@ public:
     void deferDeletion(Resource3D* r) { waiting_.push_back(r); }
     uint32_t nextResourceId();
     bool admitResource(int32_t kind, uint32_t bytes);
+    void addCompressed(int32_t kind, uint32_t bytes);
+    void removeCompressed(int32_t kind, uint32_t bytes);
     void releaseResource(int32_t kind, uint32_t bytes);
     bool admitDrawCall();
     void resetDrawCalls() { counters_.drawCalls() = 0; }
@@ -204,8 +211,10 @@ public:
     uint32_t frame() const { return frame_; }
     bool backBufferCleared(uint8_t bits) const { return (backBufferCleared_ & bits) == bits; }
     bool lastPresentClean() const { return clearedAtLastPresent_; }
-    void setWorkerPool(WorkerPool* pool) { pool_ = pool; }
-    WorkerPool* workerPool() const { return pool_; }
+    void setWorkerPool(BackgroundThreadManager* pool) { pool_ = pool; }
+    // The pool given, else the process's own (made at first use): the S3TC
+    // encoding of pixel uploads runs on it.
+    BackgroundThreadManager* workerPool();
     void setCheckFlags(bool textureFormats, bool mipLevels) { checkTextureFormats_ = textureFormats, checkMipLevels_ = mipLevels; }
     bool checksTextureFormats() const { return checkTextureFormats_; }
     bool checksMipLevels() const { return checkMipLevels_; }
@@ -228,9 +237,13 @@ private:
     uint8_t backBufferCleared_ = 0, targetCleared_ = 0;
     bool clearedAtLastPresent_ = false, everPresented_ = false;
     int32_t profile_;
-    WorkerPool* pool_ = nullptr;
+    BackgroundThreadManager* pool_ = nullptr;
     bool checkTextureFormats_ = true, checkMipLevels_ = true;
     bool shut_ = false;
 };
+
+// The resource gauges of a present: the draw calls since the last one, then
+// count and memory of each kind, as change-only metrics of the connection.
+void sendResourceMetrics(Context3DCore& core, TelemetryConnection& telemetry);
 
 } // namespace coreplayer

@@ -151,7 +151,7 @@ public:
         if (mode == 0)
             format_ = kFormatBGRA;
     }
-    void setCountedMemory(uint32_t bytes) { counted_ = bytes; }
+    void setCountedMemory(uint32_t bytes, bool compressed = false) { counted_ = bytes, countedCompressed_ = compressed; }
     // Gives the counted memory back to the core.
     void releaseTextureMemory();
 
@@ -167,6 +167,7 @@ protected:
     bool compressionChosen_ = false;
     uint32_t missing_;
     uint32_t counted_ = 0;
+    bool countedCompressed_ = false;
 };
 
 // A cube texture: six faces of size x size, each with its own mip levels.

@@ -1,7 +1,8 @@
 #pragma once
 // JPEG XR files written in memory through jxrlib's encoder, for fuzz seeds
 // and benchmarks that cannot run the command-line tools: 24-bit BGR, 32-bit
-// BGRA (alpha interleaved or as a separate plane) or 8-bit grey pictures of
+// BGRA (alpha interleaved or as a separate plane), 16-bit BGR 5:6:5 or 8-bit
+// grey pictures of
 // generated samples, lossless (quality 1) or quantised.
 #include <algorithm>
 #include <cstddef>
@@ -15,13 +16,14 @@
 
 namespace qeltest {
 
-enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8 };
+enum class JxrPixels { Bgr24, Bgra32Interleaved, Bgra32Planar, Gray8, Bgr565 };
 
-// sample(x, y, channel) gives each byte (channels in memory order: B, G, R, A).
+// sample(x, y, channel) gives each byte (channels in memory order: B, G, R, A;
+// for 5:6:5 the low, then the high byte of the pixel's word).
 // Empty when the encoder fails.
 inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int quantisation,
                                      const std::function<int(int, int, int)>& sample) {
-    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : 4;
+    const int channels = kind == JxrPixels::Bgr24 ? 3 : kind == JxrPixels::Gray8 ? 1 : kind == JxrPixels::Bgr565 ? 2 : 4;
     const size_t stride = size_t(width) * size_t(channels);
     std::vector<uint8_t> pixels(stride * size_t(height));
     for (int y = 0; y < height; ++y)
@@ -46,9 +48,10 @@ inline std::vector<uint8_t> writeJxr(int width, int height, JxrPixels kind, int 
     std::vector<uint8_t> result;
     if (!Failed(encoder->Initialize(encoder, stream, &params, sizeof(params)))) {
         encoder->WMP.wmiSCP_Alpha.uiDefaultQPIndex = 1;
-        const PKPixelFormatGUID format = kind == JxrPixels::Bgr24 ? GUID_PKPixelFormat24bppBGR
-                                         : kind == JxrPixels::Gray8 ? GUID_PKPixelFormat8bppGray
-                                                                    : GUID_PKPixelFormat32bppBGRA;
+        const PKPixelFormatGUID format = kind == JxrPixels::Bgr24    ? GUID_PKPixelFormat24bppBGR
+                                         : kind == JxrPixels::Gray8  ? GUID_PKPixelFormat8bppGray
+                                         : kind == JxrPixels::Bgr565 ? GUID_PKPixelFormat16bppRGB565
+                                                                     : GUID_PKPixelFormat32bppBGRA;
         if (!Failed(encoder->SetPixelFormat(encoder, format)) && !Failed(encoder->SetSize(encoder, width, height)) &&
             !Failed(encoder->SetResolution(encoder, 96, 96)) &&
             !Failed(encoder->WritePixels(encoder, U32(height), pixels.data(), U32(stride))))

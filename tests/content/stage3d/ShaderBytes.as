@@ -28,7 +28,8 @@ public class ShaderBytes {
     }
     // Sources: [type, number] read with the identity swizzle; a sampler
     // source: [SAMPLER, number, filter] of a 2D texture, no mip levels
-    // (a fourth element: the texture format, 1 for DXT1).
+    // (further elements: the texture format, 1 for DXT1; the dimension,
+    // 1 for a cube; the wrapping, 1 repeat; the mipmap mode, 1 nearest).
     public function op(code:int, destType:int, destNumber:int, a:Array, b:Array = null):ShaderBytes {
         bytes.writeUnsignedInt(code);
         bytes.writeShort(destNumber);
@@ -47,9 +48,9 @@ public class ShaderBytes {
             bytes.writeByte(0);
             bytes.writeByte(0);
             bytes.writeByte(SAMPLER);
-            bytes.writeByte(s.length > 3 ? s[3] : 0);
-            bytes.writeByte(0);
-            bytes.writeByte(s[2] << 4);
+            bytes.writeByte((s.length > 3 ? s[3] : 0) | (s.length > 4 ? s[4] << 4 : 0));
+            bytes.writeByte(s.length > 5 ? s[5] << 4 : 0);
+            bytes.writeByte((s[2] << 4) | (s.length > 6 ? s[6] : 0));
         } else {
             bytes.writeShort(s[1]);
             bytes.writeByte(0);

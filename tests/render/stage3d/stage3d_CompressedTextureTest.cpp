@@ -228,3 +228,242 @@ TEST(CompressedTexture, SoftwareTargetDecodesTheFirstPresentPart)
 }
 
 } // namespace
+
+// ETC1 blocks decoded in software against libetc1 (an independent decoder):
+// every mode and flip from random blocks, blocks libetc1 encoded from third-
+// party bytes, and a container whose first present part is ETC1, with and
+// without the alpha rows.
+extern "C" {
+#include <android/ETC1/etc1.h>
+}
+#include <random>
+
+#include "tests/render/raster/ThirdPartyBytes.h"
+
+namespace {
+
+void expectSameAsLibEtc1(const uint8_t block[8], const char* what)
+{
+    uint8_t ours[64], theirs[48];
+    decodeETC1Block(block, ours);
+    etc1_decode_block(block, theirs);
+    for (int i = 0; i < 16; i++) {
+        const std::vector<uint8_t> got(ours + i * 4, ours + i * 4 + 4);
+        ASSERT_EQ(got, pixel(theirs[i * 3 + 2], theirs[i * 3 + 1], theirs[i * 3], 255)) << what << " pixel " << i;
+    }
+}
+
+TEST(CompressedTexture, ETC1BlocksDecodeAsLibEtc1)
+{
+    std::mt19937 random(55);
+    for (int n = 0; n < 4000; n++) {
+        uint8_t block[8];
+        for (uint8_t& b : block)
+            b = uint8_t(random());
+        expectSameAsLibEtc1(block, "random block");
+    }
+    for (const auto& movie : rastertest::thirdPartyMovies()) {
+        std::vector<uint8_t> rgb(16 * 3);
+        for (size_t i = 0; i < rgb.size(); i++)
+            rgb[i] = movie[(i * 7 + 100) % movie.size()];
+        uint8_t block[8];
+        etc1_encode_block(rgb.data(), 0xFFFF, block);
+        expectSameAsLibEtc1(block, "encoded block");
+    }
+}
+
+TEST(CompressedTexture, SoftwareTargetDecodesETC1)
+{
+    // 4x4 in format 3 with only the ETC1 part; format 5 adds the alpha rows.
+    std::vector<uint8_t> rgb(48);
+    for (size_t i = 0; i < rgb.size(); i++)
+        rgb[i] = uint8_t(i * 5);
+    std::vector<uint8_t> colour(8), grey(8);
+    etc1_encode_block(rgb.data(), 0xFFFF, colour.data());
+    const std::vector<uint8_t> greys(48, 0x60);
+    etc1_encode_block(greys.data(), 0xFFFF, grey.data());
+    uint8_t want[48], wantGrey[48];
+    etc1_decode_block(colour.data(), want);
+    etc1_decode_block(grey.data(), wantGrey);
+    for (bool alpha : {false, true}) {
+        std::vector<uint8_t> etc = colour;
+        if (alpha)
+            etc.insert(etc.end(), grey.begin(), grey.end());
+        File f(alpha ? 5 : 3, 2, 2, 1);
+        f.absent().absent().section(etc);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), true);
+        ASSERT_TRUE(reader.parse(kTargetPixels)) << alpha;
+        const uint8_t* px = reader.levelDataOffset(0, 0);
+        for (int i = 0; i < 16; i++) {
+            const std::vector<uint8_t> got(px + i * 4, px + i * 4 + 4);
+            EXPECT_EQ(got, pixel(want[i * 3 + 2], want[i * 3 + 1], want[i * 3], alpha ? wantGrey[i * 3] : 255)) << i;
+        }
+    }
+}
+
+} // namespace
+
+// JPEG XR pictures (formats 0 and 1) written by jxrlib's encoder, losslessly:
+// the pixels come back as stored (straight alpha), smaller pictures leave
+// the rest zero, and another pixel format, a larger picture, a cut picture
+// or a damaged header fail the parse.
+#include "tests/support/JxrWriter.h"
+
+namespace {
+
+int sampleOf(int x, int y, int c) { return (x * 37 + y * 11 + c * 70) & 255; }
+
+TEST(CompressedTexture, JpegXrPicturesDecodeToPixels)
+{
+    using qeltest::JxrPixels;
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "format 1" : "format 0");
+        const JxrPixels kind = alpha ? JxrPixels::Bgra32Interleaved : JxrPixels::Bgr24;
+        const std::vector<uint8_t> level0 = qeltest::writeJxr(8, 4, kind, 1, sampleOf);
+        const std::vector<uint8_t> level1 = qeltest::writeJxr(3, 2, kind, 1, sampleOf); // of 4x2
+        ASSERT_FALSE(level0.empty());
+        File f(alpha ? 1 : 0, 3, 2, 2);
+        f.section(level0).section(level1);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), false);
+        ASSERT_TRUE(reader.parse(kTargetPixels));
+        EXPECT_EQ(field(reader, 4), alpha ? 0x112u : 0x115u);
+        for (int level = 0; level < 2; level++) {
+            const int w = 8 >> level, h = 4 >> level, pw = level ? 3 : 8;
+            const uint8_t* px = reader.levelDataOffset(level, 0);
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    std::vector<uint8_t> want{0, 0, 0, 0};
+                    if (x < pw)
+                        want = pixel(uint8_t(sampleOf(x, y, 0)), uint8_t(sampleOf(x, y, 1)), uint8_t(sampleOf(x, y, 2)),
+                                     alpha ? uint8_t(sampleOf(x, y, 3)) : 255);
+                    const std::vector<uint8_t> got(px + (y * w + x) * 4, px + (y * w + x) * 4 + 4);
+                    EXPECT_EQ(got, want) << "level " << level << " at " << x << "," << y;
+                }
+        }
+        // A grey picture, a picture larger than its level, damaged bytes.
+        std::vector<uint8_t> cut(level0.begin(), level0.begin() + long(level0.size() / 3));
+        std::vector<uint8_t> badHeader = level0;
+        badHeader[2] = 0;
+        int n = 0;
+        for (const auto& bad : {qeltest::writeJxr(8, 4, JxrPixels::Gray8, 1, sampleOf), qeltest::writeJxr(16, 4, kind, 1, sampleOf),
+                                cut, badHeader}) {
+            File g(alpha ? 1 : 0, 3, 2, 1);
+            g.section(bad);
+            CompressedTextureReader r(g.bytes.data(), g.bytes.size(), false);
+            EXPECT_FALSE(r.parse(kTargetPixels)) << "bad picture " << n++;
+        }
+    }
+}
+
+} // namespace
+
+// Packed block files (formats 2 and 4): LZMA index sections written by the
+// LZMA SDK's encoder and JPEG XR endpoint images written by jxrlib, read
+// back into the DXT1 and DXT5 blocks they came from; damaged and short LZMA
+// sections fail, as do endpoints of another pixel format.
+#include <LzmaEnc.h>
+
+namespace {
+
+void* lzmaAllocTest(void*, size_t size) { return std::malloc(size); }
+void lzmaFreeTest(void*, void* address) { std::free(address); }
+
+std::vector<uint8_t> lzmaSection(const std::vector<uint8_t>& data)
+{
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.dictSize = 1 << 16;
+    std::vector<uint8_t> out(data.size() * 2 + 256);
+    SizeT outLength = out.size() - LZMA_PROPS_SIZE, propsSize = LZMA_PROPS_SIZE;
+    ISzAlloc alloc = {lzmaAllocTest, lzmaFreeTest};
+    if (LzmaEncode(out.data() + LZMA_PROPS_SIZE, &outLength, data.data(), data.size(), &props, out.data(), &propsSize, 1,
+                   nullptr, &alloc, &alloc) != SZ_OK)
+        return {};
+    out.resize(LZMA_PROPS_SIZE + outLength);
+    return out;
+}
+
+TEST(CompressedTexture, PackedDXTPartsRebuildTheirBlocks)
+{
+    using qeltest::JxrPixels;
+    // 8x8: 2x2 blocks. Endpoint words and indices differ per block.
+    const int bw = 2, bh = 2;
+    auto first = [](int b) { return uint16_t(0xF800 - b * 0x0841); };
+    auto second = [](int b) { return uint16_t(0x001F + b * 0x0820); };
+    std::vector<uint8_t> indices(16), alphaIndices(24);
+    for (size_t i = 0; i < indices.size(); i++)
+        indices[i] = uint8_t(i * 29 + 3);
+    for (size_t i = 0; i < alphaIndices.size(); i++)
+        alphaIndices[i] = uint8_t(i * 53 + 7);
+    const auto endpoints = qeltest::writeJxr(bw, 2 * bh, JxrPixels::Bgr565, 1, [&](int x, int y, int c) {
+        const int b = (y % bh) * bw + x;
+        const uint16_t word = y < bh ? first(b) : second(b);
+        return c == 0 ? word & 255 : word >> 8;
+    });
+    const auto alphaEndpoints = qeltest::writeJxr(bw, 2 * bh, JxrPixels::Gray8, 1, [&](int x, int y, int) {
+        const int b = (y % bh) * bw + x;
+        return y < bh ? 200 + b * 10 : 20 + b * 5;
+    });
+    ASSERT_FALSE(endpoints.empty());
+    ASSERT_FALSE(alphaEndpoints.empty());
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "format 4" : "format 2");
+        auto file = [&](const std::vector<uint8_t>& colourIndices, const std::vector<uint8_t>& colourEndpoints) {
+            File f(alpha ? 4 : 2, 3, 3, 1);
+            if (alpha)
+                f.section(lzmaSection(alphaIndices)).section(alphaEndpoints);
+            f.section(colourIndices).section(colourEndpoints);
+            for (int i = 0; i < 6; i++)
+                f.absent(); // no PVRTC, no ETC1
+            return f;
+        };
+        const File f = file(lzmaSection(indices), endpoints);
+        CompressedTextureReader reader(f.bytes.data(), f.bytes.size(), true);
+        ASSERT_TRUE(reader.parse(kTargetDXT));
+        const uint8_t* blocks = reader.levelDataOffset(0, 0);
+        const size_t size = alpha ? 16 : 8;
+        ASSERT_EQ(reader.levelSize(0), 4 * size);
+        for (int b = 0; b < 4; b++) {
+            const uint8_t* block = blocks + b * size;
+            const uint8_t* colour = block + (alpha ? 8 : 0);
+            std::vector<uint8_t> want{uint8_t(first(b)), uint8_t(first(b) >> 8), uint8_t(second(b)), uint8_t(second(b) >> 8)};
+            want.insert(want.end(), indices.begin() + b * 4, indices.begin() + b * 4 + 4);
+            EXPECT_EQ(std::vector<uint8_t>(colour, colour + 8), want) << "block " << b;
+            if (alpha) {
+                std::vector<uint8_t> a{uint8_t(200 + b * 10), uint8_t(20 + b * 5)};
+                a.insert(a.end(), alphaIndices.begin() + b * 6, alphaIndices.begin() + b * 6 + 6);
+                EXPECT_EQ(std::vector<uint8_t>(block, block + 8), a) << "block " << b;
+            }
+        }
+        // No PVRTC or ETC1 blocks are rebuilt from a packed file.
+        for (int32_t other : {kTargetPVRTC, kTargetETC1}) {
+            CompressedTextureReader r(f.bytes.data(), f.bytes.size(), true);
+            EXPECT_FALSE(r.parse(other)) << other;
+        }
+        // The software target decodes the same blocks.
+        CompressedTextureReader pixels(f.bytes.data(), f.bytes.size(), true);
+        ASSERT_TRUE(pixels.parse(kTargetPixels));
+        uint8_t decoded[64];
+        if (alpha)
+            decodeDXT5Block(blocks, decoded);
+        else
+            decodeDXT1Block(blocks, decoded);
+        const uint8_t* px = pixels.levelDataOffset(0, 0);
+        for (int y = 0; y < 4; y++)
+            EXPECT_EQ(std::vector<uint8_t>(px + y * 32, px + y * 32 + 16), std::vector<uint8_t>(decoded + y * 16, decoded + y * 16 + 16));
+
+        // Damaged, short and wrongly formatted sections.
+        std::vector<uint8_t> damaged = lzmaSection(indices);
+        damaged[LZMA_PROPS_SIZE + 1] ^= 0xFF;
+        damaged[LZMA_PROPS_SIZE + 2] ^= 0xFF;
+        std::vector<uint8_t> shortIndices(indices.begin(), indices.begin() + 12);
+        int n = 0;
+        for (const File& bad : {file(damaged, endpoints), file(lzmaSection(shortIndices), endpoints),
+                                file(lzmaSection(indices), alphaEndpoints)}) {
+            CompressedTextureReader r(bad.bytes.data(), bad.bytes.size(), true);
+            EXPECT_FALSE(r.parse(kTargetDXT)) << "bad file " << n++;
+        }
+    }
+}
+
+} // namespace
