@@ -116,6 +116,7 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
     started_ = steadyMs();
     lastTick_ = 1;
     instance_ = std::make_unique<RtmfpInstance>(*this, *this, *crypto_, &codec_);
+    groups_ = std::make_unique<GroupManager>(*instance_, *this, codec_);
     if (ipv4_.isOpen()) {
         ipv4Interface_ = instance_->addInterface();
         ipv4Node_.setSocket(&ipv4_);
@@ -175,6 +176,7 @@ void RtmfpSession::run() {
         } else if (ready == stopPipe_.index && !stopping_) {
             stopping_ = true;
             stopDeadline = steadyMs() + 1000;
+            groups_->closeAll();
             instance_->shutdown();
         } else if (ready == jobPipe_.index) {
             std::deque<std::function<void()>> jobs;
@@ -211,6 +213,7 @@ void RtmfpSession::run() {
     server_ = Ref<PeerSession>();
     sendOwner_.clear();
     recvOwner_.clear();
+    groups_.reset();
     instance_.reset();
 }
 
@@ -617,9 +620,11 @@ void RtmfpSession::onSessionOpened(PeerSession* session) {
         }
     }
     flushWaiting();
+    groups_->onSessionOpened(session);
 }
 
 void RtmfpSession::onSessionClosed(PeerSession* session) {
+    groups_->onSessionClosed(session);
     if (session == server_.get()) {
         serverFlow_ = Ref<RtmfpSendFlow>();
         serverControlFlow_ = Ref<RtmfpRecvFlow>();
@@ -650,6 +655,8 @@ RtmfpSession::Stream* RtmfpSession::streamOf(const RtmfpRecvFlow* flow) {
 }
 
 void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
+    if (stopping_ || groups_->onNewFlow(flow))
+        return;
     const FlowMetadata* m = flow->metadata();
     uint32_t streamId = 0;
     if (!m || m->type() != FlowMetadata::kStream || !m->streamId(streamId) || stopping_)
@@ -705,6 +712,8 @@ void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
 }
 
 void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length) {
+    if (groups_->onMessage(flow, bytes, length))
+        return;
     auto owner = recvOwner_.find(flow);
     if (owner == recvOwner_.end() || length < 5)
         return;
@@ -757,6 +766,8 @@ static bool takeOwner(std::map<const Flow*, int32_t>& owners, const Flow* flow, 
 }
 
 void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
+    if (groups_->onFlowClosed(flow))
+        return;
     int32_t id;
     if (!takeOwner(recvOwner_, static_cast<const RtmfpRecvFlow*>(flow), id))
         return;
@@ -787,6 +798,8 @@ void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
 }
 
 void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
+    if (groups_->onSendFlowFailed(flow))
+        return;
     int32_t id;
     if (!takeOwner(sendOwner_, static_cast<const RtmfpSendFlow*>(flow), id))
         return;
@@ -809,6 +822,119 @@ void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
         any = any || bool(f);
     if (!any && s.incoming.empty() && s.peer)
         streamLost(&s);
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+// --- peer groups ------------------------------------------------------------------------
+
+int32_t RtmfpSession::joinGroup(const std::string& specifier) {
+    int32_t handle = 0;
+    syncCall([&] { handle = groups_->join(specifier); });
+    return handle;
+}
+
+PeerSession* RtmfpSession::sessionToPeer(const Bytes& peerId) {
+    Bytes epd = epdOfPeer(peerId);
+    if (epd.empty())
+        return nullptr;
+    if (PeerSession* s = instance_->findSession(epd))
+        return s;
+    if (!server_ || server_->state() != PeerSession::kOpen)
+        return nullptr;
+    const EndpointAddress* via = &server_->farAddress();
+    return instance_->openSession(epd, {via});
+}
+
+namespace {
+
+void putText(std::string& out, const std::string& text) {
+    uint32_t n = uint32_t(text.size());
+    for (int i = 3; i >= 0; --i)
+        out += char(n >> (8 * i));
+    out += text;
+}
+
+} // namespace
+
+// 'G', the event's kind, then the neighbour text and the peer ID (or
+// `from`), each a 32-bit length and its bytes, the index as a big-endian
+// double, the request ID (32 bits), the from-local byte, and the data.
+void RtmfpSession::groupEvent(int32_t handle, const GroupEvent& e) {
+    std::string out(1, char(e.kind));
+    putText(out, e.neighbor);
+    putText(out, e.peerId);
+    double index = double(e.index);
+    uint64_t bits;
+    std::memcpy(&bits, &index, 8);
+    for (int i = 7; i >= 0; --i)
+        out += char(bits >> (8 * i));
+    for (int i = 3; i >= 0; --i)
+        out += char(e.requestId >> (8 * i));
+    out += char(e.fromLocal ? 1 : 0);
+    out.append(reinterpret_cast<const char*>(e.data.data()), e.data.size());
+    notice(handle, 'G', out);
+}
+
+std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const std::string& text,
+                                    const std::string& text2, double first, double second, const std::string& bytes) {
+    std::string result;
+    Bytes data(bytes.begin(), bytes.end());
+    auto index = [](double v) -> uint64_t { return v <= 0 ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
+    auto word = [](int r) { return std::string(r == 0 || r == 1 ? "sent" : r == -1 ? "no route" : "error"); };
+    syncCall([&] {
+        GroupManager& g = *groups_;
+        if (op == "close") {
+            g.close(group);
+        } else if (op == "post") {
+            result = g.post(group, data) ? "1" : "";
+        } else if (op == "sendToNearest") {
+            // `first` set: the bounds are given (text2 "lower\nupper").
+            if (first != 0) {
+                size_t cut = text2.find('\n');
+                std::string lower = text2.substr(0, cut), upper = cut == std::string::npos ? "" : text2.substr(cut + 1);
+                result = word(g.sendToNearest(group, data, text, &lower, &upper));
+            } else {
+                result = word(g.sendToNearest(group, data, text, nullptr, nullptr));
+            }
+        } else if (op == "sendToNeighbor") {
+            int mode = text == "nextIncreasing" ? 0 : text == "nextDecreasing" ? 1 : text == "allNeighbors" ? 2 : -1;
+            result = mode < 0 ? "error" : word(g.sendToNeighbors(group, data, mode));
+        } else if (op == "receiveMode") {
+            result = g.receiveMode(group) ? "nearest" : "exact";
+        } else if (op == "setReceiveMode") {
+            if (text == "exact" || text == "nearest")
+                g.setReceiveMode(group, text == "nearest" ? 1 : 0);
+        } else if (op == "estimatedMemberCount") {
+            result = std::to_string(g.estimatedMemberCount(group));
+        } else if (op == "neighborCount") {
+            result = std::to_string(g.neighborCount(group));
+        } else if (op == "localCoverageFrom" || op == "localCoverageTo") {
+            result = g.coverage(group, op == "localCoverageTo");
+        } else if (op == "replicationStrategy") {
+            int s = g.strategy(group);
+            result = s == 0 ? "lowestFirst" : s == 2 ? "rarestFirst" : "error";
+        } else if (op == "setReplicationStrategy") {
+            if (text == "rarestFirst" || text == "lowestFirst")
+                g.setStrategy(group, text == "rarestFirst" ? 2 : 0);
+        } else if (op == "have" || op == "want") {
+            g.changeObjects(group, op == "have", index(first), index(second), text == "add");
+        } else if (op == "writeRequestedObject") {
+            g.writeRequestedObject(group, uint32_t(first), data);
+        } else if (op == "denyRequestedObject") {
+            g.denyRequestedObject(group, uint32_t(first));
+        } else if (op == "addNeighbor" || op == "addMemberHint") {
+            result = g.addPeer(group, text, op == "addMemberHint") ? "1" : "";
+        } else if (op == "info") {
+            double v[8];
+            g.info(group, v);
+            for (double d : v)
+                result += std::to_string(d) + "\n";
+        }
+    });
+    return result;
 }
 
 } // namespace coreplayer
