@@ -678,14 +678,8 @@ void GroupManager::recomputeCoverage(Group* g) {
 
 // --- posting ------------------------------------------------------------------------
 
-bool GroupManager::post(int32_t handle, const Bytes& message) {
-    Group* g = groupOf(handle);
-    if (!g || !g->mayPost[handle])
-        return false;
-    uint8_t digest[32];
-    if (!sha256OneShot(message.data(), message.size(), digest))
-        return false;
-    Bytes id(digest, digest + 8);
+// The record of a post ID, made (and queued for expiry) on first sight.
+GroupManager::Post& GroupManager::recordFor(Group* g, const Bytes& id) {
     auto [it, made] = g->posts.try_emplace(id);
     Post& p = it->second;
     if (made) {
@@ -693,6 +687,17 @@ bool GroupManager::post(int32_t handle, const Bytes& message) {
         p.createdAt = instance_.host().now();
         g->postOrder.push_back(id);
     }
+    return p;
+}
+
+bool GroupManager::post(int32_t handle, const Bytes& message) {
+    Group* g = groupOf(handle);
+    if (!g || !g->mayPost[handle])
+        return false;
+    uint8_t digest[32];
+    if (!sha256OneShot(message.data(), message.size(), digest))
+        return false;
+    Post& p = recordFor(g, Bytes(digest, digest + 8));
     if (p.present)
         return true;
     p.message = message;
@@ -705,14 +710,7 @@ void GroupManager::receivePosting(Group* g, const Bytes& message, Neighbour* fro
     uint8_t digest[32];
     if (!sha256OneShot(message.data(), message.size(), digest))
         return;
-    Bytes id(digest, digest + 8);
-    auto [it, made] = g->posts.try_emplace(id);
-    Post& p = it->second;
-    if (made) {
-        p.id = id;
-        p.createdAt = instance_.host().now();
-        g->postOrder.push_back(id);
-    }
+    Post& p = recordFor(g, Bytes(digest, digest + 8));
     if (from && !p.holds(from))
         p.holders.push_back(from);
     if (p.present)
@@ -782,13 +780,7 @@ void GroupManager::onPostingMessage(Neighbour* n, const uint8_t* b, size_t lengt
     for (size_t at = 1; at + 8 <= length; at += 8) {
         Bytes id(b + at, b + at + 8);
         if (type == 0x30) {
-            auto [it, made] = g->posts.try_emplace(id);
-            Post& p = it->second;
-            if (made) {
-                p.id = id;
-                p.createdAt = instance_.host().now();
-                g->postOrder.push_back(id);
-            }
+            Post& p = recordFor(g, id);
             if (!p.holds(n))
                 p.holders.push_back(n);
             requestPost(g, &p);

@@ -36,7 +36,7 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
-             RtmfpGroupMember)
+             RtmfpGroupMember RtmfpGroupRules)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -53,3 +53,4 @@ qel_rtmfp_test(ServerStream RtmfpServerStream)
 # other member once, routing reaches each neighbour, objects 0 to 99
 # replicate from the seeder to every member.
 qel_rtmfp_test(Group RtmfpGroupSeeder RtmfpGroupMember RtmfpGroupMember RtmfpGroupMember)
+qel_rtmfp_test(GroupRules RtmfpGroupRules)
