@@ -36,10 +36,11 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
-             RtmfpGroupMember RtmfpGroupRules)
+             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
+qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
@@ -54,3 +55,6 @@ qel_rtmfp_test(ServerStream RtmfpServerStream)
 # replicate from the seeder to every member.
 qel_rtmfp_test(Group RtmfpGroupSeeder RtmfpGroupMember RtmfpGroupMember RtmfpGroupMember)
 qel_rtmfp_test(GroupRules RtmfpGroupRules)
+# Two members that name each other with addNeighbor at once; the first
+# closes its group and the second sees its neighbour go.
+qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
