@@ -248,12 +248,12 @@ void GroupManager::serverChannel(Group* g) {
     }
 }
 
-void GroupManager::introduce(Group* g, const Bytes& peerId) {
+void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
     if (peerId.size() != 32 || peerId == ownPeerId_ || g->closed)
         return;
     Neighbour* n = neighbourFor(g, peerId, true);
     if (n && !n->controlOut) {
-        PeerSession* s = host_.sessionToPeer(peerId);
+        PeerSession* s = host_.sessionToPeer(peerId, addresses);
         if (s && s->state() == PeerSession::kOpen)
             openControl(n, s);
         else
@@ -419,6 +419,7 @@ void GroupManager::linkOpened(Neighbour* n) {
     e.neighbor = addressText(n->address);
     e.peerId = n->peerIdText;
     fanOut(g, e);
+    sendPeerList(n);
     if (!g->have.isEmpty() || !g->want.isEmpty())
         openReplication(n);
     // Posts we hold that it has not seen.
@@ -622,12 +623,69 @@ void GroupManager::onControl(Neighbour* n, const uint8_t* b, size_t length) {
     if (!length)
         return;
     switch (b[0]) {
+    case 0x0A: onPeerList(n, b + 1, length - 1); break;
     case 0x0E:
     case 0x0F:
         n->coverage = b[0] == 0x0F;
         recomputeCoverage(n->group);
         break;
-    default: break; // hello, peer lists and re-evaluation: a full mesh needs none
+    default: break; // hello and re-evaluation: every member keeps every link
+    }
+}
+
+// Option 13: the neighbour's address as this member sees it; then an entry
+// for each other neighbour (peer ID, age, option 10 its address).
+void GroupManager::sendPeerList(Neighbour* n) {
+    Bytes m{0x0A};
+    uint8_t a[32];
+    putOption(m, 13, a, size_t(n->session->farAddress().encode(a)));
+    m.push_back(0);
+    for (Neighbour* other : n->group->ring) {
+        if (other == n || !other->session)
+            continue;
+        put(m, other->peerId.size());
+        m.insert(m.end(), other->peerId.begin(), other->peerId.end());
+        put(m, instance_.secondsCounter() - other->createdAt);
+        putOption(m, 10, a, size_t(other->session->farAddress().encode(a)));
+        m.push_back(0);
+    }
+    write(n->controlOut.get(), m);
+}
+
+// Members the neighbour knows: this member links to each it has no link to
+// yet. A malformed entry ends the list.
+void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
+    Group* g = n->group;
+    const uint8_t* p = b;
+    const uint8_t* end = b + length;
+    Option o;
+    while (p < end && nextOption(p, end, o) && !o.marker) {
+    }
+    while (p < end && !g->closed) {
+        uint64_t idLength = 0, age = 0;
+        int k = decodeLengthField(p, &idLength, end);
+        if (!k)
+            return;
+        Bytes peerId(p + k, p + k + idLength);
+        p += k + idLength;
+        if (!(k = decodeVlu64(p, &age, end)))
+            return;
+        p += k;
+        std::vector<Ref<EndpointAddress>> addresses;
+        bool ended = false;
+        while (p < end && nextOption(p, end, o)) {
+            if (o.marker) {
+                ended = true;
+                break;
+            }
+            auto address = makeRef<EndpointAddress>();
+            if (o.type == 10 && addresses.size() < 8 && address->decode(o.value, o.value + o.length))
+                addresses.push_back(address);
+        }
+        if (!ended)
+            return;
+        if (age <= 3600 && !neighbourFor(g, peerId, false))
+            introduce(g, peerId, addresses);
     }
 }
 

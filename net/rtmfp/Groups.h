@@ -7,6 +7,7 @@
 #include "net/rtmfp/Flows.h"
 #include "net/rtmfp/GroupSpecifier.h"
 #include "net/rtmfp/RtmfpInstance.h"
+#include "net/rtmfp/base/EndpointAddress.h"
 #include "net/rtmfp/base/RangeSet.h"
 #include "net/rtmfp/base/RingNumber.h"
 
@@ -40,9 +41,9 @@ class GroupHost {
 public:
     virtual ~GroupHost() = default;
     virtual void groupEvent(int32_t handle, const GroupEvent& event) = 0;
-    // A session to the peer, opened through the server when there is none
-    // (null without a way to it).
-    virtual PeerSession* sessionToPeer(const Bytes& peerId) = 0;
+    // A session to the peer, opened at the addresses given and through the
+    // server when there is none (null without a way to it).
+    virtual PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) = 0;
     // The flow to the server, or null.
     virtual PeerSession* serverSession() = 0;
 };
@@ -125,7 +126,9 @@ private:
     void fetchFailed(Group* g, uint64_t index, Neighbour* from);
     bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
     void serverChannel(Group* g);
-    void introduce(Group* g, const Bytes& peerId);
+    void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {});
+    void sendPeerList(Neighbour* n);
+    void onPeerList(Neighbour* n, const uint8_t* bytes, size_t length);
     void fanOut(Group* g, const GroupEvent& e);
     void recomputeCoverage(Group* g);
     void ringInsert(Group* g, Neighbour* n);

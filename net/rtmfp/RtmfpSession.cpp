@@ -836,16 +836,18 @@ int32_t RtmfpSession::joinGroup(const std::string& specifier) {
     return handle;
 }
 
-PeerSession* RtmfpSession::sessionToPeer(const Bytes& peerId) {
+PeerSession* RtmfpSession::sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
     Bytes epd = epdOfPeer(peerId);
     if (epd.empty())
         return nullptr;
     if (PeerSession* s = instance_->findSession(epd))
         return s;
-    if (!server_ || server_->state() != PeerSession::kOpen)
-        return nullptr;
-    const EndpointAddress* via = &server_->farAddress();
-    return instance_->openSession(epd, {via});
+    std::vector<const EndpointAddress*> to;
+    for (const auto& a : addresses)
+        to.push_back(a.get());
+    if (server_ && server_->state() == PeerSession::kOpen)
+        to.push_back(&server_->farAddress());
+    return to.empty() ? nullptr : instance_->openSession(epd, to, 1000);
 }
 
 namespace {

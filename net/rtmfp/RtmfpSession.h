@@ -107,7 +107,8 @@ private:
 
     // GroupHost
     void groupEvent(int32_t handle, const rtmfp::GroupEvent& event) override;
-    rtmfp::PeerSession* sessionToPeer(const rtmfp::Bytes& peerId) override;
+    rtmfp::PeerSession* sessionToPeer(const rtmfp::Bytes& peerId,
+                                      const std::vector<rtmfp::Ref<rtmfp::EndpointAddress>>& addresses) override;
     rtmfp::PeerSession* serverSession() override { return server_.get(); }
 
     std::string peerInfoAddresses();

@@ -36,11 +36,12 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
-             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair)
+             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
 qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
+qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
@@ -58,3 +59,5 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 # Two members that name each other with addNeighbor at once; the first
 # closes its group and the second sees its neighbour go.
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
+# Members that know only one other learn the rest from its peer lists.
+qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
