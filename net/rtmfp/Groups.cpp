@@ -18,6 +18,14 @@ constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
 constexpr size_t kMostRequests = 4;
+// What a neighbour can make this member hold: links of a group, post
+// records, bytes of stored posts, requests waiting for the host, ranges
+// of what a neighbour has.
+constexpr size_t kMostNeighbours = 32;
+constexpr size_t kMostPosts = 16384;
+constexpr size_t kMostPostBytes = 16 << 20;
+constexpr size_t kMostPendingRequests = 64;
+constexpr int32_t kMostRanges = 4096;
 
 std::string hexOf(const uint8_t* b, size_t n) {
     ByteBuffer text;
@@ -58,7 +66,7 @@ struct GroupManager::Neighbour {
     Bytes peerId;
     std::string peerIdText;
     RingNumber address;
-    PeerSession* session = nullptr;
+    Ref<PeerSession> session; // of the control flow we opened
     Ref<RtmfpSendFlow> controlOut, directOut, replicationOut, postingOut, contentOut;
     Ref<RtmfpRecvFlow> controlIn;
     std::vector<Ref<RtmfpRecvFlow>> linksIn;
@@ -92,8 +100,9 @@ struct GroupManager::Group {
     RingNumber coverageFrom, coverageTo;
     bool hasCoverage = false;
     Ref<RtmfpSendFlow> channel;
-    PeerSession* channelSession = nullptr;
+    Ref<PeerSession> channelSession;
     bool closed = false;
+    size_t postBytes = 0; // of the posts stored
     uint64_t postBytesOut = 0, postBytesIn = 0, routeBytesOut = 0, routeBytesIn = 0, objectBytesOut = 0,
              objectBytesIn = 0;
 };
@@ -237,7 +246,7 @@ void GroupManager::serverChannel(Group* g) {
     g->channel = Ref<RtmfpSendFlow>::share(server->openFlow(sig, 3));
     if (!g->channel)
         return;
-    g->channelSession = server;
+    g->channelSession = Ref<PeerSession>::share(server);
     channelOwners_[g->channel.get()] = g;
     Bytes join{0x01};
     putOption(join, 0x15, g->groupId.data(), g->groupId.size());
@@ -249,7 +258,8 @@ void GroupManager::serverChannel(Group* g) {
 }
 
 void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
-    if (peerId.size() != 32 || peerId == ownPeerId_ || g->closed)
+    if (peerId.size() != 32 || peerId == ownPeerId_ || g->closed ||
+        (g->neighbours.size() >= kMostNeighbours && !g->neighbours.count(peerId)))
         return;
     Neighbour* n = neighbourFor(g, peerId, true);
     if (n && !n->controlOut) {
@@ -257,7 +267,7 @@ void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Re
         if (s && s->state() == PeerSession::kOpen)
             openControl(n, s);
         else
-            n->session = s;
+            n->session = Ref<PeerSession>::share(s);
     }
 }
 
@@ -290,24 +300,27 @@ GroupManager::Neighbour* GroupManager::neighbourFor(Group* g, const Bytes& peerI
     return raw;
 }
 
+// Every flow but the control flow answers the neighbour's control flow, in
+// its session (when both ends opened sessions at once, the two control
+// flows may run in different ones).
 RtmfpSendFlow* GroupManager::openLink(Neighbour* n, uint32_t kind, uint32_t priority) {
-    if (!n->session || n->session->state() != PeerSession::kOpen)
+    RtmfpRecvFlow* answering = kind == kControl ? nullptr : n->controlIn.get();
+    if (kind != kControl && !answering)
+        return nullptr;
+    PeerSession* session = answering ? &answering->session() : n->session.get();
+    if (!session || session->state() != PeerSession::kOpen)
         return nullptr;
     Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(kind));
     Bytes sig;
     if (!codec_.encode(m.get(), sig))
         return nullptr;
-    // Every flow but the control flow answers the neighbour's control flow.
-    RtmfpRecvFlow* answering = kind == kControl ? nullptr : n->controlIn.get();
-    if (kind != kControl && !answering)
-        return nullptr;
-    return n->session->openFlow(sig, priority, answering);
+    return session->openFlow(sig, priority, answering);
 }
 
 void GroupManager::openControl(Neighbour* n, PeerSession* session) {
     if (n->controlOut || n->closed)
         return;
-    n->session = session;
+    n->session = Ref<PeerSession>::share(session);
     n->controlOut = Ref<RtmfpSendFlow>::share(openLink(n, kControl, 3));
     if (!n->controlOut)
         return;
@@ -371,7 +384,9 @@ void GroupManager::onJoin(RtmfpRecvFlow* flow, const uint8_t* b, size_t length) 
         flow->reject();
         return;
     }
-    Neighbour* n = neighbourFor(g, session.farIdentity().peerIdBytes(), true);
+    const Bytes& far = session.farIdentity().peerIdBytes();
+    Neighbour* n = g->neighbours.size() < kMostNeighbours || g->neighbours.count(far) ? neighbourFor(g, far, true)
+                                                                                        : nullptr;
     if (!n) {
         flow->reject();
         return;
@@ -493,14 +508,14 @@ void GroupManager::onSessionClosed(PeerSession* session) {
     for (auto& [gid, g] : groups_) {
         std::vector<Neighbour*> gone;
         for (auto& [pid, n] : g->neighbours)
-            if (n->session == session)
+            if (n->session.get() == session)
                 gone.push_back(n.get());
         for (Neighbour* n : gone)
             closeNeighbour(n);
-        if (g->channelSession == session) {
+        if (g->channelSession.get() == session) {
             channelOwners_.erase(g->channel.get());
             g->channel = Ref<RtmfpSendFlow>();
-            g->channelSession = nullptr;
+            g->channelSession = Ref<PeerSession>();
         }
     }
 }
@@ -737,7 +752,9 @@ void GroupManager::recomputeCoverage(Group* g) {
 // --- posting ------------------------------------------------------------------------
 
 // The record of a post ID, made (and queued for expiry) on first sight.
-GroupManager::Post& GroupManager::recordFor(Group* g, const Bytes& id) {
+GroupManager::Post* GroupManager::recordFor(Group* g, const Bytes& id) {
+    if (g->posts.size() >= kMostPosts && !g->posts.count(id))
+        return nullptr;
     auto [it, made] = g->posts.try_emplace(id);
     Post& p = it->second;
     if (made) {
@@ -745,7 +762,7 @@ GroupManager::Post& GroupManager::recordFor(Group* g, const Bytes& id) {
         p.createdAt = instance_.host().now();
         g->postOrder.push_back(id);
     }
-    return p;
+    return &p;
 }
 
 bool GroupManager::post(int32_t handle, const Bytes& message) {
@@ -755,9 +772,13 @@ bool GroupManager::post(int32_t handle, const Bytes& message) {
     uint8_t digest[32];
     if (!sha256OneShot(message.data(), message.size(), digest))
         return false;
-    Post& p = recordFor(g, Bytes(digest, digest + 8));
+    Post* record = recordFor(g, Bytes(digest, digest + 8));
+    if (!record)
+        return false;
+    Post& p = *record;
     if (p.present)
         return true;
+    g->postBytes += message.size();
     p.message = message;
     p.present = true;
     relay(g, &p, nullptr);
@@ -768,13 +789,17 @@ void GroupManager::receivePosting(Group* g, const Bytes& message, Neighbour* fro
     uint8_t digest[32];
     if (!sha256OneShot(message.data(), message.size(), digest))
         return;
-    Post& p = recordFor(g, Bytes(digest, digest + 8));
+    Post* record = recordFor(g, Bytes(digest, digest + 8));
+    if (!record || g->postBytes + message.size() > kMostPostBytes)
+        return;
+    Post& p = *record;
     if (from && !p.holds(from))
         p.holders.push_back(from);
     if (p.present)
         return;
     p.present = true;
     p.message = message;
+    g->postBytes += message.size();
     p.requestedFrom = nullptr;
     if (!g->spec.posting)
         return;
@@ -838,7 +863,10 @@ void GroupManager::onPostingMessage(Neighbour* n, const uint8_t* b, size_t lengt
     for (size_t at = 1; at + 8 <= length; at += 8) {
         Bytes id(b + at, b + at + 8);
         if (type == 0x30) {
-            Post& p = recordFor(g, id);
+            Post* record = recordFor(g, id);
+            if (!record)
+                continue;
+            Post& p = *record;
             if (!p.holds(n))
                 p.holders.push_back(n);
             requestPost(g, &p);
@@ -893,8 +921,10 @@ void GroupManager::onTick() {
             auto it = g->posts.find(g->postOrder.front());
             if (it != g->posts.end() && int32_t(now - (it->second.createdAt + kPostLifetimeMs)) < 0)
                 break;
-            if (it != g->posts.end())
+            if (it != g->posts.end()) {
+                g->postBytes -= it->second.message.size();
                 g->posts.erase(it);
+            }
             g->postOrder.pop_front();
         }
         // Links that never opened go after two minutes.
@@ -1203,9 +1233,11 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
             p += k;
             if (count > UINT64_MAX - first)
                 break;
-            if (b[0] == 0x10)
+            if (b[0] == 0x10) {
+                if (n->has.rangeCount() >= kMostRanges)
+                    break;
                 n->has.add(first, first + count);
-            else
+            } else
                 n->has.remove(first, first + count);
             any = true;
             if (first + count == UINT64_MAX)
@@ -1268,7 +1300,10 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
             return;
         if (!n->replicationOut)
             openReplication(n);
-        if (!g->have.contains(index) || !n->replicationOut) {
+        size_t waiting = 0;
+        for (const auto& [id, r] : g->pending)
+            waiting += r.neighbour == n;
+        if (!g->have.contains(index) || !n->replicationOut || waiting >= kMostPendingRequests) {
             Bytes m{0x19};
             put(m, index);
             write(n->replicationOut.get(), m);

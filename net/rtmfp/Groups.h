@@ -115,7 +115,8 @@ private:
     void onJoin(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
     void onControl(Neighbour* n, const uint8_t* bytes, size_t length);
     void onPostingMessage(Neighbour* n, const uint8_t* bytes, size_t length);
-    Post& recordFor(Group* g, const Bytes& id);
+    // Null past the cap on records.
+    Post* recordFor(Group* g, const Bytes& id);
     void receivePosting(Group* g, const Bytes& message, Neighbour* from);
     void relay(Group* g, Post* p, Neighbour* except);
     void requestPost(Group* g, Post* p);
