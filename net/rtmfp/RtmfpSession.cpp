@@ -620,11 +620,13 @@ void RtmfpSession::onSessionOpened(PeerSession* session) {
         }
     }
     flushWaiting();
-    groups_->onSessionOpened(session);
+    if (groups_)
+        groups_->onSessionOpened(session);
 }
 
 void RtmfpSession::onSessionClosed(PeerSession* session) {
-    groups_->onSessionClosed(session);
+    if (groups_)
+        groups_->onSessionClosed(session);
     if (session == server_.get()) {
         serverFlow_ = Ref<RtmfpSendFlow>();
         serverControlFlow_ = Ref<RtmfpRecvFlow>();
@@ -655,7 +657,8 @@ RtmfpSession::Stream* RtmfpSession::streamOf(const RtmfpRecvFlow* flow) {
 }
 
 void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
-    if (stopping_ || groups_->onNewFlow(flow))
+    // The groups go before the instance, which may still report.
+    if (stopping_ || !groups_ || groups_->onNewFlow(flow))
         return;
     const FlowMetadata* m = flow->metadata();
     uint32_t streamId = 0;
@@ -712,7 +715,7 @@ void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
 }
 
 void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length) {
-    if (groups_->onMessage(flow, bytes, length))
+    if (!groups_ || groups_->onMessage(flow, bytes, length))
         return;
     auto owner = recvOwner_.find(flow);
     if (owner == recvOwner_.end() || length < 5)
@@ -766,7 +769,7 @@ static bool takeOwner(std::map<const Flow*, int32_t>& owners, const Flow* flow, 
 }
 
 void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
-    if (groups_->onFlowClosed(flow))
+    if (groups_ && groups_->onFlowClosed(flow))
         return;
     int32_t id;
     if (!takeOwner(recvOwner_, static_cast<const RtmfpRecvFlow*>(flow), id))
@@ -798,7 +801,7 @@ void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
 }
 
 void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
-    if (groups_->onSendFlowFailed(flow))
+    if (groups_ && groups_->onSendFlowFailed(flow))
         return;
     int32_t id;
     if (!takeOwner(sendOwner_, static_cast<const RtmfpSendFlow*>(flow), id))
