@@ -99,6 +99,14 @@ struct GroupManager::Group {
     int receiveMode = 0; // exact
     RingNumber coverageFrom, coverageTo;
     bool hasCoverage = false;
+    GroupManager* manager = nullptr;
+    // IP multicast: the addresses with the host's ids, the announce timer
+    // and its counters, the datagram ciphers.
+    std::vector<std::pair<MulticastAddressSpec, int32_t>> multicast;
+    Timer* announceTimer = nullptr;
+    int burst = 0;
+    uint32_t suppression = 0, introductions = 0;
+    Ref<AesCipher> encrypt, decrypt;
     Ref<RtmfpSendFlow> channel;
     Ref<PeerSession> channelSession;
     bool closed = false;
@@ -172,6 +180,7 @@ int32_t GroupManager::join(const std::string& specifier) {
         slot->spec = spec;
         slot->coverageFrom.assign(&own_);
         slot->coverageTo.assign(&own_);
+        slot->manager = this;
     }
     Group* g = slot.get();
     int32_t handle = nextHandle_++;
@@ -181,6 +190,8 @@ int32_t GroupManager::join(const std::string& specifier) {
     handles_[handle] = g;
     if (fresh && spec.serverChannel)
         serverChannel(g);
+    if (fresh)
+        openMulticast(g);
     for (const Bytes& peer : spec.bootstrapPeers)
         introduce(g, peer);
     // The new handle hears of the neighbours the group already has.
@@ -225,6 +236,13 @@ void GroupManager::closeGroup(Group* g) {
     }
     for (int32_t h : g->handles)
         handles_.erase(h);
+    TimerList::cancel(g->announceTimer);
+    g->announceTimer = nullptr;
+    for (auto& [address, id] : g->multicast)
+        if (id >= 0) {
+            multicastOwners_.erase(id);
+            host_.closeMulticast(id);
+        }
     for (auto it = incoming_.begin(); it != incoming_.end();)
         if (it->second.channelGroup == g)
             it = incoming_.erase(it);
@@ -279,6 +297,137 @@ bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, bool h
     if (!hint)
         introduce(g, id.peerIdBytes());
     return true;
+}
+
+// --- IP multicast ---------------------------------------------------------------------
+
+namespace {
+constexpr size_t kMostDatagram = 8192;
+} // namespace
+
+uint32_t GroupManager::random32() {
+    uint32_t r = 0;
+    instance_.crypto().randomBytes(&r, sizeof r);
+    return r;
+}
+
+// Datagrams are AES-128-CBC under the group ID's first 16 bytes with a zero
+// IV, then 8 bytes of HMAC-SHA-256 over the ciphertext keyed with the
+// specifier's prefix.
+void GroupManager::openMulticast(Group* g) {
+    bool added = false;
+    for (const MulticastAddressSpec& a : g->spec.multicastAddresses) {
+        bool known = false;
+        for (auto& [have, id] : g->multicast)
+            known = known || have == a;
+        if (known)
+            continue;
+        int32_t id = host_.openMulticast(a);
+        g->multicast.emplace_back(a, id);
+        if (id >= 0)
+            multicastOwners_[id] = g;
+        added = true;
+    }
+    if (!added)
+        return;
+    g->encrypt = makeRef<AesCipher>();
+    g->decrypt = makeRef<AesCipher>();
+    g->encrypt->setKey(g->groupId.data(), 0, false);
+    g->decrypt->setKey(g->groupId.data(), 0, true);
+    if (g->spec.memberUpdates) {
+        g->burst = 2;
+        scheduleAnnounce(g, 20 + random32() % 60);
+    }
+}
+
+void GroupManager::scheduleAnnounce(Group* g, uint32_t delayMs) {
+    TimerList::cancel(g->announceTimer);
+    g->announceTimer = instance_.newTimer(int32_t(delayMs), 0, announceTimer, g);
+}
+
+void GroupManager::announceTimer(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->announceTimer == timer)
+        g->announceTimer = nullptr;
+    g->manager->announce(g);
+}
+
+void GroupManager::announce(Group* g) {
+    if (g->closed)
+        return;
+    Bytes plain;
+    putOption(plain, 0x1a, ownPeerId_.data(), ownPeerId_.size());
+    if (g->burst > 0) {
+        putOption(plain, 0x2a, nullptr, 0);
+        --g->burst;
+    }
+    plain.resize((plain.size() + 15) / 16 * 16, 0);
+    Bytes datagram(plain.size() + 8);
+    uint8_t iv[16] = {}, mac[32];
+    if (g->encrypt->cbcEncrypt(iv, plain.data(), plain.size() / 16, datagram.data()) &&
+        hmacSha256(g->prefix.data(), g->prefix.size(), datagram.data(), plain.size(), mac)) {
+        std::copy(mac, mac + 8, datagram.begin() + long(plain.size()));
+        for (auto& [address, id] : g->multicast)
+            if (address.source.empty())
+                host_.sendMulticast(datagram.data(), datagram.size(), address);
+    }
+    g->suppression = 0;
+    scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
+}
+
+void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const EndpointAddress& from, int32_t id) {
+    auto owner = multicastOwners_.find(id);
+    if (owner == multicastOwners_.end())
+        return;
+    Group* g = owner->second;
+    if (g->closed || length < 8 || length > kMostDatagram || (length - 8) % 16 || !g->decrypt)
+        return;
+    size_t n = length - 8;
+    uint8_t mac[32];
+    if (!hmacSha256(g->prefix.data(), g->prefix.size(), b, n, mac) || memcmp(mac, b + n, 8))
+        return;
+    Bytes plain(n);
+    uint8_t iv[16] = {};
+    if (n && !g->decrypt->cbcDecrypt(iv, b, n / 16, plain.data()))
+        return;
+    const uint8_t* p = plain.data();
+    const uint8_t* end = p + n;
+    bool own = false, asked = false;
+    Option o;
+    while (p < end && nextOption(p, end, o)) {
+        if (o.marker)
+            continue;
+        if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
+            Bytes peer(o.value, o.value + 32);
+            if (peer == ownPeerId_) {
+                own = true;
+                continue;
+            }
+            // The sender's address, as this datagram came from it.
+            std::vector<Ref<EndpointAddress>> at;
+            auto a = makeRef<EndpointAddress>();
+            a->copyFrom(&from);
+            at.push_back(a);
+            if (g->introductions < 10) {
+                ++g->introductions;
+                introduce(g, peer, at);
+            }
+            if (g->suppression > 0)
+                --g->suppression;
+            else if (g->burst == 0 && g->announceTimer)
+                scheduleAnnounce(g, 15000 + random32() % 15000);
+        } else if (o.type == 0x1b && g->spec.memberUpdates && o.length == 32) {
+            // A member hint: nothing connects without a server.
+            if (host_.serverSession())
+                introduce(g, Bytes(o.value, o.value + 32));
+        } else if (o.type == 0x2a) {
+            asked = true;
+        }
+    }
+    if (asked && !own && g->announceTimer && g->burst == 0) {
+        scheduleAnnounce(g, 125 + random32() % 375);
+        g->suppression = 5;
+    }
 }
 
 // --- neighbours -----------------------------------------------------------------------

@@ -46,6 +46,12 @@ public:
     virtual PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) = 0;
     // The flow to the server, or null.
     virtual PeerSession* serverSession() = 0;
+    // IP multicast: joins the address (with its port, and its source when
+    // one is given); an id, or -1. What arrives there comes back through
+    // GroupManager::multicastDatagram with the id.
+    virtual int32_t openMulticast(const MulticastAddressSpec&) { return -1; }
+    virtual void closeMulticast(int32_t) {}
+    virtual void sendMulticast(const uint8_t*, size_t, const MulticastAddressSpec&) {}
 };
 
 class GroupManager {
@@ -80,6 +86,9 @@ public:
     // 8 byte rates: posting send data, control, receive data, control,
     // routing send, receive, replication send, receive.
     void info(int32_t handle, double out[8]);
+
+    // A datagram received on a multicast socket of the host's.
+    void multicastDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& from, int32_t id);
 
     // Flows and sessions, from the host's listener. True when the flow is
     // a group's (taken or refused here).
@@ -133,6 +142,11 @@ private:
     void fanOut(Group* g, const GroupEvent& e);
     void recomputeCoverage(Group* g);
     void ringInsert(Group* g, Neighbour* n);
+    void openMulticast(Group* g);
+    void scheduleAnnounce(Group* g, uint32_t delayMs);
+    void announce(Group* g);
+    uint32_t random32();
+    static void announceTimer(Timer*, uint32_t, void*);
     static void tick(Timer*, uint32_t, void*);
     void onTick();
 
@@ -155,6 +169,7 @@ private:
         uint32_t kind = 0;
     };
     std::map<const RtmfpRecvFlow*, Incoming> incoming_;
+    std::map<int32_t, Group*> multicastOwners_;
     Timer* timer_ = nullptr;
 };
 

@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <netinet/in.h>
 #include <future>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -190,6 +192,12 @@ void RtmfpSession::run() {
             receive(&ipv4_, ipv4Interface_);
         } else if (ready == ipv6Node_.index) {
             receive(&ipv6_, ipv6Interface_);
+        } else {
+            for (auto& [id, m] : multicastSockets_)
+                if (ready == m->node.index) {
+                    receiveMulticast(id);
+                    break;
+                }
         }
         instance_->runTimers();
         if (stopping_ && (instance_->sessionCount() == 0 || int64_t(steadyMs() - stopDeadline) > 0))
@@ -214,7 +222,120 @@ void RtmfpSession::run() {
     sendOwner_.clear();
     recvOwner_.clear();
     groups_.reset();
+    for (auto& [id, m] : multicastSockets_)
+        waitSet_.remove(&m->node);
+    multicastSockets_.clear();
     instance_.reset();
+}
+
+void RtmfpSession::receiveMulticast(int32_t id) {
+    uint8_t buffer[8192 + 16];
+    for (int n = 0; n < 64; ++n) {
+        auto it = multicastSockets_.find(id);
+        if (it == multicastSockets_.end())
+            return;
+        SocketAddress from;
+        int64_t length = it->second->socket.receiveFrom(buffer, sizeof buffer, from);
+        if (length <= 0)
+            return;
+        EndpointAddress source;
+        if (source.setFromSockaddr(from.raw()) && groups_)
+            groups_->multicastDatagram(buffer, size_t(length), source, id);
+    }
+}
+
+namespace {
+
+// QEL_RTMFP_MULTICAST_INTERFACE names the IPv4 interface address group
+// datagrams use (the tests keep them on loopback); the system chooses
+// without it.
+bool multicastInterface(in_addr& out) {
+    const char* text = std::getenv("QEL_RTMFP_MULTICAST_INTERFACE");
+    return text && *text && inet_pton(AF_INET, text, &out) == 1;
+}
+
+// The group address (4 or 16 bytes) and port as a socket address.
+bool multicastAddress(const Bytes& bytes, uint16_t port, SocketAddress& out) {
+    sockaddr_storage ss{};
+    if (bytes.size() == 4) {
+        auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        std::memcpy(&a->sin_addr, bytes.data(), 4);
+        out.setFromSockaddr(a, sizeof *a);
+        return true;
+    }
+    if (bytes.size() == 16) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        std::memcpy(&a->sin6_addr, bytes.data(), 16);
+        out.setFromSockaddr(a, sizeof *a);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A socket of the address's family on the wildcard address and the group's
+// port, joined to the group (to a source of it when one is given).
+int32_t RtmfpSession::openMulticast(const MulticastAddressSpec& spec) {
+    SocketAddress group, source, any;
+    if (!multicastAddress(spec.address, spec.port, group) ||
+        (!spec.source.empty() && (spec.source.size() != spec.address.size() ||
+                                  !multicastAddress(spec.source, 0, source))))
+        return -1;
+    auto m = std::make_unique<MulticastSocket>();
+    int family = spec.address.size() == 4 ? AF_INET : AF_INET6;
+    Bytes zero(spec.address.size(), 0);
+    multicastAddress(zero, spec.port, any);
+    bool joined = m->socket.open(family) && m->socket.setReuse(true) && m->socket.bind(any);
+    in_addr on{};
+    if (joined && family == AF_INET && multicastInterface(on)) {
+        // The test's interface (loopback): joined there.
+        ip_mreq r{};
+        std::memcpy(&r.imr_multiaddr, spec.address.data(), 4);
+        r.imr_interface = on;
+        joined = setsockopt(m->socket.descriptor(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &r, sizeof r) == 0;
+    } else if (joined) {
+        joined = (!spec.source.empty() && m->socket.joinSourceGroup(true, group, source)) ||
+                 m->socket.setGroupMembership(true, group);
+    }
+    if (!joined) {
+        m->socket.close();
+        return -1;
+    }
+    int32_t id = nextMulticastId_++;
+    m->node.setSocket(&m->socket);
+    waitSet_.add(&m->node);
+    multicastSockets_[id] = std::move(m);
+    return id;
+}
+
+void RtmfpSession::closeMulticast(int32_t id) {
+    auto it = multicastSockets_.find(id);
+    if (it == multicastSockets_.end())
+        return;
+    waitSet_.remove(&it->second->node);
+    it->second->socket.close();
+    multicastSockets_.erase(it);
+}
+
+// Group datagrams leave from the session's own socket, so members answer
+// and link to the address they come from.
+void RtmfpSession::sendMulticast(const uint8_t* bytes, size_t length, const MulticastAddressSpec& to) {
+    SocketAddress a;
+    if (!multicastAddress(to.address, to.port, a))
+        return;
+    if (to.address.size() == 4 && ipv4_.isOpen()) {
+        in_addr on{};
+        if (multicastInterface(on))
+            setsockopt(ipv4_.descriptor(), IPPROTO_IP, IP_MULTICAST_IF, &on, sizeof on);
+        ipv4_.sendTo(bytes, length, a);
+    }
+    else if (to.address.size() == 16 && ipv6_.isOpen())
+        ipv6_.sendTo(bytes, length, a);
 }
 
 void RtmfpSession::receive(UdpSocket* socket, int32_t interfaceId) {

@@ -110,6 +110,9 @@ private:
     rtmfp::PeerSession* sessionToPeer(const rtmfp::Bytes& peerId,
                                       const std::vector<rtmfp::Ref<rtmfp::EndpointAddress>>& addresses) override;
     rtmfp::PeerSession* serverSession() override { return server_.get(); }
+    int32_t openMulticast(const rtmfp::MulticastAddressSpec& address) override;
+    void closeMulticast(int32_t id) override;
+    void sendMulticast(const uint8_t* bytes, size_t length, const rtmfp::MulticastAddressSpec& to) override;
 
     std::string peerInfoAddresses();
     void run();
@@ -118,6 +121,7 @@ private:
     // thread no longer runs.
     bool syncCall(const std::function<void()>& job);
     void receive(UdpSocket* socket, int32_t interfaceId);
+    void receiveMulticast(int32_t id);
     void deliver(RtmpMessageRecord&& record);
     void notice(int32_t streamId, char kind, const std::string& text);
     void fail(const std::string& reason);
@@ -157,6 +161,13 @@ private:
     rtmfp::FlowMetadataCodec codec_{1};
     std::unique_ptr<rtmfp::RtmfpInstance> instance_;
     std::unique_ptr<rtmfp::GroupManager> groups_;
+    // Sockets on groups' IP-multicast addresses, by id (from 4).
+    struct MulticastSocket {
+        UdpSocket socket;
+        SocketWaitNode node;
+    };
+    std::map<int32_t, std::unique_ptr<MulticastSocket>> multicastSockets_;
+    int32_t nextMulticastId_ = 4;
     rtmfp::Bytes serverEpd_;
     std::vector<rtmfp::Ref<rtmfp::EndpointAddress>> serverAddresses_;
     rtmfp::Ref<rtmfp::PeerSession> server_;

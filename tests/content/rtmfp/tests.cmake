@@ -36,7 +36,7 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
-             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio)
+             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -61,3 +61,5 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
 # Members that know only one other learn the rest from its peer lists.
 qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
+# Four members of a serverless group find each other by IP multicast.
+qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)

@@ -194,9 +194,11 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
     net.advance(1000);
     EXPECT_EQ(b.count(GroupEvent::kSendTo), 2);
     EXPECT_EQ(c.count(GroupEvent::kSendTo), 1);
-    for (const auto& e : b.events)
-        if (e.kind == GroupEvent::kSendTo)
+    for (const auto& e : b.events) {
+        if (e.kind == GroupEvent::kSendTo) {
             EXPECT_EQ(e.peerId, GroupManager::groupAddressText(a.crypto->peerIdText()));
+        }
+    }
     // Replication: A has 0 to 9; B and C want them; each index once.
     ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 9, true));
     ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 9, true));
