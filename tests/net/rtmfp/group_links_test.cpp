@@ -71,6 +71,10 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     }
     PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) override;
     PeerSession* serverSession() override { return nullptr; }
+    // IP multicast: every member on one shared medium.
+    std::vector<Bytes> multicastSent;
+    int32_t openMulticast(const MulticastAddressSpec&) override { return 7; }
+    void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
     Bytes epd() const {
         Bytes e;
         crypto->encodeCertificateEpd(&crypto->ownCertificate(), e);
@@ -129,6 +133,13 @@ Member::Member(Net& n, const char* ip, uint16_t port) : net(n) {
 }
 
 uint32_t Member::now() { return net.clock; }
+
+void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) {
+    multicastSent.emplace_back(b, b + n);
+    // Looped back to the sender too, as a network does.
+    for (Member* m : net.members)
+        m->groups->multicastDatagram(b, n, address, 7);
+}
 
 void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
     Net::Datagram d;
@@ -256,4 +267,40 @@ TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
     net.advance(1000);
     EXPECT_EQ(b.sendFailures, 5);
     EXPECT_EQ(a.count(GroupEvent::kSendTo), 0);
+}
+
+TEST(GroupLinks, MulticastAnnouncements) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    // Posting, member updates, name "m"; after the marker 239.1.2.3:30000.
+    const char* spec = "G:0103011b020e6d00070aef0102037530";
+    int32_t ha = a.groups->join(spec);
+    net.advance(200);
+    // The first of the burst asks for answers; alone, A links to nobody.
+    ASSERT_EQ(a.multicastSent.size(), 1u);
+    EXPECT_EQ(a.multicastSent[0].size(), 48u + 8u); // two options, padded, and the check
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    int32_t hb = b.groups->join(spec);
+    net.advance(3000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 1);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+    // The burst is over: nothing for at least 15 s after the last one heard;
+    // then the members go on announcing, though hearing one another holds
+    // each back.
+    size_t sent = a.multicastSent.size() + b.multicastSent.size();
+    EXPECT_LE(a.multicastSent.size(), 4u);
+    net.advance(13000);
+    EXPECT_EQ(a.multicastSent.size() + b.multicastSent.size(), sent);
+    net.advance(60000);
+    EXPECT_GE(a.multicastSent.size() + b.multicastSent.size(), sent + 2);
+    // Datagrams of wrong sizes or checks change nothing.
+    Bytes good = a.multicastSent.back();
+    Bytes badCheck = good;
+    badCheck.back() ^= 1;
+    for (const Bytes& d : {Bytes(20, 0), Bytes(7, 0), Bytes(8, 0), badCheck})
+        b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    b.groups->multicastDatagram(good.data(), good.size(), a.address, 99); // no such socket
+    net.advance(500);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
 }
