@@ -416,11 +416,8 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
                 --g->suppression;
             else if (g->burst == 0 && g->announceTimer)
                 scheduleAnnounce(g, 15000 + random32() % 15000);
-        } else if (o.type == 0x1b && g->spec.memberUpdates && o.length == 32) {
-            // A member hint: nothing connects without a server.
-            if (host_.serverSession())
-                introduce(g, Bytes(o.value, o.value + 32));
         } else if (o.type == 0x2a) {
+            // (0x1b, a member hint, opens no link: hints are not kept.)
             asked = true;
         }
     }
@@ -720,7 +717,8 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
     if (in.channelGroup) {
         uint64_t type = 0;
         int k = decodeVlu64(b, &type, b + length);
-        if (k && (type == 0x0b || type == 0x1b) && length - size_t(k) == 32)
+        // 0x0b introduces a member; 0x1b, a member hint, opens no link.
+        if (k && type == 0x0b && length - size_t(k) == 32)
             introduce(in.channelGroup, Bytes(b + k, b + length));
         return true;
     }
