@@ -408,7 +408,9 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             auto a = makeRef<EndpointAddress>();
             a->copyFrom(&from);
             at.push_back(a);
-            if (g->introductions < 10) {
+            // Both members hear each other: the one with the lower peer ID
+            // opens the link, so that no two sessions open at once.
+            if (g->introductions < 10 && ownPeerId_ < peer) {
                 ++g->introductions;
                 introduce(g, peer, at);
             }

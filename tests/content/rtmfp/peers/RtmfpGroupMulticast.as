@@ -13,7 +13,8 @@ import tevix.utils.Timer;
 public class RtmfpGroupMulticast extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
-  private var neighbours:int = 0;
+  private var neighbours:Object = {};
+  private var neighbourCount:int = 0;
   private var posts:Object = {};
   private var postCount:int = 0;
   private var duplicates:int = 0;
@@ -36,8 +37,10 @@ public class RtmfpGroupMulticast extends Sprite {
     group = new NetGroup(nc, s.groupspecWithAuthorizations());
     group.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       var info:Object = e.info;
-      if (info.code == "NetGroup.Neighbor.Connect" && ++neighbours == 3) {
-        trace("neighbours " + group.neighborCount);
+      if (info.code == "NetGroup.Neighbor.Connect" && !neighbours[info.peerID]) {
+        neighbours[info.peerID] = true;
+        if (++neighbourCount < 3) return;
+        trace("neighbours " + neighbourCount);
         group.post({from: nc.nearID});
       } else if (info.code == "NetGroup.Posting.Notify") {
         if (posts[info.message.from]) duplicates++;
