@@ -67,6 +67,8 @@ struct GroupManager::Neighbour {
     std::string peerIdText;
     RingNumber address;
     Ref<PeerSession> session; // of the control flow we opened
+    std::vector<Ref<EndpointAddress>> addresses; // where it was heard of
+    uint32_t lastTry = 0;                         // seconds counter
     Ref<RtmfpSendFlow> controlOut, directOut, replicationOut, postingOut, contentOut;
     Ref<RtmfpRecvFlow> controlIn;
     std::vector<Ref<RtmfpRecvFlow>> linksIn;
@@ -280,8 +282,11 @@ void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Re
         (g->neighbours.size() >= kMostNeighbours && !g->neighbours.count(peerId)))
         return;
     Neighbour* n = neighbourFor(g, peerId, true);
+    if (n && !addresses.empty())
+        n->addresses = addresses;
     if (n && !n->controlOut) {
-        PeerSession* s = host_.sessionToPeer(peerId, addresses);
+        n->lastTry = instance_.secondsCounter();
+        PeerSession* s = host_.sessionToPeer(peerId, n->addresses);
         if (s && s->state() == PeerSession::kOpen)
             openControl(n, s);
         else
@@ -655,9 +660,22 @@ void GroupManager::onSessionOpened(PeerSession* session) {
 void GroupManager::onSessionClosed(PeerSession* session) {
     for (auto& [gid, g] : groups_) {
         std::vector<Neighbour*> gone;
-        for (auto& [pid, n] : g->neighbours)
-            if (n->session.get() == session)
+        for (auto& [pid, n] : g->neighbours) {
+            if (n->session.get() != session)
+                continue;
+            if (n->open || n->controlIn) {
                 gone.push_back(n.get());
+            } else {
+                // A link that never opened tries again (onTick) until its
+                // two minutes are up.
+                if (n->controlOut) {
+                    controlOwners_.erase(n->controlOut.get());
+                    n->controlOut->close();
+                    n->controlOut = Ref<RtmfpSendFlow>();
+                }
+                n->session = Ref<PeerSession>();
+            }
+        }
         for (Neighbour* n : gone)
             closeNeighbour(n);
         if (g->channelSession.get() == session) {
@@ -1076,11 +1094,22 @@ void GroupManager::onTick() {
             }
             g->postOrder.pop_front();
         }
-        // Links that never opened go after two minutes.
+        // Links that never opened go after two minutes; until then a link
+        // whose session failed is tried again every two seconds.
         std::vector<Neighbour*> stale;
-        for (auto& [pid, n] : g->neighbours)
-            if (!n->open && instance_.secondsCounter() - n->createdAt >= 120)
+        uint32_t seconds = instance_.secondsCounter();
+        for (auto& [pid, n] : g->neighbours) {
+            if (!n->open && seconds - n->createdAt >= 120) {
                 stale.push_back(n.get());
+            } else if (!n->open && !n->controlOut && !n->closed && seconds - n->lastTry >= 2 &&
+                       (!n->session || n->session->state() >= PeerSession::kFailed)) {
+                n->lastTry = seconds;
+                PeerSession* again = host_.sessionToPeer(n->peerId, n->addresses);
+                n->session = Ref<PeerSession>::share(again);
+                if (again && again->state() == PeerSession::kOpen)
+                    openControl(n.get(), again);
+            }
+        }
         for (Neighbour* n : stale)
             closeNeighbour(n);
     }
