@@ -69,6 +69,7 @@ struct GroupManager::Neighbour {
     Ref<PeerSession> session; // of the control flow we opened
     std::vector<Ref<EndpointAddress>> addresses; // where it was heard of
     uint32_t lastTry = 0;                         // seconds counter
+    bool waited = false;
     Ref<RtmfpSendFlow> controlOut, directOut, replicationOut, postingOut, contentOut;
     Ref<RtmfpRecvFlow> controlIn;
     std::vector<Ref<RtmfpRecvFlow>> linksIn;
@@ -286,6 +287,13 @@ void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Re
         n->addresses = addresses;
     if (n && !n->controlOut) {
         n->lastTry = instance_.secondsCounter();
+        // Of two members that may name each other at once, the one with the
+        // higher peer ID waits a moment (onTick) for the other's session, so
+        // that two sessions do not open between them.
+        if (ownPeerId_ > peerId && !n->waited && !n->session) {
+            n->waited = true;
+            return;
+        }
         PeerSession* s = host_.sessionToPeer(peerId, n->addresses);
         if (s && s->state() == PeerSession::kOpen)
             openControl(n, s);

@@ -176,10 +176,11 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
     int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec), hc = c.groups->join(kSpec);
     ASSERT_TRUE(ha && hb && hc);
     // B and C know only A; A's peer lists tell each of the other.
+    // (A member with the higher peer ID waits up to two seconds first.)
     ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
-    net.advance(1000);
+    net.advance(4000);
     ASSERT_TRUE(c.groups->addPeer(hc, a.crypto->peerIdText(), false));
-    net.advance(2000);
+    net.advance(8000);
     for (Member* m : {&a, &b, &c}) {
         EXPECT_EQ(m->count(GroupEvent::kNeighborConnect), 2);
         EXPECT_EQ(m->foreignFlows, 0);
