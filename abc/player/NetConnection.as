@@ -51,6 +51,11 @@ internal native function rtmfpBindPeer(id:int, streamId:int, accept:Boolean):voi
 internal native function rtmfpCloseStream(id:int, streamId:int):void;
 [native("net_rtmfpRefreshAddresses")]
 internal native function rtmfpRefreshAddresses(id:int):void;
+[native("net_rtmfpJoinGroup")]
+internal native function rtmfpJoinGroup(id:int, specifier:String):int;
+[native("net_rtmfpGroupCall")]
+internal native function rtmfpGroupCall(id:int, group:int, op:String, text:String, text2:String, first:Number,
+                                        second:Number, bytes:ByteArray):String;
 [native("net_rtmfpReliability")]
 internal native function rtmfpReliability(id:int, streamId:int, bits:int):void;
 
@@ -162,6 +167,41 @@ public class NetConnection extends EventDispatcher {
     private var m_peerStreamCount:int = 0;
     // The peer stream being made for an incoming peer: [stream id, far ID].
     private var m_incoming:Array = null;
+
+    // ---- RTMFP: groups ------------------------------------------------
+    // Joined groups by handle, and statuses waiting for the next pump.
+    private var m_groups:Object = {};
+    private var m_groupStatus:Array = [];
+    player_internal function joinGroup(group:NetGroup, specifier:String):int {
+        var handle:int = m_id != 0 ? rtmfpJoinGroup(m_id, specifier) : 0;
+        if (handle != 0) m_groups[handle] = group;
+        return handle;
+    }
+    player_internal function groupCall(handle:int, op:String, text:String = null, text2:String = null,
+                                       first:Number = 0, second:Number = 0, bytes:ByteArray = null):String {
+        return m_id != 0 && handle != 0 ? rtmfpGroupCall(m_id, handle, op, text, text2, first, second, bytes) : "";
+    }
+    player_internal function closeGroup(handle:int):void {
+        if (handle == 0) return;
+        groupCall(handle, "close");
+        delete m_groups[handle];
+        // Events of the group still waiting are dropped.
+        m_groupStatus = m_groupStatus.filter(function(e:*, ...r):Boolean { return e[0] != handle; });
+    }
+    // A status on the connection with the group as `group`, at the next pump.
+    player_internal function postGroupStatus(group:NetGroup, code:String, level:String):void {
+        m_groupStatus.push([0, {code: code, level: level, group: group}]);
+        schedulePoll();
+    }
+    // The connection's own status at once (the group's close).
+    player_internal function groupStatusNow(group:NetGroup, code:String, level:String):void {
+        dispatchInfo({code: code, level: level, group: group});
+    }
+    private function deliverGroupStatus():void {
+        var waiting:Array = m_groupStatus;
+        m_groupStatus = [];
+        for each (var e:Array in waiting) dispatchInfo(e[1]);
+    }
 
     player_internal function get isRtmfp():Boolean { return m_protocol == "rtmfp" && m_id != 0; }
     player_internal function peerText(what:int, streamId:int):String {
@@ -362,6 +402,11 @@ public class NetConnection extends EventDispatcher {
             if (m_flush != null) m_flush.stop();
             m_flush = null;
         }
+        var groups:Array = [];
+        for each (var g:NetGroup in m_groups) groups.push(g);
+        for each (var group:NetGroup in groups) group.close();
+        m_groups = {};
+        m_groupStatus = [];
         if (m_id != 0) rtmpClose(m_id);
         m_id = 0;
         m_local = false;
@@ -721,6 +766,7 @@ public class NetConnection extends EventDispatcher {
             connectFailed();
             return;
         }
+        if (m_groupStatus.length > 0) deliverGroupStatus();
         if (m_id == 0) return;
         var id:int = m_id;
         var bytes:ByteArray = amf0();
@@ -738,6 +784,7 @@ public class NetConnection extends EventDispatcher {
                 payload.position = 1;
                 if (kind == "N") incomingPeer(got[i + 1], payload.readUTFBytes(payload.bytesAvailable));
                 else if (kind == "C") peerGone(got[i + 1]);
+                else if (kind == "G" && m_groups[got[i + 1]] != null) NetGroup(m_groups[got[i + 1]]).groupEvent(payload);
                 continue;
             }
             var stream:NetStream = got[i + 1] != 0 ? m_streamsById[got[i + 1]] as NetStream : null;

@@ -490,22 +490,183 @@ public class Responder {
     }
 }
 
-// Names a peer-to-peer group.
+// Names a peer-to-peer group: "G:" and the hexadecimal form of an option
+// list. The options before the empty marker name the group; addresses,
+// bootstrap peers and passwords follow it.
 public class GroupSpecifier {
     private var m_name:String;
     private var m_unique:String = null;
+    private var m_routing:Boolean = false;
+    private var m_multicast:Boolean = false;
+    private var m_replication:Boolean = false;
+    private var m_posting:Boolean = false;
+    private var m_serverChannel:Boolean = false;
+    private var m_p2pDisabled:Boolean = false;
+    private var m_memberUpdates:Boolean = false;
+    private var m_publishHash:String = null;
+    private var m_postingHash:String = null;
+    private var m_publishAuth:String = "";
+    private var m_postingAuth:String = "";
+    private var m_addresses:String = "";
+    private var m_peers:String = "";
+
     public function GroupSpecifier(name:String) {
         if (name == null) PlayerGlue.throwError(TypeError, 2007, "name");
         m_name = name;
     }
     public function makeUnique():void { m_unique = GetCryptoRandomString(32); }
+
+    public function get routingEnabled():Boolean { return m_routing; }
+    public function set routingEnabled(v:Boolean):void { m_routing = v; }
+    public function get multicastEnabled():Boolean { return m_multicast; }
+    public function set multicastEnabled(v:Boolean):void { m_multicast = v; }
+    public function get objectReplicationEnabled():Boolean { return m_replication; }
+    public function set objectReplicationEnabled(v:Boolean):void { m_replication = v; }
+    public function get postingEnabled():Boolean { return m_posting; }
+    public function set postingEnabled(v:Boolean):void { m_posting = v; }
+    public function get serverChannelEnabled():Boolean { return m_serverChannel; }
+    public function set serverChannelEnabled(v:Boolean):void { m_serverChannel = v; }
+    public function get peerToPeerDisabled():Boolean { return m_p2pDisabled; }
+    public function set peerToPeerDisabled(v:Boolean):void { m_p2pDisabled = v; }
+    public function get ipMulticastMemberUpdatesEnabled():Boolean { return m_memberUpdates; }
+    public function set ipMulticastMemberUpdatesEnabled(v:Boolean):void { m_memberUpdates = v; }
+
+    // The salt's text, then the 32-byte SHA-256 of salt and password; the
+    // password itself goes into the authorizations.
+    public function setPublishPassword(password:String = null, salt:String = null):void {
+        m_publishHash = password == null ? null : saltedHash(password, salt);
+        m_publishAuth = password == null ? "" : encodePublishAuthorization(password);
+    }
+    public function setPostingPassword(password:String = null, salt:String = null):void {
+        m_postingHash = password == null ? null : saltedHash(password, salt);
+        m_postingAuth = password == null ? "" : encodePostingAuthorization(password);
+    }
+    private static function saltedHash(password:String, salt:String):String {
+        var b:ByteArray = new ByteArray();
+        if (salt != null) b.writeUTFBytes(salt);
+        var saltHex:String = hexOf(b);
+        b.writeUTFBytes(password);
+        return saltHex + calcSHA256Digest(b);
+    }
+    public function addBootstrapPeer(peerID:String):void { m_peers += encodeBootstrapPeerIDSpec(peerID); }
+    public function addIPMulticastAddress(address:String, port:* = null, source:String = null):void {
+        m_addresses += encodeIPMulticastAddressSpec(address, port, source);
+    }
+
+    public function groupspecWithoutAuthorizations():String { return "G:" + prefixHex() + "00" + m_addresses + m_peers; }
+    public function groupspecWithAuthorizations():String { return groupspecWithoutAuthorizations() + authorizations(); }
+    public function authorizations():String { return m_publishAuth + m_postingAuth; }
+    public function toString():String { return groupspecWithAuthorizations(); }
+
+    private function prefixHex():String {
+        var out:String = "";
+        if (m_routing) out += option(0x00, "");
+        if (m_multicast) out += option(0x01, "");
+        if (m_replication) out += option(0x02, "");
+        if (m_posting) out += option(0x03, "");
+        if (m_publishHash != null) out += option(0x05, m_publishHash);
+        if (m_postingHash != null) out += option(0x07, m_postingHash);
+        if (m_serverChannel) out += option(0x0c, "");
+        if (m_p2pDisabled) out += option(0x0d, "");
+        var name:ByteArray = new ByteArray();
+        name.writeUTFBytes(m_name);
+        out += option(0x0e, m_unique != null ? m_unique : hexOf(name));
+        if (m_memberUpdates) out += option(0x1b, "");
+        return out;
+    }
+
+    public static function encodePostingAuthorization(password:String):String { return textOption(0x17, password); }
+    public static function encodePublishAuthorization(password:String):String { return textOption(0x15, password); }
+    public static function encodeBootstrapPeerIDSpec(peerID:String):String {
+        if (peerID == null) PlayerGlue.throwError(TypeError, 2007, "peerID");
+        return option(0x0b, peerID.toLowerCase());
+    }
+    // "a.b.c.d:port" or "[v6]:port" (or the port apart), with an optional
+    // source address of the same family.
+    public static function encodeIPMulticastAddressSpec(address:String, port:* = null, source:String = null):String {
+        if (address == null) PlayerGlue.throwError(TypeError, 2007, "address");
+        var host:String = address;
+        var portText:String = port == null ? null : String(port);
+        if (host.charAt(0) == "[") {
+            var close:int = host.indexOf("]");
+            if (close < 0) PlayerGlue.throwError(ArgumentError, 2004);
+            if (host.charAt(close + 1) == ":" && portText == null) portText = host.substr(close + 2);
+            host = host.substring(1, close);
+        } else if (host.indexOf(":") == host.lastIndexOf(":") && host.indexOf(":") > 0) {
+            if (portText == null) portText = host.substr(host.indexOf(":") + 1);
+            host = host.substr(0, host.indexOf(":"));
+        }
+        var n:Number = portText == null ? NaN : Number(portText);
+        if (!(n >= 0 && n <= 65535) || int(n) != n) PlayerGlue.throwError(ArgumentError, 2004);
+        var value:String = addressHex(host);
+        if (value == null) PlayerGlue.throwError(ArgumentError, 2004);
+        value += hex2(int(n) >> 8) + hex2(int(n) & 255);
+        if (source != null) {
+            var s:String = addressHex(source);
+            if (s == null || s.length != value.length - 4) PlayerGlue.throwError(ArgumentError, 2004);
+            value += s;
+        }
+        return option(0x0a, value);
+    }
+    private static function addressHex(host:String):String {
+        var parts:Array = host.split(".");
+        var out:String = "";
+        if (parts.length == 4) {
+            for each (var p:String in parts) {
+                var v:Number = Number(p);
+                if (p == "" || !(v >= 0 && v <= 255) || int(v) != v) return null;
+                out += hex2(int(v));
+            }
+            return out;
+        }
+        var halves:Array = host.split("::");
+        if (halves.length > 2 || host.indexOf(":") < 0) return null;
+        var head:Array = halves[0] == "" ? [] : String(halves[0]).split(":");
+        var tail:Array = halves.length < 2 || halves[1] == "" ? [] : String(halves[1]).split(":");
+        var missing:int = 8 - head.length - tail.length;
+        if (missing < 0 || (halves.length == 1 && missing != 0)) return null;
+        var words:Array = head.concat();
+        for (var k:int = 0; k < missing; k++) words.push("0");
+        words = words.concat(tail);
+        for each (var w:String in words) {
+            var x:Number = parseInt(w, 16);
+            if (w.length == 0 || w.length > 4 || isNaN(x)) return null;
+            out += hex2(int(x) >> 8) + hex2(int(x) & 255);
+        }
+        return out;
+    }
+    private static function textOption(type:int, text:String):String {
+        var b:ByteArray = new ByteArray();
+        if (text != null) b.writeUTFBytes(text);
+        return option(type, hexOf(b));
+    }
+    // VLU(length of type and value), the type, the value.
+    private static function option(type:int, valueHex:String):String {
+        return vlu(1 + valueHex.length / 2) + hex2(type) + valueHex;
+    }
+    private static function vlu(n:uint):String {
+        var out:String = hex2(n & 0x7f);
+        n >>>= 7;
+        while (n > 0) {
+            out = hex2(0x80 | (n & 0x7f)) + out;
+            n >>>= 7;
+        }
+        return out;
+    }
+    private static function hex2(v:int):String { return "0123456789abcdef".charAt((v >> 4) & 15) + "0123456789abcdef".charAt(v & 15); }
+    private static function hexOf(b:ByteArray):String {
+        var out:String = "";
+        for (var i:uint = 0; i < b.length; i++) out += hex2(b[i]);
+        return out;
+    }
+
     private function SHA256(text:String):String {
         var bytes:ByteArray = new ByteArray();
         bytes.writeUTFBytes(text);
         return calcSHA256Digest(bytes);
     }
     private static function calcSHA256Digest(bytes:ByteArray):String { return sha256Hex(bytes); }
-    private static function GetCryptoRandomString(length:uint):String { return randomHex(length); }
+    private static function GetCryptoRandomString(length:uint):String { return length > 32 ? null : randomHex(length); }
 }
 
 [native("player_sha256Hex")]

@@ -235,6 +235,32 @@ int32_t net_rtmfpPeerStream(MethodEnv*, int32_t id, String* farId) {
     return service && id > 0 && farId ? service->openPeerStream(id, coreplayer::scriptText(farId)) : 0;
 }
 
+String* net_groupAddressOf(MethodEnv* env, String* peerId) {
+    RtmpService* service = coreplayer::rtmpService();
+    std::string out = service && peerId ? service->groupAddressText(coreplayer::scriptText(peerId)) : std::string();
+    return env->core()->atomToString(coreplayer::scriptString(env, out));
+}
+
+int32_t net_rtmfpJoinGroup(MethodEnv*, int32_t id, String* specifier) {
+    RtmpService* service = coreplayer::rtmpService();
+    return service && id > 0 && specifier ? service->joinGroup(id, coreplayer::scriptText(specifier)) : 0;
+}
+
+String* net_rtmfpGroupCall(MethodEnv* env, int32_t id, int32_t group, String* op, String* text, String* text2,
+                           double first, double second, ScriptObject* bytes) {
+    RtmpService* service = coreplayer::rtmpService();
+    std::string data;
+    if (bytes) {
+        ByteArray& b = static_cast<ByteArrayObject*>(bytes)->getByteArray();
+        data.assign(reinterpret_cast<const char*>(b.getArray()), b.getLength());
+    }
+    std::string result;
+    if (service && id > 0 && group > 0 && op)
+        result = service->groupCall(id, group, coreplayer::scriptText(op), text ? coreplayer::scriptText(text) : "",
+                                    text2 ? coreplayer::scriptText(text2) : "", first, second, data);
+    return env->core()->atomToString(coreplayer::scriptString(env, result));
+}
+
 void net_rtmfpBindPeer(MethodEnv*, int32_t id, int32_t streamId, bool accept) {
     if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
         service->bindPeer(id, streamId, accept);

@@ -41,3 +41,11 @@ void net_rtmfpCloseStream(skarvel::MethodEnv* env, int32_t id, int32_t streamId)
 void net_rtmfpRefreshAddresses(skarvel::MethodEnv* env, int32_t id);
 // Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably.
 void net_rtmfpReliability(skarvel::MethodEnv* env, int32_t id, int32_t streamId, int32_t bits);
+// Peer groups: a group handle (0 when it cannot be joined), and one group
+// operation by name (RtmpService::groupCall) with its result text.
+// The group address of a peer ID (64 hexadecimal digits), "" when it is none.
+skarvel::String* net_groupAddressOf(skarvel::MethodEnv* env, skarvel::String* peerId);
+int32_t net_rtmfpJoinGroup(skarvel::MethodEnv* env, int32_t id, skarvel::String* specifier);
+skarvel::String* net_rtmfpGroupCall(skarvel::MethodEnv* env, int32_t id, int32_t group, skarvel::String* op,
+                                    skarvel::String* text, skarvel::String* text2, double first, double second,
+                                    skarvel::ScriptObject* bytes);

@@ -86,6 +86,25 @@ public:
     virtual void refreshAddresses(int32_t) {}
     // Bits 1 audio, 2 video, 4 data: what a stream sends fully reliably.
     virtual void setReliability(int32_t, int32_t, int) {}
+    // The group address (64 hexadecimal digits) of a peer ID, "" when the
+    // text is none.
+    virtual std::string groupAddressText(const std::string&) { return std::string(); }
+    // Peer groups: a handle above 0, or 0 when the group cannot be joined.
+    // Group events arrive on the poll list as messages of type 0, payload
+    // 'G' (stream id: the group).
+    virtual int32_t joinGroup(int32_t, const std::string&) { return 0; }
+    // One operation of a joined group by name: "close", "post" (bytes; "1"
+    // when taken), "sendToNearest" (address, bounds "lower\nupper" when
+    // `first` is set), "sendToNeighbor" (mode), "receiveMode",
+    // "setReceiveMode", "estimatedMemberCount", "neighborCount",
+    // "localCoverageFrom", "localCoverageTo", "replicationStrategy",
+    // "setReplicationStrategy", "have" and "want" ("add" or "remove",
+    // first, last), "writeRequestedObject" (request id, bytes),
+    // "denyRequestedObject", "addNeighbor", "addMemberHint", "info".
+    virtual std::string groupCall(int32_t, int32_t, const std::string&, const std::string&, const std::string&,
+                                  double, double, const std::string&) {
+        return std::string();
+    }
 };
 
 void installRtmpService(RtmpService* service);

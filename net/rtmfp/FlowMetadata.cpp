@@ -31,6 +31,10 @@ bool FlowMetadataCodec::encode(const FlowMetadata* m, Bytes& out) const {
     case FlowMetadata::kFragmentData:
         out = {'F', 'D'};
         return true;
+    case FlowMetadata::kGroupLink:
+        out = {'G', 'F'};
+        out.insert(out.end(), v, v + encodeVlu(m->value_, v));
+        return true;
     case FlowMetadata::kReply:
         out = {'G', 'R'};
         out.insert(out.end(), v, v + encodeVlu(m->value_, v));
@@ -64,6 +68,12 @@ FlowMetadata* FlowMetadataCodec::decode(const uint8_t* b, size_t n) const {
         m->value_ = value;
         m->hasValue_ = f & 0x04;
         return m;
+    }
+    if (b[0] == 'G' && b[1] == 'F' && n >= 3 && groups) {
+        uint32_t value = 0;
+        if (!decodeVlu32(b + 2, &value, b + n))
+            return nullptr;
+        return FlowMetadata::groupLink(value);
     }
     if (b[0] == 'G' && b[1] == 'R' && n >= 3) {
         uint32_t value = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Flow signatures (the metadata every flow carries in option 0x00): stream
-// flows "TC", group control "GC", the multicast fragment exchange "FC" and
+// flows "TC", group control "GC", group links "GF", the multicast fragment exchange "FC" and
 // "FD", and reply flows "GR"; and a table that holds receive flows at a
 // barrier until all of them got there.
 #include "net/rtmfp/base/ByteBuffer.h"
@@ -17,7 +17,7 @@ class RtmfpRecvFlow;
 
 class FlowMetadata : public RefObject {
 public:
-    enum Type { kNone = 0, kStream = 1, kGroupControl = 2, kFragmentControl = 3, kFragmentData = 4, kReply = -1 };
+    enum Type { kNone = 0, kStream = 1, kGroupControl = 2, kFragmentControl = 3, kFragmentData = 4, kGroupLink = 5, kReply = -1 };
     FlowMetadata() = default;
     FlowMetadata(int32_t flag, uint32_t streamId) : type_(kStream), value_(streamId), flag_(flag), hasValue_(true) {}
     // Sets the type only while it is none, and never to a stream.
@@ -30,6 +30,16 @@ public:
         return true;
     }
     int32_t flag() const { return flag_; }
+    // The flows between group neighbours ("GF" and the link kind: 28 control,
+    // 29 direct, 21 replication, 24 posting, 25 post contents).
+    static FlowMetadata* groupLink(uint32_t kind) {
+        auto* m = new FlowMetadata;
+        m->type_ = kGroupLink;
+        m->value_ = kind;
+        m->hasValue_ = true;
+        return m;
+    }
+    uint32_t linkKind() const { return type_ == kGroupLink ? value_ : 0; }
 
 private:
     friend class FlowMetadataCodec;

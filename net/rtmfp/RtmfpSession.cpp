@@ -6,7 +6,9 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <netinet/in.h>
 #include <future>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -116,6 +118,7 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
     started_ = steadyMs();
     lastTick_ = 1;
     instance_ = std::make_unique<RtmfpInstance>(*this, *this, *crypto_, &codec_);
+    groups_ = std::make_unique<GroupManager>(*instance_, *this, codec_);
     if (ipv4_.isOpen()) {
         ipv4Interface_ = instance_->addInterface();
         ipv4Node_.setSocket(&ipv4_);
@@ -175,6 +178,7 @@ void RtmfpSession::run() {
         } else if (ready == stopPipe_.index && !stopping_) {
             stopping_ = true;
             stopDeadline = steadyMs() + 1000;
+            groups_->closeAll();
             instance_->shutdown();
         } else if (ready == jobPipe_.index) {
             std::deque<std::function<void()>> jobs;
@@ -188,6 +192,12 @@ void RtmfpSession::run() {
             receive(&ipv4_, ipv4Interface_);
         } else if (ready == ipv6Node_.index) {
             receive(&ipv6_, ipv6Interface_);
+        } else {
+            for (auto& [id, m] : multicastSockets_)
+                if (ready == m->node.index) {
+                    receiveMulticast(id);
+                    break;
+                }
         }
         instance_->runTimers();
         if (stopping_ && (instance_->sessionCount() == 0 || int64_t(steadyMs() - stopDeadline) > 0))
@@ -211,7 +221,121 @@ void RtmfpSession::run() {
     server_ = Ref<PeerSession>();
     sendOwner_.clear();
     recvOwner_.clear();
+    groups_.reset();
+    for (auto& [id, m] : multicastSockets_)
+        waitSet_.remove(&m->node);
+    multicastSockets_.clear();
     instance_.reset();
+}
+
+void RtmfpSession::receiveMulticast(int32_t id) {
+    uint8_t buffer[8192 + 16];
+    for (int n = 0; n < 64; ++n) {
+        auto it = multicastSockets_.find(id);
+        if (it == multicastSockets_.end())
+            return;
+        SocketAddress from;
+        int64_t length = it->second->socket.receiveFrom(buffer, sizeof buffer, from);
+        if (length <= 0)
+            return;
+        EndpointAddress source;
+        if (source.setFromSockaddr(from.raw()) && groups_)
+            groups_->multicastDatagram(buffer, size_t(length), source, id);
+    }
+}
+
+namespace {
+
+// QEL_RTMFP_MULTICAST_INTERFACE names the IPv4 interface address group
+// datagrams use (the tests keep them on loopback); the system chooses
+// without it.
+bool multicastInterface(in_addr& out) {
+    const char* text = std::getenv("QEL_RTMFP_MULTICAST_INTERFACE");
+    return text && *text && inet_pton(AF_INET, text, &out) == 1;
+}
+
+// The group address (4 or 16 bytes) and port as a socket address.
+bool multicastAddress(const Bytes& bytes, uint16_t port, SocketAddress& out) {
+    sockaddr_storage ss{};
+    if (bytes.size() == 4) {
+        auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+        a->sin_family = AF_INET;
+        a->sin_port = htons(port);
+        std::memcpy(&a->sin_addr, bytes.data(), 4);
+        out.setFromSockaddr(a, sizeof *a);
+        return true;
+    }
+    if (bytes.size() == 16) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
+        std::memcpy(&a->sin6_addr, bytes.data(), 16);
+        out.setFromSockaddr(a, sizeof *a);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A socket of the address's family on the wildcard address and the group's
+// port, joined to the group (to a source of it when one is given).
+int32_t RtmfpSession::openMulticast(const MulticastAddressSpec& spec) {
+    SocketAddress group, source, any;
+    if (!multicastAddress(spec.address, spec.port, group) ||
+        (!spec.source.empty() && (spec.source.size() != spec.address.size() ||
+                                  !multicastAddress(spec.source, 0, source))))
+        return -1;
+    auto m = std::make_unique<MulticastSocket>();
+    int family = spec.address.size() == 4 ? AF_INET : AF_INET6;
+    Bytes zero(spec.address.size(), 0);
+    multicastAddress(zero, spec.port, any);
+    bool joined = m->socket.open(family) && m->socket.setReuse(true) && m->socket.bind(any);
+    in_addr on{};
+    if (joined && family == AF_INET && multicastInterface(on)) {
+        // The test's interface (loopback): joined there.
+        ip_mreq r{};
+        std::memcpy(&r.imr_multiaddr, spec.address.data(), 4);
+        r.imr_interface = on;
+        joined = setsockopt(m->socket.descriptor(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &r, sizeof r) == 0;
+    } else if (joined) {
+        joined = (!spec.source.empty() && m->socket.joinSourceGroup(true, group, source)) ||
+                 m->socket.setGroupMembership(true, group);
+    }
+    if (!joined) {
+        m->socket.close();
+        return -1;
+    }
+    int32_t id = nextMulticastId_++;
+    m->node.setSocket(&m->socket);
+    waitSet_.add(&m->node);
+    multicastSockets_[id] = std::move(m);
+    return id;
+}
+
+void RtmfpSession::closeMulticast(int32_t id) {
+    auto it = multicastSockets_.find(id);
+    if (it == multicastSockets_.end())
+        return;
+    waitSet_.remove(&it->second->node);
+    it->second->socket.close();
+    multicastSockets_.erase(it);
+}
+
+// Group datagrams leave from the session's own socket, so members answer
+// and link to the address they come from.
+void RtmfpSession::sendMulticast(const uint8_t* bytes, size_t length, const MulticastAddressSpec& to) {
+    SocketAddress a;
+    if (!multicastAddress(to.address, to.port, a))
+        return;
+    if (to.address.size() == 4 && ipv4_.isOpen()) {
+        in_addr on{};
+        if (multicastInterface(on))
+            setsockopt(ipv4_.descriptor(), IPPROTO_IP, IP_MULTICAST_IF, &on, sizeof on);
+        ipv4_.sendTo(bytes, length, a);
+    }
+    else if (to.address.size() == 16 && ipv6_.isOpen())
+        ipv6_.sendTo(bytes, length, a);
 }
 
 void RtmfpSession::receive(UdpSocket* socket, int32_t interfaceId) {
@@ -617,9 +741,13 @@ void RtmfpSession::onSessionOpened(PeerSession* session) {
         }
     }
     flushWaiting();
+    if (groups_)
+        groups_->onSessionOpened(session);
 }
 
 void RtmfpSession::onSessionClosed(PeerSession* session) {
+    if (groups_)
+        groups_->onSessionClosed(session);
     if (session == server_.get()) {
         serverFlow_ = Ref<RtmfpSendFlow>();
         serverControlFlow_ = Ref<RtmfpRecvFlow>();
@@ -650,6 +778,9 @@ RtmfpSession::Stream* RtmfpSession::streamOf(const RtmfpRecvFlow* flow) {
 }
 
 void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
+    // The groups go before the instance, which may still report.
+    if (stopping_ || !groups_ || groups_->onNewFlow(flow))
+        return;
     const FlowMetadata* m = flow->metadata();
     uint32_t streamId = 0;
     if (!m || m->type() != FlowMetadata::kStream || !m->streamId(streamId) || stopping_)
@@ -705,6 +836,8 @@ void RtmfpSession::onNewFlow(RtmfpRecvFlow* flow) {
 }
 
 void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length) {
+    if (!groups_ || groups_->onMessage(flow, bytes, length))
+        return;
     auto owner = recvOwner_.find(flow);
     if (owner == recvOwner_.end() || length < 5)
         return;
@@ -757,6 +890,8 @@ static bool takeOwner(std::map<const Flow*, int32_t>& owners, const Flow* flow, 
 }
 
 void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
+    if (groups_ && groups_->onFlowClosed(flow))
+        return;
     int32_t id;
     if (!takeOwner(recvOwner_, static_cast<const RtmfpRecvFlow*>(flow), id))
         return;
@@ -787,6 +922,8 @@ void RtmfpSession::onFlowClosed(RtmfpRecvFlow* flow, bool sessionGone) {
 }
 
 void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
+    if (groups_ && groups_->onSendFlowFailed(flow))
+        return;
     int32_t id;
     if (!takeOwner(sendOwner_, static_cast<const RtmfpSendFlow*>(flow), id))
         return;
@@ -809,6 +946,121 @@ void RtmfpSession::onSendFlowFailed(RtmfpSendFlow* flow, uint64_t) {
         any = any || bool(f);
     if (!any && s.incoming.empty() && s.peer)
         streamLost(&s);
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+// --- peer groups ------------------------------------------------------------------------
+
+int32_t RtmfpSession::joinGroup(const std::string& specifier) {
+    int32_t handle = 0;
+    syncCall([&] { handle = groups_->join(specifier); });
+    return handle;
+}
+
+PeerSession* RtmfpSession::sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
+    Bytes epd = epdOfPeer(peerId);
+    if (epd.empty())
+        return nullptr;
+    if (PeerSession* s = instance_->findSession(epd))
+        return s;
+    std::vector<const EndpointAddress*> to;
+    for (const auto& a : addresses)
+        to.push_back(a.get());
+    if (server_ && server_->state() == PeerSession::kOpen)
+        to.push_back(&server_->farAddress());
+    return to.empty() ? nullptr : instance_->openSession(epd, to, 1000);
+}
+
+namespace {
+
+void putText(std::string& out, const std::string& text) {
+    uint32_t n = uint32_t(text.size());
+    for (int i = 3; i >= 0; --i)
+        out += char(n >> (8 * i));
+    out += text;
+}
+
+} // namespace
+
+// 'G', the event's kind, then the neighbour text and the peer ID (or
+// `from`), each a 32-bit length and its bytes, the index as a big-endian
+// double, the request ID (32 bits), the from-local byte, and the data.
+void RtmfpSession::groupEvent(int32_t handle, const GroupEvent& e) {
+    std::string out(1, char(e.kind));
+    putText(out, e.neighbor);
+    putText(out, e.peerId);
+    double index = double(e.index);
+    uint64_t bits;
+    std::memcpy(&bits, &index, 8);
+    for (int i = 7; i >= 0; --i)
+        out += char(bits >> (8 * i));
+    for (int i = 3; i >= 0; --i)
+        out += char(e.requestId >> (8 * i));
+    out += char(e.fromLocal ? 1 : 0);
+    out.append(reinterpret_cast<const char*>(e.data.data()), e.data.size());
+    notice(handle, 'G', out);
+}
+
+std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const std::string& text,
+                                    const std::string& text2, double first, double second, const std::string& bytes) {
+    std::string result;
+    Bytes data(bytes.begin(), bytes.end());
+    auto index = [](double v) -> uint64_t { return v <= 0 ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
+    auto word = [](int r) { return std::string(r == 0 || r == 1 ? "sent" : r == -1 ? "no route" : "error"); };
+    syncCall([&] {
+        GroupManager& g = *groups_;
+        if (op == "close") {
+            g.close(group);
+        } else if (op == "post") {
+            result = g.post(group, data) ? "1" : "";
+        } else if (op == "sendToNearest") {
+            // `first` set: the bounds are given (text2 "lower\nupper").
+            if (first != 0) {
+                size_t cut = text2.find('\n');
+                std::string lower = text2.substr(0, cut), upper = cut == std::string::npos ? "" : text2.substr(cut + 1);
+                result = word(g.sendToNearest(group, data, text, &lower, &upper));
+            } else {
+                result = word(g.sendToNearest(group, data, text, nullptr, nullptr));
+            }
+        } else if (op == "sendToNeighbor") {
+            int mode = text == "nextIncreasing" ? 0 : text == "nextDecreasing" ? 1 : text == "allNeighbors" ? 2 : -1;
+            result = mode < 0 ? "error" : word(g.sendToNeighbors(group, data, mode));
+        } else if (op == "receiveMode") {
+            result = g.receiveMode(group) ? "nearest" : "exact";
+        } else if (op == "setReceiveMode") {
+            if (text == "exact" || text == "nearest")
+                g.setReceiveMode(group, text == "nearest" ? 1 : 0);
+        } else if (op == "estimatedMemberCount") {
+            result = std::to_string(g.estimatedMemberCount(group));
+        } else if (op == "neighborCount") {
+            result = std::to_string(g.neighborCount(group));
+        } else if (op == "localCoverageFrom" || op == "localCoverageTo") {
+            result = g.coverage(group, op == "localCoverageTo");
+        } else if (op == "replicationStrategy") {
+            int s = g.strategy(group);
+            result = s == 0 ? "lowestFirst" : s == 2 ? "rarestFirst" : "error";
+        } else if (op == "setReplicationStrategy") {
+            if (text == "rarestFirst" || text == "lowestFirst")
+                g.setStrategy(group, text == "rarestFirst" ? 2 : 0);
+        } else if (op == "have" || op == "want") {
+            g.changeObjects(group, op == "have", index(first), index(second), text == "add");
+        } else if (op == "writeRequestedObject") {
+            g.writeRequestedObject(group, uint32_t(first), data);
+        } else if (op == "denyRequestedObject") {
+            g.denyRequestedObject(group, uint32_t(first));
+        } else if (op == "addNeighbor" || op == "addMemberHint") {
+            result = g.addPeer(group, text, op == "addMemberHint") ? "1" : "";
+        } else if (op == "info") {
+            double v[8];
+            g.info(group, v);
+            for (double d : v)
+                result += std::to_string(d) + "\n";
+        }
+    });
+    return result;
 }
 
 } // namespace coreplayer

@@ -9,6 +9,7 @@
 #include "net/UdpSocket.h"
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/Flows.h"
+#include "net/rtmfp/Groups.h"
 #include "net/rtmfp/RtmfpInstance.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
 
@@ -25,7 +26,7 @@
 
 namespace coreplayer {
 
-class RtmfpSession final : public rtmfp::InstanceHost, public rtmfp::InstanceListener {
+class RtmfpSession final : public rtmfp::InstanceHost, public rtmfp::InstanceListener, public rtmfp::GroupHost {
 public:
     // Messages of this type on the poll list are not messages: payload 'N'
     // followed by the far peer ID is a peer asking to play (stream id: the
@@ -68,6 +69,15 @@ public:
     // (all, until this is called).
     void setReliability(int32_t streamId, int bits);
 
+    // Peer groups. A notice 'G' on the poll list (stream id: the group) is
+    // a group event: see groupEvent for its bytes.
+    // A group handle, or 0 when the specifier does not parse or the
+    // connection is gone.
+    int32_t joinGroup(const std::string& specifier);
+    // One group operation by name (what RtmpService::groupCall lists).
+    std::string groupCall(int32_t group, const std::string& op, const std::string& text, const std::string& text2,
+                          double first, double second, const std::string& bytes);
+
 private:
     struct Stream {
         int32_t id = 0;
@@ -95,6 +105,15 @@ private:
     void onFlowClosed(rtmfp::RtmfpRecvFlow* flow, bool sessionGone) override;
     void onSendFlowFailed(rtmfp::RtmfpSendFlow* flow, uint64_t exceptionCode) override;
 
+    // GroupHost
+    void groupEvent(int32_t handle, const rtmfp::GroupEvent& event) override;
+    rtmfp::PeerSession* sessionToPeer(const rtmfp::Bytes& peerId,
+                                      const std::vector<rtmfp::Ref<rtmfp::EndpointAddress>>& addresses) override;
+    rtmfp::PeerSession* serverSession() override { return server_.get(); }
+    int32_t openMulticast(const rtmfp::MulticastAddressSpec& address) override;
+    void closeMulticast(int32_t id) override;
+    void sendMulticast(const uint8_t* bytes, size_t length, const rtmfp::MulticastAddressSpec& to) override;
+
     std::string peerInfoAddresses();
     void run();
     void post(std::function<void()> job);
@@ -102,6 +121,7 @@ private:
     // thread no longer runs.
     bool syncCall(const std::function<void()>& job);
     void receive(UdpSocket* socket, int32_t interfaceId);
+    void receiveMulticast(int32_t id);
     void deliver(RtmpMessageRecord&& record);
     void notice(int32_t streamId, char kind, const std::string& text);
     void fail(const std::string& reason);
@@ -140,6 +160,14 @@ private:
     rtmfp::Ref<rtmfp::CryptoAdapter> crypto_;
     rtmfp::FlowMetadataCodec codec_{1};
     std::unique_ptr<rtmfp::RtmfpInstance> instance_;
+    std::unique_ptr<rtmfp::GroupManager> groups_;
+    // Sockets on groups' IP-multicast addresses, by id (from 4).
+    struct MulticastSocket {
+        UdpSocket socket;
+        SocketWaitNode node;
+    };
+    std::map<int32_t, std::unique_ptr<MulticastSocket>> multicastSockets_;
+    int32_t nextMulticastId_ = 4;
     rtmfp::Bytes serverEpd_;
     std::vector<rtmfp::Ref<rtmfp::EndpointAddress>> serverAddresses_;
     rtmfp::Ref<rtmfp::PeerSession> server_;

@@ -104,6 +104,19 @@ public:
             s->setReliability(streamId, bits);
     }
 
+    std::string groupAddressText(const std::string& peerId) override {
+        return rtmfp::GroupManager::groupAddressText(peerId);
+    }
+    int32_t joinGroup(int32_t id, const std::string& specifier) override {
+        RtmfpSession* s = find(id);
+        return s ? s->joinGroup(specifier) : 0;
+    }
+    std::string groupCall(int32_t id, int32_t group, const std::string& op, const std::string& text,
+                          const std::string& text2, double first, double second, const std::string& bytes) override {
+        RtmfpSession* s = find(id);
+        return s ? s->groupCall(group, op, text, text2, first, second, bytes) : std::string();
+    }
+
 private:
     RtmfpSession* find(int32_t id) {
         auto it = sessions_.find(id);

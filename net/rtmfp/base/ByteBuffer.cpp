@@ -94,7 +94,6 @@ bool ByteBuffer::appendHexOf(const ByteBuffer* other) {
     return other && appendHex(other->data_, other->length_);
 }
 
-namespace {
 int hexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -104,7 +103,6 @@ int hexDigit(char c) {
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
 
 bool ByteBuffer::appendFromHex(const char* text) {
     if (!text)

@@ -53,6 +53,9 @@ private:
 // The byte-buffer hash: h = h * 65587 + (signed byte), modulo 2^32.
 uint32_t bufferHash(const uint8_t* bytes, size_t n);
 
+// 0..15 for a hexadecimal digit of either case, else -1.
+int hexDigit(char c);
+
 // 1..10 bytes; a null destination only measures.
 int encodeVlu(uint64_t value, uint8_t* destination);
 // Bytes read, or 0 when the limit comes before the last byte. A value past

@@ -4,10 +4,15 @@
 # "rtmfp-port.txt" holding the server's UDP port, and compares each movie's
 # trace with its <Name>.trace.
 
+# More sources of the movie may follow the name.
 function(qel_rtmfp_movie name)
   set(id content_rtmfp_${name})
+  set(more)
+  foreach(extra IN LISTS ARGN)
+    list(APPEND more ${CMAKE_CURRENT_LIST_DIR}/peers/${extra}.as)
+  endforeach()
   qel_abc_block(NAME ${id}
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.as
+    SOURCES ${more} ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.as
     OUTPUT content/rtmfp/${name}.abc
     IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
     DEPENDS qel_abc_vm qel_abc_player
@@ -30,9 +35,13 @@ endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
-             RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream)
+             RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
+             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast)
   qel_rtmfp_movie(${name})
 endforeach()
+qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
+qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
+qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
@@ -42,3 +51,15 @@ qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubs
 qel_rtmfp_test(LatePublish RtmfpLatePublisher RtmfpLateSubscriber)
 qel_rtmfp_test(StreamRules RtmfpStreamRules)
 qel_rtmfp_test(ServerStream RtmfpServerStream)
+# Four members of one group, introduced by the server: posting reaches each
+# other member once, routing reaches each neighbour, objects 0 to 99
+# replicate from the seeder to every member.
+qel_rtmfp_test(Group RtmfpGroupSeeder RtmfpGroupMember RtmfpGroupMember RtmfpGroupMember)
+qel_rtmfp_test(GroupRules RtmfpGroupRules)
+# Two members that name each other with addNeighbor at once; the first
+# closes its group and the second sees its neighbour go.
+qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
+# Members that know only one other learn the rest from its peer lists.
+qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
+# Four members of a serverless group find each other by IP multicast.
+qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)

@@ -81,6 +81,7 @@ class Rendezvous(rp.Peer):
         self.flows = {}  # (sid, flow id) -> receive state
         self.next_flow = {}  # sid -> our next flow id
         self.out = {}  # (sid, client flow id) -> [our flow id, next sequence]
+        self.groups = {}  # group ID -> [(sid, the member's "GC" flow id)]
 
     def on_session(self, sid, s):
         s["peer_id"] = hashlib.sha256(s["cert"]).digest()
@@ -159,7 +160,7 @@ class Rendezvous(rp.Peer):
         if sid in self.sessions:
             self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x51, ack), s["addr"])
 
-    def write(self, sid, s, client_flow, stream_id, message):
+    def write(self, sid, s, client_flow, stream_id, message, sig=None):
         key = (sid, client_flow)
         if key not in self.out:
             fid = self.next_flow.get(sid, 1)
@@ -173,7 +174,8 @@ class Rendezvous(rp.Peer):
             opts = b""
             if seq == 1:
                 flags |= 0x80
-                sig = b"TC\x04" + rp.vlu(stream_id)
+                if sig is None:
+                    sig = b"TC\x04" + rp.vlu(stream_id)
                 opts = rp.option(0x00, sig) + rp.option(0x0A, rp.vlu(client_flow)) + b"\x00"
             body = bytes([flags]) + rp.vlu(fid) + rp.vlu(seq) + rp.vlu(seq) + opts + piece
             self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x10, body), s["addr"])
@@ -184,7 +186,41 @@ class Rendezvous(rp.Peer):
         payload = b"".join(amf0.encode(v) for v in values)
         self.write(sid, s, flow, stream_id, bytes([20]) + bytes(4) + payload)
 
+    def on_group_channel(self, sid, s, flow, m):
+        """A member's group channel: 0x01 and option 0x15 with the group ID.
+        The member hears of every other member (0x0b and the peer ID) and
+        opens the links to them (the members told both ways would open
+        sessions to each other at once)."""
+        if m[:1] != b"\x01":
+            rp.fault("group channel message %r" % m[:1])
+            return
+        gid = None
+        i = 1
+        while i < len(m):
+            n, i = rp.read_vlu(m, i, len(m))
+            if n == 0 or i + n > len(m):
+                rp.fault("malformed group channel option")
+                return
+            t, j = rp.read_vlu(m, i, i + n)
+            if t == 0x15:
+                gid = m[j:i + n]
+            i += n
+        if gid is None or len(gid) != 32:
+            rp.fault("group channel without a 32-byte group ID")
+            return
+        members = [(msid, mflow) for msid, mflow in self.groups.get(gid, []) if msid in self.sessions]
+        for msid, mflow in members:
+            other = self.sessions[msid]
+            if msid == sid:
+                continue
+            self.write(sid, s, flow, 0, b"\x0b" + other["peer_id"], sig=b"GC")
+        members.append((sid, flow))
+        self.groups[gid] = members
+
     def on_message(self, sid, s, flow, st, m):
+        if st["sig"] == b"GC":
+            self.on_group_channel(sid, s, flow, m)
+            return
         if len(m) < 5:
             rp.fault("message of %d bytes" % len(m))
             return

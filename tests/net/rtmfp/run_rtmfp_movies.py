@@ -26,7 +26,8 @@ def main():
         sys.exit("the rendezvous server did not start")
     with open(os.path.join(out, "rtmfp-port.txt"), "w") as f:
         f.write(port)
-    env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
+    # Groups' IP-multicast datagrams stay on loopback.
+    env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"), QEL_RTMFP_MULTICAST_INTERFACE="127.0.0.1")
     runs = []
     try:
         for n, (movie, _) in enumerate(pairs):

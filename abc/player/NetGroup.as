@@ -1,0 +1,212 @@
+// Peer-to-peer groups over an RTMFP connection: posting to every member,
+// routing to ring positions and neighbours, and object replication. The
+// group itself runs on the connection's network thread; its events arrive
+// with the connection's pump.
+package tevix.net {
+
+import tevix.events.EventDispatcher;
+import tevix.events.NetStatusEvent;
+import tevix.events.PlayerGlue;
+import tevix.events.player_internal;
+import tevix.utils.ByteArray;
+
+use namespace player_internal;
+use namespace AS3;
+
+public class NetGroup extends EventDispatcher {
+    private var m_connection:NetConnection;
+    private var m_handle:int = 0;
+    private var m_specifier:String;
+    private var m_inStatus:Boolean = false;
+    private var m_closePending:Boolean = false;
+    private var m_closed:Boolean = false;
+
+    public function NetGroup(connection:NetConnection, groupspec:String) {
+        if (connection == null) PlayerGlue.throwError(TypeError, 2007, "connection");
+        if (!connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
+        if (!connection.isRtmfp) PlayerGlue.throwError(ArgumentError, 2129, groupspec == null ? "null" : groupspec);
+        m_connection = connection;
+        m_specifier = groupspec;
+        if (groupspec != null && groupspec.substr(0, 2).toUpperCase() == "G:")
+            m_handle = connection.joinGroup(this, groupspec);
+        if (groupspec == null) return;
+        connection.postGroupStatus(this, m_handle != 0 ? "NetGroup.Connect.Success" : "NetGroup.Connect.Failed",
+                                   m_handle != 0 ? "status" : "error");
+    }
+
+    private function needConnected():void {
+        if (m_connection == null || !m_connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
+    }
+    private function call(op:String, text:String = null, text2:String = null, first:Number = 0, second:Number = 0,
+                          bytes:ByteArray = null):String {
+        needConnected();
+        return m_closed ? "" : m_connection.groupCall(m_handle, op, text, text2, first, second, bytes);
+    }
+    private function serialise(value:*):ByteArray {
+        var b:ByteArray = new ByteArray();
+        b.objectEncoding = m_connection.objectEncoding;
+        b.writeObject(value);
+        return b;
+    }
+    private function deserialise(b:ByteArray):* {
+        b.objectEncoding = m_connection.objectEncoding;
+        b.position = 0;
+        try {
+            return b.readObject();
+        } catch (e:Error) {
+        }
+        return undefined;
+    }
+    private static function checkIndex(start:Number, end:Number):void {
+        if (!(start >= 0 && start <= 9007199254740992 && end >= 0 && end <= 9007199254740992))
+            PlayerGlue.throwError(RangeError, 2006);
+    }
+
+    public function close():void {
+        if (m_closed) return;
+        if (m_inStatus) {
+            m_closePending = true;
+            return;
+        }
+        m_closed = true;
+        if (m_connection != null && m_handle != 0) {
+            if (m_connection.connected) m_connection.groupStatusNow(this, "NetGroup.Connect.Closed", "status");
+            m_connection.closeGroup(m_handle);
+        }
+        m_handle = 0;
+    }
+
+    public function get replicationStrategy():String { return call("replicationStrategy"); }
+    public function set replicationStrategy(value:String):void { call("setReplicationStrategy", value); }
+    public function addHaveObjects(startIndex:Number, endIndex:Number):void {
+        checkIndex(startIndex, endIndex);
+        call("have", "add", null, startIndex, endIndex);
+    }
+    public function removeHaveObjects(startIndex:Number, endIndex:Number):void {
+        checkIndex(startIndex, endIndex);
+        call("have", "remove", null, startIndex, endIndex);
+    }
+    public function addWantObjects(startIndex:Number, endIndex:Number):void {
+        checkIndex(startIndex, endIndex);
+        call("want", "add", null, startIndex, endIndex);
+    }
+    public function removeWantObjects(startIndex:Number, endIndex:Number):void {
+        checkIndex(startIndex, endIndex);
+        call("want", "remove", null, startIndex, endIndex);
+    }
+    public function writeRequestedObject(requestID:int, object:Object):void {
+        call("writeRequestedObject", null, null, requestID, 0, serialise(object));
+    }
+    public function denyRequestedObject(requestID:int):void { call("denyRequestedObject", null, null, requestID); }
+    public function get estimatedMemberCount():Number { return Number(call("estimatedMemberCount")); }
+    public function get neighborCount():Number { return Number(call("neighborCount")); }
+    public function get receiveMode():String { return m_handle == 0 ? "exact" : call("receiveMode"); }
+    public function set receiveMode(value:String):void { call("setReceiveMode", value); }
+    public function get info():NetGroupInfo {
+        var v:Array = call("info").split("\n");
+        return new NetGroupInfo(Number(v[0]), Number(v[1]), Number(v[2]), Number(v[3]), Number(v[4]), Number(v[5]),
+                                Number(v[6]), Number(v[7]));
+    }
+    public function convertPeerIDToGroupAddress(peerID:String):String {
+        needConnected();
+        return groupAddressOf(peerID == null ? "" : peerID);
+    }
+    public function get localCoverageFrom():String { return call("localCoverageFrom"); }
+    public function get localCoverageTo():String { return call("localCoverageTo"); }
+
+    // The message ID (SHA-256 of the serialised message) when the group
+    // took it, else null.
+    public function post(message:Object):String {
+        var b:ByteArray = serialise(message);
+        if (call("post", null, null, 0, 0, b) != "1") return null;
+        return sha256Hex(b);
+    }
+    public function sendToNearest(message:Object, groupAddress:String):String {
+        needConnected();
+        if (groupAddress == null) return "error";
+        return call("sendToNearest", groupAddress, null, 0, 0, serialise(message));
+    }
+    public function sendToNeighbor(message:Object, sendMode:String):String {
+        return call("sendToNeighbor", sendMode, null, 0, 0, serialise(message));
+    }
+    public function sendToAllNeighbors(message:Object):String { return sendToNeighbor(message, "allNeighbors"); }
+    public function addNeighbor(peerID:String):Boolean { return call("addNeighbor", peerID) == "1"; }
+    public function addMemberHint(peerID:String):Boolean { return call("addMemberHint", peerID) == "1"; }
+
+    // One event from the connection's pump: kind, neighbour text, peer ID
+    // (or `from`), index, request ID, from-local, data.
+    player_internal function groupEvent(payload:ByteArray):void {
+        if (m_closed) return;
+        payload.position = 1;
+        var kind:int = payload.readUnsignedByte();
+        var neighbor:String = payload.readUTFBytes(payload.readUnsignedInt());
+        var peer:String = payload.readUTFBytes(payload.readUnsignedInt());
+        var index:Number = payload.readDouble();
+        var requestId:uint = payload.readUnsignedInt();
+        var fromLocal:Boolean = payload.readUnsignedByte() != 0;
+        var data:ByteArray = new ByteArray();
+        if (payload.bytesAvailable > 0) payload.readBytes(data, 0, payload.bytesAvailable);
+        var info:Object;
+        switch (kind) {
+        case 0: info = {code: "NetGroup.Replication.Fetch.SendNotify", level: "status", index: index}; break;
+        case 1: info = {code: "NetGroup.Replication.Fetch.Failed", level: "status", index: index}; break;
+        case 2: info = {code: "NetGroup.Replication.Request", level: "status", index: index, requestID: int(requestId)}; break;
+        case 3: info = {code: "NetGroup.Replication.Fetch.Result", level: "status", index: index, object: deserialise(data)}; break;
+        case 4: info = {code: "NetGroup.Posting.Notify", level: "status", message: deserialise(data), messageID: sha256Hex(data)}; break;
+        case 5: info = {code: "NetGroup.SendTo.Notify", level: "status", message: deserialise(data), from: peer, fromLocal: fromLocal}; break;
+        case 6: info = {code: "NetGroup.Neighbor.Connect", level: "status", neighbor: neighbor, peerID: peer}; break;
+        case 7: info = {code: "NetGroup.Neighbor.Disconnect", level: "status", neighbor: neighbor, peerID: peer}; break;
+        case 8: info = {code: "NetGroup.LocalCoverage.Notify", level: "status"}; break;
+        default: return;
+        }
+        onStatus(info);
+    }
+
+    private function onStatus(info:Object):void {
+        m_inStatus = true;
+        try {
+            dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        } finally {
+            m_inStatus = false;
+        }
+        // A close asked for inside the handler runs once it returned.
+        if (m_closePending) {
+            m_closePending = false;
+            close();
+        }
+    }
+}
+
+// Byte rates of a group's traffic.
+public final class NetGroupInfo {
+    private var m_values:Array;
+    public function NetGroupInfo(postingSendDataBytesPerSecond:Number, postingSendControlBytesPerSecond:Number,
+                                 postingReceiveDataBytesPerSecond:Number, postingReceiveControlBytesPerSecond:Number,
+                                 routingSendBytesPerSecond:Number, routingReceiveBytesPerSecond:Number,
+                                 objectReplicationSendBytesPerSecond:Number,
+                                 objectReplicationReceiveBytesPerSecond:Number) {
+        m_values = [postingSendDataBytesPerSecond, postingSendControlBytesPerSecond, postingReceiveDataBytesPerSecond,
+                    postingReceiveControlBytesPerSecond, routingSendBytesPerSecond, routingReceiveBytesPerSecond,
+                    objectReplicationSendBytesPerSecond, objectReplicationReceiveBytesPerSecond];
+    }
+    public function get postingSendDataBytesPerSecond():Number { return m_values[0]; }
+    public function get postingSendControlBytesPerSecond():Number { return m_values[1]; }
+    public function get postingReceiveDataBytesPerSecond():Number { return m_values[2]; }
+    public function get postingReceiveControlBytesPerSecond():Number { return m_values[3]; }
+    public function get routingSendBytesPerSecond():Number { return m_values[4]; }
+    public function get routingReceiveBytesPerSecond():Number { return m_values[5]; }
+    public function get objectReplicationSendBytesPerSecond():Number { return m_values[6]; }
+    public function get objectReplicationReceiveBytesPerSecond():Number { return m_values[7]; }
+    public function toString():String {
+        return "[NetGroupInfo postingSendDataBytesPerSecond=" + m_values[0] + " postingSendControlBytesPerSecond=" +
+               m_values[1] + " postingReceiveDataBytesPerSecond=" + m_values[2] +
+               " postingReceiveControlBytesPerSecond=" + m_values[3] + " routingSendBytesPerSecond=" + m_values[4] +
+               " routingReceiveBytesPerSecond=" + m_values[5] + " objectReplicationSendBytesPerSecond=" +
+               m_values[6] + " objectReplicationReceiveBytesPerSecond=" + m_values[7] + "]";
+    }
+}
+
+[native("net_groupAddressOf")]
+internal native function groupAddressOf(peerID:String):String;
+
+}

@@ -1,0 +1,1539 @@
+#include "net/rtmfp/Groups.h"
+
+#include "net/rtmfp/FlowMetadata.h"
+#include "net/rtmfp/crypto/CryptoAdapter.h"
+#include "net/rtmfp/crypto/Primitives.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace coreplayer::rtmfp {
+
+namespace {
+
+constexpr uint32_t kControl = 28, kDirect = 29, kReplication = 21, kPosting = 24, kContent = 25;
+constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
+constexpr size_t kMostPosting = 16384;       // relayed up to this length
+constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
+constexpr uint32_t kFetchLifetimeMs = 120000;
+constexpr size_t kMostRequests = 4;
+// What a neighbour can make this member hold: links of a group, post
+// records, bytes of stored posts, requests waiting for the host, ranges
+// of what a neighbour has.
+constexpr size_t kMostNeighbours = 32;
+constexpr size_t kMostPosts = 16384;
+constexpr size_t kMostPostBytes = 16 << 20;
+constexpr size_t kMostPendingRequests = 64;
+constexpr int32_t kMostRanges = 4096;
+
+std::string hexOf(const uint8_t* b, size_t n) {
+    ByteBuffer text;
+    text.appendHex(b, uint32_t(n));
+    return std::string(reinterpret_cast<const char*>(text.data()), text.length());
+}
+
+void put(Bytes& out, uint64_t v) {
+    uint8_t b[10];
+    out.insert(out.end(), b, b + encodeVlu(v, b));
+}
+
+void putOption(Bytes& out, uint64_t type, const uint8_t* v, size_t n) {
+    uint8_t t[10];
+    int tn = encodeVlu(type, t);
+    put(out, uint64_t(tn) + n);
+    out.insert(out.end(), t, t + tn);
+    out.insert(out.end(), v, v + n);
+}
+
+bool write(RtmfpSendFlow* flow, const Bytes& m) { return flow && flow->isOpen() && flow->write(m.data(), m.size()); }
+
+} // namespace
+
+struct GroupManager::Post {
+    Bytes id;
+    Bytes message;
+    bool present = false;
+    uint32_t createdAt = 0;
+    Neighbour* requestedFrom = nullptr;
+    uint32_t requestDeadline = 0;
+    std::vector<Neighbour*> holders;
+    bool holds(Neighbour* n) const { return std::find(holders.begin(), holders.end(), n) != holders.end(); }
+};
+
+struct GroupManager::Neighbour {
+    Group* group = nullptr;
+    Bytes peerId;
+    std::string peerIdText;
+    RingNumber address;
+    Ref<PeerSession> session; // of the control flow we opened
+    std::vector<Ref<EndpointAddress>> addresses; // where it was heard of
+    uint32_t lastTry = 0;                         // seconds counter
+    bool waited = false;
+    Ref<RtmfpSendFlow> controlOut, directOut, replicationOut, postingOut, contentOut;
+    Ref<RtmfpRecvFlow> controlIn;
+    std::vector<Ref<RtmfpRecvFlow>> linksIn;
+    uint32_t createdAt = 0;
+    bool open = false, closed = false, coverage = false;
+    // Replication: what it has, what we asked of it, its interest and
+    // whether it takes our requests.
+    RangeSet has, requested;
+    bool weWant = false, theyWant = false, acceptsOurs = false;
+    int deniedCount = 0;
+};
+
+struct GroupManager::Group {
+    Bytes groupId;
+    std::string prefix; // the specifier's text up to the marker
+    ParsedSpecifier spec;
+    std::set<int32_t> handles;
+    std::map<int32_t, bool> mayPost;
+    std::map<Bytes, std::unique_ptr<Neighbour>> neighbours; // by peer ID
+    std::vector<Neighbour*> ring; // open ones, clockwise from this peer
+    std::map<Bytes, Post> posts;
+    std::deque<Bytes> postOrder;
+    RangeSet have, want, requestedSet;
+    struct Request {
+        Neighbour* neighbour;
+        uint64_t index;
+    };
+    std::map<uint32_t, Request> pending;
+    int strategy = 0;
+    int receiveMode = 0; // exact
+    RingNumber coverageFrom, coverageTo;
+    bool hasCoverage = false;
+    GroupManager* manager = nullptr;
+    // IP multicast: the addresses with the host's ids, the announce timer
+    // and its counters, the datagram ciphers.
+    std::vector<std::pair<MulticastAddressSpec, int32_t>> multicast;
+    Timer* announceTimer = nullptr;
+    int burst = 0;
+    uint32_t suppression = 0, introductions = 0;
+    Ref<AesCipher> encrypt, decrypt;
+    Ref<RtmfpSendFlow> channel;
+    Ref<PeerSession> channelSession;
+    bool closed = false;
+    size_t postBytes = 0; // of the posts stored
+    uint64_t postBytesOut = 0, postBytesIn = 0, routeBytesOut = 0, routeBytesIn = 0, objectBytesOut = 0,
+             objectBytesIn = 0;
+};
+
+GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowMetadataCodec& codec)
+    : instance_(instance), host_(host), codec_(codec) {
+    ownPeerId_ = instance_.crypto().ownIdentity().peerIdBytes();
+    parseAddress(groupAddressText(instance_.crypto().peerIdText()), own_);
+    timer_ = instance_.newTimer(1000, 1000, tick, this);
+}
+
+GroupManager::~GroupManager() {
+    closeAll();
+    TimerList::cancel(timer_);
+}
+
+std::string GroupManager::groupAddressText(const std::string& peerIdText) {
+    std::string out;
+    return CryptoAdapter::groupAddressText(peerIdText, out) ? out : std::string();
+}
+
+bool GroupManager::parseAddress(const std::string& text, RingNumber& out) {
+    uint8_t bytes[32] = {};
+    for (size_t i = 0; i < text.size() && i < 64; ++i) {
+        int d = hexDigit(text[i]);
+        if (d < 0)
+            return false;
+        bytes[i / 2] |= uint8_t(i % 2 ? d : d << 4);
+    }
+    out.fromBytes(bytes);
+    return true;
+}
+
+std::string GroupManager::addressText(const RingNumber& n) {
+    uint8_t b[32];
+    n.toBytes(b);
+    return hexOf(b, 32);
+}
+
+GroupManager::Group* GroupManager::groupOf(int32_t handle) {
+    auto it = handles_.find(handle);
+    return it == handles_.end() || it->second->closed ? nullptr : it->second;
+}
+
+// --- joining and closing ----------------------------------------------------------------
+
+int32_t GroupManager::join(const std::string& specifier) {
+    ParsedSpecifier spec;
+    if (!parseSpecifier(specifier, spec))
+        return 0;
+    Bytes id = groupIdOf(specifier, spec);
+    if (id.empty())
+        return 0;
+    std::string prefix = specifier.substr(0, spec.prefixLength);
+    if (spec.peerToPeerDisabled) {
+        // Such a member forms a group of its own.
+        uint8_t r[32];
+        instance_.crypto().randomBytes(r, sizeof r);
+        prefix += hexOf(r, sizeof r);
+    }
+    auto& slot = groups_[id];
+    bool fresh = !slot;
+    if (fresh) {
+        slot = std::make_unique<Group>();
+        slot->groupId = id;
+        slot->prefix = prefix;
+        slot->spec = spec;
+        slot->coverageFrom.assign(&own_);
+        slot->coverageTo.assign(&own_);
+        slot->manager = this;
+    }
+    Group* g = slot.get();
+    int32_t handle = nextHandle_++;
+    g->handles.insert(handle);
+    g->mayPost[handle] = checkAuthorization(spec.posting, spec.postingSalt, spec.hasPostingHash, spec.postingHash,
+                                            spec.hasPostingPassword, spec.postingPassword);
+    handles_[handle] = g;
+    if (fresh && spec.serverChannel)
+        serverChannel(g);
+    if (fresh)
+        openMulticast(g);
+    for (const Bytes& peer : spec.bootstrapPeers)
+        introduce(g, peer);
+    // The new handle hears of the neighbours the group already has.
+    for (Neighbour* n : g->ring) {
+        GroupEvent e;
+        e.kind = GroupEvent::kNeighborConnect;
+        e.neighbor = addressText(n->address);
+        e.peerId = n->peerIdText;
+        host_.groupEvent(handle, e);
+    }
+    return handle;
+}
+
+void GroupManager::close(int32_t handle) {
+    auto it = handles_.find(handle);
+    if (it == handles_.end())
+        return;
+    Group* g = it->second;
+    handles_.erase(it);
+    g->handles.erase(handle);
+    g->mayPost.erase(handle);
+    if (g->handles.empty())
+        closeGroup(g);
+}
+
+void GroupManager::closeAll() {
+    while (!groups_.empty())
+        closeGroup(groups_.begin()->second.get());
+    handles_.clear();
+}
+
+void GroupManager::closeGroup(Group* g) {
+    g->closed = true;
+    std::vector<Neighbour*> all;
+    for (auto& [id, n] : g->neighbours)
+        all.push_back(n.get());
+    for (Neighbour* n : all)
+        closeNeighbour(n);
+    if (g->channel) {
+        channelOwners_.erase(g->channel.get());
+        g->channel->close();
+    }
+    for (int32_t h : g->handles)
+        handles_.erase(h);
+    TimerList::cancel(g->announceTimer);
+    g->announceTimer = nullptr;
+    for (auto& [address, id] : g->multicast)
+        if (id >= 0) {
+            multicastOwners_.erase(id);
+            host_.closeMulticast(id);
+        }
+    for (auto it = incoming_.begin(); it != incoming_.end();)
+        if (it->second.channelGroup == g)
+            it = incoming_.erase(it);
+        else
+            ++it;
+    Bytes id = g->groupId;
+    groups_.erase(id);
+}
+
+// The server introduces the group's members on a channel of the group's.
+void GroupManager::serverChannel(Group* g) {
+    PeerSession* server = host_.serverSession();
+    if (!server || server->state() != PeerSession::kOpen)
+        return;
+    Ref<FlowMetadata> m = makeRef<FlowMetadata>();
+    m->setType(FlowMetadata::kGroupControl);
+    Bytes sig;
+    codec_.encode(m.get(), sig);
+    g->channel = Ref<RtmfpSendFlow>::share(server->openFlow(sig, 3));
+    if (!g->channel)
+        return;
+    g->channelSession = Ref<PeerSession>::share(server);
+    channelOwners_[g->channel.get()] = g;
+    Bytes join{0x01};
+    putOption(join, 0x15, g->groupId.data(), g->groupId.size());
+    if (!write(g->channel.get(), join)) {
+        channelOwners_.erase(g->channel.get());
+        g->channel->close();
+        g->channel = Ref<RtmfpSendFlow>();
+    }
+}
+
+void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
+    if (peerId.size() != 32 || peerId == ownPeerId_ || g->closed ||
+        (g->neighbours.size() >= kMostNeighbours && !g->neighbours.count(peerId)))
+        return;
+    Neighbour* n = neighbourFor(g, peerId, true);
+    if (n && !addresses.empty())
+        n->addresses = addresses;
+    if (n && !n->controlOut) {
+        n->lastTry = instance_.secondsCounter();
+        // Of two members that may name each other at once, the one with the
+        // higher peer ID waits a moment (onTick) for the other's session, so
+        // that two sessions do not open between them.
+        if (ownPeerId_ > peerId && !n->waited && !n->session) {
+            n->waited = true;
+            return;
+        }
+        PeerSession* s = host_.sessionToPeer(peerId, n->addresses);
+        if (s && s->state() == PeerSession::kOpen)
+            openControl(n, s);
+        else
+            n->session = Ref<PeerSession>::share(s);
+    }
+}
+
+bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, bool hint) {
+    Group* g = groupOf(handle);
+    PeerIdentity id;
+    if (!g || peerIdText.size() != 64 || !id.setFromPeerIdText(peerIdText))
+        return false;
+    if (!hint)
+        introduce(g, id.peerIdBytes());
+    return true;
+}
+
+// --- IP multicast ---------------------------------------------------------------------
+
+namespace {
+constexpr size_t kMostDatagram = 8192;
+} // namespace
+
+uint32_t GroupManager::random32() {
+    uint32_t r = 0;
+    instance_.crypto().randomBytes(&r, sizeof r);
+    return r;
+}
+
+// Datagrams are AES-128-CBC under the group ID's first 16 bytes with a zero
+// IV, then 8 bytes of HMAC-SHA-256 over the ciphertext keyed with the
+// specifier's prefix.
+void GroupManager::openMulticast(Group* g) {
+    bool added = false;
+    for (const MulticastAddressSpec& a : g->spec.multicastAddresses) {
+        bool known = false;
+        for (auto& [have, id] : g->multicast)
+            known = known || have == a;
+        if (known)
+            continue;
+        int32_t id = host_.openMulticast(a);
+        g->multicast.emplace_back(a, id);
+        if (id >= 0)
+            multicastOwners_[id] = g;
+        added = true;
+    }
+    if (!added)
+        return;
+    g->encrypt = makeRef<AesCipher>();
+    g->decrypt = makeRef<AesCipher>();
+    g->encrypt->setKey(g->groupId.data(), 0, false);
+    g->decrypt->setKey(g->groupId.data(), 0, true);
+    if (g->spec.memberUpdates) {
+        g->burst = 2;
+        scheduleAnnounce(g, 20 + random32() % 60);
+    }
+}
+
+void GroupManager::scheduleAnnounce(Group* g, uint32_t delayMs) {
+    TimerList::cancel(g->announceTimer);
+    g->announceTimer = instance_.newTimer(int32_t(delayMs), 0, announceTimer, g);
+}
+
+void GroupManager::announceTimer(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->announceTimer == timer)
+        g->announceTimer = nullptr;
+    g->manager->announce(g);
+}
+
+void GroupManager::announce(Group* g) {
+    if (g->closed)
+        return;
+    Bytes plain;
+    putOption(plain, 0x1a, ownPeerId_.data(), ownPeerId_.size());
+    if (g->burst > 0) {
+        putOption(plain, 0x2a, nullptr, 0);
+        --g->burst;
+    }
+    plain.resize((plain.size() + 15) / 16 * 16, 0);
+    Bytes datagram(plain.size() + 8);
+    uint8_t iv[16] = {}, mac[32];
+    if (g->encrypt->cbcEncrypt(iv, plain.data(), plain.size() / 16, datagram.data()) &&
+        hmacSha256(g->prefix.data(), g->prefix.size(), datagram.data(), plain.size(), mac)) {
+        std::copy(mac, mac + 8, datagram.begin() + long(plain.size()));
+        for (auto& [address, id] : g->multicast)
+            if (address.source.empty())
+                host_.sendMulticast(datagram.data(), datagram.size(), address);
+    }
+    g->suppression = 0;
+    scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
+}
+
+void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const EndpointAddress& from, int32_t id) {
+    auto owner = multicastOwners_.find(id);
+    if (owner == multicastOwners_.end())
+        return;
+    Group* g = owner->second;
+    if (g->closed || length < 8 || length > kMostDatagram || (length - 8) % 16 || !g->decrypt)
+        return;
+    size_t n = length - 8;
+    uint8_t mac[32];
+    if (!hmacSha256(g->prefix.data(), g->prefix.size(), b, n, mac) || memcmp(mac, b + n, 8))
+        return;
+    Bytes plain(n);
+    uint8_t iv[16] = {};
+    if (n && !g->decrypt->cbcDecrypt(iv, b, n / 16, plain.data()))
+        return;
+    const uint8_t* p = plain.data();
+    const uint8_t* end = p + n;
+    bool own = false, asked = false;
+    Option o;
+    while (p < end && nextOption(p, end, o)) {
+        if (o.marker)
+            continue;
+        if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
+            Bytes peer(o.value, o.value + 32);
+            if (peer == ownPeerId_) {
+                own = true;
+                continue;
+            }
+            // The sender's address, as this datagram came from it.
+            std::vector<Ref<EndpointAddress>> at;
+            auto a = makeRef<EndpointAddress>();
+            a->copyFrom(&from);
+            at.push_back(a);
+            // Both members hear each other: the one with the lower peer ID
+            // opens the link, so that no two sessions open at once.
+            if (g->introductions < 10 && ownPeerId_ < peer) {
+                ++g->introductions;
+                introduce(g, peer, at);
+            }
+            if (g->suppression > 0)
+                --g->suppression;
+            else if (g->burst == 0 && g->announceTimer)
+                scheduleAnnounce(g, 15000 + random32() % 15000);
+        } else if (o.type == 0x2a) {
+            // (0x1b, a member hint, opens no link: hints are not kept.)
+            asked = true;
+        }
+    }
+    if (asked && !own && g->announceTimer && g->burst == 0) {
+        scheduleAnnounce(g, 125 + random32() % 375);
+        g->suppression = 5;
+    }
+}
+
+// --- neighbours -----------------------------------------------------------------------
+
+GroupManager::Neighbour* GroupManager::neighbourFor(Group* g, const Bytes& peerId, bool make) {
+    auto it = g->neighbours.find(peerId);
+    if (it != g->neighbours.end())
+        return it->second.get();
+    if (!make || g->closed)
+        return nullptr;
+    auto n = std::make_unique<Neighbour>();
+    n->group = g;
+    n->peerId = peerId;
+    n->peerIdText = hexOf(peerId.data(), peerId.size());
+    parseAddress(groupAddressText(n->peerIdText), n->address);
+    n->createdAt = instance_.secondsCounter();
+    Neighbour* raw = n.get();
+    g->neighbours[peerId] = std::move(n);
+    return raw;
+}
+
+// Every flow but the control flow answers the neighbour's control flow, in
+// its session (when both ends opened sessions at once, the two control
+// flows may run in different ones).
+RtmfpSendFlow* GroupManager::openLink(Neighbour* n, uint32_t kind, uint32_t priority) {
+    RtmfpRecvFlow* answering = kind == kControl ? nullptr : n->controlIn.get();
+    if (kind != kControl && !answering)
+        return nullptr;
+    PeerSession* session = answering ? &answering->session() : n->session.get();
+    if (!session || session->state() != PeerSession::kOpen)
+        return nullptr;
+    Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(kind));
+    Bytes sig;
+    if (!codec_.encode(m.get(), sig))
+        return nullptr;
+    return session->openFlow(sig, priority, answering);
+}
+
+void GroupManager::openControl(Neighbour* n, PeerSession* session) {
+    if (n->controlOut || n->closed)
+        return;
+    n->session = Ref<PeerSession>::share(session);
+    n->controlOut = Ref<RtmfpSendFlow>::share(openLink(n, kControl, 3));
+    if (!n->controlOut)
+        return;
+    controlOwners_[n->controlOut.get()] = n;
+    // The join: group ID, the proof over the far nonce, the target.
+    Bytes join{0x01};
+    putOption(join, 0, n->group->groupId.data(), n->group->groupId.size());
+    if (SessionCrypto* c = session->sessionCrypto()) {
+        uint8_t mac[32];
+        if (hmacSha256(n->group->prefix.data(), n->group->prefix.size(), c->farNonce(), 32, mac))
+            putOption(join, 1, mac, 32);
+    }
+    putOption(join, 3, n->peerId.data(), n->peerId.size());
+    write(n->controlOut.get(), join);
+    write(n->controlOut.get(), Bytes{0x02});
+    write(n->controlOut.get(), Bytes{uint8_t(n->group->receiveMode ? 0x0F : 0x0E)});
+    if (n->controlIn)
+        linkOpened(n);
+}
+
+void GroupManager::onJoin(RtmfpRecvFlow* flow, const uint8_t* b, size_t length) {
+    incoming_.erase(flow);
+    if (length < 1 || b[0] != 0x01) {
+        flow->reject();
+        return;
+    }
+    const uint8_t* p = b + 1;
+    const uint8_t* end = b + length;
+    Bytes groupId, proof, target;
+    bool hasProof = false, hasTarget = false;
+    Option o;
+    while (p < end) {
+        if (!nextOption(p, end, o)) {
+            flow->reject();
+            return;
+        }
+        if (o.marker)
+            continue;
+        if (o.type == 0)
+            groupId.assign(o.value, o.value + o.length);
+        else if (o.type == 1) {
+            proof.assign(o.value, o.value + o.length);
+            hasProof = true;
+        } else if (o.type == 3) {
+            target.assign(o.value, o.value + o.length);
+            hasTarget = true;
+        }
+    }
+    auto it = groupId.empty() ? groups_.end() : groups_.find(groupId);
+    PeerSession& session = flow->session();
+    if (it == groups_.end() || it->second->closed || !session.farIdentity().hasPeerId()) {
+        flow->reject();
+        return;
+    }
+    Group* g = it->second.get();
+    // Members prove they know the group's name over this session's nonce.
+    SessionCrypto* c = session.sessionCrypto();
+    uint8_t mac[32];
+    if (!hasProof || proof.size() != 32 || !c ||
+        !hmacSha256(g->prefix.data(), g->prefix.size(), c->nearNonce(), 32, mac) || memcmp(mac, proof.data(), 32)) {
+        flow->reject();
+        return;
+    }
+    const Bytes& far = session.farIdentity().peerIdBytes();
+    Neighbour* n = g->neighbours.size() < kMostNeighbours || g->neighbours.count(far) ? neighbourFor(g, far, true)
+                                                                                        : nullptr;
+    if (!n) {
+        flow->reject();
+        return;
+    }
+    bool forUs = !hasTarget || target == ownPeerId_;
+    if (!forUs || n->controlIn) {
+        flow->reject();
+        if (!n->controlOut)
+            openControl(n, &session);
+        return;
+    }
+    n->controlIn = Ref<RtmfpRecvFlow>::share(flow);
+    Incoming in;
+    in.neighbour = n;
+    in.kind = kControl;
+    incoming_[flow] = in;
+    if (!n->controlOut)
+        openControl(n, &session);
+    else
+        linkOpened(n);
+}
+
+void GroupManager::ringInsert(Group* g, Neighbour* n) {
+    // Clockwise from this peer: smaller (address - own) first.
+    RingNumber d;
+    RingNumber::subtract(n->address, own_, d);
+    auto at = g->ring.begin();
+    for (; at != g->ring.end(); ++at) {
+        RingNumber e;
+        RingNumber::subtract((*at)->address, own_, e);
+        if (RingNumber::less(d, e))
+            break;
+    }
+    g->ring.insert(at, n);
+}
+
+void GroupManager::linkOpened(Neighbour* n) {
+    if (n->open || n->closed || !n->controlIn || !n->controlOut)
+        return;
+    Group* g = n->group;
+    n->open = true;
+    ringInsert(g, n);
+    GroupEvent e;
+    e.kind = GroupEvent::kNeighborConnect;
+    e.neighbor = addressText(n->address);
+    e.peerId = n->peerIdText;
+    fanOut(g, e);
+    sendPeerList(n);
+    if (!g->have.isEmpty() || !g->want.isEmpty())
+        openReplication(n);
+    // Posts we hold that it has not seen.
+    for (auto& [id, p] : g->posts)
+        if (p.present && !p.holds(n))
+            relay(g, &p, nullptr);
+}
+
+void GroupManager::closeNeighbour(Neighbour* n) {
+    if (n->closed)
+        return;
+    n->closed = true;
+    Group* g = n->group;
+    bool wasOpen = n->open;
+    n->open = false;
+    for (auto* f : {&n->controlOut, &n->directOut, &n->replicationOut, &n->postingOut, &n->contentOut})
+        if (*f) {
+            controlOwners_.erase(f->get());
+            (*f)->close();
+        }
+    if (n->controlIn) {
+        incoming_.erase(n->controlIn.get());
+        n->controlIn->reject();
+    }
+    for (auto& f : n->linksIn) {
+        incoming_.erase(f.get());
+        f->reject();
+    }
+    g->ring.erase(std::remove(g->ring.begin(), g->ring.end(), n), g->ring.end());
+    for (auto& [id, p] : g->posts) {
+        p.holders.erase(std::remove(p.holders.begin(), p.holders.end(), n), p.holders.end());
+        if (p.requestedFrom == n) {
+            p.requestedFrom = nullptr;
+            if (!g->closed)
+                requestPost(g, &p);
+        }
+    }
+    std::vector<uint64_t> lost;
+    for (const auto& r : n->requested.ranges())
+        for (uint64_t i = r.low; i <= r.high && lost.size() < kMostRequests; ++i)
+            lost.push_back(i);
+    for (auto it = g->pending.begin(); it != g->pending.end();)
+        if (it->second.neighbour == n)
+            it = g->pending.erase(it);
+        else
+            ++it;
+    if (wasOpen && !g->closed) {
+        GroupEvent e;
+        e.kind = GroupEvent::kNeighborDisconnect;
+        e.neighbor = addressText(n->address);
+        e.peerId = n->peerIdText;
+        fanOut(g, e);
+    }
+    Bytes id = n->peerId;
+    auto keep = std::move(g->neighbours[id]);
+    g->neighbours.erase(id);
+    if (!g->closed)
+        for (uint64_t i : lost)
+            fetchFailed(g, i, nullptr);
+}
+
+void GroupManager::onSessionOpened(PeerSession* session) {
+    for (auto& [gid, g] : groups_)
+        for (auto& [pid, n] : g->neighbours)
+            if (!n->controlOut && !n->closed && session->farIdentity().hasPeerId() &&
+                session->farIdentity().peerIdBytes() == n->peerId)
+                openControl(n.get(), session);
+}
+
+void GroupManager::onSessionClosed(PeerSession* session) {
+    for (auto& [gid, g] : groups_) {
+        std::vector<Neighbour*> gone;
+        for (auto& [pid, n] : g->neighbours) {
+            if (n->session.get() != session)
+                continue;
+            if (n->open || n->controlIn) {
+                gone.push_back(n.get());
+            } else {
+                // A link that never opened tries again (onTick) until its
+                // two minutes are up.
+                if (n->controlOut) {
+                    controlOwners_.erase(n->controlOut.get());
+                    n->controlOut->close();
+                    n->controlOut = Ref<RtmfpSendFlow>();
+                }
+                n->session = Ref<PeerSession>();
+            }
+        }
+        for (Neighbour* n : gone)
+            closeNeighbour(n);
+        if (g->channelSession.get() == session) {
+            channelOwners_.erase(g->channel.get());
+            g->channel = Ref<RtmfpSendFlow>();
+            g->channelSession = Ref<PeerSession>();
+        }
+    }
+}
+
+// --- flows ------------------------------------------------------------------------
+
+bool GroupManager::onNewFlow(RtmfpRecvFlow* flow) {
+    const FlowMetadata* m = flow->metadata();
+    if (!m || (m->type() != FlowMetadata::kGroupLink && m->type() != FlowMetadata::kGroupControl))
+        return false;
+    if (m->type() == FlowMetadata::kGroupControl) {
+        // The server's side of a group's channel: it introduces members.
+        auto owner = flow->returnFlow() ? channelOwners_.find(flow->returnFlow()) : channelOwners_.end();
+        if (owner == channelOwners_.end())
+            return true; // refused
+        Incoming in;
+        in.channelGroup = owner->second;
+        in.kind = 2;
+        incoming_[flow] = in;
+        flow->accept(kControlWindow);
+        return true;
+    }
+    uint32_t kind = m->linkKind();
+    if (kind == kControl) {
+        Incoming in;
+        in.kind = kControl;
+        incoming_[flow] = in;
+        flow->accept(kControlWindow);
+        return true;
+    }
+    auto owner = flow->returnFlow() ? controlOwners_.find(flow->returnFlow()) : controlOwners_.end();
+    if (owner == controlOwners_.end() ||
+        (kind != kDirect && kind != kReplication && kind != kPosting && kind != kContent))
+        return true; // refused
+    Neighbour* n = owner->second;
+    if (n->closed)
+        return true;
+    Incoming in;
+    in.neighbour = n;
+    in.kind = kind;
+    incoming_[flow] = in;
+    n->linksIn.push_back(Ref<RtmfpRecvFlow>::share(flow));
+    flow->accept(kLinkWindow, kind == kContent ? 1 : 0);
+    return true;
+}
+
+bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t length) {
+    auto it = incoming_.find(flow);
+    if (it == incoming_.end())
+        return flow->metadata() && (flow->metadata()->type() == FlowMetadata::kGroupLink ||
+                                    flow->metadata()->type() == FlowMetadata::kGroupControl);
+    Incoming in = it->second;
+    if (in.channelGroup) {
+        uint64_t type = 0;
+        int k = decodeVlu64(b, &type, b + length);
+        // 0x0b introduces a member; 0x1b, a member hint, opens no link.
+        if (k && type == 0x0b && length - size_t(k) == 32)
+            introduce(in.channelGroup, Bytes(b + k, b + length));
+        return true;
+    }
+    if (!in.neighbour) {
+        onJoin(flow, b, length);
+        return true;
+    }
+    Neighbour* n = in.neighbour;
+    Group* g = n->group;
+    if (n->closed || g->closed)
+        return true;
+    switch (in.kind) {
+    case kControl: onControl(n, b, length); break;
+    case kDirect:
+        g->routeBytesIn += length;
+        if (g->spec.routing) {
+            GroupEvent e;
+            e.kind = GroupEvent::kSendTo;
+            e.peerId = addressText(n->address);
+            e.data.assign(b, b + length);
+            fanOut(g, e);
+        }
+        break;
+    case kReplication: onReplication(n, b, length); break;
+    case kPosting: onPostingMessage(n, b, length); break;
+    case kContent:
+        g->postBytesIn += length;
+        receivePosting(g, Bytes(b, b + length), n);
+        break;
+    default: break;
+    }
+    return true;
+}
+
+bool GroupManager::onFlowClosed(RtmfpRecvFlow* flow) {
+    auto it = incoming_.find(flow);
+    if (it == incoming_.end())
+        return false;
+    Incoming in = it->second;
+    incoming_.erase(it);
+    if (in.neighbour && in.kind == kControl && flow == in.neighbour->controlIn.get())
+        closeNeighbour(in.neighbour);
+    return true;
+}
+
+bool GroupManager::onSendFlowFailed(RtmfpSendFlow* flow) {
+    auto it = controlOwners_.find(flow);
+    if (it != controlOwners_.end()) {
+        Neighbour* n = it->second;
+        controlOwners_.erase(it);
+        closeNeighbour(n);
+        return true;
+    }
+    auto c = channelOwners_.find(flow);
+    if (c != channelOwners_.end()) {
+        c->second->channel = Ref<RtmfpSendFlow>();
+        channelOwners_.erase(c);
+        return true;
+    }
+    return false;
+}
+
+void GroupManager::onControl(Neighbour* n, const uint8_t* b, size_t length) {
+    if (!length)
+        return;
+    switch (b[0]) {
+    case 0x0A: onPeerList(n, b + 1, length - 1); break;
+    case 0x0E:
+    case 0x0F:
+        n->coverage = b[0] == 0x0F;
+        recomputeCoverage(n->group);
+        break;
+    default: break; // hello and re-evaluation: every member keeps every link
+    }
+}
+
+// Option 13: the neighbour's address as this member sees it; then an entry
+// for each other neighbour (peer ID, age, option 10 its address).
+void GroupManager::sendPeerList(Neighbour* n) {
+    Bytes m{0x0A};
+    uint8_t a[32];
+    putOption(m, 13, a, size_t(n->session->farAddress().encode(a)));
+    m.push_back(0);
+    for (Neighbour* other : n->group->ring) {
+        if (other == n || !other->session)
+            continue;
+        put(m, other->peerId.size());
+        m.insert(m.end(), other->peerId.begin(), other->peerId.end());
+        put(m, instance_.secondsCounter() - other->createdAt);
+        putOption(m, 10, a, size_t(other->session->farAddress().encode(a)));
+        m.push_back(0);
+    }
+    write(n->controlOut.get(), m);
+}
+
+// Members the neighbour knows: this member links to each it has no link to
+// yet. A malformed entry ends the list.
+void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
+    Group* g = n->group;
+    const uint8_t* p = b;
+    const uint8_t* end = b + length;
+    Option o;
+    while (p < end && nextOption(p, end, o) && !o.marker) {
+    }
+    while (p < end && !g->closed) {
+        uint64_t idLength = 0, age = 0;
+        int k = decodeLengthField(p, &idLength, end);
+        if (!k)
+            return;
+        Bytes peerId(p + k, p + k + idLength);
+        p += k + idLength;
+        if (!(k = decodeVlu64(p, &age, end)))
+            return;
+        p += k;
+        std::vector<Ref<EndpointAddress>> addresses;
+        bool ended = false;
+        while (p < end && nextOption(p, end, o)) {
+            if (o.marker) {
+                ended = true;
+                break;
+            }
+            auto address = makeRef<EndpointAddress>();
+            if (o.type == 10 && addresses.size() < 8 && address->decode(o.value, o.value + o.length))
+                addresses.push_back(address);
+        }
+        if (!ended)
+            return;
+        if (age <= 3600 && !neighbourFor(g, peerId, false))
+            introduce(g, peerId, addresses);
+    }
+}
+
+void GroupManager::fanOut(Group* g, const GroupEvent& e) {
+    std::vector<int32_t> handles(g->handles.begin(), g->handles.end());
+    for (int32_t h : handles)
+        host_.groupEvent(h, e);
+}
+
+void GroupManager::recomputeCoverage(Group* g) {
+    RingNumber from, to;
+    if (g->receiveMode == 0) {
+        from.assign(&own_);
+        to.assign(&own_);
+    } else {
+        Neighbour *s = nullptr, *p = nullptr;
+        for (Neighbour* n : g->ring)
+            if (n->coverage) {
+                if (!s)
+                    s = n;
+                p = n;
+            }
+        if (s && p) {
+            RingNumber d, h;
+            RingNumber::subtract(own_, p->address, d);
+            RingNumber::halve(d, h);
+            RingNumber::subtract(own_, h, from);
+            RingNumber::subtract(s->address, own_, d);
+            RingNumber::halve(d, h);
+            RingNumber::add(own_, h, to);
+        } else {
+            RingNumber half, one;
+            half.setHalf();
+            one.setOne();
+            RingNumber::add(own_, half, from);
+            RingNumber::subtract(from, one, to);
+        }
+    }
+    if (g->hasCoverage && RingNumber::equals(from, g->coverageFrom) && RingNumber::equals(to, g->coverageTo))
+        return;
+    g->hasCoverage = true;
+    g->coverageFrom.assign(&from);
+    g->coverageTo.assign(&to);
+    GroupEvent e;
+    e.kind = GroupEvent::kLocalCoverage;
+    fanOut(g, e);
+}
+
+// --- posting ------------------------------------------------------------------------
+
+// The record of a post ID, made (and queued for expiry) on first sight.
+GroupManager::Post* GroupManager::recordFor(Group* g, const Bytes& id) {
+    if (g->posts.size() >= kMostPosts && !g->posts.count(id))
+        return nullptr;
+    auto [it, made] = g->posts.try_emplace(id);
+    Post& p = it->second;
+    if (made) {
+        p.id = id;
+        p.createdAt = instance_.host().now();
+        g->postOrder.push_back(id);
+    }
+    return &p;
+}
+
+bool GroupManager::post(int32_t handle, const Bytes& message) {
+    Group* g = groupOf(handle);
+    if (!g || !g->mayPost[handle])
+        return false;
+    uint8_t digest[32];
+    if (!sha256OneShot(message.data(), message.size(), digest))
+        return false;
+    Post* record = recordFor(g, Bytes(digest, digest + 8));
+    if (!record)
+        return false;
+    Post& p = *record;
+    if (p.present)
+        return true;
+    g->postBytes += message.size();
+    p.message = message;
+    p.present = true;
+    relay(g, &p, nullptr);
+    return true;
+}
+
+void GroupManager::receivePosting(Group* g, const Bytes& message, Neighbour* from) {
+    uint8_t digest[32];
+    if (!sha256OneShot(message.data(), message.size(), digest))
+        return;
+    Post* record = recordFor(g, Bytes(digest, digest + 8));
+    if (!record || g->postBytes + message.size() > kMostPostBytes)
+        return;
+    Post& p = *record;
+    if (from && !p.holds(from))
+        p.holders.push_back(from);
+    if (p.present)
+        return;
+    p.present = true;
+    p.message = message;
+    g->postBytes += message.size();
+    p.requestedFrom = nullptr;
+    if (!g->spec.posting)
+        return;
+    GroupEvent e;
+    e.kind = GroupEvent::kPosting;
+    e.data = message;
+    fanOut(g, e);
+    if (!g->closed && message.size() <= kMostPosting)
+        relay(g, &p, from);
+}
+
+// Small posts go whole on the post-content flow; longer ones are announced
+// by their ID, and the neighbour asks for them.
+void GroupManager::relay(Group* g, Post* p, Neighbour* except) {
+    for (Neighbour* n : g->ring) {
+        if (n == except || p->holds(n) || !n->open)
+            continue;
+        if (p->message.size() <= 2 * p->id.size()) {
+            if (!n->contentOut)
+                n->contentOut = Ref<RtmfpSendFlow>::share(openLink(n, kContent, 1));
+            if (write(n->contentOut.get(), p->message))
+                g->postBytesOut += p->message.size();
+        } else {
+            if (!n->postingOut)
+                n->postingOut = Ref<RtmfpSendFlow>::share(openLink(n, kPosting, 1));
+            Bytes m{0x30};
+            m.insert(m.end(), p->id.begin(), p->id.end());
+            write(n->postingOut.get(), m);
+        }
+        p->holders.push_back(n);
+    }
+}
+
+void GroupManager::requestPost(Group* g, Post* p) {
+    (void)g;
+    uint32_t now = instance_.host().now();
+    if (p->present || p->requestedFrom || int32_t(now - (p->createdAt + kFetchLifetimeMs)) >= 0)
+        return;
+    for (Neighbour* n : p->holders) {
+        if (!n->open)
+            continue;
+        if (!n->postingOut)
+            n->postingOut = Ref<RtmfpSendFlow>::share(openLink(n, kPosting, 1));
+        Bytes m{0x3A};
+        m.insert(m.end(), p->id.begin(), p->id.end());
+        MessageOptions limits;
+        limits.startWithin = 5000;
+        if (n->postingOut && n->postingOut->write(m.data(), m.size(), &limits)) {
+            p->requestedFrom = n;
+            p->requestDeadline = now + n->session->erto() + 10000;
+            return;
+        }
+    }
+}
+
+void GroupManager::onPostingMessage(Neighbour* n, const uint8_t* b, size_t length) {
+    Group* g = n->group;
+    if (!length)
+        return;
+    const uint8_t type = b[0];
+    for (size_t at = 1; at + 8 <= length; at += 8) {
+        Bytes id(b + at, b + at + 8);
+        if (type == 0x30) {
+            Post* record = recordFor(g, id);
+            if (!record)
+                continue;
+            Post& p = *record;
+            if (!p.holds(n))
+                p.holders.push_back(n);
+            requestPost(g, &p);
+            continue;
+        }
+        auto it = g->posts.find(id);
+        if (type == 0x3A) {
+            if (it != g->posts.end() && it->second.present) {
+                if (!n->contentOut)
+                    n->contentOut = Ref<RtmfpSendFlow>::share(openLink(n, kContent, 1));
+                MessageOptions limits;
+                limits.startWithin = int32_t(5000 + n->session->srtt());
+                if (n->contentOut && n->contentOut->write(it->second.message.data(), it->second.message.size(), &limits))
+                    g->postBytesOut += it->second.message.size();
+            } else {
+                Bytes m{0x3E};
+                m.insert(m.end(), id.begin(), id.end());
+                if (n->postingOut)
+                    write(n->postingOut.get(), m);
+            }
+            break; // one ID a request
+        }
+        if ((type == 0x3E || type == 0x39) && it != g->posts.end()) {
+            Post& p = it->second;
+            if (type == 0x3E)
+                p.holders.erase(std::remove(p.holders.begin(), p.holders.end(), n), p.holders.end());
+            if (p.requestedFrom == n) {
+                p.requestedFrom = nullptr;
+                requestPost(g, &p);
+            }
+            break;
+        }
+    }
+}
+
+void GroupManager::tick(Timer*, uint32_t, void* user) { static_cast<GroupManager*>(user)->onTick(); }
+
+// Requests that went unanswered go to another holder; posts seen long ago
+// are forgotten.
+void GroupManager::onTick() {
+    uint32_t now = instance_.host().now();
+    for (auto& [gid, g] : groups_) {
+        for (auto& [id, p] : g->posts)
+            if (p.requestedFrom && int32_t(now - p.requestDeadline) >= 0) {
+                Neighbour* was = p.requestedFrom;
+                p.requestedFrom = nullptr;
+                p.holders.erase(std::remove(p.holders.begin(), p.holders.end(), was), p.holders.end());
+                p.holders.push_back(was);
+                requestPost(g.get(), &p);
+            }
+        while (!g->postOrder.empty()) {
+            auto it = g->posts.find(g->postOrder.front());
+            if (it != g->posts.end() && int32_t(now - (it->second.createdAt + kPostLifetimeMs)) < 0)
+                break;
+            if (it != g->posts.end()) {
+                g->postBytes -= it->second.message.size();
+                g->posts.erase(it);
+            }
+            g->postOrder.pop_front();
+        }
+        // Links that never opened go after two minutes; until then a link
+        // whose session failed is tried again every two seconds.
+        std::vector<Neighbour*> stale;
+        uint32_t seconds = instance_.secondsCounter();
+        for (auto& [pid, n] : g->neighbours) {
+            if (!n->open && seconds - n->createdAt >= 120) {
+                stale.push_back(n.get());
+            } else if (!n->open && !n->controlOut && !n->closed && seconds - n->lastTry >= 2 &&
+                       (!n->session || n->session->state() >= PeerSession::kFailed)) {
+                n->lastTry = seconds;
+                PeerSession* again = host_.sessionToPeer(n->peerId, n->addresses);
+                n->session = Ref<PeerSession>::share(again);
+                if (again && again->state() == PeerSession::kOpen)
+                    openControl(n.get(), again);
+            }
+        }
+        for (Neighbour* n : stale)
+            closeNeighbour(n);
+    }
+}
+
+// --- routing ------------------------------------------------------------------------
+
+int GroupManager::sendToNearest(int32_t handle, const Bytes& message, const std::string& address,
+                                const std::string* lower, const std::string* upper) {
+    Group* g = groupOf(handle);
+    if (!g || !g->spec.routing || bool(lower) != bool(upper))
+        return -2;
+    RingNumber dest, start, end;
+    if (!parseAddress(address, dest))
+        return -2;
+    if (lower) {
+        if (!parseAddress(*lower, start) || !parseAddress(*upper, end))
+            return -2;
+    } else {
+        start.setZero();
+        end.setMax();
+    }
+    RingNumber best;
+    best.setMax();
+    bool self = false;
+    Neighbour* chosen = nullptr;
+    if (RingNumber::withinArc(start, end, dest) && (g->receiveMode == 1 || RingNumber::equals(dest, own_))) {
+        RingNumber::ringDistance(dest, own_, best);
+        self = true;
+    }
+    for (Neighbour* n : g->ring) {
+        if (!RingNumber::withinArc(start, end, n->address))
+            continue;
+        RingNumber d;
+        RingNumber::ringDistance(dest, n->address, d);
+        if ((n->coverage && RingNumber::less(d, best)) || RingNumber::isZero(d)) {
+            best.assign(&d);
+            chosen = n;
+            self = false;
+        }
+    }
+    if (chosen) {
+        if (!chosen->directOut)
+            chosen->directOut = Ref<RtmfpSendFlow>::share(openLink(chosen, kDirect, 2));
+        if (!write(chosen->directOut.get(), message))
+            return -2;
+        g->routeBytesOut += message.size();
+        return 0;
+    }
+    if (!self)
+        return -1;
+    GroupEvent e;
+    e.kind = GroupEvent::kSendTo;
+    e.peerId = addressText(own_);
+    e.fromLocal = true;
+    e.data = message;
+    fanOut(g, e);
+    return 1;
+}
+
+int GroupManager::sendToNeighbors(int32_t handle, const Bytes& message, int mode) {
+    Group* g = groupOf(handle);
+    if (!g || !g->spec.routing)
+        return -2;
+    std::vector<Neighbour*> targets;
+    if (mode == 2)
+        targets = g->ring;
+    else if (!g->ring.empty())
+        targets.push_back(mode == 0 ? g->ring.front() : g->ring.back());
+    if (targets.empty())
+        return -1;
+    int result = -1;
+    for (Neighbour* n : targets) {
+        if (!n->directOut)
+            n->directOut = Ref<RtmfpSendFlow>::share(openLink(n, kDirect, 2));
+        if (write(n->directOut.get(), message)) {
+            g->routeBytesOut += message.size();
+            result = 0;
+        }
+    }
+    return result;
+}
+
+int GroupManager::receiveMode(int32_t handle) {
+    Group* g = groupOf(handle);
+    return g ? g->receiveMode : 0;
+}
+
+void GroupManager::setReceiveMode(int32_t handle, int mode) {
+    Group* g = groupOf(handle);
+    if (!g || g->receiveMode == mode)
+        return;
+    g->receiveMode = mode;
+    for (Neighbour* n : g->ring)
+        write(n->controlOut.get(), Bytes{uint8_t(mode ? 0x0F : 0x0E)});
+    recomputeCoverage(g);
+}
+
+double GroupManager::estimatedMemberCount(int32_t handle) {
+    Group* g = groupOf(handle);
+    if (!g)
+        return 0;
+    size_t n = g->ring.size();
+    if (n <= 3)
+        return double(n + 1);
+    RingNumber d;
+    RingNumber::subtract(g->ring[1]->address, g->ring[n - 2]->address, d);
+    double f = RingNumber::toFraction(d);
+    return f == 0 ? double(n + 1) : 4 / f + 1;
+}
+
+double GroupManager::neighborCount(int32_t handle) {
+    Group* g = groupOf(handle);
+    return g ? double(g->ring.size()) : 0;
+}
+
+std::string GroupManager::coverage(int32_t handle, bool to) {
+    Group* g = groupOf(handle);
+    if (!g)
+        return std::string();
+    return addressText(to ? g->coverageTo : g->coverageFrom);
+}
+
+void GroupManager::info(int32_t handle, double out[8]) {
+    for (int i = 0; i < 8; ++i)
+        out[i] = 0;
+    Group* g = groupOf(handle);
+    if (!g)
+        return;
+    // Totals over the group's life stand in for the meters' rates.
+    out[0] = double(g->postBytesOut);
+    out[2] = double(g->postBytesIn);
+    out[4] = double(g->routeBytesOut);
+    out[5] = double(g->routeBytesIn);
+    out[6] = double(g->objectBytesOut);
+    out[7] = double(g->objectBytesIn);
+}
+
+// --- replication ------------------------------------------------------------------------
+
+namespace {
+
+// First index, then (run length - 1, gap length - 1) pairs.
+void putRanges(Bytes& m, const RangeSet& set) {
+    const auto& r = set.ranges();
+    for (size_t i = 0; i < r.size(); ++i) {
+        if (i == 0)
+            put(m, r[i].low);
+        else
+            put(m, r[i].low - r[i - 1].high - 2);
+        put(m, r[i].high - r[i].low);
+    }
+}
+
+} // namespace
+
+int GroupManager::strategy(int32_t handle) {
+    Group* g = groupOf(handle);
+    return g ? g->strategy : -1;
+}
+
+void GroupManager::setStrategy(int32_t handle, int s) {
+    if (Group* g = groupOf(handle))
+        g->strategy = s;
+}
+
+void GroupManager::openReplication(Neighbour* n) {
+    if (n->replicationOut || !n->open)
+        return;
+    n->replicationOut = Ref<RtmfpSendFlow>::share(openLink(n, kReplication, 0));
+    if (!n->replicationOut)
+        return;
+    // Every member takes its neighbours' requests (there is no choking).
+    write(n->replicationOut.get(), Bytes{0x17});
+    if (!n->group->have.isEmpty()) {
+        Bytes m{0x10};
+        putRanges(m, n->group->have);
+        write(n->replicationOut.get(), m);
+    }
+    updateInterest(n);
+}
+
+bool GroupManager::changeObjects(int32_t handle, bool have, uint64_t first, uint64_t last, bool add) {
+    Group* g = groupOf(handle);
+    if (!g || !g->spec.objectReplication || first > last)
+        return false;
+    RangeSet& set = have ? g->have : g->want;
+    if (add) {
+        set.add(first, last);
+        (have ? g->want : g->have).remove(first, last);
+    } else {
+        set.remove(first, last);
+    }
+    for (Neighbour* n : g->ring) {
+        if (!n->replicationOut) {
+            openReplication(n);
+            if (!n->replicationOut)
+                continue;
+        } else if (have) {
+            Bytes m{uint8_t(add ? 0x10 : 0x11)};
+            put(m, first);
+            if (last > first)
+                put(m, last - first);
+            write(n->replicationOut.get(), m);
+        }
+        updateInterest(n);
+        requestObjects(n);
+    }
+    return true;
+}
+
+void GroupManager::updateInterest(Neighbour* n) {
+    RangeSet both;
+    both.addAll(&n->has);
+    both.intersectWith(&n->group->want);
+    bool want = !both.isEmpty();
+    if (want != n->weWant && n->replicationOut) {
+        n->weWant = want;
+        write(n->replicationOut.get(), Bytes{uint8_t(want ? 0x14 : 0x15)});
+    }
+}
+
+void GroupManager::requestObjects(Neighbour* n) {
+    Group* g = n->group;
+    if (!n->acceptsOurs || !n->replicationOut || !n->weWant || n->closed || g->closed)
+        return;
+    RangeSet candidates;
+    candidates.addAll(&n->has);
+    candidates.intersectWith(&g->want);
+    candidates.subtract(&g->requestedSet);
+    while (n->requested.valueCount() < kMostRequests && !candidates.isEmpty()) {
+        uint64_t index;
+        if (g->strategy == 2) {
+            // Rarest first: the wanted index fewest neighbours have.
+            CountedRangeList counts;
+            for (Neighbour* m : g->ring)
+                counts.addCountedAll(m->has);
+            std::vector<CountedRange> over;
+            counts.countsOver(candidates, over);
+            index = candidates.lowest();
+            int32_t fewest = INT32_MAX;
+            for (const auto& c : over)
+                if (c.count && c.count < fewest) {
+                    fewest = c.count;
+                    index = c.low;
+                }
+        } else {
+            index = g->strategy == 1 ? candidates.highest() : candidates.lowest();
+        }
+        candidates.remove(index, index);
+        Bytes m{0x1A};
+        put(m, index);
+        if (!write(n->replicationOut.get(), m))
+            break;
+        n->requested.add(index, index);
+        g->requestedSet.add(index, index);
+        GroupEvent e;
+        e.kind = GroupEvent::kFetchSendNotify;
+        e.index = index;
+        fanOut(g, e);
+    }
+}
+
+void GroupManager::fetchFailed(Group* g, uint64_t index, Neighbour* from) {
+    if (g->closed || !g->requestedSet.contains(index))
+        return;
+    g->requestedSet.remove(index, index);
+    GroupEvent e;
+    e.kind = GroupEvent::kFetchFailed;
+    e.index = index;
+    fanOut(g, e);
+    for (Neighbour* n : g->ring)
+        if (n != from)
+            requestObjects(n);
+    if (from && !from->closed)
+        requestObjects(from);
+}
+
+void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) {
+    Group* g = n->group;
+    if (!length)
+        return;
+    const uint8_t* p = b + 1;
+    const uint8_t* end = b + length;
+    uint64_t index = 0;
+    switch (b[0]) {
+    case 0x10:
+    case 0x11: {
+        uint64_t first = 0;
+        int k = decodeVlu64(p, &first, end);
+        if (!k)
+            return;
+        p += k;
+        bool any = false;
+        while (p < end) {
+            uint64_t count = 0, gap = 0;
+            if (!(k = decodeVlu64(p, &count, end)))
+                break;
+            p += k;
+            if (count > UINT64_MAX - first)
+                break;
+            if (b[0] == 0x10) {
+                if (n->has.rangeCount() >= kMostRanges)
+                    break;
+                n->has.add(first, first + count);
+            } else
+                n->has.remove(first, first + count);
+            any = true;
+            if (first + count == UINT64_MAX)
+                break;
+            first = first + count + 1;
+            if (!(k = decodeVlu64(p, &gap, end)))
+                break;
+            p += k;
+            if (gap >= UINT64_MAX - first)
+                break;
+            first = first + gap + 1;
+        }
+        if (!any) {
+            if (b[0] == 0x10)
+                n->has.add(first, first);
+            else
+                n->has.remove(first, first);
+        }
+        updateInterest(n);
+        requestObjects(n);
+        break;
+    }
+    case 0x14: n->theyWant = true; break;
+    case 0x15: n->theyWant = false; break;
+    case 0x16: n->acceptsOurs = false; break;
+    case 0x17:
+        n->acceptsOurs = true;
+        requestObjects(n);
+        break;
+    case 0x18: {
+        int k = decodeVlu64(p, &index, end);
+        if (!k || !n->requested.contains(index))
+            return;
+        n->requested.remove(index, index);
+        g->objectBytesIn += length;
+        if (g->requestedSet.contains(index)) {
+            g->requestedSet.remove(index, index);
+            g->want.remove(index, index);
+            GroupEvent e;
+            e.kind = GroupEvent::kFetchResult;
+            e.index = index;
+            e.data.assign(p + k, end);
+            fanOut(g, e);
+        }
+        updateInterest(n);
+        requestObjects(n);
+        break;
+    }
+    case 0x19: {
+        int k = decodeVlu64(p, &index, end);
+        if (!k || !n->requested.contains(index))
+            return;
+        n->requested.remove(index, index);
+        fetchFailed(g, index, n);
+        break;
+    }
+    case 0x1A: {
+        int k = decodeVlu64(p, &index, end);
+        if (!k)
+            return;
+        if (!n->replicationOut)
+            openReplication(n);
+        size_t waiting = 0;
+        for (const auto& [id, r] : g->pending)
+            waiting += r.neighbour == n;
+        if (!g->have.contains(index) || !n->replicationOut || waiting >= kMostPendingRequests) {
+            Bytes m{0x19};
+            put(m, index);
+            write(n->replicationOut.get(), m);
+            return;
+        }
+        uint32_t id = nextRequest_++;
+        g->pending[id] = {n, index};
+        GroupEvent e;
+        e.kind = GroupEvent::kReplicationRequest;
+        e.index = index;
+        e.requestId = id;
+        fanOut(g, e);
+        break;
+    }
+    default: break;
+    }
+}
+
+bool GroupManager::writeRequestedObject(int32_t handle, uint32_t requestId, const Bytes& object) {
+    return answerRequest(handle, requestId, &object);
+}
+
+bool GroupManager::denyRequestedObject(int32_t handle, uint32_t requestId) {
+    return answerRequest(handle, requestId, nullptr);
+}
+
+// The object (0x18) or a refusal (0x19) to the neighbour that asked; an
+// unknown request ID does nothing.
+bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes* object) {
+    Group* g = groupOf(handle);
+    if (!g || !g->spec.objectReplication)
+        return false;
+    auto it = g->pending.find(requestId);
+    if (it == g->pending.end())
+        return true;
+    Group::Request r = it->second;
+    g->pending.erase(it);
+    Bytes m{uint8_t(object ? 0x18 : 0x19)};
+    put(m, r.index);
+    if (object)
+        m.insert(m.end(), object->begin(), object->end());
+    if (write(r.neighbour->replicationOut.get(), m) && object)
+        g->objectBytesOut += m.size();
+    return true;
+}
+
+} // namespace coreplayer::rtmfp

@@ -1,0 +1,176 @@
+#pragma once
+// Peer groups of one RTMFP instance: the joined groups with their handles,
+// the neighbour links between members (a control flow each way and, on
+// the far end's control flow, the direct, replication, posting and
+// post-content flows), posting by flooding, routing towards ring
+// positions, and object replication. Runs on the instance's thread.
+#include "net/rtmfp/Flows.h"
+#include "net/rtmfp/GroupSpecifier.h"
+#include "net/rtmfp/RtmfpInstance.h"
+#include "net/rtmfp/base/EndpointAddress.h"
+#include "net/rtmfp/base/RangeSet.h"
+#include "net/rtmfp/base/RingNumber.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace coreplayer::rtmfp {
+
+class FlowMetadataCodec;
+
+// One event for a host's group handle.
+struct GroupEvent {
+    enum Kind {
+        kFetchSendNotify, kFetchFailed, kReplicationRequest, kFetchResult, kPosting, kSendTo,
+        kNeighborConnect, kNeighborDisconnect, kLocalCoverage
+    };
+    Kind kind = kPosting;
+    std::string neighbor, peerId; // group address text, peer ID text (or `from`)
+    bool fromLocal = false;
+    uint64_t index = 0;
+    uint32_t requestId = 0;
+    Bytes data;
+};
+
+class GroupHost {
+public:
+    virtual ~GroupHost() = default;
+    virtual void groupEvent(int32_t handle, const GroupEvent& event) = 0;
+    // A session to the peer, opened at the addresses given and through the
+    // server when there is none (null without a way to it).
+    virtual PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) = 0;
+    // The flow to the server, or null.
+    virtual PeerSession* serverSession() = 0;
+    // IP multicast: joins the address (with its port, and its source when
+    // one is given); an id, or -1. What arrives there comes back through
+    // GroupManager::multicastDatagram with the id.
+    virtual int32_t openMulticast(const MulticastAddressSpec&) { return -1; }
+    virtual void closeMulticast(int32_t) {}
+    virtual void sendMulticast(const uint8_t*, size_t, const MulticastAddressSpec&) {}
+};
+
+class GroupManager {
+public:
+    GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowMetadataCodec& codec);
+    ~GroupManager();
+    GroupManager(const GroupManager&) = delete;
+    GroupManager& operator=(const GroupManager&) = delete;
+
+    // A handle above 0, or 0 when the specifier does not parse.
+    int32_t join(const std::string& specifier);
+    void close(int32_t handle);
+    void closeAll();
+
+    // The host's operations; every one checks the handle (Part of NetGroup).
+    bool post(int32_t handle, const Bytes& message);
+    // 0/1 sent, -1 no route, -2 not allowed.
+    int sendToNearest(int32_t handle, const Bytes& message, const std::string& address, const std::string* lower,
+                      const std::string* upper);
+    int sendToNeighbors(int32_t handle, const Bytes& message, int mode);
+    int receiveMode(int32_t handle);
+    void setReceiveMode(int32_t handle, int mode);
+    double estimatedMemberCount(int32_t handle);
+    double neighborCount(int32_t handle);
+    std::string coverage(int32_t handle, bool to);
+    int strategy(int32_t handle);
+    void setStrategy(int32_t handle, int strategy);
+    bool changeObjects(int32_t handle, bool have, uint64_t first, uint64_t last, bool add);
+    bool writeRequestedObject(int32_t handle, uint32_t requestId, const Bytes& object);
+    bool denyRequestedObject(int32_t handle, uint32_t requestId);
+    bool addPeer(int32_t handle, const std::string& peerIdText, bool hint);
+    // 8 byte rates: posting send data, control, receive data, control,
+    // routing send, receive, replication send, receive.
+    void info(int32_t handle, double out[8]);
+
+    // A datagram received on a multicast socket of the host's.
+    void multicastDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& from, int32_t id);
+
+    // Flows and sessions, from the host's listener. True when the flow is
+    // a group's (taken or refused here).
+    bool onNewFlow(RtmfpRecvFlow* flow);
+    bool onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+    bool onFlowClosed(RtmfpRecvFlow* flow);
+    bool onSendFlowFailed(RtmfpSendFlow* flow);
+    void onSessionOpened(PeerSession* session);
+    void onSessionClosed(PeerSession* session);
+
+    // Group address of a peer ID text (64 hexadecimal digits), "" when it
+    // is no peer ID.
+    static std::string groupAddressText(const std::string& peerIdText);
+    // Hexadecimal text of a 256-bit address: two digits a byte from the
+    // first, missing ones zero; false for other characters.
+    static bool parseAddress(const std::string& text, RingNumber& out);
+    static std::string addressText(const RingNumber& n);
+
+    struct Group;
+    struct Neighbour;
+    struct Post;
+
+private:
+    friend struct Group;
+    friend struct Neighbour;
+    Group* groupOf(int32_t handle);
+    Neighbour* neighbourFor(Group* g, const Bytes& peerId, bool make);
+    void openControl(Neighbour* n, PeerSession* session);
+    void linkOpened(Neighbour* n);
+    void closeNeighbour(Neighbour* n);
+    void closeGroup(Group* g);
+    RtmfpSendFlow* openLink(Neighbour* n, uint32_t kind, uint32_t priority);
+    void onJoin(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+    void onControl(Neighbour* n, const uint8_t* bytes, size_t length);
+    void onPostingMessage(Neighbour* n, const uint8_t* bytes, size_t length);
+    // Null past the cap on records.
+    Post* recordFor(Group* g, const Bytes& id);
+    void receivePosting(Group* g, const Bytes& message, Neighbour* from);
+    void relay(Group* g, Post* p, Neighbour* except);
+    void requestPost(Group* g, Post* p);
+    void onReplication(Neighbour* n, const uint8_t* bytes, size_t length);
+    void openReplication(Neighbour* n);
+    void updateInterest(Neighbour* n);
+    void requestObjects(Neighbour* n);
+    void fetchFailed(Group* g, uint64_t index, Neighbour* from);
+    bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
+    void serverChannel(Group* g);
+    void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {});
+    void sendPeerList(Neighbour* n);
+    void onPeerList(Neighbour* n, const uint8_t* bytes, size_t length);
+    void fanOut(Group* g, const GroupEvent& e);
+    void recomputeCoverage(Group* g);
+    void ringInsert(Group* g, Neighbour* n);
+    void openMulticast(Group* g);
+    void scheduleAnnounce(Group* g, uint32_t delayMs);
+    void announce(Group* g);
+    uint32_t random32();
+    static void announceTimer(Timer*, uint32_t, void*);
+    static void tick(Timer*, uint32_t, void*);
+    void onTick();
+
+    RtmfpInstance& instance_;
+    GroupHost& host_;
+    const FlowMetadataCodec& codec_;
+    RingNumber own_;
+    Bytes ownPeerId_;
+    std::map<Bytes, std::unique_ptr<Group>> groups_; // by group ID
+    std::map<int32_t, Group*> handles_;
+    int32_t nextHandle_ = 1;
+    uint32_t nextRequest_ = 1;
+    // Flow owners: neighbour control flows we opened, and the group's
+    // server channel.
+    std::map<const RtmfpSendFlow*, Neighbour*> controlOwners_;
+    std::map<const RtmfpSendFlow*, Group*> channelOwners_;
+    struct Incoming {
+        Neighbour* neighbour = nullptr;
+        Group* channelGroup = nullptr;
+        uint32_t kind = 0;
+    };
+    std::map<const RtmfpRecvFlow*, Incoming> incoming_;
+    std::map<int32_t, Group*> multicastOwners_;
+    Timer* timer_ = nullptr;
+};
+
+} // namespace coreplayer::rtmfp

@@ -1,0 +1,307 @@
+// Group members on an in-memory network with a hand-driven clock: links
+// through introductions and peer lists, posting once to every member,
+// routing, object replication, and joins that are refused.
+#include "net/rtmfp/Groups.h"
+
+#include "net/rtmfp/FlowMetadata.h"
+#include "net/rtmfp/crypto/CryptoAdapter.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace coreplayer::rtmfp;
+
+namespace {
+
+struct Net;
+
+struct Member : InstanceHost, InstanceListener, GroupHost {
+    Net& net;
+    EndpointAddress address;
+    Ref<CryptoAdapter> crypto;
+    FlowMetadataCodec codec{1};
+    std::unique_ptr<RtmfpInstance> instance;
+    std::unique_ptr<GroupManager> groups;
+    std::vector<GroupEvent> events;
+    std::deque<std::pair<int32_t, uint32_t>> requests; // handle, request ID
+    int foreignFlows = 0, sendFailures = 0;
+
+    Member(Net& n, const char* ip, uint16_t port);
+    ~Member() override {
+        groups.reset();
+        instance.reset();
+    }
+    uint32_t now() override;
+    void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) override;
+    // The groups go before the instance, which still reports as it ends.
+    void onSessionOpened(PeerSession* s) override {
+        if (groups)
+            groups->onSessionOpened(s);
+    }
+    void onSessionClosed(PeerSession* s) override {
+        if (groups)
+            groups->onSessionClosed(s);
+    }
+    void onNewFlow(RtmfpRecvFlow* f) override {
+        if (groups && !groups->onNewFlow(f))
+            ++foreignFlows;
+    }
+    void onMessage(RtmfpRecvFlow* f, const uint8_t* b, size_t n) override {
+        if (groups)
+            groups->onMessage(f, b, n);
+    }
+    void onFlowClosed(RtmfpRecvFlow* f, bool) override {
+        if (groups)
+            groups->onFlowClosed(f);
+    }
+    void onSendFlowFailed(RtmfpSendFlow* f, uint64_t) override {
+        ++sendFailures;
+        if (groups)
+            groups->onSendFlowFailed(f);
+    }
+    void groupEvent(int32_t handle, const GroupEvent& e) override {
+        events.push_back(e);
+        if (e.kind == GroupEvent::kReplicationRequest)
+            requests.emplace_back(handle, e.requestId);
+    }
+    PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) override;
+    PeerSession* serverSession() override { return nullptr; }
+    // IP multicast: every member on one shared medium.
+    std::vector<Bytes> multicastSent;
+    int32_t openMulticast(const MulticastAddressSpec&) override { return 7; }
+    void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
+    Bytes epd() const {
+        Bytes e;
+        crypto->encodeCertificateEpd(&crypto->ownCertificate(), e);
+        return e;
+    }
+    int count(GroupEvent::Kind kind) const {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.kind == kind;
+        return n;
+    }
+};
+
+struct Net {
+    uint32_t clock = 1000;
+    std::vector<Member*> members;
+    struct Datagram {
+        Bytes bytes;
+        Ref<EndpointAddress> from, to;
+    };
+    std::deque<Datagram> queue;
+    void advance(uint32_t ms) {
+        for (uint32_t step = 0; step < ms; step += 50) {
+            clock += 50;
+            for (Member* m : members)
+                m->instance->runTimers();
+            for (int limit = 0; !queue.empty() && limit < 5000; ++limit) {
+                Datagram d = std::move(queue.front());
+                queue.pop_front();
+                for (Member* m : members)
+                    if (m->address.equals(d.to.get()))
+                        m->instance->receiveDatagram(d.bytes.data(), d.bytes.size(), *d.from, 0);
+            }
+            // The hosts answer the requests they were told of.
+            for (Member* m : members)
+                while (!m->requests.empty()) {
+                    auto [h, id] = m->requests.front();
+                    m->requests.pop_front();
+                    m->groups->writeRequestedObject(h, id, Bytes{'o', uint8_t('0' + id % 10)});
+                }
+        }
+    }
+};
+
+Member::Member(Net& n, const char* ip, uint16_t port) : net(n) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &s.sin_addr);
+    address.setFromSockaddr(&s);
+    crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
+    instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto, &codec);
+    instance->addInterface();
+    groups = std::make_unique<GroupManager>(*instance, *this, codec);
+    net.members.push_back(this);
+}
+
+uint32_t Member::now() { return net.clock; }
+
+void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) {
+    multicastSent.emplace_back(b, b + n);
+    // Looped back to the sender too, as a network does.
+    for (Member* m : net.members)
+        m->groups->multicastDatagram(b, n, address, 7);
+}
+
+void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
+    Net::Datagram d;
+    d.bytes.assign(bytes, bytes + length);
+    d.from = makeRef<EndpointAddress>();
+    d.from->copyFrom(&address);
+    d.to = makeRef<EndpointAddress>();
+    d.to->copyFrom(&to);
+    net.queue.push_back(std::move(d));
+}
+
+// Sessions go straight to the member's address (peer lists carry them
+// too); this network has no server.
+PeerSession* Member::sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
+    for (Member* m : net.members)
+        if (m->crypto->ownIdentity().peerIdBytes() == peerId) {
+            if (PeerSession* s = instance->findSession(m->epd()))
+                return s;
+            std::vector<const EndpointAddress*> to{&m->address};
+            for (const auto& a : addresses)
+                to.push_back(a.get());
+            return instance->openSession(m->epd(), to);
+        }
+    return nullptr;
+}
+
+const char* kSpec = "G:010001020103020e7400"; // routing, replication, posting, name "t"
+
+} // namespace
+
+TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec), hc = c.groups->join(kSpec);
+    ASSERT_TRUE(ha && hb && hc);
+    // B and C know only A; A's peer lists tell each of the other.
+    // (A member with the higher peer ID waits up to two seconds first.)
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_TRUE(c.groups->addPeer(hc, a.crypto->peerIdText(), false));
+    net.advance(8000);
+    for (Member* m : {&a, &b, &c}) {
+        EXPECT_EQ(m->count(GroupEvent::kNeighborConnect), 2);
+        EXPECT_EQ(m->foreignFlows, 0);
+    }
+    EXPECT_EQ(a.groups->neighborCount(ha), 2);
+    EXPECT_EQ(a.groups->estimatedMemberCount(ha), 3);
+    // A short post goes whole, a long one by its ID: each member gets each
+    // once, the poster none; the same post again is not sent twice.
+    Bytes shortPost{'h', 'i'}, longPost(100, 'x');
+    ASSERT_TRUE(a.groups->post(ha, shortPost));
+    ASSERT_TRUE(b.groups->post(hb, longPost));
+    ASSERT_TRUE(b.groups->post(hb, longPost));
+    net.advance(2000);
+    EXPECT_EQ(a.count(GroupEvent::kPosting), 1);
+    EXPECT_EQ(b.count(GroupEvent::kPosting), 1);
+    EXPECT_EQ(c.count(GroupEvent::kPosting), 2);
+    // Routing to a neighbour's address reaches it, from the sender's.
+    std::string bAddress = GroupManager::groupAddressText(b.crypto->peerIdText());
+    EXPECT_EQ(a.groups->sendToNearest(ha, Bytes{'r'}, bAddress, nullptr, nullptr), 0);
+    std::string lower = "00", upper = "01";
+    EXPECT_EQ(a.groups->sendToNearest(ha, Bytes{'r'}, bAddress, &lower, nullptr), -2);
+    EXPECT_EQ(a.groups->sendToNeighbors(ha, Bytes{'n'}, 2), 0);
+    net.advance(1000);
+    EXPECT_EQ(b.count(GroupEvent::kSendTo), 2);
+    EXPECT_EQ(c.count(GroupEvent::kSendTo), 1);
+    for (const auto& e : b.events) {
+        if (e.kind == GroupEvent::kSendTo) {
+            EXPECT_EQ(e.peerId, GroupManager::groupAddressText(a.crypto->peerIdText()));
+        }
+    }
+    // Replication: A has 0 to 9; B and C want them; each index once.
+    ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 9, true));
+    ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 9, true));
+    ASSERT_TRUE(c.groups->changeObjects(hc, false, 0, 9, true));
+    net.advance(3000);
+    for (Member* m : {&b, &c}) {
+        std::map<uint64_t, int> got;
+        for (const auto& e : m->events)
+            if (e.kind == GroupEvent::kFetchResult) {
+                ++got[e.index];
+                EXPECT_EQ(e.data.size(), 2u);
+            }
+        EXPECT_EQ(got.size(), 10u);
+        for (auto [index, times] : got)
+            EXPECT_EQ(times, 1) << index;
+    }
+    // A member that closes its group is seen to go.
+    a.groups->close(ha);
+    net.advance(2000);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborDisconnect), 1);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+}
+
+TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(kSpec);
+    ASSERT_TRUE(ha);
+    PeerSession* s = b.instance->openSession(a.epd(), {&a.address});
+    net.advance(500);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Bytes sig;
+    FlowMetadataCodec(1).encode(Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(28)).get(), sig);
+    // A join for a group A is in, without the nonce proof; one for a
+    // group A is not in; one that is no join at all.
+    ParsedSpecifier parsed;
+    ASSERT_TRUE(parseSpecifier(kSpec, parsed));
+    Bytes groupId = groupIdOf(kSpec, parsed);
+    Bytes noProof{0x01, uint8_t(1 + groupId.size()), 0x00};
+    noProof.insert(noProof.end(), groupId.begin(), groupId.end());
+    Bytes otherGroup = noProof;
+    otherGroup[3] ^= 1;
+    for (const Bytes& join : {noProof, otherGroup, Bytes{0x02}, Bytes{0x01, 0x7f}}) {
+        RtmfpSendFlow* f = s->openFlow(sig);
+        ASSERT_TRUE(f->write(join.data(), join.size()));
+    }
+    net.advance(1000);
+    EXPECT_EQ(b.sendFailures, 4);
+    EXPECT_EQ(a.count(GroupEvent::kNeighborConnect), 0);
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    // Link flows that answer no control flow of A's are refused too.
+    Bytes direct;
+    FlowMetadataCodec(1).encode(Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(29)).get(), direct);
+    ASSERT_TRUE(s->openFlow(direct)->write(reinterpret_cast<const uint8_t*>("x"), 1));
+    net.advance(1000);
+    EXPECT_EQ(b.sendFailures, 5);
+    EXPECT_EQ(a.count(GroupEvent::kSendTo), 0);
+}
+
+TEST(GroupLinks, MulticastAnnouncements) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    // Posting, member updates, name "m"; after the marker 239.1.2.3:30000.
+    const char* spec = "G:0103011b020e6d00070aef0102037530";
+    int32_t ha = a.groups->join(spec);
+    net.advance(200);
+    // The first of the burst asks for answers; alone, A links to nobody.
+    ASSERT_EQ(a.multicastSent.size(), 1u);
+    EXPECT_EQ(a.multicastSent[0].size(), 48u + 8u); // two options, padded, and the check
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    int32_t hb = b.groups->join(spec);
+    net.advance(3000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 1);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+    // The burst is over: nothing for at least 15 s after the last one heard;
+    // then the members go on announcing, though hearing one another holds
+    // each back.
+    size_t sent = a.multicastSent.size() + b.multicastSent.size();
+    EXPECT_LE(a.multicastSent.size(), 4u);
+    net.advance(13000);
+    EXPECT_EQ(a.multicastSent.size() + b.multicastSent.size(), sent);
+    net.advance(60000);
+    EXPECT_GE(a.multicastSent.size() + b.multicastSent.size(), sent + 2);
+    // Datagrams of wrong sizes or checks change nothing.
+    Bytes good = a.multicastSent.back();
+    Bytes badCheck = good;
+    badCheck.back() ^= 1;
+    for (const Bytes& d : {Bytes(20, 0), Bytes(7, 0), Bytes(8, 0), badCheck})
+        b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    b.groups->multicastDatagram(good.data(), good.size(), a.address, 99); // no such socket
+    net.advance(500);
+    EXPECT_EQ(b.groups->neighborCount(hb), 1);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
+}
