@@ -76,20 +76,43 @@ public final class NativeApplication extends EventDispatcher {
         return s_application;
     }
 
-    // What the start published: the descriptor as read, its id and version,
-    // and the root content's folder.
+    // What the start published: the descriptor as read, the texts of its
+    // id, versionNumber and version elements as they stand (trimmed when
+    // first asked for: the start itself needs only the id, which the host
+    // trims), and the root content's folder.
     private static var s_descriptor:XML = null;
-    private static var s_applicationID:String = "";
-    private static var s_version:String = "";
+    private static var s_idText:String = "";
+    private static var s_versionNumberText:String = "";
+    private static var s_versionText:String = "";
+    private static var s_applicationID:String = null;
+    private static var s_version:String = null;
     private static var s_contentDirectory:File = null;
 
     private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
 
     private static function childText(xml:XML, name:String):String {
         for each (var c:XML in xml.children()) {
-            if (c.nodeKind() == "element" && c.localName() == name) return String(c.text()).replace(/^\s+|\s+$/g, "");
+            if (c.nodeKind() == "element" && c.localName() == name) return String(c.text());
         }
         return "";
+    }
+
+    // The text without the white space (tab, line feed, vertical tab, form
+    // feed, carriage return, space) at either end.
+    private static function trimmed(text:String):String {
+        var start:int = 0, end:int = text.length, c:int;
+        while (start < end && ((c = text.charCodeAt(start)) == 32 || (c >= 9 && c <= 13))) start++;
+        while (end > start && ((c = text.charCodeAt(end - 1)) == 32 || (c >= 9 && c <= 13))) end--;
+        return start == 0 && end == text.length ? text : text.substring(start, end);
+    }
+
+    // A File for a path the host hands over absolute and already in its
+    // plain form (no empty, "." or ".." parts, no trailing slash): what the
+    // File constructor would make of it, without parsing it again.
+    private static function hostFile(path:String):File {
+        var f:File = new File();
+        f.setFileInfo(path, File.PROGRAMMATIC, 0);
+        return f;
     }
 
     // The application's start: the descriptor at `descriptorPath` is read
@@ -101,7 +124,7 @@ public final class NativeApplication extends EventDispatcher {
     player_internal static function startFromDescriptor(descriptorPath:String, contentPath:String):String {
         var xml:XML;
         try {
-            var file:File = new File(descriptorPath);
+            var file:File = hostFile(descriptorPath);
             var stream:FileStream = new FileStream();
             stream.open(file, FileMode.READ);
             var bytes:ByteArray = new ByteArray();
@@ -120,17 +143,28 @@ public final class NativeApplication extends EventDispatcher {
         if (uri.indexOf(DESCRIPTOR_NAMESPACE) != 0)
             return "error:namespace '" + uri + "' is not an application descriptor namespace";
         s_descriptor = xml;
-        s_applicationID = childText(xml, "id");
-        s_version = childText(xml, "versionNumber");
-        if (s_version == "") s_version = childText(xml, "version");
-        s_contentDirectory = contentPath ? new File(contentPath) : null;
-        return "id:" + s_applicationID;
+        s_idText = childText(xml, "id");
+        s_versionNumberText = childText(xml, "versionNumber");
+        s_versionText = childText(xml, "version");
+        s_applicationID = null;
+        s_version = null;
+        s_contentDirectory = contentPath ? hostFile(contentPath) : null;
+        return "id:" + s_idText;
     }
 
     public function get applicationDescriptor():XML { return s_descriptor; }
-    public function get applicationID():String { return s_applicationID; }
+    public function get applicationID():String {
+        if (s_applicationID == null) s_applicationID = trimmed(s_idText);
+        return s_applicationID;
+    }
     public function get publisherID():String { return ""; }
-    player_internal static function get applicationVersion():String { return s_version; }
+    player_internal static function get applicationVersion():String {
+        if (s_version == null) {
+            s_version = trimmed(s_versionNumberText);
+            if (s_version == "") s_version = trimmed(s_versionText);
+        }
+        return s_version;
+    }
     player_internal static function get contentDirectory():File { return s_contentDirectory; }
 
     public static function get supportsDefaultApplication():Boolean { return false; }
