@@ -31,21 +31,8 @@ std::string plainPath(const std::string& path) {
         std::filesystem::path cwd = std::filesystem::current_path(ec);
         whole = (ec ? std::string() : cwd.string()) + "/" + whole;
     }
-    std::vector<std::string> kept;
-    size_t at = 0;
-    while (at <= whole.size()) {
-        size_t slash = whole.find('/', at);
-        if (slash == std::string::npos) slash = whole.size();
-        std::string part = whole.substr(at, slash - at);
-        if (part == "..") {
-            if (!kept.empty()) kept.pop_back();
-        } else if (!part.empty() && part != ".") {
-            kept.push_back(std::move(part));
-        }
-        at = slash + 1;
-    }
     std::string out;
-    for (const std::string& part : kept) out += "/" + part;
+    for (const std::string& part : coreplayer::plainPathParts(whole)) out += "/" + part;
     return out.empty() ? "/" : out;
 }
 
