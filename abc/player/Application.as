@@ -36,9 +36,6 @@ import tevix.events.PlayerGlue;
 import tevix.events.StatusEvent;
 import tevix.events.player_internal;
 import tevix.filesystem.File;
-import tevix.filesystem.FileMode;
-import tevix.filesystem.FileStream;
-import tevix.utils.ByteArray;
 
 use namespace player_internal;
 use namespace AS3;
@@ -76,62 +73,35 @@ public final class NativeApplication extends EventDispatcher {
         return s_application;
     }
 
-    // What the start published: the descriptor as read, its id and version,
+    // What the start published (PlayerGlue.startApplication read it): the
+    // descriptor as read, its id and version trimmed when first asked for,
     // and the root content's folder.
-    private static var s_descriptor:XML = null;
-    private static var s_applicationID:String = "";
-    private static var s_version:String = "";
-    private static var s_contentDirectory:File = null;
+    private static var s_applicationID:String = null;
+    private static var s_version:String = null;
 
-    private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
-
-    private static function childText(xml:XML, name:String):String {
-        for each (var c:XML in xml.children()) {
-            if (c.nodeKind() == "element" && c.localName() == name) return String(c.text()).replace(/^\s+|\s+$/g, "");
-        }
-        return "";
+    public function get applicationDescriptor():XML { return PlayerGlue.startDescriptor; }
+    public function get applicationID():String {
+        if (s_applicationID == null) s_applicationID = trimmed(PlayerGlue.startIdText);
+        return s_applicationID;
     }
-
-    // The application's start: the descriptor at `descriptorPath` is read
-    // through a File, a FileStream opened for reading (the whole file into
-    // a ByteArray) and XML; its id, version and the XML itself are
-    // published on the native application with the content folder. Answers
-    // "id:" and the application id, or "error:" and why the descriptor
-    // cannot start the application.
-    player_internal static function startFromDescriptor(descriptorPath:String, contentPath:String):String {
-        var xml:XML;
-        try {
-            var file:File = new File(descriptorPath);
-            var stream:FileStream = new FileStream();
-            stream.open(file, FileMode.READ);
-            var bytes:ByteArray = new ByteArray();
-            try {
-                stream.readBytes(bytes);
-            } finally {
-                stream.close();
-            }
-            xml = new XML(bytes.readUTFBytes(bytes.length));
-        } catch (e:Error) {
-            return "error:" + e.toString();
-        }
-        if (xml.nodeKind() != "element" || xml.localName() != "application")
-            return "error:the root element is not <application>";
-        var uri:String = xml.namespace().uri;
-        if (uri.indexOf(DESCRIPTOR_NAMESPACE) != 0)
-            return "error:namespace '" + uri + "' is not an application descriptor namespace";
-        s_descriptor = xml;
-        s_applicationID = childText(xml, "id");
-        s_version = childText(xml, "versionNumber");
-        if (s_version == "") s_version = childText(xml, "version");
-        s_contentDirectory = contentPath ? new File(contentPath) : null;
-        return "id:" + s_applicationID;
-    }
-
-    public function get applicationDescriptor():XML { return s_descriptor; }
-    public function get applicationID():String { return s_applicationID; }
     public function get publisherID():String { return ""; }
-    player_internal static function get applicationVersion():String { return s_version; }
-    player_internal static function get contentDirectory():File { return s_contentDirectory; }
+    player_internal static function get applicationVersion():String {
+        if (s_version == null) {
+            s_version = trimmed(PlayerGlue.startVersionNumberText);
+            if (s_version == "") s_version = trimmed(PlayerGlue.startVersionText);
+        }
+        return s_version;
+    }
+    player_internal static function get contentDirectory():File { return PlayerGlue.startContentDirectory; }
+
+    // The text without the white space (tab, line feed, vertical tab, form
+    // feed, carriage return, space) at either end.
+    private static function trimmed(text:String):String {
+        var start:int = 0, end:int = text.length, c:int;
+        while (start < end && ((c = text.charCodeAt(start)) == 32 || (c >= 9 && c <= 13))) start++;
+        while (end > start && ((c = text.charCodeAt(end - 1)) == 32 || (c >= 9 && c <= 13))) end--;
+        return start == 0 && end == text.length ? text : text.substring(start, end);
+    }
 
     public static function get supportsDefaultApplication():Boolean { return false; }
     public static function get supportsDockIcon():Boolean { return false; }

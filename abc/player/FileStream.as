@@ -86,8 +86,9 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         m_flags = flagsOf(fileMode);
         if ((m_flags & WRITE) != 0 && (file.m_originFlags & File.APP_RESOURCE) != 0)
             throw new SecurityError("fileWriteResource");
-        // An open stream is replaced silently.
-        detach();
+        // An open stream is replaced silently (a new one has nothing to let go).
+        if (m_id != 0 || m_poll != null) detach();
+        else m_closed = true;
         m_pathText = path;
         return path;
     }
@@ -194,7 +195,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
     }
     public function get bytesAvailable():uint {
         needRead();
-        return uint(streamAvailable(m_id));
+        return streamAvailable(m_id);
     }
     public function get endian():String { return m_endian; }
     public function set endian(type:String):void {
@@ -262,7 +263,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         s.clear();
         s.endian = m_endian;
         s.objectEncoding = m_encoding;
-        var n:uint = uint(streamAvailable(m_id));
+        var n:uint = streamAvailable(m_id);
         if (n == 0) PlayerGlue.throwError(EOFError, 2030);
         var error:int = streamRead(m_id, s, 0, n, true);
         if (error != 0) PlayerGlue.throwError(IOError, error);
@@ -274,8 +275,8 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
     }
     public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
-        needRead();
-        if (length == 0) length = uint(streamAvailable(m_id));
+        if (m_id == 0 || m_closed || (m_flags & READ) == 0) PlayerGlue.throwError(IOError, 2029);
+        if (length == 0) length = streamAvailable(m_id);
         var error:int = streamRead(m_id, bytes, offset, length, false);
         if (error == 2030) PlayerGlue.throwError(EOFError, 2030);
         if (error != 0) PlayerGlue.throwError(IOError, error);

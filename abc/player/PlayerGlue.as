@@ -3,7 +3,10 @@
 // that run on the player's clock, and the loader info of the root movie.
 package tevix.events {
 
-import tevix.desktop.NativeApplication;
+import tevix.filesystem.File;
+import tevix.filesystem.FileMode;
+import tevix.filesystem.FileStream;
+import tevix.utils.ByteArray;
 import tevix.display.DisplayObject;
 import tevix.display.DisplayObjectContainer;
 import tevix.display.FrameLabel;
@@ -437,9 +440,68 @@ public final class PlayerGlue {
     // "suspend", "exiting", "status"), handed to the application object once
     // content has made it; true when a listener prevented the default.
     player_internal static var applicationEvents:Function = null;
-    // The application's start from its descriptor file (see NativeApplication).
+    // What the application's start published, which NativeApplication gives
+    // out: the descriptor as read, the texts of its id, versionNumber and
+    // version elements as they stand, and the root content's folder. They
+    // live here, so that the start makes none of the application classes
+    // before content asks for them.
+    player_internal static var startDescriptor:XML = null;
+    player_internal static var startIdText:String = "";
+    player_internal static var startVersionNumberText:String = "";
+    player_internal static var startVersionText:String = "";
+    player_internal static var startContentDirectory:File = null;
+
+    private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
+
+    private static function childText(xml:XML, name:String):String {
+        for each (var c:XML in xml.AS3::children()) {
+            if (c.AS3::nodeKind() == "element" && c.AS3::localName() == name) return String(c.AS3::text());
+        }
+        return "";
+    }
+
+    // A File for a path the host hands over absolute and already in its
+    // plain form (no empty, "." or ".." parts, no trailing slash): what the
+    // File constructor would make of it, without parsing it again.
+    private static function hostFile(path:String):File {
+        var f:File = new File();
+        f.setFileInfo(path, File.PROGRAMMATIC, 0);
+        return f;
+    }
+
+    // The application's start: the descriptor at `descriptorPath` is read
+    // through a File, a FileStream opened for reading (the whole file into
+    // a ByteArray) and XML; the XML, its id and version texts and the
+    // content folder are kept for the native application. Answers "id:"
+    // and the id element's text, or "error:" and why the descriptor cannot
+    // start the application.
     player_internal static function startApplication(descriptorPath:String, contentPath:String):String {
-        return NativeApplication.startFromDescriptor(descriptorPath, contentPath);
+        var xml:XML;
+        try {
+            var file:File = hostFile(descriptorPath);
+            var stream:FileStream = new FileStream();
+            stream.open(file, FileMode.READ);
+            var bytes:ByteArray = new ByteArray();
+            try {
+                stream.readBytes(bytes);
+            } finally {
+                stream.close();
+            }
+            xml = new XML(bytes.readUTFBytes(bytes.length));
+        } catch (e:Error) {
+            return "error:" + e.toString();
+        }
+        if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
+            return "error:the root element is not <application>";
+        var uri:String = xml.AS3::namespace().uri;
+        if (uri.AS3::indexOf(DESCRIPTOR_NAMESPACE) != 0)
+            return "error:namespace '" + uri + "' is not an application descriptor namespace";
+        startDescriptor = xml;
+        startIdText = childText(xml, "id");
+        startVersionNumberText = childText(xml, "versionNumber");
+        startVersionText = childText(xml, "version");
+        startContentDirectory = contentPath ? hostFile(contentPath) : null;
+        return "id:" + startIdText;
     }
     player_internal static function applicationEvent(type:String, reason:String, ...args):Boolean {
         return applicationEvents != null && applicationEvents(type, reason, args);

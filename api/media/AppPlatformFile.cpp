@@ -558,20 +558,7 @@ bool PlatformFile::getCanonicalPath(std::string& path) {
     }
     // Standardise: "." and ".." resolved, then every component matched to
     // the spelling on disk, ignoring case when the exact one is missing.
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= path.size()) {
-        size_t next = path.find('/', i);
-        if (next == std::string::npos) next = path.size();
-        std::string c = path.substr(i, next - i);
-        i = next + 1;
-        if (c.empty() || c == ".") continue;
-        if (c == "..") {
-            if (!parts.empty()) parts.pop_back();
-            continue;
-        }
-        parts.push_back(c);
-    }
+    std::vector<std::string> parts = plainPathParts(path);
     std::string built;
     for (const std::string& c : parts) {
         std::string candidate = built + "/" + c;
@@ -669,6 +656,24 @@ bool PlatformFile::containsSource(const std::string& source, const std::string& 
         s = slash == 0 ? std::string("/") : s.substr(0, slash);
     }
     return s == d;
+}
+
+std::vector<std::string> plainPathParts(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t next = path.find('/', i);
+        if (next == std::string::npos) next = path.size();
+        std::string c = path.substr(i, next - i);
+        i = next + 1;
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(std::move(c));
+    }
+    return parts;
 }
 
 } // namespace coreplayer

@@ -35,6 +35,10 @@ enum FileErrorId : int32_t {
 // errno of a failed system call to the id, by the error's name.
 int32_t fileErrorFromErrno(int error);
 
+// The parts of a slash-separated path with the empty and "." parts dropped
+// and each ".." taking the part before it away (none above the first).
+std::vector<std::string> plainPathParts(const std::string& path);
+
 // Open flags.
 enum : int32_t {
     kOpenRead = 0x01,

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "api/media/AppExtensions.h"
 #include "api/media/AppPlatformFile.h"
@@ -16,6 +18,23 @@
 namespace qelapp {
 
 namespace {
+
+// A path in the form a File keeps it: absolute (a relative one is taken
+// from the working folder), the empty and "." parts dropped and each ".."
+// taking the part before it away (none above the root), joined by single
+// slashes without one at the end. The start hands its paths to script File
+// objects in this form, so that they need not be parsed there again.
+std::string plainPath(const std::string& path) {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
+        std::error_code ec;
+        std::filesystem::path cwd = std::filesystem::current_path(ec);
+        whole = (ec ? std::string() : cwd.string()) + "/" + whole;
+    }
+    std::string out;
+    for (const std::string& part : coreplayer::plainPathParts(whole)) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
 
 // "app:/a/b" names the file a/b of the application's folder; "." and ".."
 // components and percent escapes are not followed here (such a URL is not
@@ -153,7 +172,8 @@ bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const st
         error = "the runtime has not started";
         return false;
     }
-    std::optional<std::string> answer = player_->callGlueText("startApplication", {descriptorPath, contentDirectory});
+    std::optional<std::string> answer = player_->callGlueText(
+        "startApplication", {plainPath(descriptorPath), contentDirectory.empty() ? contentDirectory : plainPath(contentDirectory)});
     if (!answer) {
         error = "the descriptor could not be read";
         return false;
@@ -162,7 +182,14 @@ bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const st
         error = answer->rfind("error:", 0) == 0 ? answer->substr(6) : *answer;
         return false;
     }
-    applicationId_ = answer->substr(3);
+    // The id element's text as it stands, without the white space at either
+    // end (as NativeApplication.applicationID gives it).
+    std::string id = answer->substr(3);
+    auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t first = 0, last = id.size();
+    while (first < last && blank(id[first])) ++first;
+    while (last > first && blank(id[last - 1])) --last;
+    applicationId_ = id.substr(first, last - first);
     return true;
 }
 

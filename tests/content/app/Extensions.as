@@ -1,4 +1,5 @@
 package {
+import tevix.desktop.NativeApplication;
 import tevix.display.Sprite;
 import tevix.external.ExtensionContext;
 import tevix.filesystem.File;
@@ -20,6 +21,7 @@ public class Extensions extends Sprite {
   }
 
   public function Extensions() {
+    trace("id: [" + NativeApplication.nativeApplication.applicationID + "]");
     var Hello:Class = Class(getDefinitionByName("com.example.hello.Hello"));
     var hello:Object = new Hello("greeter");
     trace("wrapper: " + hello.greet("world"));

@@ -7,6 +7,8 @@
 #   com.example.Writable its library may be written by others: no context
 #   com.example.Broken   a damaged extension.xml: left out
 #   com.example.Missing  listed, not in the bundle: left out
+# The application id is written with white space around it, which
+# NativeApplication.applicationID does not keep.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/movies)
@@ -20,7 +22,8 @@ foreach(id IN LISTS ids)
 endforeach()
 file(WRITE ${OUT}/application.xml "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <application xmlns=\"http://ns.vexli.com/qel/application/3.4\">
-  <id>com.vexli.qel.tests.extensions</id>
+  <id>
+  	com.vexli.qel.tests.extensions	 </id>
   <versionNumber>1.0</versionNumber>
   <initialWindow><content>Extensions.swf</content></initialWindow>
   <extensions>${id_xml}</extensions>
