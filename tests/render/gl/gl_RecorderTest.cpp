@@ -613,6 +613,33 @@ TEST_F(RenderGL, OffscreenTargetsBuildTheirChainsFallBackInFormatsAndComeFromThe
         window = window || (c.name == "BindFramebuffer" && c.args == std::vector<int64_t>{int64_t(raw->fb)});
     EXPECT_TRUE(window);
     EXPECT_EQ(recorder.framebuffers.size(), framebuffers) << "the chain is not built again";
+
+    // Whatever copy extensions the device has, a window drawn through its
+    // target without multisampling still gets the frame: the chain ends in
+    // the window, and a frame draws into it.
+    for (const char* extra : {" GL_EXT_framebuffer_blit", " GL_APPLE_framebuffer_multisample"}) {
+        SCOPED_TRACE(extra);
+        const std::string plain = recorder.extensions;
+        recorder.extensions += extra;
+        auto dev = std::make_unique<RecordingDevice>(api);
+        dev->offscreen = true;
+        RecordingDevice* r = dev.get();
+        GLDirectDisplay e(view, 80, 60, std::move(dev));
+        recorder.extensions = plain;
+        ASSERT_TRUE(e.initialise());
+        GLOffscreenTarget* t = e.offscreenTarget();
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(t->stepCount(), 1);
+        EXPECT_EQ(t->step(t->stepCount() - 1).destination, t->framebufferCount()) << "the last step ends in the window";
+        recorder.calls.clear();
+        e.surfaceDrawn(&whole, 1);
+        e.presentFrame(0);
+        EXPECT_EQ(recorder.count("DrawArrays"), 1) << "the copy to the window";
+        bool intoWindow = false;
+        for (const Call& c : recorder.calls)
+            intoWindow = intoWindow || (c.name == "BindFramebuffer" && c.args == std::vector<int64_t>{int64_t(r->fb)});
+        EXPECT_TRUE(intoWindow);
+    }
 }
 
 TEST_F(RenderGL, LayersInTheirSlotsAreDrawnUnderTheStageThroughTheBlitter)
