@@ -37,6 +37,8 @@ GLDisplay::GLDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<
 {
     wanted_.width = width;
     wanted_.height = height;
+    // The descriptor's <depthAndStencil> (none: not wanted).
+    wanted_.depthAndStencil = view.player().depthAndStencil() > 0;
     // In gpu mode the device may use retained, multisampled and coverage
     // configurations.
     const bool gpuMode = stageFlags == kGPUStageFlags;
@@ -287,7 +289,9 @@ bool GLDisplay::bindTarget(bool reinitialise, const SRECT* rect, bool setViewpor
         if (reinitialise) {
             offscreen_->setWindowSize(width_, height_);
             offscreen_->setAntialiasLevel(levelRequested_);
-            offscreen_->setSingleSampled(levelRequested_ == 0);
+            // The direct display's stage is drawn by the CPU: its target
+            // needs no samples.
+            offscreen_->setSingleSampled(renderKind() == kDirect);
             offscreen_->setDepthAndStencil(settings_.depthAndStencil);
         }
         if (copyPending_) {

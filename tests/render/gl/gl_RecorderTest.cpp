@@ -16,6 +16,7 @@
 #include "player/TelemetrySpan.h"
 #include "player/View.h"
 #include "render/gl/GLApi.h"
+#include "render/gl/GLBuffer.h"
 #include "render/gl/GLDevice.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
@@ -77,7 +78,7 @@ GLApi recordingApi()
     g.BindRenderbuffer = [](GLenum, GLuint r) { rec->log("BindRenderbuffer", {r}); };
     g.BindTexture = [](GLenum, GLuint t) { rec->log("BindTexture", {t}); };
     g.BlendFunc = [](GLenum, GLenum) { rec->log("BlendFunc"); };
-    g.BufferData = [](GLenum, GLsizeiptr, const void*, GLenum) {};
+    g.BufferData = [](GLenum t, GLsizeiptr n, const void*, GLenum u) { rec->log("BufferData", {t, n, u}); };
     g.BufferSubData = [](GLenum, GLintptr, GLsizeiptr, const void*) {};
     g.CheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
     g.Clear = [](GLbitfield m) { rec->log("Clear", {m}); };
@@ -252,8 +253,21 @@ public:
     bool applyPlatformQuirks() override
     {
         setMaxAntialiasLevel(maxLevel);
+        caps.addSupersampling = addSupersampling;
         return true;
     }
+    // Modes the implementation would have measured (the recorder offers no
+    // multisample entry points to measure them with).
+    bool probeCapabilities() override
+    {
+        if (!GLDevice::probeCapabilities())
+            return false;
+        for (const GLMultisampleMode& m : extraModes)
+            addMode(m);
+        return true;
+    }
+    std::vector<GLMultisampleMode> extraModes;
+    bool addSupersampling = false;
     void* entryPoint(const char*) override { return nullptr; }
     uint32_t windowFramebuffer() const override { return fb; }
     int32_t maxLevel = 1;
@@ -1119,3 +1133,158 @@ TEST_F(RenderGL, ProgramUniformCacheByNamePointer)
 }
 
 } // namespace
+
+TEST_F(RenderGL, DescriptorDepthMissingEntryPointsEmptyModeLevelsAndTheDirectTarget)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("entry.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+
+    // The descriptor's depth-and-stencil reaches the settings record, and the
+    // window's target gets its packed renderbuffer; without it, none.
+    for (int wish : {-1, 0, 1}) {
+        SCOPED_TRACE(wish);
+        player.setDepthAndStencil(wish);
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->offscreen = true;
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        EXPECT_EQ(d.settings().depthAndStencil, wish == 1);
+        ASSERT_TRUE(d.initialise());
+        ASSERT_NE(d.offscreenTarget(), nullptr);
+        EXPECT_EQ(d.offscreenTarget()->renderbuffer(GLOffscreenTarget::kDepthStencil) != 0, wish == 1);
+    }
+    player.setDepthAndStencil(-1);
+
+    // An empty level under a measured one is filled too: with added
+    // supersampling it becomes that level's supersampled mode.
+    {
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->maxLevel = 3;
+        device->addSupersampling = true;
+        device->extraModes = {GLMultisampleMode{0, 4, 0, 0, false}}; // 4 colour samples: level 2
+        RecordingDevice* raw = device.get();
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d.initialise());
+        ASSERT_TRUE(raw->modeCellUsed(0, 1));
+        EXPECT_EQ(raw->modeCell(0, 1).level, 1);
+        EXPECT_EQ(raw->modeCell(0, 1).supersampling, 4);
+        EXPECT_EQ(raw->modeCell(0, 1).colorSamples, 0);
+        EXPECT_EQ(raw->modeCell(0, 2).colorSamples, 4);
+        EXPECT_EQ(raw->modeCell(0, 2).supersampling, 0);
+        EXPECT_EQ(raw->modeCell(0, 3).supersampling, 4);
+        EXPECT_EQ(raw->modeCell(0, 3).colorSamples, 4);
+    }
+
+    // A device that names the multisample extension but has no entry point
+    // for it: a multisampled target gets plain storage instead of failing.
+    // One that names the blit extension without its entry point copies
+    // through textures.
+    {
+        const std::string plain = recorder.extensions;
+        recorder.extensions += " GL_EXT_framebuffer_multisample GL_EXT_framebuffer_blit";
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->extraModes = {GLMultisampleMode{0, 2, 0, 0, false}}; // level 1
+        RecordingDevice* raw = device.get();
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        recorder.extensions = plain;
+        ASSERT_TRUE(d.initialise());
+        EXPECT_EQ(raw->framebufferBlitIndex(), 0);
+        EXPECT_EQ(raw->modeCell(0, 1).colorSamples, 2);
+        std::unique_ptr<GLOffscreenTarget> t = d.takeOffscreenTarget(false, 64, 64);
+        t->setAntialiasLevel(1);
+        recorder.calls.clear();
+        ASSERT_TRUE(t->bind(nullptr, false));
+        EXPECT_NE(t->renderbuffer(GLOffscreenTarget::kMultisampleColor), 0u);
+        EXPECT_EQ(t->renderbufferFormat(GLOffscreenTarget::kMultisampleColor), GLenum(GL_RGBA8_OES));
+        ASSERT_GE(t->stepCount(), 1);
+        EXPECT_EQ(t->step(0).kind, GLOffscreenTarget::kCopyTexture);
+        d.returnOffscreenTarget(std::move(t));
+    }
+
+    // The direct display's window target is single-sampled at every level.
+    {
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->offscreen = true;
+        device->maxLevel = 2;
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d.initialise());
+        EXPECT_TRUE(d.setAntialiasingQuality(4, false));
+        ASSERT_EQ(d.antialiasLevel(), 2);
+        ASSERT_TRUE(d.resize(90, 70));
+        const SRECT whole{0, 90, 0, 70};
+        d.surfaceDrawn(&whole, 1);
+        d.presentFrame(0);
+        ASSERT_NE(d.offscreenTarget(), nullptr);
+        EXPECT_TRUE(d.offscreenTarget()->singleSampledApplied());
+    }
+}
+
+TEST_F(RenderGL, BuffersUploadBindAndHandTheirNamesOn)
+{
+    auto calls = [&] {
+        std::vector<std::pair<std::string, std::vector<int64_t>>> out;
+        for (const Call& c : recorder.calls)
+            out.push_back({c.name, c.args});
+        return out;
+    };
+    using Calls = std::vector<std::pair<std::string, std::vector<int64_t>>>;
+    GLBufferDevice device(api);
+    std::unique_ptr<GLBuffer> vertices = device.createBuffer();
+    std::unique_ptr<GLBuffer> indices = device.createBuffer();
+    ASSERT_TRUE(vertices->hasStorage());
+    EXPECT_NE(vertices->name(), indices->name());
+    EXPECT_EQ(device.buffers(), (std::vector<GLBuffer*>{vertices.get(), indices.get()}));
+
+    // A never-uploaded buffer unbinds the vertex target.
+    recorder.calls.clear();
+    vertices->unbindBuffer();
+    EXPECT_EQ(calls(), (Calls{{"BindBuffer", {GL_ARRAY_BUFFER, 0}}}));
+
+    const float xy[6] = {0, 0, 1, 0, 0, 1};
+    const uint16_t tri[3] = {0, 1, 2};
+    recorder.calls.clear();
+    vertices->uploadVertices(4, 2, 3, xy);
+    indices->uploadIndices(3, tri);
+    const int64_t v = vertices->name(), i = indices->name();
+    EXPECT_EQ(calls(), (Calls{{"BindBuffer", {GL_ARRAY_BUFFER, v}},
+                              {"BufferData", {GL_ARRAY_BUFFER, 24, GL_STATIC_DRAW}},
+                              {"BindBuffer", {GL_ARRAY_BUFFER, 0}},
+                              {"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, i}},
+                              {"BufferData", {GL_ELEMENT_ARRAY_BUFFER, 6, GL_STATIC_DRAW}},
+                              {"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}}}));
+    EXPECT_EQ(vertices->elementCount(), 3);
+    EXPECT_EQ(vertices->componentCount(), 2);
+    EXPECT_EQ(indices->componentCount(), 1);
+    EXPECT_EQ(indices->componentBytes(), 2);
+    recorder.calls.clear();
+    indices->bindBuffer();
+    vertices->bindBuffer();
+    indices->unbindBuffer();
+    EXPECT_EQ(calls(), (Calls{{"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, i}},
+                              {"BindBuffer", {GL_ARRAY_BUFFER, v}},
+                              {"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}}}));
+
+    // Released, the name is not deleted: the next buffer gets it, and the
+    // released one does nothing more.
+    const size_t live = recorder.buffers.size();
+    EXPECT_EQ(vertices->releaseBuffer(), 0);
+    EXPECT_FALSE(vertices->hasStorage());
+    EXPECT_EQ(vertices->device(), nullptr);
+    EXPECT_EQ(device.buffers(), (std::vector<GLBuffer*>{indices.get()}));
+    recorder.calls.clear();
+    vertices->uploadVertices(4, 2, 3, xy);
+    vertices->bindBuffer();
+    EXPECT_EQ(recorder.count("BufferData") + recorder.count("BindBuffer"), 0);
+    std::unique_ptr<GLBuffer> again = device.createBuffer();
+    EXPECT_EQ(int64_t(again->name()), v);
+    EXPECT_EQ(recorder.buffers.size(), live) << "no new name";
+    vertices.reset();
+
+    // Destroying a buffer gives its name back and keeps the others' order.
+    std::unique_ptr<GLBuffer> third = device.createBuffer();
+    indices.reset();
+    EXPECT_EQ(device.buffers(), (std::vector<GLBuffer*>{again.get(), third.get()}));
+    EXPECT_EQ(device.reusableNames(), (std::vector<uint32_t>{uint32_t(i)}));
+    device.deleteReusableNames();
+    EXPECT_EQ(recorder.buffers.count(GLuint(i)), 0u);
+}
