@@ -176,6 +176,16 @@ std::unique_ptr<DisplayContext> View::createDisplayContext(int32_t width, int32_
     return nullptr;
 }
 
+std::unique_ptr<BitmapSurface> View::createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    ScopedLock<TMutex> hold(contextLock_);
+    if (context_)
+        return context_->createSurface(width, height, format, flags);
+    if ((flags & BitmapSurface::kCPU) && client_)
+        return client_->createBitmapSurface(width, height, format, flags);
+    return nullptr;
+}
+
 bool View::prepareDisplayContext(int32_t width, int32_t height)
 {
     if (context_ && context_->surfaceLost() && !context_->restoreSurface())

@@ -82,6 +82,31 @@ GLGPUDisplay::GLGPUDisplay(View& view, int32_t width, int32_t height, std::uniqu
 {
 }
 
+std::unique_ptr<BitmapSurface> GLDirectDisplay::createSurface(int32_t width, int32_t height, int32_t format,
+                                                              uint32_t flags)
+{
+    makeCurrent();
+    if (flags & BitmapSurface::kVideo)
+        return nullptr;
+    return CPUBitmapSurface::create(width, height, format, flags);
+}
+
+std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_t height, int32_t format,
+                                                           uint32_t flags)
+{
+    if (!(flags & BitmapSurface::kCPU)) {
+        GLint maxTexture = 0;
+        if (device_ && makeCurrent())
+            gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        if (width > maxTexture || height > maxTexture)
+            return nullptr;
+        if (flags & BitmapSurface::kVideo)
+            return nullptr;
+        flags |= BitmapSurface::kCPU;
+    }
+    return CPUBitmapSurface::create(width, height, format, flags);
+}
+
 bool GLDisplay::makeStageSurface(int32_t width, int32_t height)
 {
     if (stage_ && stage_->width() == width && stage_->height() == height && stage_->isValid())

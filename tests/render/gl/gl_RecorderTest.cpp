@@ -1288,3 +1288,50 @@ TEST_F(RenderGL, BuffersUploadBindAndHandTheirNamesOn)
     device.deleteReusableNames();
     EXPECT_EQ(recorder.buffers.count(GLuint(i)), 0u);
 }
+
+TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("surfaces.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+    view.setRenderMode(uint32_t(ViewRenderMode::Direct));
+    int32_t w = 80, h = 60;
+    GLDirectDisplay* display = nullptr;
+    Events events;
+    view.setClient(std::make_unique<Client>(api, w, h, display, events));
+
+    // Without a display context only CPU surfaces are made, by the client:
+    // cleared, 16-byte aligned, 2 or 4 bytes a pixel by format.
+    EXPECT_EQ(view.createBitmapSurface(16, 8, 2, 0), nullptr);
+    std::unique_ptr<BitmapSurface> s = view.createBitmapSurface(16, 8, 2, BitmapSurface::kCPU);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->pixels().width, 16);
+    EXPECT_EQ(s->pixels().height, 8);
+    EXPECT_EQ(s->pixels().rowBytes, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s->pixels().pixels) % 16, 0u);
+    EXPECT_EQ(s->pixels().at(15, 7), 0u);
+    EXPECT_EQ(s->flags(), BitmapSurface::kCPU);
+    std::unique_ptr<BitmapSurface> narrow = view.createBitmapSurface(16, 8, 0, BitmapSurface::kCPU);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrow->pixels().rowBytes, 32);
+    for (auto [sw, sh] : {std::pair{0, 8}, std::pair{16, -1}, std::pair{8192, 1}, std::pair{8000, 8000}})
+        EXPECT_EQ(view.createBitmapSurface(sw, sh, 2, BitmapSurface::kCPU), nullptr) << sw << " x " << sh;
+
+    // The direct display: CPU surfaces only; a video surface is not made.
+    ASSERT_EQ(view.renderFrame(), 1);
+    ASSERT_NE(display, nullptr);
+    EXPECT_NE(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU), nullptr);
+    EXPECT_EQ(view.createBitmapSurface(32, 32, 2, 0), nullptr);
+    EXPECT_EQ(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU | BitmapSurface::kVideo), nullptr);
+
+    // The GPU display: a GPU surface no texture can hold is refused, any
+    // other falls back to a CPU one.
+    GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(gpu.initialise());
+    std::unique_ptr<BitmapSurface> g = gpu.createSurface(100, 50, 2, 0x4000);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->flags(), 0x4000u | BitmapSurface::kCPU);
+    EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
+    EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
+    EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
+}
