@@ -312,6 +312,20 @@ private:
     Events& events_;
 };
 
+// A View over the player's stage whose client makes direct displays on the
+// recorder, of the size w x h.
+struct DirectWindow {
+    DirectWindow(CorePlayer& player, const GLApi& api) : view(player, *player.mainDisplayList())
+    {
+        view.setRenderMode(uint32_t(ViewRenderMode::Direct));
+        view.setClient(std::make_unique<Client>(api, w, h, display, events));
+    }
+    int32_t w = 80, h = 60;
+    GLDirectDisplay* display = nullptr;
+    Events events;
+    View view;
+};
+
 class RenderGL : public qelplayertest::PlayerFixture {
 protected:
     void SetUp() override
@@ -341,12 +355,11 @@ TEST_F(RenderGL, FramesCacheBindingsUploadDirtyRowsAndResetOnlyAfterAnotherUser)
 {
     CorePlayer player(settings());
     ASSERT_TRUE(player.loadRootMovie(writeFile("gl.swf", scene())).ok);
-    View view(player, *player.mainDisplayList());
-    view.setRenderMode(uint32_t(ViewRenderMode::Direct));
-    int32_t w = 80, h = 60;
-    GLDirectDisplay* display = nullptr;
-    Events events;
-    view.setClient(std::make_unique<Client>(api, w, h, display, events));
+    DirectWindow window(player, api);
+    View& view = window.view;
+    int32_t &w = window.w, &h = window.h;
+    GLDirectDisplay*& display = window.display;
+    Events& events = window.events;
 
     ASSERT_EQ(view.renderFrame(), 1);
     ASSERT_NE(display, nullptr);
@@ -1293,12 +1306,9 @@ TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
 {
     CorePlayer player(settings());
     ASSERT_TRUE(player.loadRootMovie(writeFile("surfaces.swf", scene())).ok);
-    View view(player, *player.mainDisplayList());
-    view.setRenderMode(uint32_t(ViewRenderMode::Direct));
-    int32_t w = 80, h = 60;
-    GLDirectDisplay* display = nullptr;
-    Events events;
-    view.setClient(std::make_unique<Client>(api, w, h, display, events));
+    DirectWindow window(player, api);
+    View& view = window.view;
+    GLDirectDisplay*& display = window.display;
 
     // Without a display context only CPU surfaces are made, by the client:
     // cleared, 16-byte aligned, 2 or 4 bytes a pixel by format.
