@@ -4,8 +4,28 @@
 #include "player/View.h"
 
 #include <cmath>
+#include <new>
+
+#include "player/movie/RenderPass.h"
 
 namespace coreplayer {
+
+std::unique_ptr<BitmapSurface> CPUBitmapSurface::create(int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    if (!(flags & kCPU) || width <= 0 || height <= 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide ||
+        int64_t(width) * height > kMaxSurfacePixels)
+        return nullptr;
+    // Format 0 is 16 bits a pixel; any other 32.
+    const int32_t bytesPerPixel = format == 0 ? 2 : 4;
+    const int32_t rowBytes = width * bytesPerPixel;
+    std::unique_ptr<CPUBitmapSurface> s(new CPUBitmapSurface(format, flags));
+    s->raw_.reset(new (std::nothrow) uint8_t[size_t(rowBytes) * size_t(height) + 15]());
+    if (!s->raw_)
+        return nullptr;
+    const uintptr_t base = (reinterpret_cast<uintptr_t>(s->raw_.get()) + 15) & ~uintptr_t(15);
+    s->surface_ = SurfacePixels{reinterpret_cast<uint32_t*>(base), width, height, rowBytes};
+    return s;
+}
 
 // ---- Render targets ---------------------------------------------------------
 

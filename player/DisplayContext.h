@@ -9,6 +9,7 @@
 // holds the redraw flags, the full-screen letterbox layout, the colour spaces
 // offered to StageVideo and the window's GPU lock.
 #include <cstdint>
+#include <memory>
 
 #include "platform/ios/PlatformCriticalSection.h"
 #include "player/kit/ListenerList.h"
@@ -50,6 +51,36 @@ struct DisplayGPULock {
     void* ownerData = nullptr;
 };
 
+// A pixel surface a display makes on request (View::createBitmapSurface).
+// Creation flags: 0x100 a CPU-addressable surface, 0x1000 a video texture.
+class BitmapSurface {
+public:
+    static constexpr uint32_t kCPU = 0x100, kVideo = 0x1000;
+    virtual ~BitmapSurface() = default;
+    virtual SurfacePixels& pixels() = 0;
+    // Format 0 is 16 bits a pixel; 1 and 2 are 32.
+    virtual int32_t format() const = 0;
+    virtual uint32_t flags() const = 0;
+};
+
+// A CPU surface: 16-byte aligned pixels of its own, cleared.
+class CPUBitmapSurface final : public BitmapSurface {
+public:
+    // Null without flag 0x100, for a size that cannot be drawn or when the
+    // pixels cannot be had.
+    static std::unique_ptr<BitmapSurface> create(int32_t width, int32_t height, int32_t format, uint32_t flags);
+    SurfacePixels& pixels() override { return surface_; }
+    int32_t format() const override { return format_; }
+    uint32_t flags() const override { return flags_; }
+
+private:
+    CPUBitmapSurface(int32_t format, uint32_t flags) : format_(format), flags_(flags) {}
+    std::unique_ptr<uint8_t[]> raw_;
+    SurfacePixels surface_;
+    int32_t format_;
+    uint32_t flags_;
+};
+
 class DisplayContext {
 public:
     explicit DisplayContext(View& view);
@@ -87,6 +118,11 @@ public:
     virtual bool layersChanged() { return false; }
     // The GPU compositing interface (null in software mode).
     virtual IGPUCompositing* gpuCompositing() { return nullptr; }
+    // The surface factory: a CPU surface when flags has 0x100, else null.
+    virtual std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format, uint32_t flags)
+    {
+        return CPUBitmapSurface::create(width, height, format, flags);
+    }
 
     // The letterbox of full screen: content and view rectangles in device
     // pixels, up to two uncovered bars; answers the number of bars.

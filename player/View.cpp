@@ -1,6 +1,7 @@
 #include "player/View.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "player/CorePlayer.h"
 #include "player/movie/DisplayList.h"
@@ -16,6 +17,13 @@ namespace {
 bool drawableSize(int32_t w, int32_t h)
 {
     return w > 0 && h > 0 && w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && int64_t(w) * h <= kMaxSurfacePixels;
+}
+
+// The display mode as telemetry names it.
+const char* displayModeName(uint32_t mode)
+{
+    static const char* const kNames[] = {"auto", "cpu", "gpu", "direct", "windowless", "transparent"};
+    return mode < std::size(kNames) ? kNames[mode] : "";
 }
 } // namespace
 
@@ -161,8 +169,20 @@ std::unique_ptr<DisplayContext> View::createDisplayContext(int32_t width, int32_
         const SurfacePixels* s = c->stageSurface();
         if (!s || s->empty())
             return nullptr;
+        if (TelemetryConnection* telemetry = player_.telemetry(); telemetry && telemetry->isConnected())
+            telemetry->writeMetricText(".rend.display.mode", fullScreen_ ? "fullscreen" : displayModeName(mode));
         return c;
     }
+    return nullptr;
+}
+
+std::unique_ptr<BitmapSurface> View::createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t flags)
+{
+    ScopedLock<TMutex> hold(contextLock_);
+    if (context_)
+        return context_->createSurface(width, height, format, flags);
+    if ((flags & BitmapSurface::kCPU) && client_)
+        return client_->createBitmapSurface(width, height, format, flags);
     return nullptr;
 }
 

@@ -54,6 +54,13 @@ public:
     virtual std::unique_ptr<DisplayContext> createDisplayContext(View& view, bool accelerated, uint32_t mode,
                                                                  int32_t width, int32_t height, int32_t pixelWidth,
                                                                  int32_t pixelHeight);
+    // A surface while the window has no display context (asked only with
+    // flag 0x100): a CPU surface unless the host makes its own.
+    virtual std::unique_ptr<BitmapSurface> createBitmapSurface(int32_t width, int32_t height, int32_t format,
+                                                               uint32_t flags)
+    {
+        return CPUBitmapSurface::create(width, height, format, flags);
+    }
 };
 
 // The display of a client without one of its own: the stage surface in
@@ -104,6 +111,9 @@ public:
     void releaseDisplayContext();
     bool hasDisplayContext() const { return context_ != nullptr; }
     DisplayContext* displayContext() const { return context_.get(); }
+    // A surface through the display context's factory; without a context,
+    // only with flag 0x100, through the client; else null. The caller owns it.
+    std::unique_ptr<BitmapSurface> createBitmapSurface(int32_t width, int32_t height, int32_t format, uint32_t flags);
     // The window's render mode; a change drops the display context so that
     // the next frame makes one for the new mode.
     uint32_t renderMode() const { return renderMode_; }

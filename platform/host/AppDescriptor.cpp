@@ -71,6 +71,13 @@ bool CTAppDescriptor::wantsFullScreen() { return boolKey(wantsFullScreen_, "UISt
 bool CTAppDescriptor::exitsOnSuspend() { return boolKey(exitsOnSuspend_, "UIApplicationExitsOnSuspend", false); }
 bool CTAppDescriptor::resolveURLAgainstRootSWF() { return boolKey(resolveURLAgainstRootSWF_, "CTResolveURLAgainstRootSWF", false); }
 bool CTAppDescriptor::hideQneSymbols() { return boolKey(hideQneSymbols_, "CTHideQneSymbols", false); }
+int32_t CTAppDescriptor::depthAndStencil() {
+    if (!depthAndStencil_) {
+        const PlistValue* v = info_.find("depthAndStencil");
+        depthAndStencil_ = v ? (v->boolValue() ? 1 : 0) : -1;
+    }
+    return *depthAndStencil_;
+}
 int32_t CTAppDescriptor::incomingDebugPort() { return intKey(incomingDebugPort_, "incomingDebugPort", -1); }
 int32_t CTAppDescriptor::maxSWFMajorVersion() { return intKey(maxSWFMajorVersion_, "CTMaxSWFMajorVersion", 17); }
 

@@ -43,6 +43,8 @@ public:
     int32_t maxSWFMajorVersion();
     int32_t wantsTextureUploadTracking();
     bool isPadDevice();
+    // The <depthAndStencil> setting: -1 when the descriptor has none, else 0 or 1.
+    int32_t depthAndStencil();
     bool initialWindowVisible() const { return false; }
     // nil when the key is missing.
     const std::optional<std::vector<std::string>>& extensions();
@@ -71,6 +73,7 @@ private:
     bool debugHostRead_ = false, iosSdkVersionRead_ = false;
     std::optional<bool> debugMode_, autoOrients_, wantsLandscape_, wantsPortrait_, hasDefaultOrientation_,
         wantsFullScreen_, exitsOnSuspend_, resolveURLAgainstRootSWF_, isPadDevice_, hideQneSymbols_;
+    std::optional<int32_t> depthAndStencil_;
     std::optional<int32_t> incomingDebugPort_, maxSWFMajorVersion_, wantsTextureUploadTracking_;
     std::optional<std::vector<std::string>> extensions_;
     bool extensionsRead_ = false;

@@ -123,6 +123,7 @@ bool infoForDescriptor(const std::string& descriptorXml, InfoPlist& info, std::s
     addString(info, "CTSoftKeyboardBehavior", childText(window, "softKeyboardBehavior"));
     addString(info, "CTRequestedDisplayResolution", childText(window, "requestedDisplayResolution"));
     addBool(info, "CTAutoOrients", childText(window, "autoOrients"));
+    addBool(info, "depthAndStencil", childText(window, "depthAndStencil"));
     // Without <fullScreen> the window keeps its status bar (the key's own
     // default, when it is missing, is a hidden one).
     info.set("UIStatusBarHidden", PlistValue::boolean(childText(window, "fullScreen") == "true"));

@@ -165,6 +165,14 @@ bool GLDevice::probeCapabilities()
     coverageSample_ = extensionIndex(ext, "coverage_sample");
     s3tcUpdate_ = extensionIndex(ext, "texture_compression_s3tc_update");
     framebufferBlit_ = extensionIndex(ext, "framebuffer_blit");
+    if (framebufferBlit_) {
+        // Without its entry point a blit step would copy nothing: the chains
+        // then copy through textures instead.
+        char name[64];
+        std::snprintf(name, sizeof name, "glBlitFramebuffer%s", suffix(framebufferBlit_));
+        if (!entryPoint(name))
+            framebufferBlit_ = 0;
+    }
     packedDepthStencil_ = extensionIndex(ext, "packed_depth_stencil") != 0;
     discard_ = extensionIndex(ext, "discard_framebuffer");
     if (discard_) {
@@ -259,7 +267,9 @@ void GLDevice::buildModeTable()
             if (rejected)
                 continue;
             for (int level = 1; level <= 3; level++) {
-                if (modeUsed_[row][level] || !modeUsed_[row][level - 1])
+                // An empty level below is copied too: as the empty mode, or
+                // with added supersampling as that level's mode.
+                if (modeUsed_[row][level])
                     continue;
                 GLMultisampleMode copy = modeTable_[row][level - 1];
                 if (caps.addSupersampling && level <= maxAALevel_ && copy.supersampling == 0) {
@@ -388,15 +398,26 @@ int32_t chooseBestConfiguration(const GLConfig* configs, int32_t count, int32_t 
 bool GLDevice::renderbufferStorageMultisample(int32_t samples, int32_t coverageSamples, uint32_t format,
                                               int32_t width, int32_t height)
 {
-    if (!multisample_ || coverageSamples > 1)
-        return false;
     char name[64];
-    std::snprintf(name, sizeof name, "glRenderbufferStorageMultisample%s", suffix(multisample_));
-    using Storage = void (*)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
-    auto storage = reinterpret_cast<Storage>(entryPoint(name));
-    if (!storage)
-        return false;
-    storage(GL_RENDERBUFFER, samples, format, width, height);
+    if (coverageSamples > 1 && multisampleCoverage_) {
+        std::snprintf(name, sizeof name, "glRenderbufferStorageMultisampleCoverage%s", suffix(multisampleCoverage_));
+        using Coverage = void (*)(GLenum, GLsizei, GLsizei, GLenum, GLsizei, GLsizei);
+        if (auto storage = reinterpret_cast<Coverage>(entryPoint(name))) {
+            storage(GL_RENDERBUFFER, coverageSamples, samples, format, width, height);
+            return true;
+        }
+    }
+    // Without a coverage entry point the colour samples alone, and without a
+    // multisample one plain storage.
+    if (multisample_) {
+        std::snprintf(name, sizeof name, "glRenderbufferStorageMultisample%s", suffix(multisample_));
+        using Storage = void (*)(GLenum, GLsizei, GLenum, GLsizei, GLsizei);
+        if (auto storage = reinterpret_cast<Storage>(entryPoint(name))) {
+            storage(GL_RENDERBUFFER, samples, format, width, height);
+            return true;
+        }
+    }
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, format, width, height);
     return true;
 }
 

@@ -125,8 +125,9 @@ public:
     int32_t multisampleIndex() const { return multisample_; }
     int32_t coverageSampleIndex() const { return coverageSample_; }
     int32_t discardIndex() const { return discard_; }
-    // Multisampled renderbuffer storage (the bound renderbuffer); false when
-    // the device has no entry point for it.
+    // Multisampled renderbuffer storage (the bound renderbuffer): through the
+    // coverage entry point, else the multisample one with the colour samples,
+    // else plain storage without samples. True once storage was asked for.
     virtual bool renderbufferStorageMultisample(int32_t samples, int32_t coverageSamples, uint32_t format,
                                                 int32_t width, int32_t height);
     const GLDisplaySettings& settings() const { return settings_; }

@@ -37,6 +37,8 @@ GLDisplay::GLDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<
 {
     wanted_.width = width;
     wanted_.height = height;
+    // The descriptor's <depthAndStencil> (none: not wanted).
+    wanted_.depthAndStencil = view.player().depthAndStencil() > 0;
     // In gpu mode the device may use retained, multisampled and coverage
     // configurations.
     const bool gpuMode = stageFlags == kGPUStageFlags;
@@ -78,6 +80,31 @@ GLDirectDisplay::GLDirectDisplay(View& view, int32_t width, int32_t height, std:
 GLGPUDisplay::GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device)
     : GLDisplay(view, width, height, std::move(device), kGPUStageFlags)
 {
+}
+
+std::unique_ptr<BitmapSurface> GLDirectDisplay::createSurface(int32_t width, int32_t height, int32_t format,
+                                                              uint32_t flags)
+{
+    makeCurrent();
+    if (flags & BitmapSurface::kVideo)
+        return nullptr;
+    return CPUBitmapSurface::create(width, height, format, flags);
+}
+
+std::unique_ptr<BitmapSurface> GLGPUDisplay::createSurface(int32_t width, int32_t height, int32_t format,
+                                                           uint32_t flags)
+{
+    if (!(flags & BitmapSurface::kCPU)) {
+        GLint maxTexture = 0;
+        if (device_ && makeCurrent())
+            gl().GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
+        if (width > maxTexture || height > maxTexture)
+            return nullptr;
+        if (flags & BitmapSurface::kVideo)
+            return nullptr;
+        flags |= BitmapSurface::kCPU;
+    }
+    return CPUBitmapSurface::create(width, height, format, flags);
 }
 
 bool GLDisplay::makeStageSurface(int32_t width, int32_t height)
@@ -287,7 +314,9 @@ bool GLDisplay::bindTarget(bool reinitialise, const SRECT* rect, bool setViewpor
         if (reinitialise) {
             offscreen_->setWindowSize(width_, height_);
             offscreen_->setAntialiasLevel(levelRequested_);
-            offscreen_->setSingleSampled(levelRequested_ == 0);
+            // The direct display's stage is drawn by the CPU: its target
+            // needs no samples.
+            offscreen_->setSingleSampled(renderKind() == kDirect);
             offscreen_->setDepthAndStencil(settings_.depthAndStencil);
         }
         if (copyPending_) {

@@ -233,6 +233,10 @@ public:
     GLDirectDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);
     int32_t renderKind() const override { return kDirect; }
     bool contentsRetained() const override { return true; }
+    // CPU surfaces (flag 0x100); video texture surfaces (0x1000) are not
+    // made here, so they answer null.
+    std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format,
+                                                 uint32_t flags) override;
 };
 
 // Render mode gpu: the GPU renderer (render/gpu) draws the stage into the
@@ -242,6 +246,12 @@ class GLGPUDisplay final : public GLDisplay {
 public:
     GLGPUDisplay(View& view, int32_t width, int32_t height, std::unique_ptr<GLDevice> device);
     int32_t renderKind() const override { return kGPU; }
+    // Without flag 0x100 a surface wider or higher than a texture can be is
+    // refused; video texture surfaces (0x1000) are not made here (null);
+    // any other GPU surface falls back to a CPU one, as a render-target
+    // surface that cannot be made does.
+    std::unique_ptr<BitmapSurface> createSurface(int32_t width, int32_t height, int32_t format,
+                                                 uint32_t flags) override;
 };
 
 } // namespace coreplayer

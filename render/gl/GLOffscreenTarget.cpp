@@ -188,6 +188,13 @@ bool GLOffscreenTarget::buildChain()
             addStep(kCopyProgram, -1, newFramebuffer(false), texture);
         }
     }
+    // A window without storage of its own in the chain is reached only by a
+    // copy step: where the device's copy steps made none (a blit or an APPLE
+    // device without multisampling), the copy program draws the stage there.
+    if (windowMode_ && !windowStorage() && stepCount_ == 0 && fbColor_[0] >= 0) {
+        const int32_t texture = texCount_ - 1;
+        addStep(kCopyProgram, -1, newFramebuffer(false), texture);
+    }
     // In window mode the window takes the place of the last framebuffer and
     // its stage texture, unless the window storage is attached to it.
     if (windowMode_ && fbCount_ > 1 && !windowStorage()) {

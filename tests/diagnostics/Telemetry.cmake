@@ -8,5 +8,5 @@ qel_abc_block(NAME diagnostics_TelemetryMovie
 add_dependencies(qel_content_movies qel_abc_diagnostics_TelemetryMovie)
 add_test(NAME diagnostics.telemetry_profiler
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/telemetry_peer.py $<TARGET_FILE:qel>
-                 ${CMAKE_CURRENT_BINARY_DIR}/diagnostics/TelemetryMovie.swf)
+                 ${CMAKE_CURRENT_BINARY_DIR}/diagnostics/TelemetryMovie.swf $<TARGET_FILE:qelpack>)
 set_tests_properties(diagnostics.telemetry_profiler PROPERTIES TIMEOUT 300)

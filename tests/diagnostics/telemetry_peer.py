@@ -3,7 +3,8 @@
 profiler peer on loopback and checks what arrives: the session header, the
 player's records, each frame's spans and metrics, the answers to commands,
 a metric switched off, and the telemetry tag with the right and the wrong
-password digest. Usage: telemetry_peer.py QEL MOVIE.swf"""
+password digest, and the display mode each render mode reports. Usage:
+telemetry_peer.py QEL MOVIE.swf [QELPACK]"""
 import hashlib
 import os
 import shutil
@@ -19,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from swf_tags import with_tag_after_first  # noqa: E402
 
 QEL, MOVIE = sys.argv[1], sys.argv[2]
+QELPACK = sys.argv[3] if len(sys.argv) > 3 else None
 PASSWORD = "secret"
 failures = []
 
@@ -35,7 +37,18 @@ def with_telemetry_tag(swf, digest):
     return with_tag_after_first(swf, 93, b"\0\0" + (digest or b""))
 
 
-def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True, extra_args=()):
+DESCRIPTOR = """<?xml version="1.0" encoding="utf-8"?>
+<application xmlns="http://ns.vexli.com/qel/application/2.7">
+  <id>com.vexli.qel.tests.telemetry</id>
+  <versionNumber>1.0</versionNumber>
+  <initialWindow><content>movie.swf</content><renderMode>%s</renderMode></initialWindow>
+</application>
+"""
+
+
+def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=True, extra_args=(), render_mode=None):
+    """Runs the bare movie, or with a render mode the movie packed in a
+    bundle whose descriptor asks for that mode."""
     prof = Profiler()
     prof.on_record = on_record
     work = tempfile.mkdtemp(prefix="qel-telemetry-")
@@ -43,7 +56,17 @@ def run(movie_bytes, extra_cfg="", on_record=None, frames=48, stays_connected=Tr
         path = os.path.join(work, "movie.swf")
         with open(path, "wb") as f:
             f.write(movie_bytes)
-        with open(os.path.join(work, "telemetry.cfg"), "w") as f:
+        cfg_dir = work
+        if render_mode:
+            os.mkdir(os.path.join(work, "movies"))
+            shutil.move(path, os.path.join(work, "movies", "movie.swf"))
+            with open(os.path.join(work, "application.xml"), "w") as f:
+                f.write(DESCRIPTOR % render_mode)
+            path = os.path.join(work, "app.bundle")
+            subprocess.run([QELPACK, os.path.join(work, "application.xml"), path, "--movies",
+                            os.path.join(work, "movies")], check=True, capture_output=True, timeout=120)
+            cfg_dir = path
+        with open(os.path.join(cfg_dir, "telemetry.cfg"), "w") as f:
             f.write("TelemetryAddress=127.0.0.1:%d\nTelemetryPassword=%s\n%s" % (prof.port, PASSWORD, extra_cfg))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
         proc = subprocess.run([QEL, "--trace", "--clock", "real", "--frames", str(frames),
@@ -91,6 +114,7 @@ def steer(prof, rec):
 
 records = run(movie, on_record=steer)
 objs = [r for r in records if isinstance(r, Obj)]
+objs_plain = objs
 check(not values(objs, "custom.frames") and "no error" in run.trace,
       "custom metrics do nothing before the telemetry tag")
 check(len(objs) > 2 and name_of(objs[0]) == ".tlm.version" and objs[0].get("value") == "3,1",
@@ -288,6 +312,19 @@ def hang_up(prof, rec):
 records = run(movie, on_record=hang_up, frames=48, stays_connected=False)
 check("frame 36" in run.trace, "the movie plays on to its end after the hang-up")
 check(any(name_of(r) == ".swf.frame" for r in records if isinstance(r, Obj)), "records arrived before the hang-up")
+
+# 6. The display mode, written once when the display context is made (a
+# run that writes a picture draws the stage): gpu asks for a direct display
+# and reports it as such.
+check(not values(objs_plain, ".rend.display.mode"), "a run that draws nothing makes no display context")
+picture = ("--png", "@WORK@/last.png")
+got = values([r for r in run(movie, frames=16, extra_args=picture) if isinstance(r, Obj)], ".rend.display.mode")
+check(got == ["cpu"], "a bare movie reports display mode cpu (%r)" % got)
+if QELPACK:
+    for mode, shown in (("cpu", "cpu"), ("direct", "direct"), ("gpu", "direct")):
+        got = values([r for r in run(movie, frames=16, render_mode=mode, extra_args=picture) if isinstance(r, Obj)],
+                     ".rend.display.mode")
+        check(got == [shown], "render mode %s reports display mode %s (%r)" % (mode, shown, got))
 
 if failures:
     print("%d failure(s)" % len(failures))

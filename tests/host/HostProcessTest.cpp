@@ -256,6 +256,28 @@ TEST_F(HostProcess, WindowUnderTheOffscreenDriver) {
     EXPECT_EQ(firstPixel(slurp(dir.file("w.png")), w, h), 0x3366CCu);
 }
 
+TEST_F(HostProcess, APictureThatCannotBeWrittenFailsTheRun) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string asanOptions = std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+    // Each picture's name is taken by a folder.
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+    } cases[] = {
+        {{"--png", "taken/last.png"}, "taken/last.png"},
+        {{"--png-every", "1", "taken"}, "taken/frame-00001.png"},
+        {{"--window", "--window-png", "taken/window.png"}, "taken/window.png"},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(dir.file(c.file));
+        std::vector<std::string> args = c.args;
+        for (const char* a : {"--frames", "2", "--log-dir", "logs", "movie.swf"}) args.push_back(a);
+        ProcessResult r = qel(args, {"SDL_VIDEODRIVER=offscreen", asanOptions});
+        EXPECT_NE(r.status, 0) << c.file;
+        EXPECT_NE((r.out + r.err).find(std::string("qel: cannot write ") + c.file), std::string::npos) << r.out << r.err;
+    }
+}
+
 TEST_F(HostProcess, GpuAndDirectRenderModesGetAGLDisplayContext) {
     for (const char* mode : {"gpu", "direct", "auto"}) {
         std::string xml = descriptor("movie.swf");

@@ -530,6 +530,7 @@ int runHost(const qelhost::HostOptions& options) {
         int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
         int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
         player.chooseRenderer(descriptor.renderMode(), stageW, stageH);
+        player.setDepthAndStencil(descriptor.depthAndStencil());
         viewController.setViewSize(stageW, stageH);
         // The stage's pixels are made only for a run that shows or writes them.
         StagePicture stage;
@@ -572,10 +573,16 @@ int runHost(const qelhost::HostOptions& options) {
         size_t nextInput = 0;
         bool ended = false;
 
+        // A picture that cannot be written fails the run: its caller asked for the file.
+        bool pictureFailed = false;
         auto writePicture = [&](const std::string& path) {
             paintStage();
-            if (!stage.writePng(path)) qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
-            else events.add("picture " + path);
+            if (!stage.writePng(path)) {
+                qelhost::consolePrint("qel: cannot write %s\n", path.c_str());
+                pictureFailed = true;
+            } else {
+                events.add("picture " + path);
+            }
         };
         // Pointer, touch, key and gesture lines reach the stage's input.
         coreplayer::InputController* stageInput = nullptr;
@@ -846,13 +853,16 @@ int runHost(const qelhost::HostOptions& options) {
         if (!options.pngFile.empty()) writePicture(options.pngFile);
         if (windowed && !options.windowPngFile.empty()) {
             StagePicture shown;
-            if (!window.readBack(shown) || !shown.writePng(options.windowPngFile))
+            if (!window.readBack(shown) || !shown.writePng(options.windowPngFile)) {
                 qelhost::consolePrint("qel: cannot write %s\n", options.windowPngFile.c_str());
-            else
+                pictureFailed = true;
+            } else {
                 events.add("window picture " + options.windowPngFile);
+            }
         }
         stageView.release();
         status = app.applicationWillTerminate();
+        if (pictureFailed && status == 0) status = 1;
         player.releaseDisplayContext();
         qelhost::writeLeakReport(files, config.EnableLeakFile, -1);
     }

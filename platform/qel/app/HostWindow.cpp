@@ -21,6 +21,7 @@ struct Sdl {
     std::string error;
 #define QEL_SDL_FN(name) decltype(&::name) name = nullptr;
     QEL_SDL_FN(SDL_InitSubSystem)
+    QEL_SDL_FN(SDL_SetHint)
     QEL_SDL_FN(SDL_GetError)
     QEL_SDL_FN(SDL_CreateWindow)
     QEL_SDL_FN(SDL_DestroyWindow)
@@ -47,6 +48,7 @@ Sdl& sdl() {
             return t;
         bool all = true;
         QEL_SDL_LOAD(SDL_InitSubSystem)
+        QEL_SDL_LOAD(SDL_SetHint)
         QEL_SDL_LOAD(SDL_GetError)
         QEL_SDL_LOAD(SDL_CreateWindow)
         QEL_SDL_LOAD(SDL_DestroyWindow)
@@ -85,6 +87,12 @@ bool HostWindow::open(const std::string& title, int32_t width, int32_t height, s
         error = sdl().error;
         return false;
     }
+    // The window's pixels stay in SDL's software surface. Given the choice,
+    // SDL draws them through a GL renderer of its own, which takes the
+    // thread's GL context for its own while another one is current: its
+    // uploads and draws then land in the GL displays', the GPU renderer's
+    // and Stage3D's contexts (bound textures overwritten, pictures torn).
+    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;

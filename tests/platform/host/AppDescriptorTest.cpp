@@ -194,6 +194,19 @@ TEST(BundlePacker, FullScreenOnlyWhenAsked) {
     }
 }
 
+// <depthAndStencil> reaches the player as -1 (absent), 0 or 1.
+TEST(BundlePacker, DepthAndStencilWhenGiven) {
+    const std::string head = "<application xmlns=\"http://ns.vexli.com/qel/application/3.4\"><id>a.b</id>"
+                             "<initialWindow><content>m.swf</content>";
+    for (auto [window, value] : {std::pair<const char*, int32_t>{"", -1}, {"<depthAndStencil>true</depthAndStencil>", 1},
+                                 {"<depthAndStencil>false</depthAndStencil>", 0}}) {
+        InfoPlist info;
+        std::string content, error;
+        ASSERT_TRUE(infoForDescriptor(head + window + "</initialWindow></application>", info, content, error)) << error;
+        EXPECT_EQ(CTAppDescriptor(info).depthAndStencil(), value) << window;
+    }
+}
+
 TEST(BundlePacker, BadDescriptors) {
     struct Case {
         std::string text;

@@ -16,6 +16,7 @@
 #include "player/TelemetrySpan.h"
 #include "player/View.h"
 #include "render/gl/GLApi.h"
+#include "render/gl/GLBuffer.h"
 #include "render/gl/GLDevice.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
@@ -77,7 +78,7 @@ GLApi recordingApi()
     g.BindRenderbuffer = [](GLenum, GLuint r) { rec->log("BindRenderbuffer", {r}); };
     g.BindTexture = [](GLenum, GLuint t) { rec->log("BindTexture", {t}); };
     g.BlendFunc = [](GLenum, GLenum) { rec->log("BlendFunc"); };
-    g.BufferData = [](GLenum, GLsizeiptr, const void*, GLenum) {};
+    g.BufferData = [](GLenum t, GLsizeiptr n, const void*, GLenum u) { rec->log("BufferData", {t, n, u}); };
     g.BufferSubData = [](GLenum, GLintptr, GLsizeiptr, const void*) {};
     g.CheckFramebufferStatus = [](GLenum) -> GLenum { return GL_FRAMEBUFFER_COMPLETE; };
     g.Clear = [](GLbitfield m) { rec->log("Clear", {m}); };
@@ -252,8 +253,21 @@ public:
     bool applyPlatformQuirks() override
     {
         setMaxAntialiasLevel(maxLevel);
+        caps.addSupersampling = addSupersampling;
         return true;
     }
+    // Modes the implementation would have measured (the recorder offers no
+    // multisample entry points to measure them with).
+    bool probeCapabilities() override
+    {
+        if (!GLDevice::probeCapabilities())
+            return false;
+        for (const GLMultisampleMode& m : extraModes)
+            addMode(m);
+        return true;
+    }
+    std::vector<GLMultisampleMode> extraModes;
+    bool addSupersampling = false;
     void* entryPoint(const char*) override { return nullptr; }
     uint32_t windowFramebuffer() const override { return fb; }
     int32_t maxLevel = 1;
@@ -298,6 +312,20 @@ private:
     Events& events_;
 };
 
+// A View over the player's stage whose client makes direct displays on the
+// recorder, of the size w x h.
+struct DirectWindow {
+    DirectWindow(CorePlayer& player, const GLApi& api) : view(player, *player.mainDisplayList())
+    {
+        view.setRenderMode(uint32_t(ViewRenderMode::Direct));
+        view.setClient(std::make_unique<Client>(api, w, h, display, events));
+    }
+    int32_t w = 80, h = 60;
+    GLDirectDisplay* display = nullptr;
+    Events events;
+    View view;
+};
+
 class RenderGL : public qelplayertest::PlayerFixture {
 protected:
     void SetUp() override
@@ -327,12 +355,11 @@ TEST_F(RenderGL, FramesCacheBindingsUploadDirtyRowsAndResetOnlyAfterAnotherUser)
 {
     CorePlayer player(settings());
     ASSERT_TRUE(player.loadRootMovie(writeFile("gl.swf", scene())).ok);
-    View view(player, *player.mainDisplayList());
-    view.setRenderMode(uint32_t(ViewRenderMode::Direct));
-    int32_t w = 80, h = 60;
-    GLDirectDisplay* display = nullptr;
-    Events events;
-    view.setClient(std::make_unique<Client>(api, w, h, display, events));
+    DirectWindow window(player, api);
+    View& view = window.view;
+    int32_t &w = window.w, &h = window.h;
+    GLDirectDisplay*& display = window.display;
+    Events& events = window.events;
 
     ASSERT_EQ(view.renderFrame(), 1);
     ASSERT_NE(display, nullptr);
@@ -613,6 +640,33 @@ TEST_F(RenderGL, OffscreenTargetsBuildTheirChainsFallBackInFormatsAndComeFromThe
         window = window || (c.name == "BindFramebuffer" && c.args == std::vector<int64_t>{int64_t(raw->fb)});
     EXPECT_TRUE(window);
     EXPECT_EQ(recorder.framebuffers.size(), framebuffers) << "the chain is not built again";
+
+    // Whatever copy extensions the device has, a window drawn through its
+    // target without multisampling still gets the frame: the chain ends in
+    // the window, and a frame draws into it.
+    for (const char* extra : {" GL_EXT_framebuffer_blit", " GL_APPLE_framebuffer_multisample"}) {
+        SCOPED_TRACE(extra);
+        const std::string plain = recorder.extensions;
+        recorder.extensions += extra;
+        auto dev = std::make_unique<RecordingDevice>(api);
+        dev->offscreen = true;
+        RecordingDevice* r = dev.get();
+        GLDirectDisplay e(view, 80, 60, std::move(dev));
+        recorder.extensions = plain;
+        ASSERT_TRUE(e.initialise());
+        GLOffscreenTarget* t = e.offscreenTarget();
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(t->stepCount(), 1);
+        EXPECT_EQ(t->step(t->stepCount() - 1).destination, t->framebufferCount()) << "the last step ends in the window";
+        recorder.calls.clear();
+        e.surfaceDrawn(&whole, 1);
+        e.presentFrame(0);
+        EXPECT_EQ(recorder.count("DrawArrays"), 1) << "the copy to the window";
+        bool intoWindow = false;
+        for (const Call& c : recorder.calls)
+            intoWindow = intoWindow || (c.name == "BindFramebuffer" && c.args == std::vector<int64_t>{int64_t(r->fb)});
+        EXPECT_TRUE(intoWindow);
+    }
 }
 
 TEST_F(RenderGL, LayersInTheirSlotsAreDrawnUnderTheStageThroughTheBlitter)
@@ -1092,3 +1146,202 @@ TEST_F(RenderGL, ProgramUniformCacheByNamePointer)
 }
 
 } // namespace
+
+TEST_F(RenderGL, DescriptorDepthMissingEntryPointsEmptyModeLevelsAndTheDirectTarget)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("entry.swf", scene())).ok);
+    View view(player, *player.mainDisplayList());
+
+    // The descriptor's depth-and-stencil reaches the settings record, and the
+    // window's target gets its packed renderbuffer; without it, none.
+    for (int wish : {-1, 0, 1}) {
+        SCOPED_TRACE(wish);
+        player.setDepthAndStencil(wish);
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->offscreen = true;
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        EXPECT_EQ(d.settings().depthAndStencil, wish == 1);
+        ASSERT_TRUE(d.initialise());
+        ASSERT_NE(d.offscreenTarget(), nullptr);
+        EXPECT_EQ(d.offscreenTarget()->renderbuffer(GLOffscreenTarget::kDepthStencil) != 0, wish == 1);
+    }
+    player.setDepthAndStencil(-1);
+
+    // An empty level under a measured one is filled too: with added
+    // supersampling it becomes that level's supersampled mode.
+    {
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->maxLevel = 3;
+        device->addSupersampling = true;
+        device->extraModes = {GLMultisampleMode{0, 4, 0, 0, false}}; // 4 colour samples: level 2
+        RecordingDevice* raw = device.get();
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d.initialise());
+        ASSERT_TRUE(raw->modeCellUsed(0, 1));
+        EXPECT_EQ(raw->modeCell(0, 1).level, 1);
+        EXPECT_EQ(raw->modeCell(0, 1).supersampling, 4);
+        EXPECT_EQ(raw->modeCell(0, 1).colorSamples, 0);
+        EXPECT_EQ(raw->modeCell(0, 2).colorSamples, 4);
+        EXPECT_EQ(raw->modeCell(0, 2).supersampling, 0);
+        EXPECT_EQ(raw->modeCell(0, 3).supersampling, 4);
+        EXPECT_EQ(raw->modeCell(0, 3).colorSamples, 4);
+    }
+
+    // A device that names the multisample extension but has no entry point
+    // for it: a multisampled target gets plain storage instead of failing.
+    // One that names the blit extension without its entry point copies
+    // through textures.
+    {
+        const std::string plain = recorder.extensions;
+        recorder.extensions += " GL_EXT_framebuffer_multisample GL_EXT_framebuffer_blit";
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->extraModes = {GLMultisampleMode{0, 2, 0, 0, false}}; // level 1
+        RecordingDevice* raw = device.get();
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        recorder.extensions = plain;
+        ASSERT_TRUE(d.initialise());
+        EXPECT_EQ(raw->framebufferBlitIndex(), 0);
+        EXPECT_EQ(raw->modeCell(0, 1).colorSamples, 2);
+        std::unique_ptr<GLOffscreenTarget> t = d.takeOffscreenTarget(false, 64, 64);
+        t->setAntialiasLevel(1);
+        recorder.calls.clear();
+        ASSERT_TRUE(t->bind(nullptr, false));
+        EXPECT_NE(t->renderbuffer(GLOffscreenTarget::kMultisampleColor), 0u);
+        EXPECT_EQ(t->renderbufferFormat(GLOffscreenTarget::kMultisampleColor), GLenum(GL_RGBA8_OES));
+        ASSERT_GE(t->stepCount(), 1);
+        EXPECT_EQ(t->step(0).kind, GLOffscreenTarget::kCopyTexture);
+        d.returnOffscreenTarget(std::move(t));
+    }
+
+    // The direct display's window target is single-sampled at every level.
+    {
+        auto device = std::make_unique<RecordingDevice>(api);
+        device->offscreen = true;
+        device->maxLevel = 2;
+        GLDirectDisplay d(view, 80, 60, std::move(device));
+        ASSERT_TRUE(d.initialise());
+        EXPECT_TRUE(d.setAntialiasingQuality(4, false));
+        ASSERT_EQ(d.antialiasLevel(), 2);
+        ASSERT_TRUE(d.resize(90, 70));
+        const SRECT whole{0, 90, 0, 70};
+        d.surfaceDrawn(&whole, 1);
+        d.presentFrame(0);
+        ASSERT_NE(d.offscreenTarget(), nullptr);
+        EXPECT_TRUE(d.offscreenTarget()->singleSampledApplied());
+    }
+}
+
+TEST_F(RenderGL, BuffersUploadBindAndHandTheirNamesOn)
+{
+    auto calls = [&] {
+        std::vector<std::pair<std::string, std::vector<int64_t>>> out;
+        for (const Call& c : recorder.calls)
+            out.push_back({c.name, c.args});
+        return out;
+    };
+    using Calls = std::vector<std::pair<std::string, std::vector<int64_t>>>;
+    GLBufferDevice device(api);
+    std::unique_ptr<GLBuffer> vertices = device.createBuffer();
+    std::unique_ptr<GLBuffer> indices = device.createBuffer();
+    ASSERT_TRUE(vertices->hasStorage());
+    EXPECT_NE(vertices->name(), indices->name());
+    EXPECT_EQ(device.buffers(), (std::vector<GLBuffer*>{vertices.get(), indices.get()}));
+
+    // A never-uploaded buffer unbinds the vertex target.
+    recorder.calls.clear();
+    vertices->unbindBuffer();
+    EXPECT_EQ(calls(), (Calls{{"BindBuffer", {GL_ARRAY_BUFFER, 0}}}));
+
+    const float xy[6] = {0, 0, 1, 0, 0, 1};
+    const uint16_t tri[3] = {0, 1, 2};
+    recorder.calls.clear();
+    vertices->uploadVertices(4, 2, 3, xy);
+    indices->uploadIndices(3, tri);
+    const int64_t v = vertices->name(), i = indices->name();
+    EXPECT_EQ(calls(), (Calls{{"BindBuffer", {GL_ARRAY_BUFFER, v}},
+                              {"BufferData", {GL_ARRAY_BUFFER, 24, GL_STATIC_DRAW}},
+                              {"BindBuffer", {GL_ARRAY_BUFFER, 0}},
+                              {"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, i}},
+                              {"BufferData", {GL_ELEMENT_ARRAY_BUFFER, 6, GL_STATIC_DRAW}},
+                              {"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}}}));
+    EXPECT_EQ(vertices->elementCount(), 3);
+    EXPECT_EQ(vertices->componentCount(), 2);
+    EXPECT_EQ(indices->componentCount(), 1);
+    EXPECT_EQ(indices->componentBytes(), 2);
+    recorder.calls.clear();
+    indices->bindBuffer();
+    vertices->bindBuffer();
+    indices->unbindBuffer();
+    EXPECT_EQ(calls(), (Calls{{"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, i}},
+                              {"BindBuffer", {GL_ARRAY_BUFFER, v}},
+                              {"BindBuffer", {GL_ELEMENT_ARRAY_BUFFER, 0}}}));
+
+    // Released, the name is not deleted: the next buffer gets it, and the
+    // released one does nothing more.
+    const size_t live = recorder.buffers.size();
+    EXPECT_EQ(vertices->releaseBuffer(), 0);
+    EXPECT_FALSE(vertices->hasStorage());
+    EXPECT_EQ(vertices->device(), nullptr);
+    EXPECT_EQ(device.buffers(), (std::vector<GLBuffer*>{indices.get()}));
+    recorder.calls.clear();
+    vertices->uploadVertices(4, 2, 3, xy);
+    vertices->bindBuffer();
+    EXPECT_EQ(recorder.count("BufferData") + recorder.count("BindBuffer"), 0);
+    std::unique_ptr<GLBuffer> again = device.createBuffer();
+    EXPECT_EQ(int64_t(again->name()), v);
+    EXPECT_EQ(recorder.buffers.size(), live) << "no new name";
+    vertices.reset();
+
+    // Destroying a buffer gives its name back and keeps the others' order.
+    std::unique_ptr<GLBuffer> third = device.createBuffer();
+    indices.reset();
+    EXPECT_EQ(device.buffers(), (std::vector<GLBuffer*>{again.get(), third.get()}));
+    EXPECT_EQ(device.reusableNames(), (std::vector<uint32_t>{uint32_t(i)}));
+    device.deleteReusableNames();
+    EXPECT_EQ(recorder.buffers.count(GLuint(i)), 0u);
+}
+
+TEST_F(RenderGL, ViewSurfacesComeFromTheDisplayOrTheClient)
+{
+    CorePlayer player(settings());
+    ASSERT_TRUE(player.loadRootMovie(writeFile("surfaces.swf", scene())).ok);
+    DirectWindow window(player, api);
+    View& view = window.view;
+    GLDirectDisplay*& display = window.display;
+
+    // Without a display context only CPU surfaces are made, by the client:
+    // cleared, 16-byte aligned, 2 or 4 bytes a pixel by format.
+    EXPECT_EQ(view.createBitmapSurface(16, 8, 2, 0), nullptr);
+    std::unique_ptr<BitmapSurface> s = view.createBitmapSurface(16, 8, 2, BitmapSurface::kCPU);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->pixels().width, 16);
+    EXPECT_EQ(s->pixels().height, 8);
+    EXPECT_EQ(s->pixels().rowBytes, 64);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s->pixels().pixels) % 16, 0u);
+    EXPECT_EQ(s->pixels().at(15, 7), 0u);
+    EXPECT_EQ(s->flags(), BitmapSurface::kCPU);
+    std::unique_ptr<BitmapSurface> narrow = view.createBitmapSurface(16, 8, 0, BitmapSurface::kCPU);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrow->pixels().rowBytes, 32);
+    for (auto [sw, sh] : {std::pair{0, 8}, std::pair{16, -1}, std::pair{8192, 1}, std::pair{8000, 8000}})
+        EXPECT_EQ(view.createBitmapSurface(sw, sh, 2, BitmapSurface::kCPU), nullptr) << sw << " x " << sh;
+
+    // The direct display: CPU surfaces only; a video surface is not made.
+    ASSERT_EQ(view.renderFrame(), 1);
+    ASSERT_NE(display, nullptr);
+    EXPECT_NE(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU), nullptr);
+    EXPECT_EQ(view.createBitmapSurface(32, 32, 2, 0), nullptr);
+    EXPECT_EQ(view.createBitmapSurface(32, 32, 2, BitmapSurface::kCPU | BitmapSurface::kVideo), nullptr);
+
+    // The GPU display: a GPU surface no texture can hold is refused, any
+    // other falls back to a CPU one.
+    GLGPUDisplay gpu(view, 80, 60, std::make_unique<RecordingDevice>(api));
+    ASSERT_TRUE(gpu.initialise());
+    std::unique_ptr<BitmapSurface> g = gpu.createSurface(100, 50, 2, 0x4000);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->flags(), 0x4000u | BitmapSurface::kCPU);
+    EXPECT_EQ(gpu.createSurface(recorder.maxTexture + 1, 10, 2, 0x4000), nullptr);
+    EXPECT_NE(gpu.createSurface(recorder.maxTexture + 1, 10, 2, BitmapSurface::kCPU), nullptr);
+    EXPECT_EQ(gpu.createSurface(64, 64, 2, BitmapSurface::kVideo), nullptr);
+}
