@@ -108,7 +108,7 @@ internal native function nativeConfigure(context:int, width:int, height:int, ant
 [native("stage3d_clear")]
 internal native function nativeClear(context:int, r:Number, g:Number, b:Number, a:Number, depth:Number, stencil:uint, mask:uint, checking:Boolean):int;
 [native("stage3d_createResource")]
-internal native function nativeCreate(context:int, kind:int, a:int, b:int, c:int, d:Boolean):int;
+internal native function nativeCreate(context:int, kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int):int;
 [native("stage3d_releaseResource")]
 internal native function nativeRelease(context:int, resource:int):void;
 [native("stage3d_uploadProgram")]
@@ -205,6 +205,8 @@ public class Context3D extends EventDispatcher {
         var kind:int = nativeErrorClass();
         var type:Class = kind == 1 ? RangeError : kind == 2 ? ArgumentError : Error;
         var a:String = nativeErrorArg(0), b:String = nativeErrorArg(1), c:String = nativeErrorArg(2);
+        var d:String = nativeErrorArg(3);
+        if (d != null) PlayerGlue.throwError(type, id, a, b, c, d);
         if (c != null) PlayerGlue.throwError(type, id, a, b, c);
         if (b != null) PlayerGlue.throwError(type, id, a, b);
         if (a != null) PlayerGlue.throwError(type, id, a);
@@ -279,16 +281,16 @@ public class Context3D extends EventDispatcher {
     public function createTexture(width:int, height:int, format:String, optimizeForRenderToTexture:Boolean,
                                   streamingLevels:int = 0):tevix.display3D.textures.Texture {
         var f:int = lookUp(TEXTURE_FORMATS, format, "format");
-        return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture), width, height);
+        return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture, streamingLevels), width, height);
     }
     public function createCubeTexture(size:int, format:String, optimizeForRenderToTexture:Boolean,
                                       streamingLevels:int = 0):tevix.display3D.textures.CubeTexture {
         var f:int = lookUp(TEXTURE_FORMATS, format, "format");
-        return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture), size);
+        return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture, streamingLevels), size);
     }
-    private function create(kind:int, a:int, b:int, c:int, d:Boolean):int {
+    private function create(kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int = 0):int {
         live();
-        var h:int = nativeCreate(m_handle, kind, a, b, c, d);
+        var h:int = nativeCreate(m_handle, kind, a, b, c, d, streamingLevels);
         if (h < 0) check(-h);
         return h;
     }
@@ -535,6 +537,19 @@ public final class IndexBuffer3D extends Resource3DBase {
         var bytes:ByteArray = new ByteArray();
         bytes.endian = Endian.LITTLE_ENDIAN;
         for (var i:int = 0; i < count; i++) bytes.writeShort(data[i]);
+        m_context.uploadIndices(m_handle, bytes, startOffset, count);
+    }
+    // 16-bit indices straight from the bytes at byteArrayOffset, taken
+    // little-endian whatever the array's endian setting and position.
+    public function uploadFromByteArray(data:ByteArray, byteArrayOffset:int, startOffset:int, count:int):void {
+        if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        if (!live()) return;
+        if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || byteArrayOffset >= data.length ||
+            data.length - byteArrayOffset < count * 2)
+            PlayerGlue.throwError(RangeError, 3669);
+        var bytes:ByteArray = new ByteArray();
+        bytes.endian = Endian.LITTLE_ENDIAN;
+        if (count > 0) bytes.writeBytes(data, byteArrayOffset, count * 2);
         m_context.uploadIndices(m_handle, bytes, startOffset, count);
     }
 }

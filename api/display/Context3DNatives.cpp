@@ -212,7 +212,8 @@ int32_t stage3d_clear(MethodEnv* env, int32_t context, double r, double g, doubl
     return c->core().validateDraw(&e) ? failedWith(3710) : failed(e);
 }
 
-int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c3, bool d)
+int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c3, bool d,
+                               int32_t streamingLevels)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
@@ -220,8 +221,8 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     Stage3DError e;
     Resource3D* r = nullptr;
     switch (kind) {
-    case kResourceTexture: r = c->core().createTexture(a, b, c3, d, 0, &e); break;
-    case kResourceCubeTexture: r = c->core().createCubeTexture(a, c3, d, 0, &e); break;
+    case kResourceTexture: r = c->core().createTexture(a, b, c3, d, streamingLevels, &e); break;
+    case kResourceCubeTexture: r = c->core().createCubeTexture(a, c3, d, streamingLevels, &e); break;
     case kResourceProgram: r = c->core().createProgram(&e); break;
     case kResourceIndexBuffer: r = c->core().createIndexBuffer(a, &e); break;
     case kResourceVertexBuffer: r = c->core().createVertexBuffer(a, b, &e); break;
@@ -263,7 +264,7 @@ int32_t stage3d_uploadProgram(MethodEnv* env, int32_t context, int32_t program, 
     ShaderErrorReport report(
         [&](int32_t id, const std::string* args, int32_t argc) {
             e.id = id;
-            e.argc = std::min(argc, 3);
+            e.argc = std::min(argc, 4);
             for (int32_t i = 0; i < e.argc; i++)
                 e.args[i] = args[i];
         },

@@ -27,7 +27,7 @@ int32_t stage3d_clear(skarvel::MethodEnv* env, int32_t context, double r, double
 // (a: vertices, b: words per vertex): a resource handle above 0, or minus
 // the error id.
 int32_t stage3d_createResource(skarvel::MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c,
-                               bool d);
+                               bool d, int32_t streamingLevels);
 void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource);
 int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t program, skarvel::ScriptObject* vertex,
                               skarvel::ScriptObject* fragment);
