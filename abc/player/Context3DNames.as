@@ -119,6 +119,8 @@ internal native function nativeUploadVertices(context:int, buffer:int, data:Byte
 internal native function nativeUploadIndices(context:int, buffer:int, data:ByteArray, start:int, count:int):int;
 [native("stage3d_uploadTexture")]
 internal native function nativeUploadTexture(context:int, texture:int, data:ByteArray, level:int, face:int):int;
+[native("stage3d_uploadBitmap")]
+internal native function nativeUploadBitmap(context:int, texture:int, source:BitmapData, level:int, face:int):int;
 [native("stage3d_compressedLength")]
 internal native function nativeCompressedLength(data:ByteArray, offset:int):int;
 [native("stage3d_uploadCompressed")]
@@ -144,7 +146,7 @@ internal native function nativePresent(context:int, checking:Boolean):int;
 [native("stage3d_place")]
 internal native function nativePlace(context:int, slot:int, x:Number, y:Number, visible:Boolean):void;
 [native("stage3d_readBack")]
-internal native function nativeReadBack(context:int, into:ByteArray, width:int, height:int):int;
+internal native function nativeReadBack(context:int, into:BitmapData):int;
 [native("stage3d_errorClass")]
 internal native function nativeErrorClass():int;
 [native("stage3d_errorArg")]
@@ -249,11 +251,8 @@ public class Context3D extends EventDispatcher {
     public function drawToBitmapData(destination:BitmapData):void {
         live();
         if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
-        var pixels:ByteArray = new ByteArray();
-        var w:int = nativeReadBack(m_handle, pixels, destination.width, destination.height);
-        if (w <= 0) return;
-        pixels.position = 0;
-        destination.setPixels(new Rectangle(0, 0, w, pixels.length / 4 / w), pixels);
+        var w:int = nativeReadBack(m_handle, destination);
+        if (w < 0) check(-w);
     }
     // Told once when the context is disposed (its Stage3D drops it and
     // asks for a new one).
@@ -350,6 +349,10 @@ public class Context3D extends EventDispatcher {
     player_internal function uploadTexture(texture:int, data:ByteArray, level:int, face:int):void {
         live();
         check(nativeUploadTexture(m_handle, texture, data, level, face));
+    }
+    player_internal function uploadBitmap(texture:int, source:BitmapData, level:int, face:int):void {
+        live();
+        check(nativeUploadBitmap(m_handle, texture, source, level, face));
     }
 
     public function setProgram(program:Program3D):void {
@@ -615,8 +618,8 @@ public class TextureBase extends Resource3DBase {
         super.dispose();
     }
 
-    // The level's rectangle of the bitmap (what lies outside it is
-    // transparent black), as B, G, R, A bytes, to the level of the face.
+    // The level's rectangle of the bitmap's stored pixels (what lies
+    // outside it is transparent black) to the level of the face.
     player_internal function uploadBitmap(source:BitmapData, face:uint, miplevel:uint):void {
         if (source == null) PlayerGlue.throwError(TypeError, 2007, "source");
         if (!live()) return;
@@ -624,16 +627,7 @@ public class TextureBase extends Resource3DBase {
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
         if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
             PlayerGlue.throwError(ArgumentError, 3674);
-        var w:int = Math.max(1, m_width >> miplevel), h:int = Math.max(1, m_height >> miplevel);
-        var bgra:ByteArray = new ByteArray();
-        for (var i:int = 0; i < w * h; i++) {
-            var p:uint = source.getPixel32(i % w, int(i / w));
-            bgra.writeByte(p & 255);
-            bgra.writeByte((p >> 8) & 255);
-            bgra.writeByte((p >> 16) & 255);
-            bgra.writeByte(p >>> 24);
-        }
-        m_context.uploadTexture(m_handle, bgra, int(miplevel), int(face));
+        m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
     }
     player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");

@@ -1,4 +1,6 @@
 #include "api/display/Context3DNatives.h"
+#include "api/display/BitmapNatives.h"
+#include "render/bitmap/BitmapDataImpl.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -326,6 +328,34 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
     return 0;
 }
 
+int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* source, int32_t level,
+                             int32_t face)
+{
+    auto* t = resourceOf<TextureResource>(contextOf(env, context), texture);
+    if (!t)
+        return failedWith(3694);
+    if (level < 0 || level >= mipLevelCount(uint32_t(t->width()), uint32_t(t->height())))
+        return failedWith(3674, 2);
+    auto* bitmap = dynamic_cast<BitmapDataObject*>(source);
+    if (!bitmap)
+        return failedWith(2015, 2);
+    BitmapDataImpl& b = bitmap->checkValid(true); // ArgumentError 2015
+    const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
+    const int32_t sw = std::min(w, b.surfaceWidth()), sh = std::min(h, b.surfaceHeight());
+    const bool opaque = b.surfaceFormat() == 1;
+    // Words 0xAARRGGBB in memory are the bytes B, G, R, A.
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < sh; y++) {
+        const uint32_t* row = b.row(y);
+        uint32_t* d = pixels.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < sw; x++)
+            d[x] = opaque ? row[x] | 0xFF000000u : row[x];
+    }
+    if (!t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face))
+        return failedWith(3710);
+    return 0;
+}
+
 // The header's faults are range errors (sizes) and argument errors; what
 // the decoded container does not fit is an argument error.
 static int32_t compressedFailure(const Stage3DError& e) { return failed(e, e.id == 3694 ? 0 : e.rangeError ? 1 : 2); }
@@ -486,29 +516,35 @@ void stage3d_place(MethodEnv* env, int32_t context, int32_t slot, double x, doub
     stage3DLayers().place(slot, context, int32_t(std::lround(x)), int32_t(std::lround(y)), visible);
 }
 
-int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into, int32_t width, int32_t height)
+int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return -failedWith(3694);
-    auto* out = dynamic_cast<ByteArrayObject*>(into);
-    if (!out || !c->width || !c->height)
+    auto* bitmap = dynamic_cast<BitmapDataObject*>(into);
+    if (!bitmap || !c->width || !c->height)
         return 0;
     Stage3DError e;
     if (!c->core().validateForReadback(&e))
         return 0;
+    BitmapDataImpl& b = bitmap->checkValid(true); // ArgumentError 2015
     std::vector<uint32_t> pixels(size_t(c->width) * c->height);
     if (!c->core().backendDrawToBitmap(pixels.data(), c->width, c->height, c->width))
         return 0;
-    const int32_t w = std::min(width, c->width), h = std::min(height, c->height);
-    for (int32_t y = 0; y < h; y++)
+    const int32_t w = std::min(b.surfaceWidth(), c->width), h = std::min(b.surfaceHeight(), c->height);
+    const bool opaque = b.surfaceFormat() == 1;
+    for (int32_t y = 0; y < h; y++) {
+        uint32_t* row = b.row(y);
         for (int32_t x = 0; x < w; x++) {
             uint32_t p = pixels[size_t(y) * c->width + x];
             const uint32_t top = std::max({(p >> 16) & 255, (p >> 8) & 255, p & 255});
             if ((p >> 24) < top)
                 p = (p & 0xFFFFFF) | top << 24;
-            out->writeUnsignedInt(p);
+            row[x] = opaque ? p | 0xFF000000u : p;
         }
+    }
+    if (w > 0 && h > 0)
+        b.markChanged(SRECT{0, w, 0, h}, true);
     c->core().resetDrawCalls();
     return w;
 }
