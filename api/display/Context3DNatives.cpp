@@ -311,14 +311,27 @@ int32_t stage3d_uploadIndices(MethodEnv* env, int32_t context, int32_t buffer, S
     return uploadElements<IndexBufferResource, uint16_t>(env, context, buffer, data, start, count, 1);
 }
 
-int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
-                              int32_t face)
+namespace {
+// The texture of an upload to `level`, or none with the error reported
+// (3694 for a disposed context, 3674 for a level past the chain).
+TextureResource* textureLevel(MethodEnv* env, int32_t context, int32_t texture, int32_t level, int32_t* error)
 {
     auto* t = resourceOf<TextureResource>(contextOf(env, context), texture);
     if (!t)
-        return failedWith(3694);
+        return *error = failedWith(3694), nullptr;
     if (level < 0 || level >= mipLevelCount(uint32_t(t->width()), uint32_t(t->height())))
-        return failedWith(3674, 2);
+        return *error = failedWith(3674, 2), nullptr;
+    return t;
+}
+} // namespace
+
+int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
+                              int32_t face)
+{
+    int32_t error = 0;
+    TextureResource* t = textureLevel(env, context, texture, level, &error);
+    if (!t)
+        return error;
     const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
     const Bytes b = bytesOf(data);
     if (uint64_t(w) * h * 4 > b.length)
@@ -331,11 +344,10 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
 int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* source, int32_t level,
                              int32_t face)
 {
-    auto* t = resourceOf<TextureResource>(contextOf(env, context), texture);
+    int32_t error = 0;
+    TextureResource* t = textureLevel(env, context, texture, level, &error);
     if (!t)
-        return failedWith(3694);
-    if (level < 0 || level >= mipLevelCount(uint32_t(t->width()), uint32_t(t->height())))
-        return failedWith(3674, 2);
+        return error;
     auto* bitmap = dynamic_cast<BitmapDataObject*>(source);
     if (!bitmap)
         return failedWith(2015, 2);
