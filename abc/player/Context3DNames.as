@@ -108,7 +108,7 @@ internal native function nativeConfigure(context:int, width:int, height:int, ant
 [native("stage3d_clear")]
 internal native function nativeClear(context:int, r:Number, g:Number, b:Number, a:Number, depth:Number, stencil:uint, mask:uint, checking:Boolean):int;
 [native("stage3d_createResource")]
-internal native function nativeCreate(context:int, kind:int, a:int, b:int, c:int, d:Boolean):int;
+internal native function nativeCreate(context:int, kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int):int;
 [native("stage3d_releaseResource")]
 internal native function nativeRelease(context:int, resource:int):void;
 [native("stage3d_uploadProgram")]
@@ -119,6 +119,8 @@ internal native function nativeUploadVertices(context:int, buffer:int, data:Byte
 internal native function nativeUploadIndices(context:int, buffer:int, data:ByteArray, start:int, count:int):int;
 [native("stage3d_uploadTexture")]
 internal native function nativeUploadTexture(context:int, texture:int, data:ByteArray, level:int, face:int):int;
+[native("stage3d_uploadBitmap")]
+internal native function nativeUploadBitmap(context:int, texture:int, source:BitmapData, level:int, face:int):int;
 [native("stage3d_compressedLength")]
 internal native function nativeCompressedLength(data:ByteArray, offset:int):int;
 [native("stage3d_uploadCompressed")]
@@ -144,7 +146,7 @@ internal native function nativePresent(context:int, checking:Boolean):int;
 [native("stage3d_place")]
 internal native function nativePlace(context:int, slot:int, x:Number, y:Number, visible:Boolean):void;
 [native("stage3d_readBack")]
-internal native function nativeReadBack(context:int, into:ByteArray, width:int, height:int):int;
+internal native function nativeReadBack(context:int, into:BitmapData):int;
 [native("stage3d_errorClass")]
 internal native function nativeErrorClass():int;
 [native("stage3d_errorArg")]
@@ -205,6 +207,8 @@ public class Context3D extends EventDispatcher {
         var kind:int = nativeErrorClass();
         var type:Class = kind == 1 ? RangeError : kind == 2 ? ArgumentError : Error;
         var a:String = nativeErrorArg(0), b:String = nativeErrorArg(1), c:String = nativeErrorArg(2);
+        var d:String = nativeErrorArg(3);
+        if (d != null) PlayerGlue.throwError(type, id, a, b, c, d);
         if (c != null) PlayerGlue.throwError(type, id, a, b, c);
         if (b != null) PlayerGlue.throwError(type, id, a, b);
         if (a != null) PlayerGlue.throwError(type, id, a);
@@ -247,11 +251,8 @@ public class Context3D extends EventDispatcher {
     public function drawToBitmapData(destination:BitmapData):void {
         live();
         if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
-        var pixels:ByteArray = new ByteArray();
-        var w:int = nativeReadBack(m_handle, pixels, destination.width, destination.height);
-        if (w <= 0) return;
-        pixels.position = 0;
-        destination.setPixels(new Rectangle(0, 0, w, pixels.length / 4 / w), pixels);
+        var w:int = nativeReadBack(m_handle, destination);
+        if (w < 0) check(-w);
     }
     // Told once when the context is disposed (its Stage3D drops it and
     // asks for a new one).
@@ -279,16 +280,16 @@ public class Context3D extends EventDispatcher {
     public function createTexture(width:int, height:int, format:String, optimizeForRenderToTexture:Boolean,
                                   streamingLevels:int = 0):tevix.display3D.textures.Texture {
         var f:int = lookUp(TEXTURE_FORMATS, format, "format");
-        return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture), width, height);
+        return new tevix.display3D.textures.Texture(this, create(1, width, height, f, optimizeForRenderToTexture, streamingLevels), width, height);
     }
     public function createCubeTexture(size:int, format:String, optimizeForRenderToTexture:Boolean,
                                       streamingLevels:int = 0):tevix.display3D.textures.CubeTexture {
         var f:int = lookUp(TEXTURE_FORMATS, format, "format");
-        return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture), size);
+        return new tevix.display3D.textures.CubeTexture(this, create(2, size, size, f, optimizeForRenderToTexture, streamingLevels), size);
     }
-    private function create(kind:int, a:int, b:int, c:int, d:Boolean):int {
+    private function create(kind:int, a:int, b:int, c:int, d:Boolean, streamingLevels:int = 0):int {
         live();
-        var h:int = nativeCreate(m_handle, kind, a, b, c, d);
+        var h:int = nativeCreate(m_handle, kind, a, b, c, d, streamingLevels);
         if (h < 0) check(-h);
         return h;
     }
@@ -348,6 +349,10 @@ public class Context3D extends EventDispatcher {
     player_internal function uploadTexture(texture:int, data:ByteArray, level:int, face:int):void {
         live();
         check(nativeUploadTexture(m_handle, texture, data, level, face));
+    }
+    player_internal function uploadBitmap(texture:int, source:BitmapData, level:int, face:int):void {
+        live();
+        check(nativeUploadBitmap(m_handle, texture, source, level, face));
     }
 
     public function setProgram(program:Program3D):void {
@@ -537,6 +542,19 @@ public final class IndexBuffer3D extends Resource3DBase {
         for (var i:int = 0; i < count; i++) bytes.writeShort(data[i]);
         m_context.uploadIndices(m_handle, bytes, startOffset, count);
     }
+    // 16-bit indices straight from the bytes at byteArrayOffset, taken
+    // little-endian whatever the array's endian setting and position.
+    public function uploadFromByteArray(data:ByteArray, byteArrayOffset:int, startOffset:int, count:int):void {
+        if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
+        if (!live()) return;
+        if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || byteArrayOffset >= data.length ||
+            data.length - byteArrayOffset < count * 2)
+            PlayerGlue.throwError(RangeError, 3669);
+        var bytes:ByteArray = new ByteArray();
+        bytes.endian = Endian.LITTLE_ENDIAN;
+        if (count > 0) bytes.writeBytes(data, byteArrayOffset, count * 2);
+        m_context.uploadIndices(m_handle, bytes, startOffset, count);
+    }
 }
 }
 
@@ -600,8 +618,8 @@ public class TextureBase extends Resource3DBase {
         super.dispose();
     }
 
-    // The level's rectangle of the bitmap (what lies outside it is
-    // transparent black), as B, G, R, A bytes, to the level of the face.
+    // The level's rectangle of the bitmap's stored pixels (what lies
+    // outside it is transparent black) to the level of the face.
     player_internal function uploadBitmap(source:BitmapData, face:uint, miplevel:uint):void {
         if (source == null) PlayerGlue.throwError(TypeError, 2007, "source");
         if (!live()) return;
@@ -609,16 +627,7 @@ public class TextureBase extends Resource3DBase {
         if (face > 5) PlayerGlue.throwError(ArgumentError, 3673);
         if (miplevel >= 32 || (m_width >> miplevel) == 0 && (m_height >> miplevel) == 0)
             PlayerGlue.throwError(ArgumentError, 3674);
-        var w:int = Math.max(1, m_width >> miplevel), h:int = Math.max(1, m_height >> miplevel);
-        var bgra:ByteArray = new ByteArray();
-        for (var i:int = 0; i < w * h; i++) {
-            var p:uint = source.getPixel32(i % w, int(i / w));
-            bgra.writeByte(p & 255);
-            bgra.writeByte((p >> 8) & 255);
-            bgra.writeByte((p >> 16) & 255);
-            bgra.writeByte(p >>> 24);
-        }
-        m_context.uploadTexture(m_handle, bgra, int(miplevel), int(face));
+        m_context.uploadBitmap(m_handle, source, int(miplevel), int(face));
     }
     player_internal function uploadBytes(data:ByteArray, byteArrayOffset:uint, face:uint, miplevel:uint):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");

@@ -1,4 +1,6 @@
 #include "api/display/Context3DNatives.h"
+#include "api/display/BitmapNatives.h"
+#include "render/bitmap/BitmapDataImpl.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -212,7 +214,8 @@ int32_t stage3d_clear(MethodEnv* env, int32_t context, double r, double g, doubl
     return c->core().validateDraw(&e) ? failedWith(3710) : failed(e);
 }
 
-int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c3, bool d)
+int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c3, bool d,
+                               int32_t streamingLevels)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
@@ -220,8 +223,8 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     Stage3DError e;
     Resource3D* r = nullptr;
     switch (kind) {
-    case kResourceTexture: r = c->core().createTexture(a, b, c3, d, 0, &e); break;
-    case kResourceCubeTexture: r = c->core().createCubeTexture(a, c3, d, 0, &e); break;
+    case kResourceTexture: r = c->core().createTexture(a, b, c3, d, streamingLevels, &e); break;
+    case kResourceCubeTexture: r = c->core().createCubeTexture(a, c3, d, streamingLevels, &e); break;
     case kResourceProgram: r = c->core().createProgram(&e); break;
     case kResourceIndexBuffer: r = c->core().createIndexBuffer(a, &e); break;
     case kResourceVertexBuffer: r = c->core().createVertexBuffer(a, b, &e); break;
@@ -263,7 +266,7 @@ int32_t stage3d_uploadProgram(MethodEnv* env, int32_t context, int32_t program, 
     ShaderErrorReport report(
         [&](int32_t id, const std::string* args, int32_t argc) {
             e.id = id;
-            e.argc = std::min(argc, 3);
+            e.argc = std::min(argc, 4);
             for (int32_t i = 0; i < e.argc; i++)
                 e.args[i] = args[i];
         },
@@ -308,19 +311,59 @@ int32_t stage3d_uploadIndices(MethodEnv* env, int32_t context, int32_t buffer, S
     return uploadElements<IndexBufferResource, uint16_t>(env, context, buffer, data, start, count, 1);
 }
 
-int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
-                              int32_t face)
+namespace {
+// The texture of an upload to `level`, or none with the error reported
+// (3694 for a disposed context, 3674 for a level past the chain).
+TextureResource* textureLevel(MethodEnv* env, int32_t context, int32_t texture, int32_t level, int32_t* error)
 {
     auto* t = resourceOf<TextureResource>(contextOf(env, context), texture);
     if (!t)
-        return failedWith(3694);
+        return *error = failedWith(3694), nullptr;
     if (level < 0 || level >= mipLevelCount(uint32_t(t->width()), uint32_t(t->height())))
-        return failedWith(3674, 2);
+        return *error = failedWith(3674, 2), nullptr;
+    return t;
+}
+} // namespace
+
+int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
+                              int32_t face)
+{
+    int32_t error = 0;
+    TextureResource* t = textureLevel(env, context, texture, level, &error);
+    if (!t)
+        return error;
     const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
     const Bytes b = bytesOf(data);
     if (uint64_t(w) * h * 4 > b.length)
         return rangeFailure(3669);
     if (!t->uploadLevel(level, b.data, w * 4, w, h, face))
+        return failedWith(3710);
+    return 0;
+}
+
+int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* source, int32_t level,
+                             int32_t face)
+{
+    int32_t error = 0;
+    TextureResource* t = textureLevel(env, context, texture, level, &error);
+    if (!t)
+        return error;
+    auto* bitmap = dynamic_cast<BitmapDataObject*>(source);
+    if (!bitmap)
+        return failedWith(2015, 2);
+    BitmapDataImpl& b = bitmap->checkValid(true); // ArgumentError 2015
+    const int32_t w = std::max(1, t->width() >> level), h = std::max(1, t->height() >> level);
+    const int32_t sw = std::min(w, b.surfaceWidth()), sh = std::min(h, b.surfaceHeight());
+    const bool opaque = b.surfaceFormat() == 1;
+    // Words 0xAARRGGBB in memory are the bytes B, G, R, A.
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < sh; y++) {
+        const uint32_t* row = b.row(y);
+        uint32_t* d = pixels.data() + size_t(y) * size_t(w);
+        for (int32_t x = 0; x < sw; x++)
+            d[x] = opaque ? row[x] | 0xFF000000u : row[x];
+    }
+    if (!t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face))
         return failedWith(3710);
     return 0;
 }
@@ -485,29 +528,35 @@ void stage3d_place(MethodEnv* env, int32_t context, int32_t slot, double x, doub
     stage3DLayers().place(slot, context, int32_t(std::lround(x)), int32_t(std::lround(y)), visible);
 }
 
-int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into, int32_t width, int32_t height)
+int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return -failedWith(3694);
-    auto* out = dynamic_cast<ByteArrayObject*>(into);
-    if (!out || !c->width || !c->height)
+    auto* bitmap = dynamic_cast<BitmapDataObject*>(into);
+    if (!bitmap || !c->width || !c->height)
         return 0;
     Stage3DError e;
     if (!c->core().validateForReadback(&e))
         return 0;
+    BitmapDataImpl& b = bitmap->checkValid(true); // ArgumentError 2015
     std::vector<uint32_t> pixels(size_t(c->width) * c->height);
     if (!c->core().backendDrawToBitmap(pixels.data(), c->width, c->height, c->width))
         return 0;
-    const int32_t w = std::min(width, c->width), h = std::min(height, c->height);
-    for (int32_t y = 0; y < h; y++)
+    const int32_t w = std::min(b.surfaceWidth(), c->width), h = std::min(b.surfaceHeight(), c->height);
+    const bool opaque = b.surfaceFormat() == 1;
+    for (int32_t y = 0; y < h; y++) {
+        uint32_t* row = b.row(y);
         for (int32_t x = 0; x < w; x++) {
             uint32_t p = pixels[size_t(y) * c->width + x];
             const uint32_t top = std::max({(p >> 16) & 255, (p >> 8) & 255, p & 255});
             if ((p >> 24) < top)
                 p = (p & 0xFFFFFF) | top << 24;
-            out->writeUnsignedInt(p);
+            row[x] = opaque ? p | 0xFF000000u : p;
         }
+    }
+    if (w > 0 && h > 0)
+        b.markChanged(SRECT{0, w, 0, h}, true);
     c->core().resetDrawCalls();
     return w;
 }

@@ -27,7 +27,7 @@ int32_t stage3d_clear(skarvel::MethodEnv* env, int32_t context, double r, double
 // (a: vertices, b: words per vertex): a resource handle above 0, or minus
 // the error id.
 int32_t stage3d_createResource(skarvel::MethodEnv* env, int32_t context, int32_t kind, int32_t a, int32_t b, int32_t c,
-                               bool d);
+                               bool d, int32_t streamingLevels);
 void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource);
 int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t program, skarvel::ScriptObject* vertex,
                               skarvel::ScriptObject* fragment);
@@ -39,6 +39,11 @@ int32_t stage3d_uploadIndices(skarvel::MethodEnv* env, int32_t context, int32_t 
                               int32_t start, int32_t count);
 int32_t stage3d_uploadTexture(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
                               int32_t level, int32_t face);
+// The stored (premultiplied) pixels of a BitmapData to a level of the
+// texture (of the face): its level-sized rectangle, transparent black
+// where the bitmap is smaller. ArgumentError 2015 for a disposed bitmap.
+int32_t stage3d_uploadBitmap(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* source,
+                             int32_t level, int32_t face);
 // Compressed texture containers at the offset of the bytes: the whole
 // container's length after the checks of its header (the negative error
 // id when they fail), and the upload of one into a texture.
@@ -68,11 +73,11 @@ int32_t stage3d_present(skarvel::MethodEnv* env, int32_t context, bool errorChec
 // The Stage3D of slot `slot` holds the context at x, y (stage pixels),
 // shown or not: where the stage draws its presented frames.
 void stage3d_place(skarvel::MethodEnv* env, int32_t context, int32_t slot, double x, double y, bool visible);
-// The back buffer as ARGB words (big-endian) into `into`, alpha raised to
-// the largest colour byte: the width read, 0 when nothing was read, or
-// minus the error id.
-int32_t stage3d_readBack(skarvel::MethodEnv* env, int32_t context, skarvel::ScriptObject* into, int32_t width,
-                         int32_t height);
+// The back buffer into the stored pixels of the BitmapData `into` (over
+// the smaller of the two sizes), each alpha raised to its largest colour
+// byte so the words are valid premultiplied colour: the width read, 0 when
+// nothing was read, or minus the error id.
+int32_t stage3d_readBack(skarvel::MethodEnv* env, int32_t context, skarvel::ScriptObject* into);
 // 0 Error, 1 RangeError, 2 ArgumentError.
 int32_t stage3d_errorClass(skarvel::MethodEnv* env);
 skarvel::String* stage3d_errorArg(skarvel::MethodEnv* env, int32_t index);

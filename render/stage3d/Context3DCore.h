@@ -22,7 +22,7 @@ class TelemetryConnection;
 struct Stage3DError {
     int32_t id = 0;
     bool rangeError = false;
-    std::string args[3];
+    std::string args[4]; // shader operand errors name a fourth (the value)
     int32_t argc = 0;
 };
 
