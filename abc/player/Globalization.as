@@ -108,7 +108,7 @@ public final class NationalDigitsType {
 // The native half every class below shares: one engine object and the
 // status of the last operation that stores one.
 [native(cls="GlobalBaseClass", instance="GlobalBaseObject", methods="auto")]
-public class GlobalBase {
+internal class GlobalBase {
     // kind 0 locale identifier, 1 collator, 2 case mapper, 3 number
     // formatter (a: style), 4 date formatter (a, b: styles). False when the
     // engine object could not be made.
@@ -288,7 +288,7 @@ public final class CurrencyParseResult {
 
 // What the number and currency formatters share: the numeric attributes,
 // the separators and the grouping pattern.
-public class FormatterBase extends GlobalBase {
+internal class FormatterBase extends GlobalBase {
     // The symbol kinds of the decimal and grouping separators.
     internal var m_decimalKind:int;
     internal var m_groupingKind:int;

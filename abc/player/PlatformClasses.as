@@ -701,10 +701,13 @@ public class NetMonitor extends EventDispatcher {
 package tevix.media {
 
 import tevix.desktop.IFilePromise;
+import tevix.errors.IOError;
 import tevix.events.ErrorEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
+import tevix.events.IOErrorEvent;
 import tevix.events.MediaEvent;
+import tevix.events.ProgressEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
@@ -744,7 +747,7 @@ public class MediaPromise extends EventDispatcher implements IFilePromise {
         } finally {
             s_making = false;
         }
-        p._stream = stream;
+        p._stream = stream is ByteArray ? new InputMediaStream(stream as ByteArray) : stream;
         p.m_mediaType = mediaType;
         p.m_relativePath = relativePath;
         if (path != null) p.m_uri = new File(path).url;
@@ -754,17 +757,138 @@ public class MediaPromise extends EventDispatcher implements IFilePromise {
     public function get mediaType():String { return m_mediaType; }
     // A recorded video stays in its file; an image has none.
     public function get file():Object { return m_uri == null ? null : new File(m_uri); }
-    public function get isAsync():Boolean { return false; }
+    // A picked image arrives through a media stream (its bytes become
+    // readable in steps, then "complete"); a video's file reads at once.
+    public function get isAsync():Boolean { return _stream is InputMediaStream; }
     public function open():IDataInput {
         if (_stream == null && m_uri != null) {
             var fs:FileStream = new FileStream();
             fs.open(new File(m_uri), FileMode.READ);
             _stream = fs;
         }
+        var media:InputMediaStream = _stream as InputMediaStream;
+        if (media != null) {
+            registerEventHandlers(media);
+            media.open();
+        }
         return _stream;
     }
-    public function close():void { _stream = null; }
+    public function close():void {
+        var media:InputMediaStream = _stream as InputMediaStream;
+        if (media != null) {
+            media.close();
+            unregisterEventHandlers(media);
+        }
+        _stream = null;
+    }
+    // The media stream's events are the promise's own too.
+    private static const kReflected:Array = [ProgressEvent.PROGRESS, Event.COMPLETE, Event.CLOSE, IOErrorEvent.IO_ERROR];
+    private function registerEventHandlers(media:InputMediaStream):void {
+        for each (var type:String in kReflected) media.addEventListener(type, reflectStreamEvent);
+    }
+    private function unregisterEventHandlers(media:InputMediaStream):void {
+        for each (var type:String in kReflected) media.removeEventListener(type, reflectStreamEvent);
+    }
+    private function reflectStreamEvent(e:Event):void { dispatchEvent(e.clone()); }
     public function reportError(e:ErrorEvent):void { dispatchEvent(e); }
+}
+
+// The bytes of a picked image as a stream: open makes them readable 8192
+// bytes a step ("progress" each time, then "complete"); reading before the
+// first step throws IOError 2029, reading past what is readable EOFError 2030.
+internal final class InputMediaStream extends EventDispatcher implements IDataInput {
+    private static const kStep:uint = 8192;
+    private var m_data:ByteArray;
+    // The readable part, with the read position.
+    private var m_view:ByteArray = null;
+    private var m_idle:Boolean = true;
+    private var m_steps:Timer = null;
+    private var m_endian:String = "bigEndian";
+    private var m_encoding:uint = 3;
+
+    public function InputMediaStream(data:ByteArray) { m_data = data; }
+
+    internal function open():void {
+        if (!m_idle) return;
+        m_idle = false;
+        m_view = null; // readable from the first step on
+        m_steps = new Timer(0);
+        m_steps.addEventListener(TimerEvent.TIMER, step);
+        m_steps.start();
+    }
+    private function step(e:TimerEvent):void {
+        if (m_view == null) {
+            m_view = new ByteArray();
+            m_view.endian = m_endian;
+            m_view.objectEncoding = m_encoding;
+        }
+        var total:uint = m_data.length;
+        var n:uint = Math.min(kStep, total - m_view.length);
+        var at:uint = m_view.position;
+        m_view.position = m_view.length;
+        m_view.writeBytes(m_data, m_view.length, n);
+        m_view.position = at;
+        dispatchEvent(new ProgressEvent(ProgressEvent.PROGRESS, false, false, m_view.length, total));
+        if (m_view.length < total) return;
+        stopSteps();
+        m_idle = true;
+        dispatchEvent(new Event(Event.COMPLETE));
+    }
+    private function stopSteps():void {
+        if (m_steps == null) return;
+        m_steps.stop();
+        m_steps.removeEventListener(TimerEvent.TIMER, step);
+        m_steps = null;
+    }
+    internal function close():void {
+        if (m_idle) return;
+        stopSteps();
+        m_idle = true;
+        var later:Timer = new Timer(0, 1);
+        later.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { dispatchEvent(new Event(Event.CLOSE)); });
+        later.start();
+    }
+    private function input():ByteArray {
+        if (m_view == null) PlayerGlue.throwError(IOError, 2029);
+        return m_view;
+    }
+
+    public function get bytesAvailable():uint { return input().bytesAvailable; }
+    public function get endian():String { return m_endian; }
+    public function set endian(type:String):void {
+        if (type == null) PlayerGlue.throwError(TypeError, 2007, "endian");
+        if (type != "bigEndian" && type != "littleEndian") PlayerGlue.throwError(ArgumentError, 2008, "type");
+        m_endian = type;
+        if (m_view != null) m_view.endian = type;
+    }
+    public function get objectEncoding():uint { return m_encoding; }
+    public function set objectEncoding(version:uint):void {
+        if (version != 0 && version != 3) PlayerGlue.throwError(ArgumentError, 2008, "objectEncoding");
+        m_encoding = version;
+        if (m_view != null) m_view.objectEncoding = version;
+    }
+    public function readBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
+        var b:ByteArray = input();
+        if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
+        b.readBytes(bytes, offset, length);
+    }
+    public function readBoolean():Boolean { return input().readBoolean(); }
+    public function readByte():int { return input().readByte(); }
+    public function readUnsignedByte():uint { return input().readUnsignedByte(); }
+    public function readShort():int { return input().readShort(); }
+    public function readUnsignedShort():uint { return input().readUnsignedShort(); }
+    public function readInt():int { return input().readInt(); }
+    public function readUnsignedInt():uint { return input().readUnsignedInt(); }
+    public function readFloat():Number { return input().readFloat(); }
+    public function readDouble():Number { return input().readDouble(); }
+    public function readMultiByte(length:uint, charSet:String):String {
+        var b:ByteArray = input();
+        if (charSet == null) PlayerGlue.throwError(TypeError, 2007, "charSet");
+        return b.readMultiByte(length, charSet);
+    }
+    public function readUTF():String { return input().readUTF(); }
+    public function readUTFBytes(length:uint):String { return input().readUTFBytes(length); }
+    public function readObject():* { return input().readObject(); }
 }
 
 // The native side of CameraUI: the camera interface of the host, which the

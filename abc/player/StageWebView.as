@@ -172,7 +172,14 @@ internal final class WebViewController {
             protocolError(url);
             return;
         }
-        if (schemeIndex(url) == 4) return; // no page script runs here
+        if (schemeIndex(url) == 4) {
+            // The URL is script for the current page (none runs in this view):
+            // no navigation, but a load in progress stops.
+            stop();
+            m_loadFailed = false;
+            m_loadStringPending = false;
+            return;
+        }
         begin(new WebViewPage(url.charAt(0) == "/" ? "file://" + url : url, null, null), -1);
     }
 

@@ -152,7 +152,7 @@ ScriptObject* GlobalBaseObject::localeKeywords() {
     status_ = 0;
     if (!locale_) return out;
     uint32_t i = 0;
-    for (const auto& [k, v] : locale_->keywords()) {
+    for (const auto& [k, v] : locale_->keywords(status_)) {
         out->setUintProperty(i++, core()->internString(utf8String(core(), k))->toAtom());
         out->setUintProperty(i++, utf8String(core(), v)->toAtom());
     }

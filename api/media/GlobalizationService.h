@@ -56,8 +56,8 @@ public:
     virtual std::string script(int32_t& status) const = 0;
     virtual std::string region(int32_t& status) const = 0;
     // Keyword names and values in their order; a name without a value has an
-    // empty value.
-    virtual std::vector<std::pair<std::string, std::string>> keywords() const = 0;
+    // empty value and sets status to unexpectedToken.
+    virtual std::vector<std::pair<std::string, std::string>> keywords(int32_t& status) const = 0;
     // 1 left to right, 2 right to left, 4 top to bottom.
     virtual int direction() const = 0;
 };

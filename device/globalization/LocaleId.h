@@ -43,7 +43,11 @@ public:
     std::string component(int part) const override;
     std::string script(int32_t& status) const override;
     std::string region(int32_t& status) const override;
-    std::vector<std::pair<std::string, std::string>> keywords() const override;
+    std::vector<std::pair<std::string, std::string>> keywords(int32_t& status) const override;
+    std::vector<std::pair<std::string, std::string>> keywords() const {
+        int32_t ignored = 0;
+        return keywords(ignored);
+    }
     int direction() const override;
 
 private:

@@ -252,6 +252,19 @@ std::optional<InputScript> InputScript::parse(const std::string& text, std::stri
             size_t a = line.find_first_not_of(" \t", at);
             e.text = a == std::string::npos ? std::string() : line.substr(a);
             if (e.name == "token" && e.text.empty()) return fail("push token takes the device token");
+            if (e.name == "notification") {
+                // Each field is KEY=VALUE (or a bare KEY); a field with text but no key is malformed.
+                for (size_t at = 0; at <= e.text.size();) {
+                    size_t end = e.text.find(';', at);
+                    if (end == std::string::npos) end = e.text.size();
+                    const std::string field = e.text.substr(at, end - at);
+                    const size_t keyEnd = std::min(field.find('='), field.size());
+                    if (field.find_first_not_of(" \t") != std::string::npos &&
+                        field.find_first_not_of(" \t") >= keyEnd)
+                        return fail("push notification field '" + field + "' has no key (KEY=VALUE; ...)");
+                    at = end + 1;
+                }
+            }
         } else if (cmd == "stagetext") {
             // What the user does to the StageText's native view.
             e.kind = InputKind::StageText;

@@ -223,7 +223,7 @@ std::string LocaleId::keywordText() const {
     return name_.substr(size_t(keywords_.offset - 1));
 }
 
-std::vector<std::pair<std::string, std::string>> LocaleId::keywords() const {
+std::vector<std::pair<std::string, std::string>> LocaleId::keywords(int32_t& status) const {
     std::vector<std::pair<std::string, std::string>> out;
     if (keywords_.offset < 0) return out;
     // Names follow "@" or ";"; a value runs after "=" over letters, digits
@@ -241,6 +241,8 @@ std::vector<std::pair<std::string, std::string>> LocaleId::keywords() const {
             q = v;
             while (q < end && isAlnum(name_[q])) ++q;
         }
+        // A name without "=" and a value cannot be read.
+        if (value.empty()) glob::mergeStatus(status, glob::kUnexpectedToken);
         out.emplace_back(std::move(key), std::move(value));
         p = q + 1;
     }

@@ -1,5 +1,6 @@
 // qel: --frames 40 --input @DIR@/camera-input.txt
-// The picker answered by pick lines: a picked file's bytes come back whole
+// The picker answered by pick lines: a picked file's bytes come back whole,
+// readable in steps of 8192 bytes,
 // through the promise, a second browse while one is open fails with 2041, a
 // file that is not an image and a cancel both cancel. A saved bitmap
 // completes; the album cannot take a disposed one.
@@ -8,10 +9,13 @@ import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.events.ErrorEvent;
 import tevix.events.Event;
+import tevix.events.IEventDispatcher;
 import tevix.events.MediaEvent;
+import tevix.events.ProgressEvent;
 import tevix.geom.Rectangle;
 import tevix.media.CameraRoll;
 import tevix.media.CameraRollBrowseOptions;
+import tevix.media.MediaPromise;
 import tevix.utils.ByteArray;
 import tevix.utils.IDataInput;
 
@@ -68,7 +72,42 @@ public class CameraRollPick extends Sprite {
     }
 
     private function onSelect(e:MediaEvent):void {
-        var data:IDataInput = e.data.open();
+        var promise:MediaPromise = e.data;
+        var data:IDataInput = promise.open();
+        trace("select: async " + promise.isAsync);
+        // The image's stream is readable from its first step on, in steps
+        // of 8192 bytes, each a "progress" (the promise's too).
+        try {
+            data.readByte();
+        } catch (err:Error) {
+            trace("read at once: " + err.name + " " + err.errorID);
+        }
+        var stream:IEventDispatcher = data as IEventDispatcher;
+        stream.addEventListener(ProgressEvent.PROGRESS, function (p:ProgressEvent):void {
+            trace("progress " + p.bytesLoaded + "/" + p.bytesTotal + ", available " + data.bytesAvailable);
+        });
+        promise.addEventListener(Event.COMPLETE, function (c:Event):void {
+            try {
+                data.endian = "middle";
+            } catch (err:Error) {
+                trace("endian middle: " + err.name + " " + err.errorID);
+            }
+            try {
+                data.objectEncoding = 1;
+            } catch (err:Error) {
+                trace("objectEncoding 1: " + err.name + " " + err.errorID);
+            }
+            var past:ByteArray = new ByteArray();
+            try {
+                data.readBytes(past, 0, data.bytesAvailable + 1);
+            } catch (err:Error) {
+                trace("one byte too many: " + err.name + " " + err.errorID + ", available " + data.bytesAvailable);
+            }
+            report(e, data);
+        });
+    }
+
+    private function report(e:MediaEvent, data:IDataInput):void {
         var sum:uint = 0, first:String = "";
         var count:uint = data.bytesAvailable;
         for (var i:int = 0; i < count; ++i) {

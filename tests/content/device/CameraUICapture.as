@@ -9,6 +9,7 @@ import tevix.events.Event;
 import tevix.events.MediaEvent;
 import tevix.filesystem.File;
 import tevix.media.CameraUI;
+import tevix.media.MediaPromise;
 import tevix.media.MediaType;
 import tevix.utils.IDataInput;
 
@@ -42,11 +43,21 @@ public class CameraUICapture extends Sprite {
     }
 
     private function onComplete(e:MediaEvent):void {
-        var data:IDataInput = e.data.open();
+        var promise:MediaPromise = e.data;
+        var data:IDataInput = promise.open();
+        if (!promise.isAsync) {
+            report(promise, data);
+            return;
+        }
+        // An image's stream: readable once the promise completes.
+        promise.addEventListener(Event.COMPLETE, function (c:Event):void { report(promise, data); });
+    }
+
+    private function report(promise:MediaPromise, data:IDataInput):void {
         var count:uint = data.bytesAvailable, sum:uint = 0;
         for (var i:int = 0; i < count; ++i) sum += data.readUnsignedByte();
-        var file:File = e.data.file as File;
-        trace("complete " + e.data.mediaType + " " + e.data.relativePath + " " + count + " bytes, sum " + sum +
+        var file:File = promise.file as File;
+        trace("complete " + promise.mediaType + " " + promise.relativePath + " " + count + " bytes, sum " + sum +
               (file ? ", file " + file.name + " " + file.exists : ", no file"));
         next();
     }

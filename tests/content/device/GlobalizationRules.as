@@ -4,6 +4,7 @@
 package {
 import tevix.display.Sprite;
 import tevix.globalization.*;
+import tevix.utils.getDefinitionByName;
 
 public class GlobalizationRules extends Sprite {
     public function GlobalizationRules() {
@@ -39,6 +40,15 @@ public class GlobalizationRules extends Sprite {
             keys.sort();
             trace("locale '" + (n.length > 20 ? n.substr(0, 20) + "..." : n) + "': " + parts.join(" ") +
                   " {" + keys.join(",") + "}");
+        }
+        // A keyword without "=" and a value cannot be read.
+        for each (n in ["en-US@calendar", "en-US@calendar=japanese", "en-US@currency=EUR;calendar"]) {
+            id = new LocaleID(n);
+            kv = id.getKeysAndValues();
+            keys = [];
+            for (k in kv) keys.push(k + "=" + kv[k]);
+            keys.sort();
+            trace("keywords '" + n + "': {" + keys.join(",") + "} " + id.lastOperationStatus);
         }
         trace("rtl: " + [new LocaleID("ar-SA").isRightToLeft(), new LocaleID("he").isRightToLeft(),
                          new LocaleID("en").isRightToLeft(), new LocaleID("fa").isRightToLeft()].join(" "));
@@ -130,6 +140,11 @@ public class GlobalizationRules extends Sprite {
         trace("available formatters: " + (formatters.length > 100) + " " + (formatters.indexOf("de-DE") >= 0) + " " +
               (CurrencyFormatter.getAvailableLocaleIDNames().join() == formatters.join()) + " " +
               (new NumberFormatter(formatters[0]).actualLocaleIDName == formatters[0]));
+        // The classes' shared native halves are not classes of the package.
+        for each (var helper:String in ["GlobalBase", "FormatterBase", "NumberFormatter"])
+            attempt("definition " + helper, function ():* {
+                return getDefinitionByName("tevix.globalization." + helper) != null;
+            });
         attempt("NumberFormatter(null)", function ():* { return new NumberFormatter(null); });
         attempt("decimal null", function ():* { n.decimalSeparator = null; return n.decimalSeparator; });
         attempt("parse null", function ():* { return n.parse(null); });

@@ -2,7 +2,7 @@
 // location, title and history after it, server redirects (each one asked
 // through "locationChanging", one refused, a loop cut off), a 404, a page
 // too large to keep, a refused connection, a server whose certificate nobody
-// trusted signed, reload and stop.
+// trusted signed, reload, stop, and a script URL that stops a load.
 package {
 import tevix.display.Sprite;
 import tevix.events.ErrorEvent;
@@ -96,6 +96,13 @@ public class StageWebViewLoads extends Sprite {
                 trace("  loading: " + state());
                 w.stop();
                 trace("  stopped: " + state());
+                afterAWhile();
+            },
+            function ():void {
+                // A script URL stops the load in progress: no events follow.
+                w.loadURL(m_base + "slow?gap=0.3");
+                w.loadURL("javascript:void(0)");
+                trace("  script URL: " + state());
                 afterAWhile();
             },
             function ():void { trace("done"); }];

@@ -149,6 +149,8 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"0 push", "push takes"},
         {"0 push badge 3", "push takes"},
         {"0 push token", "push token takes"},
+        {"0 push notification =x", "line 1: push notification field '=x' has no key"},
+        {"0 push notification a=b; =c", "field ' =c' has no key"},
         {"0 pick", "pick takes"},
         {"0 pick a.png b.png", "pick takes"},
         {"0 stagetext", "stagetext takes"},
