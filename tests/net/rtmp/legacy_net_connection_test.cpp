@@ -375,6 +375,15 @@ TEST_F(LegacyRemotingTest, FailuresBecomeStatusesWithTheirFallbacks) {
         EXPECT_EQ(all(), c.expected) << c.path << " " << c.method;
         call(nc, "close");
     }
+    // Damaged copies of a valid answer end in answers, statuses or nothing.
+    for (int seed = 1; seed <= 30; ++seed) {
+        ScriptAtom nc = connection();
+        call(nc, "connect", {str(gatewayUrl("/mutated/" + std::to_string(seed)).c_str())});
+        for (int i = 0; i < 3; ++i) call(nc, "call", {str("add"), responder("m"), num(1), num(2)});
+        settle();
+        call(nc, "close");
+    }
+    EXPECT_FALSE(player->contentInvalid());
     // Without the connection's onStatus the error reaches System.onStatus.
     heard->clear();
     ScriptAtom system = get(rt().objectValue(rt().global), "System");
