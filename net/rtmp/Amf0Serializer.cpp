@@ -44,7 +44,15 @@ std::string textBytes(const std::u16string& text) {
 
 void Amf0Serializer::clearReferences() {
     written_.clear();
+    unnamedSlots_ = 0;
     read_.clear();
+}
+
+void Amf0Serializer::writeArguments(std::span<const ScriptAtom> values) {
+    stream_.writeU8(kStrictArray);
+    stream_.writeU32(uint32_t(values.size()));
+    ++unnamedSlots_;
+    for (ScriptAtom v : values) writeValue(v);
 }
 
 bool Amf0Serializer::writeName(const std::u16string& text) {
@@ -92,7 +100,7 @@ void Amf0Serializer::writeValue(ScriptAtom value) {
         stream_.writeU8(kUndefined);
         return;
     }
-    written_.emplace(object, uint32_t(written_.size()));
+    written_.emplace(object, uint32_t(written_.size()) + unnamedSlots_);
     if (object->kind() == avm1::ObjectKind::Date) {
         const double t = object->primitive().isNumber() ? object->primitive().numberValue() : NAN;
         stream_.writeU8(kDate);

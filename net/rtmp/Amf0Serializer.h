@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     Amf0Serializer(avm1::ScriptRuntime& rt, AmfByteStream& stream) : rt_(rt), stream_(stream) {}
 
     void writeValue(avm1::ScriptAtom value);
+    // A strict array of the values (a remoting call's arguments); the array
+    // takes the first reference slot, as readers count it.
+    void writeArguments(std::span<const avm1::ScriptAtom> values);
     // A name or short string body: u16 length and UTF-8 (false when longer
     // than 65,535 bytes; nothing is written then).
     bool writeName(const std::u16string& text);
@@ -48,6 +52,7 @@ private:
     avm1::ScriptRuntime& rt_;
     AmfByteStream& stream_;
     std::unordered_map<const avm1::ScriptObject*, uint32_t> written_;
+    uint32_t unnamedSlots_ = 0; // slots taken by values that no object stands for
     std::vector<avm1::ScriptAtom> read_;
     int depth_ = 0;
     bool tooDeep_ = false;

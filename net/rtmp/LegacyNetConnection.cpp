@@ -16,6 +16,7 @@
 #include "avm1/SystemNatives.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyRemoting.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
 
@@ -42,6 +43,8 @@ struct Connection {
     bool failPending = false;
     uint32_t nextTransaction = 2; // 1 is the connect's
     std::map<uint32_t, std::unique_ptr<ScriptRoot>> responders;
+    // Set while the connection talks to a remoting gateway.
+    std::unique_ptr<LegacyRemoting> remoting;
 };
 
 struct ConnectionData final : avm1::NativeData {
@@ -118,6 +121,7 @@ void endConnection(ScriptRuntime& rt, Connection& c) {
     c.id = 0;
     c.failPending = false;
     c.responders.clear();
+    c.remoting.reset();
     std::unique_ptr<ScriptRoot> self = std::move(c.self);
     std::lock_guard<std::mutex> g(openLock());
     auto it = openConnections().find(&rt);
@@ -260,6 +264,7 @@ void frameConnections(ScriptRuntime& rt) {
         open = it->second;
     }
     for (const auto& c : open) service(rt, c);
+    LegacyRemoting::frame(rt);
 }
 
 void shutdownConnections(ScriptRuntime& rt) {
@@ -276,14 +281,23 @@ void shutdownConnections(ScriptRuntime& rt) {
             if (RtmpService* s = rtmpService()) s->close(c->id);
         c->id = 0;
         c->responders.clear();
+        c->remoting.reset();
         c->self.reset();
     }
+    LegacyRemoting::shutdown(rt);
 }
 
 bool connect(NativeCall& call, Connection& c) {
     ScriptRuntime& rt = call.rt;
     const ScriptAtom self = call.thisValue;
-    // A connection already made ends first, without a word.
+    // A connection already made ends first, without a word; a remoting one
+    // posts what is queued and says so.
+    if (c.remoting) {
+        ScriptRoot keep(rt, self);
+        c.remoting->flush();
+        c.remoting.reset();
+        LegacyRemoting::reconnected(rt, self);
+    }
     c.connected = false;
     endConnection(rt, c);
     const ScriptAtom target = call.arg(0);
@@ -311,8 +325,16 @@ bool connect(NativeCall& call, Connection& c) {
         route.scheme = RtmpRouteRequest::kRtmpt;
     else if (scheme == "rtmps")
         route.scheme = RtmpRouteRequest::kRtmps;
-    else
-        return false; // remoting gateways and other schemes
+    else if (scheme == "http" || scheme == "https") {
+        // A remoting gateway: no transport, calls go out over HTTP.
+        c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self);
+        setState(rt, self, false, target);
+        std::lock_guard<std::mutex> g(openLock());
+        auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
+        openConnections()[&rt].push_back(data->connection);
+        return true;
+    } else
+        return false; // other schemes
     route.explicitPort = m[4].matched;
     int port = -1;
     if (route.explicitPort) {
@@ -398,7 +420,11 @@ void dispatchNetConnection(NativeCall& call) {
         call.result = ScriptAtom::boolean(connect(call, *c));
         break;
     case Close:
-        if (c->self || c->connected) {
+        if (c->remoting) {
+            // What is queued is dropped; answers in flight still come.
+            endConnection(rt, *c);
+            setState(rt, call.thisValue, false, ScriptAtom::null());
+        } else if (c->self || c->connected) {
             const ScriptAtom self = call.thisValue;
             ScriptRoot keep(rt, self);
             if (c->connected && c->id == 0) {
@@ -415,6 +441,17 @@ void dispatchNetConnection(NativeCall& call) {
         }
         break;
     case Call: {
+        if (c->remoting) {
+            if (call.argc() < 1) {
+                call.result = ScriptAtom::boolean(false);
+                break;
+            }
+            std::vector<ScriptAtom> args;
+            for (size_t i = 2; i < call.argc(); ++i) args.push_back(call.arg(i));
+            c->remoting->queueCall(rt.toString16(call.arg(0)), call.arg(1), args);
+            call.result = ScriptAtom::boolean(true);
+            break;
+        }
         if (!c->connected || c->id == 0 || call.argc() < 1) {
             call.result = ScriptAtom::boolean(false);
             break;
@@ -432,8 +469,15 @@ void dispatchNetConnection(NativeCall& call) {
         call.result = ScriptAtom::boolean(true);
         break;
     }
+    case AddHeader:
+        if (c->remoting && call.argc() >= 1 && call.arg(0).isText()) {
+            const ScriptAtom value = call.arg(2);
+            c->remoting->setHeader(rt.toString16(call.arg(0)), rt.toBoolean(call.arg(1)),
+                                   value.isUndefinedOrNull() ? nullptr : &value);
+        }
+        break;
     default:
-        break; // addHeader belongs to remoting
+        break;
     }
 }
 

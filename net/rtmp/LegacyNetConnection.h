@@ -4,8 +4,7 @@
 // "onStatus", call answers the responder's "onResult" or "onStatus" (the
 // object's "onStatus" for an error without one), and server calls the
 // object's methods. `connect(null)` is the local connection of progressive
-// playback. Remoting gateways (http: and https: URIs) are not built for
-// legacy content: such a connect answers false.
+// playback. http: and https: URIs are remoting gateways (LegacyRemoting).
 #pragma once
 
 #include <cstdint>

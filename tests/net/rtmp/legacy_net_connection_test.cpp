@@ -1,15 +1,19 @@
 // The legacy NetConnection on a player running a legacy movie, against the
 // Python application peer on loopback: connect, calls with responders and
 // their bytes, server calls of the object's methods, statuses, close, and
-// the connections that fail or are refused.
+// the connections that fail or are refused; and remoting over HTTP to the
+// Python remoting gateway.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
+#include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/ScriptRtmpService.h"
@@ -64,14 +69,17 @@ protected:
     // A host function that keeps a line of what it was called with.
     ScriptAtom recorder(const std::string& label, ScriptAtom answer = ScriptAtom::undefined()) {
         auto lines = heard;
+        auto descriptions = showDescriptions;
         return rt().objectValue(rt().newHostFunction(
-            [lines, label, answer](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+            [lines, descriptions, label, answer](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
                 std::string line = label;
                 for (ScriptAtom v : a) {
                     ScriptObject* o = v.object();
-                    if (o && !r.getMember(o, "code").isUndefined())
+                    if (o && !r.getMember(o, "code").isUndefined()) {
                         line += " " + r.toUtf8(r.getMember(o, "code")) + " " + r.toUtf8(r.getMember(o, "level"));
-                    else
+                        const ScriptAtom d = r.getMember(o, "description");
+                        if (*descriptions && d.isText() && !r.toUtf8(d).empty()) line += " (" + r.toUtf8(d) + ")";
+                    } else
                         line += " " + (v.isUndefined() ? std::string("undefined") : r.toUtf8(v));
                 }
                 lines->push_back(line);
@@ -107,6 +115,8 @@ protected:
 
     pid_t peer = 0;
     std::shared_ptr<std::vector<std::string>> heard;
+    // Statuses are shown with their description too.
+    std::shared_ptr<bool> showDescriptions = std::make_shared<bool>(false);
     std::vector<std::unique_ptr<ScriptRoot>> keep;
 };
 
@@ -175,8 +185,8 @@ TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
                     .sameWord(ScriptAtom::boolean(true)));
     waitFor(4);
     EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false)));
-    // Remoting gateways, unknown schemes and script URIs are refused at once.
-    for (const char* refused : {"http://127.0.0.1/gateway", "ftp://127.0.0.1/x", "asfunction:f", "rtmp://h:99999999/a"})
+    // Unknown schemes and script URIs are refused at once.
+    for (const char* refused : {"ftp://127.0.0.1/x", "asfunction:f", "rtmp://h:99999999/a"})
         EXPECT_TRUE(call(nc, "connect", {str(refused)}).sameWord(ScriptAtom::boolean(false))) << refused;
     EXPECT_EQ(all(),
               "status NetConnection.Connect.Success status\n"
@@ -221,6 +231,178 @@ TEST_F(LegacyNetConnectionTest, ADiscoveredRouteIsTakenFirstAndShownInTpadInfo) 
               "status NetConnection.Connect.Failed error\n");
     coreplayer::NetOptions::shared().proxyDiscoveryIpv4.clear();
     coreplayer::NetOptions::shared().proxyDiscoveryIpv6.clear();
+}
+
+// Remoting from legacy content, against the Python remoting gateway on
+// loopback (the one the script-side remoting movies use).
+class LegacyRemotingTest : public LegacyNetConnectionTest {
+protected:
+    void SetUp() override {
+        coreplayer::installScriptNetService();
+        char folder[] = "/tmp/qel-legacy-remoting-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        peerDir = folder;
+        const std::string portFile = peerDir + "/port.txt";
+        gateway = fork();
+        if (gateway == 0) {
+            const std::string script = std::string(QEL_RTMP_PEERS) + "/../../remoting/remoting_gateway.py";
+            execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 1000 && port == 0; ++i) {
+            std::ifstream in(portFile);
+            if (!(in >> port)) port = 0;
+            if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(port, 0) << "the gateway did not start";
+        LegacyNetConnectionTest::SetUp();
+        *showDescriptions = true;
+    }
+    void TearDown() override {
+        LegacyNetConnectionTest::TearDown();
+        if (gateway > 0) {
+            kill(gateway, SIGTERM);
+            waitpid(gateway, nullptr, 0);
+        }
+        std::remove((peerDir + "/port.txt").c_str());
+        rmdir(peerDir.c_str());
+    }
+    // The movie comes from the gateway's origin: it may read its answers.
+    std::string rootContentUrl() const override { return "http://127.0.0.1:" + std::to_string(port) + "/clips.swf"; }
+    std::string gatewayUrl(const std::string& path = "/gateway", const char* host = "127.0.0.1") const {
+        return std::string("http://") + host + ":" + std::to_string(port) + path;
+    }
+    ScriptAtom connection(bool withOnStatus = true) {
+        ScriptAtom nc = newConnection();
+        if (!withOnStatus) nc.object()->deleteMember(rt().intern("onStatus"));
+        keep.push_back(std::make_unique<ScriptRoot>(rt(), nc));
+        return nc;
+    }
+    ScriptAtom responder(const char* name, bool withOnStatus = true) {
+        ScriptAtom r = LegacyNetConnectionTest::responder(name);
+        if (!withOnStatus) r.object()->deleteMember(rt().intern("onStatus"));
+        return r;
+    }
+    // A few more frames: nothing else may come.
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    std::string peerDir;
+    pid_t gateway = 0;
+    int port = 0;
+};
+
+TEST_F(LegacyRemotingTest, OneFramesCallsGoInOnePacketAndReachTheirResponders) {
+    ScriptAtom nc = connection();
+    rt().setMember(nc.object(), "serverNote", recorder("serverNote"));
+    rt().setMember(nc.object(), "pushed", recorder("pushed"));
+    EXPECT_TRUE(call(nc, "connect", {str(gatewayUrl().c_str())}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_EQ(text(get(nc, "uri")), gatewayUrl());
+    // A header set twice under one name (any case) goes once, with the last
+    // value; one set with no value is not sent.
+    call(nc, "addHeader", {str("Credentials"), ScriptAtom::boolean(false), str("old")});
+    call(nc, "addHeader", {str("credentials"), ScriptAtom::boolean(true), str("new")});
+    call(nc, "addHeader", {str("gone"), ScriptAtom::boolean(false), str("x")});
+    call(nc, "addHeader", {str("GONE")});
+    for (const char* method : {"add", "batch", "headers", "fail", "note", "toClient"}) {
+        std::vector<ScriptAtom> args{str(method), responder(method)};
+        if (std::string(method) == "add") {
+            args.push_back(num(1));
+            args.push_back(num(2));
+        }
+        EXPECT_TRUE(call(nc, "call", args).sameWord(ScriptAtom::boolean(true))) << method;
+    }
+    // The gateway answers in reverse order; each answer finds its responder.
+    waitFor(8);
+    settle();
+    EXPECT_EQ(all(),
+              "serverNote hi\n"
+              "toClient result sent\n"
+              "pushed\n"
+              "note result noted\n"
+              "fail status Gateway.Fail error (no)\n"
+              "headers result credentials!=new\n"
+              "batch result 6\n"
+              "add result 3\n");
+    // A call of the next frame goes in a packet of its own.
+    call(nc, "call", {str("batch"), responder("again")});
+    waitFor(9);
+    EXPECT_EQ(heard->back(), "again result 1");
+    // Connecting again posts what is queued and says so with an empty
+    // status; the answer still reaches its responder.
+    call(nc, "call", {str("add"), responder("before"), num(20), num(22)});
+    call(nc, "connect", {str(gatewayUrl().c_str())});
+    waitFor(11);
+    EXPECT_EQ((*heard)[9], "status  status");
+    EXPECT_EQ((*heard)[10], "before result 42");
+    // close() drops what is queued.
+    call(nc, "call", {str("add"), responder("dropped"), num(1), num(1)});
+    call(nc, "close");
+    settle();
+    EXPECT_EQ(heard->size(), 11u) << all();
+}
+
+TEST_F(LegacyRemotingTest, FailuresBecomeStatusesWithTheirFallbacks) {
+    struct Case {
+        const char* path;
+        const char* method;
+        bool responderHasOnStatus;
+        const char* expected;
+    } cases[] = {
+        {"/status500", "add", true, "status NetConnection.Call.Failed error (HTTP: Status 500)\n"},
+        {"/bad/version", "add", true, "status NetConnection.Call.BadVersion error\n"},
+        {"/bad/truncated", "add", true, "r result first\nstatus Client.Data.UnderFlow error\n"},
+        {"/bad/deep", "add", true, "status Client.Data.UnderFlow error\n"},
+        {"/bad/hugecount", "add", true, "r result only one\n"},
+        {"/bad/hugearray", "add", true, "status Client.Data.UnderFlow error\n"},
+        {"/bad/badid", "add", true, "r result after the bad id\n"},
+        {"/bad/short", "add", true, ""},
+        {"/gateway", "mustKnow", true, "status Client.Header.MustUnderstand error (mustKnow)\n"},
+        // An error without the responder's onStatus goes to the connection's.
+        {"/gateway", "fail", false, "status Gateway.Fail error (no)\n"},
+    };
+    for (const Case& c : cases) {
+        heard->clear();
+        ScriptAtom nc = connection();
+        call(nc, "connect", {str(gatewayUrl(c.path).c_str())});
+        call(nc, "call", {str(c.method), responder("r", c.responderHasOnStatus), num(1), num(2)});
+        waitFor(size_t(std::count(c.expected, c.expected + std::strlen(c.expected), '\n')));
+        settle();
+        EXPECT_EQ(all(), c.expected) << c.path << " " << c.method;
+        call(nc, "close");
+    }
+    // Damaged copies of a valid answer end in answers, statuses or nothing.
+    for (int seed = 1; seed <= 30; ++seed) {
+        ScriptAtom nc = connection();
+        call(nc, "connect", {str(gatewayUrl("/mutated/" + std::to_string(seed)).c_str())});
+        for (int i = 0; i < 3; ++i) call(nc, "call", {str("add"), responder("m"), num(1), num(2)});
+        settle();
+        call(nc, "close");
+    }
+    EXPECT_FALSE(player->contentInvalid());
+    // Without the connection's onStatus the error reaches System.onStatus.
+    heard->clear();
+    ScriptAtom system = get(rt().objectValue(rt().global), "System");
+    ASSERT_TRUE(system.isObject());
+    rt().setMember(system.object(), "onStatus", recorder("System"));
+    ScriptAtom quiet = connection(false);
+    call(quiet, "connect", {str(gatewayUrl().c_str())});
+    call(quiet, "call", {str("fail"), responder("r", false)});
+    waitFor(1);
+    EXPECT_EQ(all(), "System Gateway.Fail error (no)\n");
+    // Another domain without a policy file that grants it: the call is
+    // prohibited and nothing is read.
+    heard->clear();
+    ScriptAtom other = connection();
+    call(other, "connect", {str(gatewayUrl("/gateway", "localhost").c_str())});
+    call(other, "call", {str("add"), responder("far"), num(1), num(2)});
+    waitFor(1);
+    settle();
+    EXPECT_EQ(all(), "status NetConnection.Call.Prohibited error\n");
 }
 
 } // namespace
