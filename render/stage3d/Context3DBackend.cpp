@@ -287,13 +287,24 @@ public:
     }
     GLProgram* linked() const { return linked_.get(); }
 
+    // The constants the linked program's uniforms hold (a program keeps its
+    // uniforms while others are used): only registers that differ are sent.
+    struct Uniforms {
+        bool known = false;
+        float vertex[128][4];
+        float fragment[28][4];
+    };
+    Uniforms& uniforms() { return uniforms_; }
+
 private:
     void releaseGL()
     {
         if (linked_ && backend_)
             backend_->enter();
         linked_.reset();
+        uniforms_.known = false;
     }
+    Uniforms uniforms_;
     Context3DBackend* backend_;
     std::unique_ptr<GLProgram> linked_;
 };
@@ -484,6 +495,8 @@ bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
     return true;
 }
 
+static void uploadConstants(const GLApi& gl, const RenderState3D& s, GLProgram3D& program);
+
 bool Context3DBackend::backendExecute()
 {
     const RenderState3D* sp = executing();
@@ -526,7 +539,7 @@ bool Context3DBackend::backendExecute()
     GLProgram* linked = program->linked();
     markResourcesInUse(s, true);
     linked->use();
-    uploadConstants(s, *linked);
+    uploadConstants(gl, s, *program);
     applySamplers(s, *program);
     applyState(s);
     bool ok = applyVertexAttributes(s);
@@ -561,23 +574,33 @@ void Context3DBackend::markResourcesInUse(const RenderState3D& s, bool on)
     mark(s.program.get());
 }
 
-void Context3DBackend::uploadConstants(const RenderState3D& s, GLProgram& program)
+static void uploadConstants(const GLApi& gl, const RenderState3D& s, GLProgram3D& program)
 {
-    const GLApi& gl = target_.gl();
-    const int32_t* t = program.vgalTable();
+    const int32_t* t = program.linked()->vgalTable();
     if (!t)
         return;
+    // Uniform calls that change nothing still make the driver revalidate
+    // and upload the program's constants at the next draw.
+    GLProgram3D::Uniforms& held = program.uniforms();
+    const bool known = held.known;
+    auto send = [&](int32_t location, float (*into)[4], const float (*from)[4], int count) {
+        if (known && std::memcmp(into, from, size_t(count) * 16) == 0)
+            return;
+        gl.Uniform4fv(location, count, from[0]);
+        std::memcpy(into, from, size_t(count) * 16);
+    };
     if (t[0] >= 0)
-        gl.Uniform4fv(t[0], 128, s.vertexConstants[0]);
+        send(t[0], held.vertex, s.vertexConstants, 128);
     else
         for (int i = 0; i <= t[30] && i < 128; i++)
             if (t[31 + i] >= 0)
-                gl.Uniform4fv(t[31 + i], 1, s.vertexConstants[i]);
+                send(t[31 + i], held.vertex + i, s.vertexConstants + i, 1);
     for (int i = 0; i <= t[1] && i < 28; i++)
         if (t[2 + i] >= 0)
-            gl.Uniform4fv(t[2 + i], 1, s.fragmentConstants[i]);
-    if (t[159] >= 0)
+            send(t[2 + i], held.fragment + i, s.fragmentConstants + i, 1);
+    if (t[159] >= 0 && !known)
         gl.Uniform1f(t[159], -1.0f); // drawn flipped into the back end's framebuffer
+    held.known = true;
 }
 
 void Context3DBackend::applySamplers(const RenderState3D& s, const ProgramResource& program)

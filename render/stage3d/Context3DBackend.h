@@ -86,7 +86,6 @@ private:
     void applySamplers(const RenderState3D& s, const ProgramResource& program);
     bool applyVertexAttributes(const RenderState3D& s);
     void applyState(const RenderState3D& s);
-    void uploadConstants(const RenderState3D& s, GLProgram& program);
     void markResourcesInUse(const RenderState3D& s, bool on);
 
     Stage3DTarget& target_;
