@@ -549,11 +549,10 @@ bool Context3DBackend::backendExecute()
                         reinterpret_cast<const void*>(uintptr_t(s.firstIndex) * 2));
     else
         ok = false;
-    for (int i = 0; i < enabledAttributes_; i++)
-        gl.DisableVertexAttribArray(GLuint(i));
-    enabledAttributes_ = 0;
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // The attribute arrays and buffer bindings stay for the next draw, which
+    // sets every array it reads and turns off the others before drawing:
+    // switching them off and on around every draw made the driver rebuild
+    // its vertex fetch each time.
     markResourcesInUse(s, false);
     return ok;
 }
@@ -635,21 +634,28 @@ bool Context3DBackend::applyVertexAttributes(const RenderState3D& s)
 {
     const GLApi& gl = target_.gl();
     int32_t n = 0;
-    for (int i = 0; i < 8; i++) {
+    bool ok = true;
+    for (int i = 0; i < 8 && ok; i++) {
         const VertexStream& st = s.streams[i];
         if (!st.buffer || !st.format)
             continue;
         auto* vb = static_cast<GLVertexBuffer3D*>(st.buffer.get());
-        if (!vb->data().bind(GL_ARRAY_BUFFER))
-            return false;
+        if (!vb->data().bind(GL_ARRAY_BUFFER)) {
+            ok = false;
+            break;
+        }
         const bool bytes = st.format == 65;
-        gl.EnableVertexAttribArray(GLuint(n));
+        if (n >= enabledAttributes_)
+            gl.EnableVertexAttribArray(GLuint(n));
         gl.VertexAttribPointer(GLuint(n), bytes ? 4 : st.format / 16, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, bytes ? GL_TRUE : GL_FALSE,
                                GLsizei(vb->wordsPerVertex() * 4), reinterpret_cast<const void*>(uintptr_t(st.offset)));
         n++;
     }
+    // Arrays an earlier draw left on past this draw's.
+    for (int i = n; i < enabledAttributes_; i++)
+        gl.DisableVertexAttribArray(GLuint(i));
     enabledAttributes_ = n;
-    return true;
+    return ok;
 }
 
 void Context3DBackend::applyState(const RenderState3D& s)

@@ -100,7 +100,7 @@ private:
     uint32_t textureFramebuffer_ = 0, targetDepth_ = 0;
     int32_t targetDepthWidth_ = 0, targetDepthHeight_ = 0;
     bool fbDepth_ = false;
-    int32_t enabledAttributes_ = 0;
+    int32_t enabledAttributes_ = 0; // arrays 0 .. n - 1 are on (the last draw's)
 };
 
 } // namespace coreplayer
