@@ -3,12 +3,46 @@
 // metric name (".tlm.doplay", ".swftags"). While no connection is attached or
 // it is not connected a span costs two tests and writes nothing; it never
 // allocates and never copies its text.
+#include <cstddef>
 #include <cstdint>
 
 namespace coreplayer {
 
 class SObject;
 struct SRECT;
+
+// A typed record value: an object of a named class whose sealed members are
+// written in order. The type is one static description per class, kept for
+// the process (its address tells the connection's writer that it has sent
+// the class before).
+struct TelemetryRecordType {
+    const char* className;
+    const char* const* members;
+    int count;
+};
+
+// Writes the members of a record (AMF3: integers up to 28 bits as integers,
+// larger ones as doubles; bytes as a byte array copied from the memory).
+class TelemetryRecordWriter {
+public:
+    virtual ~TelemetryRecordWriter() = default;
+    virtual void writeBool(bool v) = 0;
+    virtual void writeInt(int32_t v) = 0;
+    virtual void writeUint(uint32_t v) = 0;
+    virtual void writeUint64(uint64_t v) = 0;
+    virtual void writeDouble(double v) = 0;
+    virtual void writeBytes(const uint8_t* bytes, size_t length) = 0;
+};
+
+// A record built on the caller's stack for one write.
+class TelemetryRecord {
+public:
+    virtual const TelemetryRecordType& type() const = 0;
+    virtual void writeMembers(TelemetryRecordWriter& out) const = 0;
+
+protected:
+    ~TelemetryRecord() = default;
+};
 
 // What the player asks of its telemetry connection; the diagnostics layer
 // implements it. Without one, spans and metrics go nowhere.
@@ -28,6 +62,11 @@ public:
     // under the slot (the reporter keeps the slots; without one, always).
     virtual void writeChangedMetric(int /*slot*/, const char* name, uint64_t value) { writeMetric(name, int64_t(value)); }
     virtual void writeMetricText(const char* name, const char* value) = 0;
+    // Stage3D's detailed metrics (the "3D" category) run: only then are its
+    // call records built and written.
+    virtual bool stage3DStarted() const { return false; }
+    // A metric whose value is a typed record.
+    virtual void writeRecordMetric(const char* /*name*/, const TelemetryRecord& /*record*/) {}
     // Once at the start of every tick, inside its ".tlm.doplay" span: the
     // connection's own frame work (commands, flush, the player's metrics).
     virtual void frameTick() {}

@@ -99,6 +99,8 @@ public final class Context3DClearMask {
 
 [native("stage3d_createContext")]
 internal native function nativeCreateContext(profile:int):int;
+[native("stage3d_recordRequest")]
+internal native function nativeRecordRequest(mode:int, profile:int):void;
 [native("stage3d_driverInfo")]
 internal native function nativeDriverInfo(context:int):String;
 [native("stage3d_dispose")]
@@ -114,7 +116,7 @@ internal native function nativeRelease(context:int, resource:int):void;
 [native("stage3d_uploadProgram")]
 internal native function nativeUploadProgram(context:int, program:int, vertex:ByteArray, fragment:ByteArray):int;
 [native("stage3d_uploadVertices")]
-internal native function nativeUploadVertices(context:int, buffer:int, data:ByteArray, start:int, count:int):int;
+internal native function nativeUploadVertices(context:int, buffer:int, data:ByteArray, start:int, count:int, doubles:Boolean):int;
 [native("stage3d_uploadIndices")]
 internal native function nativeUploadIndices(context:int, buffer:int, data:ByteArray, start:int, count:int):int;
 [native("stage3d_uploadTexture")]
@@ -132,7 +134,7 @@ internal native function nativeSetVertexStream(context:int, index:int, buffer:in
 [native("stage3d_setTexture")]
 internal native function nativeSetTexture(context:int, sampler:int, texture:int):int;
 [native("stage3d_setConstants")]
-internal native function nativeSetConstants(context:int, stage:int, first:int, data:ByteArray, registers:int):int;
+internal native function nativeSetConstants(context:int, stage:int, first:int, data:ByteArray, registers:int, doubles:Boolean):int;
 [native("stage3d_setState")]
 internal native function nativeSetState(context:int, what:int, a:int, b:int, c:int, d:int):void;
 [native("stage3d_setStencilActions")]
@@ -195,6 +197,8 @@ public class Context3D extends EventDispatcher {
     // Stage3D checks the bounds the new back buffer gives it).
     player_internal var onConfigured:Function = null;
     player_internal function get handle():int { return m_handle; }
+    // Stage3D.requestContext3D tells the profiler of a request.
+    player_internal static function recordRequest(mode:int, profile:int):void { nativeRecordRequest(mode, profile); }
     // Where the stage shows this context's frames.
     player_internal function place(slot:int, x:Number, y:Number, visible:Boolean):void {
         if (!m_disposed) nativePlace(m_handle, slot, x, y, visible);
@@ -299,9 +303,9 @@ public class Context3D extends EventDispatcher {
         live();
         check(nativeUploadProgram(m_handle, program, vertex, fragment));
     }
-    player_internal function uploadVertices(buffer:int, data:ByteArray, start:int, count:int):void {
+    player_internal function uploadVertices(buffer:int, data:ByteArray, start:int, count:int, doubles:Boolean):void {
         live();
-        check(nativeUploadVertices(m_handle, buffer, data, start, count));
+        check(nativeUploadVertices(m_handle, buffer, data, start, count, doubles));
     }
     player_internal function uploadIndices(buffer:int, data:ByteArray, start:int, count:int):void {
         live();
@@ -376,7 +380,7 @@ public class Context3D extends EventDispatcher {
             n = numRegisters;
         }
         var stage:int = programStage(programType);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(data, 0, n * 4), n));
+        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, doubles(data, 0, n * 4), n, true));
     }
     // The matrix's values in rawData order (transposed: by rows of it).
     public function setProgramConstantsFromMatrix(programType:String, firstRegister:int, matrix:Matrix3D, transposedMatrix:Boolean = false):void {
@@ -385,7 +389,7 @@ public class Context3D extends EventDispatcher {
         var raw:Vector.<Number> = matrix.rawData;
         var values:Vector.<Number> = new Vector.<Number>(16);
         for (var i:int = 0; i < 16; i++) values[i] = transposedMatrix ? raw[(i & 3) * 4 + (i >> 2)] : raw[i];
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4));
+        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, floats(values, 0, 16), 4, false));
     }
     // The bytes are little-endian floats whatever the array's endian says.
     public function setProgramConstantsFromByteArray(programType:String, firstRegister:int, numRegisters:int, data:ByteArray, byteArrayOffset:uint):void {
@@ -395,7 +399,7 @@ public class Context3D extends EventDispatcher {
             PlayerGlue.throwError(RangeError, 3669);
         var bytes:ByteArray = new ByteArray();
         if (numRegisters > 0) bytes.writeBytes(data, byteArrayOffset, numRegisters * 16);
-        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters));
+        if (!m_disposed) check(nativeSetConstants(m_handle, stage, firstRegister, bytes, numRegisters, false));
     }
     private static function programStage(programType:String):int {
         if (programType == null) PlayerGlue.throwError(TypeError, 2007, "programType");
@@ -408,6 +412,12 @@ public class Context3D extends EventDispatcher {
         var bytes:ByteArray = new ByteArray();
         bytes.endian = Endian.LITTLE_ENDIAN;
         for (var i:int = 0; i < count; i++) bytes.writeFloat(data[start + i]);
+        return bytes;
+    }
+    player_internal static function doubles(data:Vector.<Number>, start:int, count:int):ByteArray {
+        var bytes:ByteArray = new ByteArray();
+        bytes.endian = Endian.LITTLE_ENDIAN;
+        for (var i:int = 0; i < count; i++) bytes.writeDouble(data[start + i]);
         return bytes;
     }
     public function setBlendFactors(sourceFactor:String, destinationFactor:String):void {
@@ -515,7 +525,7 @@ public final class VertexBuffer3D extends Resource3DBase {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
         if (!live()) return;
         if (numVertices < 0 || numVertices * m_words > data.length) PlayerGlue.throwError(RangeError, 3669);
-        m_context.uploadVertices(m_handle, Context3D.floats(data, 0, numVertices * m_words), startVertex, numVertices);
+        m_context.uploadVertices(m_handle, Context3D.doubles(data, 0, numVertices * m_words), startVertex, numVertices, true);
     }
     public function uploadFromByteArray(data:ByteArray, byteArrayOffset:int, startVertex:int, numVertices:int):void {
         if (data == null) PlayerGlue.throwError(TypeError, 2007, "data");
@@ -525,7 +535,7 @@ public final class VertexBuffer3D extends Resource3DBase {
             data.length - byteArrayOffset < numVertices * m_words * 4)
             PlayerGlue.throwError(RangeError, 3669);
         if (numVertices > 0) bytes.writeBytes(data, byteArrayOffset, numVertices * m_words * 4);
-        m_context.uploadVertices(m_handle, bytes, startVertex, numVertices);
+        m_context.uploadVertices(m_handle, bytes, startVertex, numVertices, false);
     }
 }
 
@@ -539,7 +549,7 @@ public final class IndexBuffer3D extends Resource3DBase {
         live();
         var bytes:ByteArray = new ByteArray();
         bytes.endian = Endian.LITTLE_ENDIAN;
-        for (var i:int = 0; i < count; i++) bytes.writeShort(data[i]);
+        for (var i:int = 0; i < count; i++) bytes.writeUnsignedInt(data[i]);
         m_context.uploadIndices(m_handle, bytes, startOffset, count);
     }
     // 16-bit indices straight from the bytes at byteArrayOffset, taken

@@ -2011,12 +2011,14 @@ public class Stage3D extends EventDispatcher {
         if (m_service != null) {
             // The same request again stands; another one while it waits cannot be served.
             if (mode != m_mode || level != m_profile || requester != m_requester) PlayerGlue.throwError(ArgumentError, 3685);
+            Context3D.player_internal::recordRequest(mode, level);
             return;
         }
         m_mode = mode;
         m_profile = level;
         m_requester = requester;
         startService();
+        Context3D.player_internal::recordRequest(mode, level);
     }
     private function startService():void {
         m_service = new Timer(0, 1);

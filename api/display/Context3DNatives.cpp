@@ -6,6 +6,7 @@
 #include "player/PlayerAvmCore.h"
 #include "player/TelemetrySpan.h"
 #include "render/stage3d/Context3DCore.h"
+#include "render/stage3d/Stage3DCallRecords.h"
 #include "render/stage3d/Stage3DLayers.h"
 #include "render/stage3d/Stage3DService.h"
 
@@ -117,7 +118,7 @@ bool elementsOf(ScriptObject* data, int64_t n, std::vector<T>& out)
 
 int32_t rangeFailure(int32_t id) { return failedWith(id, 1); }
 
-float unit(double v) { return std::isnan(v) ? 1.0f : float(std::clamp(v, 0.0, 1.0)); }
+double unit(double v) { return std::isnan(v) ? 1.0 : std::clamp(v, 0.0, 1.0); }
 
 // The player's telemetry connection while it is up, else null.
 TelemetryConnection* telemetryOf(MethodEnv* env)
@@ -126,6 +127,19 @@ TelemetryConnection* telemetryOf(MethodEnv* env)
     auto* player = dynamic_cast<CorePlayer*>(core->settings().host);
     TelemetryConnection* t = player ? player->telemetry() : nullptr;
     return t && t->isConnected() ? t : nullptr;
+}
+
+// What the call records name an object by: its context's handle and its
+// own, the same in every record (0 for none).
+uint64_t identityOf(int32_t context, int32_t resource)
+{
+    return resource > 0 ? uint64_t(uint32_t(context)) << 32 | uint32_t(resource) : 0;
+}
+
+template <typename Fill>
+void record(MethodEnv* env, Stage3DCall call, Fill&& fill)
+{
+    recordStage3DCall(telemetryOf(env), call, fill);
 }
 
 std::string driverTextOf(ScriptContext& c)
@@ -154,6 +168,11 @@ int32_t stage3d_createContext(MethodEnv* env, int32_t profile)
         t->writeMetricText(".platform.3d.driverinfo", driverTextOf(*c).c_str());
     g_contexts[handle] = std::move(c);
     return handle;
+}
+
+void stage3d_recordRequest(MethodEnv* env, int32_t mode, int32_t profile)
+{
+    record(env, Stage3DCall::RequestContext3D, [&](Stage3DCallRecord& r) { r.unsignedInt(uint32_t(mode)).unsignedInt(uint32_t(profile)); });
 }
 
 String* stage3d_driverInfo(MethodEnv* env, int32_t context)
@@ -191,7 +210,11 @@ int32_t stage3d_configureBackBuffer(MethodEnv* env, int32_t context, int32_t wid
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return failedWith(3694);
-    if (!c->core().configureBackBuffer(width, height, std::clamp(antiAlias, 0, 8), depthAndStencil, 1)) {
+    antiAlias = std::clamp(antiAlias, 0, 8);
+    const bool configured = c->core().configureBackBuffer(width, height, antiAlias, depthAndStencil, 1);
+    record(env, Stage3DCall::ConfigureBackBuffer,
+           [&](Stage3DCallRecord& r) { r.integer(width).integer(height).integer(antiAlias).flag(depthAndStencil); });
+    if (!configured) {
         // The core dropped the back buffer: nothing is read back or shown.
         c->width = c->height = 0;
         return failedWith(3669);
@@ -206,8 +229,12 @@ int32_t stage3d_clear(MethodEnv* env, int32_t context, double r, double g, doubl
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return errorChecking ? failedWith(3694) : 0;
-    if (c->core().issueClear(unit(r), unit(g), unit(b), unit(a), unit(depth), uint8_t(std::min(stencil, 255u)),
-                             uint8_t(mask)) ||
+    r = unit(r), g = unit(g), b = unit(b), a = unit(a), depth = unit(depth);
+    stencil = std::min(stencil, 255u);
+    record(env, Stage3DCall::Clear, [&](Stage3DCallRecord& v) {
+        v.real(r).real(g).real(b).real(a).real(depth).unsignedInt(stencil).unsignedInt(mask);
+    });
+    if (c->core().issueClear(float(r), float(g), float(b), float(a), float(depth), uint8_t(stencil), uint8_t(mask)) ||
         !errorChecking)
         return 0;
     Stage3DError e;
@@ -240,6 +267,24 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     }
     const int32_t handle = c->nextResource++;
     c->resources[handle] = r;
+    const uint64_t id = identityOf(context, handle);
+    switch (kind) {
+    case kResourceTexture:
+        record(env, Stage3DCall::CreateTexture,
+               [&](Stage3DCallRecord& v) { v.integer(a).integer(b).integer(c3).flag(d).unsignedInt(0).id(id); });
+        break;
+    case kResourceCubeTexture:
+        record(env, Stage3DCall::CreateCubeTexture,
+               [&](Stage3DCallRecord& v) { v.integer(a).integer(c3).flag(d).unsignedInt(0).id(id); });
+        break;
+    case kResourceProgram: record(env, Stage3DCall::CreateProgram, [&](Stage3DCallRecord& v) { v.id(id); }); break;
+    case kResourceIndexBuffer:
+        record(env, Stage3DCall::CreateIndexBuffer, [&](Stage3DCallRecord& v) { v.integer(a).id(id); });
+        break;
+    default:
+        record(env, Stage3DCall::CreateVertexBuffer, [&](Stage3DCallRecord& v) { v.integer(a).integer(b).id(id); });
+        break;
+    }
     return handle;
 }
 
@@ -251,6 +296,15 @@ void stage3d_releaseResource(MethodEnv* env, int32_t context, int32_t resource)
     auto it = c->resources.find(resource);
     if (it == c->resources.end())
         return;
+    const uint64_t id = identityOf(context, resource);
+    Stage3DCall call = Stage3DCall::VertexBufferDispose;
+    if (dynamic_cast<IndexBufferResource*>(it->second))
+        call = Stage3DCall::IndexBufferDispose;
+    else if (dynamic_cast<ProgramResource*>(it->second))
+        call = Stage3DCall::ProgramDispose;
+    else if (auto* t = dynamic_cast<TextureResource*>(it->second))
+        call = t->isCube() ? Stage3DCall::CubeTextureDispose : Stage3DCall::TextureDispose;
+    record(env, call, [&](Stage3DCallRecord& v) { v.id(id).flag(false); });
     it->second->release();
     c->resources.erase(it);
 }
@@ -262,6 +316,9 @@ int32_t stage3d_uploadProgram(MethodEnv* env, int32_t context, int32_t program, 
     if (!p)
         return failedWith(3694);
     const Bytes vx = bytesOf(vertex), fr = bytesOf(fragment);
+    record(env, Stage3DCall::ProgramUpload, [&](Stage3DCallRecord& v) {
+        v.id(identityOf(context, program)).bytes(vx.data, vx.length).bytes(fr.data, fr.length);
+    });
     Stage3DError e;
     ShaderErrorReport report(
         [&](int32_t id, const std::string* args, int32_t argc) {
@@ -280,38 +337,105 @@ namespace {
 
 // An upload of count elements of `perElement` values of T from the byte
 // array into a buffer at start (RangeError 3669 for too few bytes or a
-// range outside the buffer).
-template <typename Buffer, typename T>
-int32_t uploadElements(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start, int32_t count,
-                       int64_t perElement)
+// range outside the buffer), the values turned into what the buffer holds
+// (U) first.
+template <typename Buffer, typename T, typename U = T>
+int32_t uploadElements(Buffer* target, ScriptObject* data, int32_t start, int32_t count, int64_t perElement)
 {
-    auto* target = resourceOf<Buffer>(contextOf(env, context), buffer);
-    if (!target)
-        return failedWith(3694);
     std::vector<T> values;
     if (start < 0 || count < 0 || !elementsOf(data, int64_t(count) * perElement, values))
         return rangeFailure(3669);
-    if (values.empty())
-        values.resize(1); // an empty upload still passes the range check; the copy needs a source
-    return target->upload(values.data(), uint32_t(start), uint32_t(count)) ? 0 : rangeFailure(3669);
+    std::vector<U> converted(values.begin(), values.end());
+    if (converted.empty())
+        converted.resize(1); // an empty upload still passes the range check; the copy needs a source
+    return target->upload(converted.data(), uint32_t(start), uint32_t(count)) ? 0 : rangeFailure(3669);
 }
 
 } // namespace
 
 int32_t stage3d_uploadVertices(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
-                               int32_t count)
+                               int32_t count, bool doubles)
 {
     auto* v = resourceOf<VertexBufferResource>(contextOf(env, context), buffer);
-    return uploadElements<VertexBufferResource, float>(env, context, buffer, data, start, count, v ? v->wordsPerVertex() : 0);
+    if (!v)
+        return failedWith(3694);
+    const int64_t words = v->wordsPerVertex();
+    const int32_t failure = doubles ? uploadElements<VertexBufferResource, double, float>(v, data, start, count, words)
+                                    : uploadElements<VertexBufferResource, float>(v, data, start, count, words);
+    if (failure)
+        return failure;
+    const Bytes b = bytesOf(data);
+    const uint64_t id = identityOf(context, buffer);
+    if (doubles)
+        record(env, Stage3DCall::VertexBufferUploadDouble, [&](Stage3DCallRecord& r) {
+            r.id(id).bytes(b.data, size_t(count) * size_t(words) * 8).integer(start).integer(count);
+        });
+    else
+        record(env, Stage3DCall::VertexBufferUpload, [&](Stage3DCallRecord& r) {
+            r.id(id)
+                .bytes(b.data, size_t(count) * size_t(words) * 4)
+                .unsignedInt(uint32_t(words * 4))
+                .unsignedInt(uint32_t(start))
+                .unsignedInt(uint32_t(count));
+        });
+    return 0;
 }
 
 int32_t stage3d_uploadIndices(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
                               int32_t count)
 {
-    return uploadElements<IndexBufferResource, uint16_t>(env, context, buffer, data, start, count, 1);
+    auto* ib = resourceOf<IndexBufferResource>(contextOf(env, context), buffer);
+    if (!ib)
+        return failedWith(3694);
+    if (const int32_t failure = uploadElements<IndexBufferResource, uint32_t, uint16_t>(ib, data, start, count, 1))
+        return failure;
+    const Bytes b = bytesOf(data);
+    record(env, Stage3DCall::IndexBufferUpload32, [&](Stage3DCallRecord& r) {
+        r.id(identityOf(context, buffer)).bytes(b.data, size_t(count) * 4).integer(start).integer(count);
+    });
+    return 0;
 }
 
 namespace {
+// A level's upload: its pixels (BGRA, format 1) or blocks (the texture's
+// compressed format) as the texture took them.
+void recordTextureUpload(MethodEnv* env, uint64_t id, bool cube, const uint8_t* data, size_t length, int32_t rowBytes,
+                         int32_t format, int32_t w, int32_t h, int32_t level, int32_t side)
+{
+    record(env, cube ? Stage3DCall::CubeTextureUpload : Stage3DCall::TextureUpload, [&](Stage3DCallRecord& r) {
+        r.id(id).bytes(data, length).integer(rowBytes).integer(format).integer(w).integer(h).flag(false).unsignedInt(
+            uint32_t(level));
+        if (cube)
+            r.unsignedInt(uint32_t(side));
+    });
+}
+
+// The steps of a compressed container's upload as the call records.
+class CompressedUploadRecords final : public CompressedUploadObserver {
+public:
+    CompressedUploadRecords(MethodEnv* env, uint64_t id, bool cube) : env_(env), id_(id), cube_(cube) {}
+    void beginUpload() override
+    {
+        record(env_, cube_ ? Stage3DCall::CubeTextureBeginFullUpload : Stage3DCall::TextureBeginFullUpload,
+               [&](Stage3DCallRecord& r) { r.id(id_); });
+    }
+    void levelUploaded(const uint8_t* data, size_t length, int32_t rowBytes, int32_t format, int32_t width,
+                       int32_t height, int32_t level, int32_t side) override
+    {
+        recordTextureUpload(env_, id_, cube_, data, length, rowBytes, format, width, height, level, side);
+    }
+    void endUpload() override
+    {
+        record(env_, cube_ ? Stage3DCall::CubeTextureEndFullUpload : Stage3DCall::TextureEndFullUpload,
+               [&](Stage3DCallRecord& r) { r.id(id_); });
+    }
+
+private:
+    MethodEnv* env_;
+    uint64_t id_;
+    bool cube_;
+};
+
 // The texture of an upload to `level`, or none with the error reported
 // (3694 for a disposed context, 3674 for a level past the chain).
 TextureResource* textureLevel(MethodEnv* env, int32_t context, int32_t texture, int32_t level, int32_t* error)
@@ -336,9 +460,10 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
     const Bytes b = bytesOf(data);
     if (uint64_t(w) * h * 4 > b.length)
         return rangeFailure(3669);
-    if (!t->uploadLevel(level, b.data, w * 4, w, h, face))
-        return failedWith(3710);
-    return 0;
+    const bool uploaded = t->uploadLevel(level, b.data, w * 4, w, h, face);
+    recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * 4, w * 4, 1, w, h,
+                        level, face);
+    return uploaded ? 0 : failedWith(3710);
 }
 
 int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* source, int32_t level,
@@ -363,9 +488,10 @@ int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, S
         for (int32_t x = 0; x < sw; x++)
             d[x] = opaque ? row[x] | 0xFF000000u : row[x];
     }
-    if (!t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face))
-        return failedWith(3710);
-    return 0;
+    const bool uploaded = t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face);
+    recordTextureUpload(env, identityOf(context, texture), t->isCube(), reinterpret_cast<const uint8_t*>(pixels.data()),
+                        pixels.size() * 4, w * 4, 1, w, h, level, face);
+    return uploaded ? 0 : failedWith(3710);
 }
 
 // The header's faults are range errors (sizes) and argument errors; what
@@ -388,7 +514,11 @@ int32_t stage3d_uploadCompressed(MethodEnv* env, int32_t context, int32_t textur
         return failedWith(3694);
     const Bytes b = bytesOf(data);
     Stage3DError e;
-    return c->core().uploadCompressedTexture(t, b.data, b.length, offset, &e) ? 0 : compressedFailure(e);
+    // The records are built only while Stage3D's detailed metrics run.
+    TelemetryConnection* telemetry = telemetryOf(env);
+    CompressedUploadRecords records(env, identityOf(context, texture), t->isCube());
+    CompressedUploadObserver* observer = telemetry && telemetry->stage3DStarted() ? &records : nullptr;
+    return c->core().uploadCompressedTexture(t, b.data, b.length, offset, &e, observer) ? 0 : compressedFailure(e);
 }
 
 int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
@@ -396,7 +526,9 @@ int32_t stage3d_setProgram(MethodEnv* env, int32_t context, int32_t program)
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
-    c->core().setProgram(resourceOf<ProgramResource>(c, program));
+    auto* p = resourceOf<ProgramResource>(c, program);
+    c->core().setProgram(p);
+    record(env, Stage3DCall::SetProgram, [&](Stage3DCallRecord& r) { r.id(p ? identityOf(context, program) : 0); });
     return 0;
 }
 
@@ -407,9 +539,14 @@ int32_t stage3d_setVertexStream(MethodEnv* env, int32_t context, int32_t index, 
     if (!c)
         return 0;
     Stage3DError e;
-    return c->core().setVertexStream(index, resourceOf<VertexBufferResource>(c, buffer), offset, format, &e)
-               ? 0
-               : (e.id ? failed(e) : rangeFailure(2006));
+    auto* vb = resourceOf<VertexBufferResource>(c, buffer);
+    if (!c->core().setVertexStream(index, vb, offset, format, &e))
+        return e.id ? failed(e) : rangeFailure(2006);
+    // A stream cleared (no buffer, or a disposed one) reports zeros.
+    record(env, Stage3DCall::SetVertexBufferAt, [&](Stage3DCallRecord& r) {
+        r.integer(index).id(vb ? identityOf(context, buffer) : 0).integer(vb ? offset : 0).integer(vb ? format : 0);
+    });
+    return 0;
 }
 
 int32_t stage3d_setTexture(MethodEnv* env, int32_t context, int32_t sampler, int32_t texture)
@@ -418,24 +555,41 @@ int32_t stage3d_setTexture(MethodEnv* env, int32_t context, int32_t sampler, int
     if (!c)
         return 0;
     Stage3DError e;
-    return c->core().setTexture(sampler, resourceOf<TextureResource>(c, texture), &e)
-               ? 0
-               : (e.id ? failed(e) : rangeFailure(2006));
+    auto* t = resourceOf<TextureResource>(c, texture);
+    if (!c->core().setTexture(sampler, t, &e))
+        return e.id ? failed(e) : rangeFailure(2006);
+    record(env, Stage3DCall::SetTextureAt,
+           [&](Stage3DCallRecord& r) { r.integer(sampler).id(t ? identityOf(context, texture) : 0); });
+    return 0;
 }
 
 int32_t stage3d_setConstants(MethodEnv* env, int32_t context, int32_t stage, int32_t first, ScriptObject* data,
-                             int32_t registers)
+                             int32_t registers, bool doubles)
 {
     ScriptContext* c = contextOf(env, context);
     if (!c)
         return 0;
     std::vector<float> values;
-    if (registers < 0 || !elementsOf(data, int64_t(registers) * 4, values))
+    if (doubles) {
+        std::vector<double> given;
+        if (registers < 0 || !elementsOf(data, int64_t(registers) * 4, given))
+            return rangeFailure(2006);
+        values.assign(given.begin(), given.end());
+    } else if (registers < 0 || !elementsOf(data, int64_t(registers) * 4, values)) {
         return rangeFailure(2006);
+    }
     Stage3DError e;
-    return c->core().setProgramConstants(stage, first, registers, values.data(), &e)
-               ? 0
-               : (e.id ? failed(e) : rangeFailure(2006));
+    if (!c->core().setProgramConstants(stage, first, registers, values.data(), &e))
+        return e.id ? failed(e) : rangeFailure(2006);
+    const Bytes b = bytesOf(data);
+    record(env, doubles ? Stage3DCall::SetProgramConstantsDouble : Stage3DCall::SetProgramConstants,
+           [&](Stage3DCallRecord& r) {
+               r.integer(stage)
+                   .unsignedInt(uint32_t(first))
+                   .bytes(b.data, size_t(registers) * (doubles ? 32 : 16))
+                   .unsignedInt(uint32_t(registers));
+           });
+    return 0;
 }
 
 void stage3d_setState(MethodEnv* env, int32_t context, int32_t what, int32_t a, int32_t b, int32_t c3, int32_t d)
@@ -445,12 +599,33 @@ void stage3d_setState(MethodEnv* env, int32_t context, int32_t what, int32_t a, 
         return;
     Context3DCore& core = c->core();
     switch (what) {
-    case 0: core.setBlendFactors(a, b); break;
-    case 1: core.setColorMask(a, b, c3, d); break;
-    case 2: core.setDepthTest(a, b); break;
-    case 3: core.setCulling(a); break;
-    case 4: core.setScissor(a, b, c3, d); break;
-    case 5: core.setStencilReference(uint32_t(a), uint32_t(b), uint32_t(c3)); break;
+    case 0:
+        core.setBlendFactors(a, b);
+        record(env, Stage3DCall::SetBlendFactors, [&](Stage3DCallRecord& r) { r.integer(a).integer(b); });
+        break;
+    case 1:
+        core.setColorMask(a, b, c3, d);
+        record(env, Stage3DCall::SetColorMask,
+               [&](Stage3DCallRecord& r) { r.flag(a != 0).flag(b != 0).flag(c3 != 0).flag(d != 0); });
+        break;
+    case 2:
+        core.setDepthTest(a, b);
+        record(env, Stage3DCall::SetDepthTest, [&](Stage3DCallRecord& r) { r.flag(a != 0).integer(b); });
+        break;
+    case 3:
+        core.setCulling(a);
+        record(env, Stage3DCall::SetCulling, [&](Stage3DCallRecord& r) { r.unsignedInt(uint32_t(a)); });
+        break;
+    case 4:
+        core.setScissor(a, b, c3, d);
+        record(env, Stage3DCall::SetScissorRectangle,
+               [&](Stage3DCallRecord& r) { r.integer(a).integer(b).integer(c3).integer(d); });
+        break;
+    case 5:
+        core.setStencilReference(uint32_t(a), uint32_t(b), uint32_t(c3));
+        record(env, Stage3DCall::SetStencilReferenceValue,
+               [&](Stage3DCallRecord& r) { r.unsignedInt(uint32_t(a)).unsignedInt(uint32_t(b)).unsignedInt(uint32_t(c3)); });
+        break;
     default: break;
     }
 }
@@ -458,16 +633,35 @@ void stage3d_setState(MethodEnv* env, int32_t context, int32_t what, int32_t a, 
 void stage3d_setStencilActions(MethodEnv* env, int32_t context, int32_t face, int32_t compare, int32_t bothPass,
                                int32_t depthFail, int32_t depthPassStencilFail)
 {
-    if (ScriptContext* c = contextOf(env, context))
-        c->core().setStencilActions(face, compare, bothPass, depthFail, depthPassStencilFail);
+    ScriptContext* c = contextOf(env, context);
+    if (!c)
+        return;
+    c->core().setStencilActions(face, compare, bothPass, depthFail, depthPassStencilFail);
+    record(env, Stage3DCall::SetStencilActions, [&](Stage3DCallRecord& r) {
+        r.unsignedInt(uint32_t(face))
+            .unsignedInt(uint32_t(compare))
+            .unsignedInt(uint32_t(bothPass))
+            .unsignedInt(uint32_t(depthFail))
+            .unsignedInt(uint32_t(depthPassStencilFail));
+    });
 }
 
 void stage3d_setRenderTarget(MethodEnv* env, int32_t context, int32_t texture, bool depthAndStencil, int32_t antiAlias,
                              int32_t face)
 {
-    if (ScriptContext* c = contextOf(env, context))
-        c->core().setRenderToTexture(resourceOf<TextureResource>(c, texture), depthAndStencil, face,
-                                     std::clamp(antiAlias, 0, 8), 0);
+    ScriptContext* c = contextOf(env, context);
+    if (!c)
+        return;
+    auto* t = resourceOf<TextureResource>(c, texture);
+    antiAlias = std::clamp(antiAlias, 0, 8);
+    c->core().setRenderToTexture(t, depthAndStencil, face, antiAlias, 0);
+    record(env, Stage3DCall::SetRenderToTexture, [&](Stage3DCallRecord& r) {
+        r.id(t ? identityOf(context, texture) : 0)
+            .flag(depthAndStencil)
+            .unsignedInt(uint32_t(face))
+            .unsignedInt(uint32_t(antiAlias))
+            .unsignedInt(0);
+    });
 }
 
 int32_t stage3d_drawTriangles(MethodEnv* env, int32_t context, int32_t indices, int32_t first, int32_t triangles,
@@ -479,6 +673,9 @@ int32_t stage3d_drawTriangles(MethodEnv* env, int32_t context, int32_t indices, 
     if (!c->core().admitDrawCall())
         return errorChecking ? failedWith(3690) : 0;
     auto* ib = resourceOf<IndexBufferResource>(c, indices);
+    record(env, Stage3DCall::DrawTriangles, [&](Stage3DCallRecord& r) {
+        r.id(ib ? identityOf(context, indices) : 0).integer(first).integer(triangles);
+    });
     if (ib && triangles == -1)
         triangles = int32_t(ib->count() / 3);
     if (c->core().issueDraw(ib, first, triangles) || !errorChecking)
@@ -506,6 +703,7 @@ int32_t stage3d_present(MethodEnv* env, int32_t context, bool errorChecking)
         t->writeSpan(".rend.thornvek.present", start, false);
     if (!presented)
         return failed(e);
+    record(env, Stage3DCall::Present, [](Stage3DCallRecord&) {});
     // The presented frame is what the stage shows of the slot (opaque: the
     // back buffer's alpha does not see through to the stage colour).
     if (c->width > 0 && c->height > 0) {
@@ -558,6 +756,7 @@ int32_t stage3d_readBack(MethodEnv* env, int32_t context, ScriptObject* into)
     if (w > 0 && h > 0)
         b.markChanged(SRECT{0, w, 0, h}, true);
     c->core().resetDrawCalls();
+    record(env, Stage3DCall::DrawToBitmapData, [](Stage3DCallRecord&) {});
     return w;
 }
 

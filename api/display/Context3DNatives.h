@@ -16,6 +16,8 @@ void closeContext3DsOf(const skarvel::AvmCore* core);
 
 // A context of the profile through the host's service: its handle, or 0.
 int32_t stage3d_createContext(skarvel::MethodEnv* env, int32_t profile);
+// Stage3D.requestContext3D's call record (mode and profile as numbers).
+void stage3d_recordRequest(skarvel::MethodEnv* env, int32_t mode, int32_t profile);
 skarvel::String* stage3d_driverInfo(skarvel::MethodEnv* env, int32_t context);
 void stage3d_dispose(skarvel::MethodEnv* env, int32_t context);
 int32_t stage3d_configureBackBuffer(skarvel::MethodEnv* env, int32_t context, int32_t width, int32_t height,
@@ -31,10 +33,10 @@ int32_t stage3d_createResource(skarvel::MethodEnv* env, int32_t context, int32_t
 void stage3d_releaseResource(skarvel::MethodEnv* env, int32_t context, int32_t resource);
 int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t program, skarvel::ScriptObject* vertex,
                               skarvel::ScriptObject* fragment);
-// Vertices: little-endian floats; indices: little-endian 16-bit; texture
-// levels: BGRA rows.
+// Vertices: little-endian floats, or doubles (a vector's values); indices:
+// little-endian 32-bit values (a vector's); texture levels: BGRA rows.
 int32_t stage3d_uploadVertices(skarvel::MethodEnv* env, int32_t context, int32_t buffer, skarvel::ScriptObject* data,
-                               int32_t start, int32_t count);
+                               int32_t start, int32_t count, bool doubles);
 int32_t stage3d_uploadIndices(skarvel::MethodEnv* env, int32_t context, int32_t buffer, skarvel::ScriptObject* data,
                               int32_t start, int32_t count);
 int32_t stage3d_uploadTexture(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
@@ -54,9 +56,10 @@ int32_t stage3d_setProgram(skarvel::MethodEnv* env, int32_t context, int32_t pro
 int32_t stage3d_setVertexStream(skarvel::MethodEnv* env, int32_t context, int32_t index, int32_t buffer,
                                 int32_t offset, int32_t format);
 int32_t stage3d_setTexture(skarvel::MethodEnv* env, int32_t context, int32_t sampler, int32_t texture);
-// Constants: little-endian floats, four per register.
+// Constants: little-endian floats, or doubles (a vector's values), four per
+// register.
 int32_t stage3d_setConstants(skarvel::MethodEnv* env, int32_t context, int32_t stage, int32_t first,
-                             skarvel::ScriptObject* data, int32_t registers);
+                             skarvel::ScriptObject* data, int32_t registers, bool doubles);
 // what: 0 blend factors, 1 colour mask, 2 depth test, 3 culling, 4 scissor
 // (x, y, width, height), 5 stencil reference (value, read mask, write
 // mask); the script's tables of names give the numbers.

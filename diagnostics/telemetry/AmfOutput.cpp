@@ -208,14 +208,14 @@ void AmfOutput::writeObject(AmfSerializable* object) {
     else
         tables_->addObject(object);
     const AmfTraits& traits = object->traits();
-    const int traitsRef = tables_->findTraits(&traits);
+    const int traitsRef = tables_->findTraits(traits.identity());
     if (traitsRef >= 0) {
         writeU29((uint32_t(traitsRef) << 2) | 1);
     } else {
         if (traits.isTransient())
             tables_->skipTraits();
         else
-            tables_->addTraits(&traits);
+            tables_->addTraits(traits.identity());
         const int count = traits.memberCount();
         writeU29((uint32_t(count) << 4) | (traits.isDynamic() ? 8u : 0u) | 3u);
         writeStringBody(traits.className());

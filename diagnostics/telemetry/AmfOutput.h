@@ -26,6 +26,9 @@ public:
     virtual bool isDynamic() const { return false; }
     // Transient traits take a traits index but are never referred back to.
     virtual bool isTransient() const { return false; }
+    // What the traits table knows the class by: the traits object itself,
+    // or for a short-lived traits view the description it shows.
+    virtual const void* identity() const { return this; }
 };
 
 // A program object that is written as an AMF3 object.

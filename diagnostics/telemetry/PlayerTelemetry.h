@@ -41,7 +41,7 @@ public:
     Telemetry* session() const { return session_; }
     bool detailedMetrics() const override { return detailedMetrics_; }
     bool samplerAllowed() const { return settings_.samplerAllowed; }
-    bool stage3DStarted() const { return stage3DStarted_; }
+    bool stage3DStarted() const override { return stage3DStarted_; }
     bool displayObjectsStarted() const { return displayObjectsStarted_; }
     uint32_t instance() const { return instance_; }
     const uint8_t* passwordDigest() const { return passwordDigest_.data(); }

@@ -127,6 +127,59 @@ void Telemetry::writeMetric(const char* name, AmfSerializable* object, bool unca
     });
 }
 
+namespace {
+
+// A typed record of the player's layers seen as an AMF3 object: the traits
+// view shows the record's static description, and the traits table knows
+// the class by that description's address.
+class RecordTraits final : public AmfTraits {
+public:
+    explicit RecordTraits(const coreplayer::TelemetryRecordType& type) : type_(type) {}
+    const char* className() const override { return type_.className; }
+    int memberCount() const override { return type_.count; }
+    const char* memberName(int i) const override { return i >= 0 && i < type_.count ? type_.members[i] : nullptr; }
+    const void* identity() const override { return &type_; }
+
+private:
+    const coreplayer::TelemetryRecordType& type_;
+};
+
+class RecordMembers final : public coreplayer::TelemetryRecordWriter {
+public:
+    explicit RecordMembers(AmfOutput& out) : out_(out) {}
+    void writeBool(bool v) override { out_.writeBool(v); }
+    void writeInt(int32_t v) override { out_.writeInt(v); }
+    void writeUint(uint32_t v) override { out_.writeUint(v); }
+    void writeUint64(uint64_t v) override { out_.writeUint64(v); }
+    void writeDouble(double v) override { out_.writeDouble(v); }
+    void writeBytes(const uint8_t* bytes, size_t length) override { out_.writeByteArray(bytes, length); }
+
+private:
+    AmfOutput& out_;
+};
+
+class RecordObject final : public AmfSerializable {
+public:
+    explicit RecordObject(const coreplayer::TelemetryRecord& record) : record_(record), traits_(record.type()) {}
+    const AmfTraits& traits() const override { return traits_; }
+    void writeSealed(AmfOutput& out) const override {
+        RecordMembers members(out);
+        record_.writeMembers(members);
+    }
+    bool isTransient() const override { return true; }
+
+private:
+    const coreplayer::TelemetryRecord& record_;
+    RecordTraits traits_;
+};
+
+} // namespace
+
+void Telemetry::writeRecordMetric(const char* name, const coreplayer::TelemetryRecord& record) {
+    RecordObject object(record);
+    writeMetric(name, &object, false);
+}
+
 void Telemetry::writeValue(const char* name, const AmfValue& value, bool uncached) {
     writeRecord(name, uncached, [&] {
         TelemetryMetricValue r(TelemetryMetricValue::Kind::Value, name);

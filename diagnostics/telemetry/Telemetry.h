@@ -46,6 +46,7 @@ public:
     virtual uint32_t nextBitmapDataId() { return 0; }
     virtual void writeBitmapDataRegion(const char*, int64_t, const coreplayer::SRECT&, uint32_t) {}
     virtual void sendChangedMetric(int, const char*, uint64_t) {}
+    virtual bool stage3DStarted() const { return false; }
 };
 
 // Content's value (a custom metric, a command handler's result) in the
@@ -125,6 +126,8 @@ public:
     }
     void writeMetric(const char* name, int64_t value) override { writeInt64(name, value); }
     void writeMetricText(const char* name, const char* value) override { writeString(name, value); }
+    bool stage3DStarted() const override { return reporter_ && active() && reporter_->stage3DStarted(); }
+    void writeRecordMetric(const char* name, const coreplayer::TelemetryRecord& record) override;
     void frameTick() override;
     void enableTelemetryTag(const uint8_t* digest) override;
     // Content's custom metrics.

@@ -287,13 +287,24 @@ public:
     }
     GLProgram* linked() const { return linked_.get(); }
 
+    // The constants the linked program's uniforms hold (a program keeps its
+    // uniforms while others are used): only registers that differ are sent.
+    struct Uniforms {
+        bool known = false;
+        float vertex[128][4];
+        float fragment[28][4];
+    };
+    Uniforms& uniforms() { return uniforms_; }
+
 private:
     void releaseGL()
     {
         if (linked_ && backend_)
             backend_->enter();
         linked_.reset();
+        uniforms_.known = false;
     }
+    Uniforms uniforms_;
     Context3DBackend* backend_;
     std::unique_ptr<GLProgram> linked_;
 };
@@ -484,6 +495,8 @@ bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
     return true;
 }
 
+static void uploadConstants(const GLApi& gl, const RenderState3D& s, GLProgram3D& program);
+
 bool Context3DBackend::backendExecute()
 {
     const RenderState3D* sp = executing();
@@ -526,7 +539,7 @@ bool Context3DBackend::backendExecute()
     GLProgram* linked = program->linked();
     markResourcesInUse(s, true);
     linked->use();
-    uploadConstants(s, *linked);
+    uploadConstants(gl, s, *program);
     applySamplers(s, *program);
     applyState(s);
     bool ok = applyVertexAttributes(s);
@@ -536,11 +549,10 @@ bool Context3DBackend::backendExecute()
                         reinterpret_cast<const void*>(uintptr_t(s.firstIndex) * 2));
     else
         ok = false;
-    for (int i = 0; i < enabledAttributes_; i++)
-        gl.DisableVertexAttribArray(GLuint(i));
-    enabledAttributes_ = 0;
-    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    // The attribute arrays and buffer bindings stay for the next draw, which
+    // sets every array it reads and turns off the others before drawing:
+    // switching them off and on around every draw made the driver rebuild
+    // its vertex fetch each time.
     markResourcesInUse(s, false);
     return ok;
 }
@@ -561,23 +573,33 @@ void Context3DBackend::markResourcesInUse(const RenderState3D& s, bool on)
     mark(s.program.get());
 }
 
-void Context3DBackend::uploadConstants(const RenderState3D& s, GLProgram& program)
+static void uploadConstants(const GLApi& gl, const RenderState3D& s, GLProgram3D& program)
 {
-    const GLApi& gl = target_.gl();
-    const int32_t* t = program.vgalTable();
+    const int32_t* t = program.linked()->vgalTable();
     if (!t)
         return;
+    // Uniform calls that change nothing still make the driver revalidate
+    // and upload the program's constants at the next draw.
+    GLProgram3D::Uniforms& held = program.uniforms();
+    const bool known = held.known;
+    auto send = [&](int32_t location, float (*into)[4], const float (*from)[4], int count) {
+        if (known && std::memcmp(into, from, size_t(count) * 16) == 0)
+            return;
+        gl.Uniform4fv(location, count, from[0]);
+        std::memcpy(into, from, size_t(count) * 16);
+    };
     if (t[0] >= 0)
-        gl.Uniform4fv(t[0], 128, s.vertexConstants[0]);
+        send(t[0], held.vertex, s.vertexConstants, 128);
     else
         for (int i = 0; i <= t[30] && i < 128; i++)
             if (t[31 + i] >= 0)
-                gl.Uniform4fv(t[31 + i], 1, s.vertexConstants[i]);
+                send(t[31 + i], held.vertex + i, s.vertexConstants + i, 1);
     for (int i = 0; i <= t[1] && i < 28; i++)
         if (t[2 + i] >= 0)
-            gl.Uniform4fv(t[2 + i], 1, s.fragmentConstants[i]);
-    if (t[159] >= 0)
+            send(t[2 + i], held.fragment + i, s.fragmentConstants + i, 1);
+    if (t[159] >= 0 && !known)
         gl.Uniform1f(t[159], -1.0f); // drawn flipped into the back end's framebuffer
+    held.known = true;
 }
 
 void Context3DBackend::applySamplers(const RenderState3D& s, const ProgramResource& program)
@@ -612,21 +634,28 @@ bool Context3DBackend::applyVertexAttributes(const RenderState3D& s)
 {
     const GLApi& gl = target_.gl();
     int32_t n = 0;
-    for (int i = 0; i < 8; i++) {
+    bool ok = true;
+    for (int i = 0; i < 8 && ok; i++) {
         const VertexStream& st = s.streams[i];
         if (!st.buffer || !st.format)
             continue;
         auto* vb = static_cast<GLVertexBuffer3D*>(st.buffer.get());
-        if (!vb->data().bind(GL_ARRAY_BUFFER))
-            return false;
+        if (!vb->data().bind(GL_ARRAY_BUFFER)) {
+            ok = false;
+            break;
+        }
         const bool bytes = st.format == 65;
-        gl.EnableVertexAttribArray(GLuint(n));
+        if (n >= enabledAttributes_)
+            gl.EnableVertexAttribArray(GLuint(n));
         gl.VertexAttribPointer(GLuint(n), bytes ? 4 : st.format / 16, bytes ? GL_UNSIGNED_BYTE : GL_FLOAT, bytes ? GL_TRUE : GL_FALSE,
                                GLsizei(vb->wordsPerVertex() * 4), reinterpret_cast<const void*>(uintptr_t(st.offset)));
         n++;
     }
+    // Arrays an earlier draw left on past this draw's.
+    for (int i = n; i < enabledAttributes_; i++)
+        gl.DisableVertexAttribArray(GLuint(i));
     enabledAttributes_ = n;
-    return true;
+    return ok;
 }
 
 void Context3DBackend::applyState(const RenderState3D& s)

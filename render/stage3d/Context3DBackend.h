@@ -86,7 +86,6 @@ private:
     void applySamplers(const RenderState3D& s, const ProgramResource& program);
     bool applyVertexAttributes(const RenderState3D& s);
     void applyState(const RenderState3D& s);
-    void uploadConstants(const RenderState3D& s, GLProgram& program);
     void markResourcesInUse(const RenderState3D& s, bool on);
 
     Stage3DTarget& target_;
@@ -101,7 +100,7 @@ private:
     uint32_t textureFramebuffer_ = 0, targetDepth_ = 0;
     int32_t targetDepthWidth_ = 0, targetDepthHeight_ = 0;
     bool fbDepth_ = false;
-    int32_t enabledAttributes_ = 0;
+    int32_t enabledAttributes_ = 0; // arrays 0 .. n - 1 are on (the last draw's)
 };
 
 } // namespace coreplayer

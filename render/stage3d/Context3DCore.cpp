@@ -769,7 +769,7 @@ size_t Context3DCore::compressedContainerLength(const uint8_t* bytes, size_t len
 }
 
 bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* bytes, size_t length, int64_t offset,
-                                            Stage3DError* error)
+                                            Stage3DError* error, CompressedUploadObserver* observer)
 {
     if (!t || !t->isValid())
         return true; // a disposed texture takes nothing
@@ -841,6 +841,8 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
         return fail(error, makeError(3675));
     const int32_t mipCount = mipLevelCount(uint32_t(t->width() | t->height()));
     const bool pixels = kind == 18 || kind == 21;
+    if (observer)
+        observer->beginUpload();
     for (int32_t face = 0; face < reader.faces(); face++)
         for (int32_t level = 0; level < reader.levels(); level++) {
             if (level > mipCount || (level == mipCount && checkMipLevels_))
@@ -853,11 +855,20 @@ bool Context3DCore::uploadCompressedTexture(TextureResource* t, const uint8_t* b
             // sides of uploadFromBitmapData, so face f fills side f (a swap
             // of each pair would show the +X picture on -X).
             const int32_t side = cube ? face : 0;
+            const uint8_t* data = reader.levelDataOffset(level, face);
             if (pixels)
-                t->uploadLevel(level, reader.levelDataOffset(level, face), lw * 4, lw, lh, side);
+                t->uploadLevel(level, data, lw * 4, lw, lh, side);
             else
-                t->uploadBlocks(level, reader.levelDataOffset(level, face), reader.levelSize(level), lw, lh, side, kind);
+                t->uploadBlocks(level, data, reader.levelSize(level), lw, lh, side, kind);
+            if (observer) {
+                const size_t size = pixels ? size_t(lw) * size_t(lh) * 4 : reader.levelSize(level);
+                const int32_t blockRows = std::max(1, (lh + 3) / 4);
+                observer->levelUploaded(data, size, pixels ? lw * 4 : int32_t(size / size_t(blockRows)),
+                                        pixels ? int32_t(kFormatBGRA) : t->format(), lw, lh, level, side);
+            }
         }
+    if (observer)
+        observer->endUpload();
     return true;
 }
 

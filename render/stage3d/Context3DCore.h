@@ -98,6 +98,21 @@ inline int32_t vertexFormatBytes(int32_t format)
     }
 }
 
+// Told of the steps of a compressed container's upload into a texture,
+// once its checks have passed: the begin, every level uploaded (its pixels,
+// format 1, or its blocks in the texture's format) and the end (not told
+// when a level past the texture's stops the upload).
+class CompressedUploadObserver {
+public:
+    virtual void beginUpload() = 0;
+    virtual void levelUploaded(const uint8_t* data, size_t length, int32_t rowBytes, int32_t format, int32_t width,
+                               int32_t height, int32_t level, int32_t side) = 0;
+    virtual void endUpload() = 0;
+
+protected:
+    ~CompressedUploadObserver() = default;
+};
+
 class Context3DCore {
 public:
     // Profiles: 0 baseline, 1 constrained, 2 extended.
@@ -183,7 +198,8 @@ public:
     // the error when refused or when decoding or the checks of the decoded
     // levels fail.
     bool uploadCompressedTexture(TextureResource* texture, const uint8_t* bytes, size_t length, int64_t offset,
-                                 Stage3DError* error);
+                                 Stage3DError* error,
+                                 CompressedUploadObserver* observer = nullptr);
     // The whole length of the container at the offset of the bytes after the
     // checks of its header (signature, length within the bytes); 0 with the
     // error when they fail.

@@ -465,3 +465,62 @@ TEST(PlayerTelemetryTest, RegionsInPixelsWithTheirNames) {
     EXPECT_EQ(regions[3]->member("xmax")->integer, 30);
     EXPECT_EQ(regions[3]->member("id")->integer, 2);
 }
+
+namespace {
+
+// A typed record of the player's layers: a flag, a large identity and bytes.
+struct SampleRecord final : coreplayer::TelemetryRecord {
+    static const coreplayer::TelemetryRecordType& kind() {
+        static const char* const members[] = {"on", "objectId", "data"};
+        static const coreplayer::TelemetryRecordType type{"Sample_record", members, 3};
+        return type;
+    }
+    uint64_t id = 0;
+    const coreplayer::TelemetryRecordType& type() const override { return kind(); }
+    void writeMembers(coreplayer::TelemetryRecordWriter& out) const override {
+        static const uint8_t data[] = {1, 2, 3};
+        out.writeBool(true);
+        out.writeUint64(id);
+        out.writeBytes(data, sizeof data);
+    }
+};
+
+} // namespace
+
+TEST(TelemetrySessionTest, RecordValuesAreTypedObjectsWhoseClassGoesInlineOnce) {
+    FakeTransport t;
+    Telemetry s(&t);
+    s.start();
+    // No player reporter: Stage3D's detailed metrics never run.
+    EXPECT_FALSE(s.stage3DStarted());
+    SampleRecord a, b;
+    a.id = 7;
+    b.id = (uint64_t(1) << 32) | 5;
+    s.writeRecordMetric(".sample.one", a);
+    s.writeRecordMetric(".sample.two", b);
+    s.flush();
+    StreamDecoder d;
+    auto recs = d.decode(t.sent);
+    std::vector<const Decoded*> samples;
+    for (auto& r : recs)
+        if (r.name.rfind(".sample.", 0) == 0) samples.push_back(&r);
+    ASSERT_EQ(samples.size(), 2u);
+    for (const Decoded* r : samples) {
+        ASSERT_TRUE(r->value.complex);
+        EXPECT_EQ(r->value.complex->className, "Sample_record");
+        ASSERT_TRUE(r->value.complex->member("on"));
+        EXPECT_EQ(r->value.complex->member("on")->type, kAmfTrue);
+        ASSERT_TRUE(r->value.complex->member("data"));
+        EXPECT_EQ(r->value.complex->member("data")->type, kAmfByteArray);
+    }
+    // 7 fits the integer marker; 2^32 + 5 does not and goes as a double.
+    EXPECT_EQ(samples[0]->value.complex->member("objectId")->type, kAmfInteger);
+    EXPECT_EQ(samples[1]->value.complex->member("objectId")->type, kAmfDouble);
+    EXPECT_EQ(samples[1]->value.complex->member("objectId")->number, double((uint64_t(1) << 32) | 5));
+    // The second record refers to the class sent with the first.
+    const std::string bytes(t.sent.begin(), t.sent.end());
+    size_t count = 0;
+    for (size_t at = bytes.find("Sample_record"); at != std::string::npos; at = bytes.find("Sample_record", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u);
+}

@@ -776,3 +776,82 @@ TEST_F(Context3DBackendGL, DeviceBlocksMatchTheSoftwareDecoding)
 }
 
 } // namespace
+
+namespace {
+
+// The device's GL with its Uniform4fv calls counted.
+int g_uniformCalls = 0;
+PFNGLUNIFORM4FVPROC g_uniform4fv = nullptr;
+void GL_APIENTRY countedUniform4fv(GLint location, GLsizei count, const GLfloat* v)
+{
+    g_uniformCalls++;
+    g_uniform4fv(location, count, v);
+}
+
+class CountingTarget final : public Stage3DTarget {
+public:
+    explicit CountingTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl())
+    {
+        g_uniform4fv = api_.Uniform4fv;
+        api_.Uniform4fv = countedUniform4fv;
+    }
+    const GLApi& gl() const override { return api_; }
+    void* entryPoint(const char* name) override { return device_.entryPoint(name); }
+    bool enter() override { return device_.makeCurrent(); }
+    void present(uint32_t, int32_t, int32_t) override {}
+
+private:
+    qelapp::EGLDevice& device_;
+    GLApi api_;
+};
+
+} // namespace
+
+// A program keeps its uniforms while another one is used: a draw sends only
+// the constants that changed since that program last drew, and the picture
+// follows every change.
+TEST_F(Context3DBackendGL, UnchangedConstantsAreNotSentAgain)
+{
+    CountingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    auto centre = [&] {
+        std::vector<uint32_t> pixels(64 * 64);
+        EXPECT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
+        return pixels[size_t(20) * 64 + 20];
+    };
+    s.clear();
+    g_uniformCalls = 0;
+    ASSERT_TRUE(s.draw()) << validationError(backend);
+    const int first = g_uniformCalls;
+    EXPECT_GT(first, 0);
+    const uint32_t lit = centre();
+    ASSERT_TRUE(s.draw());
+    EXPECT_EQ(g_uniformCalls, first) << "the same constants again";
+    // The fragment multiplier to black: one register sent.
+    const float black[4] = {0, 0, 0, 1};
+    ASSERT_TRUE(backend.setProgramConstants(1, 0, 1, black, nullptr));
+    ASSERT_TRUE(s.draw());
+    EXPECT_EQ(g_uniformCalls, first + 1);
+    EXPECT_EQ(centre(), 0xFF000000u);
+    EXPECT_NE(lit, 0xFF000000u);
+    // Another program draws with the same constants (its first draw sends
+    // them); the first program then still holds its own.
+    {
+        Ref3D<ProgramResource> other = useProgram(backend, fragmentProgram());
+        const int before = g_uniformCalls;
+        ASSERT_TRUE(s.draw());
+        EXPECT_GT(g_uniformCalls, before);
+        const float white[4] = {1, 1, 1, 1};
+        ASSERT_TRUE(backend.setProgramConstants(1, 0, 1, white, nullptr));
+        ASSERT_TRUE(s.draw());
+        EXPECT_EQ(centre(), lit);
+        backend.setProgram(s.program.get());
+        const int back = g_uniformCalls;
+        ASSERT_TRUE(s.draw());
+        EXPECT_EQ(g_uniformCalls, back + 1) << "white again for the first program";
+        EXPECT_EQ(centre(), lit);
+    }
+    backend.setProgram(nullptr);
+}
