@@ -560,9 +560,14 @@ public final class IndexBuffer3D extends Resource3DBase {
         if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || byteArrayOffset >= data.length ||
             data.length - byteArrayOffset < count * 2)
             PlayerGlue.throwError(RangeError, 3669);
+        // The native takes 32-bit indices, as uploadFromVector hands them.
+        var source:ByteArray = new ByteArray();
+        source.endian = Endian.LITTLE_ENDIAN;
+        if (count > 0) source.writeBytes(data, byteArrayOffset, count * 2);
+        source.position = 0;
         var bytes:ByteArray = new ByteArray();
         bytes.endian = Endian.LITTLE_ENDIAN;
-        if (count > 0) bytes.writeBytes(data, byteArrayOffset, count * 2);
+        for (var i:int = 0; i < count; i++) bytes.writeUnsignedInt(source.readUnsignedShort());
         m_context.uploadIndices(m_handle, bytes, startOffset, count);
     }
 }
