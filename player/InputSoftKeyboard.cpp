@@ -128,7 +128,7 @@ void SoftKeyboard::hide()
     SObject* r = requester();
     requester_ = nullptr;
     if (needs(r))
-        send("softKeyboardDeactivate", r, live(list_.keyboardFocus), false, false);
+        send("softKeyboardDeactivate", r, live(list_.keyboardFocus), false, userClosing);
 }
 
 void SoftKeyboard::hiddenByUser()

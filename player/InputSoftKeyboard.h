@@ -62,9 +62,12 @@ public:
     // asking). Already up: only the pan follows the new frame. Answers
     // whether the keyboard is up.
     bool show(const ViewRect& frame, bool userTriggered);
-    // The player lowers the keyboard (content triggered): the requester
-    // hears "softKeyboardDeactivate" when it needs a keyboard.
+    // The player lowers the keyboard (content triggered, or user triggered
+    // while userClosing is set): the requester hears
+    // "softKeyboardDeactivate" when it needs a keyboard.
     void hide();
+    // Set while the user's own action (the return key) lowers the keyboard.
+    bool userClosing = false;
     // The user closed the keyboard: the stage focus object hears
     // "softKeyboardDeactivate", user triggered.
     void hiddenByUser();

@@ -26,7 +26,7 @@ use namespace AS3;
 internal native function streamLoad(url:String, method:String, headerText:String, body:ByteArray, bodyText:String, explicitType:Boolean, errorBody:Boolean,
                                     followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String,
                                     media:Boolean = false, userName:String = null, password:String = null,
-                                    acceptedCertificate:ByteArray = null):int;
+                                    certificateTicket:String = null):int;
 [native("net_streamPoll")]
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
@@ -297,8 +297,10 @@ public class URLStream extends EventDispatcher implements IDataInput {
     // dropped as it comes, so a long answer takes no memory.
     player_internal var m_discard:Boolean = false;
     // A web view's load of a host whose certificate the user chose to
-    // trust at its alert: that certificate (DER) passes, and no other.
-    player_internal var m_acceptedCertificate:ByteArray = null;
+    // trust at its alert: the alert's ticket for that certificate, which
+    // passes, and no other. The certificate itself stays native: a ticket
+    // the alert did not hand out is plain verification.
+    player_internal var m_certificateTicket:String = null;
 
     public function URLStream() {}
 
@@ -328,7 +330,7 @@ public class URLStream extends EventDispatcher implements IDataInput {
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
                           hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5],
                           m_media, login == null ? null : login[0], login == null ? null : login[1],
-                          m_acceptedCertificate);
+                          m_certificateTicket);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();

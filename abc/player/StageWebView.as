@@ -42,10 +42,13 @@ use namespace AS3;
 // The oldest link click of the input script (1 the first link), or 0.
 [native("webview_takeFollow")]
 internal native function takeWebViewFollow():int;
-// Shows the alert for a server whose identity cannot be verified: true when
-// the user chose "Continue".
+// Shows the alert for a server whose identity cannot be verified (its
+// certificate `der`): when the user chose "Continue", the ticket a load
+// passes to have that certificate accepted; else null.
 [native("webview_certificateAlert")]
-internal native function certificateAlert(host:String):Boolean;
+internal native function certificateAlert(host:String, der:ByteArray):String;
+[native("webview_certificateRelease")]
+internal native function releaseCertificate(ticket:String):void;
 
 // One page of the history: its URL, and the text and MIME type of a page
 // loaded from a string (null for a page loaded from its URL).
@@ -97,9 +100,9 @@ internal final class WebViewController {
     // The connection that looks at the certificate of a server an https
     // load failed with.
     private var m_probe:SecureSocket = null;
-    // Certificates (DER) the user trusted at the alert, by "host:port": those
-    // accepted during one navigation serve the next one (the retry), then
-    // they are dropped.
+    // Certificates the user trusted at the alert, by "host:port", each as
+    // [DER, the alert's ticket]: those accepted during one navigation serve
+    // the next one (the retry), then they are dropped.
     private var m_trusted:Object = {};
     private var m_trustedNext:Object = {};
     internal var hasFocus:Boolean = false;
@@ -123,6 +126,10 @@ internal final class WebViewController {
         stop();
         m_closed = true;
         m_owner = null;
+        releaseTrusted(m_trusted);
+        releaseTrusted(m_trustedNext);
+        m_trusted = {};
+        m_trustedNext = {};
         m_history = [];
         m_index = -1;
         m_current = null;
@@ -209,6 +216,7 @@ internal final class WebViewController {
     private function begin(page:WebViewPage, index:int):void {
         stop();
         // A new navigation: trust given at the last one's alert serves it.
+        releaseTrusted(m_trusted);
         m_trusted = m_trustedNext;
         m_trustedNext = {};
         m_loadFailed = false;
@@ -258,7 +266,7 @@ internal final class WebViewController {
         s.player_internal::m_media = true;
         var server:String = schemeIndex(url) == 1 ? serverOf(url) : null;
         if (server != null && m_trusted.hasOwnProperty(server))
-            s.player_internal::m_acceptedCertificate = m_trusted[server] as ByteArray;
+            s.player_internal::m_certificateTicket = String(m_trusted[server][1]);
         m_stream = s;
         s.addEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS, function (e:HTTPStatusEvent):void {
             if (m_stream != s) return;
@@ -297,6 +305,10 @@ internal final class WebViewController {
             m_stream = null;
             loadError(e.message);
         }
+    }
+
+    private static function releaseTrusted(trusted:Object):void {
+        for each (var t:Array in trusted) releaseCertificate(String(t[1]));
     }
 
     // "host:port" of an https URL (443 when it names none), or null.
@@ -340,17 +352,19 @@ internal final class WebViewController {
             var der:ByteArray = p.serverCertificate.encoded;
             // The certificate the user trusted failed all the same: not the
             // certificate's fault, so no second alert.
-            if (m_trusted.hasOwnProperty(server) && sameBytes(m_trusted[server] as ByteArray, der)) {
+            if (m_trusted.hasOwnProperty(server) && sameBytes(m_trusted[server][0] as ByteArray, der)) {
                 loadError(text);
                 return;
             }
             if (m_owner == null || m_closed) return;
-            if (!certificateAlert(host)) {
+            var ticket:String = certificateAlert(host, der);
+            if (ticket == null) {
                 loadError(text);
                 return;
             }
             // "Continue": the user retries the load, as the alert says.
-            m_trustedNext[server] = der;
+            if (m_trustedNext.hasOwnProperty(server)) releaseCertificate(String(m_trustedNext[server][1]));
+            m_trustedNext[server] = [der, ticket];
             stop();
             m_loadFailed = true;
             m_loadStringPending = false;

@@ -24,6 +24,7 @@ namespace {
 StageTextHooks textHooks;
 
 bool acceptsEdits(SObject* node) { return textHooks.acceptsEdits && textHooks.acceptsEdits(node); }
+bool returnEndsEdit(SObject* node) { return textHooks.returnEndsEdit && textHooks.returnEndsEdit(node); }
 } // namespace
 
 void setStageTextHooks(const StageTextHooks& hooks) { textHooks = hooks; }
@@ -379,8 +380,28 @@ void InputController::key(int phase, uint32_t keyCode)
         keys_->keyDown(k);
         keys_->keyPress(k);
     } else if (phase == 3) {
+        // The soft keyboard's return key in a single-line field: after
+        // Enter down and up, the field's editing ends. The stage focus is
+        // cleared and the keyboard goes down as the user closed it.
+        SObject* field = focus_->stageFocus();
+        const bool endsEdit = k.special && k.code == kKeyEnter && keyboard_->active() && field &&
+                              field->characterKind == SObject::kEditText && returnEndsEdit(field);
         keys_->keyUp(k);
+        if (endsEdit)
+            returnKeyEndsEdit();
     }
+}
+
+void InputController::returnKeyEndsEdit()
+{
+    SoftKeyboard& k = *keyboard_;
+    k.userClosing = true;
+    focus_->setStageFocus(nullptr);
+    // A focus listener may have put the focus back: then the keyboard
+    // stays for it.
+    if (!focus_->stageFocus())
+        k.hide();
+    k.userClosing = false;
 }
 
 void InputController::gesture(const std::string& name, double a, double b)

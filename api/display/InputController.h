@@ -67,6 +67,8 @@ private:
     // The keyboard after a release at (x, y): up for the edited or needing
     // object under it, down when the focus went elsewhere.
     void keyboardAfterRelease(double x, double y);
+    // The return key closed a single-line field's editing.
+    void returnKeyEndsEdit();
     // What must stay visible above the keyboard for o, in view pixels.
     ViewRect keyboardFrameOf(SObject& o);
 

@@ -31,6 +31,9 @@ struct StageTextHooks {
     std::unique_ptr<StageTextInput> (*make)(PlayerAvmCore& core, FocusManager& focus) = nullptr;
     // A text field that takes typed edits (the soft keyboard comes up for it).
     bool (*acceptsEdits)(SObject* node) = nullptr;
+    // A single-line field that takes edits: the keyboard's return key ends
+    // its editing.
+    bool (*returnEndsEdit)(SObject* node) = nullptr;
     // A focusIn or focusOut record on its way to script.
     void (*noteFocus)(PlayerAvmCore& core, const FocusEventInfo& e) = nullptr;
 };

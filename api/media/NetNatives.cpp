@@ -5,6 +5,7 @@
 #include "api/display/InputUI.h"
 #include "api/display/NetService.h"
 #include "api/display/ScriptText.h"
+#include "api/media/StageWebViewNatives.h"
 
 #include "player/CorePlayer.h"
 #include "player/InputKeyboard.h"
@@ -90,7 +91,7 @@ void closeScriptLoadsOf(const AvmCore* core) {
 int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* headerText, ScriptObject* body,
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
                        bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
-                       bool media, String* userName, String* password, ScriptObject* acceptedCertificate) {
+                       bool media, String* userName, String* password, String* certificateTicket) {
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -114,10 +115,10 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
     r.media = media;
     r.userName = text(userName);
     r.password = text(password);
-    if (acceptedCertificate) {
-        ByteArray& der = static_cast<ByteArrayObject*>(acceptedCertificate)->getByteArray();
-        r.acceptedCertificate.assign(reinterpret_cast<const char*>(der.getArray()), der.getLength());
-    }
+    // Only a ticket of the web view's certificate alert names a certificate
+    // to accept; any other text gives the plain verification.
+    if (certificateTicket)
+        r.acceptedCertificate = coreplayer::webViewAcceptedCertificate(text(certificateTicket));
     r.requester = requester(env);
     // The server may send an error's body to content of newer versions.
     r.requesterVersion = r.requester.swfVersion;

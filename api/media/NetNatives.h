@@ -15,7 +15,7 @@ int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::S
                        bool explicitContentType, bool deliverErrorBody, bool followRedirects, bool manageCookies,
                        bool useCache, bool authenticate, double idleTimeout, skarvel::String* userAgent, bool media,
                        skarvel::String* userName, skarvel::String* password,
-                       skarvel::ScriptObject* acceptedCertificate);
+                       skarvel::String* certificateTicket);
 // Appends received bytes to `into` (a ByteArray, at its end, position kept)
 // and returns the events since the last poll: arrays of [type, a, b, text].
 skarvel::ScriptObject* net_streamPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);

@@ -20,6 +20,7 @@ const PlayerBlockTables& playerBlockTables() {
         StageTextHooks hooks;
         hooks.make = &makeTextFieldInput;
         hooks.acceptsEdits = &acceptsEdits;
+        hooks.returnEndsEdit = &returnEndsEdit;
         hooks.noteFocus = &noteTextFocus;
         setStageTextHooks(hooks);
         PlayerBlockTables t;

@@ -1,8 +1,12 @@
 #include "api/media/StageWebViewNatives.h"
 
 #include "api/display/ScriptText.h"
+#include "vm/builtins/ByteArrayObject.h"
 
+#include <cstdio>
 #include <deque>
+#include <map>
+#include <random>
 #include <utility>
 
 namespace coreplayer {
@@ -10,7 +14,26 @@ namespace {
 std::deque<int32_t> gFollow;
 WebViewAlert gAlert;
 std::string gApplicationName;
+// Accepted certificates by ticket. A ticket is 128 random bits, so content
+// cannot name one it was not given.
+std::map<std::string, std::string> gAccepted;
+
+std::string newTicket() {
+    std::random_device random;
+    std::string t;
+    char part[9];
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(part, sizeof part, "%08x", unsigned(random()));
+        t += part;
+    }
+    return t;
+}
 } // namespace
+
+std::string webViewAcceptedCertificate(const std::string& ticket) {
+    auto it = gAccepted.find(ticket);
+    return it == gAccepted.end() ? std::string() : it->second;
+}
 
 void queueWebViewFollow(int32_t link) { gFollow.push_back(link); }
 
@@ -37,9 +60,18 @@ int32_t webview_takeFollow(skarvel::MethodEnv*) {
     return link;
 }
 
-bool webview_certificateAlert(skarvel::MethodEnv*, skarvel::String* host) {
-    if (!coreplayer::gAlert) return false;
+skarvel::String* webview_certificateAlert(skarvel::MethodEnv* env, skarvel::String* host, skarvel::ScriptObject* der) {
+    if (!coreplayer::gAlert || !der) return nullptr;
     coreplayer::WebViewCertificateAlert a =
         coreplayer::webViewCertificateAlert(coreplayer::gApplicationName, coreplayer::scriptText(host));
-    return coreplayer::gAlert(a.title, a.message, a.buttons) != 0;
+    if (coreplayer::gAlert(a.title, a.message, a.buttons) == 0) return nullptr;
+    skarvel::ByteArray& bytes = static_cast<skarvel::ByteArrayObject*>(der)->getByteArray();
+    std::string ticket = coreplayer::newTicket();
+    while (coreplayer::gAccepted.count(ticket)) ticket = coreplayer::newTicket();
+    coreplayer::gAccepted[ticket].assign(reinterpret_cast<const char*>(bytes.getArray()), bytes.getLength());
+    return env->core()->newStringUTF8(ticket.c_str(), int32_t(ticket.size()));
+}
+
+void webview_certificateRelease(skarvel::MethodEnv*, skarvel::String* ticket) {
+    if (ticket) coreplayer::gAccepted.erase(coreplayer::scriptText(ticket));
 }

@@ -22,6 +22,12 @@ using WebViewAlert =
 // `applicationName` is the name the alert's message gives the application.
 void setWebViewAlert(WebViewAlert alert, std::string applicationName);
 
+// The certificate (DER) the user trusted at the alert under `ticket`, or
+// empty for a ticket the alert did not hand out (or one released since).
+// Only the alert makes tickets, so a load can pass a certificate only when
+// the user accepted it.
+std::string webViewAcceptedCertificate(const std::string& ticket);
+
 // The certificate alert's texts for a server `host`, as shown.
 struct WebViewCertificateAlert {
     std::string title, message;
@@ -33,6 +39,10 @@ WebViewCertificateAlert webViewCertificateAlert(const std::string& applicationNa
 
 // The oldest queued link number (1 the first link), or 0 when none is queued.
 int32_t webview_takeFollow(skarvel::MethodEnv* env);
-// Shows the alert for a server whose certificate could not be verified;
-// true when the user chose "Continue". Without a host alert: false.
-bool webview_certificateAlert(skarvel::MethodEnv* env, skarvel::String* host);
+// Shows the alert for a server whose certificate (`der`) could not be
+// verified. When the user chose "Continue": a ticket that stands for that
+// certificate in a load (kept here, out of script's reach); else, and
+// without a host alert, null.
+skarvel::String* webview_certificateAlert(skarvel::MethodEnv* env, skarvel::String* host, skarvel::ScriptObject* der);
+// Forgets a ticket of the alert.
+void webview_certificateRelease(skarvel::MethodEnv* env, skarvel::String* ticket);

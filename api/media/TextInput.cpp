@@ -205,6 +205,12 @@ bool acceptsEdits(SObject* node)
     return e && e->isEditable();
 }
 
+bool returnEndsEdit(SObject* node)
+{
+    RichEdit* e = editOf(node);
+    return e && e->isEditable() && !(e->flags() & RichEdit::kMultiline);
+}
+
 TextFieldInput::TextFieldInput(PlayerAvmCore& core, FocusManager& focus) : core_(core), focus_(focus) {}
 
 void TextFieldInput::fieldFocusChanged(SObject& node, bool focused)

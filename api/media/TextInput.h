@@ -92,6 +92,7 @@ bool dispatchTextEvent(PlayerAvmCore& core, SObject* node, const char* type, boo
 
 // A text field that takes typed edits (the soft keyboard comes up for it).
 bool acceptsEdits(SObject* node);
+bool returnEndsEdit(SObject* node);
 
 // A text field that gains or loses the stage focus keeps its selection
 // for the next time (focusIn and focusOut records; others are ignored).

@@ -5,8 +5,9 @@ import tevix.text.*;
 
 // An input field the test copies, cuts and pastes in through the host
 // program's timed input (control with A, C, X and V; paste lines fill the
-// host clipboard): enter traces the field and what its textInput events
-// carried, escape ends the run. Pasted "nope" is refused by script.
+// host clipboard): F2 traces the field and what its textInput events
+// carried (not enter: it ends a single-line field's editing), escape ends
+// the run. Pasted "nope" is refused by script.
 public class text_Clipboard extends Sprite {
     private var field:TextField;
     private var inputs:String = "";
@@ -30,7 +31,7 @@ public class text_Clipboard extends Sprite {
         });
         field.addEventListener(Event.CHANGE, function(e:Event):void { changes++; });
         addEventListener(KeyboardEvent.KEY_DOWN, function(e:KeyboardEvent):void {
-            if (e.keyCode == 13) {
+            if (e.keyCode == 113) {
                 trace("text [" + field.text + "] caret " + field.caretIndex + " inputs " + inputs + " changes " + changes);
                 inputs = "";
             } else if (e.keyCode == 27) {
