@@ -1,6 +1,7 @@
 #include "media/codecs/H263Decoder.h"
 
 #include "media/codecs/H263Tables.h"
+#include "media/codecs/H263VectorPredictor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -350,40 +351,11 @@ H263Decoder::Vector H263Decoder::blockVector(int mb, int block) const {
 }
 
 H263Decoder::Vector H263Decoder::predict(int mb, int kind) const {
-    const int mbx = mb % mbWidth_;
-    const Vector zero{};
-    auto left = [&](int block) { return mbx == 0 ? zero : blockVector(mb - 1, block); };
-    auto above = [&](int block) { return blockVector(mb - mbWidth_, block); };
-    auto aboveRight = [&](int block) { return mbx == mbWidth_ - 1 ? zero : blockVector(mb - mbWidth_ + 1, block); };
-    auto self = [&](int block) { return mbVectors_[size_t(mb) * 4 + block]; };
-    Vector c[3];
-    switch (kind) {
-    case 0:
-    case 1:
-        c[0] = left(1);
-        if (firstRow_) return c[0];
-        c[1] = above(2);
-        c[2] = aboveRight(2);
-        break;
-    case 2:
-        c[0] = self(0);
-        if (firstRow_) return c[0];
-        c[1] = above(3);
-        c[2] = aboveRight(2);
-        break;
-    case 3:
-        c[0] = left(3);
-        c[1] = self(0);
-        c[2] = self(1);
-        break;
-    default:
-        c[0] = self(2);
-        c[1] = self(0);
-        c[2] = self(1);
-        break;
-    }
-    auto median = [](int32_t a, int32_t b, int32_t d) { return a + b + d - std::min({a, b, d}) - std::max({a, b, d}); };
-    return {median(c[0].x, c[1].x, c[2].x), median(c[0].y, c[1].y, c[2].y)};
+    return h263::predictMotionVector(mb % mbWidth_, mbWidth_, firstRow_, kind, [&](int dx, int dy, int block) {
+        // This macroblock's own blocks as set so far; a neighbour's through its type.
+        return dx == 0 && dy == 0 ? mbVectors_[size_t(mb) * 4 + size_t(block)]
+                                  : blockVector(mb + dy * mbWidth_ + dx, block);
+    });
 }
 
 void H263Decoder::decodeVectors(int mb, int type) {

@@ -2,6 +2,7 @@
 
 #include "media/codecs/H263Decoder.h"
 #include "media/codecs/H263Tables.h"
+#include "media/codecs/H263VectorPredictor.h"
 #include "player/VideoService.h"
 
 #include <algorithm>
@@ -328,43 +329,12 @@ bool H263Encoder::encodeInterMacroblock(Writer& w, int mbx, int mby, int quant, 
 }
 
 H263Encoder::Vector H263Encoder::predictVector(int mbx, int mby, int kind) const {
-    // As the decoder predicts: a macroblock with one vector holds it in all
-    // four slots; those outside the picture count as zero.
+    // A macroblock with one vector holds it in all four slots.
     const int columns = width16_ / 16;
     const size_t mb = size_t(mby) * size_t(columns) + size_t(mbx);
-    auto at = [&](size_t m, int block) { return vectors_[m * 4 + size_t(block)]; };
-    auto left = [&](int block) { return mbx == 0 ? Vector{} : at(mb - 1, block); };
-    auto above = [&](int block) { return at(mb - size_t(columns), block); };
-    auto aboveRight = [&](int block) { return mbx == columns - 1 ? Vector{} : at(mb - size_t(columns) + 1, block); };
-    auto self = [&](int block) { return at(mb, block); };
-    Vector c[3];
-    switch (kind) {
-    case 0:
-    case 1:
-        c[0] = left(1);
-        if (mby == 0) return c[0];
-        c[1] = above(2);
-        c[2] = aboveRight(2);
-        break;
-    case 2:
-        c[0] = self(0);
-        if (mby == 0) return c[0];
-        c[1] = above(3);
-        c[2] = aboveRight(2);
-        break;
-    case 3:
-        c[0] = left(3);
-        c[1] = self(0);
-        c[2] = self(1);
-        break;
-    default:
-        c[0] = self(2);
-        c[1] = self(0);
-        c[2] = self(1);
-        break;
-    }
-    auto median = [](int32_t a, int32_t b, int32_t d) { return a + b + d - std::min({a, b, d}) - std::max({a, b, d}); };
-    return {median(c[0].x, c[1].x, c[2].x), median(c[0].y, c[1].y, c[2].y)};
+    return h263::predictMotionVector(mbx, columns, mby == 0, kind, [&](int dx, int dy, int block) {
+        return vectors_[(mb + size_t(dy * columns + dx)) * 4 + size_t(block)];
+    });
 }
 
 void H263Encoder::prepareReference() {

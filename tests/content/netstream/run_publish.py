@@ -13,52 +13,18 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_netstream_movie as netstream  # noqa: E402
 
-
-def nginx_conf(out, record, port):
-    return f"""load_module {netstream.RTMP_MODULE};
-daemon off;
-master_process off;
-worker_processes 1;
-error_log {out}/nginx-error.log info;
-pid {out}/nginx.pid;
-events {{ worker_connections 64; }}
-rtmp {{
-    server {{
-        listen 127.0.0.1:{port};
-        chunk_size 4096;
-        application live {{
-            live on;
-            record all;
-            record_path {record};
-            record_unique off;
-        }}
-    }}
-}}
-"""
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "net", "rtmp", "peers"))
+import run_movie_with_peer as peer  # noqa: E402
 
 
 def start_nginx(out, record):
-    port = netstream.free_port()
-    conf = os.path.join(out, "nginx.conf")
-    with open(conf, "w") as f:
-        f.write(nginx_conf(out, record, port))
-    proc = subprocess.Popen(["nginx", "-p", out, "-c", conf, "-e", f"{out}/nginx-error.log"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        try:
-            netstream.socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
-            return proc, port
-        except OSError:
-            if proc.poll() is not None:
-                break
-            time.sleep(0.02)
-    proc.kill()
-    sys.exit("nginx did not start (see %s/nginx-error.log)" % out)
+    """nginx's live application, recording what is published into record."""
+    live = "".join(f"            {line};\n" for line in ("record all", f"record_path {record}", "record_unique off"))
+    return peer.start_nginx(out, live)
 
 
 def compare(name, got, expected_path):
@@ -92,7 +58,7 @@ def probe(flv):
 
 def main():
     qel, publish_swf, play_swf, checker, source, out = sys.argv[1:7]
-    if shutil.which("nginx") is None or shutil.which("ffmpeg") is None or not os.path.exists(netstream.RTMP_MODULE):
+    if shutil.which("nginx") is None or shutil.which("ffmpeg") is None or not os.path.exists(peer.MODULE):
         print("nginx with its RTMP module and ffmpeg are needed (scripts/install-deps)")
         sys.exit(1)
     shutil.rmtree(out, ignore_errors=True)

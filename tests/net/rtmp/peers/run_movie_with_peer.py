@@ -32,7 +32,9 @@ def free_port():
     return port
 
 
-def start_nginx(out):
+def start_nginx(out, live=""):
+    """nginx with the RTMP module and its application "live"; live: more
+    lines of that application's configuration."""
     port = free_port()
     conf = os.path.join(out, "nginx.conf")
     with open(conf, "w") as f:
@@ -49,7 +51,7 @@ rtmp {{
         chunk_size 4096;
         application live {{
             live on;
-        }}
+{live}        }}
     }}
 }}
 """)
