@@ -14,6 +14,9 @@
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
+#include "vm/MethodFrame.h"
+#include "vm/MethodInfo.h"
+#include "vm/PoolObject.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
@@ -74,7 +77,27 @@ void forgetLoad(const AvmCore* core, int32_t id) {
         openLoads().erase(it);
 }
 
+// Whether the script frame `depth` calls above the running native (0: its
+// caller) runs the player's own code. Content may name the player's
+// package-internal natives, so what decides a check is asked of the frames.
+bool playerCodeAt(MethodEnv* env, int depth) {
+    MethodFrame* f = env->core()->currentMethodFrame;
+    if (f && f->env() == env)
+        f = f->next;
+    for (; f; f = f->next) {
+        if (f->isEmpty() || f->cc() || !f->env())
+            continue;
+        if (depth-- > 0)
+            continue;
+        MethodInfo* m = f->env()->method();
+        return m && (m->isBuiltin() || (m->pool() && m->pool()->isBuiltin));
+    }
+    return false;
+}
+
 } // namespace
+
+bool net_streamFromPlayer(MethodEnv* env) { return playerCodeAt(env, 0) && playerCodeAt(env, 1); }
 
 void closeScriptLoadsOf(const AvmCore* core) {
     auto it = openLoads().find(core);
@@ -91,6 +114,15 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
                        bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
                        bool media, String* userName, String* password, ScriptObject* acceptedCertificate) {
+    // Only URLStream.load starts a load; its media mark and accepted
+    // certificate count when the player's own code asked for them. Content
+    // calling this native itself gets the refused load's stream error.
+    if (!playerCodeAt(env, 0))
+        return gNextOrphan--;
+    if (!playerCodeAt(env, 1)) {
+        media = false;
+        acceptedCertificate = nullptr;
+    }
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
