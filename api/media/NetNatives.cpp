@@ -165,7 +165,10 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
 ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     std::string data;
     std::vector<coreplayer::NetEvent> events;
-    if (id < 0) {
+    // A load's bytes and events are its stream's: content naming this
+    // native cannot take those of a load it may not read (a Loader's media).
+    if (!playerCodeAt(env, 0)) {
+    } else if (id < 0) {
         events.push_back({coreplayer::NetEvent::kHttpStatus, 0, 0, ""});
         events.push_back({coreplayer::NetEvent::kIOError, 0, 0, ""});
     } else if (coreplayer::NetService* service = coreplayer::netService()) {
@@ -197,6 +200,8 @@ ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
 }
 
 void net_streamClose(MethodEnv* env, int32_t id) {
+    if (!playerCodeAt(env, 0))
+        return;
     forgetLoad(env->core(), id);
     if (coreplayer::NetService* service = coreplayer::netService())
         service->close(id);
