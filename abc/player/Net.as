@@ -27,6 +27,11 @@ internal native function streamLoad(url:String, method:String, headerText:String
                                     followRedirects:Boolean, manageCookies:Boolean, useCache:Boolean, authenticate:Boolean, idleTimeout:Number, userAgent:String,
                                     media:Boolean = false, userName:String = null, password:String = null,
                                     certificateTicket:String = null):int;
+// Whether the code that called the running URLStream.load is the player's
+// own: only then does the stream's media mark (or accepted certificate)
+// count; content may write those members but not decide with them.
+[native("net_streamFromPlayer")]
+internal native function streamFromPlayer():Boolean;
 [native("net_streamPoll")]
 internal native function streamPoll(id:int, into:ByteArray):Array;
 [native("net_streamClose")]
@@ -293,6 +298,9 @@ public class URLStream extends EventDispatcher implements IDataInput {
     // A Loader's stream: media, which other domains may serve without a
     // policy file (reading it is decided by the Loader's data permission).
     player_internal var m_media:Boolean = false;
+    // Whether the running load is the player's media load (m_media as the
+    // player's own code set it).
+    private var m_mediaLoad:Boolean = false;
     // A stream whose answer nobody reads (sendToURL): what arrives is
     // dropped as it comes, so a long answer takes no memory.
     player_internal var m_discard:Boolean = false;
@@ -315,8 +323,11 @@ public class URLStream extends EventDispatcher implements IDataInput {
             else bodyText = String(request.data);
         }
         // The player's scheme and sandbox rules; a media stream's owner has
-        // checked its URL already.
-        if (!m_media) {
+        // checked its URL already. The mark counts only when the player's own
+        // code (a Loader, Sound, NetStream or web view) set it and loads.
+        var player:Boolean = (m_media || m_certificateTicket != null) && streamFromPlayer();
+        m_mediaLoad = m_media && player;
+        if (!m_mediaLoad) {
             var refusal:Array = streamCheck(m_url, request.hasBody(), bodyText, body, request.contentType);
             if (refusal != null && refusal[0] != 0)
                 PlayerGlue.throwError(SecurityError, refusal[1], refusal[2], refusal[3], refusal[4], refusal[5], refusal[6]);
@@ -329,8 +340,8 @@ public class URLStream extends EventDispatcher implements IDataInput {
         var login:Array = request.credentials(m_url);
         m_id = streamLoad(m_url, request.method, headers[0], body, bodyText, headers[2],
                           hasEventListener(HTTPStatusEvent.HTTP_RESPONSE_STATUS), o[0], o[1], o[2], o[3], o[4], o[5],
-                          m_media, login == null ? null : login[0], login == null ? null : login[1],
-                          m_certificateTicket);
+                          m_mediaLoad, login == null ? null : login[0], login == null ? null : login[1],
+                          player ? m_certificateTicket : null);
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
@@ -354,7 +365,7 @@ public class URLStream extends EventDispatcher implements IDataInput {
                 stopPolling();
                 // A refused load ends as the others do: its status (none)
                 // first. Media streams report through their owner.
-                if (!m_media) dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, 0));
+                if (!m_mediaLoad) dispatchEvent(new HTTPStatusEvent(HTTPStatusEvent.HTTP_STATUS, false, false, 0));
                 dispatchEvent(new SecurityErrorEvent(SecurityErrorEvent.SECURITY_ERROR, false, false, ev[3], ev[1] > 0 ? ev[1] : 2048));
             }
         }

@@ -15,6 +15,9 @@
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
+#include "vm/MethodFrame.h"
+#include "vm/MethodInfo.h"
+#include "vm/PoolObject.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
@@ -75,7 +78,27 @@ void forgetLoad(const AvmCore* core, int32_t id) {
         openLoads().erase(it);
 }
 
+// Whether the script frame `depth` calls above the running native (0: its
+// caller) runs the player's own code. Content may name the player's
+// package-internal natives, so what decides a check is asked of the frames.
+bool playerCodeAt(MethodEnv* env, int depth) {
+    MethodFrame* f = env->core()->currentMethodFrame;
+    if (f && f->env() == env)
+        f = f->next;
+    for (; f; f = f->next) {
+        if (f->isEmpty() || f->cc() || !f->env())
+            continue;
+        if (depth-- > 0)
+            continue;
+        MethodInfo* m = f->env()->method();
+        return m && (m->isBuiltin() || (m->pool() && m->pool()->isBuiltin));
+    }
+    return false;
+}
+
 } // namespace
+
+bool net_streamFromPlayer(MethodEnv* env) { return playerCodeAt(env, 0) && playerCodeAt(env, 1); }
 
 void closeScriptLoadsOf(const AvmCore* core) {
     auto it = openLoads().find(core);
@@ -92,6 +115,15 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
                        String* bodyText, bool explicitContentType, bool deliverErrorBody, bool followRedirects,
                        bool manageCookies, bool useCache, bool authenticate, double idleTimeout, String* userAgent,
                        bool media, String* userName, String* password, String* certificateTicket) {
+    // Only URLStream.load starts a load; its media mark and accepted
+    // certificate count when the player's own code asked for them. Content
+    // calling this native itself gets the refused load's stream error.
+    if (!playerCodeAt(env, 0))
+        return gNextOrphan--;
+    if (!playerCodeAt(env, 1)) {
+        media = false;
+        certificateTicket = nullptr;
+    }
     coreplayer::NetLoadRequest r;
     r.url = text(url);
     r.method = text(method);
@@ -134,7 +166,10 @@ int32_t net_streamLoad(MethodEnv* env, String* url, String* method, String* head
 ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     std::string data;
     std::vector<coreplayer::NetEvent> events;
-    if (id < 0) {
+    // A load's bytes and events are its stream's: content naming this
+    // native cannot take those of a load it may not read (a Loader's media).
+    if (!playerCodeAt(env, 0)) {
+    } else if (id < 0) {
         events.push_back({coreplayer::NetEvent::kHttpStatus, 0, 0, ""});
         events.push_back({coreplayer::NetEvent::kIOError, 0, 0, ""});
     } else if (coreplayer::NetService* service = coreplayer::netService()) {
@@ -166,6 +201,8 @@ ScriptObject* net_streamPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
 }
 
 void net_streamClose(MethodEnv* env, int32_t id) {
+    if (!playerCodeAt(env, 0))
+        return;
     forgetLoad(env->core(), id);
     if (coreplayer::NetService* service = coreplayer::netService())
         service->close(id);

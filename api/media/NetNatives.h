@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+// Whether the player's own code called the running URLStream.load.
+bool net_streamFromPlayer(skarvel::MethodEnv* env);
 // Starts a load; `body` is a ByteArray, or null with `bodyText` (or none).
 int32_t net_streamLoad(skarvel::MethodEnv* env, skarvel::String* url, skarvel::String* method,
                        skarvel::String* headerText, skarvel::ScriptObject* body, skarvel::String* bodyText,

@@ -1,0 +1,27 @@
+package {
+import tevix.display.Loader;
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.IOErrorEvent;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+
+// An application movie loads StreamKid from the HTTP server whose port the
+// runner wrote beside it, so the kid runs as remote content.
+public class StreamOwner extends Sprite {
+  public function StreamOwner() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { load(String(l.data)); });
+    l.load(new URLRequest("http-port.txt"));
+  }
+
+  private function load(port:String):void {
+    var loader:Loader = new Loader();
+    loader.contentLoaderInfo.addEventListener(IOErrorEvent.IO_ERROR, function(e:IOErrorEvent):void {
+      trace("owner: " + e.text);
+      trace("done");
+    });
+    loader.load(new URLRequest("http://127.0.0.1:" + port + "/StreamKid.swf"));
+  }
+}
+}
