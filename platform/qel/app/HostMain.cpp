@@ -529,7 +529,7 @@ int runHost(const qelhost::HostOptions& options) {
         coreplayer::PlayerMovie* movie = player.rootMovie();
         int32_t stageW = std::max(1, std::min(movie ? movie->stageWidth() : 0, 8192));
         int32_t stageH = std::max(1, std::min(movie ? movie->stageHeight() : 0, 8192));
-        player.chooseRenderer(descriptor.renderMode(), stageW, stageH);
+        const bool glContexts = player.chooseRenderer(descriptor.renderMode(), stageW, stageH) != 1;
         player.setDepthAndStencil(descriptor.depthAndStencil());
         viewController.setViewSize(stageW, stageH);
         // The stage's pixels are made only for a run that shows or writes them.
@@ -554,7 +554,7 @@ int runHost(const qelhost::HostOptions& options) {
         bool windowed = options.window && !options.headless;
         HostWindow window;
         if (windowed) {
-            if (!window.open(descriptor.initialWindowTitle(), stageW, stageH, error)) {
+            if (!window.open(descriptor.initialWindowTitle(), stageW, stageH, glContexts, error)) {
                 stageView.release();
                 app.applicationWillTerminate();
                 return fail(error);

@@ -82,17 +82,21 @@ HostWindow::~HostWindow() {
     if (sdlStarted_) sdl().SDL_Quit();
 }
 
-bool HostWindow::open(const std::string& title, int32_t width, int32_t height, std::string& error) {
+bool HostWindow::open(const std::string& title, int32_t width, int32_t height, bool besideGL, std::string& error) {
     if (!sdl().ok) {
         error = sdl().error;
         return false;
     }
-    // The window's pixels stay in SDL's software surface. Given the choice,
-    // SDL draws them through a GL renderer of its own, which takes the
-    // thread's GL context for its own while another one is current: its
-    // uploads and draws then land in the GL displays', the GPU renderer's
-    // and Stage3D's contexts (bound textures overwritten, pictures torn).
-    sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Beside the player's own GL contexts the window's pixels stay in SDL's
+    // software surface. Given the choice, SDL draws them through a GL
+    // renderer of its own, which takes the thread's GL context for its own
+    // while another one is current: its uploads and draws then land in the
+    // GL displays', the GPU renderer's and Stage3D's contexts (bound
+    // textures overwritten, pictures torn). A software player keeps SDL's
+    // choice: there the software surface costs the main thread more time per
+    // frame, and a device on the real clock runs dry sooner.
+    if (besideGL)
+        sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + sdl().SDL_GetError();
         return false;

@@ -22,7 +22,9 @@ public:
     HostWindow& operator=(const HostWindow&) = delete;
 
     // False and a message when no video driver can open a window.
-    bool open(const std::string& title, int32_t width, int32_t height, std::string& error);
+    // `beside GL` says the player draws with GL contexts of its own: the
+    // window then keeps its pixels out of GL.
+    bool open(const std::string& title, int32_t width, int32_t height, bool besideGL, std::string& error);
     void present(const StagePicture& stage);
     // What the window's surface holds now, at the window's size (opaque);
     // false without a window or surface.
