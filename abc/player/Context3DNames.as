@@ -118,7 +118,7 @@ internal native function nativeUploadProgram(context:int, program:int, vertex:By
 [native("stage3d_uploadVertices")]
 internal native function nativeUploadVertices(context:int, buffer:int, data:ByteArray, start:int, count:int, doubles:Boolean):int;
 [native("stage3d_uploadIndices")]
-internal native function nativeUploadIndices(context:int, buffer:int, data:ByteArray, start:int, count:int):int;
+internal native function nativeUploadIndices(context:int, buffer:int, data:ByteArray, start:int, count:int, shorts:Boolean):int;
 [native("stage3d_uploadTexture")]
 internal native function nativeUploadTexture(context:int, texture:int, data:ByteArray, level:int, face:int):int;
 [native("stage3d_uploadBitmap")]
@@ -164,7 +164,9 @@ public class Context3D extends EventDispatcher {
     private static const STENCIL_ACTIONS:Object = {"keep": 0, "zero": 1, "incrementSaturate": 2, "decrementSaturate": 3,
                                                    "invert": 4, "incrementWrap": 5, "decrementWrap": 6, "set": 7};
     private static const FORMATS:Object = {"float1": 16, "float2": 32, "float3": 48, "float4": 64, "rgba": 65, "bytes4": 65};
-    private static const TEXTURE_FORMATS:Object = {"bgra": 1, "compressed": 6, "compressedAlpha": 8};
+    // "bgra_float_16" is a known name (Context3DTextureFormat has no constant
+    // for it); no device here can store it, so creating one fails with 3684.
+    private static const TEXTURE_FORMATS:Object = {"bgra": 1, "bgra_float_16": 2, "compressed": 6, "compressedAlpha": 8};
     private static var s_making:Boolean = false;
 
     private var m_handle:int = 0;
@@ -307,9 +309,10 @@ public class Context3D extends EventDispatcher {
         live();
         check(nativeUploadVertices(m_handle, buffer, data, start, count, doubles));
     }
-    player_internal function uploadIndices(buffer:int, data:ByteArray, start:int, count:int):void {
+    // Indices as 16-bit (shorts) or 32-bit little-endian values.
+    player_internal function uploadIndices(buffer:int, data:ByteArray, start:int, count:int, shorts:Boolean):void {
         live();
-        check(nativeUploadIndices(m_handle, buffer, data, start, count));
+        check(nativeUploadIndices(m_handle, buffer, data, start, count, shorts));
     }
     // Compressed containers at the offset (the header already checked).
     player_internal function uploadCompressed(texture:int, data:ByteArray, offset:int):int {
@@ -550,7 +553,7 @@ public final class IndexBuffer3D extends Resource3DBase {
         var bytes:ByteArray = new ByteArray();
         bytes.endian = Endian.LITTLE_ENDIAN;
         for (var i:int = 0; i < count; i++) bytes.writeUnsignedInt(data[i]);
-        m_context.uploadIndices(m_handle, bytes, startOffset, count);
+        m_context.uploadIndices(m_handle, bytes, startOffset, count, false);
     }
     // 16-bit indices straight from the bytes at byteArrayOffset, taken
     // little-endian whatever the array's endian setting and position.
@@ -560,15 +563,9 @@ public final class IndexBuffer3D extends Resource3DBase {
         if (byteArrayOffset < 0 || startOffset < 0 || count < 0 || byteArrayOffset >= data.length ||
             data.length - byteArrayOffset < count * 2)
             PlayerGlue.throwError(RangeError, 3669);
-        // The native takes 32-bit indices, as uploadFromVector hands them.
-        var source:ByteArray = new ByteArray();
-        source.endian = Endian.LITTLE_ENDIAN;
-        if (count > 0) source.writeBytes(data, byteArrayOffset, count * 2);
-        source.position = 0;
         var bytes:ByteArray = new ByteArray();
-        bytes.endian = Endian.LITTLE_ENDIAN;
-        for (var i:int = 0; i < count; i++) bytes.writeUnsignedInt(source.readUnsignedShort());
-        m_context.uploadIndices(m_handle, bytes, startOffset, count);
+        if (count > 0) bytes.writeBytes(data, byteArrayOffset, count * 2);
+        m_context.uploadIndices(m_handle, bytes, startOffset, count, true);
     }
 }
 }

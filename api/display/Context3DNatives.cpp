@@ -260,9 +260,9 @@ int32_t stage3d_createResource(MethodEnv* env, int32_t context, int32_t kind, in
     if (!r) {
         if (!e.id)
             e.id = 3691;
-        // Parameters, limits and disposal are errors; what the device
-        // cannot take is an argument error.
-        const bool argument = !e.rangeError && e.id != 2004 && e.id != 3691 && e.id != 3694;
+        // Parameters, limits, disposal and a texture the device could not
+        // make are errors; what the device cannot take is an argument error.
+        const bool argument = !e.rangeError && e.id != 2004 && e.id != 3691 && e.id != 3694 && e.id != 3684;
         return -failed(e, argument ? 2 : -1);
     }
     const int32_t handle = c->nextResource++;
@@ -382,16 +382,19 @@ int32_t stage3d_uploadVertices(MethodEnv* env, int32_t context, int32_t buffer, 
 }
 
 int32_t stage3d_uploadIndices(MethodEnv* env, int32_t context, int32_t buffer, ScriptObject* data, int32_t start,
-                              int32_t count)
+                              int32_t count, bool shorts)
 {
     auto* ib = resourceOf<IndexBufferResource>(contextOf(env, context), buffer);
     if (!ib)
         return failedWith(3694);
-    if (const int32_t failure = uploadElements<IndexBufferResource, uint32_t, uint16_t>(ib, data, start, count, 1))
+    // 16-bit indices (from bytes) go in as they are; 32-bit ones (from a
+    // vector) are cut to the buffer's 16 bits.
+    if (const int32_t failure = shorts ? uploadElements<IndexBufferResource, uint16_t>(ib, data, start, count, 1)
+                                       : uploadElements<IndexBufferResource, uint32_t, uint16_t>(ib, data, start, count, 1))
         return failure;
     const Bytes b = bytesOf(data);
-    record(env, Stage3DCall::IndexBufferUpload32, [&](Stage3DCallRecord& r) {
-        r.id(identityOf(context, buffer)).bytes(b.data, size_t(count) * 4).integer(start).integer(count);
+    record(env, shorts ? Stage3DCall::IndexBufferUpload16 : Stage3DCall::IndexBufferUpload32, [&](Stage3DCallRecord& r) {
+        r.id(identityOf(context, buffer)).bytes(b.data, size_t(count) * (shorts ? 2 : 4)).integer(start).integer(count);
     });
     return 0;
 }
@@ -447,6 +450,14 @@ TextureResource* textureLevel(MethodEnv* env, int32_t context, int32_t texture, 
         return *error = failedWith(3674, 2), nullptr;
     return t;
 }
+
+// A level the device refused: "Texture format mismatch." with the format
+// check on; without it the failure still shows, as the generic 3710.
+int32_t uploadFailure(MethodEnv* env, int32_t context)
+{
+    ScriptContext* c = contextOf(env, context);
+    return c && c->core().checksTextureFormats() ? failedWith(3675, 2) : failedWith(3710);
+}
 } // namespace
 
 int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* data, int32_t level,
@@ -463,7 +474,7 @@ int32_t stage3d_uploadTexture(MethodEnv* env, int32_t context, int32_t texture, 
     const bool uploaded = t->uploadLevel(level, b.data, w * 4, w, h, face);
     recordTextureUpload(env, identityOf(context, texture), t->isCube(), b.data, size_t(w) * size_t(h) * 4, w * 4, 1, w, h,
                         level, face);
-    return uploaded ? 0 : failedWith(3710);
+    return uploaded ? 0 : uploadFailure(env, context);
 }
 
 int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, ScriptObject* source, int32_t level,
@@ -491,7 +502,7 @@ int32_t stage3d_uploadBitmap(MethodEnv* env, int32_t context, int32_t texture, S
     const bool uploaded = t->uploadLevel(level, reinterpret_cast<const uint8_t*>(pixels.data()), w * 4, w, h, face);
     recordTextureUpload(env, identityOf(context, texture), t->isCube(), reinterpret_cast<const uint8_t*>(pixels.data()),
                         pixels.size() * 4, w * 4, 1, w, h, level, face);
-    return uploaded ? 0 : failedWith(3710);
+    return uploaded ? 0 : uploadFailure(env, context);
 }
 
 // The header's faults are range errors (sizes) and argument errors; what

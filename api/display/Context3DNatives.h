@@ -38,7 +38,7 @@ int32_t stage3d_uploadProgram(skarvel::MethodEnv* env, int32_t context, int32_t 
 int32_t stage3d_uploadVertices(skarvel::MethodEnv* env, int32_t context, int32_t buffer, skarvel::ScriptObject* data,
                                int32_t start, int32_t count, bool doubles);
 int32_t stage3d_uploadIndices(skarvel::MethodEnv* env, int32_t context, int32_t buffer, skarvel::ScriptObject* data,
-                              int32_t start, int32_t count);
+                              int32_t start, int32_t count, bool shorts);
 int32_t stage3d_uploadTexture(skarvel::MethodEnv* env, int32_t context, int32_t texture, skarvel::ScriptObject* data,
                               int32_t level, int32_t face);
 // The stored (premultiplied) pixels of a BitmapData to a level of the

@@ -44,6 +44,8 @@ public:
         }
     }
     ~GLTextureOf() override { detachGL(); }
+    // Half-float BGRA has no GL format here: such a texture cannot be made.
+    bool isValid() const override { return Base::isValid() && this->format() != kFormatBGRAFloat16; }
     void detach() override
     {
         detachGL();

@@ -139,6 +139,9 @@ public class ContextArguments extends Sprite {
         attempt("tex bad fmt", function ():void { c.createTexture(4, 4, "rgba", false); });
         attempt("tex null fmt", function ():void { c.createTexture(4, 4, null, false); });
         attempt("tex fmt first", function ():void { c.createTexture(0, 0, "x", false); });
+        attempt("tex bgra_float_16", function ():void { c.createTexture(4, 4, "bgra_float_16", false); });
+        attempt("tex bgra_float_16 size first", function ():void { c.createTexture(4, 3, "bgra_float_16", false); });
+        attempt("cube bgra_float_16", function ():void { c.createCubeTexture(4, "bgra_float_16", false); });
         attempt("tex compressed 2x2", function ():void { c.createTexture(2, 2, "compressed", false); });
         attempt("tex stream 9", function ():void { c.createTexture(256, 256, "bgra", false, 9); });
         attempt("tex stream 8", function ():void { c.createTexture(256, 256, "bgra", false, 8); });
