@@ -53,6 +53,9 @@ public class CallTelemetry extends Sprite {
         vertices.uploadFromByteArray(raw, 0, 1, 1);
         indices = c.createIndexBuffer(3);
         indices.uploadFromVector(Vector.<uint>([0, 1, 2]), 0, 3);
+        var shorts:ByteArray = new ByteArray(); // 16-bit indices 1 and 2 after a byte to skip
+        for each (var b:int in [9, 1, 0, 2, 0]) shorts.writeByte(b);
+        indices.uploadFromByteArray(shorts, 1, 1, 2);
         var texture:Texture = c.createTexture(4, 2, Context3DTextureFormat.BGRA, true);
         texture.uploadFromBitmapData(new BitmapData(4, 2, true, 0xFF336699), 0);
         var cube:CubeTexture = c.createCubeTexture(4, Context3DTextureFormat.BGRA, false);

@@ -157,6 +157,8 @@ want = [
     (".3d.as.Context3D.createIndexBuffer", "Context3D_createIndexBuffer", {"count": 3, "resultId": ident("I")}),
     (".3d.as.IndexBuffer.upload32", "IndexBuffer3D_upload32",
      {"indexBufferId": ident("I"), "source": struct.pack("<3I", 0, 1, 2), "offset": 0, "count": 3}),
+    (".3d.as.IndexBuffer.upload16", "IndexBuffer3D_upload16",
+     {"indexBufferId": ident("I"), "source": struct.pack("<2H", 1, 2), "offset": 1, "count": 2}),
     (".3d.as.Context3D.createTexture", "Context3D_createTexture",
      {"width": 4, "height": 2, "format": 1, "optimizeForRenderToTexture": True, "streamingLevels": 0,
       "resultId": ident("T")}),
