@@ -534,6 +534,7 @@ bool Context3DBackend::backendExecute()
         gl.UseProgram(0);
         gl.Disable(GL_SCISSOR_TEST);
         gl.Clear(mask);
+        stateKnown_ = false;
         markCleared();
         return true;
     }
@@ -663,6 +664,21 @@ bool Context3DBackend::applyVertexAttributes(const RenderState3D& s)
 void Context3DBackend::applyState(const RenderState3D& s)
 {
     const GLApi& gl = target_.gl();
+    const int32_t mode = stencilMode(s);
+    int32_t scissorBits;
+    std::memcpy(&scissorBits, &s.bbScale, 4);
+    const std::array<int32_t, 24> inputs = {s.blendSource, s.blendDestination, s.culling, s.writeMask, s.depthCompare,
+                                            s.fbDepthStencil ? 1 : 0, mode, int32_t(s.stencilWriteMask),
+                                            int32_t(s.stencilReference), int32_t(s.stencilReadMask), s.frontFace.compare,
+                                            s.frontFace.bothPass, s.frontFace.depthFail, s.frontFace.depthPassStencilFail,
+                                            s.backFace.compare, s.backFace.bothPass, s.backFace.depthFail,
+                                            s.backFace.depthPassStencilFail, s.scissor[0], s.scissor[1],
+                                            s.scissor[2], s.scissor[3], scissorBits,
+                                            s.fbWidth << 16 ^ s.fbHeight};
+    if (stateKnown_ && inputs == appliedState_)
+        return;
+    appliedState_ = inputs;
+    stateKnown_ = true;
     if (s.blendSource == 1 && s.blendDestination == 0)
         gl.Disable(GL_BLEND);
     else {
@@ -684,7 +700,6 @@ void Context3DBackend::applyState(const RenderState3D& s)
         gl.DepthFunc(mapped(kCompare, 8, s.depthCompare));
         gl.DepthMask(depthWrite ? GL_TRUE : GL_FALSE);
     }
-    const int32_t mode = stencilMode(s);
     if (mode == 0)
         gl.Disable(GL_STENCIL_TEST);
     else {
@@ -719,6 +734,7 @@ void Context3DBackend::applyState(const RenderState3D& s)
 void Context3DBackend::backendPresent()
 {
     const RenderState3D& s = state();
+    stateKnown_ = false;
     if (colour_)
         target_.present(colour_, s.bbWidth, s.bbHeight);
 }

@@ -1,4 +1,6 @@
 #pragma once
+
+#include <array>
 // The OpenGL ES 2 back end of a Context3D. It turns one command of the core
 // (a clear or a draw with the whole render state) into GL calls and owns the
 // GL side of the resources: textures (BGRA data swizzled to RGBA), index and
@@ -101,6 +103,11 @@ private:
     int32_t targetDepthWidth_ = 0, targetDepthHeight_ = 0;
     bool fbDepth_ = false;
     int32_t enabledAttributes_ = 0; // arrays 0 .. n - 1 are on (the last draw's)
+    // The fixed-function state the last draw set (blend, culling, depth,
+    // stencil, colour mask, scissor) as its applyState inputs; a clear or a
+    // present forgets it, and a draw with the same inputs sends none of it.
+    std::array<int32_t, 24> appliedState_{};
+    bool stateKnown_ = false;
 };
 
 } // namespace coreplayer

@@ -788,12 +788,35 @@ void GL_APIENTRY countedUniform4fv(GLint location, GLsizei count, const GLfloat*
     g_uniform4fv(location, count, v);
 }
 
+// And the fixed-function state calls a draw makes.
+int g_stateCalls = 0;
+PFNGLENABLEPROC g_enable = nullptr;
+PFNGLDISABLEPROC g_disable = nullptr;
+PFNGLCOLORMASKPROC g_colorMask = nullptr;
+void GL_APIENTRY countedEnable(GLenum cap)
+{
+    g_stateCalls++;
+    g_enable(cap);
+}
+void GL_APIENTRY countedDisable(GLenum cap)
+{
+    g_stateCalls++;
+    g_disable(cap);
+}
+void GL_APIENTRY countedColorMask(GLboolean r, GLboolean g, GLboolean b, GLboolean a)
+{
+    g_stateCalls++;
+    g_colorMask(r, g, b, a);
+}
+
 class CountingTarget final : public Stage3DTarget {
 public:
     explicit CountingTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl())
     {
         g_uniform4fv = api_.Uniform4fv;
         api_.Uniform4fv = countedUniform4fv;
+        g_enable = api_.Enable, g_disable = api_.Disable, g_colorMask = api_.ColorMask;
+        api_.Enable = countedEnable, api_.Disable = countedDisable, api_.ColorMask = countedColorMask;
     }
     const GLApi& gl() const override { return api_; }
     void* entryPoint(const char* name) override { return device_.entryPoint(name); }
@@ -854,4 +877,48 @@ TEST_F(Context3DBackendGL, UnchangedConstantsAreNotSentAgain)
         EXPECT_EQ(centre(), lit);
     }
     backend.setProgram(nullptr);
+}
+
+// Blend, culling, depth, stencil, colour mask and scissor go to GL only when
+// they differ from what the last draw set; a clear, which sets some of them
+// itself, makes the next draw send them all again.
+TEST_F(Context3DBackendGL, UnchangedStateIsNotSentAgain)
+{
+    CountingTarget target(*device_);
+    Context3DBackend backend(target, 0);
+    ASSERT_TRUE(backend.backendInitialise());
+    Scene s(backend, 0.9f);
+    auto centre = [&] {
+        std::vector<uint32_t> pixels(64 * 64);
+        EXPECT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
+        return pixels[size_t(20) * 64 + 20];
+    };
+    s.clear();
+    ASSERT_TRUE(s.draw()) << validationError(backend);
+    const uint32_t lit = centre();
+    ASSERT_NE(lit & 0xFFFFu, 0u) << "the picture must show a masked-out channel";
+    g_stateCalls = 0;
+    ASSERT_TRUE(s.draw());
+    EXPECT_EQ(g_stateCalls, 0) << "the same state again";
+    // Red only, kept across a clear (which writes every channel).
+    backend.setColorMask(true, false, false, false);
+    ASSERT_TRUE(s.draw());
+    EXPECT_GT(g_stateCalls, 0);
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    EXPECT_EQ(centre(), 0xFF000000u | (lit & 0xFF0000u));
+    // Back to all channels; a scissor outside the triangle's centre.
+    backend.setColorMask(true, true, true, true);
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    EXPECT_EQ(centre(), lit);
+    backend.setScissor(40, 40, 10, 10);
+    s.clear();
+    ASSERT_TRUE(s.draw());
+    EXPECT_EQ(centre(), 0xFF000000u);
+    backend.setScissor(0, 0, 0, 0);
+    const int before = g_stateCalls;
+    ASSERT_TRUE(s.draw());
+    EXPECT_GT(g_stateCalls, before);
+    EXPECT_EQ(centre(), lit);
 }
