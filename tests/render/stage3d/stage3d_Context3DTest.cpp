@@ -809,6 +809,14 @@ void GL_APIENTRY countedColorMask(GLboolean r, GLboolean g, GLboolean b, GLboole
     g_colorMask(r, g, b, a);
 }
 
+// A pixel inside the scene's triangle, read back.
+uint32_t centrePixel(Context3DBackend& backend)
+{
+    std::vector<uint32_t> pixels(64 * 64);
+    EXPECT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
+    return pixels[size_t(20) * 64 + 20];
+}
+
 class CountingTarget final : public Stage3DTarget {
 public:
     explicit CountingTarget(qelapp::EGLDevice& d) : device_(d), api_(d.gl())
@@ -839,11 +847,7 @@ TEST_F(Context3DBackendGL, UnchangedConstantsAreNotSentAgain)
     Context3DBackend backend(target, 0);
     ASSERT_TRUE(backend.backendInitialise());
     Scene s(backend, 0.9f);
-    auto centre = [&] {
-        std::vector<uint32_t> pixels(64 * 64);
-        EXPECT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
-        return pixels[size_t(20) * 64 + 20];
-    };
+    auto centre = [&] { return centrePixel(backend); };
     s.clear();
     g_uniformCalls = 0;
     ASSERT_TRUE(s.draw()) << validationError(backend);
@@ -888,11 +892,7 @@ TEST_F(Context3DBackendGL, UnchangedStateIsNotSentAgain)
     Context3DBackend backend(target, 0);
     ASSERT_TRUE(backend.backendInitialise());
     Scene s(backend, 0.9f);
-    auto centre = [&] {
-        std::vector<uint32_t> pixels(64 * 64);
-        EXPECT_TRUE(backend.backendDrawToBitmap(pixels.data(), 64, 64, 64));
-        return pixels[size_t(20) * 64 + 20];
-    };
+    auto centre = [&] { return centrePixel(backend); };
     s.clear();
     ASSERT_TRUE(s.draw()) << validationError(backend);
     const uint32_t lit = centre();
