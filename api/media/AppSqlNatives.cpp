@@ -157,8 +157,15 @@ struct Refusal {
     bool tablesChanged = false; // a table made or altered: its store checks are made again
 };
 
-int refuseReserved(void* context, int action, const char* a, const char*, const char*, const char*) {
-    Refusal& r = *static_cast<Refusal*>(context);
+// The authorizer stays set on every handle (setting it anew expires every
+// prepared statement of the connection); it looks only at what the script
+// statement being prepared on this thread asks for, and lets the layer's own
+// statements (and statements prepared again by a step) through.
+thread_local Refusal* tRefusing = nullptr;
+
+int refuseReserved(void*, int action, const char* a, const char*, const char*, const char*) {
+    if (!tRefusing) return SQLITE_OK;
+    Refusal& r = *tRefusing;
     auto refuse = [&](const char* message, int detail, const char* argument = nullptr) {
         if (!r.message) {
             r.message = message;
@@ -533,6 +540,7 @@ void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 void prepareHandle(sqlite3* db, Connection& c) {
+    coreplayer::sqlite().set_authorizer(db, refuseReserved, nullptr);
     coreplayer::sqlite().update_hook(db, noteChange, &c);
     coreplayer::sqlite().create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
     refreshStoreChecks(db);
@@ -852,16 +860,29 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             c.kept.erase(kept);
             kept = c.kept.end();
         }
+        if (kept == c.kept.end() && cacheId != 0) {
+            // Another script statement's idle one of the same text serves as
+            // well (a statement prepared before a change of the schema or of
+            // the settings is prepared again by its next step); that one
+            // prepares again if it runs once more.
+            for (auto other = c.kept.begin(); other != c.kept.end(); ++other) {
+                const char* text = coreplayer::sqlite().sql(other->second);
+                if (text && sql == text) {
+                    kept = other;
+                    break;
+                }
+            }
+        }
         if (kept != c.kept.end()) {
-            // The same text as the last run: prepared already.
+            // The same text as a run before: prepared already.
             s = kept->second;
             c.kept.erase(kept);
         } else {
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
-            coreplayer::sqlite().set_authorizer(db, refuseReserved, &refusal);
+            tRefusing = &refusal;
             int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
-            coreplayer::sqlite().set_authorizer(db, nullptr, nullptr);
+            tRefusing = nullptr;
             if (refusal.message) {
                 coreplayer::sqlite().finalize(s);
                 std::vector<std::string> args;
