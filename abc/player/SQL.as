@@ -141,7 +141,7 @@ public class SQLResult {
     private var m_rowID:Number;
     public function SQLResult(data:Array = null, rowsAffected:Number = 0, complete:Boolean = true, rowID:Number = 0) {
         m_data = data;
-        m_rowsAffected = uint(rowsAffected);
+        m_rowsAffected = rowsAffected; // ToUint32, as uint() would
         m_complete = complete;
         m_rowID = rowID;
     }

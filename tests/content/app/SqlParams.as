@@ -114,6 +114,20 @@ public class SqlParams extends Sprite {
       trace("row " + objects[r].m + ": " + line.join(", ") + (objects[r] is Row ? " (an item)" : ""));
     }
     trace("items are Row: " + (items[0] is Row));
+
+    // A new statement object of a text another ran before, after the column
+    // name style changed, names its columns by the new style.
+    var before:Array = [];
+    for (name in run("select m, r.n from r where m = 0").data[0]) before.push(name);
+    db.columnNameStyle = "long";
+    var after:Array = [], fresh:Array = [];
+    for (name in run("select m, r.n from r where m = 0").data[0]) after.push(name);
+    for (name in run("select m, r.n from r where m = 0 ").data[0]) fresh.push(name);
+    before.sort();
+    after.sort();
+    fresh.sort();
+    trace("names before [" + before + "] after [" + after + "] fresh [" + fresh + "]");
+    db.columnNameStyle = "default";
     db.close();
   }
 }
