@@ -624,6 +624,10 @@ void forgetKeys(Connection& c) {
 
 // ---- the operations ----------------------------------------------------------------
 
+// A synchronous connection's handle is used by the player's thread alone,
+// so the engine's own lock around every call is left out.
+int handleFlags(const Connection& c, int flags) { return c.worker ? flags : flags | SQLITE_OPEN_NOMUTEX; }
+
 Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int pageSize, bool autoCompact,
                bool existed, const std::vector<uint8_t>& key) {
     auto give = [&](Outcome o) {
@@ -640,7 +644,8 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
         return give(failure(14, "Connection closed.", 1001));
     }
     sqlite3* db = nullptr;
-    int rc = coreplayer::sqlite().open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
+    int rc = coreplayer::sqlite().open_v2(p.c_str(), &db, handleFlags(c, flags),
+                                          keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         coreplayer::sqlite().close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
@@ -1163,7 +1168,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
         ::unlink(fresh.c_str());
     }
     sqlite3* reopened = nullptr;
-    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, c.flags, coreplayer::sqlCodecVfsName());
+    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, handleFlags(c, c.flags), coreplayer::sqlCodecVfsName());
     if (rc == SQLITE_OK) {
         coreplayer::sqlite().exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
         coreplayer::sqlite().exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
