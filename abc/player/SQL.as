@@ -891,7 +891,8 @@ public class SQLStatement extends EventDispatcher {
     player_internal function answered(connection:SQLConnection, r:Array, responder:Object):void {
         var partial:Boolean = r[0] == 0 && r.length > 9 && r[9];
         if (!partial) m_ticket = 0;
-        connection.dispatchUpdates(r[0] != 0 ? r[4] : r[8]);
+        var changes:Array = r[0] != 0 ? r[4] : r[8];
+        if (changes != null) connection.dispatchUpdates(changes);
         if (r[0] != 0) {
             m_executing = false;
             m_statement = 0;
@@ -939,7 +940,10 @@ public class SQLStatement extends EventDispatcher {
             return;
         }
         m_results.push(result);
-        connection.report(this, "execute", "result", null, null);
+        // A synchronous success with no responder is reported at once (as
+        // the connection's report does it).
+        if (connection.synchronous) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
+        else connection.report(this, "execute", "result", null, null);
     }
 
     // A stored value as the column's declared type reads it.

@@ -1531,6 +1531,10 @@ ScriptObject* executeWith(MethodEnv* env, Connection* c, int32_t statement, Stri
                           int32_t prefetch, int32_t cacheId, bool finalizeFirst, bool asObjects) {
     bool hasText = sqlText != nullptr;
     std::string t = hasText ? text(sqlText) : std::string();
+    if (!c->worker) {
+        Outcome o = doExecute(*c, 0, statement, t, hasText, params, prefetch, cacheId, finalizeFirst, asObjects);
+        return toScript(env, o);
+    }
     return perform(env, *c,
                    [c, statement, t = std::move(t), hasText, params = std::move(params), prefetch, cacheId,
                     finalizeFirst, asObjects](int32_t ticket) {
@@ -1592,6 +1596,7 @@ bool primitiveParams(MethodEnv* env, ScriptObject* params, std::vector<Param>& o
 Atom sql_executeParams(MethodEnv* env, int32_t id, String* sqlText, Atom params, int32_t prefetch,
                        int32_t cacheId, bool finalizeFirst, bool asObjects) {
     std::vector<Param> collected;
+    collected.reserve(8);
     if (!primitiveParams(env, AvmCore::atomToScriptObject(params), collected)) return undefinedAtom;
     sweepCollected(env);
     Connection* c = find(id);
