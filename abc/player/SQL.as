@@ -85,7 +85,13 @@ internal native function sqlExec(id:int, text:String, direct:Boolean):Array;
 internal native function sqlInfo(id:int, what:int):Number;
 [native("sql_execute")]
 internal native function sqlExecute(id:int, statement:int, text:String, names:Array, indexes:Array, kinds:Array,
-                                    values:Array, prefetch:int, cacheId:int, finalizeFirst:Boolean):Array;
+                                    values:Array, prefetch:int, cacheId:int, finalizeFirst:Boolean,
+                                    asObjects:Boolean):Array;
+// A new run with the values read natively from the parameters object;
+// undefined when one of them is an object (its conversion is done here).
+[native("sql_executeParams")]
+internal native function sqlExecuteParams(id:int, text:String, params:Object, prefetch:int, cacheId:int,
+                                          finalizeFirst:Boolean, asObjects:Boolean):*;
 [native("sql_attach")]
 internal native function sqlAttach(id:int, name:String, path:String, key:ByteArray):Array;
 [native("sql_reencrypt")]
@@ -135,7 +141,7 @@ public class SQLResult {
     private var m_rowID:Number;
     public function SQLResult(data:Array = null, rowsAffected:Number = 0, complete:Boolean = true, rowID:Number = 0) {
         m_data = data;
-        m_rowsAffected = uint(rowsAffected);
+        m_rowsAffected = rowsAffected; // ToUint32, as uint() would
         m_complete = complete;
         m_rowID = rowID;
     }
@@ -261,13 +267,14 @@ internal final class SQLErrors {
     }
     public static function deliver(target:EventDispatcher, eventType:String, responder:Object, value:Object,
                                    sync:Boolean):void {
-        var run:Function = function ():void {
-            if (value != null && responder != null) responder.result(value);
-            else if (responder != null) responder.result(new SQLEvent(eventType));
-            else target.dispatchEvent(new SQLEvent(eventType));
-        };
-        if (sync) run();
-        else later(run);
+        if (sync) deliverNow(target, eventType, responder, value);
+        else later(function ():void { deliverNow(target, eventType, responder, value); });
+    }
+    private static function deliverNow(target:EventDispatcher, eventType:String, responder:Object,
+                                       value:Object):void {
+        if (value != null && responder != null) responder.result(value);
+        else if (responder != null) responder.result(new SQLEvent(eventType));
+        else target.dispatchEvent(new SQLEvent(eventType));
     }
     // The database is for content of the application sandbox only.
     public static function needApplication():void {
@@ -781,7 +788,7 @@ public class SQLStatement extends EventDispatcher {
     public function set text(value:String):void {
         if (value == m_sql) return;
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3106);
-        m_sql = value == null ? null : value.split("\r").join("\n");
+        m_sql = value == null || value.indexOf("\r") < 0 ? value : value.split("\r").join("\n");
         m_finalize = true;
     }
     public function clearParameters():void { m_params = {}; }
@@ -797,6 +804,15 @@ public class SQLStatement extends EventDispatcher {
     public function execute(prefetch:int = -1, responder:Object = null):void {
         if (m_executing) PlayerGlue.throwError(IllegalOperationError, 3110);
         checkAllowed();
+        var c:SQLConnection = m_connection;
+        // Values that are all primitives are read natively.
+        var r:* = sqlExecuteParams(c.connectionId, m_sql, m_params, prefetch, m_cacheId, m_finalize, m_itemClass == null);
+        if (r !== undefined) {
+            m_executing = true;
+            m_finalize = false;
+            begun(c, r, responder);
+            return;
+        }
         var names:Array = [], indexes:Array = [], kinds:Array = [], values:Array = [];
         for (var key:String in m_params) {
             var v:* = m_params[key];
@@ -827,18 +843,17 @@ public class SQLStatement extends EventDispatcher {
             }
         }
         m_executing = true;
-        var c:SQLConnection = m_connection;
         var again:Boolean = m_finalize;
         m_finalize = false;
-        begun(c, sqlExecute(c.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch, m_cacheId, again),
-              responder);
+        begun(c, sqlExecute(c.connectionId, 0, m_sql, names, indexes, kinds, values, prefetch, m_cacheId, again,
+                            m_itemClass == null), responder);
     }
 
     public function next(prefetch:int = -1, responder:Object = null):void {
         if (!m_executing) PlayerGlue.throwError(IllegalOperationError, 3107, "SQLStatement.next");
         var c:SQLConnection = m_connection;
-        begun(c, sqlExecute(c.connectionId, m_statement, null, null, null, null, null, prefetch, m_cacheId, false),
-              responder);
+        begun(c, sqlExecute(c.connectionId, m_statement, null, null, null, null, null, prefetch, m_cacheId, false,
+                            m_itemClass == null), responder);
     }
 
     public function cancel():void {
@@ -864,16 +879,20 @@ public class SQLStatement extends EventDispatcher {
     }
 
     private function begun(c:SQLConnection, r:Array, responder:Object):void {
+        if (r == null || r[0] != -1) {
+            answered(c, r, responder);
+            return;
+        }
         var self:SQLStatement = this;
-        var id:int = c.connectionId;
-        if (r != null && r[0] == -1) m_ticket = r[1];
-        c.after(id, r, function (a:Array):void { self.answered(c, a, responder); });
+        m_ticket = r[1];
+        c.after(c.connectionId, r, function (a:Array):void { self.answered(c, a, responder); });
     }
 
     player_internal function answered(connection:SQLConnection, r:Array, responder:Object):void {
         var partial:Boolean = r[0] == 0 && r.length > 9 && r[9];
         if (!partial) m_ticket = 0;
-        connection.dispatchUpdates(r[0] != 0 ? r[4] : r[8]);
+        var changes:Array = r[0] != 0 ? r[4] : r[8];
+        if (changes != null) connection.dispatchUpdates(changes);
         if (r[0] != 0) {
             m_executing = false;
             m_statement = 0;
@@ -885,7 +904,12 @@ public class SQLStatement extends EventDispatcher {
         // Rows that came in batches before the last answer come first.
         var rows:Array = m_pendingRows;
         m_pendingRows = null;
-        if (r[2] != null) {
+        if (r[2] != null && r[10]) {
+            // Made natively as this statement makes them.
+            var made:Array = r[2];
+            if (rows == null) rows = made;
+            else for (var m:int = 0; m < made.length; m++) rows.push(made[m]);
+        } else if (r[2] != null) {
             if (rows == null) rows = [];
             var names:Array = r[6];
             var affinities:Array = r[7];
@@ -916,7 +940,10 @@ public class SQLStatement extends EventDispatcher {
             return;
         }
         m_results.push(result);
-        connection.report(this, "execute", "result", null, null);
+        // A synchronous success with no responder is reported at once (as
+        // the connection's report does it).
+        if (connection.synchronous) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
+        else connection.report(this, "execute", "result", null, null);
     }
 
     // A stored value as the column's declared type reads it.

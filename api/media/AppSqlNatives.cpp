@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -80,6 +81,7 @@ struct Outcome {
     std::vector<bool> hasColumns;
     double changes = 0, rowId = 0;
     bool complete = true;
+    bool asObjects = false; // rows wanted as plain Objects, when no cell needs the script's conversion
     std::vector<std::string> names;
     std::vector<int> affinities;
     std::vector<Change> updates;
@@ -155,8 +157,15 @@ struct Refusal {
     bool tablesChanged = false; // a table made or altered: its store checks are made again
 };
 
-int refuseReserved(void* context, int action, const char* a, const char*, const char*, const char*) {
-    Refusal& r = *static_cast<Refusal*>(context);
+// The authorizer stays set on every handle (setting it anew expires every
+// prepared statement of the connection); it looks only at what the script
+// statement being prepared on this thread asks for, and lets the layer's own
+// statements (and statements prepared again by a step) through.
+thread_local Refusal* tRefusing = nullptr;
+
+int refuseReserved(void*, int action, const char* a, const char*, const char*, const char*) {
+    if (!tRefusing) return SQLITE_OK;
+    Refusal& r = *tRefusing;
     auto refuse = [&](const char* message, int detail, const char* argument = nullptr) {
         if (!r.message) {
             r.message = message;
@@ -396,10 +405,12 @@ public:
     int32_t submit(Job job) {
         std::lock_guard<std::mutex> lock(mutex_);
         int32_t ticket = ++last_;
+        bool idle = queue_.empty();
         queue_.push_back({ticket, coreplayer::appFileWorkGeneration(), std::move(job)});
         coreplayer::appFileWorkBegins();
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        wake_.notify_one();
+        // With work waiting already, the worker is busy or looks again soon.
+        if (idle) wake_.notify_one();
         return ticket;
     }
 
@@ -529,6 +540,7 @@ void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
 }
 
 void prepareHandle(sqlite3* db, Connection& c) {
+    coreplayer::sqlite().set_authorizer(db, refuseReserved, nullptr);
     coreplayer::sqlite().update_hook(db, noteChange, &c);
     coreplayer::sqlite().create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
     refreshStoreChecks(db);
@@ -612,6 +624,10 @@ void forgetKeys(Connection& c) {
 
 // ---- the operations ----------------------------------------------------------------
 
+// A synchronous connection's handle is used by the player's thread alone,
+// so the engine's own lock around every call is left out.
+int handleFlags(const Connection& c, int flags) { return c.worker ? flags : flags | SQLITE_OPEN_NOMUTEX; }
+
 Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int pageSize, bool autoCompact,
                bool existed, const std::vector<uint8_t>& key) {
     auto give = [&](Outcome o) {
@@ -628,7 +644,8 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
         return give(failure(14, "Connection closed.", 1001));
     }
     sqlite3* db = nullptr;
-    int rc = coreplayer::sqlite().open_v2(p.c_str(), &db, flags, keyed ? coreplayer::sqlCodecVfsName() : nullptr);
+    int rc = coreplayer::sqlite().open_v2(p.c_str(), &db, handleFlags(c, flags),
+                                          keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         coreplayer::sqlite().close(db);
         if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
@@ -807,7 +824,8 @@ void julianOf(sqlite3* db, Cell& cell) {
 }
 
 Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
-                  const std::vector<Param>& params, int prefetch, int32_t cacheId, bool finalizeFirst) {
+                  const std::vector<Param>& params, int prefetch, int32_t cacheId, bool finalizeFirst,
+                  bool asObjects = false) {
     sqlite3* db = c.db.load();
     c.quiet = 0;
     auto paged = c.paging.find(statement);
@@ -847,16 +865,29 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             c.kept.erase(kept);
             kept = c.kept.end();
         }
+        if (kept == c.kept.end() && cacheId != 0) {
+            // Another script statement's idle one of the same text serves as
+            // well (a statement prepared before a change of the schema or of
+            // the settings is prepared again by its next step); that one
+            // prepares again if it runs once more.
+            for (auto other = c.kept.begin(); other != c.kept.end(); ++other) {
+                const char* text = coreplayer::sqlite().sql(other->second);
+                if (text && sql == text) {
+                    kept = other;
+                    break;
+                }
+            }
+        }
         if (kept != c.kept.end()) {
-            // The same text as the last run: prepared already.
+            // The same text as a run before: prepared already.
             s = kept->second;
             c.kept.erase(kept);
         } else {
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
-            coreplayer::sqlite().set_authorizer(db, refuseReserved, &refusal);
+            tRefusing = &refusal;
             int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
-            coreplayer::sqlite().set_authorizer(db, nullptr, nullptr);
+            tRefusing = nullptr;
             if (refusal.message) {
                 coreplayer::sqlite().finalize(s);
                 std::vector<std::string> args;
@@ -935,6 +966,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
                 Outcome batch;
                 batch.shape = Outcome::kRows;
                 batch.partial = true;
+                batch.asObjects = asObjects;
                 batch.hasRows = true;
                 batch.rows.swap(o.rows);
                 batch.names = o.names;
@@ -979,6 +1011,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     }
     o.statement = statement;
     o.complete = !paging;
+    o.asObjects = asObjects;
     return withUpdates(std::move(o));
 }
 
@@ -1135,7 +1168,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
         ::unlink(fresh.c_str());
     }
     sqlite3* reopened = nullptr;
-    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, c.flags, coreplayer::sqlCodecVfsName());
+    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, handleFlags(c, c.flags), coreplayer::sqlCodecVfsName());
     if (rc == SQLITE_OK) {
         coreplayer::sqlite().exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
         coreplayer::sqlite().exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
@@ -1177,6 +1210,63 @@ Outcome doCancel(Connection& c) {
 
 // ---- to script -----------------------------------------------------------------
 
+// Whether every cell reads as its column's type without the script's help:
+// no blob (AMF), no date and no XML.
+bool plainCells(const Outcome& o) {
+    for (const std::vector<Cell>& row : o.rows)
+        for (size_t c = 0; c < row.size(); c++) {
+            char affinity = c < o.affinities.size() ? char(o.affinities[c]) : 'b';
+            switch (row[c].type) {
+            case SQLITE_NULL: break;
+            case SQLITE_BLOB: return false;
+            case SQLITE_TEXT:
+                if (affinity == 'A' || affinity == 'B' || affinity == 'f') return false;
+                break;
+            default:
+                if (affinity == 'f') return false;
+                break;
+            }
+        }
+    return true;
+}
+
+// The rows as plain Objects, each column a property named by the column, its
+// value read by the column's declared type (see plainCells): text in a
+// numeric column is a Number when it reads as one, a Boolean column holds
+// whether the text is not empty or the number not zero, a number in a text
+// column is its text.
+ScriptObject* rowObjects(MethodEnv* env, Outcome& o) {
+    AvmCore* core = env->core();
+    std::vector<Atom> names;
+    for (const std::string& n : o.names) names.push_back(core->internStringUTF8(n.c_str(), int32_t(n.size()))->toAtom());
+    ScriptObject* rows = env->toplevel()->newArray();
+    for (size_t r = 0; r < o.rows.size(); r++) {
+        ScriptObject* item = env->newObject(nullptr, 0);
+        std::vector<Cell>& row = o.rows[r];
+        for (size_t c = 0; c < row.size(); c++) {
+            Cell& cell = row[c];
+            char affinity = c < o.affinities.size() ? char(o.affinities[c]) : 'b';
+            Atom v = nullObjectAtom;
+            if (cell.type == SQLITE_TEXT) {
+                v = str(env, cell.bytes);
+                if (affinity == 'c') {
+                    double n = core->number(v);
+                    if (!std::isnan(n)) v = core->doubleToAtom(n);
+                } else if (affinity == 'g') {
+                    v = booleanToAtom(!cell.bytes.empty());
+                }
+            } else if (cell.type != SQLITE_NULL) {
+                v = core->doubleToAtom(cell.number);
+                if (affinity == 'a') v = core->string(v)->toAtom();
+                else if (affinity == 'g') v = booleanToAtom(cell.number != 0);
+            }
+            item->setAtomProperty(names[c], v);
+        }
+        rows->setUintProperty(uint32_t(r), item->toAtom());
+    }
+    return rows;
+}
+
 ScriptObject* toScript(MethodEnv* env, Outcome& o) {
     AvmCore* core = env->core();
     Toplevel* top = env->toplevel();
@@ -1210,8 +1300,9 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
     }
     case Outcome::kRows: break;
     }
-    ScriptObject* rows = o.hasRows ? top->newArray() : nullptr;
-    for (size_t r = 0; r < o.rows.size(); r++) {
+    bool made = o.asObjects && !o.described && o.hasRows && plainCells(o);
+    ScriptObject* rows = o.hasRows ? (made ? rowObjects(env, o) : top->newArray()) : nullptr;
+    for (size_t r = 0; !made && r < o.rows.size(); r++) {
         ScriptObject* row = top->newArray();
         uint32_t c = 0;
         for (Cell& cell : o.rows[r]) {
@@ -1250,23 +1341,29 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
         }
         rows->setUintProperty(uint32_t(r), row->toAtom());
     }
-    ScriptObject* names = top->newArray();
-    ScriptObject* affinities = top->newArray();
-    for (uint32_t c = 0; c < o.names.size(); c++) {
-        names->setUintProperty(c, str(env, o.names[c]));
-        affinities->setUintProperty(c, core->intToAtom(o.affinities[c]));
+    // The columns matter only with rows.
+    ScriptObject* names = nullptr;
+    ScriptObject* affinities = nullptr;
+    if (rows && !made) {
+        names = top->newArray();
+        affinities = top->newArray();
+        for (uint32_t c = 0; c < o.names.size(); c++) {
+            names->setUintProperty(c, str(env, o.names[c]));
+            affinities->setUintProperty(c, core->intToAtom(o.affinities[c]));
+        }
     }
-    Atom parts[10] = {core->intToAtom(0),
+    Atom parts[11] = {core->intToAtom(0),
                      core->intToAtom(o.statement),
                      rows ? rows->toAtom() : nullObjectAtom,
                      core->doubleToAtom(o.changes),
                      core->doubleToAtom(o.rowId),
                      o.complete ? trueAtom : falseAtom,
-                     names->toAtom(),
-                     affinities->toAtom(),
+                     names ? names->toAtom() : nullObjectAtom,
+                     affinities ? affinities->toAtom() : nullObjectAtom,
                      updates(),
-                     o.partial ? trueAtom : falseAtom};
-    return top->newArray(10, parts);
+                     o.partial ? trueAtom : falseAtom,
+                     made ? trueAtom : falseAtom};
+    return top->newArray(11, parts);
 }
 
 ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
@@ -1428,9 +1525,89 @@ double sql_info(MethodEnv*, int32_t id, int32_t what) {
     }
 }
 
+namespace {
+
+ScriptObject* executeWith(MethodEnv* env, Connection* c, int32_t statement, String* sqlText, std::vector<Param> params,
+                          int32_t prefetch, int32_t cacheId, bool finalizeFirst, bool asObjects) {
+    bool hasText = sqlText != nullptr;
+    std::string t = hasText ? text(sqlText) : std::string();
+    if (!c->worker) {
+        Outcome o = doExecute(*c, 0, statement, t, hasText, params, prefetch, cacheId, finalizeFirst, asObjects);
+        return toScript(env, o);
+    }
+    return perform(env, *c,
+                   [c, statement, t = std::move(t), hasText, params = std::move(params), prefetch, cacheId,
+                    finalizeFirst, asObjects](int32_t ticket) {
+                       return doExecute(*c, ticket, statement, t, hasText, params, prefetch, cacheId,
+                                        finalizeFirst, asObjects);
+                   });
+}
+
+// A statement's parameters object read as the script statement reads it
+// (its enumerable names in enumeration order; a name that is an int's own
+// text is a position): false when a value is an object, whose conversion
+// (dates, XML, AMF) is the script's.
+bool primitiveParams(MethodEnv* env, ScriptObject* params, std::vector<Param>& out) {
+    AvmCore* core = env->core();
+    if (!params) return true;
+    Atom object = params->toAtom();
+    int32_t index = 0;
+    while (env->hasNext2(object, index)) {
+        Atom nameAtom = env->nextName(object, index);
+        String* keyString = core->string(nameAtom);
+        std::string key = text(keyString);
+        Param p;
+        int32_t position = core->integer(keyString->toAtom());
+        if (!key.empty() && std::to_string(position) == key) {
+            p.index = position;
+        } else {
+            p.named = true;
+            p.name = key;
+        }
+        Atom v = params->getAtomProperty(isString(nameAtom) ? core->internString(keyString)->toAtom() : nameAtom);
+        if (isNullOrUndefined(v)) {
+            p.kind = 4;
+        } else if (isBoolean(v)) {
+            p.kind = 0;
+            p.integer = v == trueAtom ? 1 : 0;
+        } else if (isNumber(v)) {
+            double d = core->number(v);
+            int32_t i = core->integer(v);
+            if (d == double(i) && !(d == 0 && std::signbit(d))) {
+                p.kind = 0;
+                p.integer = i;
+            } else {
+                p.kind = 1;
+                p.number = d;
+            }
+        } else if (isString(v)) {
+            p.kind = 2;
+            p.bytes = text(core->string(v));
+        } else {
+            return false;
+        }
+        out.push_back(std::move(p));
+    }
+    return true;
+}
+
+} // namespace
+
+Atom sql_executeParams(MethodEnv* env, int32_t id, String* sqlText, Atom params, int32_t prefetch,
+                       int32_t cacheId, bool finalizeFirst, bool asObjects) {
+    std::vector<Param> collected;
+    collected.reserve(8);
+    if (!primitiveParams(env, AvmCore::atomToScriptObject(params), collected)) return undefinedAtom;
+    sweepCollected(env);
+    Connection* c = find(id);
+    if (!c) return notOpen(env, 4)->toAtom();
+    ScriptObject* r = executeWith(env, c, 0, sqlText, std::move(collected), prefetch, cacheId, finalizeFirst, asObjects);
+    return r ? r->toAtom() : nullObjectAtom;
+}
+
 ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String* sqlText, ScriptObject* names,
                           ScriptObject* indexes, ScriptObject* kinds, ScriptObject* values, int32_t prefetch,
-                          int32_t cacheId, bool finalizeFirst) {
+                          int32_t cacheId, bool finalizeFirst, bool asObjects) {
     sweepCollected(env);
     Connection* c = find(id);
     AvmCore* core = env->core();
@@ -1462,11 +1639,7 @@ ScriptObject* sql_execute(MethodEnv* env, int32_t id, int32_t statement, String*
         }
         params.push_back(std::move(p));
     }
-    bool hasText = sqlText != nullptr;
-    std::string t = hasText ? text(sqlText) : std::string();
-    return perform(env, *c, [c, statement, t, hasText, params, prefetch, cacheId, finalizeFirst](int32_t ticket) {
-        return doExecute(*c, ticket, statement, t, hasText, params, prefetch, cacheId, finalizeFirst);
-    });
+    return executeWith(env, c, statement, sqlText, std::move(params), prefetch, cacheId, finalizeFirst, asObjects);
 }
 
 void sql_finalize(MethodEnv* env, int32_t id, int32_t statement) {

@@ -33,17 +33,27 @@ double sql_info(skarvel::MethodEnv* env, int32_t id, int32_t what);
 // kinds: 0 int, 1 double, 2 text, 3 blob (a ByteArray), 4 null; names hold
 // the parameter names (null for a position, whose index is in `indexes`).
 // Answers the failure, or [0, statement id (0 when done), rows, changes,
-// last insert row id, complete, column names, column affinities, changes
+// last insert row id, complete, column names, column affinities (both null
+// without rows or with rows made as Objects), changes
 // seen]; rows are Arrays of column values (Numbers, Strings, null, and
 // ByteArrays for blobs); the changes seen are [kind (9 delete, 18 insert,
 // 23 update), table, row id, ...] or null.
 // cacheId: the script statement's own id (0 none), under which a select,
 // insert, update or delete stays prepared for its next run;
 // finalizeFirst: the text changed since.
+// asObjects: rows come as plain Objects (names, properties as the script
+// statement makes them) when no cell needs the script's conversion (blobs,
+// dates, XML), marked by an eleventh element true; else as Arrays.
 skarvel::ScriptObject* sql_execute(skarvel::MethodEnv* env, int32_t id, int32_t statement, skarvel::String* text,
                                    skarvel::ScriptObject* names, skarvel::ScriptObject* indexes,
                                    skarvel::ScriptObject* kinds, skarvel::ScriptObject* values, int32_t prefetch,
-                                   int32_t cacheId, bool finalizeFirst);
+                                   int32_t cacheId, bool finalizeFirst, bool asObjects);
+// The same for a new run, the values read from the statement's parameters
+// object here; undefined when one of them is an object (a date, XML, an
+// AMF value), whose conversion is left to script.
+skarvel::Atom sql_executeParams(skarvel::MethodEnv* env, int32_t id, skarvel::String* text,
+                                skarvel::Atom params, int32_t prefetch, int32_t cacheId, bool finalizeFirst,
+                                bool asObjects);
 // Drops a paging statement.
 void sql_finalize(skarvel::MethodEnv* env, int32_t id, int32_t statement);
 // Whether the text ends in a complete statement.
