@@ -98,7 +98,7 @@ void Debugger::debugLine(int32_t line) {
     else if (stepping_ && !firstLine)
         stopHere = stopDepth_ == -1 || entry->depth <= stopDepth_;
     else if (!firstLine)
-        stopHere = breakpointAt(entry, line) || stopRequested();
+        stopHere = breakpointAt(entry, line) || stopRequested() || watchHit();
     if (stopHere)
         stop();
 }

@@ -41,6 +41,9 @@ public:
     virtual void processAbc(PoolObject* pool, const uint8_t* abc, size_t size);
     // True when the debugger wants to stop at the next line.
     virtual bool stopRequested() = 0;
+    // True when a watched value changed since the last stop; asked at every
+    // new line.
+    virtual bool watchHit() { return false; }
     // True when frames must run hooked although nothing steps or traces:
     // by default always (every frame keeps its call-stack entry and lines).
     // A debugger that answers false at times must call refreshHooks when

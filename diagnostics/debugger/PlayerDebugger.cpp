@@ -755,8 +755,6 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     case kInAddWatch: case kInRemoveWatch: case kInAddWatch32: case kInRemoveWatch32: {
-        // The core has no hook that stops on a slot's change: every watch is
-        // refused, so the client never waits for a stop that cannot come.
         const bool wide = id == kInAddWatch32 || id == kInRemoveWatch32;
         const bool add = id == kInAddWatch || id == kInAddWatch32;
         uint32_t object = wide ? in.u32() : in.u16();
@@ -764,10 +762,15 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         uint32_t kind = add ? in.u16() : 0;
         uint32_t tag = add ? in.u16() : 0;
         if (in.failed()) return;
+        // Removal is a change to kind 0, tag 0. Without a script debugger
+        // nothing is watched: the answer says so.
+        PlayerScriptDebugger::WatchAnswer answer;
+        if (script_)
+            answer = script_->setWatch(object, name, kind, tag);
         DataRecorder r;
-        r.writeU16(0);
-        r.writeU16(0);
-        r.writeU16(0);
+        r.writeU16(answer.success ? 1 : 0);
+        r.writeU16(answer.kind);
+        r.writeU16(answer.previousId);
         r.writeU16(kind);
         r.writeU16(tag);
         if (wide)

@@ -31,6 +31,8 @@ public:
     // a stop on its way; without one, always (the full frames of a
     // debugging player).
     bool wantsHooks() override;
+    // True once a watched slot holds another value than at the last stop.
+    bool watchHit() override;
 
     // Reports an error to the client once: thrown where no handler catches
     // it, or caught by the player's own report of uncaught errors.
@@ -51,6 +53,19 @@ public:
     bool setBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, true); }
     bool clearBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, false); }
     void clearAllBreakpoints();
+
+    // ---- Watches on object slots ---------------------------------------------------------------
+    // What a watch request answers: whether it took effect, the kind it
+    // reports and the watch id it replaced.
+    struct WatchAnswer {
+        bool success = false;
+        uint32_t kind = 0;
+        uint32_t previousId = 0;
+    };
+    // Kind 0 removes the watch on (object, name); a read watch (bit 0) is
+    // refused; any other kind watches a slot or constant of a live object.
+    WatchAnswer setWatch(uint32_t objectId, const std::string& name, uint32_t kind, uint32_t watchId);
+    size_t watchCount() const { return watches_.size(); }
 
     // ---- Variable views ------------------------------------------------------------------------
     static constexpr int32_t kGetterLimitMs = 1500;
@@ -128,6 +143,19 @@ private:
     // traced again with the new entry.
     const void* lastAdded_ = nullptr;
     void added(const void* p);
+    // A watched slot: the client's watch id and object id, the member name,
+    // the object that owns the slot and the value it held at the last stop.
+    struct WatchRecord {
+        uint32_t id;
+        uint32_t objectId;
+        std::string name;
+        skarvel::Atom holder;
+        uint32_t slot;
+        skarvel::Atom value;
+    };
+    std::vector<WatchRecord> watches_;
+    void refreshWatches();
+    skarvel::Atom slotValue(const WatchRecord& w);
     // Source files by player module id (index + 1).
     std::vector<skarvel::DebugSourceFile*> modules_;
 };

@@ -256,7 +256,8 @@ def session(scenario):
             op = s.expect(57)
             check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
             # Requests the player has nothing for still get their replies: no
-            # constant pool, no functions of an unknown module, and watches refused.
+            # constant pool, no functions of an unknown module, and watches
+            # on an id that names no object of this stop refused.
             for mid, body, reply, want in (
                     (39, struct.pack("<H", 0), 43, struct.pack("<HI", 0, 0)),
                     (40, struct.pack("<II", module + 50, 0), 45, struct.pack("<II", module + 50, 0)),
@@ -320,6 +321,10 @@ def session(scenario):
             conn.close()
             finish(proc, "a breakpoint set while running")
             return
+        if scenario == "watch":
+            watch_session(s, proc, module)
+            conn.close()
+            return
         s.send(38, struct.pack("<H", 0xFFFF))
         info = s.expect(42)
         if check(info is not None and struct.unpack_from("<HI", info, 0) == (1, 0), "one movie described"):
@@ -354,8 +359,39 @@ def session(scenario):
         check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
         check(not any(v[2] == 19 for v in listing), "no class names unless asked")
         classes = [v[1] for v in (s.get(this_id, "", 2 | 8) or []) if v[2] == 19]
-        check(classes[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in classes and classes[-1] == "Object",
+        # Instance levels first, then the static level of each class object
+        # on the class's scope chain, innermost first.
+        instance = classes[:classes.index("Object") + 1] if "Object" in classes else classes
+        check(instance[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in instance,
               "each class level announced, most derived first (%r)" % classes)
+        check(classes[len(instance):len(instance) + 1] == ["DebuggerMovie$"] and classes[-1] == "Object$",
+              "then each class's static level (%r)" % classes)
+        # What a listing holds beside the instance's slots: static members
+        # (after the instance's levels), methods, accessors, the prototypes'
+        # properties; each name once, and none of prototype, constructor or a
+        # static length. With flag 4 no methods.
+        for flags, present, absent in ((2, (("instances", 0, 0x200000), ("KIND", 2, 0x600004), ("shelf", 0, 0x1200000),
+                                             ("label", 2, 0x800000), ("count", 0, 0), ("stuck", 3, 0x180000),
+                                             ("add", 3, 0x800000), ("shared", 0, 4), ("doc", 3, 0)),
+                                        ("prototype", "constructor", "length")),
+                                       (2 | 4, (("instances", 0, 0x200000), ("shared", 0, 4), ("stuck", 3, 0x180000)),
+                                        ("add", "onFrame", "prototype"))):
+            records = (s.get(this_id, "", flags) or [])[1:]
+            names = [v[1].split("::")[-1] for v in records]
+            for name, typ, want in present:
+                got = [(v[2], v[3]) for v in records if v[1].split("::")[-1] == name]
+                check(got == [(typ, want)], "listing %d: %s is listed once as type %d, flags 0x%x (%r)"
+                      % (flags, name, typ, want, got))
+            for name in absent:
+                check(name not in names, "listing %d: no %s" % (flags, name))
+        # An XML member: its description gives the node kind and text, and
+        # its listing begins with the child nodes by index, read-only.
+        doc = s.get(this_id, "doc", 1 | 2) or []
+        check(doc and doc[0][2] == 3 and " element <list>" in doc[0][4][1], "the XML member's description (%r)" % doc[:1])
+        children = [(v[1], v[3], v[4][1].split(" ", 1)[1]) for v in doc[1:3] if v[2] == 3]
+        check(children == [("0", 4, "element <item>one</item>"), ("1", 4, "element <item>two</item>")],
+              "the XML member's children (%r)" % doc[1:3])
+        check(not any(v[3] & 0x220000 for v in doc[1:]), "no dynamic or static members of an XML value")
         # Type operators on values of this stop: the class comes from this's
         # constructor; a right side that is no class gets the VM's error.
         ctor = s.get(this_id, "constructor", 1) or []
@@ -503,6 +539,84 @@ def session(scenario):
         cleanup(proc, lsock, work)
 
 
+def watch_result(s, mid, object_id, name, kind=None, tag=None):
+    """Sends a watch request (29/30 with a 16-bit object id, 49/50 with a
+    32-bit one) and answers its reply's (result, previous kind, previous
+    tag, new kind, new tag, object id, name)."""
+    wide = mid in (49, 50)
+    body = struct.pack("<I" if wide else "<H", object_id) + name.encode() + b"\0"
+    if kind is not None:
+        body += struct.pack("<HH", kind, tag)
+    s.send(mid, body)
+    got = s.expect(55 if wide else 33)
+    if got is None:
+        return None
+    fields = struct.unpack_from("<HHHHHI" if wide else "<HHHHHH", got, 0)
+    return fields + (cstr(got, 14 if wide else 12)[0],)
+
+
+def watch_session(s, proc, module):
+    """Watches on this.count: set, replaced, refused for a read watch, a
+    method and a forged id; the player stops on the line after the write,
+    with break reason 2; a value the client assigns while held does not
+    stop it again; removed, the movie runs to its end."""
+    location = (BREAK << 16) | module
+    s.send(17, struct.pack("<II", 0, location))
+    s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
+    s.send(15)
+    at = s.expect(16)
+    check(at is not None and struct.unpack_from("<I", at, 0)[0] == location, "watch: the breakpoint halts")
+    this = (s.frame(0) or {}).get("this")
+    me = this[4][0] if this else 0
+    for mid, oid, name, kind, tag, want, what in (
+            (29, me, "count", 2, 7, (1, 0, 0, 2, 7), "a new watch"),
+            (49, me, "count", 2, 8, (1, 2, 7, 2, 8), "the same watch again replaces the first"),
+            (29, me, "count", 1, 9, (0, 0, 0, 1, 9), "a read watch is refused"),
+            (29, me, "add", 2, 9, (0, 0, 0, 2, 9), "a method is refused"),
+            (29, me, "nothing", 2, 9, (0, 0, 0, 2, 9), "an unknown member is refused"),
+            (49, 0xDEADBEE9, "count", 2, 9, (0, 0, 0, 2, 9), "a forged id is refused"),
+            (50, me, "label", None, None, (0, 0, 0, 0, 0), "removing a watch that is not there")):
+        got = watch_result(s, mid, oid, name, kind, tag)
+        check(got is not None and got[:5] == want and got[5] == oid & (0xFFFFFFFF if mid in (49, 50) else 0xFFFF)
+              and got[6] == name, "watch: %s (%r)" % (what, got))
+    s.send(18, struct.pack("<II", 0, location))
+    s.send(15)
+    # count = after writes the slot: the stop comes on the next line.
+    after_write = (STEP + 1) << 16 | module
+    at = s.expect(16)
+    check(at is not None and struct.unpack_from("<I", at, 0)[0] == after_write,
+          "watch: the player stops after the watched write (%r)" % (at and struct.unpack_from("<I", at, 0)))
+    this = (s.frame(0) or {}).get("this")
+    me = this[4][0] if this else 0  # ids are good for one stop
+    s.send(35)
+    reason = s.expect(40)
+    check(reason is not None and struct.unpack_from("<H", reason, 0)[0] == 2, "watch: break reason 2 (%r)" % reason)
+    member = s.get(me, "count", 1) or []
+    check(member and member[0][4] == "2", "watch: count is 2 at the stop (%r)" % member[:1])
+    # Assigned while held: the next stop comes only from the next frame's write.
+    s.send(11, struct.pack("<I", me) + b"count\0number\0" + b"100\0")
+    s.send(15)
+    at = s.expect(16)
+    check(at is not None and struct.unpack_from("<I", at, 0)[0] == after_write,
+          "watch: a client's assignment does not stop the player again")
+    this = (s.frame(0) or {}).get("this")
+    me = this[4][0] if this else 0
+    member = s.get(me, "count", 1) or []
+    check(member and member[0][4] == "102", "watch: the next stop sees the next frame's write (%r)" % member[:1])
+    got = watch_result(s, 30, me, "count")
+    check(got is not None and got[:3] == (1, 2, 8), "watch: removed, with its watch id (%r)" % (got,))
+    s.send(15)
+    check(s.expect(2) is not None, "watch: the player says it exits")
+    check(not any(r[0] == 16 for r in s.seen if r is not None), "watch: no stop once the watch is removed")
+    traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+    check(traces == ["start ticks", "frame 2", "frame 102", "done"], "watch: the trace (%r)" % s.traces)
+    try:
+        proc.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        check(False, "watch: qel ends")
+
+
 def played(movie_bytes, end, connected):
     """The trace of one run of the movie (None when qel does not end), with
     a debugger that continues every halt and sets no breakpoint, or none."""
@@ -542,7 +656,7 @@ def forms(path):
               % (name, (fast or "")[-300:], hooked[-300:]))
 
 
-for scenario in ("session", "late", "close", "refused", "absent"):
+for scenario in ("session", "watch", "late", "close", "refused", "absent"):
     session(scenario)
 for path in FORMS:
     forms(path)
