@@ -528,6 +528,12 @@ int32_t DebugFrame::localCount() const {
     return ms && entry_->frame ? ms->local_count() : 0;
 }
 
+int32_t DebugFrame::scopeRegisterCount() const {
+    MethodInfo* m = entry_->method;
+    MethodSignature* ms = m ? m->peekMethodSignature() : nullptr;
+    return ms && entry_->frame ? ms->max_scope() : 0;
+}
+
 Atom DebugFrame::reg(int32_t i) const { return entry_->frame[i]; }
 
 bool DebugFrame::sourceLocation(DebugSourceFile*& file, int32_t& line) const {

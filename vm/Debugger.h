@@ -229,6 +229,10 @@ public:
     // Of the running method; 0 without a register array.
     int32_t paramCount() const;
     int32_t localCount() const;
+    // The frame's own scope-stack registers (null words where nothing is
+    // pushed); 0 without a register array.
+    int32_t scopeRegisterCount() const;
+    Atom scopeRegister(int32_t i) const { return reg(localCount() + i); }
 
 private:
     Atom reg(int32_t i) const;

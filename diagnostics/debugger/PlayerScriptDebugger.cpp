@@ -42,6 +42,7 @@ constexpr uint32_t kFlagGetter = 0x80000;
 constexpr uint32_t kFlagSetter = 0x100000;
 constexpr uint32_t kFlagStatic = 0x200000;
 constexpr uint32_t kFlagConstant = 0x400000;
+constexpr uint32_t kFlagScopeClass = 0x4000000;
 
 std::string utf8(String* s) {
     if (!s)
@@ -587,6 +588,71 @@ void PlayerScriptDebugger::getFrameVariables(DataRecorder& out, uint32_t depth) 
         writeVariable(out, frameId, n, 0, args->getUintProperty(uint32_t(i)));
     }
     writeVariable(out, frameId, "$scopechain", 0, core()->intToAtom(0));
+    // The scope objects, numbered from the innermost; class objects flagged.
+    int32_t counter = 0;
+    for (ScriptObject* scope : frameScopes(frame))
+        writeVariable(out, frameId, std::to_string(counter++), scope->asClassClosure() ? kFlagScopeClass : 0,
+                      scope->toAtom());
+}
+
+std::vector<ScriptObject*> PlayerScriptDebugger::frameScopes(DebugFrame* frame) {
+    std::vector<ScriptObject*> scopes;
+    auto visit = [&](Atom a) {
+        // Null and undefined words, and values that are no object, are passed over.
+        if (a > 4 && isObject(a))
+            if (ScriptObject* o = AvmCore::atomToScriptObject(a))
+                scopes.push_back(o);
+    };
+    for (int32_t i = frame->scopeRegisterCount() - 1; i >= 0; i--)
+        visit(frame->scopeRegister(i));
+    MethodEnv* env = frame->entry()->env;
+    const ScopeChain* captured = env ? env->scope() : nullptr;
+    for (int32_t i = captured ? captured->getSize() - 1 : -1; i >= 0; i--)
+        visit(captured->getScope(i));
+    return scopes;
+}
+
+bool PlayerScriptDebugger::findFrameVariable(int32_t depth, const std::string& name, ScriptObject*& holder,
+                                             Namespace*& ns, String*& local) {
+    holder = nullptr;
+    DebugFrame* frame = frameAt(depth);
+    MethodEnv* env = frame ? frame->entry()->env : nullptr;
+    if (!env || name.empty() || !resolveMember(nullptr, name, ns, local))
+        return false;
+    Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+    // The captured chain's own lookup (a name it does not hold throws).
+    const ScopeChain* captured = env->scope();
+    if (captured && captured->getSize() > 0)
+        guarded(core(), nullptr, [&] {
+            Atom a = env->findProperty(captured, nullptr, 0, &mn, true, nullptr);
+            if (a > 4 && isObject(a))
+                holder = AvmCore::atomToScriptObject(a);
+        });
+    // The global object of a script of the frame's domain that defines it.
+    if (!holder)
+        guarded(core(), nullptr, [&] { holder = env->finddef(&mn); });
+    if (holder)
+        return true;
+    // The first scope object, innermost first, with a member of that name
+    // (exactly, or by its local name in another namespace).
+    for (ScriptObject* scope : frameScopes(frame)) {
+        Namespace* memberNs = nullptr;
+        String* memberLocal = nullptr;
+        bool has = false;
+        guarded(core(), nullptr, [&] {
+            if (!resolveMember(scope, name, memberNs, memberLocal))
+                return;
+            Multiname m = memberNs ? Multiname(memberNs, memberLocal) : Multiname(core()->publicNamespaces, memberLocal);
+            has = scope->toplevel()->getBinding(scope->traits(), &m) != BIND_NONE || scope->hasMultinameProperty(&m);
+        });
+        if (has) {
+            holder = scope;
+            ns = memberNs;
+            local = memberLocal;
+            return true;
+        }
+    }
+    return false;
 }
 
 void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions,
@@ -810,10 +876,12 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
                     value = args->getUintProperty(uint32_t(i));
                     found = true;
                 }
-            // Else a name the frame's this object answers.
-            ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
-            if (!found && self && !name.empty())
-                read(self);
+            // Else the name as the frame's scope chain resolves it.
+            ScriptObject* holder = nullptr;
+            Namespace* ns = nullptr;
+            String* local = nullptr;
+            if (!found && findFrameVariable(0, name, holder, ns, local))
+                value = readMember(holder, ns, local, recordFlags);
         }
     } else {
         Atom parent = valueOfId(parentId);
@@ -963,24 +1031,19 @@ void PlayerScriptDebugger::callFunction(DataRecorder& out, uint32_t depth, const
                                         const std::vector<std::pair<std::string, std::string>>& args,
                                         bool construct) {
     Atom receiver = valueOfTyped(receiverType, receiverText);
-    // Without a receiver: the frame's this object when it answers the
-    // name, else the global object of the frame's toplevel.
+    // Without a receiver: the object the frame's scope chain resolves the
+    // name on, else the frame's global object.
     Atom holder = undefinedAtom;
     if (AvmCore::atomToScriptObject(receiver)) {
         holder = receiver;
     } else if (DebugFrame* frame = frameAt(int32_t(depth))) {
-        ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
+        ScriptObject* found = nullptr;
         Namespace* ns = nullptr;
         String* local = nullptr;
-        guarded(core(), nullptr, [&] {
-            if (self && resolveMember(self, name, ns, local)) {
-                Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
-                if (self->toplevel()->getBinding(self->traits(), &mn) != 0 || self->hasMultinameProperty(&mn))
-                    holder = self->toAtom();
-            }
-            if (holder == undefinedAtom && frame->entry()->env)
-                holder = frame->entry()->env->toplevel()->global()->toAtom();
-        });
+        if (findFrameVariable(int32_t(depth), name, found, ns, local))
+            holder = found->toAtom();
+        else if (frame->entry()->env)
+            holder = frame->entry()->env->toplevel()->global()->toAtom();
     }
     Atom target = holder != undefinedAtom ? holder : receiver;
     Toplevel* toplevel = toplevelOf(target);

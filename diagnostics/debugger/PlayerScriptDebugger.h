@@ -119,6 +119,14 @@ private:
     // first), else public. False when the name's namespace id is not live.
     bool resolveMember(skarvel::ScriptObject* o, const std::string& name, skarvel::Namespace*& ns,
                        skarvel::String*& local);
+    // The scope objects of a frame, innermost first: its own scope stack,
+    // then the scopes its method captured (the global object last).
+    std::vector<skarvel::ScriptObject*> frameScopes(skarvel::DebugFrame* frame);
+    // The object a frame's name resolves on: the captured scope chain's
+    // lookup, a script of the frame's domain that defines it, else the
+    // first scope object with a member of that name. False when none.
+    bool findFrameVariable(int32_t depth, const std::string& name, skarvel::ScriptObject*& holder,
+                           skarvel::Namespace*& ns, skarvel::String*& local);
     // The member `name` of `o` read through the ordinary property get (getters run).
     skarvel::Atom readMember(skarvel::ScriptObject* o, skarvel::Namespace* ns, skarvel::String* local,
                              uint32_t& recordFlags);

@@ -353,6 +353,21 @@ def session(scenario):
         this = f.get("this")
         check(this is not None and this[2] == 3 and "DebuggerMovie" in this[4][1], "this is the movie (%r)" % (this,))
         this_id = this[4][0] if this else 0
+        # The frame's scope objects follow, innermost first: this (pushed by
+        # the method), the class objects the method captured (flagged) and
+        # the global object last.
+        scopes = [f[k] for k in sorted((k for k in f if k.isdigit()), key=int)]
+        check(scopes and scopes[0][2] == 3 and scopes[0][4][0] == this_id and scopes[0][3] == 0,
+              "the first scope object is this (%r)" % scopes[:1])
+        classes = [v[4][1] for v in scopes if v[3] == 0x4000000]
+        check(classes[:1] and classes[0].startswith("DebuggerMovie$") and scopes[-1][3] == 0 and len(scopes) >= 3,
+              "then the class objects, flagged, and the global object (%r)" % [(v[3], v[4]) for v in scopes])
+        # Names of the innermost frame resolve through its scope chain: a
+        # static constant on the class object, a private member of this.
+        for name, want in (("KIND", "movie"), ("label", "ticks"), ("step", "2"), ("nothing", None)):
+            got = s.get(0, name, 0) or []
+            check(got and (got[0][4] == want if want else got[0][2] == 6),
+                  "%s in the innermost frame reads %r (%r)" % (name, want, got[:1]))
         member = s.get(this_id, "count", 1) or []
         check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
         listing = s.get(this_id, "", 2) or []
