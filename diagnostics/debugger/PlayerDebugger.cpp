@@ -2,6 +2,8 @@
 
 #include "diagnostics/debugger/PlayerScriptDebugger.h"
 #include "player/CorePlayer.h"
+#include "player/PlayerMovie.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 
@@ -649,9 +651,20 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     case kInGetSwf: case kInGetSwd: {
-        in.u16();
+        uint32_t index = in.u16();
         if (in.failed()) return;
-        send(id == kInGetSwf ? kOutSwfBytes : kOutSwdBytes);
+        // The one movie is the root movie of script content, index 0. Its
+        // bytes are kept with the body inflated: they go out as a plain SWF.
+        // Script content has no separate debug file: SwdBytes stays empty.
+        DataRecorder r;
+        coreplayer::PlayerMovie* root = player_ ? player_->rootMovie() : nullptr;
+        coreplayer::ScriptPlayer* movie = root ? root->scriptPlayer() : nullptr;
+        if (id == kInGetSwf && index == 0 && script_ && movie && movie->data() && movie->bytesInBuffer() >= 8) {
+            const uint8_t* bytes = movie->data();
+            r.writeU8('F');
+            r.writeBytes(bytes + 1, size_t(movie->bytesInBuffer()) - 1);
+        }
+        send(id == kInGetSwf ? kOutSwfBytes : kOutSwdBytes, r);
         break;
     }
     case kInSetBreakOnAllExceptions: {

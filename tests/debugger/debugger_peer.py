@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_tag_after_first  # noqa: E402
@@ -333,6 +334,14 @@ def session(scenario):
         s.send(38, struct.pack("<H", 5))
         info = s.expect(42)
         check(info is not None and len(info) == 10 and struct.unpack_from("<I", info, 6)[0] == 0, "an index naming no movie")
+        # The movie's bytes as a plain SWF (a compressed body inflated); no
+        # debug file, and nothing for an index that names no movie.
+        plain = movie if movie[:1] == b"F" else b"F" + movie[1:8] + zlib.decompress(movie[8:])
+        for mid, index, reply, want in ((32, 0, 34, plain), (32, 5, 34, b""), (33, 0, 35, b"")):
+            s.send(mid, struct.pack("<H", index))
+            got = s.expect(reply)
+            check(got == want, "request %d for movie %d answers %d bytes (got %r)"
+                  % (mid, index, len(want), got if got is None else len(got)))
         location = (BREAK << 16) | module
         s.send(17, struct.pack("<II", 0, location))
         bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
