@@ -517,6 +517,13 @@ std::string PlayerDebugger::optionValue(const std::string& name) {
         equalsIgnoringCase(name, "concurrent_player"))
         return "true";
     if (equalsIgnoringCase(name, "can_terminate")) return "false";
+    // Stuck scripts are checked by the core's time-out, unless its settings
+    // switch that off; the stuck-script dialog flag is the client's own.
+    if (equalsIgnoringCase(name, "disable_script_stuck")) {
+        auto* playerCore = dynamic_cast<coreplayer::PlayerAvmCore*>(core);
+        return boolText(playerCore && playerCore->settings().scriptTimeoutSeconds <= 0);
+    }
+    if (equalsIgnoringCase(name, "disable_script_stuck_dialog")) return boolText(stuckDialogOff_);
     return "undefined";
 }
 
@@ -532,6 +539,7 @@ void PlayerDebugger::setOption(const std::string& name, const std::string& value
     else if (equalsIgnoringCase(name, "notify_on_failure")) notifyOnFailure_ = on;
     else if (equalsIgnoringCase(name, "invoke_setters")) invokeSetters_ = on;
     else if (equalsIgnoringCase(name, "console_errors")) consoleErrors_ = on;
+    else if (equalsIgnoringCase(name, "disable_script_stuck_dialog")) stuckDialogOff_ = on;
     else if (equalsIgnoringCase(name, "wide_line_debugger")) wideLines_ = on;
     else if (equalsIgnoringCase(name, "concurrent_debugger")) concurrentDebugger_ = on || equalsIgnoringCase(value, "yes");
     else if (equalsIgnoringCase(name, "verbose") && core) core->verboseFlags = on ? 0xFFFFFFFFu : 0;

@@ -137,6 +137,7 @@ private:
     bool stopPending_ = false;
     bool breakOnFault_ = false, notifyOnFailure_ = false, enumerateOverride_ = false, swfLoadMessages_ = false;
     bool invokeSetters_ = false, consoleErrors_ = false, wideLines_ = false, concurrentDebugger_ = false;
+    bool stuckDialogOff_ = false;
     bool inDebuggerCall_ = false;
     bool scriptsAnnounced_ = false;
     int32_t breakReason_ = 0;

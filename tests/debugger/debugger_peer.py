@@ -275,7 +275,11 @@ def session(scenario):
             for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
                                     (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
                                     (27, b"trace\0", "3"), (28, b"trace\09\0", "3"), (28, b"astrace\x000\x00", "undefined"),
-                                    (28, b"script_timeout\x000\x00", "15000"), (27, b"no_such_option\0", "undefined")):
+                                    (28, b"script_timeout\x000\x00", "15000"), (27, b"no_such_option\0", "undefined"),
+                                    (27, b"disable_script_stuck\0", "false"), (28, b"disable_script_stuck\0on\0", "false"),
+                                    (27, b"disable_script_stuck_dialog\0", "false"),
+                                    (28, b"DISABLE_SCRIPT_STUCK_DIALOG\0True\0", "true"),
+                                    (27, b"disable_script_stuck_dialog\0", "true")):
                 s.send(mid, body)
                 opt = s.expect(32)
                 got = cstr(opt, cstr(opt, 0)[1])[0] if opt else None
