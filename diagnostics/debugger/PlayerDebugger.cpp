@@ -92,8 +92,7 @@ bool PlayerDebugger::tryConnect(bool force) {
     player_->readDebuggerSettings(s);
     if (s.listenForConnection) {
         debugTagSeen_ = false;
-        // Listen mode needs the platform's accept dialog, which this host
-        // does not offer to the agent: the player runs on unconnected.
+        listenOn("127.0.0.1", s.port);
     } else if (debugTagSeen_) {
         debugTagSeen_ = false;
         if (s.localhost) {
@@ -105,6 +104,24 @@ bool PlayerDebugger::tryConnect(bool force) {
                 connectTo(s.machine, kDebuggerPort);
             }
         }
+    }
+    // Still not connected: ask the user for a host, unless the settings say
+    // not to (and the caller does not insist) or another player asks now.
+    static int promptsRunning = 0;
+    if (!isConnected() && (force || !s.dontShow) && promptsRunning == 0) {
+        promptsRunning++;
+        while (!isConnected()) {
+            std::optional<std::string> host = player_->askDebuggerHost();
+            if (!host || host->empty())
+                break;
+            s.machine = *host;
+            s.localhost = false;
+            player_->writeDebuggerSettings(s);
+            connectTo(*host, kDebuggerPort);
+            if (!isConnected())
+                hostPromptPending_ = true;
+        }
+        promptsRunning--;
     }
     if (isConnected()) {
         if (!player_->debuggerHalted())
@@ -119,11 +136,27 @@ bool PlayerDebugger::tryConnect(bool force) {
     return false;
 }
 
+void PlayerDebugger::listenOn(const std::string& address, int port) {
+    connected_ = false;
+    int socket = player_ ? player_->listenForDebugger(address, port) : -1;
+    if (socket < 0)
+        return;
+    connected_ = true;
+    drainEvents();
+    if (remote_.adopt(socket, &queue_))
+        awaitConnectResult();
+    else
+        connected_ = false;
+}
+
 void PlayerDebugger::connectTo(const std::string& host, int port) {
     connected_ = true;
     drainEvents();
     remote_.connect(host, port, &queue_);
-    // Until the connect result arrives.
+    awaitConnectResult();
+}
+
+void PlayerDebugger::awaitConnectResult() {
     for (;;) {
         bool result = false;
         while (std::unique_ptr<DebuggerEvent> e = queue_.pop()) {
@@ -251,6 +284,8 @@ void PlayerDebugger::sessionStart() {
 }
 
 bool PlayerDebugger::poll() {
+    // A failed prompt's follow-up belongs to a window system this host has not.
+    hostPromptPending_ = false;
     if (!connected_)
         return false;
     drainEvents();

@@ -28,6 +28,8 @@ QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
 FORMS = sys.argv[6:]
 PORT = 7935
 PASSWORD = "0123456789abcdef0123456789abcdef"
+LISTEN_PORT = 7936  # the player's own port in listen mode
+LISTEN = "<key>incomingDebugPort</key><string>%d</string>" % LISTEN_PORT
 failures = []
 
 
@@ -134,7 +136,7 @@ class Session:
         return variables(p, 0) if p is not None else None
 
 
-def pack(work, movie_bytes):
+def pack(work, movie_bytes, info=""):
     movies = os.path.join(work, "movies")
     os.makedirs(movies)
     with open(os.path.join(movies, "DebuggerMovie.swf"), "wb") as f:
@@ -145,17 +147,17 @@ def pack(work, movie_bytes):
                 '<application xmlns="http://ns.vexli.com/qel/application/2.7">\n'
                 '  <id>com.vexli.qel.tests.debugger</id>\n  <versionNumber>1.0</versionNumber>\n'
                 '  <initialWindow><content>DebuggerMovie.swf</content></initialWindow>\n'
-                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n'
+                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>' + info + ']]></InfoAdditions></iPhone>\n'
                 '</application>\n')
     bundle = os.path.join(work, "app.bundle")
     subprocess.run([QELPACK, xml, bundle, "--movies", movies], check=True, capture_output=True)
     return bundle
 
 
-def start(work, bundle, end="done"):
+def start(work, bundle, end="done", extra=()):
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
     return subprocess.Popen([QEL, "--trace", "--clock", "real", "--frames", "400", "--end-on-trace", end,
-                             "--log-dir", os.path.join(work, "logs"), bundle],
+                             "--log-dir", os.path.join(work, "logs")] + list(extra) + [bundle],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 
 
@@ -199,6 +201,16 @@ STEP = next(i + 1 for i, l in enumerate(source_lines) if "// STEP" in l)
 movie = with_debug_tag(open(MOVIE, "rb").read(), PASSWORD)
 
 
+def logs(work):
+    """The text of the host's logs of a run."""
+    text = ""
+    for root, _, files in os.walk(os.path.join(work, "logs")):
+        for name in sorted(files):
+            with open(os.path.join(root, name), errors="replace") as f:
+                text += f.read()
+    return text
+
+
 def cleanup(proc, lsock, work):
     if proc and proc.poll() is None:
         proc.kill()
@@ -219,8 +231,36 @@ def session(scenario):
             lsock = None
             finish(start(work, bundle), "no debugger")
             return
-        proc = start(work, bundle)
-        conn, _ = lsock.accept()
+        if scenario == "listen-cancelled":
+            # Listen mode with the dialog cancelled: the movie runs unconnected.
+            finish(start(work, pack(work + "/l", movie, LISTEN)), "listen mode, cancelled")
+            check("dismissed with button index 0" in logs(work).replace("dissmissed", "dismissed"), "listen mode, cancelled: the dialog is cancelled (%r)" % logs(work)[-600:])
+            return
+        if scenario == "listen":
+            # Listen mode: the player waits for the debugger on the
+            # descriptor's incoming port; the debugger connects to it.
+            lsock.close()
+            lsock = None
+            proc = start(work, pack(work + "/l", movie, LISTEN), extra=("--debugger-answer", "wait"))
+            conn = None
+            for _ in range(120):
+                try:
+                    conn = socket.create_connection(("127.0.0.1", LISTEN_PORT), timeout=5)
+                    break
+                except OSError:
+                    time.sleep(0.5)
+            check(conn is not None, "listen mode: the player accepts a debugger")
+            if conn is None:
+                return
+        elif scenario == "prompt":
+            # The descriptor's debug host refuses: the player asks its user
+            # for a host, and the answer names this debugger.
+            proc = start(work, pack(work + "/p", movie, "<key>DebugHost</key><string>127.0.0.2</string>"),
+                         extra=("--debugger-answer", "127.0.0.1"))
+            conn, _ = lsock.accept()
+        else:
+            proc = start(work, bundle)
+            conn, _ = lsock.accept()
         conn.settimeout(60)
         s = Session(conn)
         s.seen = []
@@ -325,6 +365,16 @@ def session(scenario):
             check(len(raised) == 1, "the uncaught error of a fast frame is reported once (%d)" % len(raised))
             conn.close()
             finish(proc, "a breakpoint set while running")
+            return
+        if scenario in ("listen", "prompt"):
+            s.send(15)
+            check(s.expect(2) is not None, "%s: the player says it exits" % scenario)
+            traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+            check(traces == expected_lines, "%s: the debugger receives the trace (%r)" % (scenario, s.traces))
+            conn.close()
+            finish(proc, scenario)
+            dialog = {"listen": "Waiting for Connection", "prompt": "IP Address or Hostname"}[scenario]
+            check(dialog in logs(work), "%s: the host shows its dialog (%r)" % (scenario, logs(work)[-600:]))
             return
         if scenario == "watch":
             watch_session(s, proc, module)
@@ -684,7 +734,7 @@ def forms(path):
               % (name, (fast or "")[-300:], hooked[-300:]))
 
 
-for scenario in ("session", "watch", "late", "close", "refused", "absent"):
+for scenario in ("session", "watch", "late", "close", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
     forms(path)
