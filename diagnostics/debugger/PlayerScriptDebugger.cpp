@@ -390,8 +390,7 @@ PlayerScriptDebugger::WatchAnswer PlayerScriptDebugger::setWatch(uint32_t object
         watches_.push_back(record);
     }
     added(atomPtr(object));
-    if (isObject(record.value) || isString(record.value) || isNamespace(record.value))
-        added(atomPtr(record.value));
+    keepValue(record.value);
     refreshHooks();
     return answer;
 }
@@ -410,8 +409,7 @@ bool PlayerScriptDebugger::watchHit() {
 void PlayerScriptDebugger::refreshWatches() {
     for (WatchRecord& w : watches_) {
         w.value = slotValue(w);
-        if (isObject(w.value) || isString(w.value) || isNamespace(w.value))
-            added(atomPtr(w.value));
+        keepValue(w.value);
     }
 }
 
@@ -444,6 +442,13 @@ void PlayerScriptDebugger::clearAllBreakpoints() {
 }
 
 void PlayerScriptDebugger::added(const void* p) { core()->gc->writeBarrier(this, &lastAdded_, p); }
+
+void PlayerScriptDebugger::keepValue(Atom value) {
+    // Values that live in the collector's heap, numbers boxed as doubles too.
+    if (isObject(value) || isString(value) || isNamespace(value) || isDouble(value))
+        if (void* p = atomPtr(value))
+            added(p);
+}
 
 // ---- Ids ----------------------------------------------------------------------------------------
 

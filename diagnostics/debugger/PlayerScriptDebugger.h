@@ -151,6 +151,7 @@ private:
     // traced again with the new entry.
     const void* lastAdded_ = nullptr;
     void added(const void* p);
+    void keepValue(skarvel::Atom value);
     // A watched slot: the client's watch id and object id, the member name,
     // the object that owns the slot and the value it held at the last stop.
     struct WatchRecord {
