@@ -199,6 +199,8 @@ source_lines = open(SOURCE).read().splitlines()
 BREAK = next(i + 1 for i, l in enumerate(source_lines) if "// BREAK" in l)
 STEP = next(i + 1 for i, l in enumerate(source_lines) if "// STEP" in l)
 movie = with_debug_tag(open(MOVIE, "rb").read(), PASSWORD)
+plain_movie = movie if movie[:1] == b"F" else b"F" + movie[1:8] + zlib.decompress(movie[8:])
+compressed = b"C" + plain_movie[1:8] + zlib.compress(plain_movie[8:])
 
 
 def logs(work):
@@ -255,7 +257,7 @@ def session(scenario):
         elif scenario == "prompt":
             # The descriptor's debug host refuses: the player asks its user
             # for a host, and the answer names this debugger.
-            proc = start(work, pack(work + "/p", movie, "<key>DebugHost</key><string>127.0.0.2</string>"),
+            proc = start(work, pack(work + "/p", compressed, "<key>DebugHost</key><string>127.0.0.2</string>"),
                          extra=("--debugger-answer", "127.0.0.1"))
             conn, _ = lsock.accept()
         else:
@@ -367,6 +369,12 @@ def session(scenario):
             finish(proc, "a breakpoint set while running")
             return
         if scenario in ("listen", "prompt"):
+            if scenario == "prompt":
+                # A compressed movie's bytes come as the plain SWF.
+                s.send(32, struct.pack("<H", 0))
+                got = s.expect(34)
+                check(got == plain_movie, "prompt: a compressed movie's bytes come inflated (%r)"
+                      % (got if got is None else got[:8]))
             s.send(15)
             check(s.expect(2) is not None, "%s: the player says it exits" % scenario)
             traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
@@ -390,8 +398,7 @@ def session(scenario):
         check(info is not None and len(info) == 10 and struct.unpack_from("<I", info, 6)[0] == 0, "an index naming no movie")
         # The movie's bytes as a plain SWF (a compressed body inflated); no
         # debug file, and nothing for an index that names no movie.
-        plain = movie if movie[:1] == b"F" else b"F" + movie[1:8] + zlib.decompress(movie[8:])
-        for mid, index, reply, want in ((32, 0, 34, plain), (32, 5, 34, b""), (33, 0, 35, b"")):
+        for mid, index, reply, want in ((32, 0, 34, plain_movie), (32, 5, 34, b""), (33, 0, 35, b"")):
             s.send(mid, struct.pack("<H", index))
             got = s.expect(reply)
             check(got == want, "request %d for movie %d answers %d bytes (got %r)"
