@@ -551,6 +551,11 @@ public:
         int port = 0;
     };
     void readDebuggerSettings(DebuggerSettings& out);
+    // The host's debugger dialogs: a debugger host the user gives (none:
+    // no dialog or no answer), and one connection accepted on the address
+    // and port in listen mode (-1: none, or the wait ran out).
+    virtual std::optional<std::string> askDebuggerHost() { return std::nullopt; }
+    virtual int listenForDebugger(const std::string& /*host*/, int /*port*/) { return -1; }
     // Nothing without a settings store.
     void writeDebuggerSettings(const DebuggerSettings& settings);
 

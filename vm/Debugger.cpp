@@ -98,7 +98,7 @@ void Debugger::debugLine(int32_t line) {
     else if (stepping_ && !firstLine)
         stopHere = stopDepth_ == -1 || entry->depth <= stopDepth_;
     else if (!firstLine)
-        stopHere = breakpointAt(entry, line) || stopRequested();
+        stopHere = breakpointAt(entry, line) || stopRequested() || watchHit();
     if (stopHere)
         stop();
 }
@@ -526,6 +526,12 @@ int32_t DebugFrame::localCount() const {
     MethodInfo* m = entry_->method;
     MethodSignature* ms = m ? m->peekMethodSignature() : nullptr;
     return ms && entry_->frame ? ms->local_count() : 0;
+}
+
+int32_t DebugFrame::scopeRegisterCount() const {
+    MethodInfo* m = entry_->method;
+    MethodSignature* ms = m ? m->peekMethodSignature() : nullptr;
+    return ms && entry_->frame ? ms->max_scope() : 0;
 }
 
 Atom DebugFrame::reg(int32_t i) const { return entry_->frame[i]; }

@@ -41,6 +41,9 @@ public:
     virtual void processAbc(PoolObject* pool, const uint8_t* abc, size_t size);
     // True when the debugger wants to stop at the next line.
     virtual bool stopRequested() = 0;
+    // True when a watched value changed since the last stop; asked at every
+    // new line.
+    virtual bool watchHit() { return false; }
     // True when frames must run hooked although nothing steps or traces:
     // by default always (every frame keeps its call-stack entry and lines).
     // A debugger that answers false at times must call refreshHooks when
@@ -226,6 +229,10 @@ public:
     // Of the running method; 0 without a register array.
     int32_t paramCount() const;
     int32_t localCount() const;
+    // The frame's own scope-stack registers (null words where nothing is
+    // pushed); 0 without a register array.
+    int32_t scopeRegisterCount() const;
+    Atom scopeRegister(int32_t i) const { return reg(localCount() + i); }
 
 private:
     Atom reg(int32_t i) const;

@@ -2,6 +2,8 @@
 
 #include "diagnostics/debugger/PlayerScriptDebugger.h"
 #include "player/CorePlayer.h"
+#include "player/PlayerMovie.h"
+#include "player/movie/ScriptPlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 
@@ -90,8 +92,7 @@ bool PlayerDebugger::tryConnect(bool force) {
     player_->readDebuggerSettings(s);
     if (s.listenForConnection) {
         debugTagSeen_ = false;
-        // Listen mode needs the platform's accept dialog, which this host
-        // does not offer to the agent: the player runs on unconnected.
+        listenOn("127.0.0.1", s.port);
     } else if (debugTagSeen_) {
         debugTagSeen_ = false;
         if (s.localhost) {
@@ -103,6 +104,24 @@ bool PlayerDebugger::tryConnect(bool force) {
                 connectTo(s.machine, kDebuggerPort);
             }
         }
+    }
+    // Still not connected: ask the user for a host, unless the settings say
+    // not to (and the caller does not insist) or another player asks now.
+    static int promptsRunning = 0;
+    if (!isConnected() && (force || !s.dontShow) && promptsRunning == 0) {
+        promptsRunning++;
+        while (!isConnected()) {
+            std::optional<std::string> host = player_->askDebuggerHost();
+            if (!host || host->empty())
+                break;
+            s.machine = *host;
+            s.localhost = false;
+            player_->writeDebuggerSettings(s);
+            connectTo(*host, kDebuggerPort);
+            if (!isConnected())
+                hostPromptPending_ = true;
+        }
+        promptsRunning--;
     }
     if (isConnected()) {
         if (!player_->debuggerHalted())
@@ -117,11 +136,27 @@ bool PlayerDebugger::tryConnect(bool force) {
     return false;
 }
 
+void PlayerDebugger::listenOn(const std::string& address, int port) {
+    connected_ = false;
+    int socket = player_ ? player_->listenForDebugger(address, port) : -1;
+    if (socket < 0)
+        return;
+    connected_ = true;
+    drainEvents();
+    if (remote_.adopt(socket, &queue_))
+        awaitConnectResult();
+    else
+        connected_ = false;
+}
+
 void PlayerDebugger::connectTo(const std::string& host, int port) {
     connected_ = true;
     drainEvents();
     remote_.connect(host, port, &queue_);
-    // Until the connect result arrives.
+    awaitConnectResult();
+}
+
+void PlayerDebugger::awaitConnectResult() {
     for (;;) {
         bool result = false;
         while (std::unique_ptr<DebuggerEvent> e = queue_.pop()) {
@@ -249,6 +284,8 @@ void PlayerDebugger::sessionStart() {
 }
 
 bool PlayerDebugger::poll() {
+    // A failed prompt's follow-up belongs to a window system this host has not.
+    hostPromptPending_ = false;
     if (!connected_)
         return false;
     drainEvents();
@@ -515,6 +552,13 @@ std::string PlayerDebugger::optionValue(const std::string& name) {
         equalsIgnoringCase(name, "concurrent_player"))
         return "true";
     if (equalsIgnoringCase(name, "can_terminate")) return "false";
+    // Stuck scripts are checked by the core's time-out, unless its settings
+    // switch that off; the stuck-script dialog flag is the client's own.
+    if (equalsIgnoringCase(name, "disable_script_stuck")) {
+        auto* playerCore = dynamic_cast<coreplayer::PlayerAvmCore*>(core);
+        return boolText(playerCore && playerCore->settings().scriptTimeoutSeconds <= 0);
+    }
+    if (equalsIgnoringCase(name, "disable_script_stuck_dialog")) return boolText(stuckDialogOff_);
     return "undefined";
 }
 
@@ -530,6 +574,7 @@ void PlayerDebugger::setOption(const std::string& name, const std::string& value
     else if (equalsIgnoringCase(name, "notify_on_failure")) notifyOnFailure_ = on;
     else if (equalsIgnoringCase(name, "invoke_setters")) invokeSetters_ = on;
     else if (equalsIgnoringCase(name, "console_errors")) consoleErrors_ = on;
+    else if (equalsIgnoringCase(name, "disable_script_stuck_dialog")) stuckDialogOff_ = on;
     else if (equalsIgnoringCase(name, "wide_line_debugger")) wideLines_ = on;
     else if (equalsIgnoringCase(name, "concurrent_debugger")) concurrentDebugger_ = on || equalsIgnoringCase(value, "yes");
     else if (equalsIgnoringCase(name, "verbose") && core) core->verboseFlags = on ? 0xFFFFFFFFu : 0;
@@ -649,9 +694,20 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     case kInGetSwf: case kInGetSwd: {
-        in.u16();
+        uint32_t index = in.u16();
         if (in.failed()) return;
-        send(id == kInGetSwf ? kOutSwfBytes : kOutSwdBytes);
+        // The one movie is the root movie of script content, index 0. Its
+        // bytes are kept with the body inflated: they go out as a plain SWF.
+        // Script content has no separate debug file: SwdBytes stays empty.
+        DataRecorder r;
+        coreplayer::PlayerMovie* root = player_ ? player_->rootMovie() : nullptr;
+        coreplayer::ScriptPlayer* movie = root ? root->scriptPlayer() : nullptr;
+        if (id == kInGetSwf && index == 0 && script_ && movie && movie->data() && movie->bytesInBuffer() >= 8) {
+            const uint8_t* bytes = movie->data();
+            r.writeU8('F');
+            r.writeBytes(bytes + 1, size_t(movie->bytesInBuffer()) - 1);
+        }
+        send(id == kInGetSwf ? kOutSwfBytes : kOutSwdBytes, r);
         break;
     }
     case kInSetBreakOnAllExceptions: {
@@ -755,8 +811,6 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         break;
     }
     case kInAddWatch: case kInRemoveWatch: case kInAddWatch32: case kInRemoveWatch32: {
-        // The core has no hook that stops on a slot's change: every watch is
-        // refused, so the client never waits for a stop that cannot come.
         const bool wide = id == kInAddWatch32 || id == kInRemoveWatch32;
         const bool add = id == kInAddWatch || id == kInAddWatch32;
         uint32_t object = wide ? in.u32() : in.u16();
@@ -764,10 +818,15 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         uint32_t kind = add ? in.u16() : 0;
         uint32_t tag = add ? in.u16() : 0;
         if (in.failed()) return;
+        // Removal is a change to kind 0, tag 0. Without a script debugger
+        // nothing is watched: the answer says so.
+        PlayerScriptDebugger::WatchAnswer answer;
+        if (script_)
+            answer = script_->setWatch(object, name, kind, tag);
         DataRecorder r;
-        r.writeU16(0);
-        r.writeU16(0);
-        r.writeU16(0);
+        r.writeU16(answer.success ? 1 : 0);
+        r.writeU16(answer.kind);
+        r.writeU16(answer.previousId);
         r.writeU16(kind);
         r.writeU16(tag);
         if (wide)

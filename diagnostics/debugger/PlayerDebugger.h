@@ -52,6 +52,11 @@ public:
     void setPassword(const std::string& text);
     bool tryConnect(bool force);
     void connectTo(const std::string& host, int port);
+    // Listen mode: the host's dialog accepts one connection on the address
+    // and port (0: its default), or none before its wait runs out.
+    void listenOn(const std::string& address, int port);
+    // Handles queued events until the connect result arrives.
+    void awaitConnectResult();
     bool drainEvents();
     void disconnect(bool terminate);
     bool isConnected() const { return remote_.connectionState() == RemoteDebugger::kConnected; }
@@ -137,6 +142,8 @@ private:
     bool stopPending_ = false;
     bool breakOnFault_ = false, notifyOnFailure_ = false, enumerateOverride_ = false, swfLoadMessages_ = false;
     bool invokeSetters_ = false, consoleErrors_ = false, wideLines_ = false, concurrentDebugger_ = false;
+    bool stuckDialogOff_ = false;
+    bool hostPromptPending_ = false;
     bool inDebuggerCall_ = false;
     bool scriptsAnnounced_ = false;
     int32_t breakReason_ = 0;

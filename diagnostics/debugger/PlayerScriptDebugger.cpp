@@ -17,12 +17,15 @@
 #include "vm/Namespace.h"
 #include "vm/PoolObject.h"
 #include "vm/QualifiedNameTable.h"
+#include "vm/ScopeChain.h"
 #include "vm/ScriptObject.h"
+#include "vm/builtins/XMLObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
 #include "vm/Utf8String.h"
 
+#include <algorithm>
 #include <optional>
 #include <cstdio>
 
@@ -37,7 +40,9 @@ constexpr uint32_t kFlagDynamic = 0x20000;
 constexpr uint32_t kFlagException = 0x40000;
 constexpr uint32_t kFlagGetter = 0x80000;
 constexpr uint32_t kFlagSetter = 0x100000;
+constexpr uint32_t kFlagStatic = 0x200000;
 constexpr uint32_t kFlagConstant = 0x400000;
+constexpr uint32_t kFlagScopeClass = 0x4000000;
 
 std::string utf8(String* s) {
     if (!s)
@@ -135,6 +140,7 @@ PlayerScriptDebugger::~PlayerScriptDebugger() {
         front_->scriptDebuggerGone(this);
     objects_.clear();
     modules_.clear();
+    watches_.clear();
 }
 
 bool PlayerScriptDebugger::gcTrace(QzGC::GC* gc, size_t cursor) {
@@ -143,6 +149,10 @@ bool PlayerScriptDebugger::gcTrace(QzGC::GC* gc, size_t cursor) {
         gc->markAtom(a);
     for (DebugSourceFile* f : modules_)
         gc->markExact(f);
+    for (const WatchRecord& w : watches_) {
+        gc->markAtom(w.holder);
+        gc->markAtom(w.value);
+    }
     return false;
 }
 
@@ -159,7 +169,8 @@ bool PlayerScriptDebugger::wantsHooks() {
     if (!enabled_ || !front_ || !front_->isConnected() || inDebugger_)
         return true;
     coreplayer::CorePlayer* player = front_->player();
-    return (player && player->debuggerHaltRequested()) || front_->stopPending() || anyBreakpoint();
+    return (player && player->debuggerHaltRequested()) || front_->stopPending() || anyBreakpoint() ||
+           !watches_.empty();
 }
 
 void PlayerScriptDebugger::enterDebugger() {
@@ -187,6 +198,7 @@ void PlayerScriptDebugger::enterDebugger() {
     player->clearDebuggerHaltRequest();
     inDebugger_ = false;
     objects_.clear();
+    refreshWatches();
     if (front_ && !front_->isConnected())
         enabled_ = false;
     refreshHooks();
@@ -310,6 +322,97 @@ void PlayerScriptDebugger::announceSourceFiles(PoolObject* pool) {
     }
 }
 
+// ---- Watches -------------------------------------------------------------------------------------
+
+Atom PlayerScriptDebugger::slotValue(const WatchRecord& w) {
+    ScriptObject* o = AvmCore::atomToScriptObject(w.holder);
+    Atom v = undefinedAtom;
+    if (o)
+        guarded(core(), nullptr, [&] { v = o->getSlotAtom(w.slot); });
+    return v;
+}
+
+namespace {
+// The same value: numbers by value (a typed slot reads as a fresh number),
+// everything else by its word.
+bool sameValue(Atom a, Atom b) {
+    if (a == b)
+        return true;
+    if (!isNumber(a) || !isNumber(b))
+        return false;
+    double x = isInteger(a) ? double(atomInt(a)) : atomDouble(a);
+    double y = isInteger(b) ? double(atomInt(b)) : atomDouble(b);
+    return x == y || (x != x && y != y);
+}
+} // namespace
+
+PlayerScriptDebugger::WatchAnswer PlayerScriptDebugger::setWatch(uint32_t objectId, const std::string& name,
+                                                                 uint32_t kind, uint32_t watchId) {
+    WatchAnswer answer;
+    Atom object = valueOfId(objectId);
+    // A watch is the same when it names the same object (while its id is
+    // good) or was set with the same id, and the same member name.
+    auto same = [&](const WatchRecord& w) {
+        return w.name == name && (isObject(object) ? w.objectId == objectId || w.holder == object : w.objectId == objectId);
+    };
+    auto found = std::find_if(watches_.begin(), watches_.end(), same);
+    if (kind == 0) {
+        if (found != watches_.end()) {
+            answer = {true, 2, found->id};
+            watches_.erase(found);
+            refreshHooks();
+        }
+        return answer;
+    }
+    if (kind & 1)
+        return answer;
+    ScriptObject* o = AvmCore::atomToScriptObject(object);
+    if (!o)
+        return answer;
+    Namespace* ns = nullptr;
+    String* local = nullptr;
+    if (!resolveMember(o, name, ns, local))
+        return answer;
+    Binding b = BIND_NONE;
+    guarded(core(), nullptr, [&] {
+        Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+        b = Binding(o->toplevel()->getBinding(o->traits(), &mn));
+    });
+    if (!isSlotBinding(b))
+        return answer;
+    WatchRecord record{watchId & 0xFFFF, objectId, name, object, bindingToSlotId(b), undefinedAtom};
+    record.value = slotValue(record);
+    if (found != watches_.end()) {
+        answer = {true, kind, found->id};
+        *found = record;
+    } else {
+        answer = {true, 0, 0};
+        watches_.push_back(record);
+    }
+    added(atomPtr(object));
+    keepValue(record.value);
+    refreshHooks();
+    return answer;
+}
+
+bool PlayerScriptDebugger::watchHit() {
+    if (!enabled_ || inDebugger_ || !front_ || !front_->isConnected())
+        return false;
+    for (const WatchRecord& w : watches_)
+        if (!sameValue(slotValue(w), w.value)) {
+            front_->setBreakReason(2);
+            return true;
+        }
+    return false;
+}
+
+void PlayerScriptDebugger::refreshWatches() {
+    for (WatchRecord& w : watches_) {
+        w.value = slotValue(w);
+        keepValue(w.value);
+    }
+}
+
 // ---- Breakpoints -------------------------------------------------------------------------------
 
 bool PlayerScriptDebugger::changeBreakpoint(int32_t module, int32_t line, bool set) {
@@ -339,6 +442,13 @@ void PlayerScriptDebugger::clearAllBreakpoints() {
 }
 
 void PlayerScriptDebugger::added(const void* p) { core()->gc->writeBarrier(this, &lastAdded_, p); }
+
+void PlayerScriptDebugger::keepValue(Atom value) {
+    // Values that live in the collector's heap, numbers boxed as doubles too.
+    if (isObject(value) || isString(value) || isNamespace(value) || isDouble(value))
+        if (void* p = atomPtr(value))
+            added(p);
+}
 
 // ---- Ids ----------------------------------------------------------------------------------------
 
@@ -392,7 +502,14 @@ std::string PlayerScriptDebugger::describe(Atom value) {
         name = utf8(ns->getURI()) + "::" + name;
     char hex[16];
     std::snprintf(hex, sizeof hex, "%x", idOf(value));
-    return name + "@" + hex;
+    name += "@";
+    name += hex;
+    // An XML value adds its node kind and its text.
+    if (core()->isXML(value)) {
+        XMLObject* xml = static_cast<XMLObject*>(o);
+        guarded(core(), nullptr, [&] { name += " " + utf8(xml->nodeKind()) + " " + utf8(xml->toXMLString()); });
+    }
+    return name;
 }
 
 void PlayerScriptDebugger::writeVariable(DataRecorder& out, uint32_t parentId, const std::string& name,
@@ -476,6 +593,71 @@ void PlayerScriptDebugger::getFrameVariables(DataRecorder& out, uint32_t depth) 
         writeVariable(out, frameId, n, 0, args->getUintProperty(uint32_t(i)));
     }
     writeVariable(out, frameId, "$scopechain", 0, core()->intToAtom(0));
+    // The scope objects, numbered from the innermost; class objects flagged.
+    int32_t counter = 0;
+    for (ScriptObject* scope : frameScopes(frame))
+        writeVariable(out, frameId, std::to_string(counter++), scope->asClassClosure() ? kFlagScopeClass : 0,
+                      scope->toAtom());
+}
+
+std::vector<ScriptObject*> PlayerScriptDebugger::frameScopes(DebugFrame* frame) {
+    std::vector<ScriptObject*> scopes;
+    auto visit = [&](Atom a) {
+        // Null and undefined words, and values that are no object, are passed over.
+        if (a > 4 && isObject(a))
+            if (ScriptObject* o = AvmCore::atomToScriptObject(a))
+                scopes.push_back(o);
+    };
+    for (int32_t i = frame->scopeRegisterCount() - 1; i >= 0; i--)
+        visit(frame->scopeRegister(i));
+    MethodEnv* env = frame->entry()->env;
+    const ScopeChain* captured = env ? env->scope() : nullptr;
+    for (int32_t i = captured ? captured->getSize() - 1 : -1; i >= 0; i--)
+        visit(captured->getScope(i));
+    return scopes;
+}
+
+bool PlayerScriptDebugger::findFrameVariable(int32_t depth, const std::string& name, ScriptObject*& holder,
+                                             Namespace*& ns, String*& local) {
+    holder = nullptr;
+    DebugFrame* frame = frameAt(depth);
+    MethodEnv* env = frame ? frame->entry()->env : nullptr;
+    if (!env || name.empty() || !resolveMember(nullptr, name, ns, local))
+        return false;
+    Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
+    // The captured chain's own lookup (a name it does not hold throws).
+    const ScopeChain* captured = env->scope();
+    if (captured && captured->getSize() > 0)
+        guarded(core(), nullptr, [&] {
+            Atom a = env->findProperty(captured, nullptr, 0, &mn, true, nullptr);
+            if (a > 4 && isObject(a))
+                holder = AvmCore::atomToScriptObject(a);
+        });
+    // The global object of a script of the frame's domain that defines it.
+    if (!holder)
+        guarded(core(), nullptr, [&] { holder = env->finddef(&mn); });
+    if (holder)
+        return true;
+    // The first scope object, innermost first, with a member of that name
+    // (exactly, or by its local name in another namespace).
+    for (ScriptObject* scope : frameScopes(frame)) {
+        Namespace* memberNs = nullptr;
+        String* memberLocal = nullptr;
+        bool has = false;
+        guarded(core(), nullptr, [&] {
+            if (!resolveMember(scope, name, memberNs, memberLocal))
+                return;
+            Multiname m = memberNs ? Multiname(memberNs, memberLocal) : Multiname(core()->publicNamespaces, memberLocal);
+            has = scope->toplevel()->getBinding(scope->traits(), &m) != BIND_NONE || scope->hasMultinameProperty(&m);
+        });
+        if (has) {
+            holder = scope;
+            ns = memberNs;
+            local = memberLocal;
+            return true;
+        }
+    }
+    return false;
 }
 
 void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Atom value, bool includeFunctions,
@@ -483,6 +665,7 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
     ScriptObject* o = AvmCore::atomToScriptObject(value);
     if (!o)
         return;
+    // A name is listed once, in its most derived form.
     std::vector<String*> seen;
     auto fresh = [&](String* name) {
         for (String* s : seen)
@@ -491,63 +674,132 @@ void PlayerScriptDebugger::listMembers(DataRecorder& out, uint32_t parentId, Ato
         seen.push_back(name);
         return true;
     };
-    // Declared members, most derived first.
-    forEachDeclared(o, [&](const QualifiedNameTable::Entry& e) {
-        Binding b = Binding(e.value);
-        if (!e.name || !fresh(e.name))
-            return true;
-        std::string name = utf8(e.name);
-        Namespace* ns = e.ns;
-        uint32_t flags = namespaceBits(ns);
-        if (ns && !isPlainPublic(ns)) {
-            char hex[24];
-            std::snprintf(hex, sizeof hex, "%x", idOf(Atom(ns->toAtom())));
-            std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
-            name = uri + "@" + hex + "::" + name;
-        }
-        if (isSlotBinding(b)) {
-            if (isConstBinding(b))
-                flags |= kFlagReadOnly | kFlagConstant;
-            Atom v = o->getSlotAtom(bindingToSlotId(b));
-            if (!includeFunctions && core()->isFunction(v))
-                return true;
+    auto variable = [&](const std::string& name, uint32_t flags, Atom v) {
+        if (!includeFunctions && core()->isFunction(v))
+            return;
+        String* interned = core()->internStringUTF8(name.c_str());
+        if (fresh(interned))
             writeVariable(out, parentId, name, flags, v);
-        } else if (isAccessorBinding(b)) {
-            if (hasGetterBinding(b))
-                flags |= kFlagGetter;
-            if (hasSetterBinding(b))
-                flags |= kFlagSetter;
-            else
-                flags |= kFlagReadOnly;
-            out.writePtr(parentId);
-            out.writeString(name);
-            out.writeU16(3);
-            out.writeU32(flags);
-            out.writePtr(uint32_t(b));
-            out.writeU32(0);
-            out.writeU16(1);
-            out.writeU16(0);
-            out.writeString(utf8(e.name));
-        }
-        return true;
-    }, [&](Traits* t) {
+    };
+    auto announce = [&](Traits* t) {
         if (!announceClasses)
             return;
         out.writePtr(parentId);
         out.writeString(traitsName(t));
         out.writeU16(19);
         out.writeU32(0);
-    });
-    // The object's own dynamic properties.
-    guarded(core(), nullptr, [&] {
-        for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
-            Atom key = o->nextName(i);
-            Atom v = o->nextValue(i);
-            if (!includeFunctions && core()->isFunction(v))
+    };
+    // One traits level's bindings, read on `holder` (the object, or the
+    // class object on a static level).
+    auto bindings = [&](ScriptObject* holder, Traits* t, bool isStatic) {
+        TraitsBindings* tb = t->getTraitsBindings();
+        QualifiedNameTable* table = tb ? tb->table() : nullptr;
+        for (uint32_t i = table ? table->next(0) : 0; i != 0; i = table->next(i)) {
+            const QualifiedNameTable::Entry& e = table->entryAt(i - 1);
+            Binding b = Binding(e.value);
+            if (!e.name)
                 continue;
-            writeVariable(out, parentId, text(key), kFlagDynamic, v);
+            std::string local = utf8(e.name);
+            Namespace* ns = e.ns;
+            uint32_t flags = namespaceBits(ns) | (isStatic ? kFlagStatic : 0);
+            std::string name = local;
+            if (ns && !isPlainPublic(ns)) {
+                char hex[24];
+                std::snprintf(hex, sizeof hex, "%x", idOf(Atom(ns->toAtom())));
+                std::string uri = ns->getURI() ? utf8(ns->getURI()) : std::string("null");
+                name = uri + "@" + hex + "::" + local;
+            }
+            if (isSlotBinding(b)) {
+                if (isConstBinding(b))
+                    flags |= kFlagReadOnly | kFlagConstant;
+                Atom v = holder->getSlotAtom(bindingToSlotId(b));
+                if (isStatic) {
+                    ScriptObject* vo = AvmCore::atomToScriptObject(v);
+                    if ((vo && vo->asClassClosure()) || (isConstBinding(b) && local == "length" && t->getInit()))
+                        continue;
+                }
+                if (!includeFunctions && core()->isFunction(v))
+                    continue;
+                if (!fresh(e.name))
+                    continue;
+                writeVariable(out, parentId, name, flags, v);
+            } else if (isMethodBinding(b)) {
+                if (!includeFunctions || !fresh(e.name))
+                    continue;
+                MethodInfo* m = tb->getMethod(bindingToMethodId(b));
+                out.writePtr(parentId);
+                out.writeString(name);
+                out.writeU16(3);
+                out.writeU32(flags);
+                // The method descriptor's identity (its low word).
+                out.writePtr(uint32_t(reinterpret_cast<uintptr_t>(m)) & ~7u);
+                out.writeU32(0);
+                out.writeU16(1);
+                out.writeU16(0);
+                out.writeString(m ? utf8(m->getMethodName(true)) : local);
+            } else if (isAccessorBinding(b)) {
+                if ((isStatic && local == "prototype") || !fresh(e.name))
+                    continue;
+                if (hasGetterBinding(b))
+                    flags |= kFlagGetter;
+                if (hasSetterBinding(b))
+                    flags |= kFlagSetter;
+                else
+                    flags |= kFlagReadOnly;
+                out.writePtr(parentId);
+                out.writeString(name);
+                out.writeU16(3);
+                out.writeU32(flags);
+                out.writePtr(uint32_t(b));
+                out.writeU32(0);
+                out.writeU16(1);
+                out.writeU16(0);
+                out.writeString(local);
+            }
         }
+    };
+    XMLObject* xml = core()->isXML(value) ? static_cast<XMLObject*>(o) : nullptr;
+    // An XML value's child nodes, by index, read-only.
+    if (xml)
+        guarded(core(), nullptr, [&] {
+            ScriptObject* list = AvmCore::atomToScriptObject(xml->children());
+            for (int32_t i = list ? list->nextNameIndex(0) : 0; i > 0; i = list->nextNameIndex(i))
+                variable(text(list->nextName(i)), kFlagReadOnly, list->nextValue(i));
+        });
+    // Declared members, most derived level first.
+    for (Traits* t = o->traits(); t; t = t->getBase()) {
+        announce(t);
+        bindings(o, t, false);
+    }
+    // The object's own dynamic properties (not of XML values).
+    if (!xml)
+        guarded(core(), nullptr, [&] {
+            for (int32_t i = o->nextNameIndex(0); i > 0; i = o->nextNameIndex(i)) {
+                Atom key = o->nextName(i);
+                variable(isObject(key) ? describe(key) : text(key), kFlagDynamic, o->nextValue(i));
+            }
+        });
+    // The prototypes' properties, nearest first, read-only.
+    guarded(core(), nullptr, [&] {
+        for (ScriptObject* p = o->getDelegate(); p; p = p->getDelegate())
+            for (int32_t i = p->nextNameIndex(0); i > 0; i = p->nextNameIndex(i)) {
+                std::string key = text(p->nextName(i));
+                if (key != "constructor")
+                    variable(key, kFlagReadOnly, p->nextValue(i));
+            }
     });
+    // Static members: each class object on the class's scope chain (not
+    // the global object at its start), innermost first, its own level only.
+    MethodEnv* init = xml || !o->vtable ? nullptr : o->vtable->init();
+    ScopeChain* scope = init ? init->scope() : nullptr;
+    for (int32_t i = scope ? scope->getSize() - 1 : 0; scope && i >= 1; i--) {
+        ScriptObject* entry = AvmCore::atomToScriptObject(scope->getScope(i));
+        ClassClosure* cc = entry ? entry->asClassClosure() : nullptr;
+        if (!cc || scope->scopeTraits()->getScopeIsWithAt(i))
+            continue;
+        announce(cc->traits());
+        bindings(cc, cc->traits(), true);
+    }
 }
 
 bool PlayerScriptDebugger::resolveMember(ScriptObject* o, const std::string& name, Namespace*& ns, String*& local) {
@@ -629,10 +881,12 @@ void PlayerScriptDebugger::getMember(DataRecorder& out, uint32_t parentId, const
                     value = args->getUintProperty(uint32_t(i));
                     found = true;
                 }
-            // Else a name the frame's this object answers.
-            ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
-            if (!found && self && !name.empty())
-                read(self);
+            // Else the name as the frame's scope chain resolves it.
+            ScriptObject* holder = nullptr;
+            Namespace* ns = nullptr;
+            String* local = nullptr;
+            if (!found && findFrameVariable(0, name, holder, ns, local))
+                value = readMember(holder, ns, local, recordFlags);
         }
     } else {
         Atom parent = valueOfId(parentId);
@@ -782,24 +1036,19 @@ void PlayerScriptDebugger::callFunction(DataRecorder& out, uint32_t depth, const
                                         const std::vector<std::pair<std::string, std::string>>& args,
                                         bool construct) {
     Atom receiver = valueOfTyped(receiverType, receiverText);
-    // Without a receiver: the frame's this object when it answers the
-    // name, else the global object of the frame's toplevel.
+    // Without a receiver: the object the frame's scope chain resolves the
+    // name on, else the frame's global object.
     Atom holder = undefinedAtom;
     if (AvmCore::atomToScriptObject(receiver)) {
         holder = receiver;
     } else if (DebugFrame* frame = frameAt(int32_t(depth))) {
-        ScriptObject* self = AvmCore::atomToScriptObject(frame->thisValue());
+        ScriptObject* found = nullptr;
         Namespace* ns = nullptr;
         String* local = nullptr;
-        guarded(core(), nullptr, [&] {
-            if (self && resolveMember(self, name, ns, local)) {
-                Multiname mn = ns ? Multiname(ns, local) : Multiname(core()->publicNamespaces, local);
-                if (self->toplevel()->getBinding(self->traits(), &mn) != 0 || self->hasMultinameProperty(&mn))
-                    holder = self->toAtom();
-            }
-            if (holder == undefinedAtom && frame->entry()->env)
-                holder = frame->entry()->env->toplevel()->global()->toAtom();
-        });
+        if (findFrameVariable(int32_t(depth), name, found, ns, local))
+            holder = found->toAtom();
+        else if (frame->entry()->env)
+            holder = frame->entry()->env->toplevel()->global()->toAtom();
     }
     Atom target = holder != undefinedAtom ? holder : receiver;
     Toplevel* toplevel = toplevelOf(target);

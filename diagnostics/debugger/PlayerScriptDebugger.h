@@ -31,6 +31,8 @@ public:
     // a stop on its way; without one, always (the full frames of a
     // debugging player).
     bool wantsHooks() override;
+    // True once a watched slot holds another value than at the last stop.
+    bool watchHit() override;
 
     // Reports an error to the client once: thrown where no handler catches
     // it, or caught by the player's own report of uncaught errors.
@@ -51,6 +53,19 @@ public:
     bool setBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, true); }
     bool clearBreakpoint(int32_t module, int32_t line) { return changeBreakpoint(module, line, false); }
     void clearAllBreakpoints();
+
+    // ---- Watches on object slots ---------------------------------------------------------------
+    // What a watch request answers: whether it took effect, the kind it
+    // reports and the watch id it replaced.
+    struct WatchAnswer {
+        bool success = false;
+        uint32_t kind = 0;
+        uint32_t previousId = 0;
+    };
+    // Kind 0 removes the watch on (object, name); a read watch (bit 0) is
+    // refused; any other kind watches a slot or constant of a live object.
+    WatchAnswer setWatch(uint32_t objectId, const std::string& name, uint32_t kind, uint32_t watchId);
+    size_t watchCount() const { return watches_.size(); }
 
     // ---- Variable views ------------------------------------------------------------------------
     static constexpr int32_t kGetterLimitMs = 1500;
@@ -104,6 +119,14 @@ private:
     // first), else public. False when the name's namespace id is not live.
     bool resolveMember(skarvel::ScriptObject* o, const std::string& name, skarvel::Namespace*& ns,
                        skarvel::String*& local);
+    // The scope objects of a frame, innermost first: its own scope stack,
+    // then the scopes its method captured (the global object last).
+    std::vector<skarvel::ScriptObject*> frameScopes(skarvel::DebugFrame* frame);
+    // The object a frame's name resolves on: the captured scope chain's
+    // lookup, a script of the frame's domain that defines it, else the
+    // first scope object with a member of that name. False when none.
+    bool findFrameVariable(int32_t depth, const std::string& name, skarvel::ScriptObject*& holder,
+                           skarvel::Namespace*& ns, skarvel::String*& local);
     // The member `name` of `o` read through the ordinary property get (getters run).
     skarvel::Atom readMember(skarvel::ScriptObject* o, skarvel::Namespace* ns, skarvel::String* local,
                              uint32_t& recordFlags);
@@ -128,6 +151,20 @@ private:
     // traced again with the new entry.
     const void* lastAdded_ = nullptr;
     void added(const void* p);
+    void keepValue(skarvel::Atom value);
+    // A watched slot: the client's watch id and object id, the member name,
+    // the object that owns the slot and the value it held at the last stop.
+    struct WatchRecord {
+        uint32_t id;
+        uint32_t objectId;
+        std::string name;
+        skarvel::Atom holder;
+        uint32_t slot;
+        skarvel::Atom value;
+    };
+    std::vector<WatchRecord> watches_;
+    void refreshWatches();
+    skarvel::Atom slotValue(const WatchRecord& w);
     // Source files by player module id (index + 1).
     std::vector<skarvel::DebugSourceFile*> modules_;
 };

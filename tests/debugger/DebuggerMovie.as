@@ -8,7 +8,12 @@ public class DebuggerMovie extends Sprite {
   public var count:int = 0;
   private var label:String = "ticks";
   public var space:Namespace = new Namespace("q", "urn:qel");
+  public var doc:XML = <list><item>one</item><item>two</item></list>;
+  public static var instances:int = 1;
+  protected static var shelf:int = 3;
+  public static const KIND:String = "movie";
   public function DebuggerMovie() {
+    Object(DebuggerMovie).prototype.shared = 7;
     addEventListener(Event.ENTER_FRAME, onFrame);
     trace("start " + label);
   }

@@ -19,6 +19,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_tag_after_first  # noqa: E402
@@ -27,6 +28,8 @@ QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
 FORMS = sys.argv[6:]
 PORT = 7935
 PASSWORD = "0123456789abcdef0123456789abcdef"
+LISTEN_PORT = 7936  # the player's own port in listen mode
+LISTEN = "<key>incomingDebugPort</key><string>%d</string>" % LISTEN_PORT
 failures = []
 
 
@@ -133,7 +136,7 @@ class Session:
         return variables(p, 0) if p is not None else None
 
 
-def pack(work, movie_bytes):
+def pack(work, movie_bytes, info=""):
     movies = os.path.join(work, "movies")
     os.makedirs(movies)
     with open(os.path.join(movies, "DebuggerMovie.swf"), "wb") as f:
@@ -144,17 +147,17 @@ def pack(work, movie_bytes):
                 '<application xmlns="http://ns.vexli.com/qel/application/2.7">\n'
                 '  <id>com.vexli.qel.tests.debugger</id>\n  <versionNumber>1.0</versionNumber>\n'
                 '  <initialWindow><content>DebuggerMovie.swf</content></initialWindow>\n'
-                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>]]></InfoAdditions></iPhone>\n'
+                '  <iPhone><InfoAdditions><![CDATA[<key>DebugMode</key><true/>' + info + ']]></InfoAdditions></iPhone>\n'
                 '</application>\n')
     bundle = os.path.join(work, "app.bundle")
     subprocess.run([QELPACK, xml, bundle, "--movies", movies], check=True, capture_output=True)
     return bundle
 
 
-def start(work, bundle, end="done"):
+def start(work, bundle, end="done", extra=()):
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
     return subprocess.Popen([QEL, "--trace", "--clock", "real", "--frames", "400", "--end-on-trace", end,
-                             "--log-dir", os.path.join(work, "logs"), bundle],
+                             "--log-dir", os.path.join(work, "logs")] + list(extra) + [bundle],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
 
 
@@ -196,6 +199,18 @@ source_lines = open(SOURCE).read().splitlines()
 BREAK = next(i + 1 for i, l in enumerate(source_lines) if "// BREAK" in l)
 STEP = next(i + 1 for i, l in enumerate(source_lines) if "// STEP" in l)
 movie = with_debug_tag(open(MOVIE, "rb").read(), PASSWORD)
+plain_movie = movie if movie[:1] == b"F" else b"F" + movie[1:8] + zlib.decompress(movie[8:])
+compressed = b"C" + plain_movie[1:8] + zlib.compress(plain_movie[8:])
+
+
+def logs(work):
+    """The text of the host's logs of a run."""
+    text = ""
+    for root, _, files in os.walk(os.path.join(work, "logs")):
+        for name in sorted(files):
+            with open(os.path.join(root, name), errors="replace") as f:
+                text += f.read()
+    return text
 
 
 def cleanup(proc, lsock, work):
@@ -218,8 +233,36 @@ def session(scenario):
             lsock = None
             finish(start(work, bundle), "no debugger")
             return
-        proc = start(work, bundle)
-        conn, _ = lsock.accept()
+        if scenario == "listen-cancelled":
+            # Listen mode with the dialog cancelled: the movie runs unconnected.
+            finish(start(work, pack(work + "/l", movie, LISTEN)), "listen mode, cancelled")
+            check("dismissed with button index 0" in logs(work).replace("dissmissed", "dismissed"), "listen mode, cancelled: the dialog is cancelled (%r)" % logs(work)[-600:])
+            return
+        if scenario == "listen":
+            # Listen mode: the player waits for the debugger on the
+            # descriptor's incoming port; the debugger connects to it.
+            lsock.close()
+            lsock = None
+            proc = start(work, pack(work + "/l", movie, LISTEN), extra=("--debugger-answer", "wait"))
+            conn = None
+            for _ in range(120):
+                try:
+                    conn = socket.create_connection(("127.0.0.1", LISTEN_PORT), timeout=5)
+                    break
+                except OSError:
+                    time.sleep(0.5)
+            check(conn is not None, "listen mode: the player accepts a debugger")
+            if conn is None:
+                return
+        elif scenario == "prompt":
+            # The descriptor's debug host refuses: the player asks its user
+            # for a host, and the answer names this debugger.
+            proc = start(work, pack(work + "/p", compressed, "<key>DebugHost</key><string>127.0.0.2</string>"),
+                         extra=("--debugger-answer", "127.0.0.1"))
+            conn, _ = lsock.accept()
+        else:
+            proc = start(work, bundle)
+            conn, _ = lsock.accept()
         conn.settimeout(60)
         s = Session(conn)
         s.seen = []
@@ -256,7 +299,8 @@ def session(scenario):
             op = s.expect(57)
             check(op is not None and struct.unpack_from("<I", op, 0)[0] == 77, "the operator request is answered")
             # Requests the player has nothing for still get their replies: no
-            # constant pool, no functions of an unknown module, and watches refused.
+            # constant pool, no functions of an unknown module, and watches
+            # on an id that names no object of this stop refused.
             for mid, body, reply, want in (
                     (39, struct.pack("<H", 0), 43, struct.pack("<HI", 0, 0)),
                     (40, struct.pack("<II", module + 50, 0), 45, struct.pack("<II", module + 50, 0)),
@@ -273,7 +317,11 @@ def session(scenario):
             for mid, body, want in ((28, b"BREAK_ON_FAULT\0On\0", "true"), (28, b"break_on_fault\0yes\0", "false"),
                                     (28, b"script_timeout\090000\0", "60000"), (28, b"astrace\x003\x00", "undefined"),
                                     (27, b"trace\0", "3"), (28, b"trace\09\0", "3"), (28, b"astrace\x000\x00", "undefined"),
-                                    (28, b"script_timeout\x000\x00", "15000"), (27, b"no_such_option\0", "undefined")):
+                                    (28, b"script_timeout\x000\x00", "15000"), (27, b"no_such_option\0", "undefined"),
+                                    (27, b"disable_script_stuck\0", "false"), (28, b"disable_script_stuck\0on\0", "false"),
+                                    (27, b"disable_script_stuck_dialog\0", "false"),
+                                    (28, b"DISABLE_SCRIPT_STUCK_DIALOG\0True\0", "true"),
+                                    (27, b"disable_script_stuck_dialog\0", "true")):
                 s.send(mid, body)
                 opt = s.expect(32)
                 got = cstr(opt, cstr(opt, 0)[1])[0] if opt else None
@@ -320,6 +368,26 @@ def session(scenario):
             conn.close()
             finish(proc, "a breakpoint set while running")
             return
+        if scenario in ("listen", "prompt"):
+            if scenario == "prompt":
+                # A compressed movie's bytes come as the plain SWF.
+                s.send(32, struct.pack("<H", 0))
+                got = s.expect(34)
+                check(got == plain_movie, "prompt: a compressed movie's bytes come inflated (%r)"
+                      % (got if got is None else got[:8]))
+            s.send(15)
+            check(s.expect(2) is not None, "%s: the player says it exits" % scenario)
+            traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+            check(traces == expected_lines, "%s: the debugger receives the trace (%r)" % (scenario, s.traces))
+            conn.close()
+            finish(proc, scenario)
+            dialog = {"listen": "Waiting for Connection", "prompt": "IP Address or Hostname"}[scenario]
+            check(dialog in logs(work), "%s: the host shows its dialog (%r)" % (scenario, logs(work)[-600:]))
+            return
+        if scenario == "watch":
+            watch_session(s, proc, module)
+            conn.close()
+            return
         s.send(38, struct.pack("<H", 0xFFFF))
         info = s.expect(42)
         if check(info is not None and struct.unpack_from("<HI", info, 0) == (1, 0), "one movie described"):
@@ -328,6 +396,13 @@ def session(scenario):
         s.send(38, struct.pack("<H", 5))
         info = s.expect(42)
         check(info is not None and len(info) == 10 and struct.unpack_from("<I", info, 6)[0] == 0, "an index naming no movie")
+        # The movie's bytes as a plain SWF (a compressed body inflated); no
+        # debug file, and nothing for an index that names no movie.
+        for mid, index, reply, want in ((32, 0, 34, plain_movie), (32, 5, 34, b""), (33, 0, 35, b"")):
+            s.send(mid, struct.pack("<H", index))
+            got = s.expect(reply)
+            check(got == want, "request %d for movie %d answers %d bytes (got %r)"
+                  % (mid, index, len(want), got if got is None else len(got)))
         location = (BREAK << 16) | module
         s.send(17, struct.pack("<II", 0, location))
         bp = s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
@@ -348,14 +423,60 @@ def session(scenario):
         this = f.get("this")
         check(this is not None and this[2] == 3 and "DebuggerMovie" in this[4][1], "this is the movie (%r)" % (this,))
         this_id = this[4][0] if this else 0
+        # The frame's scope objects follow, innermost first: this (pushed by
+        # the method), the class objects the method captured (flagged) and
+        # the global object last.
+        scopes = [f[k] for k in sorted((k for k in f if k.isdigit()), key=int)]
+        check(scopes and scopes[0][2] == 3 and scopes[0][4][0] == this_id and scopes[0][3] == 0,
+              "the first scope object is this (%r)" % scopes[:1])
+        classes = [v[4][1] for v in scopes if v[3] == 0x4000000]
+        check(classes[:1] and classes[0].startswith("DebuggerMovie$") and scopes[-1][3] == 0 and len(scopes) >= 3,
+              "then the class objects, flagged, and the global object (%r)" % [(v[3], v[4]) for v in scopes])
+        # Names of the innermost frame resolve through its scope chain: a
+        # static constant on the class object, a private member of this.
+        for name, want in (("KIND", "movie"), ("label", "ticks"), ("step", "2"), ("nothing", None)):
+            got = s.get(0, name, 0) or []
+            check(got and (got[0][4] == want if want else got[0][2] == 6),
+                  "%s in the innermost frame reads %r (%r)" % (name, want, got[:1]))
         member = s.get(this_id, "count", 1) or []
         check(member and member[0][2] == 0 and member[0][4] == "0", "this.count reads 0 (%r)" % member[:1])
         listing = s.get(this_id, "", 2) or []
         check(any(v[1] == "count" and v[4] == "0" for v in listing[1:]), "the member list holds count")
         check(not any(v[2] == 19 for v in listing), "no class names unless asked")
         classes = [v[1] for v in (s.get(this_id, "", 2 | 8) or []) if v[2] == 19]
-        check(classes[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in classes and classes[-1] == "Object",
+        # Instance levels first, then the static level of each class object
+        # on the class's scope chain, innermost first.
+        instance = classes[:classes.index("Object") + 1] if "Object" in classes else classes
+        check(instance[:1] == ["DebuggerMovie"] and "tevix.display::Sprite" in instance,
               "each class level announced, most derived first (%r)" % classes)
+        check(classes[len(instance):len(instance) + 1] == ["DebuggerMovie$"] and classes[-1] == "Object$",
+              "then each class's static level (%r)" % classes)
+        # What a listing holds beside the instance's slots: static members
+        # (after the instance's levels), methods, accessors, the prototypes'
+        # properties; each name once, and none of prototype, constructor or a
+        # static length. With flag 4 no methods.
+        for flags, present, absent in ((2, (("instances", 0, 0x200000), ("KIND", 2, 0x600004), ("shelf", 0, 0x1200000),
+                                             ("label", 2, 0x800000), ("count", 0, 0), ("stuck", 3, 0x180000),
+                                             ("add", 3, 0x800000), ("shared", 0, 4), ("doc", 3, 0)),
+                                        ("prototype", "constructor", "length")),
+                                       (2 | 4, (("instances", 0, 0x200000), ("shared", 0, 4), ("stuck", 3, 0x180000)),
+                                        ("add", "onFrame", "prototype"))):
+            records = (s.get(this_id, "", flags) or [])[1:]
+            names = [v[1].split("::")[-1] for v in records]
+            for name, typ, want in present:
+                got = [(v[2], v[3]) for v in records if v[1].split("::")[-1] == name]
+                check(got == [(typ, want)], "listing %d: %s is listed once as type %d, flags 0x%x (%r)"
+                      % (flags, name, typ, want, got))
+            for name in absent:
+                check(name not in names, "listing %d: no %s" % (flags, name))
+        # An XML member: its description gives the node kind and text, and
+        # its listing begins with the child nodes by index, read-only.
+        doc = s.get(this_id, "doc", 1 | 2) or []
+        check(doc and doc[0][2] == 3 and " element <list>" in doc[0][4][1], "the XML member's description (%r)" % doc[:1])
+        children = [(v[1], v[3], v[4][1].split(" ", 1)[1]) for v in doc[1:3] if v[2] == 3]
+        check(children == [("0", 4, "element <item>one</item>"), ("1", 4, "element <item>two</item>")],
+              "the XML member's children (%r)" % doc[1:3])
+        check(not any(v[3] & 0x220000 for v in doc[1:]), "no dynamic or static members of an XML value")
         # Type operators on values of this stop: the class comes from this's
         # constructor; a right side that is no class gets the VM's error.
         ctor = s.get(this_id, "constructor", 1) or []
@@ -503,6 +624,84 @@ def session(scenario):
         cleanup(proc, lsock, work)
 
 
+def watch_result(s, mid, object_id, name, kind=None, tag=None):
+    """Sends a watch request (29/30 with a 16-bit object id, 49/50 with a
+    32-bit one) and answers its reply's (result, previous kind, previous
+    tag, new kind, new tag, object id, name)."""
+    wide = mid in (49, 50)
+    body = struct.pack("<I" if wide else "<H", object_id) + name.encode() + b"\0"
+    if kind is not None:
+        body += struct.pack("<HH", kind, tag)
+    s.send(mid, body)
+    got = s.expect(55 if wide else 33)
+    if got is None:
+        return None
+    fields = struct.unpack_from("<HHHHHI" if wide else "<HHHHHH", got, 0)
+    return fields + (cstr(got, 14 if wide else 12)[0],)
+
+
+def watch_session(s, proc, module):
+    """Watches on this.count: set, replaced, refused for a read watch, a
+    method and a forged id; the player stops on the line after the write,
+    with break reason 2; a value the client assigns while held does not
+    stop it again; removed, the movie runs to its end."""
+    location = (BREAK << 16) | module
+    s.send(17, struct.pack("<II", 0, location))
+    s.expect(19, lambda p: struct.unpack_from("<I", p, 0)[0] == 1)
+    s.send(15)
+    at = s.expect(16)
+    check(at is not None and struct.unpack_from("<I", at, 0)[0] == location, "watch: the breakpoint halts")
+    this = (s.frame(0) or {}).get("this")
+    me = this[4][0] if this else 0
+    for mid, oid, name, kind, tag, want, what in (
+            (29, me, "count", 2, 7, (1, 0, 0, 2, 7), "a new watch"),
+            (49, me, "count", 2, 8, (1, 2, 7, 2, 8), "the same watch again replaces the first"),
+            (29, me, "count", 1, 9, (0, 0, 0, 1, 9), "a read watch is refused"),
+            (29, me, "add", 2, 9, (0, 0, 0, 2, 9), "a method is refused"),
+            (29, me, "nothing", 2, 9, (0, 0, 0, 2, 9), "an unknown member is refused"),
+            (49, 0xDEADBEE9, "count", 2, 9, (0, 0, 0, 2, 9), "a forged id is refused"),
+            (50, me, "label", None, None, (0, 0, 0, 0, 0), "removing a watch that is not there")):
+        got = watch_result(s, mid, oid, name, kind, tag)
+        check(got is not None and got[:5] == want and got[5] == oid & (0xFFFFFFFF if mid in (49, 50) else 0xFFFF)
+              and got[6] == name, "watch: %s (%r)" % (what, got))
+    s.send(18, struct.pack("<II", 0, location))
+    s.send(15)
+    # count = after writes the slot: the stop comes on the next line.
+    after_write = (STEP + 1) << 16 | module
+    at = s.expect(16)
+    check(at is not None and struct.unpack_from("<I", at, 0)[0] == after_write,
+          "watch: the player stops after the watched write (%r)" % (at and struct.unpack_from("<I", at, 0)))
+    this = (s.frame(0) or {}).get("this")
+    me = this[4][0] if this else 0  # ids are good for one stop
+    s.send(35)
+    reason = s.expect(40)
+    check(reason is not None and struct.unpack_from("<H", reason, 0)[0] == 2, "watch: break reason 2 (%r)" % reason)
+    member = s.get(me, "count", 1) or []
+    check(member and member[0][4] == "2", "watch: count is 2 at the stop (%r)" % member[:1])
+    # Assigned while held: the next stop comes only from the next frame's write.
+    s.send(11, struct.pack("<I", me) + b"count\0number\0" + b"100\0")
+    s.send(15)
+    at = s.expect(16)
+    check(at is not None and struct.unpack_from("<I", at, 0)[0] == after_write,
+          "watch: a client's assignment does not stop the player again")
+    this = (s.frame(0) or {}).get("this")
+    me = this[4][0] if this else 0
+    member = s.get(me, "count", 1) or []
+    check(member and member[0][4] == "102", "watch: the next stop sees the next frame's write (%r)" % member[:1])
+    got = watch_result(s, 30, me, "count")
+    check(got is not None and got[:3] == (1, 2, 8), "watch: removed, with its watch id (%r)" % (got,))
+    s.send(15)
+    check(s.expect(2) is not None, "watch: the player says it exits")
+    check(not any(r[0] == 16 for r in s.seen if r is not None), "watch: no stop once the watch is removed")
+    traces = [t for line in s.traces for t in line.split("\n") if not t.startswith("\tat ")]
+    check(traces == ["start ticks", "frame 2", "frame 102", "done"], "watch: the trace (%r)" % s.traces)
+    try:
+        proc.communicate(timeout=120)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        check(False, "watch: qel ends")
+
+
 def played(movie_bytes, end, connected):
     """The trace of one run of the movie (None when qel does not end), with
     a debugger that continues every halt and sets no breakpoint, or none."""
@@ -542,7 +741,7 @@ def forms(path):
               % (name, (fast or "")[-300:], hooked[-300:]))
 
 
-for scenario in ("session", "late", "close", "refused", "absent"):
+for scenario in ("session", "watch", "late", "close", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
     forms(path)

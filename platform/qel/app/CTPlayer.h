@@ -130,8 +130,8 @@ public:
     // reachable: a host to connect to (nothing: cancelled), or a connection
     // accepted in listen mode (-1: none). Answered by the host's setting.
     void setDebuggerAnswer(std::string answer) { debuggerAnswer_ = std::move(answer); }
-    std::optional<std::string> askDebuggerHost();
-    int listenForDebugger(const std::string& host, int port);
+    std::optional<std::string> askDebuggerHost() override;
+    int listenForDebugger(const std::string& host, int port) override;
     bool inListenDialog() const { return inListenDialog_; }
 
     // The renderer the descriptor's render mode asks for: "gpu" (3) and

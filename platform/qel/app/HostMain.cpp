@@ -384,6 +384,7 @@ int runHost(const qelhost::HostOptions& options) {
         qeldiag::DebuggerLaunch launch;
         launch.debuggerMode = true;
         if (const std::optional<std::string>& host = descriptor.debugHost()) launch.host = *host;
+        launch.listenPort = descriptor.incomingDebugPort();
         debuggerAgent = new qeldiag::PlayerDebugger(launch);
         playerSettings.debuggerAgent = debuggerAgent.get();
     }
