@@ -16,6 +16,16 @@ application "wrongencoding", which always answers 3), and these calls:
   where          -> _result "<address>:<port>" the client reached the peer on
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
+  createStream   -> _result 1 (the stream id)
+  streamLog      -> _result with the commands received on streams so far, one
+                    a line: "<stream id> <type> <name> <arguments after the
+                    command object, as Python values>"
+
+On a stream, "publish" is answered with onStatus NetStream.Publish.Start and
+"play" with NetStream.Play.Start; audio, video and data messages are taken
+and dropped. A connection to the application "slow" reads at most
+SLOW_RATE bytes a second once it is connected, with a small receive buffer,
+like a peer behind a slow link.
 
 Remote shared objects (messages 19, and 16 behind a 0 byte): each named
 object starts with the slots greeting = "hello", count = 1 and locked =
@@ -41,6 +51,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import amf0  # noqa: E402
@@ -48,6 +59,7 @@ import amf0  # noqa: E402
 
 SHARED = {}
 SHARED_LOCK = threading.Lock()
+SLOW_RATE = 16384
 
 
 def _utf(s):
@@ -84,10 +96,17 @@ class Conn:
         self.last = None
         self.pending = {}
         self.so_log = []
+        self.stream_log = []
+        self.slow = False
 
     def read(self, n):
         while len(self.buf) < n:
-            d = self.sock.recv(65536)
+            if self.slow:
+                # A slow link: a piece at a time, at SLOW_RATE.
+                time.sleep(2048 / SLOW_RATE)
+                d = self.sock.recv(2048)
+            else:
+                d = self.sock.recv(65536)
             if not d:
                 raise EOFError
             self.buf += d
@@ -133,6 +152,10 @@ class Conn:
                     continue
                 return st["type"], st["sid"], data
 
+    def slow_down(self):
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.slow = True
+
     def send(self, type_, payload, csid=3, sid=0):
         header = bytes([csid]) + (0).to_bytes(3, "big") + len(payload).to_bytes(3, "big") + bytes([type_]) + \
             sid.to_bytes(4, "little")
@@ -171,7 +194,23 @@ class Conn:
             except Exception:
                 continue
             rest = data[r.at:]
+            if sid != 0:
+                self.stream_command(type_, sid, name, rest)
+                continue
             self.handle(type_, name, int(tid), rest, data)
+
+    def stream_command(self, type_, sid, name, rest):
+        try:
+            args = amf0.Reader(rest).values()
+        except Exception:
+            args = ["(unreadable)"]
+        self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(repr(a) for a in args)))
+        answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start"}.get(name)
+        if answer:
+            body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None, {"level": "status", "code": answer}])
+            if type_ == 17:
+                body = b"\x00" + body
+            self.send(type_, body, csid=5, sid=sid)
 
     def handle(self, type_, name, tid, rest, data):
         args = amf0.Reader(rest).values()
@@ -182,6 +221,14 @@ class Conn:
             self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
                           {"level": "status", "code": "NetConnection.Connect.Success",
                            "description": "Connection succeeded.", "objectEncoding": float(answer)}])
+            if info.get("app") == "slow":
+                self.slow_down()
+            return
+        if name == "createStream":
+            self.command(["_result", tid, None, 1.0], type_)
+            return
+        if name == "streamLog":
+            self.command(["_result", tid, None, "\n".join(self.stream_log)], type_)
             return
         if name in ("_result", "_error") and tid in (9, 10):
             vals = amf0.Reader(rest).values()
