@@ -35,9 +35,10 @@ void PublishClock::restart(int32_t start, int32_t now) {
 
 namespace {
 
-// What a connection may hold unsent before the publish buffer keeps its
-// messages: about a second of a camera stream at its usual rates.
-constexpr size_t kSendBacklog = 64 * 1024;
+// What a connection may hold unsent or unacknowledged before the publish
+// buffer keeps its messages: several seconds of a camera stream at its usual
+// rates, and enough in flight for a few megabits a second over a slow route.
+constexpr size_t kSendBacklog = 256 * 1024;
 
 // The frame type of a video message: 1 key frame, 2 inter, 3 disposable.
 int frameType(const RtmpMessageRecord& m) { return m.payload.empty() ? 0 : uint8_t(m.payload[0]) >> 4; }

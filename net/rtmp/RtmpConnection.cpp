@@ -245,7 +245,7 @@ void RtmpConnection::send(FlvMessage* message) {
 }
 
 size_t RtmpConnection::backlog() const {
-    size_t n = socket_ ? socket_->pending() : 0;
+    size_t n = socket_ ? socket_->pending() + socket_->unacknowledged() : 0;
     for (const FlvMessage* m : outgoing_)
         n += m->dataSize();
     return n;

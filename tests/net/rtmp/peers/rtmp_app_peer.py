@@ -23,9 +23,9 @@ application "wrongencoding", which always answers 3), and these calls:
 
 On a stream, "publish" is answered with onStatus NetStream.Publish.Start and
 "play" with NetStream.Play.Start; audio, video and data messages are taken
-and dropped. A connection to the application "slow" reads at most
-SLOW_RATE bytes a second once it is connected, with a small receive buffer,
-like a peer behind a slow link.
+and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
+with a small receive buffer and, once a connection is connected, reads at
+most N bytes a second, like a peer behind a slow link.
 
 Remote shared objects (messages 19, and 16 behind a 0 byte): each named
 object starts with the slots greeting = "hello", count = 1 and locked =
@@ -59,7 +59,7 @@ import amf0  # noqa: E402
 
 SHARED = {}
 SHARED_LOCK = threading.Lock()
-SLOW_RATE = 16384
+SLOW_RATE = int(os.environ.get("QEL_PEER_SLOW_RATE", "0"))
 
 
 def _utf(s):
@@ -152,10 +152,6 @@ class Conn:
                     continue
                 return st["type"], st["sid"], data
 
-    def slow_down(self):
-        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-        self.slow = True
-
     def send(self, type_, payload, csid=3, sid=0):
         header = bytes([csid]) + (0).to_bytes(3, "big") + len(payload).to_bytes(3, "big") + bytes([type_]) + \
             sid.to_bytes(4, "little")
@@ -221,8 +217,7 @@ class Conn:
             self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
                           {"level": "status", "code": "NetConnection.Connect.Success",
                            "description": "Connection succeeded.", "objectEncoding": float(answer)}])
-            if info.get("app") == "slow":
-                self.slow_down()
+            self.slow = SLOW_RATE > 0
             return
         if name == "createStream":
             self.command(["_result", tid, None, 1.0], type_)
@@ -362,6 +357,9 @@ def serve(conn):
 def listen(address, port):
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if SLOW_RATE:
+        # Accepted connections take it: the window stays small.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     s.bind((address, port))
     s.listen(8)
     return s
