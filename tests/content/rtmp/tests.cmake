@@ -58,14 +58,17 @@ foreach(src IN LISTS rtmp_server_movies)
   elseif(name MATCHES "^Rtmps")
     set(peer rtmps)
   endif()
-  # A publishing movie sends the pattern camera.
+  # A publishing movie sends the pattern camera, to a slow peer for long.
   set(camera)
   if(name MATCHES "Publish$")
     set(camera --camera pattern)
-    set(seconds 40)
+    set(seconds 100)
   endif()
   qel_rtmp_movie(server ${src} run_movie_with_peer.py RUNNER_ARGS ${peer}
                  OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera})
+  if(name MATCHES "Publish$")
+    set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 150)
+  endif()
 endforeach()
 
 # Shared-object movies run twice in one storage folder by

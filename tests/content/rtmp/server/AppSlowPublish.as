@@ -52,8 +52,9 @@ public class AppSlowPublish extends Sprite {
     else if (code == "NetStream.Buffer.Full" && fullAt < 0) {
       fullAt = getTimer();
       trace("the connection fell behind: NetStream.Buffer.Full");
-    } else if (code == "NetStream.Buffer.Empty" && detached) {
-      trace("after the camera went: NetStream.Buffer.Empty, buffer length " + ns.bufferLength);
+    } else if (code == "NetStream.Buffer.Empty" && detached && ns.bufferLength == 0) {
+      // (An earlier notice may come while the rest still drains.)
+      trace("after the camera went: NetStream.Buffer.Empty, buffer length 0");
       removeEventListener(Event.ENTER_FRAME, sample);
       nc.close();
       trace("done");
@@ -63,8 +64,10 @@ public class AppSlowPublish extends Sprite {
   private function sample(e:Event):void {
     if (detached) return;
     longest = Math.max(longest, ns.bufferLength);
-    // Four seconds after it first filled, the buffer is still bounded.
-    if (fullAt >= 0 && getTimer() - fullAt > 4000) {
+    // Four seconds after it first filled, the buffer is still bounded; the
+    // camera goes while the buffer holds something to drain (a drop step
+    // may just have emptied it), so that a last take empties it.
+    if (fullAt >= 0 && getTimer() - fullAt > 4000 && ns.bufferLength >= 0.2) {
       trace("video sent: " + (ns.info.videoByteCount > 0));
       trace("held at most twice the buffer time (and a picture): " + (longest > 0.5 && longest <= 2.2) +
             (longest > 0.5 && longest <= 2.2 ? "" : " (" + longest + " s)"));

@@ -137,7 +137,10 @@ def run_copied_movie(qel, movie, out, options, port_files, env=None):
             f.write(str(port))
     if env is None:
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
-    return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+    # A minute, or longer for a movie given more seconds.
+    seconds = int(options[options.index("--seconds") + 1]) if "--seconds" in options[:-1] else 0
+    return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True,
+                          timeout=max(60, seconds + 20), env=env)
 
 
 def check_trace(run, got, expected):
