@@ -369,6 +369,9 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             clearInfo();
         }
+        // The name the server plays, when it says (a switch names the new one).
+        if ((code == "NetStream.Play.Start" || code == "NetStream.Play.Transition") && info.details is String)
+            m_resourceName = info.details;
         dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
         // A name the server refuses ends the publish.
         if (code == "NetStream.Publish.BadName" && m_publishing) stopPublishing();

@@ -4,6 +4,8 @@ import tevix.events.Event;
 import tevix.events.NetStatusEvent;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
+import tevix.net.NetStreamPlayOptions;
+import tevix.net.NetStreamPlayTransitions;
 import tevix.net.Responder;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
@@ -12,7 +14,9 @@ import tevix.net.URLRequest;
 // receiveVideoFPS go as stream commands (in AMF0 messages, or type 17 with a
 // leading zero byte on an AMF3 connection), those made before the server
 // gave the stream its id wait for it and keep their order; a stream of a
-// connection made to null asks nobody. The application peer logs what
+// connection made to null asks nobody. The details of the server's
+// "NetStream.Play.Start" and "NetStream.Play.Transition" name the resource
+// the stream plays. The application peer logs what
 // reached it on streams.
 public class AppPeerStreamCommands extends Sprite {
   private var port:String;
@@ -45,11 +49,20 @@ public class AppPeerStreamCommands extends Sprite {
       ns.play("clip");
       ns.receiveVideo(true);
       ns.addEventListener(NetStatusEvent.NET_STATUS, function(s:NetStatusEvent):void {
-        trace("  stream status " + s.info.code);
-        if (s.info.code != "NetStream.Play.Start") return;
-        ns.receiveVideo(false);
-        ns.receiveVideoFPS(12.5);
-        ns.receiveAudio(true);
+        trace("  stream status " + s.info.code + " resourceName " + ns.info.resourceName);
+        if (s.info.code == "NetStream.Play.Start") {
+          ns.receiveVideo(false);
+          ns.receiveVideoFPS(12.5);
+          ns.receiveAudio(true);
+          // The server answers a switch with the name it now plays.
+          var o:NetStreamPlayOptions = new NetStreamPlayOptions();
+          o.streamName = "clip2";
+          o.transition = NetStreamPlayTransitions.SWITCH;
+          o.offset = 5;
+          ns.play2(o);
+          return;
+        }
+        if (s.info.code != "NetStream.Play.Transition") return;
         nc.call("streamLog", new Responder(function(log:String):void {
           for each (var line:String in log.split("\n")) trace("  " + line);
           nc.close();

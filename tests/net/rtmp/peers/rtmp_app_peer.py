@@ -21,8 +21,9 @@ application "wrongencoding", which always answers 3), and these calls:
                     a line: "<stream id> <type> <name> <arguments after the
                     command object, as Python values>"
 
-On a stream, "publish" is answered with onStatus NetStream.Publish.Start and
-"play" with NetStream.Play.Start; audio, video and data messages are taken
+On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
+"play" with NetStream.Play.Start and "play2" with NetStream.Play.Transition
+whose details are the options' streamName; audio, video and data messages are taken
 and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
 with a small receive buffer and, once a connection is connected, reads at
 most N bytes a second, like a peer behind a slow link.
@@ -201,9 +202,13 @@ class Conn:
         except Exception:
             args = ["(unreadable)"]
         self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(repr(a) for a in args)))
-        answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start"}.get(name)
+        answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start",
+                  "play2": "NetStream.Play.Transition"}.get(name)
         if answer:
-            body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None, {"level": "status", "code": answer}])
+            info = {"level": "status", "code": answer}
+            if name == "play2" and args and isinstance(args[0], dict) and "streamName" in args[0]:
+                info["details"] = args[0]["streamName"]
+            body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None, info])
             if type_ == 17:
                 body = b"\x00" + body
             self.send(type_, body, csid=5, sid=sid)
