@@ -126,6 +126,8 @@ public class NetStream extends EventDispatcher {
     private var m_receiveAudio:Boolean = true;
     private var m_receiveVideo:Boolean = true;
     private var m_peerGone:Boolean = false;
+    // The far peer's sound or pictures have come since the play.
+    private var m_peerMedia:Boolean = false;
 
     player_internal function get isDirectPublisher():Boolean { return m_directPublisher; }
     player_internal function get isIncomingPeer():Boolean { return m_incomingPeer; }
@@ -354,6 +356,14 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (type == 8 || type == 9 || type == 18) {
+            if (m_playing && m_peer && !m_peerMedia && type != 18 && m_engine) {
+                // The first sound or picture of a far peer: it plays as a
+                // server stream's does.
+                m_peerMedia = true;
+                engineBufferTime(m_bufferTime * 1000);
+                enginePlay(3);
+                startTicking();
+            }
             if (m_playing) enginePush(type, timestamp, payload);
             return;
         }
@@ -460,10 +470,12 @@ public class NetStream extends EventDispatcher {
         var name:String = String(first);
         valid();
         if (m_peer) {
-            // Played from the far peer: its publisher answers.
+            // Played from the far peer: its publisher answers (its sound
+            // and pictures start the engine when they come).
             m_generation++;
             clearInfo();
             m_playing = true;
+            m_peerMedia = false;
             if (m_streamId != 0) m_connection.sendCommand(m_streamId, "play", null, args, true);
             return;
         }
