@@ -19,7 +19,8 @@ application "wrongencoding", which always answers 3), and these calls:
   createStream   -> _result 1 (the stream id)
   streamLog      -> _result with the commands received on streams so far, one
                     a line: "<stream id> <type> <name> <arguments after the
-                    command object, as Python values>"
+                    command object, as Python values, an object's members
+                    in name order>"
 
 On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
 "play" with NetStream.Play.Start and "play2" with NetStream.Play.Transition
@@ -201,7 +202,12 @@ class Conn:
             args = amf0.Reader(rest).values()
         except Exception:
             args = ["(unreadable)"]
-        self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(repr(a) for a in args)))
+        def shown(a):
+            # An object's members in name order: senders order them as they like.
+            if isinstance(a, dict):
+                return "{" + ", ".join("%r: %s" % (k, shown(a[k])) for k in sorted(a)) + "}"
+            return repr(a)
+        self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(shown(a) for a in args)))
         answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start",
                   "play2": "NetStream.Play.Transition"}.get(name)
         if answer:
