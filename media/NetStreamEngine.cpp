@@ -1493,6 +1493,7 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         f.videoBytes = it->second->videoBytes();
         f.dataBytes = it->second->dataBytes();
         f.droppedFrames = it->second->droppedFrames();
+        f.bufferLengthMs = it->second->bufferedMs();
     }
     return f;
 }
@@ -1533,8 +1534,9 @@ void NetStreamEngine::publish(int32_t id, bool on) {
     else if (auto it = publishers_.find(id); it != publishers_.end()) it->second->setPublishing(false);
 }
 
-void NetStreamEngine::publishTargets(int32_t id, int32_t connection, const std::vector<int32_t>& streams, bool direct) {
-    if (StreamPublisher* p = publisher(id)) p->setTargets(connection, streams, direct);
+void NetStreamEngine::publishTargets(int32_t id, int32_t connection, const std::vector<int32_t>& streams,
+                                     const std::vector<uint8_t>& kinds, bool direct) {
+    if (StreamPublisher* p = publisher(id)) p->setTargets(connection, streams, kinds, direct);
 }
 
 void NetStreamEngine::attachCamera(int32_t id, const void* player, int32_t camera, int32_t snapshotMs) {

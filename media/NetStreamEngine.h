@@ -45,7 +45,8 @@ public:
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
     bool playPlatform(int32_t id, const std::string& name, const std::string& base) override;
     void publish(int32_t id, bool on) override;
-    void publishTargets(int32_t id, int32_t connection, const std::vector<int32_t>& streams, bool direct) override;
+    void publishTargets(int32_t id, int32_t connection, const std::vector<int32_t>& streams,
+                        const std::vector<uint8_t>& kinds, bool direct) override;
     void attachCamera(int32_t id, const void* player, int32_t camera, int32_t snapshotMs) override;
     void attachMicrophone(int32_t id, int32_t handle) override;
     void publishData(int32_t id, int type, const uint8_t* data, size_t length) override;

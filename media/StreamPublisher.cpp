@@ -35,6 +35,11 @@ void PublishClock::restart(int32_t start, int32_t now) {
 
 namespace {
 
+// What a connection may hold unsent or unacknowledged before the publish
+// buffer keeps its messages: several seconds of a camera stream at its usual
+// rates, and enough in flight for a few megabits a second over a slow route.
+constexpr size_t kSendBacklog = 256 * 1024;
+
 // The frame type of a video message: 1 key frame, 2 inter, 3 disposable.
 int frameType(const RtmpMessageRecord& m) { return m.payload.empty() ? 0 : uint8_t(m.payload[0]) >> 4; }
 
@@ -150,10 +155,12 @@ double StreamPublisher::streamTimeMs() {
     return publishing_ ? std::max(0.0, double(clock_.elapsed(now())) - double(startTime_)) : 0.0;
 }
 
-void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>& streams, bool direct) {
+void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>& streams,
+                                 const std::vector<uint8_t>& kinds, bool direct) {
     std::lock_guard<std::mutex> g(lock_);
     connection_ = connection;
     streams_ = streams;
+    kinds_ = kinds;
     direct_ = direct;
     buffer_.setStream(streams.empty() || direct ? 0 : streams.front());
 }
@@ -259,13 +266,15 @@ void StreamPublisher::queue(int kind, RtmpMessageRecord message) {
     queue_.emplace_back(kind, std::move(message));
 }
 
-void StreamPublisher::send(const RtmpMessageRecord& message) {
+void StreamPublisher::send(int kind, const RtmpMessageRecord& message) {
     coreplayer::RtmpService* service = coreplayer::rtmpService();
     if (!service || !connection_) return;
-    // A direct publisher's copy goes to each subscriber's stream.
-    for (int32_t id : streams_) {
+    // A direct publisher's copy goes to each subscriber's stream that takes
+    // its kind.
+    for (size_t i = 0; i < streams_.size(); i++) {
+        if (kind != 2 && i < kinds_.size() && !(kinds_[i] & (1 << kind))) continue;
         RtmpMessageRecord copy = message;
-        copy.streamId = uint32_t(id);
+        copy.streamId = uint32_t(streams_[i]);
         service->send(connection_, copy);
     }
 }
@@ -275,20 +284,28 @@ void StreamPublisher::flush(std::vector<std::string>& notices) {
     std::lock_guard<std::mutex> g(lock_);
     out.swap(queue_);
     // The buffer's messages go in time order, sound before pictures of the
-    // same time.
+    // same time, while the connection keeps up: what it has not sent yet
+    // stays under kSendBacklog, and the rest waits here, where the buffer's
+    // drop rules see it.
     const int32_t t = now();
+    coreplayer::RtmpService* service = coreplayer::rtmpService();
+    auto keepsUp = [&] { return !service || !connection_ || service->backlog(connection_) < kSendBacklog; };
     RtmpMessageRecord a, v;
-    bool haveA = buffer_.take(PublishBuffer::kAudio, a, t), haveV = buffer_.take(PublishBuffer::kVideo, v, t);
+    bool haveA = false, haveV = false;
+    if (keepsUp()) {
+        haveA = buffer_.take(PublishBuffer::kAudio, a, t);
+        haveV = buffer_.take(PublishBuffer::kVideo, v, t);
+    }
     while (haveA || haveV) {
         if (haveA && (!haveV || a.timestamp <= v.timestamp)) {
-            send(a);
-            haveA = buffer_.take(PublishBuffer::kAudio, a, t);
+            send(PublishBuffer::kAudio, a);
+            haveA = keepsUp() && buffer_.take(PublishBuffer::kAudio, a, t);
         } else {
-            send(v);
-            haveV = buffer_.take(PublishBuffer::kVideo, v, t);
+            send(PublishBuffer::kVideo, v);
+            haveV = keepsUp() && buffer_.take(PublishBuffer::kVideo, v, t);
         }
     }
-    for (auto& [kind, m] : out) send(m);
+    for (auto& [kind, m] : out) send(kind, m);
     if (buffer_.isActive()) buffer_.deliverBufferNotices(t, notices);
 }
 

@@ -80,8 +80,11 @@ public:
 
     // Where the media go: the connection (an id of the RTMP service) and
     // the stream ids (one for a server stream; each subscriber's for a
-    // direct publisher, `direct` set). An empty list sends nothing.
-    void setTargets(int32_t connection, const std::vector<int32_t>& streams, bool direct);
+    // direct publisher, `direct` set), each with the kinds it takes (bit 1
+    // sound, bit 2 pictures; data goes to all; a missing entry takes
+    // both). An empty list sends nothing.
+    void setTargets(int32_t connection, const std::vector<int32_t>& streams, const std::vector<uint8_t>& kinds,
+                    bool direct);
     // Publishing starts (the clock runs on from where it stood) or stops.
     void setPublishing(bool on);
     bool isPublishing() const { return publishing_; }
@@ -107,6 +110,11 @@ public:
     double dataBytes() const { std::lock_guard<std::mutex> g(lock_); return dataBytes_; }
     double droppedFrames() const { std::lock_guard<std::mutex> g(lock_); return droppedFrames_; }
     int32_t publishTime();
+    // What waits in the publish buffer, in ms.
+    double bufferedMs() const {
+        std::lock_guard<std::mutex> g(lock_);
+        return buffer_.isActive() ? double(buffer_.timeSpan()) : 0.0;
+    }
     // The stream's time: ms since publishing started (0 when it does not).
     double streamTimeMs();
 
@@ -125,12 +133,13 @@ public:
 private:
     static int32_t now();
     void queue(int kind, coreplayer::RtmpMessageRecord message);
-    void send(const coreplayer::RtmpMessageRecord& message);
+    void send(int kind, const coreplayer::RtmpMessageRecord& message);
 
     mutable std::mutex lock_; // the queue, the targets, the counts
     std::deque<std::pair<int, coreplayer::RtmpMessageRecord>> queue_;
     int32_t connection_ = 0;
     std::vector<int32_t> streams_;
+    std::vector<uint8_t> kinds_;
     bool direct_ = false;
     std::atomic<bool> publishing_{false};
     PublishClock clock_;

@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -356,6 +357,14 @@ std::string SocketConnection::peerAddress() const {
 int SocketConnection::state() const {
     std::lock_guard<std::mutex> g(shared_->lock);
     return shared_->state;
+}
+
+size_t SocketConnection::unacknowledged() const {
+    std::lock_guard<std::mutex> g(shared_->lock);
+    int queued = 0;
+    if (shared_->state != kConnected || shared_->fd < 0 || ioctl(shared_->fd, TIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return size_t(queued);
 }
 
 void SocketConnection::write(const void* bytes, size_t length) {

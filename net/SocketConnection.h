@@ -59,6 +59,9 @@ public:
     // buffered afterwards.
     size_t flush();
     size_t pending() const { return out_.available(); }
+    // The bytes the socket took that the far end has not acknowledged yet
+    // (0 when not connected).
+    size_t unacknowledged() const;
     uint64_t totalSent() const { return sent_; }
     // Moves what happened since the last call into `events`.
     void poll(std::vector<Event>& events);

@@ -122,7 +122,12 @@ public class NetStream extends EventDispatcher {
     // A direct publisher's subscribers.
     private var m_peerStreams:Array = [];
     private var m_peerPaused:Boolean = false;
+    // What the subscribing peer wants of its publisher.
+    private var m_receiveAudio:Boolean = true;
+    private var m_receiveVideo:Boolean = true;
     private var m_peerGone:Boolean = false;
+    // The far peer's sound or pictures have come since the play.
+    private var m_peerMedia:Boolean = false;
 
     player_internal function get isDirectPublisher():Boolean { return m_directPublisher; }
     player_internal function get isIncomingPeer():Boolean { return m_incomingPeer; }
@@ -188,7 +193,20 @@ public class NetStream extends EventDispatcher {
         var arg:* = v.length > 3 ? v[3] : undefined;
         if (name == "play") handlePeerPlay(v);
         else if (name == "closestream") leaveDirectPublisher(true);
-        else if (name == "receiveaudio" || name == "receivevideo") {}
+        else if (name == "receiveaudio") {
+            if (!(arg is Boolean)) return;
+            var had:Boolean = m_receiveAudio;
+            m_receiveAudio = arg;
+            // An empty sound message ends the sound at the far end.
+            if (had && !m_receiveAudio) m_connection.sendStreamMessage(m_streamId, 8, new ByteArray());
+            var from:NetStream = publisherOf();
+            if (from != null) from.publishTargets();
+        } else if (name == "receivevideo") {
+            if (!(arg is Boolean)) return;
+            m_receiveVideo = arg;
+            var to:NetStream = publisherOf();
+            if (to != null) to.publishTargets();
+        }
         else if (name == "pause" || name == "pauseraw") {
             if (arg is Boolean) m_peerPaused = arg;
             else if (arg === undefined) m_peerPaused = !m_peerPaused;
@@ -293,8 +311,10 @@ public class NetStream extends EventDispatcher {
 
     // ---- a server's stream ------------------------------------------------
     private var m_streamId:int = 0;
-    private var m_pendingPlay:Array = null;
-    private var m_pendingPublish:Array = null;
+    // The commands made before the server gave the stream its id, in
+    // order: a later play or publish takes the place of an earlier one, and
+    // closeStream drops them all.
+    private var m_pendingCommands:Array = [];
     private var m_serverPaused:Boolean = false;
 
     private function streamCreated(id:*):void {
@@ -302,23 +322,21 @@ public class NetStream extends EventDispatcher {
         if (m_streamId <= 0 || !m_valid) return;
         m_connection.bindStream(this, m_streamId);
         if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
-        if (m_pendingPlay != null) {
-            var play:Array = m_pendingPlay;
-            m_pendingPlay = null;
-            streamCommand("play", play);
-        }
-        if (m_pendingPublish != null) {
-            var publishing:Array = m_pendingPublish;
-            m_pendingPublish = null;
-            streamCommand("publish", publishing);
-        }
+        var waiting:Array = m_pendingCommands;
+        m_pendingCommands = [];
+        for each (var c:Array in waiting) streamCommand(c[0], c[1]);
     }
 
     private function streamCommand(name:String, args:Array):void {
         if (m_streamId == 0) {
-            if (name == "play") m_pendingPlay = args;
-            else if (name == "publish") m_pendingPublish = args;
-            else if (name == "closeStream") m_pendingPlay = m_pendingPublish = null;
+            if (name == "closeStream") {
+                m_pendingCommands = [];
+                return;
+            }
+            if (name == "play" || name == "publish")
+                for (var i:int = m_pendingCommands.length - 1; i >= 0; i--)
+                    if (m_pendingCommands[i][0] == name) m_pendingCommands.splice(i, 1);
+            m_pendingCommands.push([name, args]);
             return;
         }
         m_connection.sendCommand(m_streamId, name, null, args, true);
@@ -338,6 +356,14 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (type == 8 || type == 9 || type == 18) {
+            if (m_playing && m_peer && !m_peerMedia && type != 18 && m_engine) {
+                // The first sound or picture of a far peer: it plays as a
+                // server stream's does.
+                m_peerMedia = true;
+                engineBufferTime(m_bufferTime * 1000);
+                enginePlay(3);
+                startTicking();
+            }
             if (m_playing) enginePush(type, timestamp, payload);
             return;
         }
@@ -353,6 +379,9 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             clearInfo();
         }
+        // The name the server plays, when it says (a switch names the new one).
+        if ((code == "NetStream.Play.Start" || code == "NetStream.Play.Transition") && info.details is String)
+            m_resourceName = info.details;
         dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
         // A name the server refuses ends the publish.
         if (code == "NetStream.Publish.BadName" && m_publishing) stopPublishing();
@@ -441,10 +470,12 @@ public class NetStream extends EventDispatcher {
         var name:String = String(first);
         valid();
         if (m_peer) {
-            // Played from the far peer: its publisher answers.
+            // Played from the far peer: its publisher answers (its sound
+            // and pictures start the engine when they come).
             m_generation++;
             clearInfo();
             m_playing = true;
+            m_peerMedia = false;
             if (m_streamId != 0) m_connection.sendCommand(m_streamId, "play", null, args, true);
             return;
         }
@@ -692,7 +723,7 @@ public class NetStream extends EventDispatcher {
         stopPublishing();
         m_playing = false;
         m_appendMode = false;
-        m_pendingPlay = null;
+        m_pendingCommands = [];
         if (m_engine) engineClose();
         // The plane that showed the stream shows nothing now.
         if (m_stageVideo != null) m_stageVideo.refresh();
@@ -703,9 +734,20 @@ public class NetStream extends EventDispatcher {
     }
 
     public function step(frames:int):void { valid(); }
-    public function receiveAudio(flag:Boolean):void { valid(); }
-    public function receiveVideo(flag:Boolean):void { valid(); }
-    public function receiveVideoFPS(FPS:Number):void { valid(); }
+    // What the far end sends this stream: the server (or the publishing
+    // peer) is asked; a direct publisher and a stream of a connection made
+    // to null ask nobody.
+    public function receiveAudio(flag:Boolean):void { valid(); receiveCommand("receiveAudio", flag); }
+    public function receiveVideo(flag:Boolean):void { valid(); receiveCommand("receiveVideo", flag); }
+    public function receiveVideoFPS(FPS:Number):void { valid(); receiveCommand("receiveVideo", FPS); }
+    private function receiveCommand(name:String, value:*):void {
+        if (m_local || m_directPublisher) return;
+        if (m_peer) {
+            if (m_streamId != 0) m_connection.sendCommand(m_streamId, name, null, [value], true);
+            return;
+        }
+        streamCommand(name, [value]);
+    }
     public function publish(name:String = null, type:String = null):void {
         valid();
         if (m_incomingPeer) {
@@ -811,15 +853,20 @@ public class NetStream extends EventDispatcher {
     }
 
     // Where the media go: the server stream, or each subscriber of a
-    // direct publisher that is not paused.
+    // direct publisher that is not paused, each with what it wants (bit 1
+    // sound, bit 2 pictures).
     private function publishTargets():void {
         if (!m_engine || !m_publishing) return;
         var ids:ByteArray = new ByteArray();
         if (m_directPublisher) {
             for each (var sub:NetStream in m_peerStreams)
-                if (sub != null && !sub.peerPaused && sub.m_streamId != 0) ids.writeInt(sub.m_streamId);
+                if (sub != null && !sub.peerPaused && sub.m_streamId != 0) {
+                    ids.writeInt(sub.m_streamId);
+                    ids.writeByte((sub.m_receiveAudio ? 1 : 0) | (sub.m_receiveVideo ? 2 : 0));
+                }
         } else if (m_streamId != 0) {
             ids.writeInt(m_streamId);
+            ids.writeByte(3);
         }
         enginePublishTargets(m_connection.rtmpId, ids, m_directPublisher);
     }

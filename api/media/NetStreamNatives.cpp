@@ -210,11 +210,15 @@ void NetStreamObject::enginePublishTargets(int32_t connection, ScriptObject* str
     NetStreamService* s = netStreamService();
     if (!s || !id_ || !b)
         return;
+    // Five bytes a stream: its id, then what it takes.
     std::vector<int32_t> ids;
+    std::vector<uint8_t> kinds;
     const uint8_t* p = b->getArray();
-    for (uint32_t i = 0; i + 4 <= b->getLength(); i += 4)
+    for (uint32_t i = 0; i + 5 <= b->getLength(); i += 5) {
         ids.push_back(int32_t(uint32_t(p[i]) << 24 | uint32_t(p[i + 1]) << 16 | uint32_t(p[i + 2]) << 8 | p[i + 3]));
-    s->publishTargets(id_, connection, ids, direct);
+        kinds.push_back(p[i + 4]);
+    }
+    s->publishTargets(id_, connection, ids, kinds, direct);
 }
 
 void NetStreamObject::engineAttachCamera(ScriptObject* camera, int32_t snapshotMilliseconds) {

@@ -111,12 +111,13 @@ public:
     // once the stream publishes (on), stamped by its publish clock, to the
     // stream ids given on the connection (`connection`, an id of the RTMP
     // service): a server stream's own, or each subscriber's of a direct
-    // publisher. The buffer time of setBufferTime applies to a server
-    // publisher's sending. What the publish buffer owes ("NetStream.Buffer.Full",
+    // publisher, each with what it takes (`kinds`, one a stream: bit 1
+    // sound, bit 2 pictures; data always). The buffer time of setBufferTime
+    // applies to a server publisher's sending. What the publish buffer owes ("NetStream.Buffer.Full",
     // "NetStream.Buffer.Empty") comes with the ticks.
     virtual void publish(int32_t /*id*/, bool /*on*/) {}
     virtual void publishTargets(int32_t /*id*/, int32_t /*connection*/, const std::vector<int32_t>& /*streams*/,
-                                bool /*direct*/) {}
+                                const std::vector<uint8_t>& /*kinds*/, bool /*direct*/) {}
     // The camera of this player (its script core) by its id, 0 detaching;
     // snapshotMs -1 for a live picture, else one picture.
     virtual void attachCamera(int32_t /*id*/, const void* /*player*/, int32_t /*camera*/, int32_t /*snapshotMs*/) {}

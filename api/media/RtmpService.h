@@ -67,6 +67,9 @@ public:
     virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
                      std::string& reason) = 0;
     virtual void close(int32_t id) = 0;
+    // The bytes sent that have not gone out yet: a sender that can wait
+    // (a publish buffer) holds its messages while this is large.
+    virtual size_t backlog(int32_t) { return 0; }
     // The route discovery found and the connection went by; false for none.
     virtual bool discoveredRoute(int32_t, RtmpDiscoveredRoute&) { return false; }
 

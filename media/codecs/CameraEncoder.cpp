@@ -19,11 +19,7 @@ void VideoEncodeParams::init(const CoreCamera& camera, int32_t w, int32_t h, flo
     bytesPerPixel = 0;
 }
 
-int32_t sorensonMotionFigure(int64_t s, float frameRate) {
-    const int32_t d = int32_t((1.0 - double(s) / 65280.0) * 100.0);
-    const int32_t m = int32_t(double(d) + (3000.0 - 30.0 * d) * 0.14 / std::max(double(frameRate), 10.0));
-    return std::clamp(m, 0, 100);
-}
+int32_t sorensonMotionFigure(int64_t s, float frameRate) { return h263SimilarityScore(s, 65280, frameRate); }
 
 SorensonEncoder::SorensonEncoder() = default;
 SorensonEncoder::~SorensonEncoder() { dataRate_.clear(); }
@@ -39,7 +35,6 @@ FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& mo
         rate_ = H263RateControl();
         output_.clear();
         frameCounter_ = 0;
-        havePrevious_ = false;
         if (!codec_->create(std::max(p.width, 0), std::max(p.height, 0))) codec_.reset();
         else output_.reserve(size_t((p.width * 4 + 63) / 64 * 64) * size_t((p.height + 15) / 16 * 16) + 1024);
     }
@@ -64,45 +59,28 @@ FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& mo
     const bool key = frameCounter_ == 0;
     frameCounter_ = (frameCounter_ + 1) % std::max(1, p.keyFrameInterval);
 
-    // The picture top-down, and its luma for the motion figure.
+    // The picture top-down.
     const int32_t w = width_, h = height_;
     picture_.resize(size_t(w) * size_t(h));
-    luma_.resize(size_t(w) * size_t(h));
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* src = p.pixels + size_t(h - 1 - y) * size_t(w) * size_t(p.bytesPerPixel);
         uint32_t* dst = picture_.data() + size_t(y) * size_t(w);
-        uint8_t* l = luma_.data() + size_t(y) * size_t(w);
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t* px = src + size_t(x) * size_t(p.bytesPerPixel);
             const uint32_t b = px[0], g = px[1], r = px[2];
             dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
-            l[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
         }
     }
-    int64_t largest = 65280;
-    if (havePrevious_) {
-        largest = 0;
-        for (int32_t by = 0; by < h; by += 16)
-            for (int32_t bx = 0; bx < w; bx += 16) {
-                int64_t sum = 0;
-                for (int32_t y = by; y < std::min(by + 16, h); ++y) {
-                    const uint8_t* a = luma_.data() + size_t(y) * size_t(w);
-                    const uint8_t* b = previousLuma_.data() + size_t(y) * size_t(w);
-                    for (int32_t x = bx; x < std::min(bx + 16, w); ++x) sum += std::abs(int32_t(a[x]) - int32_t(b[x]));
-                }
-                largest = std::max(largest, sum);
-            }
-    }
-    previousLuma_.swap(luma_);
-    havePrevious_ = true;
 
     // 5. Code it: by the quality, or by the byte budget of a frame (the
     // rate controller moves the quantiser row by row toward it).
     rate_.setTarget(quality_ >= 1 ? 0 : uint32_t(std::max(0, bytesPerFrame_)) * 8, quality_);
+    codec_->setFrameRate(p.frameRate);
     const int32_t type = codec_->encode(picture_.data(), w, key, rate_, output_);
     quant_ = rate_.quant();
     const size_t length = type < 0 ? 0 : output_.size();
-    if (type >= 0 && length) motion_ = sorensonMotionFigure(largest, p.frameRate);
+    // The codec's similarity score of the picture is the motion figure.
+    if (type >= 0 && length) motion_ = codec_->score();
     motion = motion_;
     // 6. The frame-type byte.
     const uint8_t first = type == 0 ? 0x12 : type == 1 ? 0x22 : type == 2 ? 0x32 : 0x02;

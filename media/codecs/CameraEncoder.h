@@ -37,9 +37,10 @@ struct VideoEncodeParams {
     }
 };
 
-// The motion figure of a picture against the one before: 0..100, 100 for an
-// unchanged picture. S is the largest sum of absolute luma differences of
-// any 16 x 16 block (65280 when there is no picture before).
+// The motion figure of a key picture against the picture before: 0..100,
+// 100 for an unchanged picture. S is the largest sum of absolute luma
+// differences of any 16 x 16 block (65280 when there is no picture before).
+// The encoder's similarity score gives it for each picture it codes.
 int32_t sorensonMotionFigure(int64_t largestBlockDifference, float frameRate);
 
 class SorensonEncoder {
@@ -61,8 +62,6 @@ private:
     std::unique_ptr<H263Encoder> codec_;
     std::vector<uint32_t> picture_; // top-down ARGB of the current frame
     std::vector<uint8_t> output_;
-    std::vector<uint8_t> luma_, previousLuma_;
-    bool havePrevious_ = false;
     int32_t frameCounter_ = 0;
     int32_t rateBandwidth_ = -1, rateQuality_ = -1;
     int32_t bytesPerFrame_ = 0, quality_ = 0;

@@ -397,12 +397,14 @@ H263Encoder::Mode H263Encoder::estimateMotion(int mbx, int mby, Vector* v) {
     const size_t mb = size_t(mby) * size_t(width16_ / 16) + size_t(mbx);
     std::fill_n(v, 4, Vector{});
     // Every macroblock is coded intra at least once in 132 inter codings.
+    const int x = mbx * 16, y = mby * 16;
     if (++refresh_[mb] >= 132) {
         refresh_[mb] = 0;
+        largestZeroSad_ = std::max(largestZeroSad_, sad(16, 2 * x, 2 * y, x, y, 0x20000));
         return kIntra;
     }
-    const int x = mbx * 16, y = mby * 16;
     const int32_t z = sad(16, 2 * x, 2 * y, x, y, 0x20000);
+    largestZeroSad_ = std::max(largestZeroSad_, z);
     int32_t best = z - 100; // the zero vector is favoured
     Mode mode = kInter;
     int32_t cost = best;
@@ -519,6 +521,21 @@ int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool 
     if (rate) quant = rate->beginPicture(type != 0, columns * rows);
     quant = std::clamp(quant, 1, 31);
     intraCount_ = movedCount_ = fourVectorCount_ = 0;
+    largestZeroSad_ = 0;
+    if (type == 0) {
+        // Against the picture the new one replaces; the first has none.
+        int32_t largest = 65280;
+        if (haveReference_) {
+            largest = 0;
+            const uint8_t* old = frames_[current_].y.data();
+            for (int32_t y = 0; y < height16_; y += 16)
+                for (int32_t x = 0; x < width16_; x += 16) {
+                    const size_t at = size_t(y) * size_t(width16_) + size_t(x);
+                    largest = std::max(largest, sadBlock<16>(srcY_.data() + at, width16_, old + at, width16_, 0x20000));
+                }
+        }
+        score_ = h263SimilarityScore(largest, 65280, frameRate_);
+    }
     if (type != 0) {
         prepareReference();
         std::fill(vectors_.begin(), vectors_.end(), Vector{});
@@ -571,12 +588,19 @@ int32_t H263Encoder::encodePicture(const uint32_t* argb, int32_t rowWords, bool 
         if (rate) rate->endRow(uint32_t(w.bits()));
     }
     if (rate) rate->endPicture(uint32_t(w.bits()));
+    if (type != 0) score_ = h263SimilarityScore(largestZeroSad_, 56064, frameRate_);
     if (type == 0 || intraCount_ * 10 > columns * rows * 3) seedRefreshCounters();
     const Frame& f = frames_[current_];
     output_ = YuvPlanes{f.y.data(), f.cb.data(), f.cr.data(), nullptr, width16_, width16_ / 2, 0};
     haveReference_ = true;
     if (type != 2) current_ = 1 - current_;
     return type;
+}
+
+int32_t h263SimilarityScore(int64_t largest, int32_t divisor, float frameRate) {
+    const int32_t s = std::max(0, int32_t((1.0 - double(largest) / double(divisor)) * 100.0));
+    const int32_t score = int32_t(double(s) + double(100 - s) * 30.0 * 0.14 / std::max(double(frameRate), 10.0));
+    return std::clamp(score, 0, 100);
 }
 
 // ---- H263RateControl -----------------------------------------------------------
@@ -627,7 +651,7 @@ int32_t H263RateControl::beginPicture(bool inter, int32_t macroblocks) {
             intraQuant_ = interQuant_ = 5;
             firstPicture_ = false;
         }
-        quant_ = interQuant_; // the intra quantiser mode is not set by the camera
+        quant_ = intraQuantMode_ ? intraQuant_ : interQuant_;
         pictureTarget_ = targetBits_;
     }
     quant_ = std::clamp(quant_, 1, maxQuant_);

@@ -21,6 +21,9 @@ class H263RateControl {
 public:
     // targetBits 0: quality mode (quality 0..100).
     void setTarget(uint32_t targetBits, int32_t quality);
+    // 1 (the default): I pictures start from their own tracked quantiser;
+    // 0: from the P pictures'.
+    void setIntraQuantMode(int32_t mode) { intraQuantMode_ = mode; }
     // The largest quantiser a quality limit allows (31 without one).
     void setQualityLimit(int32_t qualityLimit);
     // With a target, whether the next picture is dropped (the balance
@@ -52,7 +55,13 @@ private:
     int32_t codedCount_ = 0, macroblockCount_ = 0, quantSum_ = 0;
     int32_t quality_ = 50, maxQuant_ = 31;
     int32_t picturesCoded_ = 0;
+    int32_t intraQuantMode_ = 1;
 };
+
+// How alike a picture is to the one before, 0..100 (100: unchanged), from
+// the largest sum of absolute luma differences of any 16 x 16 macroblock
+// and the divisor of the picture's kind, at the camera's frame rate.
+int32_t h263SimilarityScore(int64_t largestDifference, int32_t divisor, float frameRate);
 
 class H263Encoder {
 public:
@@ -71,6 +80,12 @@ public:
     // P macroblocks search for a vector around the zero one (on by default):
     // off, each is coded against the co-located reference or skipped.
     void setMotionSearch(bool on) { motionSearch_ = on; }
+    // The frame rate the similarity score is made for (15 by default).
+    void setFrameRate(float fps) { frameRate_ = fps; }
+    // The similarity score of the last picture coded: a P picture's from
+    // the zero-vector differences against its reference; an I picture's
+    // against the picture its buffer held (the first scores as all moved).
+    int32_t score() const { return score_; }
     // Macroblocks of the last P picture coded intra and with a vector.
     int32_t intraMacroblocks() const { return intraCount_; }
     int32_t movedMacroblocks() const { return movedCount_; }
@@ -130,6 +145,9 @@ private:
     std::vector<int32_t> refresh_;               // inter codings since intra
     uint32_t random_ = 0;
     int32_t intraCount_ = 0, movedCount_ = 0, fourVectorCount_ = 0;
+    int32_t largestZeroSad_ = 0; // of the P picture being coded
+    float frameRate_ = 15;
+    int32_t score_ = 0;
     YuvPlanes output_;
 };
 

@@ -35,6 +35,8 @@ public:
         return kDirect;
     }
 
+    size_t backlog(int32_t id) override { return id < kFirstId && other_ ? other_->backlog(id) : 0; }
+
     void send(int32_t id, const RtmpMessageRecord& message) override {
         if (id < kFirstId) {
             if (other_)

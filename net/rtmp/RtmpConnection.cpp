@@ -244,6 +244,13 @@ void RtmpConnection::send(FlvMessage* message) {
     channel_->markDataAvailable();
 }
 
+size_t RtmpConnection::backlog() const {
+    size_t n = socket_ ? socket_->pending() + socket_->unacknowledged() : 0;
+    for (const FlvMessage* m : outgoing_)
+        n += m->dataSize();
+    return n;
+}
+
 void RtmpConnection::fail(const char* reason) {
     if (state_ == kClosed)
         return;

@@ -77,6 +77,11 @@ public:
     // Queues one message on the connection's command chunk stream; the
     // connection owns it from now on.
     void send(FlvMessage* message);
+    // The bytes given to send that have not reached the far end yet: the
+    // messages still queued, what the socket has not taken and what it took
+    // but the far end has not acknowledged (a tunnel's thread takes
+    // everything at once).
+    size_t backlog() const;
     // Moves bytes both ways; appends the messages received since the last
     // pump (the caller releases them).
     void pump(std::vector<FlvMessage*>& received);

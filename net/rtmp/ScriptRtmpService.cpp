@@ -80,6 +80,11 @@ public:
         return state == RtmpConnection::kOpen ? kOpen : kConnecting;
     }
 
+    size_t backlog(int32_t id) override {
+        auto it = connections_.find(id);
+        return it == connections_.end() ? 0 : it->second->backlog();
+    }
+
     int route(int32_t id) override {
         auto it = connections_.find(id);
         if (it == connections_.end())

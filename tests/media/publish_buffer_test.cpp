@@ -1,5 +1,7 @@
-// The publish clock and the publish buffer of a publishing stream.
+// The publish clock, the publish buffer and the sending of a publishing
+// stream.
 #include "media/StreamPublisher.h"
+#include "net/rtmp/FlvMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +120,83 @@ TEST(PublishBuffer, EmptyAfterTheLastTakeAndNoticesInTimeOrder) {
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_EQ(notices[0], "NetStream.Buffer.Full");
     EXPECT_EQ(notices[1], "NetStream.Buffer.Empty");
+}
+
+namespace {
+
+// Records what a publisher sends, and lags as much as a test says.
+class RecordingService final : public coreplayer::RtmpService {
+public:
+    int32_t open(const std::string&, int, const coreplayer::RtmpRouteRequest&) override { return 0; }
+    int route(int32_t) override { return kDirect; }
+    void send(int32_t id, const RtmpMessageRecord& m) override {
+        sent.push_back(std::to_string(id) + ":" + std::to_string(m.streamId) + ":" + std::to_string(m.type) + "@" +
+                       std::to_string(m.timestamp));
+    }
+    int poll(int32_t, std::vector<RtmpMessageRecord>&, std::vector<std::string>&, std::string&) override {
+        return kOpen;
+    }
+    void close(int32_t) override {}
+    size_t backlog(int32_t) override { return lag; }
+    std::vector<std::string> sent;
+    size_t lag = 0;
+};
+
+struct ServiceScope {
+    coreplayer::RtmpService* was = coreplayer::rtmpService();
+    RecordingService service;
+    ServiceScope() { coreplayer::installRtmpService(&service); }
+    ~ServiceScope() { coreplayer::installRtmpService(was); }
+};
+
+coreplayer::FlvMessage* picture(uint32_t time) {
+    coreplayer::FlvMessage* m = coreplayer::FlvMessage::create(4);
+    m->setType(9);
+    m->setTimestamp(time);
+    m->append("\x12xyz", 4);
+    return m;
+}
+
+} // namespace
+
+// A direct publisher's subscribers each get the kinds they asked for (bit 1
+// sound, bit 2 pictures); data reaches all of them.
+TEST(StreamPublisher, EachSubscriberGetsTheKindsItTakes) {
+    ServiceScope scope;
+    qelmedia::StreamPublisher p;
+    p.setTargets(7, {11, 12, 13}, {3, 1, 2}, true);
+    p.setPublishing(true);
+    p.sendAudio({0x6e, 1, 2}, 40);
+    p.sendVideo(picture(40));
+    const uint8_t data[] = {2, 0, 1, 'x'};
+    p.sendData(18, data, sizeof data);
+    std::vector<std::string> notices;
+    p.flush(notices);
+    std::vector<std::string> kinds;
+    for (const std::string& s : scope.service.sent) kinds.push_back(s.substr(0, s.find('@')));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"7:11:8", "7:12:8", "7:11:9", "7:13:9", "7:11:18", "7:12:18",
+                                               "7:13:18"}));
+}
+
+// A server publisher with a buffer time sends from its buffer only while
+// the connection keeps up; what waits meanwhile counts as its buffer length
+// and goes out in time order once the connection catches up.
+TEST(StreamPublisher, TheBufferWaitsWhileTheConnectionLags) {
+    ServiceScope scope;
+    qelmedia::StreamPublisher p;
+    p.setTargets(7, {1}, {3}, false);
+    p.setBufferTime(1000);
+    p.setPublishing(true);
+    scope.service.lag = 1 << 20;
+    p.sendVideo(picture(0));
+    p.sendAudio({0x6e, 1}, 100);
+    p.sendVideo(picture(300));
+    std::vector<std::string> notices;
+    p.flush(notices);
+    EXPECT_TRUE(scope.service.sent.empty());
+    EXPECT_EQ(p.bufferedMs(), 300.0);
+    scope.service.lag = 0;
+    p.flush(notices);
+    EXPECT_EQ(scope.service.sent, (std::vector<std::string>{"7:1:9@0", "7:1:8@100", "7:1:9@300"}));
+    EXPECT_EQ(p.bufferedMs(), 0.0);
 }

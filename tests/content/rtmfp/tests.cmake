@@ -2,7 +2,8 @@
 # each other on loopback. Each test runs one to three movies of peers/ at
 # once through tests/net/rtmfp/run_rtmfp_movies.py, beside a file
 # "rtmfp-port.txt" holding the server's UDP port, and compares each movie's
-# trace with its <Name>.trace.
+# trace with its <Name>.trace. A first line "// qel: <options>" of a movie
+# gives its player more options.
 
 # More sources of the movie may follow the name.
 function(qel_rtmfp_movie name)
@@ -36,7 +37,8 @@ endfunction()
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
-             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast)
+             RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
+             RtmfpMicPublisher RtmfpMicSubscriber)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -50,6 +52,9 @@ qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubs
 # unpublishing and publishing again.
 qel_rtmfp_test(LatePublish RtmfpLatePublisher RtmfpLateSubscriber)
 qel_rtmfp_test(StreamRules RtmfpStreamRules)
+# A direct publisher of the tone microphone ("// qel: --mic tone:440") stops
+# and starts sending sound to a subscriber that asks with receiveAudio.
+qel_rtmfp_test(ReceiveAudio RtmfpMicPublisher RtmfpMicSubscriber)
 qel_rtmfp_test(ServerStream RtmfpServerStream)
 # Four members of one group, introduced by the server: posting reaches each
 # other member once, routing reaches each neighbour, objects 0 to 99

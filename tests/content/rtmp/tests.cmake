@@ -3,7 +3,8 @@
 # the remoting gateway of tests/net/remoting for server/Remoting*.as, the
 # application peer behind the RTMPT front of tests/net/rtmp/peers over HTTP
 # for server/Rtmpt*.as and over HTTPS for server/Rtmps*.as, the application
-# peer of tests/net/rtmp/peers for the other server/<Name>.as.
+# peer of tests/net/rtmp/peers for the other server/<Name>.as (reading slowly
+# for server/AppSlow*.as).
 # Each is compiled like the other movies (its trace in <Name>.trace, so the
 # plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
@@ -48,6 +49,8 @@ foreach(src IN LISTS rtmp_server_movies)
   endif()
   if(name MATCHES "^Nginx")
     set(peer nginx)
+  elseif(name MATCHES "^AppSlow")
+    set(peer slow)
   elseif(name MATCHES "^Remoting")
     set(peer remoting)
   elseif(name MATCHES "^Rtmpt")
@@ -55,8 +58,17 @@ foreach(src IN LISTS rtmp_server_movies)
   elseif(name MATCHES "^Rtmps")
     set(peer rtmps)
   endif()
+  # A publishing movie sends the pattern camera, to a slow peer for long.
+  set(camera)
+  if(name MATCHES "Publish$")
+    set(camera --camera pattern)
+    set(seconds 100)
+  endif()
   qel_rtmp_movie(server ${src} run_movie_with_peer.py RUNNER_ARGS ${peer}
-                 OPTIONS --clock real --seconds ${seconds} --end-on-trace done)
+                 OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera})
+  if(name MATCHES "Publish$")
+    set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 150)
+  endif()
 endforeach()
 
 # Shared-object movies run twice in one storage folder by

@@ -287,8 +287,9 @@ TEST(CameraEncoder, KeyFramesMotionAndMessages) {
         EXPECT_EQ(readCameraPattern(pic.pixels.data(), pic.width, pic.height, pic.width), i < 20 ? i : 5) << i;
         if (i == 0) {
             EXPECT_EQ(motion, sorensonMotionFigure(65280, 15)); // nothing before: all moved
-        } else if (i == 21) {
-            EXPECT_EQ(motion, 100); // unchanged
+        } else if (i >= 21) {
+            // Unchanged: only the coding loss of the reference differs.
+            EXPECT_GE(motion, 95) << i;
         } else if (i < 20) {
             EXPECT_LE(motion, 70) << i; // an activity level of 50 or more
         }

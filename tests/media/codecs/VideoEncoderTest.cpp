@@ -210,6 +210,66 @@ TEST(VideoSorensonRate, BalanceTargetsAndDrops) {
     EXPECT_EQ(r.balance(), 3999);
 }
 
+// An I picture starts from its own tracked quantiser (half the last P
+// picture's average) in the default intra mode, from the P quantiser in
+// mode 0.
+TEST(VideoSorensonRate, IntraQuantiserModes) {
+    for (auto [mode, intra] : {std::pair{1, 3}, {0, 5}}) {
+        H263RateControl r;
+        r.setIntraQuantMode(mode);
+        r.setTarget(8000, 0);
+        for (bool inter : {false, true}) {
+            EXPECT_EQ(r.beginPicture(inter, 20), 5) << mode;
+            for (int i = 0; i < 20; ++i) r.endMacroblock();
+            r.endPicture(8000);
+        }
+        EXPECT_EQ(r.beginPicture(false, 20), intra) << mode;
+        EXPECT_EQ(r.beginPicture(true, 20), 5) << mode;
+    }
+}
+
+// The similarity score: 100 for an unchanged picture, less by the largest
+// macroblock difference, plus a share for the frame rate (counted as 10 at
+// least); an I picture is measured against the picture its buffer held.
+TEST(VideoSorensonMotion, SimilarityScore) {
+    struct Case {
+        int64_t largest;
+        int32_t divisor;
+        float fps;
+        int32_t score;
+    };
+    for (const Case& c : {Case{0, 56064, 15, 100}, Case{56064, 56064, 15, 28}, Case{65280, 56064, 15, 28},
+                          Case{28032, 56064, 15, 64}, Case{28032, 56064, 5, 71}, Case{32640, 65280, 30, 57}})
+        EXPECT_EQ(h263SimilarityScore(c.largest, c.divisor, c.fps), c.score) << c.largest << " " << c.fps;
+
+    // Flat grey pictures code exactly at quantiser 1: the same picture again
+    // scores 100; one brighter macroblock loses its whole difference.
+    const int w = 64, h = 48;
+    H263Encoder enc;
+    ASSERT_TRUE(enc.create(w, h));
+    enc.setFrameRate(15);
+    std::vector<uint32_t> grey(size_t(w) * h, 0xFF808080u), spot = grey;
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 32; ++x) spot[size_t(y) * w + x] = 0xFFB0B0B0u;
+    std::vector<uint8_t> out;
+    ASSERT_EQ(enc.encode(grey.data(), w, true, 1, out), 0);
+    EXPECT_EQ(enc.score(), 28); // nothing before: all moved
+    ASSERT_EQ(enc.encode(grey.data(), w, false, 1, out), 1);
+    EXPECT_EQ(enc.score(), 100);
+    const int greyLuma = enc.reconstruction().y[0];
+    ASSERT_EQ(enc.encode(spot.data(), w, false, 1, out), 1);
+    const YuvPlanes& r = enc.reconstruction();
+    ASSERT_EQ(r.y[0], greyLuma);
+    const int spotLuma = r.y[20 * r.yStride + 20];
+    EXPECT_GT(spotLuma, greyLuma + 30);
+    EXPECT_EQ(enc.score(), h263SimilarityScore(256 * (spotLuma - greyLuma), 56064, 15));
+    EXPECT_LT(enc.score(), 90);
+    // A key picture of the grey picture again is measured against the
+    // picture before the spot, which its buffer holds: unchanged.
+    ASSERT_EQ(enc.encode(grey.data(), w, true, 1, out), 0);
+    EXPECT_EQ(enc.score(), 100);
+}
+
 // With a bit budget the rows' quantisers move by DQUANT steps; our decoder
 // still reproduces every reconstruction and the pictures come near the budget.
 TEST(VideoSorensonRate, BudgetStepsDecodeExactly) {

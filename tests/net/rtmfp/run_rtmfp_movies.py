@@ -15,6 +15,18 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def player_options(movie):
+    """More player options for a movie, from a first line "// qel: ..." of
+    its source beside the trace (the movie's name with .as)."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../content/rtmfp/peers",
+                          os.path.splitext(os.path.basename(movie))[0] + ".as")
+    if not os.path.exists(source):
+        return []
+    with open(source) as f:
+        first = f.readline()
+    return first[len("// qel:"):].split() if first.startswith("// qel:") else []
+
+
 def main():
     qel, out = sys.argv[1:3]
     pairs = list(zip(sys.argv[3::2], sys.argv[4::2]))
@@ -35,8 +47,8 @@ def main():
             copy = os.path.join(out, "%d-%s" % (n, os.path.basename(movie)))
             shutil.copyfile(movie, copy)
             runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "40", "--end-on-trace",
-                                          "done", copy], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                         env=env))
+                                          "done"] + player_options(movie) + [copy], stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True, env=env))
         results = [r.communicate(timeout=80) for r in runs]
     finally:
         for r in runs:

@@ -16,6 +16,18 @@ application "wrongencoding", which always answers 3), and these calls:
   where          -> _result "<address>:<port>" the client reached the peer on
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
+  createStream   -> _result 1 (the stream id)
+  streamLog      -> _result with the commands received on streams so far, one
+                    a line: "<stream id> <type> <name> <arguments after the
+                    command object, as Python values, an object's members
+                    in name order>"
+
+On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
+"play" with NetStream.Play.Start and "play2" with NetStream.Play.Transition
+whose details are the options' streamName; audio, video and data messages are taken
+and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
+with a small receive buffer and, once a connection is connected, reads at
+most N bytes a second, like a peer behind a slow link.
 
 Remote shared objects (messages 19, and 16 behind a 0 byte): each named
 object starts with the slots greeting = "hello", count = 1 and locked =
@@ -41,6 +53,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import amf0  # noqa: E402
@@ -48,6 +61,7 @@ import amf0  # noqa: E402
 
 SHARED = {}
 SHARED_LOCK = threading.Lock()
+SLOW_RATE = int(os.environ.get("QEL_PEER_SLOW_RATE", "0"))
 
 
 def _utf(s):
@@ -84,10 +98,17 @@ class Conn:
         self.last = None
         self.pending = {}
         self.so_log = []
+        self.stream_log = []
+        self.slow = False
 
     def read(self, n):
         while len(self.buf) < n:
-            d = self.sock.recv(65536)
+            if self.slow:
+                # A slow link: a piece at a time, at SLOW_RATE.
+                time.sleep(2048 / SLOW_RATE)
+                d = self.sock.recv(2048)
+            else:
+                d = self.sock.recv(65536)
             if not d:
                 raise EOFError
             self.buf += d
@@ -171,7 +192,32 @@ class Conn:
             except Exception:
                 continue
             rest = data[r.at:]
+            if sid != 0:
+                self.stream_command(type_, sid, name, rest)
+                continue
             self.handle(type_, name, int(tid), rest, data)
+
+    def stream_command(self, type_, sid, name, rest):
+        try:
+            args = amf0.Reader(rest).values()
+        except Exception:
+            args = ["(unreadable)"]
+        def shown(a):
+            # An object's members in name order: senders order them as they like.
+            if isinstance(a, dict):
+                return "{" + ", ".join("%r: %s" % (k, shown(a[k])) for k in sorted(a)) + "}"
+            return repr(a)
+        self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(shown(a) for a in args)))
+        answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start",
+                  "play2": "NetStream.Play.Transition"}.get(name)
+        if answer:
+            info = {"level": "status", "code": answer}
+            if name == "play2" and args and isinstance(args[0], dict) and "streamName" in args[0]:
+                info["details"] = args[0]["streamName"]
+            body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None, info])
+            if type_ == 17:
+                body = b"\x00" + body
+            self.send(type_, body, csid=5, sid=sid)
 
     def handle(self, type_, name, tid, rest, data):
         args = amf0.Reader(rest).values()
@@ -182,6 +228,13 @@ class Conn:
             self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
                           {"level": "status", "code": "NetConnection.Connect.Success",
                            "description": "Connection succeeded.", "objectEncoding": float(answer)}])
+            self.slow = SLOW_RATE > 0
+            return
+        if name == "createStream":
+            self.command(["_result", tid, None, 1.0], type_)
+            return
+        if name == "streamLog":
+            self.command(["_result", tid, None, "\n".join(self.stream_log)], type_)
             return
         if name in ("_result", "_error") and tid in (9, 10):
             vals = amf0.Reader(rest).values()
@@ -315,6 +368,9 @@ def serve(conn):
 def listen(address, port):
     s = socket.socket()
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if SLOW_RATE:
+        # Accepted connections take it: the window stays small.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     s.bind((address, port))
     s.listen(8)
     return s

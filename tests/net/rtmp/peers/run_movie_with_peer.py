@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs a movie against an RTMP server on a free loopback port: nginx with
-its RTMP module ("nginx"), the application peer of this folder ("app"), or
+its RTMP module ("nginx"), the application peer of this folder ("app", or
+"slow" reading about 16 KB a second), or
 the remoting gateway of tests/net/remoting ("remoting", over HTTP), or the
 application peer behind the RTMPT front of this folder ("rtmpt" over HTTP,
 "rtmps" over HTTPS with a certificate made for 127.0.0.1 and given to the
@@ -12,7 +13,7 @@ rtmp://127.0.0.1:<port>/<application>; for the fronts the file holds their
 "mode port" lines instead. The trace is compared with the
 expected file.
 
-usage: run_movie_with_peer.py nginx|app|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
+usage: run_movie_with_peer.py nginx|app|slow|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
 import shutil
@@ -76,12 +77,12 @@ def wait_for_port(proc, port, failure):
     sys.exit(failure)
 
 
-def start_app_peer(out, script="rtmp_app_peer.py"):
+def start_app_peer(out, script="rtmp_app_peer.py", env=None):
     portfile = os.path.join(out, "peer-port.txt")
     if os.path.exists(portfile):
         os.remove(portfile)
     here = os.path.dirname(os.path.abspath(__file__))
-    proc = subprocess.Popen([sys.executable, os.path.join(here, script), portfile])
+    proc = subprocess.Popen([sys.executable, os.path.join(here, script), portfile], env=env)
     for _ in range(500):
         if os.path.exists(portfile):
             return proc, int(open(portfile).read())
@@ -136,7 +137,10 @@ def run_copied_movie(qel, movie, out, options, port_files, env=None):
             f.write(str(port))
     if env is None:
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
-    return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True, timeout=60, env=env)
+    # A minute, or longer for a movie given more seconds.
+    seconds = int(options[options.index("--seconds") + 1]) if "--seconds" in options[:-1] else 0
+    return subprocess.run([qel, "--trace"] + options + [copy], capture_output=True, text=True,
+                          timeout=max(60, seconds + 20), env=env)
 
 
 def check_trace(run, got, expected):
@@ -156,6 +160,8 @@ def main():
             print("nginx with the RTMP module is not installed (scripts/install-deps)")
             sys.exit(1)
         proc, port = start_nginx(out)
+    elif peer == "slow":
+        proc, port = start_app_peer(out, env=dict(os.environ, QEL_PEER_SLOW_RATE="16384"))
     elif peer == "remoting":
         proc, port = start_app_peer(out, "../../remoting/remoting_gateway.py")
     else:

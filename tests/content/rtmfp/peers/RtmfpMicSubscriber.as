@@ -1,0 +1,93 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.events.TimerEvent;
+import tevix.net.NetConnection;
+import tevix.net.NetStream;
+import tevix.net.Responder;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.Timer;
+
+// Plays RtmfpMicPublisher's "mic" from its peer ID: sound arrives;
+// receiveAudio(false) makes the publisher stop sending it to this stream
+// (the byte count stands still), receiveAudio(true) brings it back, and
+// receiveVideo(false) does not stop the sound.
+public class RtmfpMicSubscriber extends Sprite {
+  private var nc:NetConnection;
+  private var ns:NetStream;
+
+  public function RtmfpMicSubscriber() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.load(new URLRequest("rtmfp-port.txt"));
+  }
+
+  private function later(ms:int, f:Function):void {
+    var t:Timer = new Timer(ms, 1);
+    t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { f(); });
+    t.start();
+  }
+
+  private function start(port:String):void {
+    nc = new NetConnection();
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetConnection.Connect.Success") lookup();
+      else if (e.info.code == "NetConnection.Connect.Closed") trace("done");
+    });
+    nc.connect("rtmfp://127.0.0.1:" + port + "/app");
+  }
+
+  private function lookup():void {
+    nc.call("lookup", new Responder(function(id:*):void {
+      if (id == null) { later(100, lookup); return; }
+      play(String(id));
+    }), "micpub");
+  }
+
+  private function bytes():Number { return ns.info.audioByteCount; }
+
+  // Waits until the sound bytes grow (at most about 10 s), then goes on.
+  private function untilGrowing(what:String, next:Function):void {
+    var from:Number = bytes(), tries:int = 0;
+    var check:Function = function():void {
+      if (bytes() > from) { trace(what + ": sound arrives"); next(); return; }
+      if (++tries > 100) { trace(what + ": no sound"); finish(); return; }
+      later(100, check);
+    };
+    later(100, check);
+  }
+
+  private function play(farID:String):void {
+    ns = new NetStream(nc, farID);
+    ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code != "NetStream.Play.Start") return;
+      trace("stream: " + e.info.code);
+      untilGrowing("playing", stopSound);
+    });
+    ns.play("mic");
+  }
+
+  private function stopSound():void {
+    ns.receiveAudio(false);
+    // What was on the way lands within the first second; after it nothing.
+    later(1000, function():void {
+      var held:Number = bytes();
+      later(1500, function():void {
+        trace("after receiveAudio(false) the sound stands still: " + (bytes() == held));
+        ns.receiveAudio(true);
+        untilGrowing("after receiveAudio(true)", function():void {
+          ns.receiveVideo(false);
+          untilGrowing("after receiveVideo(false)", finish);
+        });
+      });
+    });
+  }
+
+  private function finish():void {
+    ns.close();
+    later(300, function():void { nc.close(); });
+  }
+}
+}
