@@ -232,6 +232,10 @@ bool PlayerAvmCore::start() {
         // than rehashing three times on the way.
         internTables().reserveStrings(kStartStrings);
         initBuiltinPool(settings_.debugger ? 1 : 0);
+        // The player's block keeps its state in members of its internal
+        // namespace: other code that names it reaches a namespace of its own.
+        static const char* const kClosedUris[] = {kInternalUri, nullptr};
+        closeNamespaceURIs(kClosedUris);
         PlayerCodeContextCreator creator;
         Toplevel* toplevel = initToplevel(creator);
         builtinContext_ = new (gc) CodeContext(toplevel->domainEnv(), defaultCompatibility);
@@ -851,7 +855,9 @@ Atom PlayerAvmCore::lookupDefinitionIn(DomainEnv* where, String* name, bool must
             local = full;
         }
     }
-    Namespace* ns = internNamespace(newNamespaceForURI(internStringUTF8(pkg.c_str()), Namespace::kPublic));
+    // A name content gives: never one the built-in blocks keep to themselves.
+    Namespace* ns =
+        contentNamespace(internNamespace(newNamespaceForURI(internStringUTF8(pkg.c_str()), Namespace::kPublic)));
     Multiname mn(ns, internStringUTF8(local.c_str()));
     ScriptEnv* se = local.empty() ? nullptr : DomainMgr(this).findScriptEnvByMultiname(where, mn);
     if (!se || se == ambiguousValue<ScriptEnv>()) {

@@ -469,6 +469,16 @@ void AbcParser::parseCpool(int32_t api) {
                 apiIndex = core->apiIndexOfValue(api);
             ns = core->internNamespace(core->newNamespaceWithApi(uri, nsKind, apiIndex));
         }
+        // A built-in block's package-internal and private namespaces are its
+        // own: another block that declares the same package (or names a
+        // namespace the built-in blocks keep to themselves) gets a twin, and
+        // what they hold is unknown to it.
+        if (natives) {
+            if (nsKind == Namespace::kPackageInternal || nsKind == Namespace::kPrivate)
+                ns->markBuiltinOnly();
+        } else {
+            ns = core->contentNamespace(ns);
+        }
         pool->cpool_ns.set(i, ns);
         if (verbose()) {
             PrintWriter& out = core->console();

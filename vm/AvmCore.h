@@ -225,6 +225,11 @@ public:
     bool isVersionedURI(const String* uri) const { return interns.isVersionedURI(uri); }
     void addVersionedURIs(const char* const* uris) { interns.addVersionedURIs(uris); }
     bool stripVersionMark(String*& uri, int32_t& apiIndex) { return interns.stripVersionMark(uri, apiIndex); }
+    // Namespaces of these URIs hold the built-in blocks' own state: code of
+    // other blocks that names them reaches namespaces of its own.
+    void closeNamespaceURIs(const char* const* uris) { interns.closeURIs(uris); }
+    // What code outside the built-in blocks reaches when it names `ns`.
+    Namespace* contentNamespace(Namespace* ns) { return interns.contentNamespace(ns); }
     static int32_t apiValue(int32_t apiIndex, int32_t series) { return InternTables::apiValue(apiIndex, series); }
     int32_t currentApiVersion();
     Namespace* getPublicNamespace(int32_t apiIndex) const;

@@ -83,7 +83,8 @@ struct InternTables::Key {
 };
 
 InternTables::InternTables(GC* gc, StringFactory& strings, int32_t apiSeries)
-    : GCObserver(gc), gc_(gc), factory_(strings), apiSeries_(apiSeries == 1 ? 1 : 0), versionedUris_(gc) {
+    : GCObserver(gc), gc_(gc), factory_(strings), apiSeries_(apiSeries == 1 ? 1 : 0), versionedUris_(gc),
+      closedUris_(gc), twins_(gc) {
     strings_ = allocSlots(kInitialCapacity, false);
     stringCapacity_ = kInitialCapacity;
     namespaces_ = reinterpret_cast<Namespace**>(allocSlots(kInitialCapacity, false));
@@ -93,14 +94,19 @@ InternTables::InternTables(GC* gc, StringFactory& strings, int32_t apiSeries)
     String* canonical = factory_.hasCanonicalStrings() ? factory_.emptyString() : nullptr;
     if (String* empty = canonical ? internString(canonical) : internStringLatin1("", 0)) {
         empty->incrementRef();
-        versionedUris_.uris.push_back(empty);
+        versionedUris_.items.push_back(empty);
     }
 }
 
 InternTables::~InternTables() {
-    for (String* s : versionedUris_.uris)
-        RCObject::decrementRefAt(s);
-    versionedUris_.uris.clear();
+    for (Namespace* ns : twins_.items)
+        ns->decrementRef();
+    twins_.items.clear();
+    for (UriRoot* root : {&versionedUris_, &closedUris_}) {
+        for (String* s : root->items)
+            RCObject::decrementRefAt(s);
+        root->items.clear();
+    }
     for (int32_t i = 0; i < stringCapacity_; i++) {
         if (String* s = asString(strings_[i]))
             RCObject::decrementRefAt(s);
@@ -113,11 +119,6 @@ InternTables::~InternTables() {
     QzGC::systemFree(namespaces_);
 }
 
-bool InternTables::UriRoot::traceRefs(GC* gc, size_t) {
-    for (String* s : uris)
-        gc->markExact(s);
-    return false;
-}
 
 // ---- Strings -----------------------------------------------------------------
 
@@ -424,7 +425,7 @@ bool InternTables::rehashNamespaces(int32_t capacity, bool canFail) {
 }
 
 Namespace* InternTables::internNamespace(Namespace* ns) {
-    if (!ns || ns->getPrefix() < 4)
+    if (!ns || ns->getPrefix() < 4 || ns->isTwin())
         return ns;
     if (namespaceRehashPending_)
         rehashNamespaces(namespaceCapacity_, false);
@@ -435,6 +436,8 @@ Namespace* InternTables::internNamespace(Namespace* ns) {
         gc_->heap()->abortObjectTooLarge();
     if (Namespace* found = namespaces_[i])
         return found;
+    if (!closedUris_.items.empty() && isClosed(ns))
+        ns->markBuiltinOnly();
     ns->incrementRef();
     namespaces_[i] = ns;
     namespaceCount_++;
@@ -470,6 +473,41 @@ Namespace* InternTables::getVersionedNamespace(Namespace* ns, int32_t api) {
     return internNamespace(newNamespaceWithApi(ns->getURI(), Namespace::kPublic, api));
 }
 
+// ---- Namespaces built-in code keeps to itself ----------------------------------
+
+void InternTables::addURIs(UriRoot& root, const char* const* uris) {
+    for (; uris && *uris; uris++) {
+        String* s = internStringLatin1(*uris);
+        if (std::find(root.items.begin(), root.items.end(), s) != root.items.end())
+            continue;
+        s->incrementRef();
+        root.items.push_back(s);
+    }
+}
+
+void InternTables::closeURIs(const char* const* uris) {
+    addURIs(closedUris_, uris);
+    for (int32_t i = 0; i < namespaceCapacity_; i++) {
+        if (Namespace* ns = namespaces_[i]; ns && isClosed(ns))
+            ns->markBuiltinOnly();
+    }
+}
+
+Namespace* InternTables::twinOf(Namespace* ns) {
+    if (ns->getKind() == Namespace::kPrivate)
+        return new (gc_) Namespace(Namespace::kNullStringAtom, ns->getURI(), Namespace::kPrivate, 0);
+    for (Namespace* twin : twins_.items) {
+        if (twin->getUriAndKind() == ns->getUriAndKind() && twin->getApi() == ns->getApi())
+            return twin;
+    }
+    // Not interned: the intern table keeps the namespace it stands beside.
+    auto* twin = new (gc_) Namespace(ns->getPrefix(), ns->getURI(), ns->getKind(), ns->getApi());
+    twin->markTwin();
+    twin->incrementRef();
+    twins_.items.push_back(twin);
+    return twin;
+}
+
 // ---- API versions ---------------------------------------------------------------
 
 int32_t InternTables::apiIndexOfValueBySearch(int32_t value, int32_t series) {
@@ -481,22 +519,14 @@ int32_t InternTables::apiIndexOfValueBySearch(int32_t value, int32_t series) {
 }
 
 bool InternTables::isVersionedURI(const String* uri) const {
-    for (const String* s : versionedUris_.uris) {
+    for (const String* s : versionedUris_.items) {
         if (s == uri)
             return true;
     }
     return false;
 }
 
-void InternTables::addVersionedURIs(const char* const* uris) {
-    for (; uris && *uris; uris++) {
-        String* s = internStringLatin1(*uris);
-        if (isVersionedURI(s))
-            continue;
-        s->incrementRef();
-        versionedUris_.uris.push_back(s);
-    }
-}
+void InternTables::addVersionedURIs(const char* const* uris) { addURIs(versionedUris_, uris); }
 
 bool InternTables::stripVersionMark(String*& uri, int32_t& index) {
     if (!uri || uri->length() == 0)

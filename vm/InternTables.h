@@ -101,6 +101,34 @@ public:
     // The public namespace of a versioned URI for `api`; others unchanged.
     Namespace* getVersionedNamespace(Namespace* ns, int32_t api);
 
+    // ---- Namespaces built-in code keeps to itself ----------------------
+    // Public and explicit namespaces of these URIs (NUL-terminated texts
+    // ended by a null pointer) hold built-in state: each one interned from
+    // now on is marked built-in only, as a built-in block's package-internal
+    // and private namespaces are.
+    void closeURIs(const char* const* uris);
+    bool isClosedURI(const String* uri) const {
+        for (const String* s : closedUris_.items)
+            if (s == uri)
+                return true;
+        return false;
+    }
+    // Whether code outside the built-in blocks that names `ns`'s kind and
+    // URI must reach another namespace.
+    bool isClosed(const Namespace* ns) const {
+        if (ns->isBuiltinOnly())
+            return true;
+        Namespace::Kind k = ns->getKind();
+        return (k == Namespace::kPublic || k == Namespace::kExplicit) && !closedUris_.items.empty() &&
+               isClosedURI(ns->getURI());
+    }
+    // The namespace such code gets for `ns`: `ns` itself, or for a closed
+    // one its twin: the same kind, URI and API, equal to it as a value, but
+    // another namespace, never marked, that no name bound in a built-in-only
+    // namespace matches (a private one's twin matches nothing). Every
+    // caller gets the one twin of a kind, URI and API.
+    Namespace* contentNamespace(Namespace* ns) { return ns && isClosed(ns) ? twinOf(ns) : ns; }
+
     // ---- API versions ------------------------------------------------
     // The stored API value of an API index (0 to 24) in a series, or -1.
     static constexpr int32_t apiValue(int32_t index, int32_t series) {
@@ -141,12 +169,19 @@ public:
 
 private:
     struct Key;
-    class UriRoot : public QzGC::GCRoot {
+    // Objects held for the core's life, counted and traced.
+    template <class T>
+    class HeldList : public QzGC::GCRoot {
     public:
-        explicit UriRoot(QzGC::GC* gc) : GCRoot(gc, this, sizeof(*this), kExactRoot) {}
-        bool traceRefs(QzGC::GC* gc, size_t cursor) override;
-        std::vector<String*> uris;
+        explicit HeldList(QzGC::GC* gc) : GCRoot(gc, this, sizeof(*this), kExactRoot) {}
+        bool traceRefs(QzGC::GC* gc, size_t) override {
+            for (T* item : items)
+                gc->markExact(item);
+            return false;
+        }
+        std::vector<T*> items;
     };
+    using UriRoot = HeldList<String>;
 
     int32_t probeString(const Key& key);
     String* intern(const Key& key);
@@ -158,6 +193,9 @@ private:
     bool rehashNamespaces(int32_t capacity, bool canFail);
     Namespace* findNamespace(uintptr_t uriWord, int32_t api) const;
     Namespace* newNamespaceWithValue(String* uri, Namespace::Kind kind, int32_t api);
+    Namespace* twinOf(Namespace* ns);
+    // Interns and holds each URI of the list not in `root` yet.
+    void addURIs(UriRoot& root, const char* const* uris);
 
     QzGC::GC* gc_;
     StringFactory& factory_;
@@ -188,6 +226,9 @@ private:
     bool namespaceRehashPending_ = false;
 
     UriRoot versionedUris_;
+    UriRoot closedUris_;
+    // The twins made so far (a few: one per closed kind, URI and API).
+    HeldList<Namespace> twins_;
 };
 
 } // namespace skarvel

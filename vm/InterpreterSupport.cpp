@@ -21,6 +21,9 @@
 
 namespace skarvel {
 
+// A namespace named at run time (a Namespace or QName value) is never one the
+// built-in blocks keep to themselves, whoever runs: content cannot make one
+// from a URI, nor have built-in code look a name up in it for it.
 Atom* initMultinameLate(MethodEnv* env, Multiname& name, Atom* sp) {
     AvmCore* core = env->core();
     if (name.isRtname()) {
@@ -33,7 +36,7 @@ Atom* initMultinameLate(MethodEnv* env, Multiname& name, Atom* sp) {
             name.setFlags(flags);
             name.setName(core->e4x->qnameLocalName(qname));
             Atom uri = core->e4x->qnameUri(qname);
-            name.setNamespace(isNull(uri) ? nullptr : core->newNamespace(uri));
+            name.setNamespace(isNull(uri) ? nullptr : core->contentNamespace(core->newNamespace(uri)));
             if (hadRtns)
                 sp--; // the run-time namespace operand is dropped
             return sp;
@@ -42,10 +45,7 @@ Atom* initMultinameLate(MethodEnv* env, Multiname& name, Atom* sp) {
         name.setFlags(name.getFlags() & ~uint32_t(Multiname::kRuntimeName));
     }
     if (name.isRtns()) {
-        Atom ns = *sp--;
-        if (!isNamespace(ns))
-            env->toplevel()->throwTypeError(1080);
-        name.setNamespace(core->internNamespace(static_cast<Namespace*>(atomPtr(ns))));
+        name.setNamespace(env->internRtns(*sp--));
         name.setFlags(name.getFlags() & ~uint32_t(Multiname::kRuntimeNamespace | Multiname::kNamespaceSet));
     }
     return sp;

@@ -784,7 +784,7 @@ void MethodEnv::checkFilter(Atom value) {
 Namespace* MethodEnv::internRtns(Atom value) {
     if (!isNamespace(value))
         toplevel()->throwTypeError(1080);
-    return core()->internNamespace(static_cast<Namespace*>(atomPtr(value)));
+    return core()->contentNamespace(core()->internNamespace(static_cast<Namespace*>(atomPtr(value))));
 }
 
 // ---- Debugger hooks ------------------------------------------------------------------------

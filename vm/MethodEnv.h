@@ -96,6 +96,8 @@ public:
     // ---- E4X and namespaces ------------------------------------------------------------
     Atom getDescendants(Atom object, const Multiname* multiname);
     void checkFilter(Atom value);
+    // A run-time namespace operand, interned (TypeError 1080 for another
+    // value); never one the built-in blocks keep to themselves.
     Namespace* internRtns(Atom value);
 
     // ---- Debugger hooks ------------------------------------------------------------------

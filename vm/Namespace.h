@@ -43,6 +43,15 @@ public:
     // same URI and kind, compared without looking at text.
     uintptr_t getUriAndKind() const { return uriAndKind_; }
     uintptr_t toAtom() const { return reinterpret_cast<uintptr_t>(this) | kNamespaceTag; }
+    // A namespace the built-in blocks keep to themselves (a built-in block's
+    // package-internal or private one, or one of a closed URI): other code
+    // that names its kind and URI gets a twin of its own instead.
+    bool isBuiltinOnly() const { return builtinOnly_; }
+    void markBuiltinOnly() { builtinOnly_ = true; }
+    // The namespace content gets in place of a built-in-only one; never
+    // interned (the intern table keeps the one it stands beside).
+    bool isTwin() const { return twin_; }
+    void markTwin() { twin_ = true; }
 
     bool isPublic() const;
     bool hasPrefix() const;
@@ -65,6 +74,8 @@ private:
     uintptr_t prefix_ = kUndefinedAtom;
     uintptr_t uriAndKind_ = 0;
     int32_t api_ = 0;
+    bool builtinOnly_ = false;
+    bool twin_ = false;
 };
 
 } // namespace skarvel

@@ -79,9 +79,11 @@ bool QualifiedNameTable::entryMatches(const Entry& e, const String* name, const 
         return false;
     if (e.ns == ns)
         return true;
-    // A public name entered for an older API is seen by any newer one.
+    // A public name entered for an older API is seen by any newer one; one
+    // the built-in blocks keep to themselves only through a namespace of
+    // theirs.
     return ns && e.ns && e.ns->getUriAndKind() == ns->getUriAndKind() && e.ns->getKind() == Namespace::kPublic &&
-           ns->getApi() >= smallestApi(e);
+           ns->getApi() >= smallestApi(e) && e.ns->isBuiltinOnly() == ns->isBuiltinOnly();
 }
 
 uintptr_t QualifiedNameTable::get(const String* name, const Namespace* ns) const {

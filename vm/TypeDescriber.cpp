@@ -259,7 +259,8 @@ void TypeDescriber::addBindings(ScriptObject* traitsObj, Traits* traits, uint32_
     });
     for (uint32_t i : order) {
         const QualifiedNameTable::Entry& e = all->entryAt(i - 1);
-        if (!e.value || e.ns->getKind() != Namespace::kPublic)
+        // Members the built-in blocks keep to themselves are not described.
+        if (!e.value || e.ns->getKind() != Namespace::kPublic || e.ns->isBuiltinOnly())
             continue;
         String* uri = e.ns->getURI();
         bool hasUri = uri && uri->length() > 0;

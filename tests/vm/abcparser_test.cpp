@@ -20,6 +20,7 @@
 #include "vm/NativeTableLoader.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
+#include "vm/QualifiedNameTable.h"
 #include "vm/ScriptBuffer.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
@@ -781,6 +782,93 @@ TEST_F(LoadingTest, NativeTablesAreIndexedById) {
     static const char* const uris[] = {"tevix.test", nullptr};
     NativeTableLoader withUris(core, uris, none, 1, 1, 1);
     EXPECT_TRUE(core->isVersionedURI(str("tevix.test")));
+}
+
+
+// A built-in block's package-internal and private namespaces, and those of
+// a URI the built-in blocks keep to themselves, are not what another block
+// reaches by naming the same kind and URI: it gets a twin (one for every
+// such block), equal as a value but matching no name bound in the
+// original. Everything else is the one interned namespace for all blocks.
+TEST_F(LoadingTest, BuiltinOnlyNamespacesHaveContentTwins) {
+    static const char* const closedUris[] = {"urn:closed", nullptr};
+    core->closeNamespaceURIs(closedUris);
+    struct Case {
+        uint8_t kind;
+        const char* uri;
+        bool closed;
+    };
+    const Case cases[] = {
+        {abc::kNsPackage, "a.b", false},       {abc::kNsNamespace, "urn:open", false},
+        {abc::kNsProtected, "a.b:C", false},   {abc::kNsStaticProtected, "a.b:C", false},
+        {abc::kNsInternal, "a.b", true},       {abc::kNsInternal, "", true},
+        {abc::kNsPrivate, "a.b:C", true},      {abc::kNsNamespace, "urn:closed", true},
+        {abc::kNsExplicit, "urn:closed", true},
+    };
+    auto block = [&](std::vector<uint32_t>& index) {
+        AbcBuilder b = AbcBuilder::minimal();
+        for (const Case& c : cases)
+            index.push_back(b.addNamespace(c.kind, c.uri));
+        return b.build();
+    };
+    std::vector<uint32_t> index;
+    std::vector<uint8_t> bv = block(index);
+    NativeTableLoader loader(core, nullptr, bv.data(), uint32_t(bv.size()), 1, 0);
+    PoolObject* builtin = loadBytes(bv, nullptr, &loader, 24);
+    std::vector<uint32_t> unused;
+    PoolObject* content = loadBytes(block(unused), nullptr, nullptr, 24);
+    PoolObject* other = loadBytes(block(unused), nullptr, nullptr, 24);
+    ASSERT_TRUE(builtin->isBuiltin);
+    ASSERT_FALSE(content->isBuiltin);
+
+    String* name = str("member");
+    for (size_t i = 0; i < std::size(cases); i++) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.uri);
+        Namespace* b = builtin->getNamespace(index[i]);
+        Namespace* mine = content->getNamespace(index[i]);
+        auto* table = new (gc) QualifiedNameTable(QualifiedNameTable::kBindings, 4);
+        hold(table);
+        table->add(name, b, 8);
+        EXPECT_EQ(b->isBuiltinOnly(), c.closed);
+        EXPECT_FALSE(mine->isBuiltinOnly());
+        EXPECT_EQ(mine->getKind(), b->getKind());
+        EXPECT_TRUE(String::equals(mine->getURI(), b->getURI()));
+        EXPECT_EQ(table->get(name, mine), c.closed ? 0u : 8u);
+        if (c.kind == abc::kNsPrivate)
+            continue; // every private namespace is its own
+        // Public names of a block carry its API; the others are one for all.
+        bool versioned = c.kind == abc::kNsPackage || c.kind == abc::kNsNamespace;
+        if (!versioned)
+            EXPECT_EQ(mine == b, !c.closed);
+        // Equal as a value to any namespace of its kind, URI and API.
+        EXPECT_TRUE(mine->equals(new (gc) Namespace(mine->getPrefix(), mine->getURI(), mine->getKind(), mine->getApi())));
+        // The other content block shares the twin, and what content binds in it.
+        EXPECT_EQ(other->getNamespace(index[i]), mine);
+        table->add(name, mine, 16);
+        EXPECT_EQ(table->get(name, other->getNamespace(index[i])), 16u);
+        EXPECT_EQ(table->get(name, b), c.closed ? 8u : 16u);
+    }
+
+    // Namespaces made at run time from the URI, and the built-in ones
+    // themselves, as code outside the built-in blocks gets them.
+    for (const char* uri : {"urn:closed", "urn:open"}) {
+        SCOPED_TRACE(uri);
+        bool closed = std::string(uri) == "urn:closed";
+        Namespace* made = core->internNamespace(core->newNamespace(str(uri)->toAtom()));
+        Namespace* seen = core->contentNamespace(made);
+        EXPECT_EQ(made->isBuiltinOnly(), closed);
+        EXPECT_FALSE(seen->isBuiltinOnly());
+        EXPECT_EQ(seen == made, !closed);
+        EXPECT_EQ(core->internNamespace(seen), seen);
+        auto* table = new (gc) QualifiedNameTable(QualifiedNameTable::kBindings, 4);
+        hold(table);
+        table->add(name, builtin->getNamespace(index[closed ? 7 : 1]), 8);
+        EXPECT_EQ(table->get(name, seen), closed ? 0u : 8u);
+    }
+    Namespace* privateNs = builtin->getNamespace(index[6]);
+    EXPECT_NE(core->contentNamespace(privateNs), privateNs);
+    EXPECT_FALSE(core->contentNamespace(privateNs)->equals(privateNs));
 }
 
 } // namespace loadingTest

@@ -12,8 +12,9 @@ import tevix.utils.ByteArray;
 // Loaded from 127.0.0.1 by StreamOwner: remote content that reads a file of
 // another domain (localhost, same server, no policy file), first plainly,
 // then with the stream marked as media, then through a native of the
-// player's own package. Each is refused as any load the sandbox does not
-// permit.
+// player's own package. The plain load is refused as any load the sandbox
+// does not permit; the player's mark and native are names content does not
+// have.
 public class StreamKid extends Sprite {
   private var m_target:String;
 

@@ -1,0 +1,5 @@
+package {
+// Loads ImageKid from the HTTP server as StreamOwner loads its kid.
+public class ImageOwner extends StreamOwner {
+}
+}
