@@ -643,6 +643,54 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bo
     file(edges, c);
 }
 
+RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb)
+    : glyph(g), x(x), y(y), argb(argb)
+{
+    glyph.retain();
+}
+
+RenderGlyphUse::~RenderGlyphUse()
+{
+    glyph.release();
+}
+
+const SamplerBitmap* RenderGlyphUse::lockPixels()
+{
+    if (pixels_.empty() && glyph.width > 0 && glyph.height > 0) {
+        pixels_.resize(size_t(glyph.width) * size_t(glyph.height));
+        for (size_t i = 0; i < pixels_.size(); ++i)
+            pixels_[i] = glyph.coverage[i] ? premultiplyARGB(argb | 0xff000000u, ((argb >> 24) * glyph.coverage[i] + 127) / 255) : 0;
+        bitmap_.format = SamplerBitmap::kArgb;
+        bitmap_.width = glyph.width;
+        bitmap_.height = glyph.height;
+        bitmap_.rowBytes = glyph.width * 4;
+        bitmap_.pixels = reinterpret_cast<const uint8_t*>(pixels_.data());
+    }
+    return pixels_.empty() ? nullptr : &bitmap_;
+}
+
+void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb)
+{
+    if (glyph.width <= 0 || glyph.height <= 0)
+        return;
+    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, x, y, argb));
+    RColor* c = new RColor(&raster_);
+    c->setKind(RColor::kBitmap);
+    RBitmapFill* f = c->bitmapFill();
+    f->bitmap = glyphs_.back().get();
+    f->fillType = static_cast<int16_t>(0x41 | 2); // clipped, not smoothed
+    ColorTransform::setIdentity(f->colorTransform);
+    f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, -x * 65536, -y * 65536, 2};
+    c->blendMode = 1;
+    const int32_t s = aaFactor_;
+    const SPOINT p[4] = {{x * s, y * s}, {(x + glyph.width) * s, y * s}, {(x + glyph.width) * s, (y + glyph.height) * s},
+                         {x * s, (y + glyph.height) * s}};
+    REdge* edges = nullptr;
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    file(edges, c);
+}
+
 void RenderPaint::finish(RBandExecutor* executor, int processors)
 {
     raster_.setBandExecutor(executor);

@@ -11,6 +11,7 @@
 
 #include "player/movie/RenderNode.h"
 #include "player/movie/ShapeEdges.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/raster/LayerStack.h"
 #include "render/raster/REdgeAllocator.h"
 #include "render/raster/RRasterizer.h"
@@ -32,6 +33,56 @@ public:
 };
 void setRenderFillBitmaps(RenderFillBitmaps* bitmaps);
 RenderFillBitmaps* renderFillBitmaps();
+
+// One glyph's 8-bit coverage (rows of width bytes), shared by reference
+// count between the text that draws it and the GPU renderer's glyph atlas,
+// which keeps the glyphs it holds alive so that their addresses stay its
+// keys.
+class RenderGlyphBitmap {
+public:
+    RenderGlyphBitmap(int32_t width, int32_t height, std::vector<uint8_t> coverage)
+        : width(width), height(height), coverage(std::move(coverage))
+    {
+    }
+    RenderGlyphBitmap(const RenderGlyphBitmap&) = delete;
+    RenderGlyphBitmap& operator=(const RenderGlyphBitmap&) = delete;
+    void retain() { ++refs_; }
+    // Deletes the glyph with its last reference.
+    void release()
+    {
+        if (--refs_ == 0)
+            delete this;
+    }
+    const int32_t width, height;
+    const std::vector<uint8_t> coverage;
+
+private:
+    ~RenderGlyphBitmap() = default;
+    int32_t refs_ = 0;
+};
+
+// A glyph filed into a paint: the glyph at (x, y) target pixels in one
+// colour. The rasteriser draws it as a bitmap of the colour at the glyph's
+// coverage; the GPU renderer finds it among the bitmap fills it is handed and
+// draws it from its glyph atlas.
+class RenderGlyphUse final : public RFillBitmap {
+public:
+    RenderGlyphUse(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    ~RenderGlyphUse() override;
+    RenderGlyphUse(const RenderGlyphUse&) = delete;
+    RenderGlyphUse& operator=(const RenderGlyphUse&) = delete;
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override;
+
+    RenderGlyphBitmap& glyph;
+    const int32_t x, y;
+    const uint32_t argb; // straight colour
+
+private:
+    std::vector<uint32_t> pixels_;
+    SamplerBitmap bitmap_;
+};
 
 // One rasteriser paint into one target: what the drawers filed, the clip and
 // layer state the pass keeps while it visits, and the memory freed after.
@@ -65,6 +116,9 @@ public:
     void filePicture(const SurfacePixels& pixels, const double pixelToDevice[6], bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
                      const double* polygonY = nullptr, int polygonCount = 0);
+    // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
+    // straight colour argb.
+    void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -120,6 +174,7 @@ private:
     REdgeAllocator allocator_;
     std::vector<ShapeDrawing> drawings_;
     std::vector<std::unique_ptr<Picture>> pictures_;
+    std::vector<std::unique_ptr<RenderGlyphUse>> glyphs_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     void fileCaptured(REdge* edges);

@@ -6,6 +6,7 @@
 
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
+#include "player/movie/RenderPass.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -71,6 +72,19 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
+    if (kind == kGlyph)
+        return "attribute vec2 a_position;\n"
+               "attribute vec4 a_color;\n"
+               "attribute vec2 a_texcoord;\n"
+               "uniform vec4 u_projection;\n"
+               "uniform vec2 u_texel;\n"
+               "varying vec4 v_color;\n"
+               "varying vec2 v_tex;\n"
+               "void main() {\n"
+               "  v_color = a_color;\n"
+               "  v_tex = a_texcoord * u_texel;\n"
+               "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+               "}\n";
     // Kept meshes are moved from the pixels they were made in (v_pos, in
     // which their fill coordinates are given) to where they are drawn.
     // Solid colours come with their vertices (runs of solid meshes are
@@ -146,6 +160,15 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  vec4 cur_color = texture2D(u_texture, t);\n";
         s += kColourTransformOp;
         s += "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kGlyph:
+        // The glyph's coverage (an alpha texture) times its colour.
+        s += "uniform sampler2D u_texture;\n"
+             "varying vec4 v_color;\n"
+             "varying vec2 v_tex;\n"
+             "void main() {\n"
+             "  vec4 cur_color = v_color * texture2D(u_texture, v_tex).a;\n"
+             "  gl_FragColor = cur_color;\n}\n";
         break;
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples. With
@@ -267,6 +290,8 @@ GPURenderDevice::~GPURenderDevice()
 
 void GPURenderDevice::releaseGL()
 {
+    if (atlas_)
+        atlas_->release(true);
     cache_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
@@ -288,6 +313,8 @@ void GPURenderDevice::contextLost()
     // context does nothing.
     for (auto& p : programs_)
         p.reset();
+    if (atlas_)
+        atlas_->release(false);
     deleteKept_ = false;
     cache_.clear();
     deleteKept_ = true;
@@ -329,7 +356,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     ++programsBuilt_;
     if (kind == kResolve)
         resolveFactor_ = samples_;
-    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}}) || p->program() == 0) {
+    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}, AttributeName{2, "a_texcoord"}}) || p->program() == 0) {
         programFailed_[kind] = true;
         return nullptr;
     }
@@ -1016,6 +1043,8 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 
 bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
 {
+    // What is queued is drawn first (glyphs bind their own textures).
+    flushSolid();
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
     if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
@@ -1028,7 +1057,6 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
     } else {
         return false; // solid meshes go through appendSolid
     }
-    flushSolid();
     if (!useProgram(f.program))
         return false;
     GLProgram& p = *programs_[f.program];
@@ -1063,6 +1091,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
 void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount,
                                   const float m[6], const float colour[4])
 {
+    flushGlyphs();
     if (runVertices_ + count > TessellationLimits::kMaxBatchVertices)
         flushSolid();
     uint8_t rgba[4];
@@ -1085,6 +1114,12 @@ void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_
 }
 
 bool GPURenderDevice::flushSolid()
+{
+    const bool glyphs = flushGlyphs();
+    return flushSolidRun() && glyphs;
+}
+
+bool GPURenderDevice::flushSolidRun()
 {
     if (runIndices_.empty()) {
         run_.clear();
@@ -1211,6 +1246,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
     if (!flushSolid())
         return false;
+    if (atlas_)
+        atlas_->endFrame();
     // Callers pop what they opened; a layer left open is dropped.
     if (!layers_.empty()) {
         for (const OpenLayer& l : layers_)
@@ -1257,6 +1294,78 @@ void GPURenderDevice::drawQuad(float x0, float y0, float x1, float y1)
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+bool GPURenderDevice::drawGlyph(RenderGlyphUse& use)
+{
+    if (!atlas_)
+        atlas_ = std::make_unique<GPUGlyphAtlas>(gl_);
+    const RenderGlyphBitmap& g = use.glyph;
+    const float quad[4] = {float(use.x), float(use.y), float(use.x + g.width), float(use.y + g.height)};
+    const uint32_t a = use.argb >> 24;
+    const uint8_t rgba[4] = {uint8_t((((use.argb >> 16) & 255) * a + 127) / 255),
+                             uint8_t((((use.argb >> 8) & 255) * a + 127) / 255), uint8_t(((use.argb & 255) * a + 127) / 255),
+                             uint8_t(a)};
+    // What was queued in the solid run lies below the glyph.
+    flushSolidRun();
+    if (!atlas_->addGlyphQuad(&use.glyph, quad, rgba))
+        return false;
+    extendDrawn(quad[0], quad[1]);
+    extendDrawn(quad[2], quad[3]);
+    return true;
+}
+
+bool GPURenderDevice::flushGlyphs()
+{
+    if (!atlas_ || !atlas_->hasPending())
+        return true;
+    return atlas_->flush([this](uint32_t texture, int32_t w, int32_t h, const std::vector<GPUGlyphAtlas::Vertex>& v) {
+        return drawGlyphPage(texture, w, h, v);
+    });
+}
+
+bool GPURenderDevice::drawGlyphPage(uint32_t texture, int32_t width, int32_t height,
+                                    const std::vector<GPUGlyphAtlas::Vertex>& vertices)
+{
+    // The atlas bound the page on unit 0.
+    boundTexture_ = texture;
+    if (width <= 0 || height <= 0 || !useProgram(kGlyph))
+        return false;
+    GLProgram& p = *programs_[kGlyph];
+    p.setUniform1i("u_texture", 0);
+    p.setUniform2f("u_texel", 1.0f / float(width), 1.0f / float(height));
+    setBlend(true);
+    // Quads in runs that 16-bit indices reach.
+    constexpr size_t kQuads = 16383;
+    if (quadIndices_.empty()) {
+        quadIndices_.resize(kQuads * 6);
+        for (size_t q = 0; q < kQuads; ++q) {
+            const auto n = uint16_t(q * 4);
+            const uint16_t idx[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 2)};
+            std::copy(idx, idx + 6, quadIndices_.begin() + ptrdiff_t(q * 6));
+        }
+    }
+    const size_t quads = vertices.size() / 4;
+    bindBuffers(vertexBuffer_, indexBuffer_);
+    gl_.EnableVertexAttribArray(1);
+    gl_.EnableVertexAttribArray(2);
+    constexpr GLsizei kStride = sizeof(GPUGlyphAtlas::Vertex);
+    for (size_t first = 0; first < quads; first += kQuads) {
+        const size_t n = std::min(kQuads, quads - first);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * 4 * kStride), vertices.data() + first * 4, GL_STREAM_DRAW);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(n * 6 * 2), quadIndices_.data(), GL_STREAM_DRAW);
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
+        gl_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(uintptr_t(8)));
+        gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<const void*>(uintptr_t(16)));
+        gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    }
+    gl_.DisableVertexAttribArray(1);
+    gl_.DisableVertexAttribArray(2);
+    return true;
 }
 
 } // namespace coreplayer

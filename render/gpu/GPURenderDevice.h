@@ -19,6 +19,7 @@
 
 #include "player/kit/ListenerList.h"
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPUShapeCache.h"
 #include "render/raster/Geometry.h"
 
@@ -27,6 +28,7 @@ namespace coreplayer {
 struct GLApi;
 class GLProgram;
 class RFillBitmap;
+class RenderGlyphUse;
 struct ColorTransform;
 struct RColor;
 
@@ -34,7 +36,7 @@ class GPURenderDevice final : public LinkedListener {
 public:
     // Program kinds, by fill.
     enum Program : int32_t {
-        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kPrograms = 7
+        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kPrograms = 8
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -69,6 +71,11 @@ public:
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);
     GPUShapeCache& shapeCache() { return cache_; }
+    // A glyph filed by text: queued in the glyph atlas (made on first use)
+    // and drawn with the next draw or state change. False: too large for the
+    // atlas (the caller draws its bitmap fill instead).
+    bool drawGlyph(RenderGlyphUse& glyph);
+    GPUGlyphAtlas* glyphAtlas() const { return atlas_.get(); }
     // What is drawn next is clipped to the rectangle (device units of
     // unitsPerPixel a pixel; null: not clipped).
     void setClip(const SRECT* deviceRect, double unitsPerPixel);
@@ -171,7 +178,14 @@ private:
     // per vertex) drawn with one call, until another fill comes.
     void appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount, const float move[6],
                      const float colour[4]);
+    // Glyphs queued are drawn before anything else is (and before the state
+    // they were queued under changes).
     bool flushSolid();
+    bool flushSolidRun();
+    bool flushGlyphs();
+    bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
+    std::vector<uint16_t> quadIndices_;
+    std::unique_ptr<GPUGlyphAtlas> atlas_;
     void extendDrawn(float x, float y);
     void applyStencil();
     void applyScissor();

@@ -48,6 +48,7 @@ struct GPUStageStatistics {
     uint64_t masks = 0;         // mask levels drawn into the stencil
     uint64_t layers = 0;        // blend layers composited
     uint64_t directBlends = 0;  // blended drawings drawn straight in, without a layer
+    uint64_t glyphs = 0;        // glyphs drawn from the glyph atlas
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {

@@ -5,7 +5,8 @@
 // program, uploads no ramp and issues at most 12 GL calls per mesh), and
 // release and restore of its GL objects; stencil masks; blend layers
 // composited with every mode against the rasteriser's own blend of the same
-// pixels.
+// pixels; glyphs drawn from the glyph atlas against their software blend,
+// its pages sealed once drawn and merged at the end of a frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 
 #include "platform/qel/app/EGLDevice.h"
 #include "render/gl/GLApi.h"
+#include "player/movie/RenderPass.h"
+#include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
 #include "tests/render/gpu/GpuTestEdges.h"
@@ -454,3 +457,141 @@ TEST_F(GPUDeviceTest, LayerTargetThatFailedIsMadeAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A glyph of w x h whose coverage ramps across it (0 at its top left).
+RenderGlyphBitmap* rampGlyph(int32_t w, int32_t h)
+{
+    std::vector<uint8_t> c(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            c[size_t(y) * size_t(w) + size_t(x)] = uint8_t((x * 37 + y * 71) * 255 / (w * 37 + h * 71));
+    auto* g = new RenderGlyphBitmap(w, h, std::move(c));
+    g->retain();
+    return g;
+}
+
+// Premultiplied src over an opaque dst, as the rasteriser blends.
+uint32_t over(uint32_t src, uint32_t dst)
+{
+    const uint32_t inv = 255 - (src >> 24);
+    uint32_t out = 0xff000000u;
+    for (int s = 0; s < 24; s += 8)
+        out |= std::min<uint32_t>(255, ((src >> s) & 255) + (((dst >> s) & 255) * inv + 127) / 255) << s;
+    return out;
+}
+
+} // namespace
+
+// Glyphs of two sizes, one drawn twice in two colours, one translucent:
+// every pixel is the software blend of the glyph's own bitmap within 1; one
+// page holds them, each glyph is uploaded once, and the next frame uploads
+// nothing and builds nothing. Glyphs too large for a page are refused.
+TEST_F(GPUDeviceTest, GlyphsDrawFromTheAtlasAsTheyBlend)
+{
+    RenderGlyphBitmap* big = rampGlyph(9, 13);
+    RenderGlyphBitmap* small = rampGlyph(4, 5);
+    RenderGlyphUse uses[] = {{*big, 5, 6, 0xffc02040u}, {*small, 30, 8, 0x80ffffffu}, {*big, 40, 40, 0xff2080ffu}};
+    GPURenderDevice d(gl_, nullptr);
+    const uint32_t bg = 0xff102030u;
+    std::vector<uint32_t> want(size_t(kSize) * kSize, bg);
+    for (RenderGlyphUse& u : uses) {
+        const SamplerBitmap* b = u.lockPixels();
+        ASSERT_TRUE(b);
+        for (int32_t y = 0; y < b->height; ++y)
+            for (int32_t x = 0; x < b->width; ++x) {
+                uint32_t& w = want[size_t(u.y + y) * kSize + size_t(u.x + x)];
+                w = over(reinterpret_cast<const uint32_t*>(b->pixels + y * b->rowBytes)[x], w);
+            }
+    }
+    int64_t uploads = 0;
+    int32_t programs = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, bg & 0xffffff));
+        for (RenderGlyphUse& u : uses)
+            EXPECT_TRUE(d.drawGlyph(u));
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+                const uint32_t got = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                expectNear(got, want[size_t(y) * kSize + x], 1, "glyph pixel");
+            }
+        d.forgetState();
+        ASSERT_TRUE(d.glyphAtlas());
+        EXPECT_EQ(d.glyphAtlas()->pageUse().size(), 1u);
+        if (pass == 0) {
+            uploads = d.glyphAtlas()->uploads();
+            programs = d.programsBuilt();
+            EXPECT_EQ(uploads, 2);
+        }
+    }
+    EXPECT_EQ(d.glyphAtlas()->uploads(), uploads);
+    EXPECT_EQ(d.programsBuilt(), programs);
+
+    RenderGlyphBitmap* page = rampGlyph(512, 512);
+    RenderGlyphBitmap* wide = rampGlyph(513, 2);
+    RenderGlyphUse whole(*page, 0, 0, 0xff000000u), over(*wide, 0, 0, 0xff000000u);
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+    EXPECT_TRUE(d.drawGlyph(whole));
+    EXPECT_FALSE(d.drawGlyph(over));
+    EXPECT_TRUE(d.endFrame(window_));
+    d.forgetState();
+    for (RenderGlyphBitmap* g : {big, small, page, wide})
+        g->release();
+}
+
+// A page drawn in a frame takes no new glyph: the glyph queued after a
+// flush goes to a new page. At the end of the frame pages whose used areas
+// fit in one page together are merged, others are not.
+TEST_F(GPUDeviceTest, GlyphPagesAreSealedOnceDrawnAndMergedWhenTheyFit)
+{
+    struct Case {
+        int32_t w0, h0, w1, h1;
+        size_t pagesAfter;
+    };
+    const Case cases[] = {{200, 100, 250, 150, 1}, {300, 100, 250, 100, 2}, {8, 8, 8, 8, 1}};
+    int32_t draws = 0;
+    const GPUGlyphAtlas::DrawPage draw = [&](uint32_t texture, int32_t w, int32_t h,
+                                             const std::vector<GPUGlyphAtlas::Vertex>& v) {
+        ++draws;
+        EXPECT_NE(texture, 0u);
+        EXPECT_GT(w, 0);
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(v.size() % 4, 0u);
+        return true;
+    };
+    const float quad[4] = {0, 0, 1, 1};
+    const uint8_t white[4] = {255, 255, 255, 255};
+    for (const Case& c : cases) {
+        GPUGlyphAtlas atlas(gl_);
+        RenderGlyphBitmap* first = rampGlyph(c.w0, c.h0);
+        RenderGlyphBitmap* second = rampGlyph(c.w1, c.h1);
+        draws = 0;
+        ASSERT_TRUE(atlas.addGlyphQuad(first, quad, white));
+        ASSERT_TRUE(atlas.flush(draw));
+        ASSERT_TRUE(atlas.addGlyphQuad(second, quad, white));
+        ASSERT_TRUE(atlas.addGlyphQuad(first, quad, white));
+        ASSERT_TRUE(atlas.flush(draw));
+        EXPECT_EQ(draws, 3) << c.w0; // one call a page and flush
+        EXPECT_EQ(atlas.pageUse().size(), 2u) << c.w0;
+        EXPECT_NE(atlas.pageOf(first), atlas.pageOf(second)) << c.w0;
+        atlas.endFrame();
+        EXPECT_EQ(atlas.pageUse().size(), c.pagesAfter) << c.w0;
+        EXPECT_EQ(atlas.glyphCount(), 2u) << c.w0;
+        // Drawn again after the merge: the merged page's texture is new, so
+        // both glyphs are uploaded again, once.
+        const int64_t before = atlas.uploads();
+        ASSERT_TRUE(atlas.addGlyphQuad(first, quad, white));
+        ASSERT_TRUE(atlas.addGlyphQuad(second, quad, white));
+        ASSERT_TRUE(atlas.flush(draw));
+        EXPECT_EQ(atlas.uploads() - before, c.pagesAfter == 1 ? 2 : 0) << c.w0;
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
+        first->release();
+        second->release();
+    }
+}
