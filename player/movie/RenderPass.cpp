@@ -609,10 +609,59 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bo
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
         return;
     pictures_.push_back(std::make_unique<Picture>(pixels));
+    fileBitmap(&pictures_.back()->bitmap, pixels.width, pixels.height, m, smooth, transform, polygonX, polygonY,
+               polygonCount);
+}
+
+void RenderPaint::fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice,
+                                      const ColorTransform& transform, SurfaceFilterList& filters,
+                                      const SurfaceFilterScale& scale)
+{
+    double m[6];
+    toDoubles(pixelToDevice, m);
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.empty())
+        return;
+    filtered_.push_back(std::make_unique<RenderFilteredPicture>(pixels, filters, scale));
+    fileBitmap(filtered_.back().get(), pixels.width, pixels.height, m, false, transform, nullptr, nullptr, 0);
+}
+
+RenderFilteredPicture::RenderFilteredPicture(const SurfacePixels& p, SurfaceFilterList& filters,
+                                             const SurfaceFilterScale& scale)
+    : filters(filters), scale(scale)
+{
+    source.format = SamplerBitmap::kArgb;
+    source.width = p.width;
+    source.height = p.height;
+    source.rowBytes = p.rowBytes;
+    source.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
+}
+
+const SamplerBitmap* RenderFilteredPicture::lockPixels()
+{
+    if (!tried_) {
+        tried_ = true;
+        filtered_.assign(size_t(source.width) * size_t(source.height), 0u);
+        const SurfacePixels from{const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(source.pixels)), source.width,
+                                 source.height, source.rowBytes};
+        const SurfacePixels to{filtered_.data(), source.width, source.height, source.width * 4};
+        result_ = source;
+        if (filters.apply(from, to, scale)) {
+            result_.pixels = reinterpret_cast<const uint8_t*>(filtered_.data());
+            result_.rowBytes = source.width * 4;
+        }
+    }
+    return &result_;
+}
+
+void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height, const double m[6], bool smooth,
+                             const ColorTransform& transform, const double* polygonX, const double* polygonY,
+                             int polygonCount)
+{
     RColor* c = new RColor(&raster_);
     c->setKind(RColor::kBitmap);
     RBitmapFill* f = c->bitmapFill();
-    f->bitmap = &pictures_.back()->bitmap;
+    f->bitmap = bitmap;
     f->fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
     f->colorTransform = transform;
     // Device pixels (not units) to bitmap pixels, 16.16.
@@ -635,8 +684,7 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bo
                          false, &edges, nullptr, &allocator_);
         }
     } else {
-        SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, pixels.width, 0), mapPoint(m, pixels.width, pixels.height),
-                       mapPoint(m, 0, pixels.height)};
+        SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, width, 0), mapPoint(m, width, height), mapPoint(m, 0, height)};
         for (int i = 0; i < 4; ++i)
             addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
     }
@@ -1057,10 +1105,11 @@ struct SurfaceRender {
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
-// its filters over them and records key as what they show; false, with
+// its filters over them (unless unfiltered: the stage's sink runs them) and
+// records key as what they show; false, with
 // nothing cached, when the cache surfaces' memory bound leaves no room for
 // its buffers (the node is then drawn directly).
-bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key);
+bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool unfiltered = false);
 
 bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 {
@@ -1397,6 +1446,12 @@ struct Visit {
         // Where 3D objects inside show also follows the projections above.
         if (projects)
             key.add(renderDescendantProjections(o));
+        // The stage's sink may run the filters itself: the picture is then
+        // kept unfiltered (and is another picture than the filtered one).
+        const bool sinkFilters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty() && paint.captureSink &&
+                                 paint.capture && paint.capture == paint.sinkCapture &&
+                                 paint.captureSink->runsFilters(*s->filters, filterScale);
+        key.add(static_cast<uint32_t>(sinkFilters));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         const bool rebuilt = !surfaceCurrent(*s, key.h, w, h);
         if (rebuilt) {
@@ -1413,11 +1468,14 @@ struct Visit {
             MATRIX::concat(r.rootToBuffer, shift, r.rootToBuffer);
             r.stageToBuffer = stageToDevice;
             MATRIX::concat(r.stageToBuffer, shift, r.stageToBuffer);
-            if (!renderOwnSurface(r, p, key.h))
+            if (!renderOwnSurface(r, p, key.h, sinkFilters))
                 return false;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
-        paint.filePicture(shown, place, false, t.colorTransform);
+        if (sinkFilters)
+            paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale);
+        else
+            paint.filePicture(shown, place, false, t.colorTransform);
         if (regions)
             regions->surfaceDrawn(o, p, rebuilt, false);
         return true;
@@ -1700,14 +1758,14 @@ struct Visit {
     }
 };
 
-bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key)
+bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool unfiltered)
 {
     const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
     RasterTarget* s = r.node.aux().cacheSurface;
     // The stale picture goes first; the buffers (a second one for filters)
     // count against the bound while the tree inside renders.
     s->releaseCachePixels();
-    const bool filters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+    const bool filters = !unfiltered && (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
     const uint64_t bytes = uint64_t(w) * uint64_t(h) * 4;
     const uint64_t reserved = filters ? 2 * bytes : bytes;
     if (!reserveCacheSurfaceBytes(reserved))

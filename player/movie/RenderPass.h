@@ -84,6 +84,27 @@ private:
     SamplerBitmap bitmap_;
 };
 
+// A filtered object's picture whose filters the stage's sink runs itself:
+// the object's pixels (the buffer made larger by the list's reach) as they
+// are before filtering, with the list and its scale. The rasteriser, should
+// it draw one, runs the filters on first use.
+class RenderFilteredPicture final : public RFillBitmap {
+public:
+    RenderFilteredPicture(const SurfacePixels& source, SurfaceFilterList& filters, const SurfaceFilterScale& scale);
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override;
+    // The unfiltered pixels.
+    SamplerBitmap source;
+    SurfaceFilterList& filters;
+    const SurfaceFilterScale scale;
+
+private:
+    std::vector<uint32_t> filtered_;
+    SamplerBitmap result_;
+    bool tried_ = false;
+};
+
 // One rasteriser paint into one target: what the drawers filed, the clip and
 // layer state the pass keeps while it visits, and the memory freed after.
 class RenderPaint {
@@ -119,6 +140,10 @@ public:
     // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
     // straight colour argb.
     void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    // An unfiltered picture whose filters the sink runs (see
+    // RenderFilteredPicture), placed as filePicture places its pixels.
+    void fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, const ColorTransform& transform,
+                             SurfaceFilterList& filters, const SurfaceFilterScale& scale);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -175,9 +200,12 @@ private:
     std::vector<ShapeDrawing> drawings_;
     std::vector<std::unique_ptr<Picture>> pictures_;
     std::vector<std::unique_ptr<RenderGlyphUse>> glyphs_;
+    std::vector<std::unique_ptr<RenderFilteredPicture>> filtered_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     void fileCaptured(REdge* edges);
+    void fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height, const double pixelToDevice[6], bool smooth,
+                    const ColorTransform& transform, const double* polygonX, const double* polygonY, int polygonCount);
     int32_t groupIds_ = 0;
     SRECT captureClipNext_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
@@ -249,6 +277,9 @@ public:
     virtual void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) = 0;
     virtual bool keptShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) { return false; }
     virtual void filedShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) {}
+    // True when the sink runs this filter list itself on the pictures of the
+    // objects that carry it (they are then filed unfiltered).
+    virtual bool runsFilters(const SurfaceFilterList& /*filters*/, const SurfaceFilterScale& /*scale*/) { return false; }
 };
 
 // Told of what a pass redraws (the profiler's display-object regions).

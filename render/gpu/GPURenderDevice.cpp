@@ -72,6 +72,12 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
+    if (kind == kFilterBlur || kind == kFilterMatrix)
+        return "attribute vec2 a_position;\n"
+               "uniform vec2 u_size;\n"
+               "void main() {\n"
+               "  gl_Position = vec4(a_position / u_size * 2.0 - 1.0, 0.0, 1.0);\n"
+               "}\n";
     if (kind == kGlyph)
         return "attribute vec2 a_position;\n"
                "attribute vec4 a_color;\n"
@@ -169,6 +175,10 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "void main() {\n"
              "  vec4 cur_color = v_color * texture2D(u_texture, v_tex).a;\n"
              "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kFilterBlur:
+    case kFilterMatrix:
+        s += filterFragmentSource(kind);
         break;
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples. With
@@ -919,8 +929,11 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
 {
     auto it = frameTextures_.find(bitmap);
     if (it == frameTextures_.end()) {
+        // A picture whose filters the stage pass left to the device: its
+        // unfiltered pixels are uploaded and filtered here.
+        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
         bitmap->prepareForDrawing();
-        const SamplerBitmap* b = bitmap->lockPixels();
+        const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
         FrameTexture t;
         bool ok = b && b->pixels && b->width > 0 && b->height > 0 && b->width <= maxTexture_ &&
                   b->height <= maxTexture_ &&
@@ -956,8 +969,10 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
             gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
             ++texturesUploaded_;
         }
-        if (b)
+        if (b && !filtered)
             bitmap->unlockPixels();
+        if (t.texture && filtered)
+            t.texture = runFilters(*filtered, t.texture, t.width, t.height);
         it = frameTextures_.emplace(bitmap, t).first;
     }
     if (!it->second.texture)

@@ -29,6 +29,8 @@ struct GLApi;
 class GLProgram;
 class RFillBitmap;
 class RenderGlyphUse;
+class RenderFilteredPicture;
+class SurfaceFilterList;
 struct ColorTransform;
 struct RColor;
 
@@ -36,7 +38,8 @@ class GPURenderDevice final : public LinkedListener {
 public:
     // Program kinds, by fill.
     enum Program : int32_t {
-        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kPrograms = 8
+        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
+        kFilterMatrix = 9, kPrograms = 10
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -76,6 +79,12 @@ public:
     // atlas (the caller draws its bitmap fill instead).
     bool drawGlyph(RenderGlyphUse& glyph);
     GPUGlyphAtlas* glyphAtlas() const { return atlas_.get(); }
+    // ---- filters ---------------------------------------------------------
+    // True when every filter of the list is one the device runs (blur and
+    // colour matrix), so a filtered object's picture may come unfiltered.
+    static bool runsFilters(const SurfaceFilterList& filters);
+    // Filter passes run (for the tests).
+    int32_t filterPasses() const { return filterPasses_; }
     // What is drawn next is clipped to the rectangle (device units of
     // unitsPerPixel a pixel; null: not clipped).
     void setClip(const SRECT* deviceRect, double unitsPerPixel);
@@ -145,6 +154,7 @@ public:
     // The GLSL of a program kind (the resolve program of a factor).
     static std::string vertexSource(int32_t kind);
     static std::string fragmentSource(int32_t kind, int32_t factor);
+    static std::string filterFragmentSource(int32_t kind);
 
 private:
     struct Ramp {
@@ -186,6 +196,10 @@ private:
     bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
     std::vector<uint16_t> quadIndices_;
     std::unique_ptr<GPUGlyphAtlas> atlas_;
+    // The picture's filters run over its texture (w x h, deleted here):
+    // the filtered texture, or 0 when a pass could not be drawn.
+    uint32_t runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height);
+    int32_t filterPasses_ = 0;
     void extendDrawn(float x, float y);
     void applyStencil();
     void applyScissor();

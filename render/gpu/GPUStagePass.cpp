@@ -205,6 +205,11 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
     pending_.push_back(std::move(p));
 }
 
+bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale&)
+{
+    return device_ && GPURenderDevice::runsFilters(filters);
+}
+
 void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes)
 {
     auto shape = std::make_unique<GPUKeptShape>();

@@ -69,6 +69,7 @@ private:
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
     bool keptShape(const KeptShapeQuery& shape, size_t position) override;
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
+    bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
     // The key bytes of a shape in key_; false when it cannot be kept.
     bool shapeKey(const KeptShapeQuery& shape);
 

@@ -6,10 +6,14 @@
 // release and restore of its GL objects; stencil masks; blend layers
 // composited with every mode against the rasteriser's own blend of the same
 // pixels; glyphs drawn from the glyph atlas against their software blend,
-// its pages sealed once drawn and merged at the end of a frame.
+// its pages sealed once drawn and merged at the end of a frame; blur and
+// colour-matrix filters run by the device against the software filters on
+// third-party bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +21,9 @@
 #include "platform/qel/app/EGLDevice.h"
 #include "render/gl/GLApi.h"
 #include "player/movie/RenderPass.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
+#include "render/bitmap/PixelFilters.h"
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
@@ -594,4 +601,145 @@ TEST_F(GPUDeviceTest, GlyphPagesAreSealedOnceDrawnAndMergedWhenTheyFit)
         first->release();
         second->release();
     }
+}
+
+namespace {
+
+std::unique_ptr<BitmapFilter> blur(double x, double y, int32_t quality)
+{
+    auto f = std::make_unique<BlurFilter>();
+    f->blurX = x;
+    f->blurY = y;
+    f->quality = quality;
+    return f;
+}
+
+std::unique_ptr<BitmapFilter> matrix(std::vector<float> m)
+{
+    auto f = std::make_unique<ColorMatrixFilter>();
+    std::copy(m.begin(), m.end(), f->matrix);
+    f->prepare();
+    return f;
+}
+
+// Premultiplied pixels from a third-party file's bytes (four a pixel, the
+// colour channels brought within their alpha), a run of transparent and
+// opaque ones among them.
+std::vector<uint32_t> corpusPixels(size_t count)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& e : std::filesystem::directory_iterator(QEL_THIRDPARTY_CORPUS)) {
+        if (e.path().extension() != ".swf")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (bytes.size() >= count * 4 + 4096)
+            break;
+    }
+    std::vector<uint32_t> out(count, 0);
+    if (bytes.size() < count * 4 + 4096)
+        return {};
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* b = bytes.data() + 4096 + i * 4;
+        uint32_t a = b[0];
+        if (i % 97 < 9)
+            a = 0;
+        else if (i % 89 < 11)
+            a = 255;
+        uint32_t w = a << 24;
+        for (int c = 1; c < 4; ++c)
+            w |= (uint32_t(b[c]) * a / 255) << (8 * (3 - c));
+        out[i] = w;
+    }
+    return out;
+}
+
+} // namespace
+
+// Pictures filtered by the device equal the software filters' output within
+// 1 per channel: blurs of each quality and shape, colour matrices on the
+// fixed-point and alpha paths with offsets, a chain of both. The pixels are
+// a third-party file's bytes inside a transparent margin as wide as the
+// list's reach; lists the device does not run are refused.
+TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
+{
+    const std::vector<float> grey = {0.3f, 0.59f, 0.11f, 0, 0, 0.3f, 0.59f, 0.11f, 0, 0,
+                                     0.3f, 0.59f, 0.11f, 0, 0, 0, 0, 0, 1, 0};
+    const std::vector<float> tint = {1, 0, 0, 0, 40, 0, 0.5f, 0.2f, 0, 20, 0.1f, 0, 0.8f, 0, -30, 0, 0, 0, 0.9f, 12};
+    const std::vector<float> alpha = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.45f, 0};
+    struct Case {
+        const char* what;
+        std::function<void(FilterList&)> make;
+        SurfaceFilterScale scale;
+    };
+    const Case cases[] = {
+        {"box blur", [](FilterList& l) { l.append(blur(4, 4, 1)); }, {1, 1}},
+        {"wide blur, two passes", [](FilterList& l) { l.append(blur(9, 3, 2)); }, {1, 1}},
+        {"tall blur, three passes, scaled", [](FilterList& l) { l.append(blur(2.5, 7, 3)); }, {1.5, 0.75}},
+        {"large box", [](FilterList& l) { l.append(blur(18, 1, 1)); }, {1, 1}},
+        {"grey matrix", [&](FilterList& l) { l.append(matrix(grey)); }, {1, 1}},
+        {"matrix with offsets", [&](FilterList& l) { l.append(matrix(tint)); }, {1, 1}},
+        {"alpha only", [&](FilterList& l) { l.append(matrix(alpha)); }, {1, 1}},
+        {"blur then matrix", [&](FilterList& l) { l.append(blur(6, 6, 2)); l.append(matrix(tint)); }, {1, 1}},
+    };
+    const int32_t cw = 40, ch = 28;
+    const std::vector<uint32_t> content = corpusPixels(size_t(cw) * ch);
+    ASSERT_FALSE(content.empty()) << "no third-party bytes";
+    for (const Case& c : cases) {
+        FilterList list;
+        c.make(list);
+        FilterSurfaceList filters(std::move(list));
+        ASSERT_TRUE(GPURenderDevice::runsFilters(filters)) << c.what;
+        const SurfaceFilterOutset o = filters.outset(c.scale);
+        const int32_t w = cw + o.left + o.right, h = ch + o.top + o.bottom;
+        ASSERT_LE(w, kSize) << c.what;
+        ASSERT_LE(h, kSize) << c.what;
+        std::vector<uint32_t> source(size_t(w) * h, 0), want(size_t(w) * h, 0);
+        for (int32_t y = 0; y < ch; ++y)
+            std::copy_n(content.begin() + ptrdiff_t(y) * cw, cw, source.begin() + ptrdiff_t(y + o.top) * w + o.left);
+        ASSERT_TRUE(filters.apply(SurfacePixels{source.data(), w, h, w * 4}, SurfacePixels{want.data(), w, h, w * 4},
+                                  c.scale))
+            << c.what;
+        RenderFilteredPicture picture(SurfacePixels{source.data(), w, h, w * 4}, filters, c.scale);
+        EdgeSet s;
+        RColor* colour = s.colour(1);
+        colour->setKind(RColor::kBitmap);
+        RBitmapFill* f = colour->bitmapFill();
+        f->bitmap = &picture;
+        f->fillType = 0x41 | 2;
+        ColorTransform::setIdentity(f->colorTransform);
+        f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
+        colour->blendMode = 1;
+        s.polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, colour, 1);
+        std::vector<GPUFillMesh> meshes;
+        EdgeTessellator t;
+        ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes)) << c.what;
+        GPURenderDevice d(gl_, nullptr);
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0x000000));
+        for (const GPUFillMesh& m : meshes)
+            ASSERT_TRUE(d.drawMesh(m)) << c.what;
+        ASSERT_TRUE(d.endFrame(window_)) << c.what;
+        EXPECT_GT(d.filterPasses(), 0) << c.what;
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        d.forgetState();
+        int worst = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + size_t(x)) * 4];
+                // Over opaque black: the premultiplied colour channels.
+                const uint32_t v = want[size_t(y) * w + size_t(x)];
+                const int d0 = std::abs(int(p[0]) - int((v >> 16) & 255));
+                const int d1 = std::abs(int(p[1]) - int((v >> 8) & 255));
+                const int d2 = std::abs(int(p[2]) - int(v & 255));
+                worst = std::max({worst, d0, d1, d2});
+            }
+        EXPECT_LE(worst, 1) << c.what;
+    }
+    // A list with a kind the device does not run is left to the software.
+    FilterList other;
+    other.append(blur(4, 4, 1));
+    other.append(std::make_unique<ConvolutionFilter>());
+    EXPECT_FALSE(GPURenderDevice::runsFilters(FilterSurfaceList(std::move(other))));
 }

@@ -1,0 +1,74 @@
+// qel: --frames 8
+// Blur and colour-matrix filters run by the GPU renderer: blurs of every
+// quality up to 3, wide and tall, one on a scaled object, one whose content
+// moves each frame; colour matrices on the fixed-point path, with offsets
+// (transparent pixels take them), alpha only; a blur and a matrix chained;
+// and a glow beside them, which the software filter draws. The GPU frame
+// tests draw it in cpu and gpu mode and compare the pictures.
+package {
+import tevix.display.Shape;
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.filters.BlurFilter;
+import tevix.filters.ColorMatrixFilter;
+import tevix.filters.GlowFilter;
+
+public class GpuFilters extends Sprite {
+  private var inner:Shape;
+  private var frames:int = 0;
+
+  public function GpuFilters() {
+    var bg:Shape = new Shape();
+    bg.graphics.beginFill(0xe8e4d8);
+    bg.graphics.drawRect(0, 0, 400, 300);
+    addChild(bg);
+    var blurs:Array = [[4, 4, 1], [8, 3, 2], [3, 12, 3], [20, 20, 1], [1, 6, 2]];
+    for (var i:int = 0; i < blurs.length; i++)
+      addChild(item(10 + i * 75, 10, 0x2060c0 + i * 0x301000, [new BlurFilter(blurs[i][0], blurs[i][1], blurs[i][2])]));
+    var scaled:Sprite = item(10, 90, 0xc04020, [new BlurFilter(5, 5, 2)]);
+    scaled.scaleX = 1.7;
+    scaled.scaleY = 0.8;
+    addChild(scaled);
+    var grey:Array = [0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0.3, 0.59, 0.11, 0, 0, 0, 0, 0, 1, 0];
+    var tinted:Array = [1, 0, 0, 0, 40, 0, 0.5, 0, 0, 20, 0, 0, 0.8, 0, -30, 0, 0, 0, 0.9, 0];
+    var offsets:Array = [1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 60];
+    var alphaOnly:Array = [1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.45, 0];
+    var matrices:Array = [grey, tinted, offsets, alphaOnly];
+    for (i = 0; i < matrices.length; i++)
+      addChild(item(130 + i * 65, 90, 0x40a060 + i * 0x203040, [new ColorMatrixFilter(matrices[i])]));
+    addChild(item(10, 170, 0x8040c0, [new BlurFilter(6, 6, 2), new ColorMatrixFilter(tinted)]));
+    addChild(item(100, 170, 0x208080, [new GlowFilter(0xff0000, 1, 8, 8, 2, 2)]));
+    var moving:Sprite = item(200, 170, 0x606020, [new BlurFilter(7, 5, 3)]);
+    inner = new Shape();
+    inner.graphics.beginFill(0xffffff);
+    inner.graphics.drawCircle(0, 0, 8);
+    moving.addChild(inner);
+    addChild(moving);
+    trace("filtered: " + (numChildren - 1));
+    addEventListener(Event.ENTER_FRAME, onFrame);
+  }
+
+  private function item(x:Number, y:Number, colour:uint, filters:Array):Sprite {
+    var s:Sprite = new Sprite();
+    s.graphics.beginFill(colour);
+    s.graphics.drawRect(0, 0, 50, 40);
+    s.graphics.beginFill(0xffffff, 0.6);
+    s.graphics.drawCircle(30, 20, 12);
+    s.graphics.endFill();
+    s.graphics.lineStyle(2, 0x000000);
+    s.graphics.moveTo(4, 36);
+    s.graphics.lineTo(46, 6);
+    s.x = x;
+    s.y = y;
+    s.filters = filters;
+    return s;
+  }
+
+  private function onFrame(e:Event):void {
+    frames++;
+    inner.x = 10 + frames * 4;
+    inner.y = 20 + (frames % 3) * 3;
+    if (frames == 3) trace("moving");
+  }
+}
+}
