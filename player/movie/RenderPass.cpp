@@ -615,7 +615,7 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bo
 
 void RenderPaint::fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice,
                                       const ColorTransform& transform, SurfaceFilterList& filters,
-                                      const SurfaceFilterScale& scale)
+                                      const SurfaceFilterScale& scale, const void* owner, uint64_t version)
 {
     double m[6];
     toDoubles(pixelToDevice, m);
@@ -623,6 +623,8 @@ void RenderPaint::fileFilteredPicture(const SurfacePixels& pixels, const MATRIX&
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.empty())
         return;
     filtered_.push_back(std::make_unique<RenderFilteredPicture>(pixels, filters, scale));
+    filtered_.back()->owner = owner;
+    filtered_.back()->version = version;
     fileBitmap(filtered_.back().get(), pixels.width, pixels.height, m, false, transform, nullptr, nullptr, 0);
 }
 
@@ -1473,7 +1475,7 @@ struct Visit {
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
         if (sinkFilters)
-            paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale);
+            paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale, s, s->cacheKey);
         else
             paint.filePicture(shown, place, false, t.colorTransform);
         if (regions)

@@ -98,6 +98,10 @@ public:
     SamplerBitmap source;
     SurfaceFilterList& filters;
     const SurfaceFilterScale scale;
+    // The object whose picture this is and what the picture shows: while
+    // both are the same, what was filtered before is still the result.
+    const void* owner = nullptr;
+    uint64_t version = 0;
 
 private:
     std::vector<uint32_t> filtered_;
@@ -143,7 +147,8 @@ public:
     // An unfiltered picture whose filters the sink runs (see
     // RenderFilteredPicture), placed as filePicture places its pixels.
     void fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, const ColorTransform& transform,
-                             SurfaceFilterList& filters, const SurfaceFilterScale& scale);
+                             SurfaceFilterList& filters, const SurfaceFilterScale& scale, const void* owner,
+                             uint64_t version);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.

@@ -308,7 +308,10 @@ void GPURenderDevice::releaseGL()
     for (auto& r : ramps_)
         gl_.DeleteTextures(1, &r.second.texture);
     for (auto& t : frameTextures_)
-        gl_.DeleteTextures(1, &t.second.texture);
+        if (!t.second.kept)
+            gl_.DeleteTextures(1, &t.second.texture);
+    frameTextures_.clear();
+    dropFilteredTextures(true);
     releaseTarget();
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
@@ -330,6 +333,7 @@ void GPURenderDevice::contextLost()
     deleteKept_ = true;
     ramps_.clear();
     frameTextures_.clear();
+    filteredTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = 0;
     scratchWidth_ = scratchHeight_ = 0;
@@ -809,6 +813,9 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
 {
+    // A frame given up before its end left its bitmaps' textures: their
+    // bitmaps are gone, and new ones may take their addresses.
+    dropFrameTextures();
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
@@ -932,6 +939,18 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
         // A picture whose filters the stage pass left to the device: its
         // unfiltered pixels are uploaded and filtered here.
         auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
+        if (filtered && filtered->owner) {
+            auto k = filteredTextures_.find(filtered->owner);
+            if (k != filteredTextures_.end() && k->second.version == filtered->version &&
+                k->second.width == filtered->source.width && k->second.height == filtered->source.height) {
+                k->second.frame = frame_;
+                FrameTexture t{k->second.texture, k->second.width, k->second.height, true};
+                it = frameTextures_.emplace(bitmap, t).first;
+            }
+        }
+    }
+    if (it == frameTextures_.end()) {
+        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
         bitmap->prepareForDrawing();
         const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
         FrameTexture t;
@@ -971,8 +990,19 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
         }
         if (b && !filtered)
             bitmap->unlockPixels();
-        if (t.texture && filtered)
+        if (t.texture && filtered) {
             t.texture = runFilters(*filtered, t.texture, t.width, t.height);
+            if (t.texture && filtered->owner) {
+                FilteredTexture& k = filteredTextures_[filtered->owner];
+                if (k.texture && k.texture != t.texture) {
+                    if (boundTexture_ == k.texture)
+                        boundTexture_ = ~0u;
+                    gl_.DeleteTextures(1, &k.texture);
+                }
+                k = FilteredTexture{filtered->version, t.width, t.height, t.texture, frame_};
+                t.kept = true;
+            }
+        }
         it = frameTextures_.emplace(bitmap, t).first;
     }
     if (!it->second.texture)
@@ -1257,6 +1287,31 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
     return true;
 }
 
+void GPURenderDevice::dropFrameTextures()
+{
+    for (auto& t : frameTextures_)
+        if (t.second.texture && !t.second.kept) {
+            if (boundTexture_ == t.second.texture)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &t.second.texture);
+        }
+    frameTextures_.clear();
+}
+
+void GPURenderDevice::dropFilteredTextures(bool all)
+{
+    for (auto it = filteredTextures_.begin(); it != filteredTextures_.end();) {
+        if (all || it->second.frame != frame_) {
+            if (boundTexture_ == it->second.texture)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &it->second.texture);
+            it = filteredTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
     if (!flushSolid())
@@ -1273,13 +1328,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     maskWrite_ = maskTest_ = 0;
     applyStencil();
     setClip(nullptr, 1);
-    for (auto& t : frameTextures_)
-        if (t.second.texture) {
-            if (boundTexture_ == t.second.texture)
-                boundTexture_ = ~0u;
-            gl_.DeleteTextures(1, &t.second.texture);
-        }
-    frameTextures_.clear();
+    dropFrameTextures();
+    dropFilteredTextures(false);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
     gl_.Viewport(0, 0, width_, height_);
     if (!useProgram(kResolve))

@@ -164,7 +164,19 @@ private:
     struct FrameTexture {
         uint32_t texture = 0;
         int32_t width = 0, height = 0;
+        bool kept = false; // a filtered picture's, kept while it is drawn
     };
+    // The filtered pictures drawn last frame, by object: filtered again only
+    // when what they show changes.
+    struct FilteredTexture {
+        uint64_t version = 0;
+        int32_t width = 0, height = 0;
+        uint32_t texture = 0;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<const void*, FilteredTexture> filteredTextures_;
+    void dropFilteredTextures(bool all);
+    void dropFrameTextures();
     GLProgram* program(int32_t kind);
     bool useProgram(int32_t kind);
     void setBlend(bool on);

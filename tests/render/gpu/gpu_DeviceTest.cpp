@@ -654,6 +654,22 @@ std::vector<uint32_t> corpusPixels(size_t count)
     return out;
 }
 
+// The meshes of a w x h picture drawn at the origin, pixel for pixel.
+bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::vector<GPUFillMesh>& meshes)
+{
+    RColor* colour = s.colour(1);
+    colour->setKind(RColor::kBitmap);
+    RBitmapFill* f = colour->bitmapFill();
+    f->bitmap = &picture;
+    f->fillType = 0x41 | 2;
+    ColorTransform::setIdentity(f->colorTransform);
+    f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
+    colour->blendMode = 1;
+    s.polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, colour, 1);
+    EdgeTessellator t;
+    return t.tessellate(s.head(), 1.0, meshes);
+}
+
 } // namespace
 
 // Pictures filtered by the device equal the software filters' output within
@@ -702,18 +718,8 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
             << c.what;
         RenderFilteredPicture picture(SurfacePixels{source.data(), w, h, w * 4}, filters, c.scale);
         EdgeSet s;
-        RColor* colour = s.colour(1);
-        colour->setKind(RColor::kBitmap);
-        RBitmapFill* f = colour->bitmapFill();
-        f->bitmap = &picture;
-        f->fillType = 0x41 | 2;
-        ColorTransform::setIdentity(f->colorTransform);
-        f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
-        colour->blendMode = 1;
-        s.polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, colour, 1);
         std::vector<GPUFillMesh> meshes;
-        EdgeTessellator t;
-        ASSERT_TRUE(t.tessellate(s.head(), 1.0, meshes)) << c.what;
+        ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes)) << c.what;
         GPURenderDevice d(gl_, nullptr);
         ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0x000000));
         for (const GPUFillMesh& m : meshes)
@@ -736,6 +742,39 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
                 worst = std::max({worst, d0, d1, d2});
             }
         EXPECT_LE(worst, 1) << c.what;
+    }
+    // The same picture of the same object in the next frame is not
+    // filtered again; a new version of it is, and one not drawn in a frame
+    // is let go.
+    {
+        FilterList list;
+        list.append(blur(5, 5, 2));
+        FilterSurfaceList filters(std::move(list));
+        std::vector<uint32_t> source(size_t(32) * 32, 0);
+        std::copy_n(content.begin(), 16 * 32, source.begin() + 8 * 32);
+        GPURenderDevice d(gl_, nullptr);
+        int owner = 0;
+        const uint64_t versions[] = {1, 1, 2, 2};
+        int32_t passes[4] = {};
+        for (int frame = 0; frame < 4; ++frame) {
+            RenderFilteredPicture picture(SurfacePixels{source.data(), 32, 32, 32 * 4}, filters, {1, 1});
+            picture.owner = &owner;
+            picture.version = versions[frame];
+            EdgeSet s;
+            std::vector<GPUFillMesh> meshes;
+            ASSERT_TRUE(pictureMeshes(s, picture, 32, 32, meshes));
+            ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+            for (const GPUFillMesh& m : meshes)
+                ASSERT_TRUE(d.drawMesh(m));
+            ASSERT_TRUE(d.endFrame(window_));
+            d.forgetState();
+            passes[frame] = d.filterPasses();
+        }
+        EXPECT_GT(passes[0], 0);
+        EXPECT_EQ(passes[1], passes[0]);
+        EXPECT_GT(passes[2], passes[1]);
+        EXPECT_EQ(passes[3], passes[2]);
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
     }
     // A list with a kind the device does not run is left to the software.
     FilterList other;
