@@ -4,7 +4,10 @@
 // software filters' integer arithmetic in float (every value an exact
 // integer), so their pixels are the software filters' own: the box blur's
 // weights and floor per pass, rows first, then columns; the colour matrix's
-// fixed-point rows, its un- and re-premultiplying. Each filter's output
+// fixed-point rows, its un- and re-premultiplying; the drop shadow's and
+// glow's mask padded as the software one is, blurred the same way, sampled
+// between four cells by the offset's fractions and combined by the same
+// rules for inner, knockout and hidden objects. Each filter's output
 // covers the rectangle the software chain gives it (the object's pixels
 // grown by each filter's reach); outside it the picture stays transparent.
 #include <algorithm>
@@ -13,6 +16,7 @@
 
 #include "player/movie/RenderPass.h"
 #include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
 #include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/PixelFilters.h"
 #include "render/gl/GLApi.h"
@@ -23,14 +27,15 @@ namespace coreplayer {
 
 namespace {
 
-// A pixel of the input as integers 0..255 (premultiplied), transparent
-// outside the rectangle u_in (x0, y0, x1, y1, texture rows as memory rows).
+// A pixel of the input as integers 0..255 (premultiplied), u_fill outside
+// the rectangle u_in (x0, y0, x1, y1, texture rows as memory rows).
 const char* const kFetch = "uniform sampler2D u_texture;\n"
                            "uniform vec2 u_size;\n"
                            "uniform vec4 u_in;\n"
                            "uniform vec4 u_out;\n"
+                           "uniform vec4 u_fill;\n"
                            "vec4 fetch(vec2 p) {\n"
-                           "  if (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) return vec4(0.0);\n"
+                           "  if (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) return u_fill;\n"
                            "  return floor(texture2D(u_texture, (p + 0.5) / u_size) * 255.0 + 0.5);\n"
                            "}\n"
                            "bool outside(vec2 p) {\n"
@@ -65,6 +70,81 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "  }\n"
              "  vec4 o = sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0);\n"
              "  if (outside(p)) o = vec4(0.0);\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
+    } else if (kind == kFilterShadowMask) {
+        // The shadow's mask: the input's alpha (inverted for inner shadows)
+        // in every channel, at mask cell p the input pixel p + u_origin;
+        // u_fill outside the object's pixels.
+        s += "uniform vec2 u_origin;\n"
+             "uniform float u_invert;\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy) + u_origin;\n"
+             "  vec4 c = fetch(p);\n"
+             "  float a = (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) ? u_fill.a\n"
+             "          : (u_invert > 0.5 ? 255.0 - c.a : c.a);\n"
+             "  gl_FragColor = vec4(a) / 255.0;\n"
+             "}\n";
+    } else if (kind == kFilterShadow) {
+        // The blurred mask (u_mask, u_maskSize, u_maskFill outside) sampled
+        // between four cells by the offset's fractions, coloured by the
+        // strength, and combined with the object (u_texture, inside u_in) by
+        // the mode: u_flags = inner, knockout, the object shown, on top.
+        s += "uniform sampler2D u_mask;\n"
+             "uniform vec2 u_maskSize;\n"
+             "uniform float u_maskFill;\n"
+             "uniform vec2 u_cell;\n"      // mask cell of u_out's corner
+             "uniform vec4 u_weights;\n"   // w00, w10, w01, w11
+             "uniform float u_strength;\n"
+             "uniform vec4 u_colour;\n"    // premultiplied
+             "uniform vec4 u_flags;\n"
+             "float cell(vec2 c) {\n"
+             "  if (c.x < 0.0 || c.y < 0.0 || c.x >= u_maskSize.x || c.y >= u_maskSize.y) return u_maskFill;\n"
+             "  return floor(texture2D(u_mask, (c + 0.5) / u_maskSize).a * 255.0 + 0.5);\n"
+             "}\n"
+             "vec4 scaled(vec4 x, float a) {\n"
+             "  if (a <= 0.0) return vec4(0.0);\n"
+             "  if (a >= 255.0) return x;\n"
+             "  vec4 m = x * a;\n"
+             "  return floor((m + floor((m + 127.0) / 256.0) + 128.0) / 256.0);\n"
+             "}\n"
+             "vec4 overP(vec4 c, vec4 d) {\n"
+             "  return min(c + floor(d * (256.0 - c.a) / 256.0), vec4(255.0));\n"
+             "}\n"
+             "vec4 overS(vec4 s, vec4 d) {\n"
+             "  if (s.a >= 255.0) return s;\n"
+             "  if (s == vec4(0.0)) return d;\n"
+             "  float k = 256.0 - s.a - floor(s.a / 128.0);\n"
+             "  return min(s + floor(d * k / 256.0), vec4(255.0));\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
+             "  vec2 c = p - u_out.xy + u_cell;\n"
+             "  float v = floor((cell(c) * u_weights.x + cell(c + vec2(1.0, 0.0)) * u_weights.y +\n"
+             "                   cell(c + vec2(0.0, 1.0)) * u_weights.z + cell(c + vec2(1.0, 1.0)) * u_weights.w) / 256.0);\n"
+             "  vec4 col = scaled(u_colour, min(floor(u_strength * abs(v) / 256.0), 255.0));\n"
+             "  bool inSource = !(p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w);\n"
+             "  vec4 s = inSource ? fetch(p) : vec4(0.0);\n"
+             "  vec4 o;\n"
+             "  if (u_flags.x < 0.5 && u_flags.y < 0.5) {\n"
+             "    o = col;\n"
+             "    if (u_flags.z > 0.5 && u_flags.w < 0.5 && inSource) o = overS(s, col);\n"
+             "  } else if (u_flags.x < 0.5) {\n"
+             "    o = inSource ? scaled(col, 255.0 - s.a) : col;\n"
+             "  } else if (!inSource) {\n"
+             "    o = vec4(0.0);\n"
+             "  } else if (u_flags.z > 0.5 && u_flags.y < 0.5) {\n"
+             "    if (s.a >= 255.0) {\n"
+             "      o = overP(col, s);\n"
+             "    } else {\n"
+             "      vec4 u = vec4(min(floor((s.rgb * floor(65280.0 / s.a) + 127.0) / 256.0), vec3(255.0)), 255.0);\n"
+             "      if (s == vec4(0.0)) u = vec4(0.0, 0.0, 0.0, 255.0);\n"
+             "      o = scaled(overP(col, u), s.a);\n"
+             "    }\n"
+             "  } else {\n"
+             "    o = scaled(col, s.a);\n"
+             "  }\n"
              "  gl_FragColor = o / 255.0;\n"
              "}\n";
     } else {
@@ -124,6 +204,9 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
             return false;
         if (f->kind() == BitmapFilter::kBlur)
             continue;
+        if ((f->kind() == BitmapFilter::kDropShadow || f->kind() == BitmapFilter::kGlow) &&
+            !static_cast<const DropShadowFilter*>(f)->bevel)
+            continue;
         // The double-precision form (rows whose sums leave the fixed range)
         // rounds where the fixed one floors: left to the software filter.
         if (f->kind() == BitmapFilter::kColorMatrix) {
@@ -160,43 +243,71 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
         r = SRECT{0, width, 0, height};
     const FilterScale scale{picture.scale.x, picture.scale.y};
     uint32_t textures[2] = {emptyTexture(width, height), emptyTexture(width, height)};
+    uint32_t masks[2] = {0, 0};
+    int32_t maskW = 0, maskH = 0;
     uint32_t framebuffer = 0;
     gl_.GenFramebuffers(1, &framebuffer);
     uint32_t input = source;
     int32_t next = 0;
     bool ok = textures[0] && textures[1] && framebuffer;
-    // One pass from input into the next texture, over the whole picture.
-    auto pass = [&](int32_t kind, const SRECT& in, const SRECT& out, const auto& uniforms) {
+    const float none[4] = {0, 0, 0, 0};
+    // One pass from a texture of fromW x fromH into target (w x h), drawn
+    // over all of it.
+    auto draw = [&](int32_t kind, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
+                    const SRECT& in, const SRECT& out, const float fill[4], const auto& uniforms) {
         if (!ok)
             return;
         gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, textures[next], 0);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
         if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || !useProgram(kind)) {
             ok = false;
             return;
         }
+        gl_.Viewport(0, 0, w, h);
         GLProgram& p = *programs_[kind];
         p.setUniform1i("u_texture", 0);
-        p.setUniform2f("u_size", float(width), float(height));
+        p.setUniform2f("u_size", float(fromW), float(fromH));
+        p.setUniform2f("u_target", float(w), float(h));
         const float inRect[4] = {float(in.xmin), float(in.ymin), float(in.xmax), float(in.ymax)};
         const float outRect[4] = {float(out.xmin), float(out.ymin), float(out.xmax), float(out.ymax)};
         p.setUniform4fv("u_in", inRect, 1);
         p.setUniform4fv("u_out", outRect, 1);
+        p.setUniform4fv("u_fill", fill, 1);
         uniforms(p);
-        bindTexture(input);
+        bindTexture(from);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        drawQuad(0, 0, float(width), float(height));
+        drawQuad(0, 0, float(w), float(h));
         ++filterPasses_;
+    };
+    // A pass over the picture: from input into the next texture.
+    auto pass = [&](int32_t kind, const SRECT& in, const SRECT& out, const auto& uniforms) {
+        draw(kind, input, width, height, textures[next], width, height, in, out, none, uniforms);
         input = textures[next];
         next ^= 1;
+    };
+    // Box passes along one axis over a texture pair (each pass into the
+    // other; in holds the result).
+    auto boxPasses = [&](uint32_t pair[2], int32_t& at, int32_t w, int32_t h, const BoxKernel& k, float sx, float sy,
+                         int32_t passes, const SRECT& first, const float fill[4]) {
+        SRECT in = first;
+        const SRECT all{0, w, 0, h};
+        for (int32_t n = 0; n < passes; ++n) {
+            draw(kFilterBlur, pair[at], w, h, pair[at ^ 1], w, h, in, all, fill, [&](GLProgram& p) {
+                p.setUniform2f("u_step", sx, sy);
+                const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                                         float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+                p.setUniform4fv("u_kernel", kernel, 1);
+            });
+            at ^= 1;
+            in = all;
+        }
     };
     // No blending, stencil or scissor inside the filter's own targets.
     setBlendState(0);
     gl_.Disable(GL_STENCIL_TEST);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl_.Viewport(0, 0, width, height);
     const SRECT all{0, width, 0, height};
     for (size_t i = 0; i < list->filters().size() && ok; ++i) {
         const BitmapFilter& f = *list->filters().at(i);
@@ -211,34 +322,41 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
             const int32_t rx = (grown.xmax - grown.xmin - (r.xmax - r.xmin)) / 2;
             const int32_t ry = (grown.ymax - grown.ymin - (r.ymax - r.ymin)) / 2;
             BoxKernel kx, ky;
-            const bool blurX = passes > 0 && !(bx <= 1.00001 && by <= 1.00001) &&
-                               kx.make(grown.xmax - grown.xmin + 2 * rx + 2, bx);
-            const bool blurY = passes > 0 && !(bx <= 1.00001 && by <= 1.00001) &&
-                               ky.make(grown.ymax - grown.ymin + 2 * ry + 2, by);
-            SRECT in = r;
-            auto axis = [&](const BoxKernel& k, float sx, float sy) {
-                for (int32_t n = 0; n < passes; ++n) {
-                    pass(kFilterBlur, in, all, [&](GLProgram& p) {
-                        p.setUniform2f("u_step", sx, sy);
-                        const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
-                                                 float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
-                        p.setUniform4fv("u_kernel", kernel, 1);
-                    });
-                    in = all;
-                }
-            };
-            if (blurX)
-                axis(kx, 1, 0);
-            if (blurY)
-                axis(ky, 0, 1);
-            // The output is cut to the grown rectangle (a copy when no axis
-            // blurs: a box of one pixel).
-            pass(kFilterBlur, in, grown, [&](GLProgram& p) {
-                p.setUniform2f("u_step", 1, 0);
-                const float kernel[4] = {0, 1, 0, 1};
-                p.setUniform4fv("u_kernel", kernel, 1);
-            });
-        } else {
+            const bool blurs = passes > 0 && !(bx <= 1.00001 && by <= 1.00001);
+            const bool blurX = blurs && kx.make(grown.xmax - grown.xmin + 2 * rx + 2, bx);
+            const bool blurY = blurs && ky.make(grown.ymax - grown.ymin + 2 * ry + 2, by);
+            // The first pass reads only the object's pixels.
+            if (blurX || blurY) {
+                bool first = true;
+                auto run = [&](const BoxKernel& k, float sx, float sy) {
+                    for (int32_t n = 0; n < passes && ok; ++n) {
+                        pass(kFilterBlur, first ? r : all, all, [&](GLProgram& p) {
+                            p.setUniform2f("u_step", sx, sy);
+                            const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                                                     float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+                            p.setUniform4fv("u_kernel", kernel, 1);
+                        });
+                        first = false;
+                    }
+                };
+                if (blurX)
+                    run(kx, 1, 0);
+                if (blurY)
+                    run(ky, 0, 1);
+                // The output is cut to the grown rectangle.
+                pass(kFilterBlur, all, grown, [&](GLProgram& p) {
+                    p.setUniform2f("u_step", 1, 0);
+                    const float kernel[4] = {0, 1, 0, 1};
+                    p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            } else {
+                pass(kFilterBlur, r, grown, [&](GLProgram& p) {
+                    p.setUniform2f("u_step", 1, 0);
+                    const float kernel[4] = {0, 1, 0, 1};
+                    p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            }
+        } else if (f.kind() == BitmapFilter::kColorMatrix) {
             auto m = static_cast<const ColorMatrixFilter&>(f);
             m.prepare();
             pass(kFilterMatrix, r, grown, [&](GLProgram& p) {
@@ -266,6 +384,83 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
                 p.setUniform1f("u_alphaOnly", m.alphaOnly ? 1.0f : 0.0f);
                 p.setUniform1f("u_alphaScale", float(uint32_t(m.matrix[18] * 256.0f)));
             });
+        } else {
+            // Drop shadow and glow: the object's alpha in a mask padded by
+            // the blur's reach, blurred, sampled at the offset and combined.
+            const auto& d = static_cast<const DropShadowFilter&>(f);
+            const DropShadowFilter::Offset off = d.offset(scale);
+            const int32_t passes = filterQuality(d.quality);
+            const double bx = scaledBlurSize(d.blurX, scale.x), by = scaledBlurSize(d.blurY, scale.y);
+            const float mult = passMultiplier(passes);
+            int64_t padX = std::max<long>(0, std::lrint((std::max(bx, 1.0) * mult + 1.0) * 0.5)) + 1;
+            int64_t padY = std::max<long>(0, std::lrint((std::max(by, 1.0) * mult + 1.0) * 0.5)) + 1;
+            int64_t mw = int64_t(grown.xmax - grown.xmin) + 1 + 2 * padX;
+            int64_t mh = int64_t(grown.ymax - grown.ymin) + 1 + 2 * padY;
+            if ((mh >> 1) < by) {
+                const int64_t extra = std::lrint(by - double(mh >> 1));
+                padY += extra;
+                mh += 2 * extra;
+            }
+            if (SRECT::isEmpty(grown) || mw > maxTexture_ || mh > maxTexture_) {
+                ok = false;
+                break;
+            }
+            if (mw != maskW || mh != maskH) {
+                for (uint32_t& t : masks)
+                    drop(t);
+                masks[0] = emptyTexture(int32_t(mw), int32_t(mh));
+                masks[1] = emptyTexture(int32_t(mw), int32_t(mh));
+                maskW = int32_t(mw);
+                maskH = int32_t(mh);
+            }
+            const bool invert = d.inner;
+            const float fillValue = invert ? 255.0f : 0.0f;
+            const float fill[4] = {fillValue, fillValue, fillValue, fillValue};
+            // Mask cell c is the object's pixel c + origin.
+            const float originX = float(grown.xmin - off.dx - padX - 1), originY = float(grown.ymin - off.dy - padY - 1);
+            draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, SRECT{0, maskW, 0, maskH}, fill,
+                 [&](GLProgram& p) {
+                     p.setUniform2f("u_origin", originX, originY);
+                     p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
+                 });
+            int32_t at = 0;
+            if (bx > 1.00001 || by > 1.00001) {
+                BoxKernel kx, ky;
+                const SRECT whole{0, maskW, 0, maskH};
+                if (passes > 0 && kx.make(maskW, std::max(bx, 1.0)))
+                    boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill);
+                if (passes > 0 && ky.make(maskH, std::max(by, 1.0)))
+                    boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill);
+            }
+            const uint32_t hi = premultiplyARGB(d.color | 0xff000000u, d.color >> 24);
+            const uint32_t fx = uint32_t(off.fx), fy = uint32_t(off.fy);
+            const uint32_t w11 = ((256 - fy) * (256 - fx)) >> 8, w01 = ((256 - fy) * fx) >> 8;
+            const uint32_t w10 = (fy * (256 - fx)) >> 8, w00 = 256 - w11 - w01 - w10;
+            const uint32_t shadowMask = masks[at];
+            pass(kFilterShadow, r, grown, [&](GLProgram& p) {
+                bindTexture(shadowMask);
+                gl_.ActiveTexture(GL_TEXTURE1);
+                gl_.BindTexture(GL_TEXTURE_2D, shadowMask);
+                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                gl_.ActiveTexture(GL_TEXTURE0);
+                p.setUniform1i("u_mask", 1);
+                p.setUniform2f("u_maskSize", float(maskW), float(maskH));
+                p.setUniform1f("u_maskFill", fillValue);
+                p.setUniform2f("u_cell", float(padX), float(padY));
+                const float weights[4] = {float(w00), float(w10), float(w01), float(w11)};
+                p.setUniform4fv("u_weights", weights, 1);
+                p.setUniform1f("u_strength", float(std::clamp(d.strength, 0, 65280)));
+                const float colour[4] = {float((hi >> 16) & 255), float((hi >> 8) & 255), float(hi & 255),
+                                         float(hi >> 24)};
+                p.setUniform4fv("u_colour", colour, 1);
+                const float flags[4] = {d.inner ? 1.0f : 0.0f, d.knockout ? 1.0f : 0.0f,
+                                        d.compositeSource ? 1.0f : 0.0f, d.onTop ? 1.0f : 0.0f};
+                p.setUniform4fv("u_flags", flags, 1);
+            });
+            gl_.ActiveTexture(GL_TEXTURE1);
+            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            gl_.ActiveTexture(GL_TEXTURE0);
         }
         r = grown;
     }
@@ -278,6 +473,8 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
     applyScissor();
+    for (uint32_t& t : masks)
+        drop(t);
     uint32_t result = ok && gl_.GetError() == GL_NO_ERROR ? input : 0;
     for (uint32_t& t : textures)
         if (t != result)

@@ -72,11 +72,11 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
-    if (kind == kFilterBlur || kind == kFilterMatrix)
+    if (kind == kFilterBlur || kind == kFilterMatrix || kind == kFilterShadowMask || kind == kFilterShadow)
         return "attribute vec2 a_position;\n"
-               "uniform vec2 u_size;\n"
+               "uniform vec2 u_target;\n"
                "void main() {\n"
-               "  gl_Position = vec4(a_position / u_size * 2.0 - 1.0, 0.0, 1.0);\n"
+               "  gl_Position = vec4(a_position / u_target * 2.0 - 1.0, 0.0, 1.0);\n"
                "}\n";
     if (kind == kGlyph)
         return "attribute vec2 a_position;\n"
@@ -178,6 +178,8 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         break;
     case kFilterBlur:
     case kFilterMatrix:
+    case kFilterShadowMask:
+    case kFilterShadow:
         s += filterFragmentSource(kind);
         break;
     case kResolve: {

@@ -39,7 +39,7 @@ public:
     // Program kinds, by fill.
     enum Program : int32_t {
         kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
-        kFilterMatrix = 9, kPrograms = 10
+        kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11, kPrograms = 12
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -80,8 +80,9 @@ public:
     bool drawGlyph(RenderGlyphUse& glyph);
     GPUGlyphAtlas* glyphAtlas() const { return atlas_.get(); }
     // ---- filters ---------------------------------------------------------
-    // True when every filter of the list is one the device runs (blur and
-    // colour matrix), so a filtered object's picture may come unfiltered.
+    // True when every filter of the list is one the device runs (blur,
+    // colour matrix, drop shadow and glow), so a filtered object's picture
+    // may come unfiltered.
     static bool runsFilters(const SurfaceFilterList& filters);
     // Filter passes run (for the tests).
     int32_t filterPasses() const { return filterPasses_; }

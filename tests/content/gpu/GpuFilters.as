@@ -1,16 +1,19 @@
 // qel: --frames 8
-// Blur and colour-matrix filters run by the GPU renderer: blurs of every
-// quality up to 3, wide and tall, one on a scaled object, one whose content
-// moves each frame; colour matrices on the fixed-point path, with offsets
-// (transparent pixels take them), alpha only; a blur and a matrix chained;
-// and a glow beside them, which the software filter draws. The GPU frame
-// tests draw it in cpu and gpu mode and compare the pictures.
+// Filters run by the GPU renderer: blurs of every quality up to 3, wide and
+// tall, one on a scaled object, one whose content moves each frame; colour
+// matrices on the fixed-point path, with offsets (transparent pixels take
+// them), alpha only; a blur and a matrix chained; drop shadows and glows,
+// outer, inner and knockout; and a bevel beside them, which the software
+// filter draws. The GPU frame tests draw it in cpu and gpu mode and compare
+// the pictures.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.filters.BlurFilter;
+import tevix.filters.BevelFilter;
 import tevix.filters.ColorMatrixFilter;
+import tevix.filters.DropShadowFilter;
 import tevix.filters.GlowFilter;
 
 public class GpuFilters extends Sprite {
@@ -38,6 +41,10 @@ public class GpuFilters extends Sprite {
       addChild(item(130 + i * 65, 90, 0x40a060 + i * 0x203040, [new ColorMatrixFilter(matrices[i])]));
     addChild(item(10, 170, 0x8040c0, [new BlurFilter(6, 6, 2), new ColorMatrixFilter(tinted)]));
     addChild(item(100, 170, 0x208080, [new GlowFilter(0xff0000, 1, 8, 8, 2, 2)]));
+    addChild(item(10, 240, 0xa0a040, [new DropShadowFilter(5, 45, 0x000000, 0.8, 4, 4, 1, 2)]));
+    addChild(item(80, 240, 0x40a0a0, [new GlowFilter(0x0000ff, 1, 6, 6, 3, 2, true)]));
+    addChild(item(150, 240, 0xc06040, [new DropShadowFilter(4, 120, 0x203060, 1, 5, 5, 1.5, 1, false, true)]));
+    addChild(item(220, 240, 0x6040c0, [new BevelFilter()]));
     var moving:Sprite = item(200, 170, 0x606020, [new BlurFilter(7, 5, 3)]);
     inner = new Shape();
     inner.graphics.beginFill(0xffffff);

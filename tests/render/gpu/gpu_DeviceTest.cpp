@@ -22,6 +22,7 @@
 #include "render/gl/GLApi.h"
 #include "player/movie/RenderPass.h"
 #include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
 #include "render/bitmap/FilterSurfaceList.h"
 #include "render/bitmap/PixelFilters.h"
 #include "render/gpu/GPUGlyphAtlas.h"
@@ -614,6 +615,24 @@ std::unique_ptr<BitmapFilter> blur(double x, double y, int32_t quality)
     return f;
 }
 
+// A drop shadow (glow: a glow) with its mode flags.
+std::unique_ptr<BitmapFilter> shadow(bool glow, double distance, double angle, double blurSize, int32_t quality,
+                                     int32_t strength, uint32_t colour, bool inner = false, bool knockout = false,
+                                     bool hide = false)
+{
+    std::unique_ptr<DropShadowFilter> f = glow ? std::make_unique<GlowFilter>() : std::make_unique<DropShadowFilter>();
+    f->distance = distance;
+    f->angle = angle;
+    f->blurX = f->blurY = blurSize;
+    f->quality = quality;
+    f->strength = strength;
+    f->color = colour;
+    f->inner = inner;
+    f->knockout = knockout;
+    f->compositeSource = !hide;
+    return f;
+}
+
 std::unique_ptr<BitmapFilter> matrix(std::vector<float> m)
 {
     auto f = std::make_unique<ColorMatrixFilter>();
@@ -674,7 +693,8 @@ bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::
 
 // Pictures filtered by the device equal the software filters' output within
 // 1 per channel: blurs of each quality and shape, colour matrices on the
-// fixed-point and alpha paths with offsets, a chain of both. The pixels are
+// fixed-point and alpha paths with offsets, drop shadows and glows in every
+// mode (inner, knockout, the object hidden), chains. The pixels are
 // a third-party file's bytes inside a transparent margin as wide as the
 // list's reach; lists the device does not run are refused.
 TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
@@ -697,6 +717,19 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         {"matrix with offsets", [&](FilterList& l) { l.append(matrix(tint)); }, {1, 1}},
         {"alpha only", [&](FilterList& l) { l.append(matrix(alpha)); }, {1, 1}},
         {"blur then matrix", [&](FilterList& l) { l.append(blur(6, 6, 2)); l.append(matrix(tint)); }, {1, 1}},
+        {"drop shadow", [](FilterList& l) { l.append(shadow(false, 4, 0.785398163, 4, 1, 256, 0xff000000u)); }, {1, 1}},
+        {"drop shadow at a fraction, scaled",
+         [](FilterList& l) { l.append(shadow(false, 3.3, 0.52, 5, 2, 300, 0xc0204080u)); }, {1.25, 0.8}},
+        {"glow", [](FilterList& l) { l.append(shadow(true, 0, 0, 6, 2, 512, 0xffff0000u)); }, {1, 1}},
+        {"inner glow", [](FilterList& l) { l.append(shadow(true, 0, 0, 5, 3, 384, 0xff00ff40u, true)); }, {1, 1}},
+        {"inner shadow, knockout",
+         [](FilterList& l) { l.append(shadow(false, 5, 2.0, 4, 1, 256, 0xff3050a0u, true, true)); }, {1, 1}},
+        {"knockout shadow", [](FilterList& l) { l.append(shadow(false, 4, 1.0, 3, 2, 256, 0xff000000u, false, true)); },
+         {1, 1}},
+        {"hidden object", [](FilterList& l) { l.append(shadow(false, 6, -0.7, 4, 1, 200, 0x80000000u, false, false, true)); },
+         {1, 1}},
+        {"glow then blur", [](FilterList& l) { l.append(shadow(true, 0, 0, 4, 1, 256, 0xff00a0ffu)); l.append(blur(3, 3, 1)); },
+         {1, 1}},
     };
     const int32_t cw = 40, ch = 28;
     const std::vector<uint32_t> content = corpusPixels(size_t(cw) * ch);
@@ -721,27 +754,28 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         std::vector<GPUFillMesh> meshes;
         ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes)) << c.what;
         GPURenderDevice d(gl_, nullptr);
-        ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0x000000));
-        for (const GPUFillMesh& m : meshes)
-            ASSERT_TRUE(d.drawMesh(m)) << c.what;
-        ASSERT_TRUE(d.endFrame(window_)) << c.what;
-        EXPECT_GT(d.filterPasses(), 0) << c.what;
-        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
-        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        d.forgetState();
-        int worst = 0;
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + size_t(x)) * 4];
-                // Over opaque black: the premultiplied colour channels.
-                const uint32_t v = want[size_t(y) * w + size_t(x)];
-                const int d0 = std::abs(int(p[0]) - int((v >> 16) & 255));
-                const int d1 = std::abs(int(p[1]) - int((v >> 8) & 255));
-                const int d2 = std::abs(int(p[2]) - int(v & 255));
-                worst = std::max({worst, d0, d1, d2});
-            }
-        EXPECT_LE(worst, 1) << c.what;
+        // Over black the colour channels show, over white the alpha too.
+        for (const uint32_t bg : {0x000000u, 0xffffffu}) {
+            ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, bg));
+            for (const GPUFillMesh& m : meshes)
+                ASSERT_TRUE(d.drawMesh(m)) << c.what;
+            ASSERT_TRUE(d.endFrame(window_)) << c.what;
+            EXPECT_GT(d.filterPasses(), 0) << c.what;
+            std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+            gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            d.forgetState();
+            int worst = 0;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + size_t(x)) * 4];
+                    const uint32_t v = want[size_t(y) * w + size_t(x)];
+                    const int under = bg ? 255 - int(v >> 24) : 0;
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(int(p[k]) - std::min(255, int((v >> (16 - 8 * k)) & 255) + under)));
+                }
+            EXPECT_LE(worst, 1) << c.what << (bg ? " over white" : " over black");
+        }
     }
     // The same picture of the same object in the next frame is not
     // filtered again; a new version of it is, and one not drawn in a frame
