@@ -4,15 +4,17 @@
 // software filters' integer arithmetic in float (every value an exact
 // integer), so their pixels are the software filters' own: the box blur's
 // weights and floor per pass, rows first, then columns; the colour matrix's
-// fixed-point rows, its un- and re-premultiplying; the drop shadow's and
-// glow's mask padded as the software one is, blurred the same way, sampled
-// between four cells by the offset's fractions and combined by the same
-// rules for inner, knockout and hidden objects. Each filter's output
+// fixed-point rows, its un- and re-premultiplying; the shadow family's mask
+// padded as the software one is, blurred the same way, sampled between four
+// cells by the offset's fractions (a bevel's ahead less behind), coloured by
+// the strength or the gradient's ramp, and combined by the same rules for
+// inner, knockout, hidden and on-top objects. Each filter's output
 // covers the rectangle the software chain gives it (the object's pixels
 // grown by each filter's reach); outside it the picture stays transparent.
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "player/movie/RenderPass.h"
 #include "render/bitmap/BlurFilter.h"
@@ -41,6 +43,14 @@ const char* const kFetch = "uniform sampler2D u_texture;\n"
                            "bool outside(vec2 p) {\n"
                            "  return p.x < u_out.x || p.y < u_out.y || p.x >= u_out.z || p.y >= u_out.w;\n"
                            "}\n";
+
+void wordToRGBA(uint32_t argb, uint8_t* out)
+{
+    out[0] = uint8_t(argb >> 16);
+    out[1] = uint8_t(argb >> 8);
+    out[2] = uint8_t(argb);
+    out[3] = uint8_t(argb >> 24);
+}
 
 const FilterSurfaceList* surfaceList(const SurfaceFilterList& filters)
 {
@@ -87,20 +97,33 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "}\n";
     } else if (kind == kFilterShadow) {
         // The blurred mask (u_mask, u_maskSize, u_maskFill outside) sampled
-        // between four cells by the offset's fractions, coloured by the
-        // strength, and combined with the object (u_texture, inside u_in) by
-        // the mode: u_flags = inner, knockout, the object shown, on top.
+        // between four cells by the offset's fractions (a bevel: ahead of
+        // the pixel less behind it), coloured by the strength or from the
+        // ramp (u_ramp), and combined with the object (u_texture, inside
+        // u_in) by the mode: u_flags = inner, knockout, the object shown, on
+        // top; u_kinds = bevel, gradient, ramp kind.
         s += "uniform sampler2D u_mask;\n"
+             "uniform sampler2D u_ramp;\n"
              "uniform vec2 u_maskSize;\n"
              "uniform float u_maskFill;\n"
-             "uniform vec2 u_cell;\n"      // mask cell of u_out's corner
+             "uniform vec2 u_cell;\n"      // the cell behind u_out's corner
+             "uniform vec2 u_cellAhead;\n" // a bevel's cell ahead of it
              "uniform vec4 u_weights;\n"   // w00, w10, w01, w11
              "uniform float u_strength;\n"
              "uniform vec4 u_colour;\n"    // premultiplied
+             "uniform vec4 u_shadowColour;\n"
              "uniform vec4 u_flags;\n"
+             "uniform vec3 u_kinds;\n"
              "float cell(vec2 c) {\n"
              "  if (c.x < 0.0 || c.y < 0.0 || c.x >= u_maskSize.x || c.y >= u_maskSize.y) return u_maskFill;\n"
              "  return floor(texture2D(u_mask, (c + 0.5) / u_maskSize).a * 255.0 + 0.5);\n"
+             "}\n"
+             "float sample4(vec2 c, vec4 w) {\n"
+             "  return floor((cell(c) * w.x + cell(c + vec2(1.0, 0.0)) * w.y + cell(c + vec2(0.0, 1.0)) * w.z +\n"
+             "                cell(c + vec2(1.0, 1.0)) * w.w) / 256.0);\n"
+             "}\n"
+             "bool inMask(vec2 c) {\n"
+             "  return c.x >= 0.0 && c.y >= 0.0 && c.x + 1.0 < u_maskSize.x && c.y + 1.0 < u_maskSize.y;\n"
              "}\n"
              "vec4 scaled(vec4 x, float a) {\n"
              "  if (a <= 0.0) return vec4(0.0);\n"
@@ -120,25 +143,42 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "void main() {\n"
              "  vec2 p = floor(gl_FragCoord.xy);\n"
              "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
-             "  vec2 c = p - u_out.xy + u_cell;\n"
-             "  float v = floor((cell(c) * u_weights.x + cell(c + vec2(1.0, 0.0)) * u_weights.y +\n"
-             "                   cell(c + vec2(0.0, 1.0)) * u_weights.z + cell(c + vec2(1.0, 1.0)) * u_weights.w) / 256.0);\n"
-             "  vec4 col = scaled(u_colour, min(floor(u_strength * abs(v) / 256.0), 255.0));\n"
+             "  vec2 i = p - u_out.xy;\n"
+             "  float v;\n"
+             "  if (u_kinds.x > 0.5) {\n"
+             "    vec2 a = i + u_cellAhead, b = i + u_cell;\n"
+             "    float ahead = inMask(a) ? sample4(a, u_weights.wzyx) : 0.0;\n"
+             "    float back = inMask(b) ? sample4(b, u_weights) : 0.0;\n"
+             "    v = ahead - back;\n"
+             "  } else {\n"
+             "    v = sample4(i + u_cell, u_weights);\n"
+             "  }\n"
+             "  vec4 col;\n"
+             "  if (u_kinds.y > 0.5) {\n"
+             "    float k = floor(u_strength * v / 256.0);\n"
+             "    if (u_kinds.x > 0.5) k = floor((k + 256.0) / 2.0);\n"
+             "    k = clamp(k, 0.0, 255.0);\n"
+             "    col = floor(texture2D(u_ramp, vec2((k + 0.5) / 256.0, 0.5)) * 255.0 + 0.5);\n"
+             "  } else {\n"
+             "    col = scaled(v < 0.0 ? u_shadowColour : u_colour, min(floor(u_strength * abs(v) / 256.0), 255.0));\n"
+             "  }\n"
              "  bool inSource = !(p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w);\n"
              "  vec4 s = inSource ? fetch(p) : vec4(0.0);\n"
+             "  bool ramp = u_kinds.z > 0.5, onTop = u_flags.w > 0.5, shown = u_flags.z > 0.5;\n"
              "  vec4 o;\n"
              "  if (u_flags.x < 0.5 && u_flags.y < 0.5) {\n"
              "    o = col;\n"
-             "    if (u_flags.z > 0.5 && u_flags.w < 0.5 && inSource) o = overS(s, col);\n"
+             "    if (ramp && onTop && inSource) o = overP(col, shown ? s : vec4(0.0));\n"
+             "    if (shown && !onTop && inSource) o = overS(s, o);\n"
              "  } else if (u_flags.x < 0.5) {\n"
-             "    o = inSource ? scaled(col, 255.0 - s.a) : col;\n"
+             "    o = (ramp && onTop) || !inSource ? col : scaled(col, 255.0 - s.a);\n"
              "  } else if (!inSource) {\n"
              "    o = vec4(0.0);\n"
-             "  } else if (u_flags.z > 0.5 && u_flags.y < 0.5) {\n"
+             "  } else if (shown && u_flags.y < 0.5) {\n"
              "    if (s.a >= 255.0) {\n"
              "      o = overP(col, s);\n"
              "    } else {\n"
-             "      vec4 u = vec4(min(floor((s.rgb * floor(65280.0 / s.a) + 127.0) / 256.0), vec3(255.0)), 255.0);\n"
+             "      vec4 u = vec4(min(floor((s.rgb * floor(65280.0 / max(s.a, 1.0)) + 127.0) / 256.0), vec3(255.0)), 255.0);\n"
              "      if (s == vec4(0.0)) u = vec4(0.0, 0.0, 0.0, 255.0);\n"
              "      o = scaled(overP(col, u), s.a);\n"
              "    }\n"
@@ -204,8 +244,9 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
             return false;
         if (f->kind() == BitmapFilter::kBlur)
             continue;
-        if ((f->kind() == BitmapFilter::kDropShadow || f->kind() == BitmapFilter::kGlow) &&
-            !static_cast<const DropShadowFilter*>(f)->bevel)
+        if (f->kind() == BitmapFilter::kDropShadow || f->kind() == BitmapFilter::kGlow ||
+            f->kind() == BitmapFilter::kBevel || f->kind() == BitmapFilter::kGradientGlow ||
+            f->kind() == BitmapFilter::kGradientBevel)
             continue;
         // The double-precision form (rows whose sums leave the fixed range)
         // rounds where the fixed one floors: left to the software filter.
@@ -385,17 +426,21 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
                 p.setUniform1f("u_alphaScale", float(uint32_t(m.matrix[18] * 256.0f)));
             });
         } else {
-            // Drop shadow and glow: the object's alpha in a mask padded by
-            // the blur's reach, blurred, sampled at the offset and combined.
+            // The shadow family: the object's alpha in a mask padded by the
+            // blur's reach (a bevel's by its offset too), blurred, sampled at
+            // the offset and combined.
             const auto& d = static_cast<const DropShadowFilter&>(f);
             const DropShadowFilter::Offset off = d.offset(scale);
+            const bool gradient = f.kind() == BitmapFilter::kGradientGlow || f.kind() == BitmapFilter::kGradientBevel;
+            const bool ramp = gradient || f.kind() == BitmapFilter::kBevel;
             const int32_t passes = filterQuality(d.quality);
             const double bx = scaledBlurSize(d.blurX, scale.x), by = scaledBlurSize(d.blurY, scale.y);
             const float mult = passMultiplier(passes);
+            const int32_t ax = d.bevel ? std::abs(off.dx) : 0, ay = d.bevel ? std::abs(off.dy) : 0;
             int64_t padX = std::max<long>(0, std::lrint((std::max(bx, 1.0) * mult + 1.0) * 0.5)) + 1;
             int64_t padY = std::max<long>(0, std::lrint((std::max(by, 1.0) * mult + 1.0) * 0.5)) + 1;
-            int64_t mw = int64_t(grown.xmax - grown.xmin) + 1 + 2 * padX;
-            int64_t mh = int64_t(grown.ymax - grown.ymin) + 1 + 2 * padY;
+            int64_t mw = int64_t(grown.xmax - grown.xmin) + 2 * ax + 1 + 2 * padX;
+            int64_t mh = int64_t(grown.ymax - grown.ymin) + 2 * ay + 1 + 2 * padY;
             if ((mh >> 1) < by) {
                 const int64_t extra = std::lrint(by - double(mh >> 1));
                 padY += extra;
@@ -413,11 +458,14 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
                 maskW = int32_t(mw);
                 maskH = int32_t(mh);
             }
-            const bool invert = d.inner;
+            const bool invert = d.inner && !ramp;
             const float fillValue = invert ? 255.0f : 0.0f;
             const float fill[4] = {fillValue, fillValue, fillValue, fillValue};
-            // Mask cell c is the object's pixel c + origin.
-            const float originX = float(grown.xmin - off.dx - padX - 1), originY = float(grown.ymin - off.dy - padY - 1);
+            // Mask cell c is the object's pixel c + origin: the output's
+            // cells moved back by the offset (a bevel's both ways).
+            const int32_t mx = d.bevel ? grown.xmin - ax : grown.xmin - off.dx;
+            const int32_t my = d.bevel ? grown.ymin - ay : grown.ymin - off.dy;
+            const float originX = float(mx - padX - 1), originY = float(my - padY - 1);
             draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, SRECT{0, maskW, 0, maskH}, fill,
                  [&](GLProgram& p) {
                      p.setUniform2f("u_origin", originX, originY);
@@ -432,35 +480,67 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
                 if (passes > 0 && ky.make(maskH, std::max(by, 1.0)))
                     boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill);
             }
-            const uint32_t hi = premultiplyARGB(d.color | 0xff000000u, d.color >> 24);
+            auto premultipliedColour = [](uint32_t c) { return premultiplyARGB(c | 0xff000000u, c >> 24); };
+            const uint32_t hi = premultipliedColour(d.color), lo = premultipliedColour(d.shadowColor);
             const uint32_t fx = uint32_t(off.fx), fy = uint32_t(off.fy);
             const uint32_t w11 = ((256 - fy) * (256 - fx)) >> 8, w01 = ((256 - fy) * fx) >> 8;
             const uint32_t w10 = (fy * (256 - fx)) >> 8, w00 = 256 - w11 - w01 - w10;
             const uint32_t shadowMask = masks[at];
+            // The gradient kinds' colours by strength, premultiplied.
+            uint32_t rampTexture = 0;
+            if (gradient) {
+                const auto& g = static_cast<const GradientFilter&>(f);
+                std::vector<uint8_t> rgba(256 * 4);
+                for (int k = 0; k < 256; ++k)
+                    wordToRGBA(g.ramp[k], &rgba[size_t(k) * 4]);
+                rampTexture = emptyTexture(256, 1);
+                gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            }
             pass(kFilterShadow, r, grown, [&](GLProgram& p) {
-                bindTexture(shadowMask);
                 gl_.ActiveTexture(GL_TEXTURE1);
                 gl_.BindTexture(GL_TEXTURE_2D, shadowMask);
                 gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
                 gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                gl_.ActiveTexture(GL_TEXTURE2);
+                gl_.BindTexture(GL_TEXTURE_2D, rampTexture);
                 gl_.ActiveTexture(GL_TEXTURE0);
                 p.setUniform1i("u_mask", 1);
+                p.setUniform1i("u_ramp", 2);
                 p.setUniform2f("u_maskSize", float(maskW), float(maskH));
                 p.setUniform1f("u_maskFill", fillValue);
-                p.setUniform2f("u_cell", float(padX), float(padY));
+                // Behind: the cell of the pixel less the offset; ahead: plus
+                // the offset and one.
+                if (d.bevel) {
+                    p.setUniform2f("u_cell", float(ax - off.dx + padX), float(ay - off.dy + padY));
+                    p.setUniform2f("u_cellAhead", float(ax + off.dx + padX + 1), float(ay + off.dy + padY + 1));
+                } else {
+                    p.setUniform2f("u_cell", float(padX), float(padY));
+                    p.setUniform2f("u_cellAhead", 0, 0);
+                }
                 const float weights[4] = {float(w00), float(w10), float(w01), float(w11)};
                 p.setUniform4fv("u_weights", weights, 1);
                 p.setUniform1f("u_strength", float(std::clamp(d.strength, 0, 65280)));
-                const float colour[4] = {float((hi >> 16) & 255), float((hi >> 8) & 255), float(hi & 255),
-                                         float(hi >> 24)};
+                auto channels = [](uint32_t c, float out[4]) {
+                    out[0] = float((c >> 16) & 255), out[1] = float((c >> 8) & 255), out[2] = float(c & 255);
+                    out[3] = float(c >> 24);
+                };
+                float colour[4], shadowColour[4];
+                channels(hi, colour);
+                channels(lo, shadowColour);
                 p.setUniform4fv("u_colour", colour, 1);
+                p.setUniform4fv("u_shadowColour", shadowColour, 1);
                 const float flags[4] = {d.inner ? 1.0f : 0.0f, d.knockout ? 1.0f : 0.0f,
                                         d.compositeSource ? 1.0f : 0.0f, d.onTop ? 1.0f : 0.0f};
                 p.setUniform4fv("u_flags", flags, 1);
+                p.setUniform3f("u_kinds", d.bevel ? 1.0f : 0.0f, gradient ? 1.0f : 0.0f, ramp ? 1.0f : 0.0f);
             });
-            gl_.ActiveTexture(GL_TEXTURE1);
-            gl_.BindTexture(GL_TEXTURE_2D, 0);
+            for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
+                gl_.ActiveTexture(unit);
+                gl_.BindTexture(GL_TEXTURE_2D, 0);
+            }
             gl_.ActiveTexture(GL_TEXTURE0);
+            drop(rampTexture);
         }
         r = grown;
     }

@@ -81,8 +81,8 @@ public:
     GPUGlyphAtlas* glyphAtlas() const { return atlas_.get(); }
     // ---- filters ---------------------------------------------------------
     // True when every filter of the list is one the device runs (blur,
-    // colour matrix, drop shadow and glow), so a filtered object's picture
-    // may come unfiltered.
+    // colour matrix, the shadow family), so a filtered object's picture may
+    // come unfiltered.
     static bool runsFilters(const SurfaceFilterList& filters);
     // Filter passes run (for the tests).
     int32_t filterPasses() const { return filterPasses_; }

@@ -3,9 +3,9 @@
 // tall, one on a scaled object, one whose content moves each frame; colour
 // matrices on the fixed-point path, with offsets (transparent pixels take
 // them), alpha only; a blur and a matrix chained; drop shadows and glows,
-// outer, inner and knockout; and a bevel beside them, which the software
-// filter draws. The GPU frame tests draw it in cpu and gpu mode and compare
-// the pictures.
+// outer, inner and knockout; bevels and gradient glows and bevels; and a
+// convolution beside them, which the software filter draws. The GPU frame
+// tests draw it in cpu and gpu mode and compare the pictures.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
@@ -13,8 +13,11 @@ import tevix.events.Event;
 import tevix.filters.BlurFilter;
 import tevix.filters.BevelFilter;
 import tevix.filters.ColorMatrixFilter;
+import tevix.filters.ConvolutionFilter;
 import tevix.filters.DropShadowFilter;
 import tevix.filters.GlowFilter;
+import tevix.filters.GradientBevelFilter;
+import tevix.filters.GradientGlowFilter;
 
 public class GpuFilters extends Sprite {
   private var inner:Shape;
@@ -45,6 +48,12 @@ public class GpuFilters extends Sprite {
     addChild(item(80, 240, 0x40a0a0, [new GlowFilter(0x0000ff, 1, 6, 6, 3, 2, true)]));
     addChild(item(150, 240, 0xc06040, [new DropShadowFilter(4, 120, 0x203060, 1, 5, 5, 1.5, 1, false, true)]));
     addChild(item(220, 240, 0x6040c0, [new BevelFilter()]));
+    addChild(item(290, 240, 0x4080c0, [new BevelFilter(3, 200, 0xffffff, 1, 0x000000, 1, 4, 4, 1, 2, "outer")]));
+    addChild(item(290, 170, 0x808080, [new GradientGlowFilter(3, 45, [0xff0000, 0x00ff00, 0x0000ff], [0, 0.7, 1],
+                                                               [0, 128, 255], 6, 6, 1.5, 2, "outer")]));
+    addChild(item(330, 90, 0x60a040, [new GradientBevelFilter(4, 45, [0xffffff, 0x808080, 0x000000], [1, 0, 1],
+                                                               [0, 128, 255], 4, 4, 1, 2, "inner")]));
+    addChild(item(330, 10, 0xa06060, [new ConvolutionFilter(3, 3, [0, 1, 0, 1, -4, 1, 0, 1, 0], 1)]));
     var moving:Sprite = item(200, 170, 0x606020, [new BlurFilter(7, 5, 3)]);
     inner = new Shape();
     inner.graphics.beginFill(0xffffff);

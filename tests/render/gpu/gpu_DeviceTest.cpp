@@ -633,6 +633,45 @@ std::unique_ptr<BitmapFilter> shadow(bool glow, double distance, double angle, d
     return f;
 }
 
+// A bevel: inner, outer or both sides, knockout or on top.
+std::unique_ptr<BitmapFilter> bevel(double distance, double angle, double blurSize, int32_t quality, bool inner,
+                                    bool outer, bool knockout = false, bool onTop = false)
+{
+    auto f = std::make_unique<BevelFilter>();
+    f->distance = distance;
+    f->angle = angle;
+    f->blurX = f->blurY = blurSize;
+    f->quality = quality;
+    f->color = 0xfff0e060u;
+    f->shadowColor = 0xc0102040u;
+    f->inner = inner && !outer;
+    f->knockout = knockout;
+    f->onTop = onTop;
+    return f;
+}
+
+// A gradient glow or bevel of three stops.
+std::unique_ptr<BitmapFilter> gradient(bool bevelForm, double distance, double blurSize, bool inner, bool knockout)
+{
+    auto f = std::make_unique<GradientFilter>(bevelForm);
+    f->distance = distance;
+    f->angle = 0.9;
+    f->blurX = f->blurY = blurSize;
+    f->quality = 2;
+    f->strength = 384;
+    f->inner = inner;
+    f->knockout = knockout;
+    f->gradient.stopCount = 3;
+    const uint8_t ratios[3] = {0, 128, 255};
+    const uint32_t colours[3] = {0x00ff0000u, 0xc000ff00u, 0xff0000ffu};
+    for (int i = 0; i < 3; ++i) {
+        f->gradient.stopRatios[i] = ratios[i];
+        f->gradient.stopColours[i] = colours[i];
+    }
+    f->rebuildRamp();
+    return f;
+}
+
 std::unique_ptr<BitmapFilter> matrix(std::vector<float> m)
 {
     auto f = std::make_unique<ColorMatrixFilter>();
@@ -693,8 +732,9 @@ bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::
 
 // Pictures filtered by the device equal the software filters' output within
 // 1 per channel: blurs of each quality and shape, colour matrices on the
-// fixed-point and alpha paths with offsets, drop shadows and glows in every
-// mode (inner, knockout, the object hidden), chains. The pixels are
+// fixed-point and alpha paths with offsets, drop shadows, glows, bevels and
+// the gradient kinds in their modes (inner, outer, knockout, the object
+// hidden, on top), chains. The pixels are
 // a third-party file's bytes inside a transparent margin as wide as the
 // list's reach; lists the device does not run are refused.
 TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
@@ -730,6 +770,13 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
          {1, 1}},
         {"glow then blur", [](FilterList& l) { l.append(shadow(true, 0, 0, 4, 1, 256, 0xff00a0ffu)); l.append(blur(3, 3, 1)); },
          {1, 1}},
+        {"inner bevel", [](FilterList& l) { l.append(bevel(4, 0.785398163, 4, 1, true, false)); }, {1, 1}},
+        {"outer bevel at a fraction", [](FilterList& l) { l.append(bevel(3.4, 2.2, 5, 2, false, true)); }, {1, 1}},
+        {"bevel, knockout", [](FilterList& l) { l.append(bevel(4, 1.2, 3, 3, false, false, true)); }, {1, 1}},
+        {"bevel on top", [](FilterList& l) { l.append(bevel(5, -0.4, 4, 1, false, true, false, true)); }, {1.3, 1}},
+        {"gradient glow", [](FilterList& l) { l.append(gradient(false, 0, 6, false, false)); }, {1, 1}},
+        {"inner gradient glow, knockout", [](FilterList& l) { l.append(gradient(false, 2, 5, true, true)); }, {1, 1}},
+        {"gradient bevel", [](FilterList& l) { l.append(gradient(true, 4, 4, true, false)); }, {1, 1}},
     };
     const int32_t cw = 40, ch = 28;
     const std::vector<uint32_t> content = corpusPixels(size_t(cw) * ch);
