@@ -8,7 +8,8 @@
 // padded as the software one is, blurred the same way, sampled between four
 // cells by the offset's fractions (a bevel's ahead less behind), coloured by
 // the strength or the gradient's ramp, and combined by the same rules for
-// inner, knockout, hidden and on-top objects. Each filter's output
+// inner, knockout, hidden and on-top objects; the convolution's float sums
+// in the same order, rounded to even. Each filter's output
 // covers the rectangle the software chain gives it (the object's pixels
 // grown by each filter's reach); outside it the picture stays transparent.
 #include <algorithm>
@@ -187,6 +188,50 @@ std::string GPURenderDevice::filterFragmentSource(int32_t kind)
              "  }\n"
              "  gl_FragColor = o / 255.0;\n"
              "}\n";
+    } else if (kind == kFilterConvolution) {
+        // A convolution: the weights that are not 0 with their offsets
+        // (u_taps: weight, dx, dy), summed in the software filter's order on
+        // the straight colours; outside the object the colour u_outside, or
+        // with u_conv.z its nearest edge pixel. u_conv = gain, bias - 0.499,
+        // clamp, preserve alpha.
+        s += "uniform vec4 u_taps[" + std::to_string(kMaxConvolutionTaps) + "];\n"
+             "uniform float u_count;\n"
+             "uniform vec4 u_outside;\n"
+             "uniform vec4 u_conv;\n"
+             "vec4 straight(vec2 q) {\n"
+             "  if (q.x < u_in.x || q.y < u_in.y || q.x >= u_in.z || q.y >= u_in.w) {\n"
+             "    if (u_conv.z < 0.5) return u_outside;\n"
+             "    q = clamp(q, u_in.xy, u_in.zw - 1.0);\n"
+             "  }\n"
+             "  vec4 c = fetch(q);\n"
+             "  if (c.a >= 255.0) return c;\n"
+             "  if (c.a <= 0.0) return vec4(0.0);\n"
+             "  return vec4(min(floor((c.rgb * floor(65280.0 / c.a) + 127.0) / 256.0), vec3(255.0)), c.a);\n"
+             "}\n"
+             "float toByte(float sum) {\n"
+             "  float v = u_conv.y + u_conv.x * sum;\n"
+             "  if (!(v > 0.0)) return 0.0;\n"
+             "  if (v >= 255.0) return 255.0;\n"
+             "  float r = floor(v + 0.5);\n"
+             "  if (r - v == 0.5 && mod(r, 2.0) == 1.0) r -= 1.0;\n" // to even, as nearbyint
+             "  return r;\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
+             "  vec4 sum = vec4(0.0);\n"
+             "  for (int k = 0; k < " + std::to_string(kMaxConvolutionTaps) + "; k++) {\n"
+             "    if (float(k) >= u_count) break;\n"
+             "    sum += u_taps[k].x * straight(p + u_taps[k].yz);\n"
+             "  }\n"
+             "  vec4 o = vec4(toByte(sum.r), toByte(sum.g), toByte(sum.b), 255.0);\n"
+             "  float a = u_conv.w > 0.5 ? straight(p).a : toByte(sum.a);\n"
+             "  if (a < 255.0) {\n"
+             "    vec4 m = o * a;\n"
+             "    o = a <= 0.0 ? vec4(0.0) : floor((m + floor((m + 127.0) / 256.0) + 128.0) / 256.0);\n"
+             "  }\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
     } else {
         // The colour matrix: fixed-point rows (u_row*, offsets u_offset, in
         // 1/2048) on the straight colour, or the alpha scale alone; a
@@ -244,6 +289,15 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
             return false;
         if (f->kind() == BitmapFilter::kBlur)
             continue;
+        if (f->kind() == BitmapFilter::kConvolution) {
+            const auto& c = static_cast<const ConvolutionFilter&>(*f);
+            const int64_t n = int64_t(c.matrixX) * c.matrixY;
+            if (n <= c.matrixCapacity() &&
+                std::count_if(c.matrix.begin(), c.matrix.begin() + std::max<int64_t>(0, n),
+                              [](float w) { return w != 0.0f; }) <= kMaxConvolutionTaps)
+                continue;
+            return false;
+        }
         if (f->kind() == BitmapFilter::kDropShadow || f->kind() == BitmapFilter::kGlow ||
             f->kind() == BitmapFilter::kBevel || f->kind() == BitmapFilter::kGradientGlow ||
             f->kind() == BitmapFilter::kGradientBevel)
@@ -395,6 +449,43 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
                     p.setUniform2f("u_step", 1, 0);
                     const float kernel[4] = {0, 1, 0, 1};
                     p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            }
+        } else if (f.kind() == BitmapFilter::kConvolution) {
+            const auto& c = static_cast<const ConvolutionFilter&>(f);
+            const int32_t n = c.matrixX * c.matrixY;
+            if (c.matrixX == 0 || c.matrixY == 0 || c.matrixCapacity() < n) {
+                pass(kFilterBlur, r, grown, [&](GLProgram& p) {
+                    p.setUniform2f("u_step", 1, 0);
+                    const float kernel[4] = {0, 1, 0, 1};
+                    p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            } else {
+                GLint vectors = 0;
+                gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
+                if (vectors < kMaxConvolutionTaps + 16) {
+                    ok = false;
+                    break;
+                }
+                std::vector<float> taps;
+                const int32_t hx = c.matrixX >> 1, hy = c.matrixY >> 1;
+                for (int32_t k = 0; k < c.matrixY; ++k)
+                    for (int32_t l = 0; l < c.matrixX; ++l) {
+                        const float w = c.matrix[size_t(k) * size_t(c.matrixX) + size_t(l)];
+                        if (w == 0.0f)
+                            continue;
+                        taps.insert(taps.end(), {w, float(l - hx), float(k - hy), 0.0f});
+                    }
+                pass(kFilterConvolution, r, grown, [&](GLProgram& p) {
+                    if (!taps.empty())
+                        p.setUniform4fv("u_taps", taps.data(), int32_t(taps.size() / 4));
+                    p.setUniform1f("u_count", float(taps.size() / 4));
+                    const float outside[4] = {float((c.color >> 16) & 255), float((c.color >> 8) & 255),
+                                              float(c.color & 255), float(c.color >> 24)};
+                    p.setUniform4fv("u_outside", outside, 1);
+                    const float conv[4] = {c.divisor == 0.0f ? 1.0f : 1.0f / c.divisor, c.bias - 0.499f,
+                                           c.clamp ? 1.0f : 0.0f, c.preserveAlpha ? 1.0f : 0.0f};
+                    p.setUniform4fv("u_conv", conv, 1);
                 });
             }
         } else if (f.kind() == BitmapFilter::kColorMatrix) {

@@ -72,7 +72,7 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
-    if (kind == kFilterBlur || kind == kFilterMatrix || kind == kFilterShadowMask || kind == kFilterShadow)
+    if (kind >= kFilterBlur && kind <= kFilterConvolution)
         return "attribute vec2 a_position;\n"
                "uniform vec2 u_target;\n"
                "void main() {\n"
@@ -180,6 +180,7 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kFilterMatrix:
     case kFilterShadowMask:
     case kFilterShadow:
+    case kFilterConvolution:
         s += filterFragmentSource(kind);
         break;
     case kResolve: {

@@ -39,7 +39,8 @@ public:
     // Program kinds, by fill.
     enum Program : int32_t {
         kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
-        kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11, kPrograms = 12
+        kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11,
+        kFilterConvolution = 12, kPrograms = 13
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -81,8 +82,10 @@ public:
     GPUGlyphAtlas* glyphAtlas() const { return atlas_.get(); }
     // ---- filters ---------------------------------------------------------
     // True when every filter of the list is one the device runs (blur,
-    // colour matrix, the shadow family), so a filtered object's picture may
-    // come unfiltered.
+    // colour matrix, the shadow family, convolutions of at most
+    // kMaxConvolutionTaps weights that are not 0), so a filtered object's
+    // picture may come unfiltered.
+    static constexpr int32_t kMaxConvolutionTaps = 48;
     static bool runsFilters(const SurfaceFilterList& filters);
     // Filter passes run (for the tests).
     int32_t filterPasses() const { return filterPasses_; }

@@ -3,17 +3,22 @@
 // tall, one on a scaled object, one whose content moves each frame; colour
 // matrices on the fixed-point path, with offsets (transparent pixels take
 // them), alpha only; a blur and a matrix chained; drop shadows and glows,
-// outer, inner and knockout; bevels and gradient glows and bevels; and a
-// convolution beside them, which the software filter draws. The GPU frame
-// tests draw it in cpu and gpu mode and compare the pictures.
+// outer, inner and knockout; bevels and gradient glows and bevels;
+// convolutions; and a displacement map beside them, which the software
+// filter draws. The GPU frame tests draw it in cpu and gpu mode and compare
+// the pictures.
 package {
+import tevix.display.BitmapData;
 import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.geom.Point;
+import tevix.geom.Rectangle;
 import tevix.filters.BlurFilter;
 import tevix.filters.BevelFilter;
 import tevix.filters.ColorMatrixFilter;
 import tevix.filters.ConvolutionFilter;
+import tevix.filters.DisplacementMapFilter;
 import tevix.filters.DropShadowFilter;
 import tevix.filters.GlowFilter;
 import tevix.filters.GradientBevelFilter;
@@ -54,6 +59,11 @@ public class GpuFilters extends Sprite {
     addChild(item(330, 90, 0x60a040, [new GradientBevelFilter(4, 45, [0xffffff, 0x808080, 0x000000], [1, 0, 1],
                                                                [0, 128, 255], 4, 4, 1, 2, "inner")]));
     addChild(item(330, 10, 0xa06060, [new ConvolutionFilter(3, 3, [0, 1, 0, 1, -4, 1, 0, 1, 0], 1)]));
+    addChild(item(330, 170, 0x3070a0, [new ConvolutionFilter(3, 3, [0, -1, 0, -1, 5, -1, 0, -1, 0], 1, 8, false,
+                                                             false, 0xff8000, 0.5)]));
+    var map:BitmapData = new BitmapData(50, 40, false, 0x808080);
+    map.fillRect(new Rectangle(10, 5, 20, 20), 0xff20c0);
+    addChild(item(330, 240, 0x80c040, [new DisplacementMapFilter(map, new Point(0, 0), 1, 2, 8, 6)]));
     var moving:Sprite = item(200, 170, 0x606020, [new BlurFilter(7, 5, 3)]);
     inner = new Shape();
     inner.graphics.beginFill(0xffffff);

@@ -672,6 +672,21 @@ std::unique_ptr<BitmapFilter> gradient(bool bevelForm, double distance, double b
     return f;
 }
 
+// A convolution of x by y weights.
+std::unique_ptr<BitmapFilter> convolution(int32_t x, int32_t y, std::vector<float> weights, float divisor, float bias,
+                                          bool clamp, bool preserveAlpha, uint32_t colour = 0)
+{
+    auto f = std::make_unique<ConvolutionFilter>();
+    f->setMatrixSize(x, y);
+    std::copy(weights.begin(), weights.end(), f->matrix.begin());
+    f->divisor = divisor;
+    f->bias = bias;
+    f->clamp = clamp;
+    f->preserveAlpha = preserveAlpha;
+    f->color = colour;
+    return f;
+}
+
 std::unique_ptr<BitmapFilter> matrix(std::vector<float> m)
 {
     auto f = std::make_unique<ColorMatrixFilter>();
@@ -734,7 +749,8 @@ bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::
 // 1 per channel: blurs of each quality and shape, colour matrices on the
 // fixed-point and alpha paths with offsets, drop shadows, glows, bevels and
 // the gradient kinds in their modes (inner, outer, knockout, the object
-// hidden, on top), chains. The pixels are
+// hidden, on top), convolutions (clamped or with an outside colour, alpha
+// kept or convolved, a divisor and a bias), chains. The pixels are
 // a third-party file's bytes inside a transparent margin as wide as the
 // list's reach; lists the device does not run are refused.
 TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
@@ -777,6 +793,21 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         {"gradient glow", [](FilterList& l) { l.append(gradient(false, 0, 6, false, false)); }, {1, 1}},
         {"inner gradient glow, knockout", [](FilterList& l) { l.append(gradient(false, 2, 5, true, true)); }, {1, 1}},
         {"gradient bevel", [](FilterList& l) { l.append(gradient(true, 4, 4, true, false)); }, {1, 1}},
+        {"edge convolution, clamped",
+         [](FilterList& l) { l.append(convolution(3, 3, {0, 1, 0, 1, -4, 1, 0, 1, 0}, 1, 0, true, true)); }, {1, 1}},
+        {"sharpen, outside colour, alpha convolved",
+         [](FilterList& l) {
+             l.append(convolution(3, 3, {0, -1, 0, -1, 5, -1, 0, -1, 0}, 1, 10, false, false, 0x80ff8000u));
+         },
+         {1, 1}},
+        {"wide mean with a divisor",
+         [](FilterList& l) { l.append(convolution(5, 2, {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, 15, -3, true, false)); }, {1, 1}},
+        {"empty convolution then blur",
+         [](FilterList& l) {
+             l.append(std::make_unique<ConvolutionFilter>());
+             l.append(blur(3, 3, 2));
+         },
+         {1, 1}},
     };
     const int32_t cw = 40, ch = 28;
     const std::vector<uint32_t> content = corpusPixels(size_t(cw) * ch);
@@ -860,6 +891,6 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
     // A list with a kind the device does not run is left to the software.
     FilterList other;
     other.append(blur(4, 4, 1));
-    other.append(std::make_unique<ConvolutionFilter>());
+    other.append(convolution(7, 7, std::vector<float>(49, 1.0f), 49, 0, true, true));
     EXPECT_FALSE(GPURenderDevice::runsFilters(FilterSurfaceList(std::move(other))));
 }
