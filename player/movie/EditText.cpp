@@ -333,13 +333,20 @@ public:
         auto it = images_.find(key);
         if (it != images_.end())
             return it->second;
-        if (images_.size() >= kMaxImages)
+        if (images_.size() >= kMaxImages || bytes_ > kMaxBytes)
             clear();
-        return images_.emplace(key, make(face, pixelSize, code, fx, fy, antialias)).first->second;
+        const Image& image = images_.emplace(key, make(face, pixelSize, code, fx, fy, antialias)).first->second;
+        if (image.glyph)
+            bytes_ += image.glyph->coverage.size();
+        return image;
     }
 
 private:
+    // At most this many images and coverage bytes: past either the cache
+    // starts again (the atlas keeps what it holds until it lets go).
     static constexpr size_t kMaxImages = 8192;
+    static constexpr size_t kMaxBytes = size_t(8) << 20;
+    size_t bytes_ = 0;
     struct Key {
         FT_Face face;
         int64_t size26;
@@ -364,6 +371,7 @@ private:
             if (i.second.glyph)
                 i.second.glyph->release();
         images_.clear();
+        bytes_ = 0;
     }
     // Drawn in white into a scratch buffer wide enough for any glyph of the
     // size; a glyph that reaches its border is drawn the plain way.
