@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
@@ -313,6 +314,158 @@ bool hasKeyboardFocus(const SObject& node)
     return top->displayList && top->displayList->keyboardFocus == &node;
 }
 
+// The coverage images of device-font glyphs the GPU renderer draws from its
+// glyph atlas, by face, size, pen phase and antialiasing. Each is the image
+// paintGlyph blends, so the GPU frame shows the pixels the software frame
+// does.
+class DeviceGlyphImages {
+public:
+    struct Image {
+        RenderGlyphBitmap* glyph = nullptr; // null: nothing to draw, or not usable
+        int32_t left = 0, top = 0;          // from the pen's whole pixel
+        bool usable = false;
+    };
+    ~DeviceGlyphImages() { clear(); }
+    const Image& find(FT_Face face, double pixelSize, char32_t code, double fx, double fy, bool antialias)
+    {
+        const Key key{face, std::llround(pixelSize * 64), uint32_t(code), int32_t(std::lround(fx * 64)),
+                      int32_t(std::lround(fy * 64)), antialias};
+        auto it = images_.find(key);
+        if (it != images_.end())
+            return it->second;
+        if (images_.size() >= kMaxImages || bytes_ > kMaxBytes)
+            clear();
+        const Image& image = images_.emplace(key, make(face, pixelSize, code, fx, fy, antialias)).first->second;
+        if (image.glyph)
+            bytes_ += image.glyph->coverage.size();
+        return image;
+    }
+
+private:
+    // At most this many images and coverage bytes: past either the cache
+    // starts again (the atlas keeps what it holds until it lets go).
+    static constexpr size_t kMaxImages = 8192;
+    static constexpr size_t kMaxBytes = size_t(8) << 20;
+    size_t bytes_ = 0;
+    struct Key {
+        FT_Face face;
+        int64_t size26;
+        uint32_t code;
+        int32_t dx, dy;
+        bool antialias;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const
+        {
+            uint64_t h = std::hash<const void*>()(k.face);
+            for (uint64_t v : {uint64_t(k.size26), uint64_t(k.code), uint64_t(uint32_t(k.dx)), uint64_t(uint32_t(k.dy)),
+                               uint64_t(k.antialias)})
+                h = (h ^ v) * 1099511628211ull;
+            return size_t(h);
+        }
+    };
+    void clear()
+    {
+        for (auto& i : images_)
+            if (i.second.glyph)
+                i.second.glyph->release();
+        images_.clear();
+        bytes_ = 0;
+    }
+    // Drawn in white into a scratch buffer wide enough for any glyph of the
+    // size; a glyph that reaches its border is drawn the plain way.
+    static Image make(FT_Face face, double pixelSize, char32_t code, double fx, double fy, bool antialias)
+    {
+        Image out;
+        const int32_t side = int32_t(std::ceil(pixelSize * 4)) + 16;
+        const int32_t penX = int32_t(std::ceil(pixelSize * 1.5)) + 8, penY = int32_t(std::ceil(pixelSize * 2.5)) + 8;
+        std::vector<uint32_t> scratch(size_t(side) * size_t(side), 0);
+        const SurfacePixels t{scratch.data(), side, side, side * 4};
+        paintGlyph(face, pixelSize, code, penX + fx, penY + fy, 0xffffffffu, antialias, t, SRECT{0, side, 0, side});
+        int32_t x0 = side, y0 = side, x1 = -1, y1 = -1;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x)
+                if (scratch[size_t(y) * size_t(side) + size_t(x)] >> 24) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        if (x1 < 0) {
+            out.usable = true; // blank
+            return out;
+        }
+        if (x0 == 0 || y0 == 0 || x1 == side - 1 || y1 == side - 1)
+            return out;
+        const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+        std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                coverage[size_t(y) * size_t(w) + size_t(x)] = uint8_t(scratch[size_t(y0 + y) * size_t(side) + size_t(x0 + x)] >> 24);
+        out.glyph = new RenderGlyphBitmap(w, h, std::move(coverage));
+        out.glyph->retain();
+        out.left = x0 - penX;
+        out.top = y0 - penY;
+        out.usable = true;
+        return out;
+    }
+    std::unordered_map<Key, Image, KeyHash> images_;
+};
+
+DeviceGlyphImages& deviceGlyphImages()
+{
+    static DeviceGlyphImages images;
+    return images;
+}
+
+// Device text for the GPU renderer: each glyph that lies wholly inside its
+// clip is kept, to be filed as a glyph of its own after the field's picture
+// (background, border, selection, caret); the others are blended into the
+// picture as usual.
+class AtlasGlyphDrawer : public GlyphDrawer {
+public:
+    struct Glyph {
+        RenderGlyphBitmap* glyph;
+        int32_t x, y; // buffer pixels
+        uint32_t argb;
+    };
+    AtlasGlyphDrawer(DeviceFontDevice& device, int version, double unitsPerTwip)
+        : device_(device), version_(version), scale_(unitsPerTwip)
+    {
+    }
+    void select(const ECharFormat& f) override { device_.selectFormat(f, version_, scale_); }
+    void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
+              const SRECT& clip) override
+    {
+        FT_Face face = device_.currentFace();
+        const double size = device_.pixelSize();
+        if (face && size > 0 && size <= kMaxPixelSize && (argb >> 24)) {
+            const double ix = std::floor(x), iy = std::floor(y);
+            const DeviceGlyphImages::Image& image = deviceGlyphImages().find(face, size, code, x - ix, y - iy, antialias);
+            if (image.usable && !image.glyph)
+                return; // nothing to draw
+            if (image.glyph) {
+                const int32_t gx = int32_t(ix) + image.left, gy = int32_t(iy) + image.top;
+                if (gx >= std::max(clip.xmin, 0) && gy >= std::max(clip.ymin, 0) &&
+                    gx + image.glyph->width <= std::min(clip.xmax, t.width) &&
+                    gy + image.glyph->height <= std::min(clip.ymax, t.height)) {
+                    glyphs.push_back(Glyph{image.glyph, gx, gy, argb});
+                    return;
+                }
+            }
+        }
+        paintGlyph(face, size, code, x, y, argb, antialias, t, clip);
+    }
+    double underlineOffset() override { return std::max(1.0, device_.pixelSize() / 12); }
+
+    std::vector<Glyph> glyphs;
+
+private:
+    static constexpr double kMaxPixelSize = 128;
+    DeviceFontDevice& device_;
+    int version_;
+    double scale_;
+};
+
 class EditTextDrawer : public RenderNodeDrawer {
 public:
     void draw(SObject& node, RenderNodeContext& ctx) override
@@ -373,6 +526,18 @@ public:
             if (pw <= 0 || ph <= 0)
                 return;
             const SurfacePixels target = buffer(field->pixels, pw, ph);
+            // Drawn by the GPU renderer at one buffer pixel a device pixel:
+            // the glyphs go through its glyph atlas.
+            if (!embedded && kx == 1 && ky == 1 && !ctx.clipLayer && !ctx.colorTransform.flags && ctx.paint &&
+                ctx.paint->captureSink && ctx.paint->capture && ctx.paint->capture == ctx.paint->sinkCapture) {
+                AtlasGlyphDrawer atlas(field->device, e.getSwfVersion(), e.deviceScale());
+                paintRichEdit(e, atlas, target, options);
+                if (std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; }))
+                    fileDevicePicture(ctx, target, left, top, kx, ky);
+                for (const AtlasGlyphDrawer::Glyph& g : atlas.glyphs)
+                    ctx.paint->fileGlyph(*g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
+                return;
+            }
             paint(target);
             fileDevicePicture(ctx, target, left, top, kx, ky);
             return;

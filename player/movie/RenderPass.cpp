@@ -609,10 +609,61 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bo
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
         return;
     pictures_.push_back(std::make_unique<Picture>(pixels));
+    fileBitmap(&pictures_.back()->bitmap, pixels.width, pixels.height, m, smooth, transform, polygonX, polygonY,
+               polygonCount);
+}
+
+void RenderPaint::fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice,
+                                      const ColorTransform& transform, SurfaceFilterList& filters,
+                                      const SurfaceFilterScale& scale, const void* owner, uint64_t version)
+{
+    double m[6];
+    toDoubles(pixelToDevice, m);
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.empty())
+        return;
+    filtered_.push_back(std::make_unique<RenderFilteredPicture>(pixels, filters, scale));
+    filtered_.back()->owner = owner;
+    filtered_.back()->version = version;
+    fileBitmap(filtered_.back().get(), pixels.width, pixels.height, m, false, transform, nullptr, nullptr, 0);
+}
+
+RenderFilteredPicture::RenderFilteredPicture(const SurfacePixels& p, SurfaceFilterList& filters,
+                                             const SurfaceFilterScale& scale)
+    : filters(filters), scale(scale)
+{
+    source.format = SamplerBitmap::kArgb;
+    source.width = p.width;
+    source.height = p.height;
+    source.rowBytes = p.rowBytes;
+    source.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
+}
+
+const SamplerBitmap* RenderFilteredPicture::lockPixels()
+{
+    if (!tried_) {
+        tried_ = true;
+        filtered_.assign(size_t(source.width) * size_t(source.height), 0u);
+        const SurfacePixels from{const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(source.pixels)), source.width,
+                                 source.height, source.rowBytes};
+        const SurfacePixels to{filtered_.data(), source.width, source.height, source.width * 4};
+        result_ = source;
+        if (filters.apply(from, to, scale)) {
+            result_.pixels = reinterpret_cast<const uint8_t*>(filtered_.data());
+            result_.rowBytes = source.width * 4;
+        }
+    }
+    return &result_;
+}
+
+void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height, const double m[6], bool smooth,
+                             const ColorTransform& transform, const double* polygonX, const double* polygonY,
+                             int polygonCount)
+{
     RColor* c = new RColor(&raster_);
     c->setKind(RColor::kBitmap);
     RBitmapFill* f = c->bitmapFill();
-    f->bitmap = &pictures_.back()->bitmap;
+    f->bitmap = bitmap;
     f->fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
     f->colorTransform = transform;
     // Device pixels (not units) to bitmap pixels, 16.16.
@@ -635,11 +686,58 @@ void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bo
                          false, &edges, nullptr, &allocator_);
         }
     } else {
-        SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, pixels.width, 0), mapPoint(m, pixels.width, pixels.height),
-                       mapPoint(m, 0, pixels.height)};
+        SPOINT p[4] = {mapPoint(m, 0, 0), mapPoint(m, width, 0), mapPoint(m, width, height), mapPoint(m, 0, height)};
         for (int i = 0; i < 4; ++i)
             addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
     }
+    file(edges, c);
+}
+
+RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb)
+    : glyph(g), x(x), y(y), argb(argb)
+{
+    glyph.retain();
+}
+
+RenderGlyphUse::~RenderGlyphUse()
+{
+    glyph.release();
+}
+
+const SamplerBitmap* RenderGlyphUse::lockPixels()
+{
+    if (pixels_.empty() && glyph.width > 0 && glyph.height > 0) {
+        pixels_.resize(size_t(glyph.width) * size_t(glyph.height));
+        for (size_t i = 0; i < pixels_.size(); ++i)
+            pixels_[i] = glyph.coverage[i] ? premultiplyARGB(argb | 0xff000000u, ((argb >> 24) * glyph.coverage[i] + 127) / 255) : 0;
+        bitmap_.format = SamplerBitmap::kArgb;
+        bitmap_.width = glyph.width;
+        bitmap_.height = glyph.height;
+        bitmap_.rowBytes = glyph.width * 4;
+        bitmap_.pixels = reinterpret_cast<const uint8_t*>(pixels_.data());
+    }
+    return pixels_.empty() ? nullptr : &bitmap_;
+}
+
+void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb)
+{
+    if (glyph.width <= 0 || glyph.height <= 0)
+        return;
+    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, x, y, argb));
+    RColor* c = new RColor(&raster_);
+    c->setKind(RColor::kBitmap);
+    RBitmapFill* f = c->bitmapFill();
+    f->bitmap = glyphs_.back().get();
+    f->fillType = static_cast<int16_t>(0x41 | 2); // clipped, not smoothed
+    ColorTransform::setIdentity(f->colorTransform);
+    f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, -x * 65536, -y * 65536, 2};
+    c->blendMode = 1;
+    const int32_t s = aaFactor_;
+    const SPOINT p[4] = {{x * s, y * s}, {(x + glyph.width) * s, y * s}, {(x + glyph.width) * s, (y + glyph.height) * s},
+                         {x * s, (y + glyph.height) * s}};
+    REdge* edges = nullptr;
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
     file(edges, c);
 }
 
@@ -1009,10 +1107,11 @@ struct SurfaceRender {
 };
 
 // Renders the node's tree into its surface's cached pixels (p's size), runs
-// its filters over them and records key as what they show; false, with
+// its filters over them (unless unfiltered: the stage's sink runs them) and
+// records key as what they show; false, with
 // nothing cached, when the cache surfaces' memory bound leaves no room for
 // its buffers (the node is then drawn directly).
-bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key);
+bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool unfiltered = false);
 
 bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 {
@@ -1349,6 +1448,12 @@ struct Visit {
         // Where 3D objects inside show also follows the projections above.
         if (projects)
             key.add(renderDescendantProjections(o));
+        // The stage's sink may run the filters itself: the picture is then
+        // kept unfiltered (and is another picture than the filtered one).
+        const bool sinkFilters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty() && paint.captureSink &&
+                                 paint.capture && paint.capture == paint.sinkCapture &&
+                                 paint.captureSink->runsFilters(*s->filters, filterScale);
+        key.add(static_cast<uint32_t>(sinkFilters));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         const bool rebuilt = !surfaceCurrent(*s, key.h, w, h);
         if (rebuilt) {
@@ -1365,11 +1470,14 @@ struct Visit {
             MATRIX::concat(r.rootToBuffer, shift, r.rootToBuffer);
             r.stageToBuffer = stageToDevice;
             MATRIX::concat(r.stageToBuffer, shift, r.stageToBuffer);
-            if (!renderOwnSurface(r, p, key.h))
+            if (!renderOwnSurface(r, p, key.h, sinkFilters))
                 return false;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
-        paint.filePicture(shown, place, false, t.colorTransform);
+        if (sinkFilters)
+            paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale, s, s->cacheKey);
+        else
+            paint.filePicture(shown, place, false, t.colorTransform);
         if (regions)
             regions->surfaceDrawn(o, p, rebuilt, false);
         return true;
@@ -1652,14 +1760,14 @@ struct Visit {
     }
 };
 
-bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key)
+bool renderOwnSurface(const SurfaceRender& r, const SRECT& p, uint64_t key, bool unfiltered)
 {
     const int32_t w = p.xmax - p.xmin, h = p.ymax - p.ymin;
     RasterTarget* s = r.node.aux().cacheSurface;
     // The stale picture goes first; the buffers (a second one for filters)
     // count against the bound while the tree inside renders.
     s->releaseCachePixels();
-    const bool filters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+    const bool filters = !unfiltered && (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
     const uint64_t bytes = uint64_t(w) * uint64_t(h) * 4;
     const uint64_t reserved = filters ? 2 * bytes : bytes;
     if (!reserveCacheSurfaceBytes(reserved))

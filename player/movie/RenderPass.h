@@ -11,6 +11,7 @@
 
 #include "player/movie/RenderNode.h"
 #include "player/movie/ShapeEdges.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/raster/LayerStack.h"
 #include "render/raster/REdgeAllocator.h"
 #include "render/raster/RRasterizer.h"
@@ -32,6 +33,81 @@ public:
 };
 void setRenderFillBitmaps(RenderFillBitmaps* bitmaps);
 RenderFillBitmaps* renderFillBitmaps();
+
+// One glyph's 8-bit coverage (rows of width bytes), shared by reference
+// count between the text that draws it and the GPU renderer's glyph atlas,
+// which keeps the glyphs it holds alive so that their addresses stay its
+// keys.
+class RenderGlyphBitmap {
+public:
+    RenderGlyphBitmap(int32_t width, int32_t height, std::vector<uint8_t> coverage)
+        : width(width), height(height), coverage(std::move(coverage))
+    {
+    }
+    RenderGlyphBitmap(const RenderGlyphBitmap&) = delete;
+    RenderGlyphBitmap& operator=(const RenderGlyphBitmap&) = delete;
+    void retain() { ++refs_; }
+    // Deletes the glyph with its last reference.
+    void release()
+    {
+        if (--refs_ == 0)
+            delete this;
+    }
+    const int32_t width, height;
+    const std::vector<uint8_t> coverage;
+
+private:
+    ~RenderGlyphBitmap() = default;
+    int32_t refs_ = 0;
+};
+
+// A glyph filed into a paint: the glyph at (x, y) target pixels in one
+// colour. The rasteriser draws it as a bitmap of the colour at the glyph's
+// coverage; the GPU renderer finds it among the bitmap fills it is handed and
+// draws it from its glyph atlas.
+class RenderGlyphUse final : public RFillBitmap {
+public:
+    RenderGlyphUse(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    ~RenderGlyphUse() override;
+    RenderGlyphUse(const RenderGlyphUse&) = delete;
+    RenderGlyphUse& operator=(const RenderGlyphUse&) = delete;
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override;
+
+    RenderGlyphBitmap& glyph;
+    const int32_t x, y;
+    const uint32_t argb; // straight colour
+
+private:
+    std::vector<uint32_t> pixels_;
+    SamplerBitmap bitmap_;
+};
+
+// A filtered object's picture whose filters the stage's sink runs itself:
+// the object's pixels (the buffer made larger by the list's reach) as they
+// are before filtering, with the list and its scale. The rasteriser, should
+// it draw one, runs the filters on first use.
+class RenderFilteredPicture final : public RFillBitmap {
+public:
+    RenderFilteredPicture(const SurfacePixels& source, SurfaceFilterList& filters, const SurfaceFilterScale& scale);
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override;
+    // The unfiltered pixels.
+    SamplerBitmap source;
+    SurfaceFilterList& filters;
+    const SurfaceFilterScale scale;
+    // The object whose picture this is and what the picture shows: while
+    // both are the same, what was filtered before is still the result.
+    const void* owner = nullptr;
+    uint64_t version = 0;
+
+private:
+    std::vector<uint32_t> filtered_;
+    SamplerBitmap result_;
+    bool tried_ = false;
+};
 
 // One rasteriser paint into one target: what the drawers filed, the clip and
 // layer state the pass keeps while it visits, and the memory freed after.
@@ -65,6 +141,14 @@ public:
     void filePicture(const SurfacePixels& pixels, const double pixelToDevice[6], bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
                      const double* polygonY = nullptr, int polygonCount = 0);
+    // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
+    // straight colour argb.
+    void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    // An unfiltered picture whose filters the sink runs (see
+    // RenderFilteredPicture), placed as filePicture places its pixels.
+    void fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, const ColorTransform& transform,
+                             SurfaceFilterList& filters, const SurfaceFilterScale& scale, const void* owner,
+                             uint64_t version);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -120,9 +204,13 @@ private:
     REdgeAllocator allocator_;
     std::vector<ShapeDrawing> drawings_;
     std::vector<std::unique_ptr<Picture>> pictures_;
+    std::vector<std::unique_ptr<RenderGlyphUse>> glyphs_;
+    std::vector<std::unique_ptr<RenderFilteredPicture>> filtered_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     void fileCaptured(REdge* edges);
+    void fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height, const double pixelToDevice[6], bool smooth,
+                    const ColorTransform& transform, const double* polygonX, const double* polygonY, int polygonCount);
     int32_t groupIds_ = 0;
     SRECT captureClipNext_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
@@ -194,6 +282,9 @@ public:
     virtual void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) = 0;
     virtual bool keptShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) { return false; }
     virtual void filedShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) {}
+    // True when the sink runs this filter list itself on the pictures of the
+    // objects that carry it (they are then filed unfiltered).
+    virtual bool runsFilters(const SurfaceFilterList& /*filters*/, const SurfaceFilterScale& /*scale*/) { return false; }
 };
 
 // Told of what a pass redraws (the profiler's display-object regions).

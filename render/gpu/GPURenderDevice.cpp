@@ -6,6 +6,7 @@
 
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
+#include "player/movie/RenderPass.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -71,6 +72,25 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
+    if (kind >= kFilterBlur && kind <= kFilterConvolution)
+        return "attribute vec2 a_position;\n"
+               "uniform vec2 u_target;\n"
+               "void main() {\n"
+               "  gl_Position = vec4(a_position / u_target * 2.0 - 1.0, 0.0, 1.0);\n"
+               "}\n";
+    if (kind == kGlyph)
+        return "attribute vec2 a_position;\n"
+               "attribute vec4 a_color;\n"
+               "attribute vec2 a_texcoord;\n"
+               "uniform vec4 u_projection;\n"
+               "uniform vec2 u_texel;\n"
+               "varying vec4 v_color;\n"
+               "varying vec2 v_tex;\n"
+               "void main() {\n"
+               "  v_color = a_color;\n"
+               "  v_tex = a_texcoord * u_texel;\n"
+               "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+               "}\n";
     // Kept meshes are moved from the pixels they were made in (v_pos, in
     // which their fill coordinates are given) to where they are drawn.
     // Solid colours come with their vertices (runs of solid meshes are
@@ -146,6 +166,22 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  vec4 cur_color = texture2D(u_texture, t);\n";
         s += kColourTransformOp;
         s += "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kGlyph:
+        // The glyph's coverage (an alpha texture) times its colour.
+        s += "uniform sampler2D u_texture;\n"
+             "varying vec4 v_color;\n"
+             "varying vec2 v_tex;\n"
+             "void main() {\n"
+             "  vec4 cur_color = v_color * texture2D(u_texture, v_tex).a;\n"
+             "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kFilterBlur:
+    case kFilterMatrix:
+    case kFilterShadowMask:
+    case kFilterShadow:
+    case kFilterConvolution:
+        s += filterFragmentSource(kind);
         break;
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples. With
@@ -267,13 +303,18 @@ GPURenderDevice::~GPURenderDevice()
 
 void GPURenderDevice::releaseGL()
 {
+    if (atlas_)
+        atlas_->release(true);
     cache_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
     for (auto& r : ramps_)
         gl_.DeleteTextures(1, &r.second.texture);
     for (auto& t : frameTextures_)
-        gl_.DeleteTextures(1, &t.second.texture);
+        if (!t.second.kept)
+            gl_.DeleteTextures(1, &t.second.texture);
+    frameTextures_.clear();
+    dropFilteredTextures(true);
     releaseTarget();
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
@@ -288,11 +329,14 @@ void GPURenderDevice::contextLost()
     // context does nothing.
     for (auto& p : programs_)
         p.reset();
+    if (atlas_)
+        atlas_->release(false);
     deleteKept_ = false;
     cache_.clear();
     deleteKept_ = true;
     ramps_.clear();
     frameTextures_.clear();
+    filteredTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = 0;
     scratchWidth_ = scratchHeight_ = 0;
@@ -329,7 +373,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     ++programsBuilt_;
     if (kind == kResolve)
         resolveFactor_ = samples_;
-    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}}) || p->program() == 0) {
+    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}, AttributeName{2, "a_texcoord"}}) || p->program() == 0) {
         programFailed_[kind] = true;
         return nullptr;
     }
@@ -772,6 +816,9 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
 
 bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t background)
 {
+    // A frame given up before its end left its bitmaps' textures: their
+    // bitmaps are gone, and new ones may take their addresses.
+    dropFrameTextures();
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
@@ -892,8 +939,23 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
 {
     auto it = frameTextures_.find(bitmap);
     if (it == frameTextures_.end()) {
+        // A picture whose filters the stage pass left to the device: its
+        // unfiltered pixels are uploaded and filtered here.
+        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
+        if (filtered && filtered->owner) {
+            auto k = filteredTextures_.find(filtered->owner);
+            if (k != filteredTextures_.end() && k->second.version == filtered->version &&
+                k->second.width == filtered->source.width && k->second.height == filtered->source.height) {
+                k->second.frame = frame_;
+                FrameTexture t{k->second.texture, k->second.width, k->second.height, true};
+                it = frameTextures_.emplace(bitmap, t).first;
+            }
+        }
+    }
+    if (it == frameTextures_.end()) {
+        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
         bitmap->prepareForDrawing();
-        const SamplerBitmap* b = bitmap->lockPixels();
+        const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
         FrameTexture t;
         bool ok = b && b->pixels && b->width > 0 && b->height > 0 && b->width <= maxTexture_ &&
                   b->height <= maxTexture_ &&
@@ -929,8 +991,21 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
             gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
             ++texturesUploaded_;
         }
-        if (b)
+        if (b && !filtered)
             bitmap->unlockPixels();
+        if (t.texture && filtered) {
+            t.texture = runFilters(*filtered, t.texture, t.width, t.height);
+            if (t.texture && filtered->owner) {
+                FilteredTexture& k = filteredTextures_[filtered->owner];
+                if (k.texture && k.texture != t.texture) {
+                    if (boundTexture_ == k.texture)
+                        boundTexture_ = ~0u;
+                    gl_.DeleteTextures(1, &k.texture);
+                }
+                k = FilteredTexture{filtered->version, t.width, t.height, t.texture, frame_};
+                t.kept = true;
+            }
+        }
         it = frameTextures_.emplace(bitmap, t).first;
     }
     if (!it->second.texture)
@@ -1016,6 +1091,8 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
 
 bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
 {
+    // What is queued is drawn first (glyphs bind their own textures).
+    flushSolid();
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
     if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
@@ -1028,7 +1105,6 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
     } else {
         return false; // solid meshes go through appendSolid
     }
-    flushSolid();
     if (!useProgram(f.program))
         return false;
     GLProgram& p = *programs_[f.program];
@@ -1063,6 +1139,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
 void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount,
                                   const float m[6], const float colour[4])
 {
+    flushGlyphs();
     if (runVertices_ + count > TessellationLimits::kMaxBatchVertices)
         flushSolid();
     uint8_t rgba[4];
@@ -1085,6 +1162,12 @@ void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_
 }
 
 bool GPURenderDevice::flushSolid()
+{
+    const bool glyphs = flushGlyphs();
+    return flushSolidRun() && glyphs;
+}
+
+bool GPURenderDevice::flushSolidRun()
 {
     if (runIndices_.empty()) {
         run_.clear();
@@ -1207,10 +1290,37 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
     return true;
 }
 
+void GPURenderDevice::dropFrameTextures()
+{
+    for (auto& t : frameTextures_)
+        if (t.second.texture && !t.second.kept) {
+            if (boundTexture_ == t.second.texture)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &t.second.texture);
+        }
+    frameTextures_.clear();
+}
+
+void GPURenderDevice::dropFilteredTextures(bool all)
+{
+    for (auto it = filteredTextures_.begin(); it != filteredTextures_.end();) {
+        if (all || it->second.frame != frame_) {
+            if (boundTexture_ == it->second.texture)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &it->second.texture);
+            it = filteredTextures_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
 {
     if (!flushSolid())
         return false;
+    if (atlas_)
+        atlas_->endFrame();
     // Callers pop what they opened; a layer left open is dropped.
     if (!layers_.empty()) {
         for (const OpenLayer& l : layers_)
@@ -1221,13 +1331,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     maskWrite_ = maskTest_ = 0;
     applyStencil();
     setClip(nullptr, 1);
-    for (auto& t : frameTextures_)
-        if (t.second.texture) {
-            if (boundTexture_ == t.second.texture)
-                boundTexture_ = ~0u;
-            gl_.DeleteTextures(1, &t.second.texture);
-        }
-    frameTextures_.clear();
+    dropFrameTextures();
+    dropFilteredTextures(false);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
     gl_.Viewport(0, 0, width_, height_);
     if (!useProgram(kResolve))
@@ -1257,6 +1362,78 @@ void GPURenderDevice::drawQuad(float x0, float y0, float x1, float y1)
     gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof idx, idx, GL_STREAM_DRAW);
     gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
     gl_.DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+bool GPURenderDevice::drawGlyph(RenderGlyphUse& use)
+{
+    if (!atlas_)
+        atlas_ = std::make_unique<GPUGlyphAtlas>(gl_);
+    const RenderGlyphBitmap& g = use.glyph;
+    const float quad[4] = {float(use.x), float(use.y), float(use.x + g.width), float(use.y + g.height)};
+    const uint32_t a = use.argb >> 24;
+    const uint8_t rgba[4] = {uint8_t((((use.argb >> 16) & 255) * a + 127) / 255),
+                             uint8_t((((use.argb >> 8) & 255) * a + 127) / 255), uint8_t(((use.argb & 255) * a + 127) / 255),
+                             uint8_t(a)};
+    // What was queued in the solid run lies below the glyph.
+    flushSolidRun();
+    if (!atlas_->addGlyphQuad(&use.glyph, quad, rgba))
+        return false;
+    extendDrawn(quad[0], quad[1]);
+    extendDrawn(quad[2], quad[3]);
+    return true;
+}
+
+bool GPURenderDevice::flushGlyphs()
+{
+    if (!atlas_ || !atlas_->hasPending())
+        return true;
+    return atlas_->flush([this](uint32_t texture, int32_t w, int32_t h, const std::vector<GPUGlyphAtlas::Vertex>& v) {
+        return drawGlyphPage(texture, w, h, v);
+    });
+}
+
+bool GPURenderDevice::drawGlyphPage(uint32_t texture, int32_t width, int32_t height,
+                                    const std::vector<GPUGlyphAtlas::Vertex>& vertices)
+{
+    // The atlas bound the page on unit 0.
+    boundTexture_ = texture;
+    if (width <= 0 || height <= 0 || !useProgram(kGlyph))
+        return false;
+    GLProgram& p = *programs_[kGlyph];
+    p.setUniform1i("u_texture", 0);
+    p.setUniform2f("u_texel", 1.0f / float(width), 1.0f / float(height));
+    setBlend(true);
+    // Quads in runs that 16-bit indices reach.
+    constexpr size_t kQuads = 16383;
+    if (quadIndices_.empty()) {
+        quadIndices_.resize(kQuads * 6);
+        for (size_t q = 0; q < kQuads; ++q) {
+            const auto n = uint16_t(q * 4);
+            const uint16_t idx[6] = {n, uint16_t(n + 1), uint16_t(n + 2), uint16_t(n + 1), uint16_t(n + 3), uint16_t(n + 2)};
+            std::copy(idx, idx + 6, quadIndices_.begin() + ptrdiff_t(q * 6));
+        }
+    }
+    const size_t quads = vertices.size() / 4;
+    bindBuffers(vertexBuffer_, indexBuffer_);
+    gl_.EnableVertexAttribArray(1);
+    gl_.EnableVertexAttribArray(2);
+    constexpr GLsizei kStride = sizeof(GPUGlyphAtlas::Vertex);
+    for (size_t first = 0; first < quads; first += kQuads) {
+        const size_t n = std::min(kQuads, quads - first);
+        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * 4 * kStride), vertices.data() + first * 4, GL_STREAM_DRAW);
+        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(n * 6 * 2), quadIndices_.data(), GL_STREAM_DRAW);
+        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
+        gl_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(uintptr_t(8)));
+        gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<const void*>(uintptr_t(16)));
+        gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
+    }
+    gl_.DisableVertexAttribArray(1);
+    gl_.DisableVertexAttribArray(2);
+    return true;
 }
 
 } // namespace coreplayer

@@ -19,6 +19,7 @@
 
 #include "player/kit/ListenerList.h"
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPUShapeCache.h"
 #include "render/raster/Geometry.h"
 
@@ -27,6 +28,9 @@ namespace coreplayer {
 struct GLApi;
 class GLProgram;
 class RFillBitmap;
+class RenderGlyphUse;
+class RenderFilteredPicture;
+class SurfaceFilterList;
 struct ColorTransform;
 struct RColor;
 
@@ -34,7 +38,9 @@ class GPURenderDevice final : public LinkedListener {
 public:
     // Program kinds, by fill.
     enum Program : int32_t {
-        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kPrograms = 7
+        kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
+        kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11,
+        kFilterConvolution = 12, kPrograms = 13
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -69,6 +75,20 @@ public:
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);
     GPUShapeCache& shapeCache() { return cache_; }
+    // A glyph filed by text: queued in the glyph atlas (made on first use)
+    // and drawn with the next draw or state change. False: too large for the
+    // atlas (the caller draws its bitmap fill instead).
+    bool drawGlyph(RenderGlyphUse& glyph);
+    GPUGlyphAtlas* glyphAtlas() const { return atlas_.get(); }
+    // ---- filters ---------------------------------------------------------
+    // True when every filter of the list is one the device runs (blur,
+    // colour matrix, the shadow family, convolutions of at most
+    // kMaxConvolutionTaps weights that are not 0), so a filtered object's
+    // picture may come unfiltered.
+    static constexpr int32_t kMaxConvolutionTaps = 48;
+    static bool runsFilters(const SurfaceFilterList& filters);
+    // Filter passes run (for the tests).
+    int32_t filterPasses() const { return filterPasses_; }
     // What is drawn next is clipped to the rectangle (device units of
     // unitsPerPixel a pixel; null: not clipped).
     void setClip(const SRECT* deviceRect, double unitsPerPixel);
@@ -138,6 +158,7 @@ public:
     // The GLSL of a program kind (the resolve program of a factor).
     static std::string vertexSource(int32_t kind);
     static std::string fragmentSource(int32_t kind, int32_t factor);
+    static std::string filterFragmentSource(int32_t kind);
 
 private:
     struct Ramp {
@@ -147,7 +168,19 @@ private:
     struct FrameTexture {
         uint32_t texture = 0;
         int32_t width = 0, height = 0;
+        bool kept = false; // a filtered picture's, kept while it is drawn
     };
+    // The filtered pictures drawn last frame, by object: filtered again only
+    // when what they show changes.
+    struct FilteredTexture {
+        uint64_t version = 0;
+        int32_t width = 0, height = 0;
+        uint32_t texture = 0;
+        uint64_t frame = 0;
+    };
+    std::unordered_map<const void*, FilteredTexture> filteredTextures_;
+    void dropFilteredTextures(bool all);
+    void dropFrameTextures();
     GLProgram* program(int32_t kind);
     bool useProgram(int32_t kind);
     void setBlend(bool on);
@@ -171,7 +204,18 @@ private:
     // per vertex) drawn with one call, until another fill comes.
     void appendSolid(const float* xy, uint32_t count, const uint16_t* indices, uint32_t indexCount, const float move[6],
                      const float colour[4]);
+    // Glyphs queued are drawn before anything else is (and before the state
+    // they were queued under changes).
     bool flushSolid();
+    bool flushSolidRun();
+    bool flushGlyphs();
+    bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
+    std::vector<uint16_t> quadIndices_;
+    std::unique_ptr<GPUGlyphAtlas> atlas_;
+    // The picture's filters run over its texture (w x h, deleted here):
+    // the filtered texture, or 0 when a pass could not be drawn.
+    uint32_t runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height);
+    int32_t filterPasses_ = 0;
     void extendDrawn(float x, float y);
     void applyStencil();
     void applyScissor();

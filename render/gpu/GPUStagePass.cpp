@@ -205,6 +205,11 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
     pending_.push_back(std::move(p));
 }
 
+bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale&)
+{
+    return device_ && GPURenderDevice::runsFilters(filters);
+}
+
 void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes)
 {
     auto shape = std::make_unique<GPUKeptShape>();
@@ -458,10 +463,26 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             frameOK_ = false;
             break;
         }
-        ++stats_.tessellations;
         const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
                                                                                                  : nullptr;
         device_->setClip(clip, units);
+        if (!mask && first->kind == RColor::kBitmap && first->bitmapFill()) {
+            // Text's glyphs go through the glyph atlas.
+            if (auto* glyph = dynamic_cast<RenderGlyphUse*>(first->bitmapFill()->bitmap)) {
+                uint32_t bits = 0;
+                for (const MaskLevel& m : masks_)
+                    bits |= m.bit;
+                device_->setMaskTest(bits);
+                device_->setDrawBlendMode(direct_[i]);
+                const bool drawn = device_->drawGlyph(*glyph);
+                device_->setDrawBlendMode(0);
+                if (drawn) {
+                    ++stats_.glyphs;
+                    continue;
+                }
+            }
+        }
+        ++stats_.tessellations;
         if (!tessellator_.tessellate(edges[i], units, meshes_)) {
             ++stats_.drawingsRefused;
             frameOK_ = false;

@@ -48,6 +48,7 @@ struct GPUStageStatistics {
     uint64_t masks = 0;         // mask levels drawn into the stencil
     uint64_t layers = 0;        // blend layers composited
     uint64_t directBlends = 0;  // blended drawings drawn straight in, without a layer
+    uint64_t glyphs = 0;        // glyphs drawn from the glyph atlas
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -68,6 +69,7 @@ private:
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
     bool keptShape(const KeptShapeQuery& shape, size_t position) override;
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
+    bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
     // The key bytes of a shape in key_; false when it cannot be kept.
     bool shapeKey(const KeptShapeQuery& shape);
 

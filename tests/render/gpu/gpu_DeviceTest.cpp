@@ -5,16 +5,27 @@
 // program, uploads no ramp and issues at most 12 GL calls per mesh), and
 // release and restore of its GL objects; stencil masks; blend layers
 // composited with every mode against the rasteriser's own blend of the same
-// pixels.
+// pixels; glyphs drawn from the glyph atlas against their software blend,
+// its pages sealed once drawn and merged at the end of a frame; blur and
+// colour-matrix filters run by the device against the software filters on
+// third-party bytes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/qel/app/EGLDevice.h"
 #include "render/gl/GLApi.h"
+#include "player/movie/RenderPass.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
+#include "render/bitmap/PixelFilters.h"
+#include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
 #include "tests/render/gpu/GpuTestEdges.h"
@@ -454,3 +465,432 @@ TEST_F(GPUDeviceTest, LayerTargetThatFailedIsMadeAgain)
 }
 
 } // namespace
+
+namespace {
+
+// A glyph of w x h whose coverage ramps across it (0 at its top left).
+RenderGlyphBitmap* rampGlyph(int32_t w, int32_t h)
+{
+    std::vector<uint8_t> c(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            c[size_t(y) * size_t(w) + size_t(x)] = uint8_t((x * 37 + y * 71) * 255 / (w * 37 + h * 71));
+    auto* g = new RenderGlyphBitmap(w, h, std::move(c));
+    g->retain();
+    return g;
+}
+
+// Premultiplied src over an opaque dst, as the rasteriser blends.
+uint32_t over(uint32_t src, uint32_t dst)
+{
+    const uint32_t inv = 255 - (src >> 24);
+    uint32_t out = 0xff000000u;
+    for (int s = 0; s < 24; s += 8)
+        out |= std::min<uint32_t>(255, ((src >> s) & 255) + (((dst >> s) & 255) * inv + 127) / 255) << s;
+    return out;
+}
+
+} // namespace
+
+// Glyphs of two sizes, one drawn twice in two colours, one translucent:
+// every pixel is the software blend of the glyph's own bitmap within 1; one
+// page holds them, each glyph is uploaded once, and the next frame uploads
+// nothing and builds nothing. Glyphs too large for a page are refused.
+TEST_F(GPUDeviceTest, GlyphsDrawFromTheAtlasAsTheyBlend)
+{
+    RenderGlyphBitmap* big = rampGlyph(9, 13);
+    RenderGlyphBitmap* small = rampGlyph(4, 5);
+    RenderGlyphUse uses[] = {{*big, 5, 6, 0xffc02040u}, {*small, 30, 8, 0x80ffffffu}, {*big, 40, 40, 0xff2080ffu}};
+    GPURenderDevice d(gl_, nullptr);
+    const uint32_t bg = 0xff102030u;
+    std::vector<uint32_t> want(size_t(kSize) * kSize, bg);
+    for (RenderGlyphUse& u : uses) {
+        const SamplerBitmap* b = u.lockPixels();
+        ASSERT_TRUE(b);
+        for (int32_t y = 0; y < b->height; ++y)
+            for (int32_t x = 0; x < b->width; ++x) {
+                uint32_t& w = want[size_t(u.y + y) * kSize + size_t(u.x + x)];
+                w = over(reinterpret_cast<const uint32_t*>(b->pixels + y * b->rowBytes)[x], w);
+            }
+    }
+    int64_t uploads = 0;
+    int32_t programs = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, bg & 0xffffff));
+        for (RenderGlyphUse& u : uses)
+            EXPECT_TRUE(d.drawGlyph(u));
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+                const uint32_t got = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                expectNear(got, want[size_t(y) * kSize + x], 1, "glyph pixel");
+            }
+        d.forgetState();
+        ASSERT_TRUE(d.glyphAtlas());
+        EXPECT_EQ(d.glyphAtlas()->pageUse().size(), 1u);
+        if (pass == 0) {
+            uploads = d.glyphAtlas()->uploads();
+            programs = d.programsBuilt();
+            EXPECT_EQ(uploads, 2);
+        }
+    }
+    EXPECT_EQ(d.glyphAtlas()->uploads(), uploads);
+    EXPECT_EQ(d.programsBuilt(), programs);
+
+    RenderGlyphBitmap* page = rampGlyph(512, 512);
+    RenderGlyphBitmap* wide = rampGlyph(513, 2);
+    RenderGlyphUse whole(*page, 0, 0, 0xff000000u), over(*wide, 0, 0, 0xff000000u);
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+    EXPECT_TRUE(d.drawGlyph(whole));
+    EXPECT_FALSE(d.drawGlyph(over));
+    EXPECT_TRUE(d.endFrame(window_));
+    d.forgetState();
+    for (RenderGlyphBitmap* g : {big, small, page, wide})
+        g->release();
+}
+
+// A page drawn in a frame takes no new glyph: the glyph queued after a
+// flush goes to a new page. At the end of the frame pages whose used areas
+// fit in one page together are merged, others are not.
+TEST_F(GPUDeviceTest, GlyphPagesAreSealedOnceDrawnAndMergedWhenTheyFit)
+{
+    struct Case {
+        int32_t w0, h0, w1, h1;
+        size_t pagesAfter;
+    };
+    const Case cases[] = {{200, 100, 250, 150, 1}, {300, 100, 250, 100, 2}, {8, 8, 8, 8, 1}};
+    int32_t draws = 0;
+    const GPUGlyphAtlas::DrawPage draw = [&](uint32_t texture, int32_t w, int32_t h,
+                                             const std::vector<GPUGlyphAtlas::Vertex>& v) {
+        ++draws;
+        EXPECT_NE(texture, 0u);
+        EXPECT_GT(w, 0);
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(v.size() % 4, 0u);
+        return true;
+    };
+    const float quad[4] = {0, 0, 1, 1};
+    const uint8_t white[4] = {255, 255, 255, 255};
+    for (const Case& c : cases) {
+        GPUGlyphAtlas atlas(gl_);
+        RenderGlyphBitmap* first = rampGlyph(c.w0, c.h0);
+        RenderGlyphBitmap* second = rampGlyph(c.w1, c.h1);
+        draws = 0;
+        ASSERT_TRUE(atlas.addGlyphQuad(first, quad, white));
+        ASSERT_TRUE(atlas.flush(draw));
+        ASSERT_TRUE(atlas.addGlyphQuad(second, quad, white));
+        ASSERT_TRUE(atlas.addGlyphQuad(first, quad, white));
+        ASSERT_TRUE(atlas.flush(draw));
+        EXPECT_EQ(draws, 3) << c.w0; // one call a page and flush
+        EXPECT_EQ(atlas.pageUse().size(), 2u) << c.w0;
+        EXPECT_NE(atlas.pageOf(first), atlas.pageOf(second)) << c.w0;
+        atlas.endFrame();
+        EXPECT_EQ(atlas.pageUse().size(), c.pagesAfter) << c.w0;
+        EXPECT_EQ(atlas.glyphCount(), 2u) << c.w0;
+        // Drawn again after the merge: the merged page's texture is new, so
+        // both glyphs are uploaded again, once.
+        const int64_t before = atlas.uploads();
+        ASSERT_TRUE(atlas.addGlyphQuad(first, quad, white));
+        ASSERT_TRUE(atlas.addGlyphQuad(second, quad, white));
+        ASSERT_TRUE(atlas.flush(draw));
+        EXPECT_EQ(atlas.uploads() - before, c.pagesAfter == 1 ? 2 : 0) << c.w0;
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
+        first->release();
+        second->release();
+    }
+}
+
+namespace {
+
+std::unique_ptr<BitmapFilter> blur(double x, double y, int32_t quality)
+{
+    auto f = std::make_unique<BlurFilter>();
+    f->blurX = x;
+    f->blurY = y;
+    f->quality = quality;
+    return f;
+}
+
+// A drop shadow (glow: a glow) with its mode flags.
+std::unique_ptr<BitmapFilter> shadow(bool glow, double distance, double angle, double blurSize, int32_t quality,
+                                     int32_t strength, uint32_t colour, bool inner = false, bool knockout = false,
+                                     bool hide = false)
+{
+    std::unique_ptr<DropShadowFilter> f = glow ? std::make_unique<GlowFilter>() : std::make_unique<DropShadowFilter>();
+    f->distance = distance;
+    f->angle = angle;
+    f->blurX = f->blurY = blurSize;
+    f->quality = quality;
+    f->strength = strength;
+    f->color = colour;
+    f->inner = inner;
+    f->knockout = knockout;
+    f->compositeSource = !hide;
+    return f;
+}
+
+// A bevel: inner, outer or both sides, knockout or on top.
+std::unique_ptr<BitmapFilter> bevel(double distance, double angle, double blurSize, int32_t quality, bool inner,
+                                    bool outer, bool knockout = false, bool onTop = false)
+{
+    auto f = std::make_unique<BevelFilter>();
+    f->distance = distance;
+    f->angle = angle;
+    f->blurX = f->blurY = blurSize;
+    f->quality = quality;
+    f->color = 0xfff0e060u;
+    f->shadowColor = 0xc0102040u;
+    f->inner = inner && !outer;
+    f->knockout = knockout;
+    f->onTop = onTop;
+    return f;
+}
+
+// A gradient glow or bevel of three stops.
+std::unique_ptr<BitmapFilter> gradient(bool bevelForm, double distance, double blurSize, bool inner, bool knockout)
+{
+    auto f = std::make_unique<GradientFilter>(bevelForm);
+    f->distance = distance;
+    f->angle = 0.9;
+    f->blurX = f->blurY = blurSize;
+    f->quality = 2;
+    f->strength = 384;
+    f->inner = inner;
+    f->knockout = knockout;
+    f->gradient.stopCount = 3;
+    const uint8_t ratios[3] = {0, 128, 255};
+    const uint32_t colours[3] = {0x00ff0000u, 0xc000ff00u, 0xff0000ffu};
+    for (int i = 0; i < 3; ++i) {
+        f->gradient.stopRatios[i] = ratios[i];
+        f->gradient.stopColours[i] = colours[i];
+    }
+    f->rebuildRamp();
+    return f;
+}
+
+// A convolution of x by y weights.
+std::unique_ptr<BitmapFilter> convolution(int32_t x, int32_t y, std::vector<float> weights, float divisor, float bias,
+                                          bool clamp, bool preserveAlpha, uint32_t colour = 0)
+{
+    auto f = std::make_unique<ConvolutionFilter>();
+    f->setMatrixSize(x, y);
+    std::copy(weights.begin(), weights.end(), f->matrix.begin());
+    f->divisor = divisor;
+    f->bias = bias;
+    f->clamp = clamp;
+    f->preserveAlpha = preserveAlpha;
+    f->color = colour;
+    return f;
+}
+
+std::unique_ptr<BitmapFilter> matrix(std::vector<float> m)
+{
+    auto f = std::make_unique<ColorMatrixFilter>();
+    std::copy(m.begin(), m.end(), f->matrix);
+    f->prepare();
+    return f;
+}
+
+// Premultiplied pixels from a third-party file's bytes (four a pixel, the
+// colour channels brought within their alpha), a run of transparent and
+// opaque ones among them.
+std::vector<uint32_t> corpusPixels(size_t count)
+{
+    std::vector<uint8_t> bytes;
+    for (const auto& e : std::filesystem::directory_iterator(QEL_THIRDPARTY_CORPUS)) {
+        if (e.path().extension() != ".swf")
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (bytes.size() >= count * 4 + 4096)
+            break;
+    }
+    std::vector<uint32_t> out(count, 0);
+    if (bytes.size() < count * 4 + 4096)
+        return {};
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* b = bytes.data() + 4096 + i * 4;
+        uint32_t a = b[0];
+        if (i % 97 < 9)
+            a = 0;
+        else if (i % 89 < 11)
+            a = 255;
+        uint32_t w = a << 24;
+        for (int c = 1; c < 4; ++c)
+            w |= (uint32_t(b[c]) * a / 255) << (8 * (3 - c));
+        out[i] = w;
+    }
+    return out;
+}
+
+// The meshes of a w x h picture drawn at the origin, pixel for pixel.
+bool pictureMeshes(EdgeSet& s, RFillBitmap& picture, int32_t w, int32_t h, std::vector<GPUFillMesh>& meshes)
+{
+    RColor* colour = s.colour(1);
+    colour->setKind(RColor::kBitmap);
+    RBitmapFill* f = colour->bitmapFill();
+    f->bitmap = &picture;
+    f->fillType = 0x41 | 2;
+    ColorTransform::setIdentity(f->colorTransform);
+    f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, 0, 0, 2};
+    colour->blendMode = 1;
+    s.polygon({{0, 0}, {w, 0}, {w, h}, {0, h}}, colour, 1);
+    EdgeTessellator t;
+    return t.tessellate(s.head(), 1.0, meshes);
+}
+
+} // namespace
+
+// Pictures filtered by the device equal the software filters' output within
+// 1 per channel: blurs of each quality and shape, colour matrices on the
+// fixed-point and alpha paths with offsets, drop shadows, glows, bevels and
+// the gradient kinds in their modes (inner, outer, knockout, the object
+// hidden, on top), convolutions (clamped or with an outside colour, alpha
+// kept or convolved, a divisor and a bias), chains. The pixels are
+// a third-party file's bytes inside a transparent margin as wide as the
+// list's reach; lists the device does not run are refused.
+TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
+{
+    const std::vector<float> grey = {0.3f, 0.59f, 0.11f, 0, 0, 0.3f, 0.59f, 0.11f, 0, 0,
+                                     0.3f, 0.59f, 0.11f, 0, 0, 0, 0, 0, 1, 0};
+    const std::vector<float> tint = {1, 0, 0, 0, 40, 0, 0.5f, 0.2f, 0, 20, 0.1f, 0, 0.8f, 0, -30, 0, 0, 0, 0.9f, 12};
+    const std::vector<float> alpha = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.45f, 0};
+    struct Case {
+        const char* what;
+        std::function<void(FilterList&)> make;
+        SurfaceFilterScale scale;
+    };
+    const Case cases[] = {
+        {"box blur", [](FilterList& l) { l.append(blur(4, 4, 1)); }, {1, 1}},
+        {"wide blur, two passes", [](FilterList& l) { l.append(blur(9, 3, 2)); }, {1, 1}},
+        {"tall blur, three passes, scaled", [](FilterList& l) { l.append(blur(2.5, 7, 3)); }, {1.5, 0.75}},
+        {"large box", [](FilterList& l) { l.append(blur(18, 1, 1)); }, {1, 1}},
+        {"grey matrix", [&](FilterList& l) { l.append(matrix(grey)); }, {1, 1}},
+        {"matrix with offsets", [&](FilterList& l) { l.append(matrix(tint)); }, {1, 1}},
+        {"alpha only", [&](FilterList& l) { l.append(matrix(alpha)); }, {1, 1}},
+        {"blur then matrix", [&](FilterList& l) { l.append(blur(6, 6, 2)); l.append(matrix(tint)); }, {1, 1}},
+        {"drop shadow", [](FilterList& l) { l.append(shadow(false, 4, 0.785398163, 4, 1, 256, 0xff000000u)); }, {1, 1}},
+        {"drop shadow at a fraction, scaled",
+         [](FilterList& l) { l.append(shadow(false, 3.3, 0.52, 5, 2, 300, 0xc0204080u)); }, {1.25, 0.8}},
+        {"glow", [](FilterList& l) { l.append(shadow(true, 0, 0, 6, 2, 512, 0xffff0000u)); }, {1, 1}},
+        {"inner glow", [](FilterList& l) { l.append(shadow(true, 0, 0, 5, 3, 384, 0xff00ff40u, true)); }, {1, 1}},
+        {"inner shadow, knockout",
+         [](FilterList& l) { l.append(shadow(false, 5, 2.0, 4, 1, 256, 0xff3050a0u, true, true)); }, {1, 1}},
+        {"knockout shadow", [](FilterList& l) { l.append(shadow(false, 4, 1.0, 3, 2, 256, 0xff000000u, false, true)); },
+         {1, 1}},
+        {"hidden object", [](FilterList& l) { l.append(shadow(false, 6, -0.7, 4, 1, 200, 0x80000000u, false, false, true)); },
+         {1, 1}},
+        {"glow then blur", [](FilterList& l) { l.append(shadow(true, 0, 0, 4, 1, 256, 0xff00a0ffu)); l.append(blur(3, 3, 1)); },
+         {1, 1}},
+        {"inner bevel", [](FilterList& l) { l.append(bevel(4, 0.785398163, 4, 1, true, false)); }, {1, 1}},
+        {"outer bevel at a fraction", [](FilterList& l) { l.append(bevel(3.4, 2.2, 5, 2, false, true)); }, {1, 1}},
+        {"bevel, knockout", [](FilterList& l) { l.append(bevel(4, 1.2, 3, 3, false, false, true)); }, {1, 1}},
+        {"bevel on top", [](FilterList& l) { l.append(bevel(5, -0.4, 4, 1, false, true, false, true)); }, {1.3, 1}},
+        {"gradient glow", [](FilterList& l) { l.append(gradient(false, 0, 6, false, false)); }, {1, 1}},
+        {"inner gradient glow, knockout", [](FilterList& l) { l.append(gradient(false, 2, 5, true, true)); }, {1, 1}},
+        {"gradient bevel", [](FilterList& l) { l.append(gradient(true, 4, 4, true, false)); }, {1, 1}},
+        {"edge convolution, clamped",
+         [](FilterList& l) { l.append(convolution(3, 3, {0, 1, 0, 1, -4, 1, 0, 1, 0}, 1, 0, true, true)); }, {1, 1}},
+        {"sharpen, outside colour, alpha convolved",
+         [](FilterList& l) {
+             l.append(convolution(3, 3, {0, -1, 0, -1, 5, -1, 0, -1, 0}, 1, 10, false, false, 0x80ff8000u));
+         },
+         {1, 1}},
+        {"wide mean with a divisor",
+         [](FilterList& l) { l.append(convolution(5, 2, {1, 1, 1, 1, 1, 2, 2, 2, 2, 2}, 15, -3, true, false)); }, {1, 1}},
+        {"empty convolution then blur",
+         [](FilterList& l) {
+             l.append(std::make_unique<ConvolutionFilter>());
+             l.append(blur(3, 3, 2));
+         },
+         {1, 1}},
+    };
+    const int32_t cw = 40, ch = 28;
+    const std::vector<uint32_t> content = corpusPixels(size_t(cw) * ch);
+    ASSERT_FALSE(content.empty()) << "no third-party bytes";
+    for (const Case& c : cases) {
+        FilterList list;
+        c.make(list);
+        FilterSurfaceList filters(std::move(list));
+        ASSERT_TRUE(GPURenderDevice::runsFilters(filters)) << c.what;
+        const SurfaceFilterOutset o = filters.outset(c.scale);
+        const int32_t w = cw + o.left + o.right, h = ch + o.top + o.bottom;
+        ASSERT_LE(w, kSize) << c.what;
+        ASSERT_LE(h, kSize) << c.what;
+        std::vector<uint32_t> source(size_t(w) * h, 0), want(size_t(w) * h, 0);
+        for (int32_t y = 0; y < ch; ++y)
+            std::copy_n(content.begin() + ptrdiff_t(y) * cw, cw, source.begin() + ptrdiff_t(y + o.top) * w + o.left);
+        ASSERT_TRUE(filters.apply(SurfacePixels{source.data(), w, h, w * 4}, SurfacePixels{want.data(), w, h, w * 4},
+                                  c.scale))
+            << c.what;
+        RenderFilteredPicture picture(SurfacePixels{source.data(), w, h, w * 4}, filters, c.scale);
+        EdgeSet s;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(pictureMeshes(s, picture, w, h, meshes)) << c.what;
+        GPURenderDevice d(gl_, nullptr);
+        // Over black the colour channels show, over white the alpha too.
+        for (const uint32_t bg : {0x000000u, 0xffffffu}) {
+            ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, bg));
+            for (const GPUFillMesh& m : meshes)
+                ASSERT_TRUE(d.drawMesh(m)) << c.what;
+            ASSERT_TRUE(d.endFrame(window_)) << c.what;
+            EXPECT_GT(d.filterPasses(), 0) << c.what;
+            std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+            gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            d.forgetState();
+            int worst = 0;
+            for (int32_t y = 0; y < h; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + size_t(x)) * 4];
+                    const uint32_t v = want[size_t(y) * w + size_t(x)];
+                    const int under = bg ? 255 - int(v >> 24) : 0;
+                    for (int k = 0; k < 3; ++k)
+                        worst = std::max(worst, std::abs(int(p[k]) - std::min(255, int((v >> (16 - 8 * k)) & 255) + under)));
+                }
+            EXPECT_LE(worst, 1) << c.what << (bg ? " over white" : " over black");
+        }
+    }
+    // The same picture of the same object in the next frame is not
+    // filtered again; a new version of it is, and one not drawn in a frame
+    // is let go.
+    {
+        FilterList list;
+        list.append(blur(5, 5, 2));
+        FilterSurfaceList filters(std::move(list));
+        std::vector<uint32_t> source(size_t(32) * 32, 0);
+        std::copy_n(content.begin(), 16 * 32, source.begin() + 8 * 32);
+        GPURenderDevice d(gl_, nullptr);
+        int owner = 0;
+        const uint64_t versions[] = {1, 1, 2, 2};
+        int32_t passes[4] = {};
+        for (int frame = 0; frame < 4; ++frame) {
+            RenderFilteredPicture picture(SurfacePixels{source.data(), 32, 32, 32 * 4}, filters, {1, 1});
+            picture.owner = &owner;
+            picture.version = versions[frame];
+            EdgeSet s;
+            std::vector<GPUFillMesh> meshes;
+            ASSERT_TRUE(pictureMeshes(s, picture, 32, 32, meshes));
+            ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+            for (const GPUFillMesh& m : meshes)
+                ASSERT_TRUE(d.drawMesh(m));
+            ASSERT_TRUE(d.endFrame(window_));
+            d.forgetState();
+            passes[frame] = d.filterPasses();
+        }
+        EXPECT_GT(passes[0], 0);
+        EXPECT_EQ(passes[1], passes[0]);
+        EXPECT_GT(passes[2], passes[1]);
+        EXPECT_EQ(passes[3], passes[2]);
+        EXPECT_EQ(gl_.GetError(), GLenum(GL_NO_ERROR));
+    }
+    // A list with a kind the device does not run is left to the software.
+    FilterList other;
+    other.append(blur(4, 4, 1));
+    other.append(convolution(7, 7, std::vector<float>(49, 1.0f), 49, 0, true, true));
+    EXPECT_FALSE(GPURenderDevice::runsFilters(FilterSurfaceList(std::move(other))));
+}

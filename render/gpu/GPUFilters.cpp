@@ -1,0 +1,658 @@
+// Filters on the GPU: a filtered object's picture comes unfiltered, is
+// uploaded, and each filter of its list runs as passes of a full-target quad
+// from one texture into another of the picture's size. The passes do the
+// software filters' integer arithmetic in float (every value an exact
+// integer), so their pixels are the software filters' own: the box blur's
+// weights and floor per pass, rows first, then columns; the colour matrix's
+// fixed-point rows, its un- and re-premultiplying; the shadow family's mask
+// padded as the software one is, blurred the same way, sampled between four
+// cells by the offset's fractions (a bevel's ahead less behind), coloured by
+// the strength or the gradient's ramp, and combined by the same rules for
+// inner, knockout, hidden and on-top objects; the convolution's float sums
+// in the same order, rounded to even. Each filter's output
+// covers the rectangle the software chain gives it (the object's pixels
+// grown by each filter's reach); outside it the picture stays transparent.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "player/movie/RenderPass.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
+#include "render/bitmap/PixelFilters.h"
+#include "render/gl/GLApi.h"
+#include "render/gl/GLProgram.h"
+#include "render/gpu/GPURenderDevice.h"
+
+namespace coreplayer {
+
+namespace {
+
+// A pixel of the input as integers 0..255 (premultiplied), u_fill outside
+// the rectangle u_in (x0, y0, x1, y1, texture rows as memory rows).
+const char* const kFetch = "uniform sampler2D u_texture;\n"
+                           "uniform vec2 u_size;\n"
+                           "uniform vec4 u_in;\n"
+                           "uniform vec4 u_out;\n"
+                           "uniform vec4 u_fill;\n"
+                           "vec4 fetch(vec2 p) {\n"
+                           "  if (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) return u_fill;\n"
+                           "  return floor(texture2D(u_texture, (p + 0.5) / u_size) * 255.0 + 0.5);\n"
+                           "}\n"
+                           "bool outside(vec2 p) {\n"
+                           "  return p.x < u_out.x || p.y < u_out.y || p.x >= u_out.z || p.y >= u_out.w;\n"
+                           "}\n";
+
+void wordToRGBA(uint32_t argb, uint8_t* out)
+{
+    out[0] = uint8_t(argb >> 16);
+    out[1] = uint8_t(argb >> 8);
+    out[2] = uint8_t(argb);
+    out[3] = uint8_t(argb >> 24);
+}
+
+const FilterSurfaceList* surfaceList(const SurfaceFilterList& filters)
+{
+    return dynamic_cast<const FilterSurfaceList*>(&filters);
+}
+
+} // namespace
+
+std::string GPURenderDevice::filterFragmentSource(int32_t kind)
+{
+    std::string s = kFetch;
+    if (kind == kFilterBlur) {
+        // One box pass along u_step: weight e over the 2g + 1 middle pixels,
+        // l on the two beyond, floor of the sum over the total; no alpha in
+        // the window gives a transparent pixel.
+        s += "uniform vec2 u_step;\n"
+             "uniform vec4 u_kernel;\n" // g, e, l, total
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  float g = u_kernel.x;\n"
+             "  vec4 sum = vec4(0.0);\n"
+             "  for (int k = 0; k < 260; k++) {\n"
+             "    float j = float(k) - g - 1.0;\n"
+             "    if (j > g + 1.0) break;\n"
+             "    float w = abs(j) > g ? u_kernel.z : u_kernel.y;\n"
+             "    sum += w * fetch(p + j * u_step);\n"
+             "  }\n"
+             "  vec4 o = sum.a > 0.0 ? floor((sum + 0.5) / u_kernel.w) : vec4(0.0);\n"
+             "  if (outside(p)) o = vec4(0.0);\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
+    } else if (kind == kFilterShadowMask) {
+        // The shadow's mask: the input's alpha (inverted for inner shadows)
+        // in every channel, at mask cell p the input pixel p + u_origin;
+        // u_fill outside the object's pixels.
+        s += "uniform vec2 u_origin;\n"
+             "uniform float u_invert;\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy) + u_origin;\n"
+             "  vec4 c = fetch(p);\n"
+             "  float a = (p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w) ? u_fill.a\n"
+             "          : (u_invert > 0.5 ? 255.0 - c.a : c.a);\n"
+             "  gl_FragColor = vec4(a) / 255.0;\n"
+             "}\n";
+    } else if (kind == kFilterShadow) {
+        // The blurred mask (u_mask, u_maskSize, u_maskFill outside) sampled
+        // between four cells by the offset's fractions (a bevel: ahead of
+        // the pixel less behind it), coloured by the strength or from the
+        // ramp (u_ramp), and combined with the object (u_texture, inside
+        // u_in) by the mode: u_flags = inner, knockout, the object shown, on
+        // top; u_kinds = bevel, gradient, ramp kind.
+        s += "uniform sampler2D u_mask;\n"
+             "uniform sampler2D u_ramp;\n"
+             "uniform vec2 u_maskSize;\n"
+             "uniform float u_maskFill;\n"
+             "uniform vec2 u_cell;\n"      // the cell behind u_out's corner
+             "uniform vec2 u_cellAhead;\n" // a bevel's cell ahead of it
+             "uniform vec4 u_weights;\n"   // w00, w10, w01, w11
+             "uniform float u_strength;\n"
+             "uniform vec4 u_colour;\n"    // premultiplied
+             "uniform vec4 u_shadowColour;\n"
+             "uniform vec4 u_flags;\n"
+             "uniform vec3 u_kinds;\n"
+             "float cell(vec2 c) {\n"
+             "  if (c.x < 0.0 || c.y < 0.0 || c.x >= u_maskSize.x || c.y >= u_maskSize.y) return u_maskFill;\n"
+             "  return floor(texture2D(u_mask, (c + 0.5) / u_maskSize).a * 255.0 + 0.5);\n"
+             "}\n"
+             "float sample4(vec2 c, vec4 w) {\n"
+             "  return floor((cell(c) * w.x + cell(c + vec2(1.0, 0.0)) * w.y + cell(c + vec2(0.0, 1.0)) * w.z +\n"
+             "                cell(c + vec2(1.0, 1.0)) * w.w) / 256.0);\n"
+             "}\n"
+             "bool inMask(vec2 c) {\n"
+             "  return c.x >= 0.0 && c.y >= 0.0 && c.x + 1.0 < u_maskSize.x && c.y + 1.0 < u_maskSize.y;\n"
+             "}\n"
+             "vec4 scaled(vec4 x, float a) {\n"
+             "  if (a <= 0.0) return vec4(0.0);\n"
+             "  if (a >= 255.0) return x;\n"
+             "  vec4 m = x * a;\n"
+             "  return floor((m + floor((m + 127.0) / 256.0) + 128.0) / 256.0);\n"
+             "}\n"
+             "vec4 overP(vec4 c, vec4 d) {\n"
+             "  return min(c + floor(d * (256.0 - c.a) / 256.0), vec4(255.0));\n"
+             "}\n"
+             "vec4 overS(vec4 s, vec4 d) {\n"
+             "  if (s.a >= 255.0) return s;\n"
+             "  if (s == vec4(0.0)) return d;\n"
+             "  float k = 256.0 - s.a - floor(s.a / 128.0);\n"
+             "  return min(s + floor(d * k / 256.0), vec4(255.0));\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
+             "  vec2 i = p - u_out.xy;\n"
+             "  float v;\n"
+             "  if (u_kinds.x > 0.5) {\n"
+             "    vec2 a = i + u_cellAhead, b = i + u_cell;\n"
+             "    float ahead = inMask(a) ? sample4(a, u_weights.wzyx) : 0.0;\n"
+             "    float back = inMask(b) ? sample4(b, u_weights) : 0.0;\n"
+             "    v = ahead - back;\n"
+             "  } else {\n"
+             "    v = sample4(i + u_cell, u_weights);\n"
+             "  }\n"
+             "  vec4 col;\n"
+             "  if (u_kinds.y > 0.5) {\n"
+             "    float k = floor(u_strength * v / 256.0);\n"
+             "    if (u_kinds.x > 0.5) k = floor((k + 256.0) / 2.0);\n"
+             "    k = clamp(k, 0.0, 255.0);\n"
+             "    col = floor(texture2D(u_ramp, vec2((k + 0.5) / 256.0, 0.5)) * 255.0 + 0.5);\n"
+             "  } else {\n"
+             "    col = scaled(v < 0.0 ? u_shadowColour : u_colour, min(floor(u_strength * abs(v) / 256.0), 255.0));\n"
+             "  }\n"
+             "  bool inSource = !(p.x < u_in.x || p.y < u_in.y || p.x >= u_in.z || p.y >= u_in.w);\n"
+             "  vec4 s = inSource ? fetch(p) : vec4(0.0);\n"
+             "  bool ramp = u_kinds.z > 0.5, onTop = u_flags.w > 0.5, shown = u_flags.z > 0.5;\n"
+             "  vec4 o;\n"
+             "  if (u_flags.x < 0.5 && u_flags.y < 0.5) {\n"
+             "    o = col;\n"
+             "    if (ramp && onTop && inSource) o = overP(col, shown ? s : vec4(0.0));\n"
+             "    if (shown && !onTop && inSource) o = overS(s, o);\n"
+             "  } else if (u_flags.x < 0.5) {\n"
+             "    o = (ramp && onTop) || !inSource ? col : scaled(col, 255.0 - s.a);\n"
+             "  } else if (!inSource) {\n"
+             "    o = vec4(0.0);\n"
+             "  } else if (shown && u_flags.y < 0.5) {\n"
+             "    if (s.a >= 255.0) {\n"
+             "      o = overP(col, s);\n"
+             "    } else {\n"
+             "      vec4 u = vec4(min(floor((s.rgb * floor(65280.0 / max(s.a, 1.0)) + 127.0) / 256.0), vec3(255.0)), 255.0);\n"
+             "      if (s == vec4(0.0)) u = vec4(0.0, 0.0, 0.0, 255.0);\n"
+             "      o = scaled(overP(col, u), s.a);\n"
+             "    }\n"
+             "  } else {\n"
+             "    o = scaled(col, s.a);\n"
+             "  }\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
+    } else if (kind == kFilterConvolution) {
+        // A convolution: the weights that are not 0 with their offsets
+        // (u_taps: weight, dx, dy), summed in the software filter's order on
+        // the straight colours; outside the object the colour u_outside, or
+        // with u_conv.z its nearest edge pixel. u_conv = gain, bias - 0.499,
+        // clamp, preserve alpha.
+        s += "uniform vec4 u_taps[" + std::to_string(kMaxConvolutionTaps) + "];\n"
+             "uniform float u_count;\n"
+             "uniform vec4 u_outside;\n"
+             "uniform vec4 u_conv;\n"
+             "vec4 straight(vec2 q) {\n"
+             "  if (q.x < u_in.x || q.y < u_in.y || q.x >= u_in.z || q.y >= u_in.w) {\n"
+             "    if (u_conv.z < 0.5) return u_outside;\n"
+             "    q = clamp(q, u_in.xy, u_in.zw - 1.0);\n"
+             "  }\n"
+             "  vec4 c = fetch(q);\n"
+             "  if (c.a >= 255.0) return c;\n"
+             "  if (c.a <= 0.0) return vec4(0.0);\n"
+             "  return vec4(min(floor((c.rgb * floor(65280.0 / c.a) + 127.0) / 256.0), vec3(255.0)), c.a);\n"
+             "}\n"
+             "float toByte(float sum) {\n"
+             "  float v = u_conv.y + u_conv.x * sum;\n"
+             "  if (!(v > 0.0)) return 0.0;\n"
+             "  if (v >= 255.0) return 255.0;\n"
+             "  float r = floor(v + 0.5);\n"
+             "  if (r - v == 0.5 && mod(r, 2.0) == 1.0) r -= 1.0;\n" // to even, as nearbyint
+             "  return r;\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  if (outside(p)) { gl_FragColor = vec4(0.0); return; }\n"
+             "  vec4 sum = vec4(0.0);\n"
+             "  for (int k = 0; k < " + std::to_string(kMaxConvolutionTaps) + "; k++) {\n"
+             "    if (float(k) >= u_count) break;\n"
+             "    sum += u_taps[k].x * straight(p + u_taps[k].yz);\n"
+             "  }\n"
+             "  vec4 o = vec4(toByte(sum.r), toByte(sum.g), toByte(sum.b), 255.0);\n"
+             "  float a = u_conv.w > 0.5 ? straight(p).a : toByte(sum.a);\n"
+             "  if (a < 255.0) {\n"
+             "    vec4 m = o * a;\n"
+             "    o = a <= 0.0 ? vec4(0.0) : floor((m + floor((m + 127.0) / 256.0) + 128.0) / 256.0);\n"
+             "  }\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
+    } else {
+        // The colour matrix: fixed-point rows (u_row*, offsets u_offset, in
+        // 1/2048) on the straight colour, or the alpha scale alone; a
+        // transparent pixel becomes u_clear.
+        s += "uniform vec4 u_rowR;\n"
+             "uniform vec4 u_rowG;\n"
+             "uniform vec4 u_rowB;\n"
+             "uniform vec4 u_rowA;\n"
+             "uniform vec4 u_offset;\n"
+             "uniform vec4 u_clear;\n"
+             "uniform float u_alphaOnly;\n"
+             "uniform float u_alphaScale;\n"
+             "float premultiplied(float c, float a) {\n"
+             "  float x = c * a;\n"
+             "  return floor((x + floor((x + 127.0) / 256.0) + 128.0) / 256.0);\n"
+             "}\n"
+             "void main() {\n"
+             "  vec2 p = floor(gl_FragCoord.xy);\n"
+             "  vec4 c = fetch(p);\n"
+             "  vec4 o;\n"
+             "  if (u_alphaOnly > 0.5) {\n"
+             "    o = floor(c * u_alphaScale / 256.0);\n"
+             "  } else if (c == vec4(0.0)) {\n"
+             "    o = u_clear;\n"
+             "  } else {\n"
+             "    vec4 q = c;\n"
+             "    if (c.a < 255.0) {\n"
+             "      float t = floor(65280.0 / c.a);\n"
+             "      q.rgb = min(floor((c.rgb * t + 127.0) / 256.0), vec3(255.0));\n"
+             "    }\n"
+             "    vec4 res = vec4(dot(q, u_rowR), dot(q, u_rowG), dot(q, u_rowB), dot(q, u_rowA)) + u_offset;\n"
+             "    o.r = res.r < 0.0 ? 0.0 : (res.r > 524287.0 ? 255.0 : floor(res.r / 2048.0));\n"
+             "    o.g = res.g < 0.0 ? 0.0 : (res.g > 524287.0 ? 255.0 : floor(res.g / 2048.0));\n"
+             "    o.b = res.b < 0.0 ? 0.0 : (res.b > 524287.0 ? 255.0 : floor(res.b / 2048.0));\n"
+             "    o.a = res.a < 0.0 ? 0.0 : (res.a <= 522239.0 ? floor(res.a / 2048.0) : 255.0);\n"
+             "    if (o.a < 255.0)\n"
+             "      o = o.a == 0.0 ? vec4(0.0) : vec4(premultiplied(o.r, o.a), premultiplied(o.g, o.a),\n"
+             "                                        premultiplied(o.b, o.a), o.a);\n"
+             "  }\n"
+             "  if (outside(p)) o = vec4(0.0);\n"
+             "  gl_FragColor = o / 255.0;\n"
+             "}\n";
+    }
+    return s;
+}
+
+bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
+{
+    const FilterSurfaceList* list = surfaceList(filters);
+    if (!list || list->filters().size() == 0)
+        return false;
+    for (size_t i = 0; i < list->filters().size(); ++i) {
+        const BitmapFilter* f = list->filters().at(i);
+        if (!f)
+            return false;
+        if (f->kind() == BitmapFilter::kBlur)
+            continue;
+        if (f->kind() == BitmapFilter::kConvolution) {
+            const auto& c = static_cast<const ConvolutionFilter&>(*f);
+            const int64_t n = int64_t(c.matrixX) * c.matrixY;
+            if (n <= c.matrixCapacity() &&
+                std::count_if(c.matrix.begin(), c.matrix.begin() + std::max<int64_t>(0, n),
+                              [](float w) { return w != 0.0f; }) <= kMaxConvolutionTaps)
+                continue;
+            return false;
+        }
+        if (f->kind() == BitmapFilter::kDropShadow || f->kind() == BitmapFilter::kGlow ||
+            f->kind() == BitmapFilter::kBevel || f->kind() == BitmapFilter::kGradientGlow ||
+            f->kind() == BitmapFilter::kGradientBevel)
+            continue;
+        // The double-precision form (rows whose sums leave the fixed range)
+        // rounds where the fixed one floors: left to the software filter.
+        if (f->kind() == BitmapFilter::kColorMatrix) {
+            auto copy = static_cast<const ColorMatrixFilter&>(*f);
+            copy.prepare();
+            if (copy.alphaOnly || copy.useFixed)
+                continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height)
+{
+    const FilterSurfaceList* list = surfaceList(picture.filters);
+    auto drop = [&](uint32_t& name) {
+        if (name) {
+            if (boundTexture_ == name)
+                boundTexture_ = ~0u;
+            gl_.DeleteTextures(1, &name);
+        }
+        name = 0;
+    };
+    if (!list || !runsFilters(picture.filters)) {
+        drop(source);
+        return 0;
+    }
+    flushSolid();
+    // The object's pixels inside the buffer, as the software list finds them.
+    const SurfaceFilterOutset o = picture.filters.outset(picture.scale);
+    SRECT r{o.left, width - o.right, o.top, height - o.bottom};
+    if (r.xmax <= r.xmin || r.ymax <= r.ymin)
+        r = SRECT{0, width, 0, height};
+    const FilterScale scale{picture.scale.x, picture.scale.y};
+    uint32_t textures[2] = {emptyTexture(width, height), emptyTexture(width, height)};
+    uint32_t masks[2] = {0, 0};
+    int32_t maskW = 0, maskH = 0;
+    uint32_t framebuffer = 0;
+    gl_.GenFramebuffers(1, &framebuffer);
+    uint32_t input = source;
+    int32_t next = 0;
+    bool ok = textures[0] && textures[1] && framebuffer;
+    const float none[4] = {0, 0, 0, 0};
+    // One pass from a texture of fromW x fromH into target (w x h), drawn
+    // over all of it.
+    auto draw = [&](int32_t kind, uint32_t from, int32_t fromW, int32_t fromH, uint32_t target, int32_t w, int32_t h,
+                    const SRECT& in, const SRECT& out, const float fill[4], const auto& uniforms) {
+        if (!ok)
+            return;
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || !useProgram(kind)) {
+            ok = false;
+            return;
+        }
+        gl_.Viewport(0, 0, w, h);
+        GLProgram& p = *programs_[kind];
+        p.setUniform1i("u_texture", 0);
+        p.setUniform2f("u_size", float(fromW), float(fromH));
+        p.setUniform2f("u_target", float(w), float(h));
+        const float inRect[4] = {float(in.xmin), float(in.ymin), float(in.xmax), float(in.ymax)};
+        const float outRect[4] = {float(out.xmin), float(out.ymin), float(out.xmax), float(out.ymax)};
+        p.setUniform4fv("u_in", inRect, 1);
+        p.setUniform4fv("u_out", outRect, 1);
+        p.setUniform4fv("u_fill", fill, 1);
+        uniforms(p);
+        bindTexture(from);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        drawQuad(0, 0, float(w), float(h));
+        ++filterPasses_;
+    };
+    // A pass over the picture: from input into the next texture.
+    auto pass = [&](int32_t kind, const SRECT& in, const SRECT& out, const auto& uniforms) {
+        draw(kind, input, width, height, textures[next], width, height, in, out, none, uniforms);
+        input = textures[next];
+        next ^= 1;
+    };
+    // Box passes along one axis over a texture pair (each pass into the
+    // other; in holds the result).
+    auto boxPasses = [&](uint32_t pair[2], int32_t& at, int32_t w, int32_t h, const BoxKernel& k, float sx, float sy,
+                         int32_t passes, const SRECT& first, const float fill[4]) {
+        SRECT in = first;
+        const SRECT all{0, w, 0, h};
+        for (int32_t n = 0; n < passes; ++n) {
+            draw(kFilterBlur, pair[at], w, h, pair[at ^ 1], w, h, in, all, fill, [&](GLProgram& p) {
+                p.setUniform2f("u_step", sx, sy);
+                const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                                         float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+                p.setUniform4fv("u_kernel", kernel, 1);
+            });
+            at ^= 1;
+            in = all;
+        }
+    };
+    // No blending, stencil or scissor inside the filter's own targets.
+    setBlendState(0);
+    gl_.Disable(GL_STENCIL_TEST);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const SRECT all{0, width, 0, height};
+    for (size_t i = 0; i < list->filters().size() && ok; ++i) {
+        const BitmapFilter& f = *list->filters().at(i);
+        const SRECT grown = f.growBounds(r, r, 1, scale);
+        if (f.kind() == BitmapFilter::kBlur) {
+            const auto& b = static_cast<const BlurFilter&>(f);
+            const int32_t passes = filterQuality(b.quality);
+            const double bx = std::max(scaledBlurSize(b.blurX, scale.x), 1.0);
+            const double by = std::max(scaledBlurSize(b.blurY, scale.y), 1.0);
+            // The software blur runs its lines over the output padded by the
+            // reach and a pixel: their length bounds the box.
+            const int32_t rx = (grown.xmax - grown.xmin - (r.xmax - r.xmin)) / 2;
+            const int32_t ry = (grown.ymax - grown.ymin - (r.ymax - r.ymin)) / 2;
+            BoxKernel kx, ky;
+            const bool blurs = passes > 0 && !(bx <= 1.00001 && by <= 1.00001);
+            const bool blurX = blurs && kx.make(grown.xmax - grown.xmin + 2 * rx + 2, bx);
+            const bool blurY = blurs && ky.make(grown.ymax - grown.ymin + 2 * ry + 2, by);
+            // The first pass reads only the object's pixels.
+            if (blurX || blurY) {
+                bool first = true;
+                auto run = [&](const BoxKernel& k, float sx, float sy) {
+                    for (int32_t n = 0; n < passes && ok; ++n) {
+                        pass(kFilterBlur, first ? r : all, all, [&](GLProgram& p) {
+                            p.setUniform2f("u_step", sx, sy);
+                            const float kernel[4] = {float(k.g), float(k.fullWeight), float(k.edgeWeight),
+                                                     float(k.fullWeight * (2 * k.g + 1) + 2 * k.edgeWeight)};
+                            p.setUniform4fv("u_kernel", kernel, 1);
+                        });
+                        first = false;
+                    }
+                };
+                if (blurX)
+                    run(kx, 1, 0);
+                if (blurY)
+                    run(ky, 0, 1);
+                // The output is cut to the grown rectangle.
+                pass(kFilterBlur, all, grown, [&](GLProgram& p) {
+                    p.setUniform2f("u_step", 1, 0);
+                    const float kernel[4] = {0, 1, 0, 1};
+                    p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            } else {
+                pass(kFilterBlur, r, grown, [&](GLProgram& p) {
+                    p.setUniform2f("u_step", 1, 0);
+                    const float kernel[4] = {0, 1, 0, 1};
+                    p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            }
+        } else if (f.kind() == BitmapFilter::kConvolution) {
+            const auto& c = static_cast<const ConvolutionFilter&>(f);
+            const int32_t n = c.matrixX * c.matrixY;
+            if (c.matrixX == 0 || c.matrixY == 0 || c.matrixCapacity() < n) {
+                pass(kFilterBlur, r, grown, [&](GLProgram& p) {
+                    p.setUniform2f("u_step", 1, 0);
+                    const float kernel[4] = {0, 1, 0, 1};
+                    p.setUniform4fv("u_kernel", kernel, 1);
+                });
+            } else {
+                GLint vectors = 0;
+                gl_.GetIntegerv(GL_MAX_FRAGMENT_UNIFORM_VECTORS, &vectors);
+                if (vectors < kMaxConvolutionTaps + 16) {
+                    ok = false;
+                    break;
+                }
+                std::vector<float> taps;
+                const int32_t hx = c.matrixX >> 1, hy = c.matrixY >> 1;
+                for (int32_t k = 0; k < c.matrixY; ++k)
+                    for (int32_t l = 0; l < c.matrixX; ++l) {
+                        const float w = c.matrix[size_t(k) * size_t(c.matrixX) + size_t(l)];
+                        if (w == 0.0f)
+                            continue;
+                        taps.insert(taps.end(), {w, float(l - hx), float(k - hy), 0.0f});
+                    }
+                pass(kFilterConvolution, r, grown, [&](GLProgram& p) {
+                    if (!taps.empty())
+                        p.setUniform4fv("u_taps", taps.data(), int32_t(taps.size() / 4));
+                    p.setUniform1f("u_count", float(taps.size() / 4));
+                    const float outside[4] = {float((c.color >> 16) & 255), float((c.color >> 8) & 255),
+                                              float(c.color & 255), float(c.color >> 24)};
+                    p.setUniform4fv("u_outside", outside, 1);
+                    const float conv[4] = {c.divisor == 0.0f ? 1.0f : 1.0f / c.divisor, c.bias - 0.499f,
+                                           c.clamp ? 1.0f : 0.0f, c.preserveAlpha ? 1.0f : 0.0f};
+                    p.setUniform4fv("u_conv", conv, 1);
+                });
+            }
+        } else if (f.kind() == BitmapFilter::kColorMatrix) {
+            auto m = static_cast<const ColorMatrixFilter&>(f);
+            m.prepare();
+            pass(kFilterMatrix, r, grown, [&](GLProgram& p) {
+                const char* rows[4] = {"u_rowR", "u_rowG", "u_rowB", "u_rowA"};
+                for (int row = 0; row < 4; ++row) {
+                    const float v[4] = {float(m.fixed[5 * row]), float(m.fixed[5 * row + 1]),
+                                        float(m.fixed[5 * row + 2]), float(m.fixed[5 * row + 3])};
+                    p.setUniform4fv(rows[row], v, 1);
+                }
+                const float offset[4] = {float(m.fixed[4]), float(m.fixed[9]), float(m.fixed[14]), float(m.fixed[19])};
+                p.setUniform4fv("u_offset", offset, 1);
+                // What a transparent pixel becomes (rounded, as the software
+                // filter makes it).
+                auto byte = [](float v) { return float(std::clamp<long>(std::lrint(v), 0, 255)); };
+                const float a = byte(m.matrix[19]);
+                float clear[4] = {byte(m.matrix[4]), byte(m.matrix[9]), byte(m.matrix[14]), 255};
+                if (a < 255) {
+                    for (int c = 0; c < 3; ++c) {
+                        const float x = clear[c] * a;
+                        clear[c] = a == 0 ? 0 : std::floor((x + std::floor((x + 127) / 256) + 128) / 256);
+                    }
+                    clear[3] = a;
+                }
+                p.setUniform4fv("u_clear", clear, 1);
+                p.setUniform1f("u_alphaOnly", m.alphaOnly ? 1.0f : 0.0f);
+                p.setUniform1f("u_alphaScale", float(uint32_t(m.matrix[18] * 256.0f)));
+            });
+        } else {
+            // The shadow family: the object's alpha in a mask padded by the
+            // blur's reach (a bevel's by its offset too), blurred, sampled at
+            // the offset and combined.
+            const auto& d = static_cast<const DropShadowFilter&>(f);
+            const DropShadowFilter::Offset off = d.offset(scale);
+            const bool gradient = f.kind() == BitmapFilter::kGradientGlow || f.kind() == BitmapFilter::kGradientBevel;
+            const bool ramp = gradient || f.kind() == BitmapFilter::kBevel;
+            const int32_t passes = filterQuality(d.quality);
+            const double bx = scaledBlurSize(d.blurX, scale.x), by = scaledBlurSize(d.blurY, scale.y);
+            const float mult = passMultiplier(passes);
+            const int32_t ax = d.bevel ? std::abs(off.dx) : 0, ay = d.bevel ? std::abs(off.dy) : 0;
+            int64_t padX = std::max<long>(0, std::lrint((std::max(bx, 1.0) * mult + 1.0) * 0.5)) + 1;
+            int64_t padY = std::max<long>(0, std::lrint((std::max(by, 1.0) * mult + 1.0) * 0.5)) + 1;
+            int64_t mw = int64_t(grown.xmax - grown.xmin) + 2 * ax + 1 + 2 * padX;
+            int64_t mh = int64_t(grown.ymax - grown.ymin) + 2 * ay + 1 + 2 * padY;
+            if ((mh >> 1) < by) {
+                const int64_t extra = std::lrint(by - double(mh >> 1));
+                padY += extra;
+                mh += 2 * extra;
+            }
+            if (SRECT::isEmpty(grown) || mw > maxTexture_ || mh > maxTexture_) {
+                ok = false;
+                break;
+            }
+            if (mw != maskW || mh != maskH) {
+                for (uint32_t& t : masks)
+                    drop(t);
+                masks[0] = emptyTexture(int32_t(mw), int32_t(mh));
+                masks[1] = emptyTexture(int32_t(mw), int32_t(mh));
+                maskW = int32_t(mw);
+                maskH = int32_t(mh);
+            }
+            const bool invert = d.inner && !ramp;
+            const float fillValue = invert ? 255.0f : 0.0f;
+            const float fill[4] = {fillValue, fillValue, fillValue, fillValue};
+            // Mask cell c is the object's pixel c + origin: the output's
+            // cells moved back by the offset (a bevel's both ways).
+            const int32_t mx = d.bevel ? grown.xmin - ax : grown.xmin - off.dx;
+            const int32_t my = d.bevel ? grown.ymin - ay : grown.ymin - off.dy;
+            const float originX = float(mx - padX - 1), originY = float(my - padY - 1);
+            draw(kFilterShadowMask, input, width, height, masks[0], maskW, maskH, r, SRECT{0, maskW, 0, maskH}, fill,
+                 [&](GLProgram& p) {
+                     p.setUniform2f("u_origin", originX, originY);
+                     p.setUniform1f("u_invert", invert ? 1.0f : 0.0f);
+                 });
+            int32_t at = 0;
+            if (bx > 1.00001 || by > 1.00001) {
+                BoxKernel kx, ky;
+                const SRECT whole{0, maskW, 0, maskH};
+                if (passes > 0 && kx.make(maskW, std::max(bx, 1.0)))
+                    boxPasses(masks, at, maskW, maskH, kx, 1, 0, passes, whole, fill);
+                if (passes > 0 && ky.make(maskH, std::max(by, 1.0)))
+                    boxPasses(masks, at, maskW, maskH, ky, 0, 1, passes, whole, fill);
+            }
+            auto premultipliedColour = [](uint32_t c) { return premultiplyARGB(c | 0xff000000u, c >> 24); };
+            const uint32_t hi = premultipliedColour(d.color), lo = premultipliedColour(d.shadowColor);
+            const uint32_t fx = uint32_t(off.fx), fy = uint32_t(off.fy);
+            const uint32_t w11 = ((256 - fy) * (256 - fx)) >> 8, w01 = ((256 - fy) * fx) >> 8;
+            const uint32_t w10 = (fy * (256 - fx)) >> 8, w00 = 256 - w11 - w01 - w10;
+            const uint32_t shadowMask = masks[at];
+            // The gradient kinds' colours by strength, premultiplied.
+            uint32_t rampTexture = 0;
+            if (gradient) {
+                const auto& g = static_cast<const GradientFilter&>(f);
+                std::vector<uint8_t> rgba(256 * 4);
+                for (int k = 0; k < 256; ++k)
+                    wordToRGBA(g.ramp[k], &rgba[size_t(k) * 4]);
+                rampTexture = emptyTexture(256, 1);
+                gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+                gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            }
+            pass(kFilterShadow, r, grown, [&](GLProgram& p) {
+                gl_.ActiveTexture(GL_TEXTURE1);
+                gl_.BindTexture(GL_TEXTURE_2D, shadowMask);
+                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+                gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+                gl_.ActiveTexture(GL_TEXTURE2);
+                gl_.BindTexture(GL_TEXTURE_2D, rampTexture);
+                gl_.ActiveTexture(GL_TEXTURE0);
+                p.setUniform1i("u_mask", 1);
+                p.setUniform1i("u_ramp", 2);
+                p.setUniform2f("u_maskSize", float(maskW), float(maskH));
+                p.setUniform1f("u_maskFill", fillValue);
+                // Behind: the cell of the pixel less the offset; ahead: plus
+                // the offset and one.
+                if (d.bevel) {
+                    p.setUniform2f("u_cell", float(ax - off.dx + padX), float(ay - off.dy + padY));
+                    p.setUniform2f("u_cellAhead", float(ax + off.dx + padX + 1), float(ay + off.dy + padY + 1));
+                } else {
+                    p.setUniform2f("u_cell", float(padX), float(padY));
+                    p.setUniform2f("u_cellAhead", 0, 0);
+                }
+                const float weights[4] = {float(w00), float(w10), float(w01), float(w11)};
+                p.setUniform4fv("u_weights", weights, 1);
+                p.setUniform1f("u_strength", float(std::clamp(d.strength, 0, 65280)));
+                auto channels = [](uint32_t c, float out[4]) {
+                    out[0] = float((c >> 16) & 255), out[1] = float((c >> 8) & 255), out[2] = float(c & 255);
+                    out[3] = float(c >> 24);
+                };
+                float colour[4], shadowColour[4];
+                channels(hi, colour);
+                channels(lo, shadowColour);
+                p.setUniform4fv("u_colour", colour, 1);
+                p.setUniform4fv("u_shadowColour", shadowColour, 1);
+                const float flags[4] = {d.inner ? 1.0f : 0.0f, d.knockout ? 1.0f : 0.0f,
+                                        d.compositeSource ? 1.0f : 0.0f, d.onTop ? 1.0f : 0.0f};
+                p.setUniform4fv("u_flags", flags, 1);
+                p.setUniform3f("u_kinds", d.bevel ? 1.0f : 0.0f, gradient ? 1.0f : 0.0f, ramp ? 1.0f : 0.0f);
+            });
+            for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2}) {
+                gl_.ActiveTexture(unit);
+                gl_.BindTexture(GL_TEXTURE_2D, 0);
+            }
+            gl_.ActiveTexture(GL_TEXTURE0);
+            drop(rampTexture);
+        }
+        r = grown;
+    }
+    // The device's own target and state again.
+    if (framebuffer)
+        gl_.DeleteFramebuffers(1, &framebuffer);
+    bindDrawTarget();
+    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    blend_ = -1;
+    stencilState_[0] = stencilState_[1] = -1;
+    applyStencil();
+    applyScissor();
+    for (uint32_t& t : masks)
+        drop(t);
+    uint32_t result = ok && gl_.GetError() == GL_NO_ERROR ? input : 0;
+    for (uint32_t& t : textures)
+        if (t != result)
+            drop(t);
+    if (source != result)
+        drop(source);
+    return result;
+}
+
+} // namespace coreplayer

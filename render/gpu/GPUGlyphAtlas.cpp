@@ -1,0 +1,343 @@
+#include "render/gpu/GPUGlyphAtlas.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "player/movie/RenderPass.h"
+#include "render/gl/GLApi.h"
+
+namespace coreplayer {
+
+// ---- packer ----------------------------------------------------------------
+
+void AtlasPacker::reset(int32_t w, int32_t h)
+{
+    free_.clear();
+    std::fill(std::begin(used_), std::end(used_), 0);
+    width_ = w;
+    free_.push_back(Rect{0, 0, w, h});
+}
+
+void AtlasPacker::insertFree(const Rect& r)
+{
+    // Largest first; a new rectangle goes after those of the same area.
+    const int64_t area = int64_t(r.w) * r.h;
+    auto at = std::find_if(free_.begin(), free_.end(), [&](const Rect& f) { return int64_t(f.w) * f.h < area; });
+    free_.insert(at, r);
+}
+
+bool AtlasPacker::allocate(int32_t w, int32_t h, Rect& out)
+{
+    if (w <= 0 || h <= 0)
+        return false;
+    const int64_t need = int64_t(w) * h;
+    size_t best = free_.size();
+    for (size_t i = 0; i < free_.size(); ++i) {
+        const Rect& f = free_[i];
+        if (int64_t(f.w) * f.h < need)
+            break;
+        if (f.w >= w && f.h >= h)
+            best = i; // the smallest that fits so far
+    }
+    if (best == free_.size())
+        return false;
+    Rect r = free_[best];
+    free_.erase(free_.begin() + ptrdiff_t(best));
+    for (int cut = 0; cut < 2; ++cut) {
+        const int32_t dh = r.h - h, dw = r.w - w;
+        if (int64_t(dh) * r.w >= int64_t(dw) * r.h || (r.w == width_ && dh > 7)) {
+            if (dh > 7)
+                insertFree(Rect{r.x, r.y + h, r.w, dh});
+            r.h = h;
+        } else {
+            if (dw > 7)
+                insertFree(Rect{r.x + w, r.y, dw, r.h});
+            r.w = w;
+        }
+    }
+    if (used_[2] <= used_[0] || used_[3] <= used_[1]) {
+        used_[0] = r.x, used_[1] = r.y, used_[2] = r.x + r.w, used_[3] = r.y + r.h;
+    } else {
+        used_[0] = std::min(used_[0], r.x);
+        used_[1] = std::min(used_[1], r.y);
+        used_[2] = std::max(used_[2], r.x + r.w);
+        used_[3] = std::max(used_[3], r.y + r.h);
+    }
+    out = r;
+    return true;
+}
+
+void AtlasPacker::prune()
+{
+    std::erase_if(free_, [&](const Rect& f) { return f.x + f.w >= used_[2] || f.y + f.h >= used_[3]; });
+}
+
+// ---- atlas -----------------------------------------------------------------
+
+GPUGlyphAtlas::GPUGlyphAtlas(const GLApi& gl) : gl_(gl) {}
+
+GPUGlyphAtlas::~GPUGlyphAtlas()
+{
+    release(deleteTextures_);
+}
+
+bool GPUGlyphAtlas::tallerFirst(const Entry* a, const Entry* b)
+{
+    if (a->glyph->height != b->glyph->height)
+        return a->glyph->height > b->glyph->height;
+    return a->glyph->width > b->glyph->width;
+}
+
+bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], const uint8_t rgba[4])
+{
+    if (!glyph || glyph->width <= 0 || glyph->height <= 0 || glyph->width > kPageSize || glyph->height > kPageSize ||
+        glyph->coverage.size() < size_t(glyph->width) * size_t(glyph->height))
+        return false;
+    hasPending_ = true;
+    auto it = entries_.find(glyph);
+    if (it == entries_.end()) {
+        auto e = std::make_unique<Entry>();
+        e->glyph = glyph;
+        glyph->retain();
+        it = entries_.emplace(glyph, std::move(e)).first;
+    }
+    Entry* e = it->second.get();
+    if (e->page) {
+        append(*e->page, *e, quad, rgba);
+        return true;
+    }
+    // Tallest first, then widest: before the first queued glyph that is
+    // shorter, or as tall and not wider.
+    const int32_t w = glyph->width, h = glyph->height;
+    auto at = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
+        const RenderGlyphBitmap* g = p.entry->glyph;
+        return g->height < h || (g->height == h && g->width <= w);
+    });
+    Pending p;
+    p.entry = e;
+    std::memcpy(p.quad, quad, sizeof p.quad);
+    std::memcpy(p.rgba, rgba, sizeof p.rgba);
+    pending_.insert(at, p);
+    return true;
+}
+
+void GPUGlyphAtlas::append(Page& p, const Entry& e, const float q[4], const uint8_t rgba[4])
+{
+    const float x = float(e.rect.x), y = float(e.rect.y), w = float(e.rect.w), h = float(e.rect.h);
+    const Vertex v[4] = {{q[0], q[1], x, y, {}}, {q[2], q[1], x + w, y, {}}, {q[0], q[3], x, y + h, {}},
+                         {q[2], q[3], x + w, y + h, {}}};
+    for (const Vertex& vertex : v) {
+        p.vertices.push_back(vertex);
+        std::memcpy(p.vertices.back().rgba, rgba, 4);
+    }
+}
+
+bool GPUGlyphAtlas::placeIn(Page& p, Entry& e)
+{
+    if (!p.packer.allocate(e.glyph->width, e.glyph->height, e.rect))
+        return false;
+    e.page = &p;
+    e.dirty = true;
+    p.entries.insert(std::upper_bound(p.entries.begin(), p.entries.end(), &e, tallerFirst), &e);
+    return true;
+}
+
+bool GPUGlyphAtlas::place(Entry& e)
+{
+    for (auto& p : pages_)
+        if (!p->sealed && placeIn(*p, e))
+            return true;
+    pages_.insert(pages_.begin(), std::make_unique<Page>());
+    pagesAdded_ = true;
+    return placeIn(*pages_.front(), e);
+}
+
+bool GPUGlyphAtlas::flush(const DrawPage& draw)
+{
+    if (!hasPending_)
+        return true;
+    for (const Pending& q : pending_) {
+        if (!q.entry->page && !place(*q.entry))
+            continue;
+        append(*q.entry->page, *q.entry, q.quad, q.rgba);
+    }
+    pending_.clear();
+    bool ok = true;
+    for (auto& p : pages_) {
+        if (!drawPage(*p, draw))
+            ok = false;
+        if (p->sealed)
+            pagesSealed_ = true;
+    }
+    hasPending_ = false;
+    return ok;
+}
+
+void GPUGlyphAtlas::deleteTexture(Page& p)
+{
+    if (p.texture && deleteTextures_)
+        gl_.DeleteTextures(1, &p.texture);
+    p.texture = 0;
+    p.textureWidth = p.textureHeight = 0;
+}
+
+bool GPUGlyphAtlas::drawPage(Page& p, const DrawPage& draw)
+{
+    if (p.vertices.empty())
+        return true;
+    p.packer.prune();
+    bool ok = true;
+    if (!p.texture) {
+        p.textureWidth = p.packer.used()[2];
+        p.textureHeight = p.packer.used()[3];
+        gl_.GenTextures(1, &p.texture);
+        gl_.ActiveTexture(GL_TEXTURE0);
+        gl_.BindTexture(GL_TEXTURE_2D, p.texture);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, p.textureWidth, p.textureHeight, 0, GL_ALPHA, GL_UNSIGNED_BYTE,
+                       nullptr);
+        if (!p.texture || gl_.GetError() != GL_NO_ERROR) {
+            deleteTexture(p);
+            ok = false;
+        }
+        for (Entry* e : p.entries)
+            e->dirty = true;
+    } else {
+        gl_.ActiveTexture(GL_TEXTURE0);
+        gl_.BindTexture(GL_TEXTURE_2D, p.texture);
+    }
+    if (ok) {
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (Entry* e : p.entries) {
+            if (!e->dirty)
+                continue;
+            gl_.TexSubImage2D(GL_TEXTURE_2D, 0, e->rect.x, e->rect.y, e->rect.w, e->rect.h, GL_ALPHA, GL_UNSIGNED_BYTE,
+                              e->glyph->coverage.data());
+            e->dirty = false;
+            ++uploads_;
+        }
+        ok = draw(p.texture, p.textureWidth, p.textureHeight, p.vertices);
+    }
+    p.vertices.clear();
+    p.sealed = true;
+    return ok;
+}
+
+void GPUGlyphAtlas::endFrame()
+{
+    pending_.clear();
+    hasPending_ = false;
+    if (pagesSealed_) {
+        for (auto& p : pages_)
+            p->sealed = false;
+        pagesSealed_ = false;
+    }
+    if (pagesAdded_) {
+        compact();
+        pagesAdded_ = false;
+    }
+    if (pages_.size() > kMaxPages)
+        release(deleteTextures_);
+}
+
+void GPUGlyphAtlas::removeEntry(Entry* e)
+{
+    RenderGlyphBitmap* g = e->glyph;
+    entries_.erase(g); // frees e
+    g->release();
+}
+
+void GPUGlyphAtlas::compact()
+{
+    auto shorter = [](const std::unique_ptr<Page>& a, const std::unique_ptr<Page>& b) {
+        const int32_t ha = a->packer.usedHeight(), hb = b->packer.usedHeight();
+        return ha != hb ? ha < hb : a->packer.usedWidth() < b->packer.usedWidth();
+    };
+    std::stable_sort(pages_.begin(), pages_.end(), shorter);
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 1; i < pages_.size(); ++i) {
+            Page& p = *pages_[i - 1];
+            Page& q = *pages_[i];
+            if (int64_t(p.packer.usedWidth()) * p.packer.usedHeight() > 0x20000)
+                break;
+            if (int64_t(q.packer.usedWidth()) * q.packer.usedHeight() > 0x20000)
+                break;
+            if (p.packer.usedWidth() + q.packer.usedWidth() >= kPageSize ||
+                p.packer.usedHeight() + q.packer.usedHeight() >= kPageSize)
+                continue;
+            // q into p: every glyph placed again, tallest first.
+            std::vector<Entry*> all;
+            all.reserve(p.entries.size() + q.entries.size());
+            std::merge(p.entries.begin(), p.entries.end(), q.entries.begin(), q.entries.end(), std::back_inserter(all),
+                       tallerFirst);
+            std::unique_ptr<Page> owned = std::move(pages_[i - 1]);
+            std::unique_ptr<Page> gone = std::move(pages_[i]);
+            pages_.erase(pages_.begin() + ptrdiff_t(i - 1), pages_.begin() + ptrdiff_t(i + 1));
+            deleteTexture(*owned);
+            deleteTexture(*gone);
+            owned->packer.reset(kPageSize, kPageSize);
+            owned->entries.clear();
+            for (Entry* e : all) {
+                e->page = nullptr;
+                if (!placeIn(*owned, *e))
+                    removeEntry(e);
+            }
+            pages_.insert(std::upper_bound(pages_.begin(), pages_.end(), owned, shorter), std::move(owned));
+            merged = true;
+            break;
+        }
+    }
+}
+
+void GPUGlyphAtlas::release(bool deleteTextures)
+{
+    const bool was = deleteTextures_;
+    deleteTextures_ = deleteTextures;
+    for (auto& p : pages_)
+        deleteTexture(*p);
+    deleteTextures_ = was;
+    pages_.clear();
+    pending_.clear();
+    hasPending_ = pagesSealed_ = pagesAdded_ = false;
+    std::vector<RenderGlyphBitmap*> glyphs;
+    glyphs.reserve(entries_.size());
+    for (auto& e : entries_)
+        glyphs.push_back(e.second->glyph);
+    entries_.clear();
+    for (RenderGlyphBitmap* g : glyphs)
+        g->release();
+}
+
+std::vector<std::pair<int32_t, int32_t>> GPUGlyphAtlas::pageUse() const
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const auto& p : pages_)
+        out.emplace_back(p->packer.usedWidth(), p->packer.usedHeight());
+    return out;
+}
+
+std::vector<std::pair<int32_t, int32_t>> GPUGlyphAtlas::pendingSizes() const
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const Pending& p : pending_)
+        out.emplace_back(p.entry->glyph->width, p.entry->glyph->height);
+    return out;
+}
+
+int32_t GPUGlyphAtlas::pageOf(const RenderGlyphBitmap* glyph) const
+{
+    auto it = entries_.find(glyph);
+    if (it == entries_.end() || !it->second->page)
+        return -1;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i].get() == it->second->page)
+            return int32_t(i);
+    return -1;
+}
+
+} // namespace coreplayer

@@ -1,0 +1,87 @@
+// qel: --frames 12
+// Device text drawn by the GPU renderer: fields of several sizes and
+// colours (their glyphs through the glyph atlas), one with a background and
+// border, one whose text changes every frame, one moving by parts of a
+// pixel, one inside a mask, one with a blend mode and one seen through an
+// alpha (drawn as a picture). The GPU frame tests draw it in cpu and gpu
+// mode and compare the pictures.
+package {
+import tevix.display.Shape;
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.text.TextField;
+import tevix.text.TextFormat;
+
+public class GpuText extends Sprite {
+  private var counter:TextField;
+  private var mover:TextField;
+  private var frames:int = 0;
+
+  public function GpuText() {
+    var bg:Shape = new Shape();
+    bg.graphics.beginFill(0xf0ece0);
+    bg.graphics.drawRect(0, 0, 320, 240);
+    bg.graphics.beginFill(0x204060);
+    bg.graphics.drawRect(160, 0, 160, 120);
+    addChild(bg);
+    var sizes:Array = [9, 12, 16, 24];
+    var colours:Array = [0x000000, 0xa02020, 0x1060c0, 0x208040];
+    for (var i:int = 0; i < sizes.length; i++)
+      addChild(field("Quick brown fox " + sizes[i], 4, 4 + i * 28, sizes[i], colours[i]));
+    var boxed:TextField = field("boxed, with a border", 170, 8, 13, 0xffffff);
+    boxed.background = true;
+    boxed.backgroundColor = 0x806020;
+    boxed.border = true;
+    boxed.borderColor = 0xffff00;
+    addChild(boxed);
+    addChild(field("light on dark: gjpqy", 170, 40, 14, 0xfff0a0));
+    counter = field("frame 0", 170, 70, 18, 0xffffff);
+    addChild(counter);
+    mover = field("moving by parts of a pixel", 4, 130, 12, 0x402010);
+    addChild(mover);
+
+    var masked:TextField = field("masked text, cut by a circle", 4, 160, 16, 0x800080);
+    var mask:Shape = new Shape();
+    mask.graphics.beginFill(0);
+    mask.graphics.drawCircle(90, 170, 40);
+    addChild(mask);
+    masked.mask = mask;
+    addChild(masked);
+
+    var blended:TextField = field("multiplied over blue", 170, 150, 16, 0xc08040);
+    var under:Shape = new Shape();
+    under.graphics.beginFill(0x80a0ff);
+    under.graphics.drawRect(165, 145, 150, 30);
+    addChild(under);
+    blended.blendMode = "multiply";
+    addChild(blended);
+
+    var faded:TextField = field("half alpha", 170, 190, 16, 0x000000);
+    faded.alpha = 0.5;
+    addChild(faded);
+    trace("fields: " + (numChildren - 3));
+    addEventListener(Event.ENTER_FRAME, onFrame);
+  }
+
+  private function field(text:String, x:Number, y:Number, size:int, colour:uint):TextField {
+    var t:TextField = new TextField();
+    t.defaultTextFormat = new TextFormat("_sans", size, colour);
+    t.text = text;
+    t.width = 300;
+    t.height = size * 2;
+    t.x = x;
+    t.y = y;
+    if (x >= 160)
+      t.width = 145;
+    return t;
+  }
+
+  private function onFrame(e:Event):void {
+    frames++;
+    counter.text = "frame " + frames + (frames % 2 ? " odd" : " even");
+    mover.x = 4 + frames * 0.35;
+    mover.y = 130 + frames * 0.2;
+    if (frames == 4) trace("changing");
+  }
+}
+}
