@@ -27,7 +27,7 @@ internal native function engineLayout(key:int, version:int, text:String, runs:Ar
 internal native function engineRelease(key:int):void;
 [native("tengine_lineDrawing")]
 internal native function engineLineDrawing(line:TextLine, fonts:Array, glyphs:Array, ascent:Number, descent:Number,
-                                           width:Number):void;
+                                           width:Number, rotation:int):void;
 [native("tengine_fontMetrics")]
 internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean):Array;
 [native("tengine_embeddedFont")]
@@ -1107,6 +1107,9 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_textWidth:Number = 0;
     internal var m_unjustified:Number = 0;
     internal var m_hasTabs:Boolean = false;
+    // The block's lineRotation when the line was made (quarter turns
+    // counter-clockwise).
+    internal var m_rotation:int = 0;
     internal var m_ascent:int = 0;   // 1/2048 pixel
     internal var m_descent:int = 0;
     internal var m_fonts:Array = [];
@@ -1131,7 +1134,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_fonts = [];
         m_glyphs = [];
         m_clusters = [];
-        engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0);
+        m_rotation = 0;
+        engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
         dropMirrorRegions();
     }
 
@@ -1160,7 +1164,8 @@ public final class TextLine extends DisplayObjectContainer {
         for (var k:int = 0; k < out[11]; k++, at += 3)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
         while (numChildren > 0) removeChildAt(0);
-        engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth);
+        m_rotation = block.m_rotation;
+        engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
         placeGraphics();
         dropMirrorRegions();
         if (block.m_hasMirrors) buildMirrorRegions(previous);
@@ -1234,9 +1239,26 @@ public final class TextLine extends DisplayObjectContainer {
         }
     }
 
-    // left, bottom, right, top in pixels (y down)
+    // left, bottom, right, top in pixels (y down) of an atom in the line's
+    // space (turned with the line).
     private function atomBox(i:int):Array {
-        return [m_clusters[i * 8] / 2048, m_descent / 2048, m_clusters[i * 8 + 2] / 2048, -m_ascent / 2048];
+        var r:Rectangle = getAtomBounds(i);
+        return [r.left, r.bottom, r.right, r.top];
+    }
+
+    // A box of the unturned line (pixels, y down) turned by the line's
+    // rotation: code 1 maps (x, y) to (y, -x), 2 to (-x, -y), 3 to (-y, x).
+    private function turned(left:Number, top:Number, right:Number, bottom:Number):Rectangle {
+        if (m_rotation == 0) return new Rectangle(left, top, right - left, bottom - top);
+        var xs:Array = [], ys:Array = [];
+        for each (var p:Array in [[left, top], [right, bottom]]) {
+            var x:Number = p[0], y:Number = p[1];
+            if (m_rotation == 1) { xs.push(y); ys.push(-x); }
+            else if (m_rotation == 2) { xs.push(-x); ys.push(-y); }
+            else { xs.push(-y); ys.push(x); }
+        }
+        var x0:Number = Math.min(xs[0], xs[1]), y0:Number = Math.min(ys[0], ys[1]);
+        return new Rectangle(x0, y0, Math.max(xs[0], xs[1]) - x0, Math.max(ys[0], ys[1]) - y0);
     }
 
     // The atoms of one element that start in [from, to), joined where their
@@ -1434,15 +1456,14 @@ public final class TextLine extends DisplayObjectContainer {
     }
     public function getAtomBounds(atomIndex:int):Rectangle {
         var a:int = atom(atomIndex);
-        return new Rectangle(m_clusters[a] / 2048, -m_ascent / 2048, (m_clusters[a + 2] - m_clusters[a]) / 2048,
-                             (m_ascent + m_descent) / 2048);
+        return turned(m_clusters[a] / 2048, -m_ascent / 2048, m_clusters[a + 2] / 2048, m_descent / 2048);
     }
     public function getAtomCenter(atomIndex:int):Number { return m_clusters[atom(atomIndex) + 1] / 2048; }
     public function getAtomBidiLevel(atomIndex:int):int { return m_clusters[atom(atomIndex) + 7]; }
     public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
     public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
     public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
-    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return "rotate0"; }
+    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return ROTATIONS[m_rotation]; }
     public function getAtomGraphic(atomIndex:int):DisplayObject {
         var begin:int = m_clusters[atom(atomIndex) + 3];
         if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;
@@ -1468,6 +1489,15 @@ public final class TextLine extends DisplayObjectContainer {
         return 0;
     }
 
+    private static const DEGREES:Array = [0, 270, 180, 90];
+    // An engine position (y up) turned with the line.
+    private function turnedX(x:Number, y:Number):Number {
+        return m_rotation == 1 ? -y : m_rotation == 2 ? -x : m_rotation == 3 ? y : x;
+    }
+    private function turnedY(x:Number, y:Number):Number {
+        return m_rotation == 1 ? x : m_rotation == 2 ? -y : m_rotation == 3 ? -x : y;
+    }
+
     // Engine units (1/2048 pixel) as an exact decimal with eleven digits.
     internal static function fixed(v:Number):String {
         var neg:Boolean = v < 0;
@@ -1485,7 +1515,7 @@ public final class TextLine extends DisplayObjectContainer {
 
     internal function lineXml(indent:String):String {
         var s:String = indent + "<line ascent='" + fixed(m_ascent) + "' descent='" + fixed(m_descent) +
-                       "' rotation='0'>\n";
+                       "' rotation='" + DEGREES[m_rotation] + "'>\n";
         var in1:String = indent + "  ", in2:String = indent + "    ";
         s += in1 + "<elements>\n";
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
@@ -1493,8 +1523,9 @@ public final class TextLine extends DisplayObjectContainer {
             s += in2 + "<glyph isEmbedded='" + (m_fonts[f + 3] ? "y" : "n") + "' fontName='" + m_fonts[f] +
                  "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
                  "' isItalic='" + (m_fonts[f + 2] ? "y" : "n") + "' gid='" + m_glyphs[g + 1] + "' pointSize='" +
-                 fixed(m_glyphs[g + 2]) + "' x='" + fixed(m_glyphs[g + 3]) + "' y='" + fixed(-m_glyphs[g + 4]) +
-                 "' rotation='0' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
+                 fixed(m_glyphs[g + 2]) + "' x='" + fixed(turnedX(m_glyphs[g + 3], m_glyphs[g + 4])) + "' y='" +
+                 fixed(-turnedY(m_glyphs[g + 3], m_glyphs[g + 4])) + "' rotation='" +
+                 DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
         }
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
         for (var c:int = 0; c < m_clusters.length; c += 8) {

@@ -614,7 +614,8 @@ bool embeddedOutline(EmbeddedGlyphs* glyphs, uint32_t glyph, const CffTransform&
 } // namespace coreplayer::textline
 
 void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts, ScriptObject* glyphs, double ascent,
-                         double descent, double width) {
+                         double descent, double width, int32_t rotation) {
+    rotation &= 3;
     AvmCore* core = env->core();
     coreplayer::SObject* node = line ? coreplayer::nodeOf(line) : nullptr;
     coreplayer::TextLineDrawing* d = node ? coreplayer::textLineDrawing(*node) : nullptr;
@@ -664,9 +665,12 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
         g.font = uint32_t(slot);
         g.glyph = uint32_t(std::clamp(num(core, glyphs, b + 1), 0.0, 65535.0));
         g.size = int32_t(std::clamp(num(core, glyphs, b + 2), 0.0, 2147483647.0));
-        g.x = int32_t(std::clamp(num(core, glyphs, b + 3), -2147483647.0, 2147483647.0));
-        g.y = int32_t(std::clamp(num(core, glyphs, b + 4), -2147483647.0, 2147483647.0));
-        g.rotation = uint8_t(int32_t(num(core, glyphs, b + 5)) & 3);
+        // Placed in the line's space by its rotation (quarter turns
+        // counter-clockwise, y up).
+        int32_t gx = int32_t(std::clamp(num(core, glyphs, b + 3), -1073741823.0, 1073741823.0));
+        int32_t gy = int32_t(std::clamp(num(core, glyphs, b + 4), -1073741823.0, 1073741823.0));
+        rotatePoint(0, 0, rotation, gx, gy, &g.x, &g.y);
+        g.rotation = uint8_t((int32_t(num(core, glyphs, b + 5)) + rotation) & 3);
         g.color = uint32_t(num(core, glyphs, b + 6));
         d->glyphs.push_back(g);
         EngineFont* ef = engineFonts[g.font];
@@ -682,9 +686,11 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
                 bx0 = std::min(bx0, ex), bx1 = std::max(bx1, ex), by0 = std::min(by0, ey), by1 = std::max(by1, ey);
             }
         }
-        if (g.rotation & 1) {
-            std::swap(bx0, by0);
-            std::swap(bx1, by1);
+        // The box turned with the glyph.
+        for (int t = 0; t < (g.rotation & 3); ++t) {
+            double x0 = -by1, x1 = -by0;
+            by0 = bx0, by1 = bx1;
+            bx0 = x0, bx1 = x1;
         }
         minX = std::min(minX, g.x + bx0), maxX = std::max(maxX, g.x + bx1);
         minY = std::min(minY, g.y + by0), maxY = std::max(maxY, g.y + by1);
@@ -700,8 +706,17 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
     // without glyphs has the logical box (its width by its ascent and
     // descent).
     double w = std::isfinite(width) ? std::ceil(width * 20) : 0;
-    coreplayer::SRECT logical{0, twips(w), twips(std::floor(-(std::isfinite(ascent) ? ascent : 0) / 2048 * 20)),
-                              twips(std::ceil((std::isfinite(descent) ? descent : 0) / 2048 * 20))};
+    double top = std::floor(-(std::isfinite(ascent) ? ascent : 0) / 2048 * 20);
+    double bottom = std::ceil((std::isfinite(descent) ? descent : 0) / 2048 * 20);
+    // Turned (twips, y down): code 1 maps (x, y) to (y, -x), 2 to (-x, -y),
+    // 3 to (-y, x).
+    double lx0 = 0, lx1 = w, ly0 = top, ly1 = bottom;
+    for (int t = 0; t < rotation; ++t) {
+        double x0 = ly0, x1 = ly1;
+        ly0 = -lx1, ly1 = -lx0;
+        lx0 = x0, lx1 = x1;
+    }
+    coreplayer::SRECT logical{twips(lx0), twips(lx1), twips(ly0), twips(ly1)};
     node->shapeBounds = node->edgeBounds = d->glyphs.empty() ? logical : d->ink;
     ++d->version;
     node->markChanged(coreplayer::SObject::kChangeGeneral);

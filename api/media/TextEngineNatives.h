@@ -26,9 +26,11 @@ bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bol
 // Gives a text line's node what it draws: the line's font slots (name,
 // bold, italic, embedded, render word each) and glyphs (slot, glyph id,
 // size, x, y, rotation, colour each; 1/2048 pixel, y up), with its ascent
-// and descent (1/2048 pixel) and width (pixels) for its logical box.
+// and descent (1/2048 pixel) and width (pixels) for its logical box, and
+// the line's rotation code (quarter turns counter-clockwise).
 void tengine_lineDrawing(skarvel::MethodEnv* env, skarvel::ScriptObject* line, skarvel::ScriptObject* fonts,
-                         skarvel::ScriptObject* glyphs, double ascent, double descent, double width);
+                         skarvel::ScriptObject* glyphs, double ascent, double descent, double width,
+                         int32_t rotation);
 // Whether the running movie has a DefineFont4 font of the name and style.
 bool tengine_embeddedFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
 // Metrics of a font in font units: units per em, strikeout position and

@@ -247,14 +247,14 @@ uint32_t premultiply(uint32_t argb)
     return a << 24 | p((argb >> 16) & 0xFF) << 16 | p((argb >> 8) & 0xFF) << 8 | p(argb & 0xFF);
 }
 
-// Quarter turns of a glyph within its line: glyph pixels (y up) to line
-// pixels (y up).
+// Quarter turns of a glyph within its line, counter-clockwise: glyph
+// pixels (y up) to line pixels (y up).
 void turn(uint8_t rotation, double& a, double& b, double& c, double& d)
 {
     switch (rotation & 3) {
-    case 1: a = 0, b = -1, c = 1, d = 0; break;
+    case 1: a = 0, b = 1, c = -1, d = 0; break;
     case 2: a = -1, b = 0, c = 0, d = -1; break;
-    case 3: a = 0, b = 1, c = -1, d = 0; break;
+    case 3: a = 0, b = -1, c = 1, d = 0; break;
     default: a = 1, b = 0, c = 0, d = 1; break;
     }
 }
