@@ -30,8 +30,10 @@
 #include <climits>
 #include <cmath>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace skarvel;
@@ -644,8 +646,17 @@ void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts
                 toEm.push_back({m[0], m[1], m[2], m[3]});
             }
         } else {
-            ef = resolveFont(font.name, font.bold, font.italic);
-            font.outline = ef ? outlineFace(ef) : nullptr;
+            // System fonts stay open for the process: their faces are kept
+            // by name, as lines keep asking for the same few.
+            static std::map<std::tuple<std::string, bool, bool>, std::pair<EngineFont*, FT_Face>> known;
+            auto key = std::make_tuple(font.name, font.bold, font.italic);
+            auto it = known.find(key);
+            if (it == known.end()) {
+                EngineFont* resolved = resolveFont(font.name, font.bold, font.italic);
+                it = known.emplace(key, std::make_pair(resolved, resolved ? outlineFace(resolved) : nullptr)).first;
+            }
+            ef = it->second.first;
+            font.outline = it->second.second;
         }
         if (toEm.size() == engineFonts.size()) {
             double k = ef && ef->unitsPerEm() ? 1.0 / ef->unitsPerEm() : 1.0 / 2048;
