@@ -1405,8 +1405,12 @@ public final class TextLine extends DisplayObjectContainer {
             if (g == null) continue;
             var sprite:Sprite = g.m_sprite;
             if (sprite.parent != null) sprite.parent.removeChild(sprite);
-            sprite.x = m_graphics[i + 1] / 2048;
-            sprite.y = -m_graphics[i + 2] / 2048 - g.m_height;
+            // At the graphic's place turned with the line, its top-left
+            // corner (0, -height) turned alike.
+            var gx:Number = m_graphics[i + 1] / 2048, gy:Number = m_graphics[i + 2] / 2048, h:Number = g.m_height;
+            sprite.x = turnedX(gx, gy) + (m_rotation == 1 ? -h : m_rotation == 3 ? h : 0);
+            sprite.y = -turnedY(gx, gy) + (m_rotation == 2 ? h : m_rotation == 0 ? -h : 0);
+            sprite.rotation = DEGREES[m_rotation];
             addChild(sprite);
         }
     }
