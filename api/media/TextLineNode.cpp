@@ -66,7 +66,6 @@ struct ImageKeyHash {
 struct ImageCache {
     std::unordered_map<ImageKey, std::shared_ptr<GlyphImage>, ImageKeyHash> images;
     size_t bytes = 0;
-    textline::GlyphImageCounts counts;
     static constexpr size_t kBudget = 16u << 20;
 };
 
@@ -357,14 +356,12 @@ public:
                 auto it = cache.images.find(key);
                 if (it != cache.images.end()) {
                     img = it->second;
-                    ++cache.counts.reused;
                 }
             }
             if (!img) {
                 img = std::make_shared<GlyphImage>();
                 if (!renderImage(font, cff, g.glyph, size, place, fx, fy, hinted, key, *img))
                     continue;
-                ++cache.counts.rendered;
                 if (cached) {
                     const size_t bytes = img->coverage.size() + sizeof(GlyphImage) + 64;
                     if (cache.bytes + bytes > ImageCache::kBudget) {
@@ -454,7 +451,5 @@ TextLineDrawing* textLineDrawing(SObject& node)
         return nullptr;
     return dynamic_cast<TextLineDrawing*>(node.textState.get());
 }
-
-textline::GlyphImageCounts textline::glyphImageCounts() { return imageCache().counts; }
 
 } // namespace coreplayer

@@ -68,11 +68,6 @@ bool embeddedBitmap(EmbeddedGlyphs*, uint32_t glyph, const qel::textengine::CffT
                     qel::textengine::CffBitmap* out);
 bool embeddedOutline(EmbeddedGlyphs*, uint32_t glyph, const qel::textengine::CffTransform&,
                      qel::textengine::CffOutline* out);
-// Glyph images kept for every line, and how many were rendered (tests).
-struct GlyphImageCounts {
-    uint64_t rendered = 0, reused = 0;
-};
-GlyphImageCounts glyphImageCounts();
 } // namespace textline
 
 } // namespace coreplayer
