@@ -130,6 +130,11 @@ public class EventDispatcher implements IEventDispatcher {
     }
 
     player_internal static function get listenerCalls():uint { return FlowLimits.calls; }
+    // Counts registrations of a type made for the player's own forwarding
+    // (a text line hears moves for its mirror regions).
+    player_internal static function countRegistered(type:String, n:int):void {
+        FlowLimits.registered[type] = int(FlowLimits.registered[type]) + n;
+    }
 
     // The next object up the event flow; display objects answer their parent.
     player_internal function flowParent():EventDispatcher { return null; }

@@ -6,14 +6,14 @@ package tevix.text.engine {
 
 import tevix.display.DisplayObject;
 import tevix.display.DisplayObjectContainer;
-import tevix.display.Graphics;
-import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.errors.IllegalOperationError;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
+import tevix.events.MouseEvent;
+import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.TextSnapshot;
 
@@ -25,9 +25,9 @@ internal native function engineLayout(key:int, version:int, text:String, runs:Ar
                                       start:int, width:Number, fitSomething:Boolean, out:Array):int;
 [native("tengine_release")]
 internal native function engineRelease(key:int):void;
-[native("tengine_glyphOutline")]
-internal native function engineGlyphOutline(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean,
-                                            glyph:int, size:Number):Array;
+[native("tengine_lineDrawing")]
+internal native function engineLineDrawing(line:TextLine, fonts:Array, glyphs:Array, ascent:Number, descent:Number,
+                                           width:Number, rotation:int):void;
 [native("tengine_fontMetrics")]
 internal native function engineFontMetrics(fontName:String, bold:Boolean, italic:Boolean, embedded:Boolean):Array;
 [native("tengine_embeddedFont")]
@@ -396,7 +396,10 @@ public class ContentElement {
     public function get textBlock():TextBlock { return m_block; }
     public function get groupElement():GroupElement { return m_group; }
     public function get eventMirror():EventDispatcher { return m_mirror; }
-    public function set eventMirror(v:EventDispatcher):void { m_mirror = v; }
+    public function set eventMirror(v:EventDispatcher):void {
+        m_mirror = v;
+        if (v != null && m_block != null) m_block.m_hasMirrors = true;
+    }
     public function get elementFormat():ElementFormat { return m_format; }
     public function set elementFormat(v:ElementFormat):void {
         changed();
@@ -766,6 +769,8 @@ public final class TextBlock {
     internal var m_last:TextLine = null;
     internal var m_result:String = null;
     internal var m_prepared:Boolean = false;
+    // Some element names an event mirror: lines get mirror regions.
+    internal var m_hasMirrors:Boolean = false;
     internal var m_text:String = null;
     internal var m_runs:Array = null;
     internal var m_graphicOfRun:Array = null; // the graphic element of each run, or null
@@ -943,10 +948,12 @@ public final class TextBlock {
         var graphics:Array = [];
         var todo:Array = [m_content];
         var formats:Array = [null];
+        m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
             var inherited:ElementFormat = formats.pop();
             if (e == null) continue;
+            if (e.m_mirror != null) m_hasMirrors = true;
             var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
             if (e is GroupElement) {
                 var g:GroupElement = GroupElement(e);
@@ -970,7 +977,7 @@ public final class TextBlock {
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
-                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth);
+                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1100,6 +1107,9 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_textWidth:Number = 0;
     internal var m_unjustified:Number = 0;
     internal var m_hasTabs:Boolean = false;
+    // The block's lineRotation when the line was made (quarter turns
+    // counter-clockwise).
+    internal var m_rotation:int = 0;
     internal var m_ascent:int = 0;   // 1/2048 pixel
     internal var m_descent:int = 0;
     internal var m_fonts:Array = [];
@@ -1108,16 +1118,8 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_graphics:Array = []; // graphic element, x, y (1/2048 pixel)
     public var userData:*;
 
-    internal var m_drawn:Boolean = false;
-
-    // Glyph outlines are drawn once the line reaches the stage: content
-    // often makes many lines only to measure them.
-    public function TextLine() {
-        addEventListener("addedToStage", onStage);
-    }
-    private function onStage(e:Event):void {
-        if (!m_drawn) draw();
-    }
+    // The node draws the glyphs itself (engineLineDrawing hands them over).
+    public function TextLine() {}
     // A line's glyphs are no tab stops and no snapshot text of their own.
     override public function get tabChildren():Boolean { return super.tabChildren; }
     override public function set tabChildren(enable:Boolean):void { PlayerGlue.throwError(ArgumentError, 2004); }
@@ -1132,6 +1134,9 @@ public final class TextLine extends DisplayObjectContainer {
         m_fonts = [];
         m_glyphs = [];
         m_clusters = [];
+        m_rotation = 0;
+        engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
+        dropMirrorRegions();
     }
 
     internal function fill(block:TextBlock, previous:TextLine, begin:int, end:int, width:Number, out:Array):void {
@@ -1149,8 +1154,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_descent = out[6];
         var glyphs:int = out[7], clusters:int = out[8], fonts:int = out[9];
         var at:int = 12;
-        m_fonts = out.slice(at, at + fonts * 4);
-        at += fonts * 4;
+        m_fonts = out.slice(at, at + fonts * 5);
+        at += fonts * 5;
         m_glyphs = out.slice(at, at + glyphs * 7);
         at += glyphs * 7;
         m_clusters = out.slice(at, at + clusters * 8);
@@ -1158,10 +1163,239 @@ public final class TextLine extends DisplayObjectContainer {
         m_graphics = [];
         for (var k:int = 0; k < out[11]; k++, at += 3)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
-        m_drawn = false;
         while (numChildren > 0) removeChildAt(0);
-        if (stage != null) draw();
+        m_rotation = block.m_rotation;
+        engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
         placeGraphics();
+        dropMirrorRegions();
+        if (block.m_hasMirrors) buildMirrorRegions(previous);
+    }
+
+    // ---- Mirror regions ---------------------------------------------------
+
+    internal var m_regions:Vector.<TextLineMirrorRegion> = null;
+
+    private function dropMirrorRegions():void {
+        if (m_regions == null) return;
+        m_regions = null;
+        EventDispatcher.countRegistered("mouseMove", -1);
+        EventDispatcher.countRegistered("rollOut", -1);
+    }
+
+    // The regions of the elements with mirrors (and of the groups with
+    // mirrors around them) over the line's atoms; the content is walked
+    // without recursion.
+    private function buildMirrorRegions(previous:TextLine):void {
+        var begin:int = m_begin, end:int = m_begin + m_length;
+        var earlier:TextLine = previous != null && previous.m_validity == "valid" ? previous : null;
+        var shared:Array = [null];
+        var groups:Array = [];   // [group, its last-region slot]
+        var frames:Array = [];   // [children, next index, pushed a group]
+        var pending:ContentElement = m_block.m_content;
+        var at:int = 0;
+        while (true) {
+            var e:ContentElement = null;
+            if (pending != null) {
+                e = pending;
+                pending = null;
+            } else {
+                if (frames.length == 0) break;
+                var frame:Array = frames[frames.length - 1];
+                if (frame[0] == null || frame[1] >= frame[0].length) {
+                    frames.pop();
+                    if (frame[2]) groups.pop();
+                    continue;
+                }
+                e = frame[0][frame[1]++];
+                if (e == null) continue;
+            }
+            if (at >= end) break;
+            var g:GroupElement = e as GroupElement;
+            if (g != null) {
+                if (g.m_mirror != null) groups.push([g, [null]]);
+                frames.push([g.m_elements, 0, g.m_mirror != null]);
+                continue;
+            }
+            var after:int = at + e.rawLength;
+            if ((at >= begin || after > begin) && (e.m_mirror != null || groups.length > 0)) {
+                if (e is GraphicElement) {
+                    if (GraphicElement(e).m_graphic != null) {
+                        var ai:int = getAtomIndexAtCharIndex(at);
+                        if (ai >= 0) {
+                            var box:Array = atomBox(ai);
+                            for (var k:int = 0; k < 4; k++) box[k] = int(box[k] * 20) / 20;
+                            flushRegion(box, e, groups, shared, earlier);
+                        }
+                    }
+                } else {
+                    elementRegions(e, Math.max(at, begin), after > end ? end : after, groups, shared, earlier);
+                }
+            }
+            at = after;
+        }
+        if (m_regions != null) {
+            EventDispatcher.countRegistered("mouseMove", 1);
+            EventDispatcher.countRegistered("rollOut", 1);
+        }
+    }
+
+    // left, bottom, right, top in pixels (y down) of an atom in the line's
+    // space (turned with the line).
+    private function atomBox(i:int):Array {
+        var r:Rectangle = getAtomBounds(i);
+        return [r.left, r.bottom, r.right, r.top];
+    }
+
+    // A box of the unturned line (pixels, y down) turned by the line's
+    // rotation: code 1 maps (x, y) to (y, -x), 2 to (-x, -y), 3 to (-y, x).
+    private function turned(left:Number, top:Number, right:Number, bottom:Number):Rectangle {
+        if (m_rotation == 0) return new Rectangle(left, top, right - left, bottom - top);
+        var xs:Array = [], ys:Array = [];
+        for each (var p:Array in [[left, top], [right, bottom]]) {
+            var x:Number = p[0], y:Number = p[1];
+            if (m_rotation == 1) { xs.push(y); ys.push(-x); }
+            else if (m_rotation == 2) { xs.push(-x); ys.push(-y); }
+            else { xs.push(-y); ys.push(x); }
+        }
+        var x0:Number = Math.min(xs[0], xs[1]), y0:Number = Math.min(ys[0], ys[1]);
+        return new Rectangle(x0, y0, Math.max(xs[0], xs[1]) - x0, Math.max(ys[0], ys[1]) - y0);
+    }
+
+    // The atoms of one element that start in [from, to), joined where their
+    // boxes meet.
+    private function elementRegions(e:ContentElement, from:int, to:int, groups:Array, shared:Array,
+                                    earlier:TextLine):void {
+        var r:Array = null;
+        for (var i:int = 0; i < atomCount; i++) {
+            var start:int = m_clusters[i * 8 + 3];
+            if (start < from || start >= to) {
+                if (r != null) flushRegion(r, e, groups, shared, earlier);
+                r = null;
+                continue;
+            }
+            var b:Array = atomBox(i);
+            if (r == null) r = b;
+            else if (Math.abs(r[0] - b[2]) < 0.1) r[0] = b[0];
+            else if (Math.abs(r[2] - b[0]) < 0.1) r[2] = b[2];
+            else if (Math.abs(r[3] - b[1]) < 0.1) r[3] = b[3];
+            else if (Math.abs(r[1] - b[3]) < 0.1) r[1] = b[1];
+            else {
+                flushRegion(r, e, groups, shared, earlier);
+                r = b;
+            }
+        }
+        if (r != null) flushRegion(r, e, groups, shared, earlier);
+    }
+
+    private function flushRegion(r:Array, e:ContentElement, groups:Array, shared:Array, earlier:TextLine):void {
+        for (var i:int = 0; i < groups.length; i++)
+            addRegion(groups[i][0].m_mirror, groups[i][0], groups[i][1], r, earlier);
+        if (e.m_mirror != null) addRegion(e.m_mirror, e, shared, r, earlier);
+    }
+
+    private function addRegion(mirror:EventDispatcher, e:ContentElement, slot:Array, r:Array, earlier:TextLine):void {
+        TextLineMirrorRegion.s_making = true;
+        var region:TextLineMirrorRegion = new TextLineMirrorRegion();
+        TextLineMirrorRegion.s_making = false;
+        region.m_line = this;
+        region.m_mirror = mirror;
+        region.m_element = e;
+        region.m_bounds = new Rectangle(r[0], r[3], r[2] - r[0], r[1] - r[3]);
+        var before:TextLineMirrorRegion = slot[0];
+        if (before == null || before.m_element !== e || before.m_line.m_validity != "valid") {
+            before = null;
+            if (earlier != null && earlier.m_regions != null)
+                for (var i:int = 0; i < earlier.m_regions.length; i++)
+                    if (earlier.m_regions[i].m_element === e) before = earlier.m_regions[i];
+        }
+        region.m_previous = before;
+        if (before != null) before.m_next = region;
+        if (m_regions == null) m_regions = new Vector.<TextLineMirrorRegion>();
+        m_regions.push(region);
+        slot[0] = region;
+    }
+
+    override player_internal function hasListenerFor(type:String):Boolean {
+        if (m_regions != null) {
+            if (type == "mouseMove" || type == "rollOut") return true;
+            for (var i:int = 0; i < m_regions.length; i++) {
+                var m:EventDispatcher = m_regions[i].m_mirror;
+                if (m != null && m.hasListenerFor(type)) return true;
+            }
+        }
+        return super.hasListenerFor(type);
+    }
+
+    override player_internal function callListeners(event:Event, capture:Boolean):void {
+        super.callListeners(event, capture);
+        if (capture || m_regions == null || event.m_stop || event.m_stopImmediate || event.m_currentTarget !== this)
+            return;
+        forwardToMirrors(event);
+    }
+
+    private function forwardToMirrors(e:Event):void {
+        if (m_validity != "valid") return;
+        var targets:Array = [], enter:Array = [], leave:Array = [];
+        var i:int, r:TextLineMirrorRegion;
+        var me:MouseEvent = e as MouseEvent;
+        var x:Number = 0, y:Number = 0;
+        if (me != null) {
+            x = me.localX;
+            y = me.localY;
+            if (e.m_target !== this && e.m_target is DisplayObject) {
+                var p:Point = globalToLocal(DisplayObject(e.m_target).localToGlobal(new Point(x, y)));
+                x = p.x;
+                y = p.y;
+            }
+            var hit:Array = [], over:Array = [];
+            for (i = 0; i < m_regions.length; i++) {
+                r = m_regions[i];
+                var b:Rectangle = r.m_bounds;
+                if (x >= b.left && x < b.left + b.width && y >= b.top && y < b.top + b.height) hit.push(r);
+                if (r.m_pointerOver) over.push(r);
+            }
+            if (e.type == "mouseMove") {
+                targets = hit;
+                for (i = 0; i < hit.length; i++)
+                    if (!hit[i].m_pointerOver) {
+                        hit[i].m_pointerOver = true;
+                        enter.push(hit[i]);
+                    }
+                for (i = 0; i < over.length; i++)
+                    if (hit.indexOf(over[i]) < 0) {
+                        over[i].m_pointerOver = false;
+                        leave.push(over[i]);
+                    }
+            } else if (e.type == "rollOut") {
+                if (e.m_target === this)
+                    for (i = 0; i < over.length; i++) {
+                        over[i].m_pointerOver = false;
+                        leave.push(over[i]);
+                    }
+            } else if (e.type != "mouseOver" && e.type != "mouseOut" && e.type != "rollOver") {
+                targets = hit;
+            }
+        } else {
+            targets = m_regions.concat();
+        }
+        for (i = 0; i < targets.length; i++) {
+            var m:EventDispatcher = targets[i].m_mirror;
+            if (m == null || !m.hasListenerFor(e.type)) continue;
+            m.callListeners(e, false);
+            if (e.m_stopImmediate) break;
+        }
+        for (i = 0; i < leave.length; i++) mirrorMouseEvent("mouseOut", me, leave[i].m_mirror);
+        for (i = 0; i < enter.length; i++) mirrorMouseEvent("mouseOver", me, enter[i].m_mirror);
+    }
+
+    private function mirrorMouseEvent(type:String, from:MouseEvent, mirror:EventDispatcher):void {
+        if (mirror == null || !mirror.hasListenerFor(type)) return;
+        var ev:MouseEvent = new MouseEvent(type, false, false, from.localX, from.localY, this, false, false, false,
+                                           from.buttonDown, 0);
+        ev.m_target = this;
+        ev.m_currentTarget = this;
+        ev.m_phase = 2;
+        mirror.callListeners(ev, false);
     }
 
     // Each graphic's companion sprite stands on the baseline at its atom.
@@ -1171,47 +1405,26 @@ public final class TextLine extends DisplayObjectContainer {
             if (g == null) continue;
             var sprite:Sprite = g.m_sprite;
             if (sprite.parent != null) sprite.parent.removeChild(sprite);
-            sprite.x = m_graphics[i + 1] / 2048;
-            sprite.y = -m_graphics[i + 2] / 2048 - g.m_height;
+            // At the graphic's place turned with the line, its top-left
+            // corner (0, -height) turned alike.
+            var gx:Number = m_graphics[i + 1] / 2048, gy:Number = m_graphics[i + 2] / 2048, h:Number = g.m_height;
+            sprite.x = turnedX(gx, gy) + (m_rotation == 1 ? -h : m_rotation == 3 ? h : 0);
+            sprite.y = -turnedY(gx, gy) + (m_rotation == 2 ? h : m_rotation == 0 ? -h : 0);
+            sprite.rotation = DEGREES[m_rotation];
             addChild(sprite);
         }
-    }
-
-    // The glyphs as filled outlines on a shape of the line, each in its
-    // run's colour, with the non-zero rule: outlines may overlap.
-    private function draw():void {
-        m_drawn = true;
-        var shape:Shape = new Shape();
-        var gr:Graphics = shape.graphics;
-        for (var i:int = 0; i < m_glyphs.length; i += 7) {
-            var f:int = m_glyphs[i] * 4;
-            var path:Array = engineGlyphOutline(m_fonts[f], m_fonts[f + 1] != 0, m_fonts[f + 2] != 0,
-                                                m_fonts[f + 3] != 0, m_glyphs[i + 1], m_glyphs[i + 2] / 2048);
-            if (path.length == 0) continue;
-            var ox:Number = m_glyphs[i + 3] / 2048, oy:Number = -m_glyphs[i + 4] / 2048;
-            var commands:Vector.<int> = new Vector.<int>();
-            var data:Vector.<Number> = new Vector.<Number>();
-            var k:int = 0;
-            while (k < path.length) {
-                var op:int = path[k];
-                var n:int = op == 3 ? 2 : 1;
-                commands.push(op);
-                for (var p:int = 0; p < n; p++) data.push(ox + path[k + 1 + 2 * p], oy + path[k + 2 + 2 * p]);
-                k += 1 + 2 * n;
-            }
-            var color:uint = m_glyphs[i + 6];
-            gr.beginFill(color & 0xFFFFFF, ((color >>> 24) & 0xFF) / 255);
-            gr.drawPath(commands, data, "nonZero");
-            gr.endFill();
-        }
-        addChildAt(shape, 0);
     }
 
     public function get textBlock():TextBlock { return m_block; }
     public function get nextLine():TextLine { return m_next; }
     public function get previousLine():TextLine { return m_prev; }
-    public function get mirrorRegions():Vector.<TextLineMirrorRegion> { return null; }
-    public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion { return null; }
+    public function get mirrorRegions():Vector.<TextLineMirrorRegion> { return m_regions; }
+    public function getMirrorRegion(mirror:EventDispatcher):TextLineMirrorRegion {
+        if (m_regions != null)
+            for (var i:int = 0; i < m_regions.length; i++)
+                if (m_regions[i].m_mirror === mirror) return m_regions[i];
+        return null;
+    }
     public function flushAtomData():void {}
     public function get hasGraphicElement():Boolean { return m_graphics.length > 0; }
     public function get hasTabs():Boolean { return m_hasTabs; }
@@ -1247,15 +1460,14 @@ public final class TextLine extends DisplayObjectContainer {
     }
     public function getAtomBounds(atomIndex:int):Rectangle {
         var a:int = atom(atomIndex);
-        return new Rectangle(m_clusters[a] / 2048, -m_ascent / 2048, (m_clusters[a + 2] - m_clusters[a]) / 2048,
-                             (m_ascent + m_descent) / 2048);
+        return turned(m_clusters[a] / 2048, -m_ascent / 2048, m_clusters[a + 2] / 2048, m_descent / 2048);
     }
     public function getAtomCenter(atomIndex:int):Number { return m_clusters[atom(atomIndex) + 1] / 2048; }
     public function getAtomBidiLevel(atomIndex:int):int { return m_clusters[atom(atomIndex) + 7]; }
     public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
     public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
     public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
-    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return "rotate0"; }
+    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return ROTATIONS[m_rotation]; }
     public function getAtomGraphic(atomIndex:int):DisplayObject {
         var begin:int = m_clusters[atom(atomIndex) + 3];
         if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;
@@ -1281,6 +1493,15 @@ public final class TextLine extends DisplayObjectContainer {
         return 0;
     }
 
+    private static const DEGREES:Array = [0, 270, 180, 90];
+    // An engine position (y up) turned with the line.
+    private function turnedX(x:Number, y:Number):Number {
+        return m_rotation == 1 ? -y : m_rotation == 2 ? -x : m_rotation == 3 ? y : x;
+    }
+    private function turnedY(x:Number, y:Number):Number {
+        return m_rotation == 1 ? x : m_rotation == 2 ? -y : m_rotation == 3 ? -x : y;
+    }
+
     // Engine units (1/2048 pixel) as an exact decimal with eleven digits.
     internal static function fixed(v:Number):String {
         var neg:Boolean = v < 0;
@@ -1298,16 +1519,17 @@ public final class TextLine extends DisplayObjectContainer {
 
     internal function lineXml(indent:String):String {
         var s:String = indent + "<line ascent='" + fixed(m_ascent) + "' descent='" + fixed(m_descent) +
-                       "' rotation='0'>\n";
+                       "' rotation='" + DEGREES[m_rotation] + "'>\n";
         var in1:String = indent + "  ", in2:String = indent + "    ";
         s += in1 + "<elements>\n";
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
-            var f:int = m_glyphs[g] * 4;
+            var f:int = m_glyphs[g] * 5;
             s += in2 + "<glyph isEmbedded='" + (m_fonts[f + 3] ? "y" : "n") + "' fontName='" + m_fonts[f] +
                  "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
                  "' isItalic='" + (m_fonts[f + 2] ? "y" : "n") + "' gid='" + m_glyphs[g + 1] + "' pointSize='" +
-                 fixed(m_glyphs[g + 2]) + "' x='" + fixed(m_glyphs[g + 3]) + "' y='" + fixed(-m_glyphs[g + 4]) +
-                 "' rotation='0' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
+                 fixed(m_glyphs[g + 2]) + "' x='" + fixed(turnedX(m_glyphs[g + 3], m_glyphs[g + 4])) + "' y='" +
+                 fixed(-turnedY(m_glyphs[g + 3], m_glyphs[g + 4])) + "' rotation='" +
+                 DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
         }
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
         for (var c:int = 0; c < m_clusters.length; c += 8) {
@@ -1326,10 +1548,28 @@ public final class TextLine extends DisplayObjectContainer {
     }
 }
 
+// Made by text lines only.
 public final class TextLineMirrorRegion {
+    internal static var s_making:Boolean = false;
     internal var m_line:TextLine = null;
-    public function TextLineMirrorRegion() {}
+    internal var m_next:TextLineMirrorRegion = null;
+    internal var m_previous:TextLineMirrorRegion = null;
+    internal var m_mirror:EventDispatcher = null;
+    internal var m_element:ContentElement = null;
+    internal var m_bounds:Rectangle = null;
+    internal var m_pointerOver:Boolean = false;
+    public function TextLineMirrorRegion() {
+        if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "TextLineMirrorRegion");
+    }
     public function get textLine():TextLine { return m_line; }
+    public function get nextRegion():TextLineMirrorRegion { return m_next; }
+    public function get previousRegion():TextLineMirrorRegion { return m_previous; }
+    public function get mirror():EventDispatcher { return m_mirror; }
+    public function get bounds():Rectangle { return m_bounds; }
+    public function get element():ContentElement {
+        if (m_line.m_validity != "valid") PlayerGlue.throwError(IllegalOperationError, 2160);
+        return m_element;
+    }
 }
 
 }

@@ -1,5 +1,8 @@
 #include "api/media/TextEngineNatives.h"
 
+#include "api/display/DisplayObjects.h"
+#include "api/media/TextLineNode.h"
+
 #include "api/display/LoaderNatives.h"
 #include "api/display/ScriptText.h"
 #include "player/PlayerAvmCore.h"
@@ -23,11 +26,14 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace skarvel;
@@ -39,8 +45,13 @@ namespace {
 enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
-    kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunFields
+    kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
+    kRunFields
 };
+
+// Values per font slot of a laid-out line: name, bold, italic, embedded,
+// render word.
+constexpr uint32_t kFontSlotFields = 5;
 
 SystemFontCache* fontCache() {
     static SystemFontCache* cache = [] {
@@ -132,6 +143,8 @@ struct EmbeddedFace {
     // the movie.
     std::vector<bool> failed;
     int exhausted = 0;
+    // Names the face in glyph-image keys (addresses are reused).
+    uint64_t serial = 0;
 };
 
 constexpr int kExhaustedGlyphsPerFont = 8;
@@ -194,6 +207,8 @@ EmbeddedFace* embeddedFace(coreplayer::CharacterDef& c) {
     }
     f->font = font;
     f->renderer = r;
+    static uint64_t serials = 0;
+    f->serial = ++serials;
     embeddedFaces().push_back(f);
     return f;
 }
@@ -341,6 +356,9 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
             pr.graphicAscent = fixed(num(core, runs, b + kRunGraphicHeight));
             pr.userData = intptr_t(r + 1);
         } else {
+            // The render word the line's node draws by.
+            pr.userData = intptr_t((num(core, runs, b + kRunHinting) != 0 ? uint32_t(coreplayer::kRenderHinted) : 0u) |
+                                   (num(core, runs, b + kRunRendering) != 0 ? uint32_t(coreplayer::kRenderOutlines) : 0u));
             bool bold = num(core, runs, b + kRunBold) != 0, italic = num(core, runs, b + kRunItalic) != 0;
             if (num(core, runs, b + kRunEmbedded) != 0) {
                 // Embedded fonts draw alone: no device fonts stand in.
@@ -415,10 +433,13 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
     auto to16 = [&](size_t cpIndex) { return double(cp->utf16Of[std::min(cpIndex, cp->utf16Of.size() - 1)]); };
-    // Fonts of the line, by slot.
-    std::vector<EngineFont*> fonts;
+    // Fonts of the line with the render words of their runs, by slot.
+    std::vector<std::pair<EngineFont*, intptr_t>> fonts;
+    auto slotOf = [&](const PlacedGlyph& g) {
+        return std::find(fonts.begin(), fonts.end(), std::make_pair(g.font, g.userData)) - fonts.begin();
+    };
     for (const PlacedGlyph& g : line.glyphs)
-        if (std::find(fonts.begin(), fonts.end(), g.font) == fonts.end()) fonts.push_back(g.font);
+        if (size_t(slotOf(g)) == fonts.size()) fonts.emplace_back(g.font, g.userData);
     bool emergency = r.end < para.text().size() && para.atoms()[para.atomAt(r.end)].breakBefore == 0;
     put(to16(r.end));
     put(to16(r.visibleEnd));
@@ -432,15 +453,16 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     put(double(fonts.size()));
     put(emergency ? 1 : 0);
     put(double(line.graphics.size()));
-    for (EngineFont* f : fonts) {
+    for (const auto& [f, word] : fonts) {
         EmbeddedFace* e = embeddedFaceOf(f);
         putText(fontName(f));
         put(e ? e->bold : f->syntheticBold() ? 1 : 0);
         put(e ? e->italic : f->syntheticItalic() ? 1 : 0);
         put(e ? 1 : 0);
+        put(double(word));
     }
     for (const PlacedGlyph& g : line.glyphs) {
-        put(double(std::find(fonts.begin(), fonts.end(), g.font) - fonts.begin()));
+        put(double(slotOf(g)));
         put(g.glyph);
         put(g.size);
         put(double(g.x));
@@ -513,54 +535,6 @@ FT_Face outlineFace(EngineFont* font) {
     return coreplayer::DeviceFontLibrary::shared().faceOfFile(path, font->faceIndex());
 }
 
-struct OutlineSink {
-    std::vector<double> commands;
-    double scale;
-    double lastX = 0, lastY = 0;
-    void point(const FT_Vector* v) {
-        commands.push_back(double(v->x) * scale);
-        commands.push_back(-double(v->y) * scale);
-    }
-};
-
-int moveTo(const FT_Vector* to, void* user) {
-    auto* s = static_cast<OutlineSink*>(user);
-    s->commands.push_back(1);
-    s->point(to);
-    s->lastX = double(to->x);
-    s->lastY = double(to->y);
-    return 0;
-}
-int lineTo(const FT_Vector* to, void* user) {
-    auto* s = static_cast<OutlineSink*>(user);
-    s->commands.push_back(2);
-    s->point(to);
-    s->lastX = double(to->x);
-    s->lastY = double(to->y);
-    return 0;
-}
-int conicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
-    auto* s = static_cast<OutlineSink*>(user);
-    s->commands.push_back(3);
-    s->point(control);
-    s->point(to);
-    s->lastX = double(to->x);
-    s->lastY = double(to->y);
-    return 0;
-}
-// A cubic segment as two quadratic ones through its midpoint.
-int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-    auto* s = static_cast<OutlineSink*>(user);
-    double x0 = s->lastX, y0 = s->lastY;
-    double mx = (x0 + 3 * (c1->x + c2->x) + to->x) / 8, my = (y0 + 3 * (c1->y + c2->y) + to->y) / 8;
-    FT_Vector q1{FT_Pos((x0 + 3 * c1->x) / 4), FT_Pos((y0 + 3 * c1->y) / 4)};
-    FT_Vector m{FT_Pos(mx), FT_Pos(my)};
-    FT_Vector q2{FT_Pos((3 * c2->x + to->x) / 4), FT_Pos((3 * c2->y + to->y) / 4)};
-    conicTo(&q1, &m, user);
-    conicTo(&q2, to, user);
-    return 0;
-}
-
 } // namespace
 
 namespace {
@@ -574,56 +548,189 @@ EmbeddedFace* findEmbeddedFace(AvmCore* core, const std::string& name, bool bold
     return c ? embeddedFace(*c) : nullptr;
 }
 
-// A DefineFont4 glyph's outline from the engine's renderer, in quadratic
-// form, in pixels with y down.
-void embeddedOutline(EmbeddedFace* face, int32_t glyph, double size, std::vector<double>* commands) {
-    if (!face || glyph < 0 || uint32_t(glyph) >= face->renderer->glyphCount() || !(size > 0) || size > 2000) return;
-    if (face->exhausted >= kExhaustedGlyphsPerFont) return;
+// Runs one of a DefineFont4 face's glyph programs through `render`: glyphs
+// whose programs failed are not run again, and a face whose programs keep
+// spending their budget draws nothing more.
+template <typename Render>
+bool renderEmbedded(EmbeddedFace* face, int32_t glyph, Render render) {
+    if (!face || glyph < 0 || uint32_t(glyph) >= face->renderer->glyphCount()) return false;
+    if (face->exhausted >= kExhaustedGlyphsPerFont) return false;
     if (face->failed.empty()) face->failed.assign(face->renderer->glyphCount(), false);
-    if (face->failed[size_t(glyph)]) return;
-    int32_t v = int32_t(std::lround(size * 65536));
-    CffOutline outline;
+    if (face->failed[size_t(glyph)]) return false;
     EngineStatus s = 0;
-    if (!face->renderer->getGlyphOutline(&s, uint32_t(glyph), CffTransform{v, 0, 0, -v, 0, 0}, &outline)) {
-        // Transform errors depend on the size; program errors do not.
-        if (((s >> 8) & 0xFF) != kModCffTransform) face->failed[size_t(glyph)] = true;
-        if (s == engineErrorCode(0, kModCffCharString, kErrGlyphProgram)) ++face->exhausted;
-        return;
-    }
-    size_t i = 0;
-    while (i < outline.words.size()) {
-        int32_t kind = outline.words[i++];
-        int n = kind == 3 ? 2 : 1;
-        if (kind < 1 || kind > 3 || i + 2 * size_t(n) > outline.words.size()) return;
-        commands->push_back(kind);
-        for (int k = 0; k < 2 * n; ++k) commands->push_back(outline.words[i++] / 65536.0);
+    if (render(&s)) return true;
+    // Transform errors depend on the size; program errors do not.
+    if (((s >> 8) & 0xFF) != kModCffTransform) face->failed[size_t(glyph)] = true;
+    if (s == engineErrorCode(0, kModCffCharString, kErrGlyphProgram)) ++face->exhausted;
+    return false;
+}
+
+// The renderer with hinting on or off (the face keeps one renderer).
+void setEmbeddedHinting(EmbeddedFace* face, bool hinted) {
+    uint32_t flags = hinted ? CffGlyphRenderer::kHinting : 0;
+    if (face->renderer->flags() != flags) {
+        EngineStatus s = 0;
+        face->renderer->setFlags(&s, flags);
     }
 }
 
 } // namespace
 
-ScriptObject* tengine_glyphOutline(MethodEnv* env, String* fontName, bool bold, bool italic, bool embedded,
-                                   int32_t glyph, double size) {
-    ScriptObject* out = env->toplevel()->newArray();
+namespace coreplayer::textline {
+
+namespace {
+EmbeddedFace* faceOf(EmbeddedGlyphs* g) { return reinterpret_cast<EmbeddedFace*>(g); }
+} // namespace
+
+EmbeddedGlyphs* embeddedGlyphs(const std::string& name, bool bold, bool italic, uint64_t* key) {
+    for (EmbeddedFace* f : embeddedFaces())
+        if (f->name == name && f->bold == bold && f->italic == italic && f->exhausted < kExhaustedGlyphsPerFont) {
+            *key = f->serial;
+            return reinterpret_cast<EmbeddedGlyphs*>(f);
+        }
+    return nullptr;
+}
+
+bool embeddedBitmap(EmbeddedGlyphs* glyphs, uint32_t glyph, const CffTransform& t, bool hinted, CffBitmap* out) {
+    EmbeddedFace* face = faceOf(glyphs);
+    if (!face || glyph > 0xFFFF) return false;
+    EngineStatus s = 0;
+    face->renderer->setRenderMode(&s, CffGlyphRenderer::kGrey);
+    setEmbeddedHinting(face, hinted);
+    bool ok = renderEmbedded(face, int32_t(glyph), [&](EngineStatus* st) {
+        return face->renderer->getGlyphBitmap(st, glyph, t, out);
+    });
+    face->renderer->setRenderMode(&s, CffGlyphRenderer::kSubpixel);
+    return ok;
+}
+
+bool embeddedOutline(EmbeddedGlyphs* glyphs, uint32_t glyph, const CffTransform& t, CffOutline* out) {
+    EmbeddedFace* face = faceOf(glyphs);
+    if (!face || glyph > 0xFFFF) return false;
+    setEmbeddedHinting(face, false);
+    return renderEmbedded(face, int32_t(glyph), [&](EngineStatus* st) {
+        return face->renderer->getGlyphOutline(st, glyph, t, out);
+    });
+}
+
+} // namespace coreplayer::textline
+
+void tengine_lineDrawing(MethodEnv* env, ScriptObject* line, ScriptObject* fonts, ScriptObject* glyphs, double ascent,
+                         double descent, double width, int32_t rotation) {
+    rotation &= 3;
     AvmCore* core = env->core();
-    if (embedded) {
-        std::vector<double> commands;
-        embeddedOutline(findEmbeddedFace(core, coreplayer::scriptText(fontName), bold, italic), glyph, size, &commands);
-        for (uint32_t i = 0; i < commands.size(); ++i) out->setUintProperty(i, core->doubleToAtom(commands[i]));
-        return out;
+    coreplayer::SObject* node = line ? coreplayer::nodeOf(line) : nullptr;
+    coreplayer::TextLineDrawing* d = node ? coreplayer::textLineDrawing(*node) : nullptr;
+    if (!d || !fonts || !glyphs) return;
+    d->fonts.clear();
+    d->glyphs.clear();
+    std::vector<EngineFont*> engineFonts;
+    // Font units to ems per slot (a CFF program's FontMatrix may shear).
+    std::vector<std::array<double, 4>> toEm;
+    uint32_t slots = fonts->getLengthProperty() / kFontSlotFields;
+    for (uint32_t f = 0; f < slots; ++f) {
+        coreplayer::TextLineFont font;
+        uint32_t b = f * kFontSlotFields;
+        font.name = textAt(core, fonts, b);
+        font.bold = num(core, fonts, b + 1) != 0;
+        font.italic = num(core, fonts, b + 2) != 0;
+        font.embedded = num(core, fonts, b + 3) != 0;
+        double word = num(core, fonts, b + 4);
+        font.renderWord = std::isfinite(word) && word > 0 ? uint32_t(std::min(word, 65535.0)) : 0;
+        EngineFont* ef = nullptr;
+        if (font.embedded) {
+            EmbeddedFace* e = findEmbeddedFace(core, font.name, font.bold, font.italic);
+            ef = e ? e->font : nullptr;
+            if (e) {
+                const double* m = e->renderer->font()->fontMatrixValues();
+                toEm.push_back({m[0], m[1], m[2], m[3]});
+            }
+        } else {
+            // System fonts stay open for the process: their faces are kept
+            // by name, as lines keep asking for the same few.
+            static std::map<std::tuple<std::string, bool, bool>, std::pair<EngineFont*, FT_Face>> known;
+            auto key = std::make_tuple(font.name, font.bold, font.italic);
+            auto it = known.find(key);
+            if (it == known.end()) {
+                EngineFont* resolved = resolveFont(font.name, font.bold, font.italic);
+                it = known.emplace(key, std::make_pair(resolved, resolved ? outlineFace(resolved) : nullptr)).first;
+            }
+            ef = it->second.first;
+            font.outline = it->second.second;
+        }
+        if (toEm.size() == engineFonts.size()) {
+            double k = ef && ef->unitsPerEm() ? 1.0 / ef->unitsPerEm() : 1.0 / 2048;
+            toEm.push_back({k, 0, 0, k});
+        }
+        engineFonts.push_back(ef);
+        d->fonts.push_back(std::move(font));
     }
-    EngineFont* font = resolveFont(coreplayer::scriptText(fontName), bold, italic);
-    FT_Face face = font ? outlineFace(font) : nullptr;
-    if (!face || glyph < 0 || !std::isfinite(size)) return out;
-    if (FT_Load_Glyph(face, FT_UInt(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0 ||
-        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-        return out;
-    OutlineSink sink;
-    sink.scale = face->units_per_EM ? size / face->units_per_EM : 0;
-    FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
-    FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);
-    for (uint32_t i = 0; i < sink.commands.size(); ++i) out->setUintProperty(i, core->doubleToAtom(sink.commands[i]));
-    return out;
+    // The ink: each glyph's origin with its font's box at its size.
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    uint32_t count = glyphs->getLengthProperty() / 7;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t b = i * 7;
+        coreplayer::TextLineGlyph g;
+        double slot = num(core, glyphs, b);
+        if (!(slot >= 0 && slot < slots)) continue;
+        g.font = uint32_t(slot);
+        g.glyph = uint32_t(std::clamp(num(core, glyphs, b + 1), 0.0, 65535.0));
+        g.size = int32_t(std::clamp(num(core, glyphs, b + 2), 0.0, 2147483647.0));
+        // Placed in the line's space by its rotation (quarter turns
+        // counter-clockwise, y up).
+        int32_t gx = int32_t(std::clamp(num(core, glyphs, b + 3), -1073741823.0, 1073741823.0));
+        int32_t gy = int32_t(std::clamp(num(core, glyphs, b + 4), -1073741823.0, 1073741823.0));
+        rotatePoint(0, 0, rotation, gx, gy, &g.x, &g.y);
+        g.rotation = uint8_t((int32_t(num(core, glyphs, b + 5)) + rotation) & 3);
+        g.color = uint32_t(num(core, glyphs, b + 6));
+        d->glyphs.push_back(g);
+        EngineFont* ef = engineFonts[g.font];
+        const int32_t* box = ef ? ef->fontBox() : nullptr;
+        const std::array<double, 4>& m = toEm[g.font];
+        double bx0 = 0, by0 = -g.size / 4.0, bx1 = g.size, by1 = g.size;
+        if (box) {
+            // The corners of the font's box under its matrix, at the size.
+            bx0 = by0 = 1e300, bx1 = by1 = -1e300;
+            for (int c = 0; c < 4; ++c) {
+                double ux = box[c & 1 ? 2 : 0], uy = box[c & 2 ? 3 : 1];
+                double ex = (m[0] * ux + m[2] * uy) * g.size, ey = (m[1] * ux + m[3] * uy) * g.size;
+                bx0 = std::min(bx0, ex), bx1 = std::max(bx1, ex), by0 = std::min(by0, ey), by1 = std::max(by1, ey);
+            }
+        }
+        // The box turned with the glyph.
+        for (int t = 0; t < (g.rotation & 3); ++t) {
+            double x0 = -by1, x1 = -by0;
+            by0 = bx0, by1 = bx1;
+            bx0 = x0, bx1 = x1;
+        }
+        minX = std::min(minX, g.x + bx0), maxX = std::max(maxX, g.x + bx1);
+        minY = std::min(minY, g.y + by0), maxY = std::max(maxY, g.y + by1);
+    }
+    auto twips = [](double v) { return int32_t(std::clamp(v, -4194304.0, 4194303.0)); };
+    if (d->glyphs.empty()) {
+        coreplayer::SRECT::setEmpty(d->ink);
+    } else {
+        d->ink = coreplayer::SRECT{twips(std::floor(minX / 2048 * 20)), twips(std::ceil((maxX + 2048) / 2048 * 20)),
+                                   twips(std::floor(-maxY / 2048 * 20)), twips(std::ceil((2048 - minY) / 2048 * 20))};
+    }
+    // The line's bounds, hit area and dirty region are its ink; a line
+    // without glyphs has the logical box (its width by its ascent and
+    // descent).
+    double w = std::isfinite(width) ? std::ceil(width * 20) : 0;
+    double top = std::floor(-(std::isfinite(ascent) ? ascent : 0) / 2048 * 20);
+    double bottom = std::ceil((std::isfinite(descent) ? descent : 0) / 2048 * 20);
+    // Turned (twips, y down): code 1 maps (x, y) to (y, -x), 2 to (-x, -y),
+    // 3 to (-y, x).
+    double lx0 = 0, lx1 = w, ly0 = top, ly1 = bottom;
+    for (int t = 0; t < rotation; ++t) {
+        double x0 = ly0, x1 = ly1;
+        ly0 = -lx1, ly1 = -lx0;
+        lx0 = x0, lx1 = x1;
+    }
+    coreplayer::SRECT logical{twips(lx0), twips(lx1), twips(ly0), twips(ly1)};
+    node->shapeBounds = node->edgeBounds = d->glyphs.empty() ? logical : d->ink;
+    ++d->version;
+    node->markChanged(coreplayer::SObject::kChangeGeneral);
 }
 
 bool tengine_embeddedFont(MethodEnv* env, String* name, bool bold, bool italic) {

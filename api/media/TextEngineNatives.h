@@ -10,7 +10,7 @@
 
 // Lays out the line of paragraph `key` (rebuilt when `version` differs from
 // the cached one) that starts at UTF-16 index `start`, for `width` pixels.
-// runs: 19 values per run (see TextEngineNatives.cpp); params: bidi level,
+// runs: kRunFields values per run (see TextEngineNatives.cpp); params: bidi level,
 // justifier kind (0 space, 1 East Asian), locale, line justification,
 // letter spacing, minimum, optimum and maximum spacing, style, compose
 // trailing ideographic spaces; tabs: position, alignment (1 start, 2 centre,
@@ -23,13 +23,14 @@ int32_t tengine_layout(skarvel::MethodEnv* env, int32_t key, int32_t version, sk
 void tengine_release(skarvel::MethodEnv* env, int32_t key);
 // Whether the system has a font of that name and style.
 bool tengine_deviceFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
-// The outline of a glyph of a font at a size, in pixels with y down: a
-// flat list of commands, 1 move (x, y), 2 line (x, y), 3 curve (control x,
-// y, x, y); empty when the font has no outline for it.
-// With `embedded` the font is a DefineFont4 font of the movie, drawn by the
-// engine's CFF renderer.
-skarvel::ScriptObject* tengine_glyphOutline(skarvel::MethodEnv* env, skarvel::String* fontName, bool bold,
-                                            bool italic, bool embedded, int32_t glyph, double size);
+// Gives a text line's node what it draws: the line's font slots (name,
+// bold, italic, embedded, render word each) and glyphs (slot, glyph id,
+// size, x, y, rotation, colour each; 1/2048 pixel, y up), with its ascent
+// and descent (1/2048 pixel) and width (pixels) for its logical box, and
+// the line's rotation code (quarter turns counter-clockwise).
+void tengine_lineDrawing(skarvel::MethodEnv* env, skarvel::ScriptObject* line, skarvel::ScriptObject* fonts,
+                         skarvel::ScriptObject* glyphs, double ascent, double descent, double width,
+                         int32_t rotation);
 // Whether the running movie has a DefineFont4 font of the name and style.
 bool tengine_embeddedFont(skarvel::MethodEnv* env, skarvel::String* name, bool bold, bool italic);
 // Metrics of a font in font units: units per em, strikeout position and

@@ -424,6 +424,11 @@ void HitTester::deviceMatrixUnder(const SObject& o, const SObject* stand, MATRIX
 bool HitTester::hitShape(const SObject& o, const MATRIX& m, SPOINT p, NearestPointSearch* near)
 {
     SRECT b;
+    if (o.characterKind == SObject::kTextLine) {
+        // Text lines answer with their box, never through a near search.
+        o.boundsUnderMatrix(m, b);
+        return !near && !SRECT::isEmpty(b) && rectHolds(b, p);
+    }
     const bool drawnByScript = o.hasPrivateAux() && o.aux().graphics;
     if (topmostFirst && !near && o.characterKind == SObject::kShape && !(o.strokeFlags & 2) && !drawnByScript) {
         // A cheap box that holds the exact bounds of a shape character; the
@@ -667,7 +672,8 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
     // A mask shapes what is seen; it does not take the pointer itself.
     if (!o.has(SObject::kVisible) || &o == w.exclude || o.has(SObject::kIsMask))
         return;
-    if (o.characterKind != SObject::kEditText && o.characterKind != SObject::kButton && !isContainer(o))
+    if (o.characterKind != SObject::kEditText && o.characterKind != SObject::kButton &&
+        o.characterKind != SObject::kTextLine && !isContainer(o))
         return;
     if (!maskAllows(o, w.p))
         return;
@@ -680,7 +686,16 @@ void HitTester::findTarget(SObject& o, const MATRIX& parent, Walk& w, SObject*& 
         return;
     const bool enabled = (o.inputFlags & SObject::kMouseEnabled) != 0;
 
-    if (o.characterKind == SObject::kEditText) {
+    if (o.characterKind == SObject::kTextLine && (o.inputFlags & SObject::kMouseChildren)) {
+        // A text line's inline graphics come before its box.
+        SObject* inner = nullptr;
+        findInChildren(o, m, w, inner);
+        if (inner) {
+            result = inner;
+            return;
+        }
+    }
+    if (o.characterKind == SObject::kEditText || o.characterKind == SObject::kTextLine) {
         SRECT b;
         o.boundsUnderMatrix(m, b);
         if (enabled && rectHolds(b, w.p))

@@ -38,6 +38,8 @@ public:
     uint32_t remapSymbolChar(EngineStatus*, uint32_t codePoint);
 
     uint32_t unitsPerEm() const { return unitsPerEm_; }
+    // The "head" box in font units: x min, y min, x max, y max.
+    const int32_t* fontBox() const { return bbox_; }
     int32_t advanceWidth(EngineStatus*, uint32_t glyph);
     int32_t advanceHeight(EngineStatus*, uint32_t glyph);
     int32_t kerning(EngineStatus*, uint32_t left, uint32_t right);

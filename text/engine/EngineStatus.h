@@ -70,6 +70,16 @@ int32_t ceilTo3(int32_t a);
 // Quarter-turn rotation codes: 0 none, 1 90, 2 180, 3 270 degrees.
 inline int addTextRotation(int a, int b) { return (a + b) & 3; }
 inline bool isQuarterTurnOdd(int r) { return (r & 1) != 0; }
+// Places an offset (dx, dy) from an origin (x, y) for a line rotation code
+// (quarter turns counter-clockwise, y up; another code counts as 0).
+inline void rotatePoint(int32_t x, int32_t y, int rotation, int32_t dx, int32_t dy, int32_t* outX, int32_t* outY) {
+    switch (rotation) {
+    case 1: *outX = x - dy, *outY = y + dx; break;
+    case 2: *outX = x - dx, *outY = y - dy; break;
+    case 3: *outX = x + dy, *outY = y - dx; break;
+    default: *outX = x + dx, *outY = y + dy; break;
+    }
+}
 void rotateBox(int r, int32_t& a, int32_t& b, int32_t& c, int32_t& d);
 
 // The engine's allocation record: four operations, each given the record.

@@ -1,12 +1,13 @@
 // movie: built
 package {
-import tevix.display.DisplayObject;
+import tevix.display.BitmapData;
 import tevix.display.Sprite;
+import tevix.geom.Matrix;
 import tevix.geom.Rectangle;
 import tevix.text.engine.*;
 
 // DefineFont4 fonts drawn through "embeddedCFF" lines, each glyph's drawn
-// outline box in the line's space. "Units2048" is a name-keyed CFF of 2048
+// ink box in the line's space: the pixels the line draws into a bitmap. "Units2048" is a name-keyed CFF of 2048
 // units (FontMatrix 1/2048 as a real) whose glyphs use local and global
 // subroutines, hint masks and flex; "Slant" shears through its FontMatrix
 // (c = 0.00025); "NotoSubset" is the CID-keyed subset. At 204.8 and 100 px
@@ -23,9 +24,22 @@ public class CffFonts extends Sprite {
         return l;
     }
     private function box(l:TextLine):String {
-        if (l.numChildren == 0) return "none";
-        var r:Rectangle = l.getChildAt(0).getBounds(l);
-        return r.x.toFixed(2) + " " + r.y.toFixed(2) + " " + r.width.toFixed(2) + " " + r.height.toFixed(2);
+        var bd:BitmapData = new BitmapData(500, 400, true, 0);
+        bd.draw(l, new Matrix(1, 0, 0, 1, 100, 300));
+        var r:Rectangle = bd.getColorBoundsRect(0xFF000000, 0, false);
+        if (r.width == 0) return "none";
+        return (r.x - 100) + " " + (r.y - 300) + " " + r.width + " " + r.height;
+    }
+    // The alpha of each row of the column through a glyph's middle.
+    private function column(l:TextLine, x:int):String {
+        var bd:BitmapData = new BitmapData(100, 100, true, 0);
+        bd.draw(l, new Matrix(1, 0, 0, 1, 10, 50));
+        var out:Array = [];
+        for (var y:int = 30; y < 55; y++) {
+            var a:uint = bd.getPixel32(10 + x, y) >>> 24;
+            if (a != 0) out.push(a);
+        }
+        return out.join(",");
     }
     public function CffFonts() {
         for each (var c:String in ["A", "B", "C", "D"]) {
@@ -39,6 +53,17 @@ public class CffFonts extends Sprite {
             for each (var spec:Array in [["Units2048", "A"], ["Units2048", "C"], ["NotoSubset", "\u6F22"], ["NotoSubset", "A"], ["NotoSubset", "B"]])
                 out += " | " + box(line(spec[0], spec[1], size));
             trace(out);
+        }
+        // The column through the hollow of the frame "A" at 11.8 px: its top
+        // bar (120 units, 0.69 px) and the bottom one. cffHinting
+        // "horizontalStem" moves the top bar onto the hinted rows (the box
+        // grows a row), "none" leaves it where the outline puts it, and the
+        // "normal" rendering mode fills the unhinted outline itself.
+        for each (var mode:Array in [["cff", "horizontalStem"], ["cff", "none"], ["normal", "horizontalStem"]]) {
+            var pf:ElementFormat = new ElementFormat(new FontDescription("Units2048", "normal", "normal", "embeddedCFF",
+                                                                         mode[0], mode[1]), 11.8);
+            var pl:TextLine = new TextBlock(new TextElement("A", pf)).createTextLine(null, 100000);
+            trace(mode.join(" ") + ": box " + box(pl) + " column " + column(pl, 3));
         }
         trace("compatible " + FontDescription.isFontCompatible("Units2048", "normal", "normal") + " " +
               FontDescription.isFontCompatible("Slant", "normal", "normal"));

@@ -2,7 +2,9 @@
 // sanitize: skip
 // qel: --frames 2 --png @OUT@/stage.png
 package {
+import tevix.display.BitmapData;
 import tevix.display.Sprite;
+import tevix.geom.Matrix;
 import tevix.text.engine.*;
 
 // Text-engine lines in the movie's DefineFont4 fonts: "NotoSubset" is a
@@ -43,7 +45,9 @@ public class EmbeddedCff extends Sprite {
         line.x = 20;
         line.y = 100;
         addChild(line);
-        trace("drawn " + (line.numChildren > 0));
+        var drawn:BitmapData = new BitmapData(420, 140, true, 0);
+        drawn.draw(line, new Matrix(1, 0, 0, 1, 20, 100));
+        trace("drawn " + drawn.getColorBoundsRect(0xFF000000, 0, false) + " children " + line.numChildren);
         var m:FontMetrics = format.getFontMetrics();
         trace("metrics " + m.emBox + " underline " + m.underlineOffset + " " + m.underlineThickness);
 

@@ -3,7 +3,8 @@ package {
 import tevix.display.Sprite;
 import tevix.text.engine.*;
 
-// A right-to-left Arabic line on the stage, drawn from its glyph outlines.
+// A right-to-left Arabic line on the stage, drawn by its own node (its
+// glyphs are no children of the line).
 public class ArabicOnStage extends Sprite {
     public function ArabicOnStage() {
         var format:ElementFormat = new ElementFormat(new FontDescription("Noto Naskh Arabic"), 48);

@@ -3,7 +3,7 @@ package {
 import tevix.display.Sprite;
 import tevix.text.engine.*;
 
-// A Devanagari line with conjuncts on the stage, drawn from its glyph outlines.
+// A Devanagari line with conjuncts on the stage, drawn by its own node.
 public class DevanagariOnStage extends Sprite {
     public function DevanagariOnStage() {
         var format:ElementFormat = new ElementFormat(new FontDescription("Noto Sans Devanagari"), 48);

@@ -5,12 +5,14 @@ Runs tests/content/text's EmbeddedCff movie (a DefineFont4 holding a subset
 of Noto Sans CJK JP) through qel with --png and draws the same text with the
 same font program, size and baseline through PIL's FreeType renderer (both
 hint vertically; grey levels of curves and edge pixels differ). Within the
-line's box the two grey images must agree: mean difference at most 4
-levels of 255, at most 1.5 % of the pixels more than 96 levels apart, ink
-masks (grey below 128) overlapping by at least 88 % (intersection over
-union) and ink boxes within 1 px. Measured: mean 2.7, 0.44 %, overlap
-0.903, boxes within 1 px (stems placed a pixel off FreeType's gave 4.2,
-1.4 % and 0.867).
+line's box the two grey images must agree: mean difference at most 1.5
+levels of 255, at most 0.3 % of the pixels more than 96 levels apart, ink
+masks (grey below 128) overlapping by at least 95 % (intersection over
+union) and ink boxes within 1 px. Measured with the line's glyph images
+(the renderer's hinted grey bitmaps on quarter pixels): mean 0.58, 0 %,
+overlap 0.983; when lines were filled script shapes of the hinted
+outlines: 2.7, 0.44 %, 0.903; stems placed a pixel off FreeType's gave
+4.2, 1.4 % and 0.867.
 
 Usage: embedded_cff_stage_reference.py QEL MOVIE FONT
 """
@@ -64,7 +66,7 @@ def main():
     iou = len(ink_a & ink_b) / len(ink_a | ink_b)
     mean = diff / n
     print("mean %.2f, beyond 96: %.2f %%, ink overlap %.3f, boxes %s %s" % (mean, 100.0 * far / n, iou, ea, eb))
-    ok = mean <= 4 and far <= 0.015 * n and iou >= 0.88 and all(abs(p - q) <= 1 for p, q in zip(ea, eb))
+    ok = mean <= 1.5 and far <= 0.003 * n and iou >= 0.95 and all(abs(p - q) <= 1 for p, q in zip(ea, eb))
     print("%d passed, %d failed" % (1 if ok else 0, 0 if ok else 1))
     return 0 if ok else 1
 

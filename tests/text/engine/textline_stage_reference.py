@@ -5,9 +5,10 @@ Runs a movie of tests/content/textengine (ArabicOnStage, DevanagariOnStage)
 through qel with --png and renders the same text in the same font and size
 with hb-view; the two ink
 masks (grey below 128), aligned at their bounding boxes, must overlap by
-at least 80 % (intersection over union) and their boxes agree within 2 px,
+at least 88 % (intersection over union) and their boxes agree within 2 px,
 so joined Arabic stands right to left and the conjuncts form as the
-reference draws them.
+reference draws them. Measured with the line's glyph images: Arabic 0.916,
+Devanagari 0.930 (0.864 and 0.915 when lines were filled script shapes).
 
 Usage: textline_stage_reference.py QEL MOVIE arabic|devanagari
 """
@@ -65,7 +66,7 @@ def main():
     iou = len(a & b) / len(a | b)
     size_ok = abs(box_a[2] - box_b[2]) <= 2 and abs(box_a[3] - box_b[3]) <= 2
     print("ink box %s reference %s, overlap %.3f" % (box_a[2:], box_b[2:], iou))
-    ok = iou >= 0.80 and size_ok
+    ok = iou >= 0.88 and size_ok
     print("%d passed, %d failed" % (1 if ok else 0, 0 if ok else 1))
     return 0 if ok else 1
 

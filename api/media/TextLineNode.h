@@ -1,0 +1,73 @@
+// The display-list node of a text-engine line (tevix.text.engine.TextLine):
+// it keeps the line's glyphs and bounds and draws them itself, as glyph
+// images the engine renders (cached by position phase and transform) or,
+// for large glyphs and "normal" rendering, as filled outlines.
+#pragma once
+
+#include "player/movie/SObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct FT_FaceRec_* FT_Face;
+
+namespace qel::textengine {
+struct CffTransform;
+struct CffBitmap;
+struct CffOutline;
+} // namespace qel::textengine
+
+namespace coreplayer {
+
+// Bits of a run's render word.
+enum TextLineRenderWord : uint32_t {
+    kRenderHinted = 1,      // cffHinting "horizontalStem"
+    kRenderOutlines = 256,  // renderingMode "normal": outlines, no glyph images
+};
+
+struct TextLineFont {
+    std::string name;
+    bool bold = false, italic = false, embedded = false;
+    uint32_t renderWord = 0;
+    FT_Face outline = nullptr; // system and built-in fonts (kept for the process)
+};
+
+struct TextLineGlyph {
+    uint32_t font = 0;  // slot in fonts
+    uint32_t glyph = 0;
+    int32_t size = 0;   // 1/2048 pixel
+    int32_t x = 0, y = 0; // 1/2048 pixel from the line's origin, y up
+    uint32_t color = 0; // ARGB, not premultiplied
+    uint8_t rotation = 0;
+};
+
+// What the node shows; released with it.
+struct TextLineDrawing : SObjectTextState {
+    std::vector<TextLineFont> fonts;
+    std::vector<TextLineGlyph> glyphs;
+    // Twips: the glyphs' boxes with a pixel to spare right and below;
+    // empty without glyphs.
+    SRECT ink{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    uint64_t version = 0;
+    // The picture of the last paint (kept until the paint ends).
+    std::vector<uint32_t> pixels;
+};
+
+TextLineDrawing* textLineDrawing(SObject& node);
+
+// Reached from the engine natives (the faces live there).
+namespace textline {
+struct EmbeddedGlyphs;
+// The DefineFont4 face a line names, made by a layout before; null when
+// there is none (its movie went) or its glyphs no longer draw.
+EmbeddedGlyphs* embeddedGlyphs(const std::string& name, bool bold, bool italic, uint64_t* key);
+// A glyph's grey coverage (hinted or not) or its outline under a transform
+// (16.16, y up); false when the glyph cannot be drawn.
+bool embeddedBitmap(EmbeddedGlyphs*, uint32_t glyph, const qel::textengine::CffTransform&, bool hinted,
+                    qel::textengine::CffBitmap* out);
+bool embeddedOutline(EmbeddedGlyphs*, uint32_t glyph, const qel::textengine::CffTransform&,
+                     qel::textengine::CffOutline* out);
+} // namespace textline
+
+} // namespace coreplayer
