@@ -108,6 +108,7 @@ public:
         gl.BindTexture(target(), name_);
         write(gl, this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D));
         sampler_ = -1;
+        mipsStale_ = false; // what was uploaded is what is sampled
         if (level == 0 && !this->isCube())
             allocated_ = true;
         this->markLevelUploaded(level, face);
@@ -115,6 +116,9 @@ public:
         return gl.GetError() == GL_NO_ERROR;
     }
     int32_t sampler_ = -1; // the sampler bytes 6-7 last applied
+    // Drawn into since its mip levels were last made: the first draw that
+    // samples it through its levels makes them again from level 0.
+    bool mipsStale_ = false;
     // Level 0 storage for drawing into before anything was uploaded.
     bool ensureStorage()
     {
@@ -163,13 +167,14 @@ struct TextureGL {
     uint32_t name;
     GLenum target;
     int32_t* sampler;
+    bool* mipsStale;
 };
 TextureGL textureGL(TextureResource* t)
 {
     if (auto* c = dynamic_cast<GLCubeTexture3D*>(t))
-        return {c->name(), c->target(), &c->sampler_};
+        return {c->name(), c->target(), &c->sampler_, &c->mipsStale_};
     auto* p = static_cast<GLTexture3D*>(t);
-    return {p->name(), p->target(), &p->sampler_};
+    return {p->name(), p->target(), &p->sampler_, &p->mipsStale_};
 }
 
 // A shadow copy of the data, sent whole to the GL buffer before the first
@@ -469,12 +474,14 @@ bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
         if (s.targetFace < 0 || s.targetFace > 5 || !cube->ensureStorage())
             return false;
         name = cube->name();
+        cube->mipsStale_ = true;
         image = GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.targetFace);
     } else {
         auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
         if (!texture->ensureStorage())
             return false;
         name = texture->name();
+        texture->mipsStale_ = true;
     }
     const GLApi& gl = target_.gl();
     if (!textureFramebuffer_)
@@ -615,6 +622,12 @@ void Context3DBackend::applySamplers(const RenderState3D& s, const ProgramResour
         const vgal::Source& f = program.samplerField(i);
         gl.ActiveTexture(GLenum(GL_TEXTURE0 + i));
         gl.BindTexture(tex.target, tex.name);
+        // A texture drawn into has only its level 0 up to date: its other
+        // levels are made when a sampler reads them (a cube's at once).
+        if (*tex.mipsStale && (tex.target == GL_TEXTURE_CUBE_MAP || f.mipmap() || f.lodBias())) {
+            extras_.GenerateMipmap(tex.target);
+            *tex.mipsStale = false;
+        }
         const int32_t key = f.b[6] << 8 | f.b[7];
         if (*tex.sampler == key)
             continue;

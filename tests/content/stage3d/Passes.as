@@ -11,7 +11,9 @@
 //   back through DXT1 and DXT5 blocks (5:6:5 colours, eight alpha steps);
 // - a texture drawn into (render to texture: cleared, a triangle over its
 //   upper left half) and then sampled on the back buffer in a second
-//   pass, the right way up.
+//   pass, the right way up; sampled through mip levels too, whose levels
+//   come from what was drawn (also over levels uploaded before), and a
+//   cube whose sides were drawn into, sampled through its levels.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -181,6 +183,21 @@ public class Passes extends Sprite {
             c.present();
         });
         later.uploadCompressedTextureFromByteArray(cubeContainer(), 0, true);
+
+        // Sides drawn into (cleared in their colours), then sampled with
+        // nearest mip levels: the levels are made from the drawing.
+        var target:CubeTexture = c.createCubeTexture(4, Context3DTextureFormat.BGRA, true);
+        for (side = 0; side < 6; side++) {
+            c.setRenderToTexture(target, false, 0, side);
+            c.clear(((SIDES[side] >> 16) & 255) / 255, ((SIDES[side] >> 8) & 255) / 255, (SIDES[side] & 255) / 255, 1);
+        }
+        c.setRenderToBackBuffer();
+        var levels:Program3D = c.createProgram();
+        levels.upload(vertex.bytes, new ShaderBytes(1).op(ShaderBytes.TEX, ShaderBytes.OUTPUT, 0, [ShaderBytes.VARYING, 0],
+                                                          [ShaderBytes.SAMPLER, 0, 0, 0, 1, 0, 1]).bytes);
+        c.setProgram(levels);
+        sampleAxes(target, "cube drawn into, through its levels");
+        c.setProgram(p);
     }
     private static const ADD:int = 1;
 
@@ -253,6 +270,29 @@ public class Passes extends Sprite {
         c.setTextureAt(0, target);
         c.drawTriangles(quad);
         trace("second pass: " + shot([[40, 8], [8, 40], [56, 40], [40, 56]]));
+        // Through nearest mip levels: level 0 as drawn, and at 64 texels a
+        // pixel the last level of a texture cleared to magenta over green
+        // levels uploaded before.
+        var mipmapped:Program3D = program([ShaderBytes.SAMPLER, 0, 0, 0, 0, 1, 1]);
+        c.setProgram(mipmapped);
+        c.clear(0, 0, 0, 1);
+        c.drawTriangles(quad);
+        trace("second pass through mip levels: " + shot([[40, 8], [8, 40], [56, 40], [40, 56]]));
+        var over:Texture = c.createTexture(8, 8, Context3DTextureFormat.BGRA, true);
+        for (var level:int = 0; level < 4; level++)
+            over.uploadFromBitmapData(filled(8 >> level, 0xFF00FF00), level);
+        c.setTextureAt(0, null);
+        c.setRenderToTexture(over);
+        c.clear(1, 0, 1, 1);
+        c.setRenderToBackBuffer();
+        c.setTextureAt(0, over);
+        scale(64);
+        c.clear(0, 0, 0, 1);
+        c.drawTriangles(quad);
+        trace("drawn over uploaded levels, last level: " + shot([[40, 8]]));
+        scale(1);
+        c.setTextureAt(0, target);
+        c.setProgram(program([ShaderBytes.SAMPLER, 0, 0]));
         try {
             c.setRenderToTexture(target);
             c.clear(0, 0, 0, 1);
