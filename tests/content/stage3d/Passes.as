@@ -13,7 +13,9 @@
 //   upper left half) and then sampled on the back buffer in a second
 //   pass, the right way up; sampled through mip levels too, whose levels
 //   come from what was drawn (also over levels uploaded before), and a
-//   cube whose sides were drawn into, sampled through its levels.
+//   cube whose sides were drawn into, sampled through its levels;
+// - streaming textures (2D and cube) sampled while their finer levels are
+//   still missing.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -136,6 +138,24 @@ public class Passes extends Sprite {
         } catch (e:Error) {
             trace("incomplete: " + e.errorID);
         }
+        // Two streaming levels: levels arriving coarsest first are sampled
+        // from the lowest level on which all are there (magnified at scale
+        // 1), the full texture once level 0 is there.
+        var streaming:Texture = c.createTexture(8, 8, Context3DTextureFormat.BGRA, false, 2);
+        c.setTextureAt(0, streaming);
+        scale(1);
+        var seen:Array = [];
+        for (level = 3; level >= 0; level--) {
+            streaming.uploadFromBitmapData(filled(8 >> level, colours[level]), level);
+            try {
+                c.clear(0, 0, 0, 1);
+                c.drawTriangles(quad);
+                seen.push(level + " " + shot([[20, 20]]));
+            } catch (e:Error) {
+                seen.push(level + " " + e.errorID);
+            }
+        }
+        trace("streaming, levels from: " + seen.join(", "));
         c.setTextureAt(0, null);
     }
 
@@ -197,6 +217,13 @@ public class Passes extends Sprite {
                                                           [ShaderBytes.SAMPLER, 0, 0, 0, 1, 0, 1]).bytes);
         c.setProgram(levels);
         sampleAxes(target, "cube drawn into, through its levels");
+        // A streaming cube (one streaming level) with levels 1 and 2 of
+        // every side: sampled through its levels from level 1.
+        var streaming:CubeTexture = c.createCubeTexture(4, Context3DTextureFormat.BGRA, false, 1);
+        for (side = 0; side < 6; side++)
+            for (level = 1; level < 3; level++)
+                streaming.uploadFromBitmapData(filled(4 >> level, SIDES[side]), side, level);
+        sampleAxes(streaming, "streaming cube from level 1");
         c.setProgram(p);
     }
     private static const ADD:int = 1;
