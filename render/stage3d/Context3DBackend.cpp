@@ -758,7 +758,9 @@ void Context3DBackend::applyState(const RenderState3D& s)
     const GLApi& gl = target_.gl();
     const int32_t mode = stencilMode(s);
     int32_t scissorBits;
-    std::memcpy(&scissorBits, &s.bbScale, 4);
+    // The back buffer may be drawn at the display's scale; a render target is in its own texels.
+    const float scissorScale = s.renderTarget ? 1.0f : s.bbScale;
+    std::memcpy(&scissorBits, &scissorScale, 4);
     const std::array<int32_t, 24> inputs = {s.blendSource, s.blendDestination, s.culling, s.writeMask, s.depthCompare,
                                             s.fbDepthStencil ? 1 : 0, mode, int32_t(s.stencilWriteMask),
                                             int32_t(s.stencilReference), int32_t(s.stencilReadMask), s.frontFace.compare,
@@ -813,7 +815,7 @@ void Context3DBackend::applyState(const RenderState3D& s)
     if (s.scissor[2] < 1 || s.scissor[3] < 1)
         gl.Disable(GL_SCISSOR_TEST);
     else {
-        const float k = s.bbScale;
+        const float k = scissorScale;
         const int32_t left = std::max(0, int32_t(std::nearbyint(s.scissor[0] * k)));
         const int32_t top = std::max(0, int32_t(std::nearbyint(s.scissor[1] * k)));
         const int32_t right = std::min(s.fbWidth, int32_t(std::nearbyint((s.scissor[0] + s.scissor[2]) * k)));
