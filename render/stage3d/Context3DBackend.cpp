@@ -77,9 +77,9 @@ public:
             for (int32_t x = 0; x < w; x++, s += 4, d += 4)
                 d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
         }
-        return store(level, face, [&](const GLApi& gl, GLenum image) {
+        return store(level, face, GL_RGBA, [&](const GLApi& gl, GLenum image, int32_t glLevel) {
             gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            gl.TexImage2D(image, level, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            gl.TexImage2D(image, glLevel, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         });
     }
     bool uploadBlocks(int32_t level, const uint8_t* data, size_t bytes, int32_t w, int32_t h, int32_t face, uint32_t kind) override
@@ -94,27 +94,53 @@ public:
         }
         if (!data || !backend_ || !name_ || w < 1 || h < 1 || face < 0 || face > (this->isCube() ? 5 : 0) || !backend_->enter())
             return false;
-        return store(level, face, [&](const GLApi&, GLenum image) {
-            backend_->extras().CompressedTexImage2D(image, level, internal, w, h, 0, GLsizei(bytes), data);
+        return store(level, face, internal, [&](const GLApi&, GLenum image, int32_t glLevel) {
+            backend_->extras().CompressedTexImage2D(image, glLevel, internal, w, h, 0, GLsizei(bytes), data);
         });
     }
     // Binds the texture, lets write fill the level's image (of the face) and
     // records the level as there.
+    // A streaming texture also writes the level into the coarse textures
+    // that hold it (coarse texture j has the levels from j).
     template <typename Write>
-    bool store(int32_t level, int32_t face, Write write)
+    bool store(int32_t level, int32_t face, GLenum internal, Write write)
     {
         const GLApi& gl = backend_->gl();
+        const GLenum image = this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D);
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(target(), name_);
-        write(gl, this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D));
+        write(gl, image, level);
+        if (this->streamingLevels() > 0 && makeCoarse(internal))
+            for (int32_t j = 1; j <= level && j <= int32_t(coarse_.size()); j++) {
+                gl.BindTexture(target(), coarse_[size_t(j - 1)]);
+                write(gl, image, level - j);
+            }
         sampler_ = -1;
+        mipsStale_ = false; // what was uploaded is what is sampled
         if (level == 0 && !this->isCube())
             allocated_ = true;
         this->markLevelUploaded(level, face);
         this->renumber();
-        return gl.GetError() == GL_NO_ERROR;
+        const bool ok = gl.GetError() == GL_NO_ERROR;
+        if (this->streamingState() == 0)
+            dropCoarse(); // every level is there: the full texture is sampled
+        return ok;
+    }
+    // The GL texture a sampler reads: while levels are missing, a streaming
+    // texture sampled through its levels reads the coarse texture from the
+    // lowest level on which every level is there.
+    uint32_t sampledName(bool throughLevels) const
+    {
+        const int32_t k = this->streamingState();
+        if (!throughLevels || k <= 0 || k > int32_t(coarse_.size()))
+            return name_;
+        return coarse_[size_t(k - 1)];
     }
     int32_t sampler_ = -1; // the sampler bytes 6-7 last applied
+    // Drawn into since its mip levels were last made: the first draw that
+    // samples it through its levels makes them again from level 0.
+    bool mipsStale_ = false;
+    uint32_t lastSampled_ = 0;
     // Level 0 storage for drawing into before anything was uploaded.
     bool ensureStorage()
     {
@@ -147,11 +173,61 @@ public:
 private:
     void detachGL()
     {
+        dropCoarse();
         if (backend_ && name_ && backend_->enter())
             backend_->gl().DeleteTextures(1, &name_);
         name_ = 0;
         backend_ = nullptr;
     }
+    // The coarse textures of the streaming levels, every level (and face)
+    // defined at the first upload, in its format, so that each chain is
+    // complete however the levels arrive.
+    bool makeCoarse(GLenum internal)
+    {
+        if (!coarse_.empty() || this->streamingState() == 0)
+            return !coarse_.empty();
+        const GLApi& gl = backend_->gl();
+        const int32_t n = this->streamingLevels();
+        coarse_.resize(size_t(n));
+        gl.GenTextures(GLsizei(n), coarse_.data());
+        std::vector<uint8_t> zeros;
+        for (int32_t j = 1; j <= n; j++) {
+            gl.BindTexture(target(), coarse_[size_t(j - 1)]);
+            if (this->isCube()) {
+                gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                gl.TexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            }
+            for (int32_t level = j; (this->width_ >> level) || (this->height_ >> level); level++) {
+                const int32_t w = std::max(1, this->width_ >> level), h = std::max(1, this->height_ >> level);
+                for (int face = 0; face < (this->isCube() ? 6 : 1); face++) {
+                    const GLenum image = this->isCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(GL_TEXTURE_2D);
+                    if (internal == GL_RGBA) {
+                        gl.TexImage2D(image, level - j, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+                        continue;
+                    }
+                    const size_t bytes = compressedBytes(internal, w, h);
+                    zeros.resize(std::max(zeros.size(), bytes));
+                    backend_->extras().CompressedTexImage2D(image, level - j, internal, w, h, 0, GLsizei(bytes), zeros.data());
+                }
+            }
+        }
+        return true;
+    }
+    void dropCoarse()
+    {
+        if (!coarse_.empty() && backend_ && backend_->enter())
+            backend_->gl().DeleteTextures(GLsizei(coarse_.size()), coarse_.data());
+        coarse_.clear();
+    }
+    // The bytes of one level of blocks: 4x4 blocks of 8 (DXT1, ETC1) or 16
+    // (DXT5) bytes; PVRTC at 4 bits a pixel of at least 8x8.
+    static size_t compressedBytes(GLenum internal, int32_t w, int32_t h)
+    {
+        if (internal == 0x8C00 || internal == 0x8C02)
+            return size_t(std::max(w, 8)) * size_t(std::max(h, 8)) / 2;
+        return size_t((w + 3) / 4) * size_t((h + 3) / 4) * (internal == 0x83F3 ? 16 : 8);
+    }
+    std::vector<uint32_t> coarse_;
     Context3DBackend* backend_;
     uint32_t name_ = 0;
 };
@@ -163,13 +239,17 @@ struct TextureGL {
     uint32_t name;
     GLenum target;
     int32_t* sampler;
+    bool* mipsStale;
+    uint32_t* lastSampled; // the GL name the sampler state was set on
 };
-TextureGL textureGL(TextureResource* t)
+// throughLevels: the sampler reads mip levels (a streaming texture then
+// reads its coarse texture until every level is there).
+TextureGL textureGL(TextureResource* t, bool throughLevels)
 {
     if (auto* c = dynamic_cast<GLCubeTexture3D*>(t))
-        return {c->name(), c->target(), &c->sampler_};
+        return {c->sampledName(throughLevels), c->target(), &c->sampler_, &c->mipsStale_, &c->lastSampled_};
     auto* p = static_cast<GLTexture3D*>(t);
-    return {p->name(), p->target(), &p->sampler_};
+    return {p->sampledName(throughLevels), p->target(), &p->sampler_, &p->mipsStale_, &p->lastSampled_};
 }
 
 // A shadow copy of the data, sent whole to the GL buffer before the first
@@ -469,12 +549,14 @@ bool Context3DBackend::bindTextureTarget(const RenderState3D& s)
         if (s.targetFace < 0 || s.targetFace > 5 || !cube->ensureStorage())
             return false;
         name = cube->name();
+        cube->mipsStale_ = true;
         image = GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + s.targetFace);
     } else {
         auto* texture = static_cast<GLTexture3D*>(s.renderTarget.get());
         if (!texture->ensureStorage())
             return false;
         name = texture->name();
+        texture->mipsStale_ = true;
     }
     const GLApi& gl = target_.gl();
     if (!textureFramebuffer_)
@@ -611,10 +693,20 @@ void Context3DBackend::applySamplers(const RenderState3D& s, const ProgramResour
     for (int i = 0; i < 8; i++) {
         if (!s.textures[i])
             continue;
-        const TextureGL tex = textureGL(s.textures[i].get());
         const vgal::Source& f = program.samplerField(i);
+        const TextureGL tex = textureGL(s.textures[i].get(), f.mipmap() != 0);
         gl.ActiveTexture(GLenum(GL_TEXTURE0 + i));
         gl.BindTexture(tex.target, tex.name);
+        if (*tex.lastSampled != tex.name) {
+            *tex.lastSampled = tex.name; // another GL texture: its filters are not set yet
+            *tex.sampler = -1;
+        }
+        // A texture drawn into has only its level 0 up to date: its other
+        // levels are made when a sampler reads them (a cube's at once).
+        if (*tex.mipsStale && (tex.target == GL_TEXTURE_CUBE_MAP || f.mipmap() || f.lodBias())) {
+            extras_.GenerateMipmap(tex.target);
+            *tex.mipsStale = false;
+        }
         const int32_t key = f.b[6] << 8 | f.b[7];
         if (*tex.sampler == key)
             continue;
@@ -666,7 +758,9 @@ void Context3DBackend::applyState(const RenderState3D& s)
     const GLApi& gl = target_.gl();
     const int32_t mode = stencilMode(s);
     int32_t scissorBits;
-    std::memcpy(&scissorBits, &s.bbScale, 4);
+    // The back buffer may be drawn at the display's scale; a render target is in its own texels.
+    const float scissorScale = s.renderTarget ? 1.0f : s.bbScale;
+    std::memcpy(&scissorBits, &scissorScale, 4);
     const std::array<int32_t, 24> inputs = {s.blendSource, s.blendDestination, s.culling, s.writeMask, s.depthCompare,
                                             s.fbDepthStencil ? 1 : 0, mode, int32_t(s.stencilWriteMask),
                                             int32_t(s.stencilReference), int32_t(s.stencilReadMask), s.frontFace.compare,
@@ -721,7 +815,7 @@ void Context3DBackend::applyState(const RenderState3D& s)
     if (s.scissor[2] < 1 || s.scissor[3] < 1)
         gl.Disable(GL_SCISSOR_TEST);
     else {
-        const float k = s.bbScale;
+        const float k = scissorScale;
         const int32_t left = std::max(0, int32_t(std::nearbyint(s.scissor[0] * k)));
         const int32_t top = std::max(0, int32_t(std::nearbyint(s.scissor[1] * k)));
         const int32_t right = std::min(s.fbWidth, int32_t(std::nearbyint((s.scissor[0] + s.scissor[2]) * k)));

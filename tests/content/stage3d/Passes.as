@@ -11,7 +11,11 @@
 //   back through DXT1 and DXT5 blocks (5:6:5 colours, eight alpha steps);
 // - a texture drawn into (render to texture: cleared, a triangle over its
 //   upper left half) and then sampled on the back buffer in a second
-//   pass, the right way up.
+//   pass, the right way up; sampled through mip levels too, whose levels
+//   come from what was drawn (also over levels uploaded before), and a
+//   cube whose sides were drawn into, sampled through its levels;
+// - streaming textures (2D and cube) sampled while their finer levels are
+//   still missing.
 package {
 import tevix.display.BitmapData;
 import tevix.display.Sprite;
@@ -134,6 +138,24 @@ public class Passes extends Sprite {
         } catch (e:Error) {
             trace("incomplete: " + e.errorID);
         }
+        // Two streaming levels: levels arriving coarsest first are sampled
+        // from the lowest level on which all are there (magnified at scale
+        // 1), the full texture once level 0 is there.
+        var streaming:Texture = c.createTexture(8, 8, Context3DTextureFormat.BGRA, false, 2);
+        c.setTextureAt(0, streaming);
+        scale(1);
+        var seen:Array = [];
+        for (level = 3; level >= 0; level--) {
+            streaming.uploadFromBitmapData(filled(8 >> level, colours[level]), level);
+            try {
+                c.clear(0, 0, 0, 1);
+                c.drawTriangles(quad);
+                seen.push(level + " " + shot([[20, 20]]));
+            } catch (e:Error) {
+                seen.push(level + " " + e.errorID);
+            }
+        }
+        trace("streaming, levels from: " + seen.join(", "));
         c.setTextureAt(0, null);
     }
 
@@ -181,6 +203,28 @@ public class Passes extends Sprite {
             c.present();
         });
         later.uploadCompressedTextureFromByteArray(cubeContainer(), 0, true);
+
+        // Sides drawn into (cleared in their colours), then sampled with
+        // nearest mip levels: the levels are made from the drawing.
+        var target:CubeTexture = c.createCubeTexture(4, Context3DTextureFormat.BGRA, true);
+        for (side = 0; side < 6; side++) {
+            c.setRenderToTexture(target, false, 0, side);
+            c.clear(((SIDES[side] >> 16) & 255) / 255, ((SIDES[side] >> 8) & 255) / 255, (SIDES[side] & 255) / 255, 1);
+        }
+        c.setRenderToBackBuffer();
+        var levels:Program3D = c.createProgram();
+        levels.upload(vertex.bytes, new ShaderBytes(1).op(ShaderBytes.TEX, ShaderBytes.OUTPUT, 0, [ShaderBytes.VARYING, 0],
+                                                          [ShaderBytes.SAMPLER, 0, 0, 0, 1, 0, 1]).bytes);
+        c.setProgram(levels);
+        sampleAxes(target, "cube drawn into, through its levels");
+        // A streaming cube (one streaming level) with levels 1 and 2 of
+        // every side: sampled through its levels from level 1.
+        var streaming:CubeTexture = c.createCubeTexture(4, Context3DTextureFormat.BGRA, false, 1);
+        for (side = 0; side < 6; side++)
+            for (level = 1; level < 3; level++)
+                streaming.uploadFromBitmapData(filled(4 >> level, SIDES[side]), side, level);
+        sampleAxes(streaming, "streaming cube from level 1");
+        c.setProgram(p);
     }
     private static const ADD:int = 1;
 
@@ -253,6 +297,29 @@ public class Passes extends Sprite {
         c.setTextureAt(0, target);
         c.drawTriangles(quad);
         trace("second pass: " + shot([[40, 8], [8, 40], [56, 40], [40, 56]]));
+        // Through nearest mip levels: level 0 as drawn, and at 64 texels a
+        // pixel the last level of a texture cleared to magenta over green
+        // levels uploaded before.
+        var mipmapped:Program3D = program([ShaderBytes.SAMPLER, 0, 0, 0, 0, 1, 1]);
+        c.setProgram(mipmapped);
+        c.clear(0, 0, 0, 1);
+        c.drawTriangles(quad);
+        trace("second pass through mip levels: " + shot([[40, 8], [8, 40], [56, 40], [40, 56]]));
+        var over:Texture = c.createTexture(8, 8, Context3DTextureFormat.BGRA, true);
+        for (var level:int = 0; level < 4; level++)
+            over.uploadFromBitmapData(filled(8 >> level, 0xFF00FF00), level);
+        c.setTextureAt(0, null);
+        c.setRenderToTexture(over);
+        c.clear(1, 0, 1, 1);
+        c.setRenderToBackBuffer();
+        c.setTextureAt(0, over);
+        scale(64);
+        c.clear(0, 0, 0, 1);
+        c.drawTriangles(quad);
+        trace("drawn over uploaded levels, last level: " + shot([[40, 8]]));
+        scale(1);
+        c.setTextureAt(0, target);
+        c.setProgram(program([ShaderBytes.SAMPLER, 0, 0]));
         try {
             c.setRenderToTexture(target);
             c.clear(0, 0, 0, 1);
