@@ -19,6 +19,7 @@
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
+#include "vm/Verifier.h"
 
 #include <cstring>
 #include <new>
@@ -1896,6 +1897,10 @@ void TypedCodeWriter::writePrologue(FrameState* state, const uint8_t* codeStart,
     }
     if (uint64_t(state->frameSize) * sizeof(TypedSlot) > kMaxTypedFrameBytes ||
         uint64_t(length) * uint64_t(state->frameSize) > kMaxRecordedTypes)
+        enabled_ = false;
+    // A body that runs once straight through (a class or script initialiser
+    // without branches) costs more to translate than translating saves.
+    if (verifier && verifier->runsOnceStraight())
         enabled_ = false;
     CodeWriter::writePrologue(state, codeStart, verifier);
 }

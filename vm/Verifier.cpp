@@ -369,7 +369,11 @@ void Verifier::verify(CodeWriter* writer) {
     // code that runs straight through without handlers (the start-up scripts)
     // has none, so the emit pass alone sees and checks the same states. Traced
     // runs keep both passes.
-    if (traceAll || !pool->isBuiltin || handlers_ || !straightLine()) {
+    const TraitsPosType declarer = info->isInitializer() ? info->declaringTraits()->getPosType() : TRAITSTYPE_INSTANCE;
+    const bool runsOnce = declarer == TRAITSTYPE_CLASS || declarer == TRAITSTYPE_SCRIPT;
+    const bool straight = (runsOnce || (pool->isBuiltin && !handlers_)) && straightLine();
+    runsOnceStraight_ = runsOnce && straight;
+    if (traceAll || !pool->isBuiltin || handlers_ || !straight) {
         NullWriter nullWriter;
         writer_ = &nullWriter;
         verifyPass(false);

@@ -27,6 +27,9 @@ public:
     virtual int32_t blockCount() const { return blockCount_; }
     virtual bool handlersReachable() const { return handlersReachable_; }
     virtual FrameState* getFrameState(const uint8_t* pc) const;
+    // A class or script initialiser (it runs once) whose body has no branch:
+    // each of its instructions runs once.
+    bool runsOnceStraight() const { return runsOnceStraight_; }
 
     // Runs both passes; returns normally or throws a VerifyError.
     void verify(CodeWriter* writer);
@@ -152,6 +155,7 @@ private:
     bool handlersReachable_ = false;
     bool verbose_ = false;
     bool secondTry_ = false;
+    bool runsOnceStraight_ = false;
 };
 
 } // namespace skarvel

@@ -181,6 +181,15 @@ public class File extends FileReference {
         choose(path, 0x07);
     }
 
+    // What setFileInfo(path, PROGRAMMATIC, 0) makes, for a path the host
+    // hands over absolute and plain with its last part as `name`.
+    player_internal function setHostFileInfo(path:String, name:String):void {
+        m_nativePath = path;
+        m_origin = PROGRAMMATIC | 0x7;
+        m_redline = 0;
+        chooseNamed(path, name, 0x07);
+    }
+
     player_internal function get m_originFlags():uint { return m_origin; }
 
     private function needPath():void {

@@ -150,6 +150,13 @@ public class FileReference extends EventDispatcher {
         m_access = access;
         m_data = null;
     }
+    // The same with the name (the path's last part) already known.
+    player_internal function chooseNamed(path:String, name:String, access:uint):void {
+        m_path = path;
+        m_name = name;
+        m_access = access;
+        m_data = null;
+    }
 
     public function get name():String {
         if (m_name == null) PlayerGlue.throwError(IllegalOperationError, 2037);

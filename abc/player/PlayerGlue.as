@@ -452,20 +452,25 @@ public final class PlayerGlue {
     player_internal static var startContentDirectory:File = null;
 
     private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
+    private static const DESCRIPTOR_NAMESPACE_END:String = "http://ns.vexli.com/qel/application0";
 
     private static function childText(xml:XML, name:String):String {
         for each (var c:XML in xml.AS3::children()) {
-            if (c.AS3::nodeKind() == "element" && c.AS3::localName() == name) return String(c.AS3::text());
+            if (c.AS3::nodeKind() == "element" && c.AS3::localName() == name) {
+                var text:String = c.AS3::text();
+                return text;
+            }
         }
         return "";
     }
 
     // A File for a path the host hands over absolute and already in its
-    // plain form (no empty, "." or ".." parts, no trailing slash): what the
-    // File constructor would make of it, without parsing it again.
-    private static function hostFile(path:String):File {
+    // plain form (no empty, "." or ".." parts, no trailing slash) with its
+    // last part as `name`: what the File constructor would make of it,
+    // without parsing it again.
+    private static function hostFile(path:String, name:String):File {
         var f:File = new File();
-        f.setFileInfo(path, File.PROGRAMMATIC, 0);
+        f.setHostFileInfo(path, name);
         return f;
     }
 
@@ -475,10 +480,11 @@ public final class PlayerGlue {
     // content folder are kept for the native application. Answers "id:"
     // and the id element's text, or "error:" and why the descriptor cannot
     // start the application.
-    player_internal static function startApplication(descriptorPath:String, contentPath:String):String {
+    player_internal static function startApplication(descriptorPath:String, descriptorName:String,
+                                                     contentPath:String, contentName:String):String {
         var xml:XML;
         try {
-            var file:File = hostFile(descriptorPath);
+            var file:File = hostFile(descriptorPath, descriptorName);
             var stream:FileStream = new FileStream();
             stream.open(file, FileMode.READ);
             var bytes:ByteArray = new ByteArray();
@@ -494,13 +500,16 @@ public final class PlayerGlue {
         if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
             return "error:the root element is not <application>";
         var uri:String = xml.AS3::namespace().uri;
-        if (uri.AS3::indexOf(DESCRIPTOR_NAMESPACE) != 0)
+        // The URI starts with the prefix exactly when it lies between the
+        // prefix and the prefix with its last character ("/") raised by one
+        // ("0"), in code-unit order.
+        if (!(uri >= DESCRIPTOR_NAMESPACE && uri < DESCRIPTOR_NAMESPACE_END))
             return "error:namespace '" + uri + "' is not an application descriptor namespace";
         startDescriptor = xml;
         startIdText = childText(xml, "id");
         startVersionNumberText = childText(xml, "versionNumber");
         startVersionText = childText(xml, "version");
-        startContentDirectory = contentPath ? hostFile(contentPath) : null;
+        startContentDirectory = contentPath ? hostFile(contentPath, contentName) : null;
         return "id:" + startIdText;
     }
     player_internal static function applicationEvent(type:String, reason:String, ...args):Boolean {

@@ -172,8 +172,12 @@ bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const st
         error = "the runtime has not started";
         return false;
     }
+    // Each path with its last part (a File's name).
+    std::string descriptor = plainPath(descriptorPath);
+    std::string content = contentDirectory.empty() ? contentDirectory : plainPath(contentDirectory);
+    auto lastPart = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
     std::optional<std::string> answer = player_->callGlueText(
-        "startApplication", {plainPath(descriptorPath), contentDirectory.empty() ? contentDirectory : plainPath(contentDirectory)});
+        "startApplication", {descriptor, lastPart(descriptor), content, content.empty() ? content : lastPart(content)});
     if (!answer) {
         error = "the descriptor could not be read";
         return false;

@@ -36,13 +36,19 @@ import tevix.display.MovieClip;
 import tevix.display.Sprite;
 import tevix.utils.ByteArray;
 // `new` of a class that SymbolClass binds to a library character shows that
-// character: one case per kind.
+// character: one case per kind. The root keeps the two sprites: each plays on
+// off the list, and its frame 2 names its child on a class that is not
+// dynamic (one ReferenceError 1056 each). A sprite nothing holds would play
+// only until the collector takes it, which no trace may depend on.
 public class LibraryKinds extends Sprite {
+  private var kept:Array = [];
   public function LibraryKinds() {
+    var held:Array = kept;
     var cases:Array = [
       ["shape", function():String { var s:LibShape = new LibShape(); return size(s) + " " + s.name; }],
       ["sprite", function():String {
         var c:LibSprite = new LibSprite();
+        held.push(c);
         return size(c) + ", " + c.numChildren + " child " + c.getChildAt(0).name + ", " + c.totalFrames + " frames";
       }],
       ["button", function():String { var b:LibButton = new LibButton(); return size(b) + ", up state " + (b.upState != null); }],
@@ -53,7 +59,11 @@ public class LibraryKinds extends Sprite {
         return b.length + " bytes \"" + b.readUTFBytes(b.length) + "\"";
       }],
       ["sound", function():String { var s:LibSound = new LibSound(); return "length " + s.length; }],
-      ["second instance", function():String { return size(new LibSprite()) + " " + size(new LibShape()); }]
+      ["second instance", function():String {
+        var c:LibSprite = new LibSprite();
+        held.push(c);
+        return size(c) + " " + size(new LibShape());
+      }]
     ];
     for each (var c:Array in cases) {
       var out:String;
