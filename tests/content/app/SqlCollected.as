@@ -75,6 +75,7 @@ public class SqlCollected extends Sprite {
   private var tries:int = 0;
   private var syncDone:Boolean = false, asyncDone:Boolean = false;
   private var asyncReady:Boolean = false;
+  private var reports:Object = {};
 
   // The collector decides when the connections go: try again each tick,
   // collecting first, until each file takes a write from a new connection.
@@ -87,8 +88,12 @@ public class SqlCollected extends Sprite {
     tries++;
     if (!syncDone) syncDone = attempt(syncFile, "synchronous, left in a transaction");
     if (asyncReady && !asyncDone) asyncDone = attempt(asyncFile, "asynchronous, left in a transaction");
-    if (syncDone && asyncDone) Timer(e.target).stop();
-    else if (tries == 200) {
+    if (syncDone && asyncDone) {
+      Timer(e.target).stop();
+      // The collector decides which goes first: report in a fixed order.
+      trace(reports["synchronous, left in a transaction"]);
+      trace(reports["asynchronous, left in a transaction"]);
+    } else if (tries == 200) {
       Timer(e.target).stop();
       trace("still held: synchronous " + !syncDone + ", asynchronous " + !asyncDone);
     }
@@ -101,7 +106,7 @@ public class SqlCollected extends Sprite {
       c.close();
       return false;
     }
-    trace(label + ": rows " + run(c, "select count(*) as n from t"));
+    reports[label] = label + ": rows " + run(c, "select count(*) as n from t");
     c.close();
     return true;
   }
