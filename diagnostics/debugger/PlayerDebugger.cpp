@@ -1,6 +1,7 @@
 #include "diagnostics/debugger/PlayerDebugger.h"
 
 #include "diagnostics/debugger/PlayerScriptDebugger.h"
+#include "api/display/ApplicationNatives.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/ScriptPlayer.h"
@@ -216,7 +217,15 @@ void PlayerDebugger::disconnect(bool terminate) {
         player_->endDebuggerHalt();
     }
     refreshScriptHooks();
-    (void)terminate; // the host has no application object to ask for an exit
+    // The debugger's terminate: the application's own exit, without a code.
+    if (terminate)
+        if (coreplayer::ApplicationHost* host = applicationHost())
+            host->applicationExit(0);
+}
+
+coreplayer::ApplicationHost* PlayerDebugger::applicationHost() const {
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(script_ ? script_->core() : nullptr);
+    return core ? dynamic_cast<coreplayer::ApplicationHost*>(core->settings().host) : nullptr;
 }
 
 void PlayerDebugger::playerExit(bool closeConnection) {
@@ -551,7 +560,7 @@ std::string PlayerDebugger::optionValue(const std::string& name) {
         equalsIgnoringCase(name, "can_break_on_all_exceptions") || equalsIgnoringCase(name, "wide_line_player") ||
         equalsIgnoringCase(name, "concurrent_player"))
         return "true";
-    if (equalsIgnoringCase(name, "can_terminate")) return "false";
+    if (equalsIgnoringCase(name, "can_terminate")) return boolText(applicationHost() != nullptr);
     // Stuck scripts are checked by the core's time-out, unless its settings
     // switch that off; the stuck-script dialog flag is the client's own.
     if (equalsIgnoringCase(name, "disable_script_stuck")) {

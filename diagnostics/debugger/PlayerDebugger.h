@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace coreplayer {
+class ApplicationHost;
+}
+
 namespace qeldiag {
 
 class PlayerScriptDebugger;
@@ -126,6 +130,8 @@ private:
 
     DebuggerLaunch launch_;
     coreplayer::CorePlayer* player_ = nullptr;
+    // The application object of the script core's host, or none.
+    coreplayer::ApplicationHost* applicationHost() const;
     PlayerScriptDebugger* script_ = nullptr; // collected; the core holds it
     RemoteDebugger remote_;
     DebuggerSocketEventQueue queue_;

@@ -289,6 +289,27 @@ def session(scenario):
             conn.close()
             finish(proc, "peer closes while halted")
             return
+        if scenario in ("exit", "terminate"):
+            # Exit drops the connection; with its flag set it also ends the
+            # application through its own exit, and the client is told the
+            # player can do that.
+            s.send(27, b"can_terminate\0")
+            opt = s.expect(32)
+            check(opt is not None and cstr(opt, cstr(opt, 0)[1])[0] == "true", "%s: can_terminate is true" % scenario)
+            s.send(13, b"\1" if scenario == "terminate" else b"")
+            check(s.read() is None and s.closed, "%s: the player closes the connection" % scenario)
+            if scenario == "exit":
+                finish(proc, "exit without terminating")
+                return
+            try:
+                out, err = proc.communicate(timeout=120)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                out, err = proc.communicate()
+            check(proc.returncode == 0 and out == expected_lines[0] + "\n",
+                  "terminate: the application ends before its next frame (%d, %r)" % (proc.returncode, out[-300:]))
+            check("application exit 0" in logs(work), "terminate: through the application's exit (%r)" % logs(work)[-300:])
+            return
         if scenario == "refused":
             s.send(99, b"\1\2\3")  # unknown: ignored
             s.send(27, b"can_call_functions\0")
@@ -741,7 +762,7 @@ def forms(path):
               % (name, (fast or "")[-300:], hooked[-300:]))
 
 
-for scenario in ("session", "watch", "late", "close", "refused", "absent", "listen", "listen-cancelled", "prompt"):
+for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
     forms(path)
