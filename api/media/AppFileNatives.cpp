@@ -10,8 +10,11 @@
 #include "vm/Toplevel.h"
 #include "vm/builtins/ByteArrayObject.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -647,10 +650,17 @@ ScriptObject* appfile_dirs(MethodEnv* env) {
     const coreplayer::AppStorage& s = coreplayer::AppStorage::shared();
     AvmCore* core = env->core();
     auto item = [&](const std::string& v) { return v.empty() ? nullObjectAtom : str(env, v); };
-    Atom parts[7] = {item(s.userDir),     item(s.documentsDir), item(s.desktopDir), item(s.dataRoot),
-                     item(s.resourceDir), str(env, s.applicationId), str(env, s.publisherId)};
+    // The working folder, or the user's folder when that is the root.
+    std::string current;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        current = cwd;
+        std::free(cwd);
+    }
+    if (current.empty() || current == "/") current = s.userDir;
+    Atom parts[8] = {item(s.userDir),     item(s.documentsDir),      item(s.desktopDir),         item(s.dataRoot),
+                     item(s.resourceDir), str(env, s.applicationId), str(env, s.publisherId), item(current)};
     (void)core;
-    return env->toplevel()->newArray(7, parts);
+    return env->toplevel()->newArray(8, parts);
 }
 
 int32_t appfile_query(MethodEnv*, String* path, int32_t what) {
