@@ -76,6 +76,16 @@ std::set<const NativeContext*>& liveContexts() {
     static std::set<const NativeContext*> live;
     return live;
 }
+// Status events native code dispatched (under liveLock), waiting for the
+// player's thread: context id, code, level.
+struct PendingStatus {
+    int32_t id;
+    std::string code, level;
+};
+std::deque<PendingStatus>& pendingStatus() {
+    static std::deque<PendingStatus> queue;
+    return queue;
+}
 
 // An open scope of calls into native code: the values handed over (and made
 // by it) are valid in it; the texts given out live until it closes.
@@ -209,6 +219,10 @@ bool addExtensionRecord(const ExtensionRecordInfo& info) {
 void unloadExtensions() {
     for (auto& [id, c] : contexts()) disposeContext(*c, true);
     contexts().clear();
+    {
+        std::lock_guard<std::mutex> lock(liveLock);
+        pendingStatus().clear();
+    }
     for (auto& [id, r] : records()) {
         if (r->state == kLoaded)
             if (auto fin = reinterpret_cast<QNEFinalizer>(findSymbol(*r, r->info.finalizerName))) fin(r->extensionData);
@@ -287,6 +301,26 @@ void appext_dispose(MethodEnv*, int32_t handle) {
     if (Context* c = findContext(handle)) disposeContext(*c, false);
 }
 
+ScriptObject* appext_takeStatus(MethodEnv* env) {
+    std::deque<PendingStatus> taken;
+    {
+        std::lock_guard<std::mutex> lock(liveLock);
+        if (pendingStatus().empty()) return nullptr;
+        taken.swap(pendingStatus());
+    }
+    ScriptObject* list = env->toplevel()->newArray(0, nullptr);
+    uint32_t n = 0;
+    for (const PendingStatus& p : taken) {
+        // One disposed since it was sent is not told.
+        Context* c = findContext(p.id);
+        if (!c || c->disposed) continue;
+        list->setUintProperty(n++, makeIntAtom(p.id));
+        list->setUintProperty(n++, env->core()->newStringUTF8(p.code.c_str(), int32_t(p.code.size()))->toAtom());
+        list->setUintProperty(n++, env->core()->newStringUTF8(p.level.c_str(), int32_t(p.level.size()))->toAtom());
+    }
+    return list;
+}
+
 String* appext_directory(MethodEnv* env, String* extensionId) {
     auto it = extensionId ? records().find(scriptText(extensionId)) : records().end();
     if (it == records().end()) return nullptr;
@@ -336,4 +370,13 @@ int QNEGetUTF8(QNEObject value, uint32_t* length, const char** text) {
     return QNE_OK;
 }
 
+int QNEDispatchStatusEventAsync(QNEContext ctx, const char* code, const char* level) {
+    if (!code || !level) return QNE_INVALID_ARGUMENT;
+    const auto* handle = static_cast<const NativeContext*>(ctx);
+    std::lock_guard<std::mutex> lock(liveLock);
+    // Only the address is compared until it is known to be a live handle.
+    if (!liveContexts().count(handle) || handle->disposed) return QNE_INVALID_ARGUMENT;
+    pendingStatus().push_back(PendingStatus{handle->id, code, level});
+    return QNE_OK;
+}
 } // extern "C"

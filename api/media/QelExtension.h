@@ -41,8 +41,8 @@ typedef void (*QNEInitializer)(void** extDataToSet, QNEContextInitializer* ctxIn
                                QNEContextFinalizer* ctxFinalizerToSet);
 typedef void (*QNEFinalizer)(void* extData);
 
-/* Results of the value functions. */
-enum { QNE_OK = 0, QNE_TYPE_MISMATCH = 1, QNE_NO_CALL = 2 };
+/* Results of the runtime's functions. */
+enum { QNE_OK = 0, QNE_TYPE_MISMATCH = 1, QNE_NO_CALL = 2, QNE_INVALID_ARGUMENT = 3 };
 
 /* An integer (a number outside the integer range is kept as a number). */
 QNEObject QNENewInt(int32_t value);
@@ -51,6 +51,14 @@ int QNEGetInt(QNEObject value, int32_t* out);
 QNEObject QNENewUTF8(const char* text, uint32_t length);
 /* The UTF-8 text of a string, valid until the call returns. */
 int QNEGetUTF8(QNEObject value, uint32_t* length, const char** text);
+
+/* A StatusEvent "status" with this code and level (UTF-8, copied) for the
+ * context's ExtensionContext, from any thread, at any time: it is
+ * dispatched on the player's thread, after the running script, in the order
+ * of the calls. QNE_INVALID_ARGUMENT for a null text or a context that is
+ * not live (never created, or disposed); an event still waiting when its
+ * context is disposed is dropped. */
+int QNEDispatchStatusEventAsync(QNEContext ctx, const char* code, const char* level);
 
 #ifdef __cplusplus
 }

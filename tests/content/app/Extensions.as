@@ -1,6 +1,8 @@
 package {
 import tevix.desktop.NativeApplication;
 import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.StatusEvent;
 import tevix.external.ExtensionContext;
 import tevix.filesystem.File;
 import tevix.utils.getDefinitionByName;
@@ -43,6 +45,27 @@ public class Extensions extends Sprite {
     trace("data: " + (c.actionScriptData === o));
     var second:ExtensionContext = ExtensionContext.createExtensionContext("com.example.Hello", "second");
     tryIt("second context", function ():* { return second.call("greet", "again"); });
+    // Status events from native code arrive after the running script, in
+    // the order sent, from the calling thread or another; those of a
+    // context disposed before delivery (its finalizer's among them) and
+    // those the runtime refuses never arrive.
+    second.addEventListener(StatusEvent.STATUS, function (e:StatusEvent):void {
+      trace("second status: " + e.code + " " + e.level + " bubbles " + e.bubbles + " target " + (e.target === second));
+    });
+    c.addEventListener(StatusEvent.STATUS, function (e:StatusEvent):void { trace("first status (wrong): " + e.code); });
+    tryIt("status", function ():* { return second.call("status", "one", "status"); });
+    tryIt("status from a thread", function ():* { return second.call("status", "two café", "warning", 1); });
+    tryIt("status on the first", function ():* { return c.call("status", "gone", "error"); });
+    tryIt("status refused", function ():* { return second.call("statusBad"); });
+    tryIt("status after", function ():* { return second.call("status", "three", "error", 1); });
+    trace("status sent");
+    var frames:int = 0;
+    addEventListener(Event.ENTER_FRAME, function (e:Event):void {
+      if (++frames == 4) {
+        trace("second disposed");
+        second.dispose();
+      }
+    });
     c.dispose();
     c.dispose();
     tryIt("after dispose", function ():* { return c.call("greet", "x"); });

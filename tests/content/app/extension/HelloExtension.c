@@ -1,5 +1,6 @@
 /* A native extension for the tests: its context publishes a few functions
  * that answer through the runtime's value functions. */
+#include <pthread.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -57,7 +58,60 @@ static QNEObject count(QNEContext ctx, void* data, uint32_t argc, QNEObject argv
     return QNENewInt((int32_t)argc);
 }
 
+/* Status events: status(code, level, fromThread) dispatches one, from a
+ * thread of its own when asked (joined before the call returns), and
+ * answers the dispatch's result; statusBad answers the results for a null
+ * code and for a context that was never made. */
+struct StatusRequest {
+    QNEContext ctx;
+    char code[128], level[128];
+    int result;
+};
+
+static void* statusThread(void* p) {
+    struct StatusRequest* r = (struct StatusRequest*)p;
+    r->result = QNEDispatchStatusEventAsync(r->ctx, r->code, r->level);
+    return NULL;
+}
+
+static void copyText(QNEObject v, char* out, size_t size) {
+    const char* t = "";
+    uint32_t n = 0;
+    if (QNEGetUTF8(v, &n, &t) != QNE_OK) n = 0;
+    snprintf(out, size, "%.*s", (int)n, t);
+}
+
+static QNEObject status(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    struct StatusRequest r;
+    int32_t threaded = 0;
+    (void)data;
+    if (argc < 2) return QNENewInt(-1);
+    r.ctx = ctx;
+    copyText(argv[0], r.code, sizeof r.code);
+    copyText(argv[1], r.level, sizeof r.level);
+    if (argc > 2 && QNEGetInt(argv[2], &threaded) == QNE_OK && threaded) {
+        pthread_t t;
+        if (pthread_create(&t, NULL, statusThread, &r) != 0) return QNENewInt(-1);
+        pthread_join(t, NULL);
+    } else {
+        statusThread(&r);
+    }
+    return QNENewInt(r.result);
+}
+
+static QNEObject statusBad(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    static int notAContext;
+    char out[64];
+    (void)data;
+    (void)argc;
+    (void)argv;
+    int n = snprintf(out, sizeof out, "%d %d %d", QNEDispatchStatusEventAsync(ctx, NULL, "x"),
+                     QNEDispatchStatusEventAsync(ctx, "x", NULL), QNEDispatchStatusEventAsync(&notAContext, "x", "y"));
+    return QNENewUTF8(out, (uint32_t)n);
+}
+
 static const QNENamedFunction functions[] = {
+    {"status", NULL, status}, {"statusBad", NULL, statusBad},
     {"greet", NULL, greet}, {"add", NULL, add},           {"echo", NULL, echo},   {"stray", NULL, stray},
     {"which", "first", first}, {"which", "second", first}, {"count", NULL, count},
 };
@@ -72,7 +126,8 @@ static void contextInitializer(void* extData, const char* ctxType, QNEContext ct
 }
 
 static void contextFinalizer(QNEContext ctx) {
-    (void)ctx;
+    /* Sent while the context goes: never delivered. */
+    QNEDispatchStatusEventAsync(ctx, "finalized", "status");
     finalized++;
     fprintf(stderr, "hello extension: context finalized\n");
 }
