@@ -553,12 +553,13 @@ private:
                     idle_ = false;
                     coreplayer::appFileWorkBegins();
                 }
-                if (stop_) break;
+                // Writes already queued reach the file even when the stream
+                // goes (at the end of the run) before its close was polled.
                 if (!queue_.empty()) {
                     block = std::move(queue_.front());
                     queue_.pop_front();
                     haveBlock = true;
-                } else if (closeRequested_) {
+                } else if (stop_ || closeRequested_) {
                     break;
                 } else {
                     readAt = readPosition_ + buffer_.size();
