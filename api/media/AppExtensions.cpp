@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,10 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Utf8String.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/ClassClosure.h"
+#include "vm/VTable.h"
+#include "vm/builtins/ByteArrayObject.h"
 
 using namespace skarvel;
 
@@ -91,6 +96,9 @@ std::deque<PendingStatus>& pendingStatus() {
 // by it) are valid in it; the texts given out live until it closes.
 struct Scope {
     AvmCore* core = nullptr;
+    Toplevel* toplevel = nullptr;
+    // Byte arrays native code holds the bytes of, until it releases them.
+    std::vector<Atom> acquired;
     std::unordered_set<Atom> objects;
     // Where the values made in the scope are kept reachable: the call's own
     // argument array, past its arguments.
@@ -281,12 +289,19 @@ Atom appext_call(MethodEnv* env, int32_t handle, String* name, ScriptObject* arg
     }
     const uint32_t argc = args ? args->getLengthProperty() : 0;
     ScopeGuard scope(env->core(), args);
+    scope.scope.toplevel = env->toplevel();
     std::vector<QNEObject> argv(argc);
     for (uint32_t i = 0; i < argc; i++) {
         Atom a = args->getUintProperty(i);
         argv[i] = isNull(a) ? 0 : enter(scope.scope, a);
     }
     QNEObject result = f->second.function(c->handle.get(), f->second.data, argc, argv.data());
+    // Byte arrays still held are let go, and the call fails.
+    if (!scope.scope.acquired.empty()) {
+        scope.scope.acquired.clear();
+        lastStatus = 3503;
+        return undefinedAtom;
+    }
     if (result == 0) return nullObjectAtom;
     if (!passedByValue(result) && !scope.scope.objects.count(result)) {
         lastStatus = 3502;
@@ -367,6 +382,31 @@ int QNEGetUTF8(QNEObject value, uint32_t* length, const char** text) {
     s.texts.push_back(scriptText(atomToString(s.core, value)));
     *length = uint32_t(s.texts.back().size());
     *text = s.texts.back().c_str();
+    return QNE_OK;
+}
+
+int QNEAcquireByteArray(QNEObject value, QNEByteArray* out) {
+    if (openScopes.empty() || !openScopes.back()->toplevel) return QNE_NO_CALL;
+    Scope& s = *openScopes.back();
+    ClassClosure* byteArrayClass = s.toplevel->getBuiltinClass(kByteArrayClassId);
+    if (!out || !s.objects.count(value) || !byteArrayClass || !s.core->isType(value, byteArrayClass->ivtable()->traits()))
+        return QNE_TYPE_MISMATCH;
+    if (std::find(s.acquired.begin(), s.acquired.end(), value) != s.acquired.end()) return QNE_INVALID_ARGUMENT;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(value))->getByteArray();
+    // Native code may write the bytes: they are the array's own from here.
+    bytes.makeOwned();
+    out->length = bytes.getLength();
+    out->bytes = bytes.getLength() ? bytes.getArray() : nullptr;
+    s.acquired.push_back(value);
+    return QNE_OK;
+}
+
+int QNEReleaseByteArray(QNEObject value) {
+    if (openScopes.empty()) return QNE_NO_CALL;
+    std::vector<Atom>& held = openScopes.back()->acquired;
+    auto it = std::find(held.begin(), held.end(), value);
+    if (it == held.end()) return QNE_INVALID_ARGUMENT;
+    held.erase(it);
     return QNE_OK;
 }
 

@@ -12,7 +12,8 @@
  *
  * A value handle is the script value itself: null, undefined, booleans and
  * integers pass by value, every other value is valid only while the call
- * that handed it over runs. QNE* functions are answered by the runtime.
+ * that handed it over runs. QNE* functions are answered by the runtime; all
+ * but QNEDispatchStatusEventAsync only on the thread of the running call.
  */
 #ifndef QEL_EXTENSION_H
 #define QEL_EXTENSION_H
@@ -51,6 +52,19 @@ int QNEGetInt(QNEObject value, int32_t* out);
 QNEObject QNENewUTF8(const char* text, uint32_t length);
 /* The UTF-8 text of a string, valid until the call returns. */
 int QNEGetUTF8(QNEObject value, uint32_t* length, const char** text);
+
+/* The bytes of a ByteArray handed over in the running call, to read and
+ * write in place (its length stays). They are valid until released; every
+ * byte array must be released before the call returns, or the call fails
+ * with IllegalOperationError 3503 (and the arrays are let go).
+ * QNE_TYPE_MISMATCH for a value that is no ByteArray of the call,
+ * QNE_INVALID_ARGUMENT for one already held or not held. */
+typedef struct QNEByteArray {
+    uint32_t length;
+    uint8_t* bytes; /* null when the length is 0 */
+} QNEByteArray;
+int QNEAcquireByteArray(QNEObject value, QNEByteArray* out);
+int QNEReleaseByteArray(QNEObject value);
 
 /* A StatusEvent "status" with this code and level (UTF-8, copied) for the
  * context's ExtensionContext, from any thread, at any time: it is

@@ -5,6 +5,7 @@ import tevix.events.Event;
 import tevix.events.StatusEvent;
 import tevix.external.ExtensionContext;
 import tevix.filesystem.File;
+import tevix.utils.ByteArray;
 import tevix.utils.getDefinitionByName;
 
 // Native extensions of the bundle (Extensions.cmake packs them): the test
@@ -59,6 +60,17 @@ public class Extensions extends Sprite {
     tryIt("status refused", function ():* { return second.call("statusBad"); });
     tryIt("status after", function ():* { return second.call("status", "three", "error", 1); });
     trace("status sent");
+    // Byte arrays native code reads and writes in place while it holds them.
+    var bytes:ByteArray = new ByteArray();
+    bytes.writeUTFBytes("abcdef");
+    tryIt("reverse", function ():* { return second.call("reverse", bytes) + " " + bytes.toString(); });
+    tryIt("reverse empty", function ():* { return second.call("reverse", new ByteArray()); });
+    var copy:ByteArray = new ByteArray();
+    copy.writeBytes(bytes);
+    tryIt("reverse a copy", function ():* { return second.call("reverse", copy) + " " + copy + " " + bytes; });
+    tryIt("held past the call", function ():* { return second.call("keep", bytes); });
+    tryIt("bytes after", function ():* { bytes.writeUTFBytes("!"); return bytes.length + " " + bytes; });
+    tryIt("bytes refused", function ():* { return second.call("bytesBad", bytes, "text"); });
     var frames:int = 0;
     addEventListener(Event.ENTER_FRAME, function (e:Event):void {
       if (++frames == 4) {

@@ -110,7 +110,58 @@ static QNEObject statusBad(QNEContext ctx, void* data, uint32_t argc, QNEObject 
     return QNENewUTF8(out, (uint32_t)n);
 }
 
+/* Byte arrays: reverse(bytes) turns the bytes round in place and answers
+ * the length; keep(bytes) holds them past the call's end; bytesBad answers
+ * the results of acquiring a string, releasing what is not held, acquiring
+ * twice, and acquiring outside a call's thread. */
+static void* acquireElsewhere(void* p) {
+    QNEByteArray b;
+    *(int*)p = QNEAcquireByteArray(0, &b);
+    return NULL;
+}
+
+static QNEObject reverse(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    QNEByteArray b;
+    (void)ctx;
+    (void)data;
+    if (argc < 1 || QNEAcquireByteArray(argv[0], &b) != QNE_OK) return QNENewInt(-1);
+    for (uint32_t i = 0; i < b.length / 2; i++) {
+        uint8_t t = b.bytes[i];
+        b.bytes[i] = b.bytes[b.length - 1 - i];
+        b.bytes[b.length - 1 - i] = t;
+    }
+    int32_t n = (int32_t)b.length;
+    if (QNEReleaseByteArray(argv[0]) != QNE_OK) return QNENewInt(-2);
+    return QNENewInt(n);
+}
+
+static QNEObject keep(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    QNEByteArray b;
+    (void)ctx;
+    (void)data;
+    return QNENewInt(argc > 0 ? QNEAcquireByteArray(argv[0], &b) : -1);
+}
+
+static QNEObject bytesBad(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    QNEByteArray b;
+    char out[64];
+    int elsewhere = -1;
+    pthread_t t;
+    (void)ctx;
+    (void)data;
+    if (argc < 2) return 0;
+    int notBytes = QNEAcquireByteArray(argv[1], &b);
+    int notHeld = QNEReleaseByteArray(argv[0]);
+    int once = QNEAcquireByteArray(argv[0], &b);
+    int twice = QNEAcquireByteArray(argv[0], &b);
+    QNEReleaseByteArray(argv[0]);
+    if (pthread_create(&t, NULL, acquireElsewhere, &elsewhere) == 0) pthread_join(t, NULL);
+    int n = snprintf(out, sizeof out, "%d %d %d %d %d", notBytes, notHeld, once, twice, elsewhere);
+    return QNENewUTF8(out, (uint32_t)n);
+}
+
 static const QNENamedFunction functions[] = {
+    {"reverse", NULL, reverse}, {"keep", NULL, keep}, {"bytesBad", NULL, bytesBad},
     {"status", NULL, status}, {"statusBad", NULL, statusBad},
     {"greet", NULL, greet}, {"add", NULL, add},           {"echo", NULL, echo},   {"stray", NULL, stray},
     {"which", "first", first}, {"which", "second", first}, {"count", NULL, count},
