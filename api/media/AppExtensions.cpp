@@ -15,7 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/ScriptText.h"
+#include "render/bitmap/BitmapDataImpl.h"
 #include "api/media/QelExtension.h"
 #include "vm/AtomConversions.h"
 #include "vm/AvmCore.h"
@@ -97,8 +99,10 @@ std::deque<PendingStatus>& pendingStatus() {
 struct Scope {
     AvmCore* core = nullptr;
     Toplevel* toplevel = nullptr;
-    // Byte arrays native code holds the bytes of, until it releases them.
+    // Byte arrays and bitmaps native code holds the memory of, until it
+    // releases them.
     std::vector<Atom> acquired;
+    std::vector<Atom> acquiredBitmaps;
     std::unordered_set<Atom> objects;
     // Where the values made in the scope are kept reachable: the call's own
     // argument array, past its arguments.
@@ -207,6 +211,22 @@ void disposeContext(Context& c, bool tearingDown) {
     liveContexts().erase(c.handle.get());
 }
 
+// Takes `value` off the running call's list of held values.
+int releaseHeld(std::vector<Atom> Scope::*list, QNEObject value) {
+    if (openScopes.empty()) return QNE_NO_CALL;
+    std::vector<Atom>& held = openScopes.back()->*list;
+    auto it = std::find(held.begin(), held.end(), value);
+    if (it == held.end()) return QNE_INVALID_ARGUMENT;
+    held.erase(it);
+    return QNE_OK;
+}
+
+// Native code may have written any pixel of a bitmap it held.
+void bitmapReleased(Atom a) {
+    auto* bitmap = static_cast<BitmapDataObject*>(AvmCore::atomToScriptObject(a));
+    if (BitmapDataImpl* impl = bitmap->impl(); impl && impl->isValid()) impl->markChanged(impl->bounds(), true);
+}
+
 } // namespace
 
 bool extensionLibraryNameAllowed(const std::string& name) {
@@ -296,9 +316,11 @@ Atom appext_call(MethodEnv* env, int32_t handle, String* name, ScriptObject* arg
         argv[i] = isNull(a) ? 0 : enter(scope.scope, a);
     }
     QNEObject result = f->second.function(c->handle.get(), f->second.data, argc, argv.data());
-    // Byte arrays still held are let go, and the call fails.
-    if (!scope.scope.acquired.empty()) {
+    // Byte arrays and bitmaps still held are let go, and the call fails.
+    if (!scope.scope.acquired.empty() || !scope.scope.acquiredBitmaps.empty()) {
         scope.scope.acquired.clear();
+        for (Atom a : scope.scope.acquiredBitmaps) bitmapReleased(a);
+        scope.scope.acquiredBitmaps.clear();
         lastStatus = 3503;
         return undefinedAtom;
     }
@@ -401,13 +423,36 @@ int QNEAcquireByteArray(QNEObject value, QNEByteArray* out) {
     return QNE_OK;
 }
 
-int QNEReleaseByteArray(QNEObject value) {
-    if (openScopes.empty()) return QNE_NO_CALL;
-    std::vector<Atom>& held = openScopes.back()->acquired;
-    auto it = std::find(held.begin(), held.end(), value);
-    if (it == held.end()) return QNE_INVALID_ARGUMENT;
-    held.erase(it);
+int QNEReleaseByteArray(QNEObject value) { return releaseHeld(&Scope::acquired, value); }
+
+int QNEAcquireBitmapData(QNEObject value, QNEBitmapData* out) {
+    if (openScopes.empty() || !openScopes.back()->toplevel) return QNE_NO_CALL;
+    Scope& s = *openScopes.back();
+    auto* bitmap = s.objects.count(value) && isObject(value)
+                       ? dynamic_cast<BitmapDataObject*>(AvmCore::atomToScriptObject(value))
+                       : nullptr;
+    if (!out || !bitmap) return QNE_TYPE_MISMATCH;
+    BitmapDataImpl* impl = bitmap->impl();
+    if (!impl || !impl->isValid() ||
+        std::find(s.acquiredBitmaps.begin(), s.acquiredBitmaps.end(), value) != s.acquiredBitmaps.end())
+        return QNE_INVALID_ARGUMENT;
+    // Pixels of their own (a shared library image is copied first).
+    BitmapDataImpl& pixels = bitmap->checkValid(true);
+    SurfacePixels surface = pixels.surface();
+    out->width = uint32_t(surface.width);
+    out->height = uint32_t(surface.height);
+    out->hasAlpha = pixels.surfaceFormat() == 2;
+    out->isPremultiplied = 1;
+    out->lineStride32 = uint32_t(surface.rowBytes) / 4;
+    out->bits32 = surface.pixels;
+    s.acquiredBitmaps.push_back(value);
     return QNE_OK;
+}
+
+int QNEReleaseBitmapData(QNEObject value) {
+    int r = releaseHeld(&Scope::acquiredBitmaps, value);
+    if (r == QNE_OK) bitmapReleased(value);
+    return r;
 }
 
 int QNEDispatchStatusEventAsync(QNEContext ctx, const char* code, const char* level) {

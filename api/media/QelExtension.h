@@ -66,6 +66,21 @@ typedef struct QNEByteArray {
 int QNEAcquireByteArray(QNEObject value, QNEByteArray* out);
 int QNEReleaseByteArray(QNEObject value);
 
+/* The pixels of a BitmapData handed over in the running call: rows of
+ * 32-bit words 0xAARRGGBB, colour multiplied by alpha, lineStride32 words
+ * apart. The same rule as for byte arrays: release before the call returns
+ * (or 3503); what is shown of the bitmap is redrawn on release.
+ * QNE_INVALID_ARGUMENT also for a disposed bitmap. */
+typedef struct QNEBitmapData {
+    uint32_t width, height;
+    uint32_t hasAlpha;        /* 0 for an opaque bitmap */
+    uint32_t isPremultiplied; /* always 1 */
+    uint32_t lineStride32;
+    uint32_t* bits32;
+} QNEBitmapData;
+int QNEAcquireBitmapData(QNEObject value, QNEBitmapData* out);
+int QNEReleaseBitmapData(QNEObject value);
+
 /* A StatusEvent "status" with this code and level (UTF-8, copied) for the
  * context's ExtensionContext, from any thread, at any time: it is
  * dispatched on the player's thread, after the running script, in the order

@@ -1,5 +1,6 @@
 package {
 import tevix.desktop.NativeApplication;
+import tevix.display.BitmapData;
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.StatusEvent;
@@ -71,6 +72,15 @@ public class Extensions extends Sprite {
     tryIt("held past the call", function ():* { return second.call("keep", bytes); });
     tryIt("bytes after", function ():* { bytes.writeUTFBytes("!"); return bytes.length + " " + bytes; });
     tryIt("bytes refused", function ():* { return second.call("bytesBad", bytes, "text"); });
+    // Bitmaps' pixels, stored words with colour multiplied by alpha.
+    var opaque:BitmapData = new BitmapData(3, 2, false, 0);
+    tryIt("paint opaque", function ():* { return second.call("paint", opaque, int(0xff336699)) + " " + opaque.getPixel(2, 1).toString(16); });
+    var clear:BitmapData = new BitmapData(5, 4, true, 0);
+    tryIt("paint transparent", function ():* { return second.call("paint", clear, int(0x80402010)) + " " + clear.getPixel32(4, 3).toString(16); });
+    tryIt("paint bytes", function ():* { return second.call("paint", bytes, 0); });
+    tryIt("bitmap held past the call", function ():* { return second.call("holdBitmap", opaque); });
+    opaque.dispose();
+    tryIt("paint disposed", function ():* { return second.call("paint", opaque, 0); });
     var frames:int = 0;
     addEventListener(Event.ENTER_FRAME, function (e:Event):void {
       if (++frames == 4) {

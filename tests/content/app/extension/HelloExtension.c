@@ -160,7 +160,34 @@ static QNEObject bytesBad(QNEContext ctx, void* data, uint32_t argc, QNEObject a
     return QNENewUTF8(out, (uint32_t)n);
 }
 
+/* Bitmaps: paint(bitmap, word) fills every pixel with the stored word and
+ * answers "width height alpha stride-at-least-width"; paint of a disposed
+ * bitmap or of another value answers the acquire's result. */
+static QNEObject paint(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    QNEBitmapData b;
+    int32_t word = 0;
+    char out[64];
+    (void)ctx;
+    (void)data;
+    if (argc < 2 || QNEGetInt(argv[1], &word) != QNE_OK) return 0;
+    int r = QNEAcquireBitmapData(argv[0], &b);
+    if (r != QNE_OK) return QNENewInt(r);
+    for (uint32_t y = 0; y < b.height; y++)
+        for (uint32_t x = 0; x < b.width; x++) b.bits32[y * b.lineStride32 + x] = (uint32_t)word;
+    int n = snprintf(out, sizeof out, "%u %u %u %d", b.width, b.height, b.hasAlpha, b.lineStride32 >= b.width);
+    QNEReleaseBitmapData(argv[0]);
+    return QNENewUTF8(out, (uint32_t)n);
+}
+
+static QNEObject holdBitmap(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    QNEBitmapData b;
+    (void)ctx;
+    (void)data;
+    return QNENewInt(argc > 0 ? QNEAcquireBitmapData(argv[0], &b) : -1);
+}
+
 static const QNENamedFunction functions[] = {
+    {"paint", NULL, paint}, {"holdBitmap", NULL, holdBitmap},
     {"reverse", NULL, reverse}, {"keep", NULL, keep}, {"bytesBad", NULL, bytesBad},
     {"status", NULL, status}, {"statusBad", NULL, statusBad},
     {"greet", NULL, greet}, {"add", NULL, add},           {"echo", NULL, echo},   {"stray", NULL, stray},
