@@ -69,6 +69,10 @@ public final class NativeApplication extends EventDispatcher {
             s_application = new NativeApplication();
             s_making = false;
             PlayerGlue.applicationEvents = s_application.hostEvent;
+            // Invoke events the host sent before content made this object
+            // wait in the queue below like any other unheard one.
+            var early:Array = PlayerGlue.takeEarlyInvokes();
+            for (var i:int = 0; i < early.length; i += 2) s_application.hostEvent("invoke", early[i], early[i + 1]);
         }
         return s_application;
     }
@@ -122,10 +126,33 @@ public final class NativeApplication extends EventDispatcher {
     // Ends the application after the running frame with this exit code.
     public function exit(errorCode:int = 0):void { applicationExit(errorCode); }
 
+    // Invoke events dispatched while nobody listens for them wait here, and
+    // go, in the order they came, to the first listener added for them.
+    private var m_waitingInvokes:Array = null;
+
+    override public function dispatchEvent(event:Event):Boolean {
+        if (event != null && event.type == InvokeEvent.INVOKE && !hasEventListener(InvokeEvent.INVOKE)) {
+            if (m_waitingInvokes == null) m_waitingInvokes = [];
+            m_waitingInvokes.push(event);
+            return true;
+        }
+        return super.dispatchEvent(event);
+    }
+
+    override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
+                                              priority:int = 0, useWeakReference:Boolean = false):void {
+        super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        if (type != InvokeEvent.INVOKE || m_waitingInvokes == null) return;
+        var waiting:Array = m_waitingInvokes;
+        m_waitingInvokes = null;
+        for (var i:int = 0; i < waiting.length; i++) dispatchEvent(waiting[i]);
+    }
+
     private function hostEvent(type:String, reason:String, args:Array):Boolean {
         var e:Event;
         if (type == "invoke") {
-            e = new InvokeEvent(type, false, false, null, args, reason);
+            // The directory the application was started in.
+            e = new InvokeEvent(type, false, false, File.currentDirectory, args, reason);
         } else if (type == "status") {
             e = new StatusEvent(type, false, false, reason, "status");
         } else {

@@ -1748,7 +1748,14 @@ public class Stage extends DisplayObjectContainer {
     public function get wmodeGPU():Boolean { return false; }
     public function get contentsScaleFactor():Number { return 1; }
     public function get displayContextInfo():String { return null; }
-    public function get nativeWindow():Object { return null; }
+    // The application's first window, made when first asked for from what
+    // the start set down (none when the host made no window).
+    private var m_nativeWindow:NativeWindow = null;
+    public function get nativeWindow():NativeWindow {
+        if (m_nativeWindow == null && PlayerGlue.initialWindowTitle != null)
+            m_nativeWindow = NativeWindow.initialWindow(this, PlayerGlue.initialWindowTitle);
+        return m_nativeWindow;
+    }
 
     // Orientation: the platform's view controller answers and turns the
     // interface; without one the stage keeps what content set.

@@ -7,8 +7,11 @@ package tevix.external {
 import tevix.errors.IllegalOperationError;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
+import tevix.events.StatusEvent;
+import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.filesystem.File;
+import tevix.utils.Timer;
 
 use namespace player_internal;
 
@@ -20,6 +23,8 @@ internal native function extCall(handle:int, functionName:String, args:Array):*;
 internal native function extStatus():int;
 [native("appext_dispose")]
 internal native function extDispose(handle:int):void;
+[native("appext_takeStatus")]
+internal native function extTakeStatus():Array;
 [native("appext_directory")]
 internal native function extDirectory(extensionID:String):String;
 
@@ -28,6 +33,21 @@ public final class ExtensionContext extends EventDispatcher {
     private var m_handle:int = -1;
     private var m_disposed:Boolean = false;
     private var m_data:Object = null;
+
+    // The contexts not yet disposed, by handle, and while there are any the
+    // poll that hands them the status events their native code dispatched.
+    private static var s_live:Object = {};
+    private static var s_liveCount:int = 0;
+    private static var s_poll:Timer = null;
+
+    private static function deliverStatus(e:TimerEvent):void {
+        var list:Array = extTakeStatus();
+        if (list == null) return;
+        for (var i:int = 0; i + 2 < list.length; i += 3) {
+            var c:ExtensionContext = s_live[list[i]];
+            if (c != null) c.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, list[i + 1], list[i + 2]));
+        }
+    }
 
     public function ExtensionContext() {
         if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "ExtensionContext");
@@ -47,6 +67,12 @@ public final class ExtensionContext extends EventDispatcher {
             s_making = false;
         }
         c.m_handle = handle;
+        s_live[handle] = c;
+        if (s_liveCount++ == 0) {
+            s_poll = new Timer(1);
+            s_poll.addEventListener(TimerEvent.TIMER, deliverStatus);
+            s_poll.start();
+        }
         return c;
     }
 
@@ -72,6 +98,12 @@ public final class ExtensionContext extends EventDispatcher {
         if (m_disposed) return;
         m_disposed = true;
         extDispose(m_handle);
+        delete s_live[m_handle];
+        if (--s_liveCount == 0) {
+            s_poll.stop();
+            s_poll.removeEventListener(TimerEvent.TIMER, deliverStatus);
+            s_poll = null;
+        }
     }
 
     public function get actionScriptData():Object { return m_data; }

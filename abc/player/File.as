@@ -120,6 +120,9 @@ public class File extends FileReference {
         }
         return f;
     }
+    // The folder the application was started in (the user's folder when
+    // that is the root), as the invoke event gives it.
+    player_internal static function get currentDirectory():File { return dirFile(7, PROGRAMMATIC); }
     public static function getRootDirectories():Array { return [new File("/")]; }
 
     public static function createTempFile():File {

@@ -118,6 +118,24 @@ public class NativeWindow extends EventDispatcher {
         m_options.resizable = initOptions.resizable;
         m_options.owner = initOptions.owner;
     }
+    // The first window of the application: type "normal", chrome "standard",
+    // neither transparent, minimizable, maximizable nor resizable, the title
+    // of the descriptor, and the player's stage.
+    player_internal static function initialWindow(stage:Stage, title:String):NativeWindow {
+        var options:NativeWindowInitOptions = new NativeWindowInitOptions();
+        options.type = "normal";
+        options.systemChrome = "standard";
+        options.transparent = false;
+        options.minimizable = false;
+        options.maximizable = false;
+        options.resizable = false;
+        var w:NativeWindow = new NativeWindow(options);
+        w.title = title;
+        w.m_stage = stage;
+        return w;
+    }
+    private var m_stage:Stage = null;
+
     public static function get isSupported():Boolean { return false; }
     public static function get supportsMenu():Boolean { return false; }
     public static function get supportsNotification():Boolean { return false; }
@@ -135,7 +153,7 @@ public class NativeWindow extends EventDispatcher {
     public function get closed():Boolean { return m_closed; }
     public function get active():Boolean { return false; }
     public function get visible():Boolean { return false; }
-    public function get stage():Stage { return null; }
+    public function get stage():Stage { return m_stage; }
     public function get bounds():Rectangle { return m_bounds.clone(); }
     public function set bounds(value:Rectangle):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "bounds");

@@ -512,8 +512,29 @@ public final class PlayerGlue {
         startContentDirectory = contentPath ? hostFile(contentPath, contentName) : null;
         return "id:" + startIdText;
     }
+    // The title of the application's first window, set down at the end of
+    // the start (null until then); the window itself is made when content
+    // first asks the stage for it.
+    player_internal static var initialWindowTitle:String = null;
+    player_internal static function createInitialWindow(title:String):String {
+        initialWindowTitle = title == null ? "" : title;
+        return "window";
+    }
     player_internal static function applicationEvent(type:String, reason:String, ...args):Boolean {
-        return applicationEvents != null && applicationEvents(type, reason, args);
+        if (applicationEvents != null) return applicationEvents(type, reason, args);
+        // An invoke event is kept for the native application content makes
+        // later (reason and arguments, in order).
+        if (type == "invoke") {
+            if (earlyInvokes == null) earlyInvokes = [];
+            earlyInvokes.push(reason, args);
+        }
+        return false;
+    }
+    private static var earlyInvokes:Array = null;
+    player_internal static function takeEarlyInvokes():Array {
+        var list:Array = earlyInvokes == null ? [] : earlyInvokes;
+        earlyInvokes = null;
+        return list;
     }
 
     // The window entered or left full screen after content asked (a

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/ScriptText.h"
+#include "render/bitmap/BitmapDataImpl.h"
 #include "api/media/QelExtension.h"
 #include "vm/AtomConversions.h"
 #include "vm/AvmCore.h"
@@ -23,6 +26,10 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/Utf8String.h"
+#include "vm/BuiltinClassIds.h"
+#include "vm/ClassClosure.h"
+#include "vm/VTable.h"
+#include "vm/builtins/ByteArrayObject.h"
 
 using namespace skarvel;
 
@@ -76,11 +83,26 @@ std::set<const NativeContext*>& liveContexts() {
     static std::set<const NativeContext*> live;
     return live;
 }
+// Status events native code dispatched (under liveLock), waiting for the
+// player's thread: context id, code, level.
+struct PendingStatus {
+    int32_t id;
+    std::string code, level;
+};
+std::deque<PendingStatus>& pendingStatus() {
+    static std::deque<PendingStatus> queue;
+    return queue;
+}
 
 // An open scope of calls into native code: the values handed over (and made
 // by it) are valid in it; the texts given out live until it closes.
 struct Scope {
     AvmCore* core = nullptr;
+    Toplevel* toplevel = nullptr;
+    // Byte arrays and bitmaps native code holds the memory of, until it
+    // releases them.
+    std::vector<Atom> acquired;
+    std::vector<Atom> acquiredBitmaps;
     std::unordered_set<Atom> objects;
     // Where the values made in the scope are kept reachable: the call's own
     // argument array, past its arguments.
@@ -189,6 +211,22 @@ void disposeContext(Context& c, bool tearingDown) {
     liveContexts().erase(c.handle.get());
 }
 
+// Takes `value` off the running call's list of held values.
+int releaseHeld(std::vector<Atom> Scope::*list, QNEObject value) {
+    if (openScopes.empty()) return QNE_NO_CALL;
+    std::vector<Atom>& held = openScopes.back()->*list;
+    auto it = std::find(held.begin(), held.end(), value);
+    if (it == held.end()) return QNE_INVALID_ARGUMENT;
+    held.erase(it);
+    return QNE_OK;
+}
+
+// Native code may have written any pixel of a bitmap it held.
+void bitmapReleased(Atom a) {
+    auto* bitmap = static_cast<BitmapDataObject*>(AvmCore::atomToScriptObject(a));
+    if (BitmapDataImpl* impl = bitmap->impl(); impl && impl->isValid()) impl->markChanged(impl->bounds(), true);
+}
+
 } // namespace
 
 bool extensionLibraryNameAllowed(const std::string& name) {
@@ -209,6 +247,10 @@ bool addExtensionRecord(const ExtensionRecordInfo& info) {
 void unloadExtensions() {
     for (auto& [id, c] : contexts()) disposeContext(*c, true);
     contexts().clear();
+    {
+        std::lock_guard<std::mutex> lock(liveLock);
+        pendingStatus().clear();
+    }
     for (auto& [id, r] : records()) {
         if (r->state == kLoaded)
             if (auto fin = reinterpret_cast<QNEFinalizer>(findSymbol(*r, r->info.finalizerName))) fin(r->extensionData);
@@ -267,12 +309,21 @@ Atom appext_call(MethodEnv* env, int32_t handle, String* name, ScriptObject* arg
     }
     const uint32_t argc = args ? args->getLengthProperty() : 0;
     ScopeGuard scope(env->core(), args);
+    scope.scope.toplevel = env->toplevel();
     std::vector<QNEObject> argv(argc);
     for (uint32_t i = 0; i < argc; i++) {
         Atom a = args->getUintProperty(i);
         argv[i] = isNull(a) ? 0 : enter(scope.scope, a);
     }
     QNEObject result = f->second.function(c->handle.get(), f->second.data, argc, argv.data());
+    // Byte arrays and bitmaps still held are let go, and the call fails.
+    if (!scope.scope.acquired.empty() || !scope.scope.acquiredBitmaps.empty()) {
+        scope.scope.acquired.clear();
+        for (Atom a : scope.scope.acquiredBitmaps) bitmapReleased(a);
+        scope.scope.acquiredBitmaps.clear();
+        lastStatus = 3503;
+        return undefinedAtom;
+    }
     if (result == 0) return nullObjectAtom;
     if (!passedByValue(result) && !scope.scope.objects.count(result)) {
         lastStatus = 3502;
@@ -285,6 +336,26 @@ int32_t appext_status(MethodEnv*) { return lastStatus; }
 
 void appext_dispose(MethodEnv*, int32_t handle) {
     if (Context* c = findContext(handle)) disposeContext(*c, false);
+}
+
+ScriptObject* appext_takeStatus(MethodEnv* env) {
+    std::deque<PendingStatus> taken;
+    {
+        std::lock_guard<std::mutex> lock(liveLock);
+        if (pendingStatus().empty()) return nullptr;
+        taken.swap(pendingStatus());
+    }
+    ScriptObject* list = env->toplevel()->newArray(0, nullptr);
+    uint32_t n = 0;
+    for (const PendingStatus& p : taken) {
+        // One disposed since it was sent is not told.
+        Context* c = findContext(p.id);
+        if (!c || c->disposed) continue;
+        list->setUintProperty(n++, makeIntAtom(p.id));
+        list->setUintProperty(n++, env->core()->newStringUTF8(p.code.c_str(), int32_t(p.code.size()))->toAtom());
+        list->setUintProperty(n++, env->core()->newStringUTF8(p.level.c_str(), int32_t(p.level.size()))->toAtom());
+    }
+    return list;
 }
 
 String* appext_directory(MethodEnv* env, String* extensionId) {
@@ -336,4 +407,61 @@ int QNEGetUTF8(QNEObject value, uint32_t* length, const char** text) {
     return QNE_OK;
 }
 
+int QNEAcquireByteArray(QNEObject value, QNEByteArray* out) {
+    if (openScopes.empty() || !openScopes.back()->toplevel) return QNE_NO_CALL;
+    Scope& s = *openScopes.back();
+    ClassClosure* byteArrayClass = s.toplevel->getBuiltinClass(kByteArrayClassId);
+    if (!out || !s.objects.count(value) || !byteArrayClass || !s.core->isType(value, byteArrayClass->ivtable()->traits()))
+        return QNE_TYPE_MISMATCH;
+    if (std::find(s.acquired.begin(), s.acquired.end(), value) != s.acquired.end()) return QNE_INVALID_ARGUMENT;
+    ByteArray& bytes = static_cast<ByteArrayObject*>(AvmCore::atomToScriptObject(value))->getByteArray();
+    // Native code may write the bytes: they are the array's own from here.
+    bytes.makeOwned();
+    out->length = bytes.getLength();
+    out->bytes = bytes.getLength() ? bytes.getArray() : nullptr;
+    s.acquired.push_back(value);
+    return QNE_OK;
+}
+
+int QNEReleaseByteArray(QNEObject value) { return releaseHeld(&Scope::acquired, value); }
+
+int QNEAcquireBitmapData(QNEObject value, QNEBitmapData* out) {
+    if (openScopes.empty() || !openScopes.back()->toplevel) return QNE_NO_CALL;
+    Scope& s = *openScopes.back();
+    auto* bitmap = s.objects.count(value) && isObject(value)
+                       ? dynamic_cast<BitmapDataObject*>(AvmCore::atomToScriptObject(value))
+                       : nullptr;
+    if (!out || !bitmap) return QNE_TYPE_MISMATCH;
+    BitmapDataImpl* impl = bitmap->impl();
+    if (!impl || !impl->isValid() ||
+        std::find(s.acquiredBitmaps.begin(), s.acquiredBitmaps.end(), value) != s.acquiredBitmaps.end())
+        return QNE_INVALID_ARGUMENT;
+    // Pixels of their own (a shared library image is copied first).
+    BitmapDataImpl& pixels = bitmap->checkValid(true);
+    SurfacePixels surface = pixels.surface();
+    out->width = uint32_t(surface.width);
+    out->height = uint32_t(surface.height);
+    out->hasAlpha = pixels.surfaceFormat() == 2;
+    out->isPremultiplied = 1;
+    out->lineStride32 = uint32_t(surface.rowBytes) / 4;
+    out->bits32 = surface.pixels;
+    s.acquiredBitmaps.push_back(value);
+    return QNE_OK;
+}
+
+int QNEReleaseBitmapData(QNEObject value) {
+    int r = releaseHeld(&Scope::acquiredBitmaps, value);
+    if (r == QNE_OK) bitmapReleased(value);
+    return r;
+}
+
+int QNEDispatchStatusEventAsync(QNEContext ctx, const char* code, const char* level) {
+    if (!code || !level) return QNE_INVALID_ARGUMENT;
+    const auto* handle = static_cast<const NativeContext*>(ctx);
+    std::lock_guard<std::mutex> lock(liveLock);
+    // Only the address is compared until it is known to be a live handle.
+    if (!liveContexts().count(handle) || handle->disposed) return QNE_INVALID_ARGUMENT;
+    pendingStatus().push_back(PendingStatus{handle->id, code, level});
+    return QNE_OK;
+}
 } // extern "C"

@@ -43,5 +43,8 @@ int32_t appext_create(skarvel::MethodEnv* env, skarvel::String* extensionId, ska
 skarvel::Atom appext_call(skarvel::MethodEnv* env, int32_t handle, skarvel::String* name, skarvel::ScriptObject* args);
 int32_t appext_status(skarvel::MethodEnv* env);
 void appext_dispose(skarvel::MethodEnv* env, int32_t handle);
+// The status events native code dispatched since the last call, for live
+// contexts: [context, code, level, ...]; null when none waits.
+skarvel::ScriptObject* appext_takeStatus(skarvel::MethodEnv* env);
 // Null for an unknown id.
 skarvel::String* appext_directory(skarvel::MethodEnv* env, skarvel::String* extensionId);

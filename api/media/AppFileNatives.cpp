@@ -10,8 +10,11 @@
 #include "vm/Toplevel.h"
 #include "vm/builtins/ByteArrayObject.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -550,12 +553,13 @@ private:
                     idle_ = false;
                     coreplayer::appFileWorkBegins();
                 }
-                if (stop_) break;
+                // Writes already queued reach the file even when the stream
+                // goes (at the end of the run) before its close was polled.
                 if (!queue_.empty()) {
                     block = std::move(queue_.front());
                     queue_.pop_front();
                     haveBlock = true;
-                } else if (closeRequested_) {
+                } else if (stop_ || closeRequested_) {
                     break;
                 } else {
                     readAt = readPosition_ + buffer_.size();
@@ -647,10 +651,17 @@ ScriptObject* appfile_dirs(MethodEnv* env) {
     const coreplayer::AppStorage& s = coreplayer::AppStorage::shared();
     AvmCore* core = env->core();
     auto item = [&](const std::string& v) { return v.empty() ? nullObjectAtom : str(env, v); };
-    Atom parts[7] = {item(s.userDir),     item(s.documentsDir), item(s.desktopDir), item(s.dataRoot),
-                     item(s.resourceDir), str(env, s.applicationId), str(env, s.publisherId)};
+    // The working folder, or the user's folder when that is the root.
+    std::string current;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        current = cwd;
+        std::free(cwd);
+    }
+    if (current.empty() || current == "/") current = s.userDir;
+    Atom parts[8] = {item(s.userDir),     item(s.documentsDir),      item(s.desktopDir),         item(s.dataRoot),
+                     item(s.resourceDir), str(env, s.applicationId), str(env, s.publisherId), item(current)};
     (void)core;
-    return env->toplevel()->newArray(7, parts);
+    return env->toplevel()->newArray(8, parts);
 }
 
 int32_t appfile_query(MethodEnv*, String* path, int32_t what) {

@@ -107,6 +107,7 @@ bool CTAppController::enterAVM(std::string& error) {
         int version = player_->rootMovie()->swfVersion();
         if (version > maxVersion) return tooNew(version);
         player_->lowerApiVersion(std::min(qelhost::apiVersionForSwfVersion(version), namespaceApi));
+        runtime.createInitialWindow(descriptor_.initialWindowTitle());
         for (const std::string& e : extensions) events_.add("extension " + e);
         events_.add("root content " + rootUrl_ + " (SWF " + std::to_string(version) + ", namespace API " +
                     std::to_string(qelhost::apiVersionForNamespace(descriptor_.namespaceURI())) + ")");

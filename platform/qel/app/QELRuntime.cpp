@@ -197,6 +197,10 @@ bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const st
     return true;
 }
 
+bool QELRuntime::createInitialWindow(const std::string& title) {
+    return player_ && player_->callGlueText("createInitialWindow", {title}).has_value();
+}
+
 bool QELRuntime::readAppSwfVersion(const std::string& url, int32_t& version) const {
     std::optional<std::string> path = appUrlPath(url);
     if (!path) return false;

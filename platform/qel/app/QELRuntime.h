@@ -41,6 +41,9 @@ public:
     bool initApplicationInfo(const std::string& descriptorPath, const std::string& contentDirectory,
                              std::string& error);
     const std::string& applicationId() const { return applicationId_; }
+    // The application's first window (the stage's `nativeWindow`) with the
+    // start's options and this title.
+    bool createInitialWindow(const std::string& title);
 
     // The SWF version of an "app:" URL's file (its fourth byte after an
     // "FWS", "CWS" or "ZWS" signature); false, `version` untouched, for any

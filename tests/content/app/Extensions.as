@@ -1,8 +1,12 @@
 package {
 import tevix.desktop.NativeApplication;
+import tevix.display.BitmapData;
 import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.StatusEvent;
 import tevix.external.ExtensionContext;
 import tevix.filesystem.File;
+import tevix.utils.ByteArray;
 import tevix.utils.getDefinitionByName;
 
 // Native extensions of the bundle (Extensions.cmake packs them): the test
@@ -43,6 +47,47 @@ public class Extensions extends Sprite {
     trace("data: " + (c.actionScriptData === o));
     var second:ExtensionContext = ExtensionContext.createExtensionContext("com.example.Hello", "second");
     tryIt("second context", function ():* { return second.call("greet", "again"); });
+    // Status events from native code arrive after the running script, in
+    // the order sent, from the calling thread or another; those of a
+    // context disposed before delivery (its finalizer's among them) and
+    // those the runtime refuses never arrive.
+    second.addEventListener(StatusEvent.STATUS, function (e:StatusEvent):void {
+      trace("second status: " + e.code + " " + e.level + " bubbles " + e.bubbles + " target " + (e.target === second));
+    });
+    c.addEventListener(StatusEvent.STATUS, function (e:StatusEvent):void { trace("first status (wrong): " + e.code); });
+    tryIt("status", function ():* { return second.call("status", "one", "status"); });
+    tryIt("status from a thread", function ():* { return second.call("status", "two café", "warning", 1); });
+    tryIt("status on the first", function ():* { return c.call("status", "gone", "error"); });
+    tryIt("status refused", function ():* { return second.call("statusBad"); });
+    tryIt("status after", function ():* { return second.call("status", "three", "error", 1); });
+    trace("status sent");
+    // Byte arrays native code reads and writes in place while it holds them.
+    var bytes:ByteArray = new ByteArray();
+    bytes.writeUTFBytes("abcdef");
+    tryIt("reverse", function ():* { return second.call("reverse", bytes) + " " + bytes.toString(); });
+    tryIt("reverse empty", function ():* { return second.call("reverse", new ByteArray()); });
+    var copy:ByteArray = new ByteArray();
+    copy.writeBytes(bytes);
+    tryIt("reverse a copy", function ():* { return second.call("reverse", copy) + " " + copy + " " + bytes; });
+    tryIt("held past the call", function ():* { return second.call("keep", bytes); });
+    tryIt("bytes after", function ():* { bytes.writeUTFBytes("!"); return bytes.length + " " + bytes; });
+    tryIt("bytes refused", function ():* { return second.call("bytesBad", bytes, "text"); });
+    // Bitmaps' pixels, stored words with colour multiplied by alpha.
+    var opaque:BitmapData = new BitmapData(3, 2, false, 0);
+    tryIt("paint opaque", function ():* { return second.call("paint", opaque, int(0xff336699)) + " " + opaque.getPixel(2, 1).toString(16); });
+    var clear:BitmapData = new BitmapData(5, 4, true, 0);
+    tryIt("paint transparent", function ():* { return second.call("paint", clear, int(0x80402010)) + " " + clear.getPixel32(4, 3).toString(16); });
+    tryIt("paint bytes", function ():* { return second.call("paint", bytes, 0); });
+    tryIt("bitmap held past the call", function ():* { return second.call("holdBitmap", opaque); });
+    opaque.dispose();
+    tryIt("paint disposed", function ():* { return second.call("paint", opaque, 0); });
+    var frames:int = 0;
+    addEventListener(Event.ENTER_FRAME, function (e:Event):void {
+      if (++frames == 4) {
+        trace("second disposed");
+        second.dispose();
+      }
+    });
     c.dispose();
     c.dispose();
     tryIt("after dispose", function ():* { return c.call("greet", "x"); });

@@ -4,7 +4,9 @@
 #   MODE=shell  a database the shell wrote, read by a run, and the one the
 #               run wrote, read by the shell;
 #   MODE=store  encrypted local store items across two runs, the store file
-#               never holding them in the clear, then a damaged store file.
+#               never holding them in the clear, then a damaged store file;
+#   MODE=shutdown  streams and a database left open at the end of a run
+#               (and written to while "exiting" is dispatched), read back.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -76,4 +78,7 @@ elseif(MODE STREQUAL "store")
   # One byte of the cipher text flipped.
   execute_process(COMMAND ${PYTHON} -c "import sys; b = bytearray(open(sys.argv[1], 'rb').read()); b[30] ^= 1; open(sys.argv[1], 'wb').write(b)" "${items}")
   run_movie(${DIR}/LocalStore.damaged.expected)
+elseif(MODE STREQUAL "shutdown")
+  run_movie(${DIR}/Shutdown.expected)
+  run_movie(${DIR}/Shutdown.restart.expected)
 endif()
