@@ -367,6 +367,20 @@ MethodInfo* AbcParser::resolveMethodInfo(uint32_t index) const {
 
 // ---- Constant pool ---------------------------------------------------------------------------
 
+void AbcParser::setRuntimeNameSet(uint32_t i, const std::vector<Namespace*>& members) {
+    std::vector<Namespace*> open;
+    for (Namespace* ns : members) {
+        if (!ns->isBuiltinOnly())
+            open.push_back(ns);
+    }
+    if (open.size() == members.size())
+        return;
+    // None left: a twin, which matches no member of the built-in blocks.
+    if (open.empty())
+        open.push_back(core->contentNamespace(members[0]));
+    pool->cpool_rtname_ns_set.set(i, NamespaceSet::create(core->gc, open.data(), uint32_t(open.size())));
+}
+
 void AbcParser::parseCpool(int32_t api) {
     QzGC::GC* gc = core->gc;
 
@@ -493,6 +507,8 @@ void AbcParser::parseCpool(int32_t api) {
 
     n = readCount(pos);
     pool->cpool_ns_set.setLength(n);
+    if (natives)
+        pool->cpool_rtname_ns_set.setLength(n);
     pool->constantNsSetCount = n;
     std::vector<Namespace*> members;
     for (uint32_t i = 1; i < n; i++) {
@@ -510,6 +526,8 @@ void AbcParser::parseCpool(int32_t api) {
         if (!set)
             loadError(1107);
         pool->cpool_ns_set.set(i, set);
+        if (natives)
+            setRuntimeNameSet(i, members);
     }
 
     n = readCount(pos);

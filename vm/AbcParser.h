@@ -95,6 +95,9 @@ private:
 
     // ---- Sections -------------------------------------------------------
     void parseCpool(int32_t api);
+    // Built-in blocks: records the set `members` (index `i`) without the
+    // built-in-only namespaces, for run-time names, when it holds any.
+    void setRuntimeNameSet(uint32_t i, const std::vector<Namespace*>& members);
     void parseMethodInfos();
     void parseMetadataInfos();
     bool parseInstanceInfos();

@@ -120,6 +120,7 @@ PoolObject::PoolObject(AvmCore* c, ScriptBuffer* abc, const uint8_t* constStart,
       cpool_double(c->gc, 0),
       cpool_ns(c->gc, 0),
       cpool_ns_set(c->gc, 0),
+      cpool_rtname_ns_set(c->gc, 0),
       cpool_int_atoms(c->gc, 0),
       cpool_uint_atoms(c->gc, 0),
       cpool_mn_offsets(c->gc, 0),
@@ -157,6 +158,7 @@ bool PoolObject::gcTrace(QzGC::GC* gc, size_t) {
     cpool_double.gcTraceStorage(gc);
     cpool_ns.gcTraceStorage(gc);
     cpool_ns_set.gcTraceStorage(gc);
+    cpool_rtname_ns_set.gcTraceStorage(gc);
     cpool_int_atoms.gcTraceStorage(gc);
     cpool_uint_atoms.gcTraceStorage(gc);
     _classes.gcTraceStorage(gc);
@@ -276,7 +278,7 @@ void PoolObject::parseMultiname(const uint8_t* pos, Multiname& m) const {
         uint32_t set = readU30(pos);
         m.setFlags(Multiname::kRuntimeName | (kind == 0x1C ? uint32_t(Multiname::kAttribute) : 0u));
         m.setName(nullptr);
-        m.setNsset(getNamespaceSet(set));
+        m.setNsset(getRuntimeNameNamespaceSet(set));
         break;
     }
     case 0x1D: {

@@ -88,6 +88,15 @@ public:
     const NamespaceSet* getNamespaceSet(uint32_t index) const {
         return index < cpool_ns_set.length() ? cpool_ns_set.get(index) : nullptr;
     }
+    // The set a run-time name (`obj[expr]`) of this pool is looked up in: in
+    // a built-in block, the set without the namespaces the built-in blocks
+    // keep to themselves, so a name that content hands to built-in code
+    // never reaches their private, internal or player members.
+    const NamespaceSet* getRuntimeNameNamespaceSet(uint32_t index) const {
+        const NamespaceSet* set =
+            index < cpool_rtname_ns_set.length() ? cpool_rtname_ns_set.get(index) : nullptr;
+        return set ? set : getNamespaceSet(index);
+    }
     Atom getDoubleAtom(uint32_t index) const { return pointerToAtom(cpool_double.get(index), kDoubleType); }
     uint32_t constantMnCount() const { return cpool_mn_offsets.length(); }
 
@@ -183,6 +192,9 @@ public:
     GCList<double> cpool_double; // boxed doubles (collected 8-byte cells)
     RCList<Namespace> cpool_ns;
     GCList<const NamespaceSet> cpool_ns_set;
+    // Built-in blocks only: for each set holding built-in-only namespaces,
+    // the set without them (null where the set has none).
+    GCList<const NamespaceSet> cpool_rtname_ns_set;
     // Heap-double atoms of integer and unsigned constants, made once (sized
     // on first use; an entry of 0 is not made yet).
     AtomList cpool_int_atoms;

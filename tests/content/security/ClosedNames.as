@@ -6,6 +6,7 @@ import tevix.display.callBuiltinInternal;
 import tevix.display.callBuiltinInternalMember;
 import tevix.display.callOwnInternal;
 import tevix.display.readBuiltinInternalConstant;
+import tevix.events.Event;
 import tevix.media.readCameraTable;
 import tevix.media.writeCameraTable;
 import tevix.net.URLRequest;
@@ -26,6 +27,7 @@ public class ClosedNames extends Sprite {
   public function ClosedNames() {
     var info:LoaderInfo = loaderInfo;
     var self:ClosedNames = this;
+    var event:Event = new Event("probe", true, false);
     var cases:Array = [
       ["unknown name: read", function():* { return info["noSuchMember"]; }],
       ["unknown name: write", function():* { info["noSuchMember"] = 1; return "written"; }],
@@ -56,7 +58,20 @@ public class ClosedNames extends Sprite {
       ["described public members of a URLRequest include url", function():* {
         return describeType(new URLRequest("x")).accessor.(@name == "url").length() == 1;
       }],
-      ["described own members", function():* { return membersIn(describeType(self), PLAYER); }]
+      ["described own members", function():* { return membersIn(describeType(self), PLAYER); }],
+      // Built-in code that looks up a name content hands it (Event's
+      // formatToString reads this[name]) reaches only what content could.
+      ["built-in lookup of a handed name: public", function():* { return event.formatToString("E", "type", "bubbles"); }],
+      ["built-in lookup of a handed name: unknown", function():* { return event.formatToString("E", "noSuchMember"); }],
+      ["built-in lookup of a handed name: private", function():* { return event.formatToString("E", "m_type"); }],
+      ["built-in lookup of a handed name: player member", function():* { return event.formatToString("E", "m_phase"); }],
+      ["built-in lookup of a handed name: through apply", function():* {
+        var f:Function = event.formatToString;
+        return f.apply(null, ["E", "m_stop"]);
+      }],
+      ["built-in lookup of a handed name: content subclass", function():* {
+        return new OwnEvent().formatToString("OwnEvent", "type", "mine");
+      }]
     ];
     for each (var c:Array in cases) {
       try {
@@ -74,6 +89,13 @@ public class ClosedNames extends Sprite {
     return names.length + " " + names.sort().join(",");
   }
 }
+}
+
+import tevix.events.Event;
+// A content event whose own public member built-in code may look up.
+class OwnEvent extends Event {
+  public var mine:String = "mine";
+  public function OwnEvent() { super("own"); }
 }
 
 package tevix.display {
