@@ -1,13 +1,23 @@
 // The TURN client against a hand-written server on a hand-driven clock:
 // the Allocate request's bytes, retries and the give-up, the refresh at 7/8
-// of the lifetime, Send and Data indications, and the messages it must drop.
+// of the lifetime, Send and Data indications, and the messages it must drop;
+// then against a real TURN server (coturn) on loopback.
 #include "net/rtmfp/TurnClient.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,4 +274,138 @@ TEST(TurnClient, SendAndDataIndications) {
     EXPECT_EQ(f.datagrams[1].first, plain);
     EXPECT_EQ(f.datagrams[1].second, "203.0.113.1:5000");
     EXPECT_EQ(f.datagrams[2].first, high);
+}
+
+namespace {
+uint16_t freeUdpPort() {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// coturn on loopback with a configuration of its own: anonymous, no TLS,
+// no CLI, allocations of at most 32 s so that a refresh comes soon (the
+// refresh 1 + 28 s later leaves the server 3 s before it would expire).
+struct Coturn {
+    pid_t pid = -1;
+    uint16_t port = freeUdpPort();
+    std::filesystem::path dir;
+    Coturn() {
+        char pattern[] = "/tmp/qel-turn-XXXXXX";
+        dir = mkdtemp(pattern);
+        std::string p = std::to_string(port), log = (dir / "turn.log").string(),
+                    pidFile = (dir / "turn.pid").string(), db = (dir / "turndb").string();
+        pid = fork();
+        if (pid == 0) {
+            // Its messages go to its log file (and the ones it prints at start to nowhere).
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execl("/usr/bin/turnserver", "turnserver", "-n", "--no-auth", "--listening-ip=127.0.0.1",
+                  ("--listening-port=" + p).c_str(), "--relay-ip=127.0.0.1", "--min-port=49152",
+                  "--max-port=65535", "--no-cli", "--no-tls", "--no-dtls", "--max-allocate-lifetime=32",
+                  ("--log-file=" + log).c_str(), "--simple-log", ("--pidfile=" + pidFile).c_str(),
+                  ("--userdb=" + db).c_str(), "--no-stdout-log", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Coturn() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+// The client on a real UDP socket and the real clock.
+struct Live : InstanceHost, InstanceListener, TurnDelegate {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    Ref<CryptoAdapter> crypto = Ref<CryptoAdapter>::adopt(new CryptoAdapter(CryptoAdapter::kClient));
+    std::unique_ptr<RtmfpInstance> instance;
+    Ref<TurnClient> client;
+    int allocations = 0, allocateAnswers = 0, refreshAnswers = 0, releaseAnswers = 0;
+    Live() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        instance = std::make_unique<RtmfpInstance>(*this, *this, *crypto);
+        client = Ref<TurnClient>::adopt(new TurnClient(*instance, *this, nullptr));
+    }
+    ~Live() override {
+        client->close();
+        client = Ref<TurnClient>();
+        instance.reset();
+        close(fd);
+    }
+    uint32_t now() override {
+        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                            .count()) + 1000;
+    }
+    void sendDatagram(const uint8_t*, size_t, const EndpointAddress&, int32_t) override {}
+    void onAllocated(TurnClient&, void*) override { ++allocations; }
+    void sendToServer(TurnClient&, void*, const uint8_t* b, size_t n, const EndpointAddress& to) override {
+        sendto(fd, b, n, 0, static_cast<const sockaddr*>(to.sockaddrData()), to.sockaddrLength());
+    }
+    // Runs timers and reads answers until `done` or `seconds` pass.
+    bool runUntil(const std::function<bool()>& done, int seconds) {
+        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, std::min(instance->timeUntilNextTimer(), 50)) > 0) {
+                uint8_t b[2048];
+                sockaddr_storage from{};
+                socklen_t fl = sizeof from;
+                ssize_t n = recvfrom(fd, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+                if (n >= 20) {
+                    uint16_t type = uint16_t(b[0] << 8 | b[1]);
+                    allocateAnswers += type == 0x0103;
+                    if (type == 0x0104)
+                        ++(client->closed() ? releaseAnswers : refreshAnswers);
+                }
+                EndpointAddress source;
+                if (n > 0 && source.setFromSockaddr(&from))
+                    client->receive(b, size_t(n), source, 3);
+            }
+            instance->runTimers();
+        }
+        return true;
+    }
+};
+} // namespace
+
+TEST(TurnClient, AllocatesRefreshesAndReleasesOnCoturn) {
+    if (access("/usr/bin/turnserver", X_OK) != 0)
+        GTEST_SKIP() << "coturn is not installed";
+    Coturn server;
+    Live live;
+    auto at = address("127.0.0.1", server.port);
+    ASSERT_TRUE(live.client->setSoftware("QEL test"));
+    // coturn may still be starting: the client asks again every 5 s.
+    ASSERT_TRUE(live.client->start(*at, TurnClient::kFamilyIPv4));
+    ASSERT_TRUE(live.runUntil([&] { return live.client->allocated(); }, 38)) << "no allocation";
+    EXPECT_EQ(live.allocations, 1);
+    EndpointAddress relayed;
+    ASSERT_TRUE(live.client->relayedAddress(relayed));
+    EXPECT_EQ(relayed.toText(true), "127.0.0.1");
+    EXPECT_GE(relayed.port(), 49152);
+    // A 32-s allocation is refreshed 1 + 28 s later (the server answers a
+    // refresh with its default lifetime, which is the next one's).
+    ASSERT_TRUE(live.runUntil([&] { return live.refreshAnswers >= 1; }, 45)) << "no refresh answered";
+    EXPECT_TRUE(live.client->allocated());
+    EXPECT_EQ(live.allocations, 1);
+    // Closing releases it: the server answers the zero-lifetime refresh.
+    live.client->close();
+    EXPECT_TRUE(live.runUntil([&] { return live.releaseAnswers == 1; }, 10)) << "the release went unanswered";
 }
