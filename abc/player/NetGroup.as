@@ -26,6 +26,9 @@ public class NetGroup extends EventDispatcher {
         if (!connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
         if (!connection.isRtmfp) PlayerGlue.throwError(ArgumentError, 2129, groupspec == null ? "null" : groupspec);
         m_connection = connection;
+        // Peer-to-peer networking switched off by the administrator: the
+        // group exists, joins nothing and reports no connect status.
+        if (peerToPeerDisabled()) return;
         m_specifier = groupspec;
         if (groupspec != null && groupspec.substr(0, 2).toUpperCase() == "G:")
             m_handle = connection.joinGroup(this, groupspec);
@@ -208,5 +211,7 @@ public final class NetGroupInfo {
 
 [native("net_groupAddressOf")]
 internal native function groupAddressOf(peerID:String):String;
+[native("net_peerToPeerDisabled")]
+internal native function peerToPeerDisabled():Boolean;
 
 }

@@ -3,7 +3,9 @@
 #include "api/display/ScriptText.h"
 #include "api/media/RtmpService.h"
 #include "api/media/ScriptAmf0.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
 #include "player/UrlAccess.h"
 
 #include "vm/AvmCore.h"
@@ -239,6 +241,13 @@ String* net_groupAddressOf(MethodEnv* env, String* peerId) {
     RtmpService* service = coreplayer::rtmpService();
     std::string out = service && peerId ? service->groupAddressText(coreplayer::scriptText(peerId)) : std::string();
     return env->core()->atomToString(coreplayer::scriptString(env, out));
+}
+
+bool net_peerToPeerDisabled(MethodEnv* env) {
+    auto& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    return settings && settings->getBool("RTMFPP2PDisable");
 }
 
 int32_t net_rtmfpJoinGroup(MethodEnv*, int32_t id, String* specifier) {

@@ -45,6 +45,8 @@ void net_rtmfpReliability(skarvel::MethodEnv* env, int32_t id, int32_t streamId,
 // operation by name (RtmpService::groupCall) with its result text.
 // The group address of a peer ID (64 hexadecimal digits), "" when it is none.
 skarvel::String* net_groupAddressOf(skarvel::MethodEnv* env, skarvel::String* peerId);
+// The administrator's "RTMFPP2PDisable": groups made then join nothing.
+bool net_peerToPeerDisabled(skarvel::MethodEnv* env);
 int32_t net_rtmfpJoinGroup(skarvel::MethodEnv* env, int32_t id, skarvel::String* specifier);
 skarvel::String* net_rtmfpGroupCall(skarvel::MethodEnv* env, int32_t id, int32_t group, skarvel::String* op,
                                     skarvel::String* text, skarvel::String* text2, double first, double second,

@@ -189,8 +189,9 @@ std::string framePictureName(const std::string& dir, int64_t frame) {
     return dir + "/" + name;
 }
 
-// What the configuration files say of the network: the administrator's file
-// and full-screen switches of the system file go into the player's settings store, and when
+// What the configuration files say of the network: the administrator's file,
+// full-screen and peer-to-peer switches of the system file go into the
+// player's settings store, and when
 // the user file asks for it every policy-file decision is written to
 // "policyfiles.txt" in the logs folder.
 void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& config, const std::string& logs) {
@@ -209,6 +210,7 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FullScreenDisable", config.FullScreenDisable);
         settings->setBool("FullScreenInteractiveDisable", config.FullScreenInteractiveDisable);
         settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
+        settings->setBool("RTMFPP2PDisable", config.RTMFPP2PDisable);
         settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
         settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
     });

@@ -2,7 +2,8 @@
 # each other on loopback. Each test runs one to three movies of peers/ at
 # once through tests/net/rtmfp/run_rtmfp_movies.py, beside a file
 # "rtmfp-port.txt" holding the server's UDP port, and compares each movie's
-# trace with its <Name>.trace. A first line "// qel: <options>" of a movie
+# trace with its <Name>.trace; a <Name>.qzs.cfg beside it is the movie's
+# system configuration file. A first line "// qel: <options>" of a movie
 # gives its player more options.
 
 # More sources of the movie may follow the name.
@@ -31,7 +32,8 @@ function(qel_rtmfp_test test)
   add_test(NAME content.rtmfp.${test}
            COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmfp/run_rtmfp_movies.py
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmfp/${test}.out ${movies})
-  set_tests_properties(content.rtmfp.${test} PROPERTIES TIMEOUT 90)
+  set_tests_properties(content.rtmfp.${test} PROPERTIES TIMEOUT 90
+                       ENVIRONMENT QELPACK=$<TARGET_FILE:qelpack>)
 endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
@@ -44,6 +46,8 @@ endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
 qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
 qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
+qel_rtmfp_movie(RtmfpPeerToPeerOff)
+qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
@@ -66,5 +70,9 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
 # Members that know only one other learn the rest from its peer lists.
 qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
+# Groups on a player whose system configuration switches peer-to-peer
+# networking off (RtmfpPeerToPeerOff.qzs.cfg), beside the same steps with
+# it on: no error, no connect status, no join.
+qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
 # Four members of a serverless group find each other by IP multicast.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)

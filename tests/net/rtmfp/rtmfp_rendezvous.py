@@ -25,6 +25,7 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    datagrams and chunks for flows it never opened; then true
   addressChange    "onStatus" with NetConnection.AddressChange.Notify, then true
   closeMe          closes the caller's session (no answer)
+  groupJoins       the group channels the caller opened (one a group joined)
   report           the faults the peer found in the wire forms ("ok")
 anything else      "_error" with NetConnection.Call.Failed
 
@@ -216,6 +217,7 @@ class Rendezvous(rp.Peer):
             self.write(sid, s, flow, 0, b"\x0b" + other["peer_id"], sig=b"GC")
         members.append((sid, flow))
         self.groups[gid] = members
+        s["group_joins"] = s.get("group_joins", 0) + 1
 
     def on_message(self, sid, s, flow, st, m):
         if st["sig"] == b"GC":
@@ -276,6 +278,8 @@ class Rendezvous(rp.Peer):
             result(self.names.get(arg))
         elif name == "myPeerID":
             result(s["peer_id"].hex())
+        elif name == "groupJoins":
+            result(float(s.get("group_joins", 0)))
         elif name == "pingCount":
             result(float(s.get("pings", 0)))
             s["pings"] = 0

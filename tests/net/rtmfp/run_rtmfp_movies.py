@@ -3,7 +3,9 @@
 free loopback UDP port. Each movie is copied into the scratch folder beside
 "rtmfp-port.txt" (the server's port) and run until it traces "done"; each
 trace is compared with its expected file, and the server's verdict on the
-wire forms it saw must be "ok".
+wire forms it saw must be "ok". A movie with a file <Name>.qzs.cfg beside
+its expected trace runs packed (qelpack, named by $QELPACK) into a bundle
+that holds that file as its system configuration.
 
 usage: run_rtmfp_movies.py QEL OUTDIR MOVIE EXPECTED [MOVIE EXPECTED ...]
 """
@@ -27,6 +29,18 @@ def player_options(movie):
     return first[len("// qel:"):].split() if first.startswith("// qel:") else []
 
 
+def bundle(movie, config, port):
+    """The movie packed into a bundle beside it, with the configuration file
+    and the server's port."""
+    folder = os.path.splitext(movie)[0] + ".bundle"
+    shutil.rmtree(folder, ignore_errors=True)
+    subprocess.run([os.environ["QELPACK"], "--bare", movie, folder], check=True)
+    shutil.copyfile(config, os.path.join(folder, "qzs.cfg"))
+    with open(os.path.join(folder, "rtmfp-port.txt"), "w") as f:
+        f.write(port)
+    return folder
+
+
 def main():
     qel, out = sys.argv[1:3]
     pairs = list(zip(sys.argv[3::2], sys.argv[4::2]))
@@ -42,10 +56,13 @@ def main():
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"), QEL_RTMFP_MULTICAST_INTERFACE="127.0.0.1")
     runs = []
     try:
-        for n, (movie, _) in enumerate(pairs):
+        for n, (movie, expected) in enumerate(pairs):
             # A movie may run more than once: each run has a copy of its own.
             copy = os.path.join(out, "%d-%s" % (n, os.path.basename(movie)))
             shutil.copyfile(movie, copy)
+            config = os.path.splitext(expected)[0] + ".qzs.cfg"
+            if os.path.exists(config):
+                copy = bundle(copy, config, port)
             runs.append(subprocess.Popen([qel, "--trace", "--clock", "real", "--seconds", "40", "--end-on-trace",
                                           "done"] + player_options(movie) + [copy], stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, text=True, env=env))

@@ -1,0 +1,5 @@
+package {
+// RtmfpPeerToPeerOff's steps with peer-to-peer networking left on.
+public class RtmfpPeerToPeerOn extends RtmfpPeerToPeerOff {
+}
+}
