@@ -106,7 +106,10 @@ public:
         const int64_t sy = int64_t(box.ymax - box.ymin) * MATRIX::kFixedOne / picture->height;
         const MATRIX toObject{int32_t(sx), 0, 0, int32_t(sy), box.xmin, box.ymin, 0};
         const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
-        ctx.addPicture(pixels, toObject, s && (s->flags & 1));
+        if (picture->planes.valid())
+            ctx.addVideoPicture(pixels, picture->planes, toObject, s && (s->flags & 1));
+        else
+            ctx.addPicture(pixels, toObject, s && (s->flags & 1));
     }
 
     void bounds(const SObject& node, SRECT& out) override {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "player/movie/RenderNode.h"
+
 namespace coreplayer {
 
 class SObject;
@@ -37,6 +39,10 @@ struct VideoPicture {
     int32_t height = 0;
     bool hasAlpha = false;
     std::vector<uint32_t> pixels;
+    // The planes the pixels were converted from, when the decoder keeps
+    // them: they point into the decoder and hold until its next frame, so
+    // a copy of the picture (a feed's) drops them.
+    RenderVideoPlanes planes;
 
     bool empty() const { return width <= 0 || height <= 0; }
 };

@@ -11,6 +11,12 @@ namespace coreplayer {
 
 namespace {
 
+// The picture keeps the planes it was converted from (the GPU renderer
+// converts them itself); they stay the decoder's until its next frame.
+void keepPlanes(VideoPicture& picture, const YuvPlanes& p, const YuvToRgbTable& table) {
+    picture.planes = RenderVideoPlanes{p.y, p.cb, p.cr, p.a, p.yStride, p.cStride, p.aStride, table.terms()};
+}
+
 // Sorenson pictures: the codec context is remade at every size change.
 class SorensonFrameDecoder final : public VideoFrameDecoder {
 public:
@@ -36,6 +42,7 @@ public:
         picture_.hasAlpha = false;
         picture_.pixels.resize(size_t(h.width) * size_t(h.height));
         convertYuvPicture(table_, codec_.output(), h.width, h.height, picture_.pixels.data(), h.width);
+        keepPlanes(picture_, codec_.output(), table_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
     }
@@ -53,6 +60,9 @@ public:
 private:
     VideoDecodeResult fail(VideoDecodeResult r, const char* why) {
         error_ = why;
+        // A refused frame may have left the codec's planes changed or
+        // remade: the picture keeps its pixels only.
+        picture_.planes = RenderVideoPlanes{};
         return r;
     }
 
@@ -150,6 +160,7 @@ public:
         picture_.hasAlpha = alpha != nullptr;
         picture_.pixels.resize(size_t(w) * size_t(hgt));
         convertYuvPicture(table_, planes, w, hgt, picture_.pixels.data(), w);
+        keepPlanes(picture_, planes, table_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
     }
@@ -169,6 +180,9 @@ public:
 private:
     VideoDecodeResult fail(VideoDecodeResult r, const char* why) {
         error_ = why;
+        // A refused frame may have left the codec's planes changed or
+        // remade: the picture keeps its pixels only.
+        picture_.planes = RenderVideoPlanes{};
         return r;
     }
 

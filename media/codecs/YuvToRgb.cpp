@@ -54,8 +54,15 @@ void YuvToRgbTable::setMatrix(int32_t matrix, bool fullRange) {
         const int32_t r = static_cast<int32_t>(std::trunc(gain * 256.0 * (yc - offset) + 128.0)) >> 8;
         luma_[v] = lanes(r, r, r);
         const int32_t t = std::clamp(v - 128, -112, 112);
-        cr_[v] = lanes(contribution(cR, t), contribution(-gR, t), 0) + kGuards;
-        cb_[v] = lanes(0, contribution(-gB, t), contribution(cB, t)) + kGuards;
+        const int32_t crR = contribution(cR, t), crG = contribution(-gR, t);
+        const int32_t cbG = contribution(-gB, t), cbB = contribution(cB, t);
+        cr_[v] = lanes(crR, crG, 0) + kGuards;
+        cb_[v] = lanes(0, cbG, cbB) + kGuards;
+        terms_[0][v] = int16_t(r);
+        terms_[1][v] = int16_t(crR);
+        terms_[2][v] = int16_t(crG);
+        terms_[3][v] = int16_t(cbG);
+        terms_[4][v] = int16_t(cbB);
     }
     matrix_ = matrix;
     fullRange_ = fullRange;

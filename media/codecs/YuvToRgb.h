@@ -25,6 +25,12 @@ public:
     uint32_t chroma(uint8_t cb, uint8_t cr) const { return cr_[cr] + cb_[cb] + kBias; }
     uint32_t withLuma(uint32_t chromaPart, uint8_t y) const { return finish(luma_[y] + chromaPart); }
 
+    // The same conversion as integer terms, 256 entries each, in the order
+    // luma, red of Cr, green of Cr, green of Cb, blue of Cb: a channel is
+    // the clamp to 0..255 of luma plus its chroma terms (the GPU renderer
+    // converts planes with them).
+    const int16_t* terms() const { return terms_[0]; }
+
 private:
     static constexpr uint32_t kBias = 0x7FDFF800u;
     static uint32_t finish(uint32_t s) {
@@ -36,6 +42,7 @@ private:
     uint32_t luma_[256];
     uint32_t cr_[256];
     uint32_t cb_[256];
+    int16_t terms_[5][256];
     int32_t matrix_ = -1;
     bool fullRange_ = false;
 };

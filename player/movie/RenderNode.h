@@ -24,6 +24,23 @@
 
 namespace coreplayer {
 
+// The YCbCr 4:2:0 planes a video picture was converted from, as its decoder
+// keeps them: Y and the optional alpha at full size, Cb and Cr at half size
+// each way (rounded up). `terms` are the conversion's integer terms, 256
+// each: luma, red of Cr, green of Cr, green of Cb, blue of Cb; a channel is
+// the clamp to 0..255 of luma plus its chroma terms, and with alpha each
+// channel is then capped at alpha (alpha 0: all 0).
+struct RenderVideoPlanes {
+    const uint8_t* y = nullptr;
+    const uint8_t* cb = nullptr;
+    const uint8_t* cr = nullptr;
+    const uint8_t* a = nullptr;
+    int32_t yStride = 0, cStride = 0, aStride = 0;
+    const int16_t* terms = nullptr;
+    bool valid() const { return y && cb && cr && terms && yStride > 0 && cStride > 0 && (!a || aStride > 0); }
+};
+
+
 // The render walks (the calculation of what changed and the pass that draws)
 // recurse once per level of nesting of display objects: they go no deeper
 // than this, and what lies deeper is neither measured nor drawn. The
@@ -83,6 +100,9 @@ struct RenderNodeContext {
     // pixel is 20 twips under the identity scaled by 20). The buffer must
     // stay valid and unchanged until the paint ends. smooth: bilinear.
     void addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth);
+    // The same for a video picture with the planes it was converted from.
+    void addVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const MATRIX& imageToObject,
+                         bool smooth);
 };
 
 class RenderNodeDrawer {

@@ -443,6 +443,16 @@ void RenderNodeContext::addPicture(const SurfacePixels& pixels, const MATRIX& im
     paint->filePicture(pixels, m, smooth, colorTransform);
 }
 
+void RenderNodeContext::addVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
+                                        const MATRIX& imageToObject, bool smooth)
+{
+    if (!paint || pixels.empty())
+        return;
+    MATRIX first = imageToObject, second = matrix, m;
+    MATRIX::concat(first, second, m);
+    paint->fileVideoPicture(pixels, planes, m, smooth, colorTransform);
+}
+
 // ---- RenderPaint ----------------------------------------------------------------
 
 struct RenderPaint::Picture {
@@ -626,6 +636,31 @@ void RenderPaint::fileFilteredPicture(const SurfacePixels& pixels, const MATRIX&
     filtered_.back()->owner = owner;
     filtered_.back()->version = version;
     fileBitmap(filtered_.back().get(), pixels.width, pixels.height, m, false, transform, nullptr, nullptr, 0);
+}
+
+void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
+                                   const MATRIX& pixelToDevice, bool smooth, const ColorTransform& transform)
+{
+    if (!planes.valid()) {
+        filePicture(pixels, pixelToDevice, smooth, transform);
+        return;
+    }
+    double m[6];
+    toDoubles(pixelToDevice, m);
+    const double det = m[0] * m[3] - m[1] * m[2];
+    if (!(std::fabs(det) > 1e-12) || !std::isfinite(det) || pixels.empty())
+        return;
+    videos_.push_back(std::make_unique<RenderVideoPicture>(pixels, planes));
+    fileBitmap(videos_.back().get(), pixels.width, pixels.height, m, smooth, transform, nullptr, nullptr, 0);
+}
+
+RenderVideoPicture::RenderVideoPicture(const SurfacePixels& p, const RenderVideoPlanes& planes) : planes(planes)
+{
+    bitmap_.format = SamplerBitmap::kArgb;
+    bitmap_.width = p.width;
+    bitmap_.height = p.height;
+    bitmap_.rowBytes = p.rowBytes;
+    bitmap_.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
 }
 
 RenderFilteredPicture::RenderFilteredPicture(const SurfacePixels& p, SurfaceFilterList& filters,

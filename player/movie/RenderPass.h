@@ -109,6 +109,23 @@ private:
     bool tried_ = false;
 };
 
+// A video picture: its converted ARGB pixels, which the rasteriser draws,
+// and the planes they were made from, which the GPU renderer uploads and
+// converts itself.
+class RenderVideoPicture final : public RFillBitmap {
+public:
+    RenderVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes);
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override { return &bitmap_; }
+    const RenderVideoPlanes planes;
+    int32_t width() const { return bitmap_.width; }
+    int32_t height() const { return bitmap_.height; }
+
+private:
+    SamplerBitmap bitmap_;
+};
+
 // One rasteriser paint into one target: what the drawers filed, the clip and
 // layer state the pass keeps while it visits, and the memory freed after.
 class RenderPaint {
@@ -144,6 +161,10 @@ public:
     // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
     // straight colour argb.
     void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    // A video picture with its planes (see RenderVideoPicture), placed as
+    // filePicture places its pixels.
+    void fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const MATRIX& pixelToDevice,
+                          bool smooth, const ColorTransform& transform);
     // An unfiltered picture whose filters the sink runs (see
     // RenderFilteredPicture), placed as filePicture places its pixels.
     void fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, const ColorTransform& transform,
@@ -206,6 +227,7 @@ private:
     std::vector<std::unique_ptr<Picture>> pictures_;
     std::vector<std::unique_ptr<RenderGlyphUse>> glyphs_;
     std::vector<std::unique_ptr<RenderFilteredPicture>> filtered_;
+    std::vector<std::unique_ptr<RenderVideoPicture>> videos_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     void fileCaptured(REdge* edges);

@@ -638,12 +638,7 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
     // The device's own target and state again.
     if (framebuffer)
         gl_.DeleteFramebuffers(1, &framebuffer);
-    bindDrawTarget();
-    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
-    blend_ = -1;
-    stencilState_[0] = stencilState_[1] = -1;
-    applyStencil();
-    applyScissor();
+    restoreDrawState();
     for (uint32_t& t : masks)
         drop(t);
     uint32_t result = ok && gl_.GetError() == GL_NO_ERROR ? input : 0;

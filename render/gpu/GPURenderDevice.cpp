@@ -72,7 +72,7 @@ void wordToRGBA(uint32_t argb, uint8_t* out)
 
 std::string GPURenderDevice::vertexSource(int32_t kind)
 {
-    if (kind >= kFilterBlur && kind <= kFilterConvolution)
+    if (kind >= kFilterBlur && kind <= kVideoYuv)
         return "attribute vec2 a_position;\n"
                "uniform vec2 u_target;\n"
                "void main() {\n"
@@ -182,6 +182,9 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
     case kFilterShadow:
     case kFilterConvolution:
         s += filterFragmentSource(kind);
+        break;
+    case kVideoYuv:
+        s += videoFragmentSource();
         break;
     case kResolve: {
         // Each window pixel is the mean of its factor x factor samples. With
@@ -517,15 +520,30 @@ void GPURenderDevice::releaseTarget()
     targetWidth_ = targetHeight_ = 0;
 }
 
+void GPURenderDevice::nearestClamp()
+{
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+void GPURenderDevice::restoreDrawState()
+{
+    bindDrawTarget();
+    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    blend_ = -1;
+    stencilState_[0] = stencilState_[1] = -1;
+    applyStencil();
+    applyScissor();
+}
+
 uint32_t GPURenderDevice::emptyTexture(int32_t width, int32_t height)
 {
     uint32_t name = 0;
     gl_.GenTextures(1, &name);
     bindTexture(name);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    nearestClamp();
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     return name;
 }
@@ -924,10 +942,7 @@ uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
     r.lastUse = frame_;
     gl_.GenTextures(1, &r.texture);
     bindTexture(r.texture);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    nearestClamp();
     gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 257, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     ++rampsUploaded_;
@@ -948,6 +963,19 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 k->second.width == filtered->source.width && k->second.height == filtered->source.height) {
                 k->second.frame = frame_;
                 FrameTexture t{k->second.texture, k->second.width, k->second.height, true};
+                it = frameTextures_.emplace(bitmap, t).first;
+            }
+        }
+    }
+    if (it == frameTextures_.end()) {
+        // A video picture is converted from its planes; its ARGB pixels are
+        // what is left should that fail.
+        if (auto* video = dynamic_cast<RenderVideoPicture*>(bitmap)) {
+            FrameTexture t;
+            t.texture = convertVideoPlanes(*video);
+            if (t.texture) {
+                t.width = video->width();
+                t.height = video->height();
                 it = frameTextures_.emplace(bitmap, t).first;
             }
         }

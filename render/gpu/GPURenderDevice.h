@@ -30,6 +30,7 @@ class GLProgram;
 class RFillBitmap;
 class RenderGlyphUse;
 class RenderFilteredPicture;
+class RenderVideoPicture;
 class SurfaceFilterList;
 struct ColorTransform;
 struct RColor;
@@ -40,7 +41,7 @@ public:
     enum Program : int32_t {
         kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
         kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11,
-        kFilterConvolution = 12, kPrograms = 13
+        kFilterConvolution = 12, kVideoYuv = 13, kPrograms = 14
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -153,12 +154,15 @@ public:
     int32_t programsBuilt() const { return programsBuilt_; }
     int32_t rampsUploaded() const { return rampsUploaded_; }
     int32_t texturesUploaded() const { return texturesUploaded_; }
+    // Video pictures converted from their planes on the GPU.
+    int32_t videoPlaneConversions() const { return videoPlaneConversions_; }
     int32_t maxTextureSize() const { return maxTexture_; }
 
     // The GLSL of a program kind (the resolve program of a factor).
     static std::string vertexSource(int32_t kind);
     static std::string fragmentSource(int32_t kind, int32_t factor);
     static std::string filterFragmentSource(int32_t kind);
+    static std::string videoFragmentSource();
 
 private:
     struct Ramp {
@@ -193,6 +197,11 @@ private:
     void drawQuad(float x0, float y0, float x1, float y1);
     // A nearest-sampled, edge-clamped RGBA texture with no content (bound).
     uint32_t emptyTexture(int32_t width, int32_t height);
+    // Nearest sampling and clamped edges for the bound texture.
+    void nearestClamp();
+    // The device's own target, viewport, blend, stencil and scissor again
+    // after a pass into a texture.
+    void restoreDrawState();
     bool makeTarget(int32_t width, int32_t height);
     void releaseTarget();
     void bindTexture(uint32_t name);
@@ -216,6 +225,11 @@ private:
     // the filtered texture, or 0 when a pass could not be drawn.
     uint32_t runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height);
     int32_t filterPasses_ = 0;
+    // A video picture's planes uploaded and converted into an RGBA texture
+    // of the picture's size (premultiplied, top row first, as a bitmap's
+    // upload makes it), or 0 when that could not be done.
+    uint32_t convertVideoPlanes(const RenderVideoPicture& picture);
+    int32_t videoPlaneConversions_ = 0;
     void extendDrawn(float x, float y);
     void applyStencil();
     void applyScissor();

@@ -77,6 +77,15 @@ Bytes placeVideo(uint16_t depth, int id, int ratio, const std::string& name) {
     return placeObject2Body(p);
 }
 
+// A VP6-with-alpha payload: the colour picture's 24-bit length, the colour
+// picture, the alpha picture.
+Bytes vp6WithAlpha(const Bytes& colour, const Bytes& alpha) {
+    Bytes out = {uint8_t(colour.size() >> 16), uint8_t(colour.size() >> 8), uint8_t(colour.size())};
+    out.insert(out.end(), colour.begin(), colour.end());
+    out.insert(out.end(), alpha.begin(), alpha.end());
+    return out;
+}
+
 constexpr int kDefineVideoStream = 60, kVideoFrame = 61;
 
 } // namespace
@@ -116,9 +125,7 @@ int main(int argc, char** argv) {
              vp6writer::Picture flat = p;
              flat.density = 0; // every block intra with no coefficients: 128 throughout
              const Bytes alpha = vp6writer::picture(flat, rng);
-             Bytes withAlpha = {uint8_t(colour.size() >> 16), uint8_t(colour.size() >> 8), uint8_t(colour.size())};
-             withAlpha.insert(withAlpha.end(), colour.begin(), colour.end());
-             withAlpha.insert(withAlpha.end(), alpha.begin(), alpha.end());
+             const Bytes withAlpha = vp6WithAlpha(colour, alpha);
              m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 4));
              m.tag(kVideoFrame, videoFrame(1, 0, colour));
              m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 5));
@@ -128,6 +135,44 @@ int main(int argc, char** argv) {
              m.script();
              m.showFrame();
              m.showFrame();
+             return m.swf.build();
+         }},
+        {"GpuVideo", [](Movie& m) {
+             // VP6 pictures of 64 x 48 changing every frame, the same under a
+             // flat alpha, and a Sorenson picture: the GPU frame tests draw
+             // them from their planes and compare with cpu mode.
+             std::mt19937 rng(54);
+             vp6writer::Picture p;
+             p.rows = 3;
+             p.cols = 4;
+             p.density = 0.05;
+             p.quantiser = 40;
+             vp6writer::Picture flat = p;
+             flat.density = 0;
+             const int kFrames = 4;
+             m.tag(kDefineVideoStream, defineVideoStream(1, kFrames, 64, 48, 4));
+             m.tag(kDefineVideoStream, defineVideoStream(2, kFrames, 64, 48, 5));
+             m.tag(kDefineVideoStream, defineVideoStream(3, 1, 32, 16, 2));
+             std::vector<Bytes> colours;
+             for (int f = 0; f < kFrames; ++f) colours.push_back(vp6writer::picture(p, rng));
+             const Bytes alpha = vp6writer::picture(flat, rng);
+             const uint8_t yuv[2][3] = {{81, 90, 240}, {170, 166, 16}};
+             for (int f = 0; f < kFrames; ++f) {
+                 const Bytes& colour = colours[size_t(f)];
+                 m.tag(kVideoFrame, videoFrame(1, uint16_t(f), colour));
+                 m.tag(kVideoFrame, videoFrame(2, uint16_t(f), vp6WithAlpha(colour, alpha)));
+                 if (f == 0) {
+                     m.tag(kVideoFrame, videoFrame(3, 0, flatKeyPicture(yuv)));
+                     m.tag(26, placeVideo(1, 1, 0, "vp6"));
+                     m.tag(26, placeVideo(2, 2, 0, "vp6a"));
+                     m.tag(26, placeVideo(3, 3, 0, "sorenson"));
+                     m.script();
+                 } else {
+                     m.tag(26, placeVideo(1, -1, f, ""));
+                     m.tag(26, placeVideo(2, -1, f, ""));
+                 }
+                 m.showFrame();
+             }
              return m.swf.build();
          }},
     });

@@ -320,3 +320,26 @@ TEST(VideoColour, TableCornersAndAlpha) {
     convertYuvSpan(t601, p, 3, 3, 2, 0, 4, span); // runs past the row: opaque black
     EXPECT_EQ(span[0], 0xFF000000u);
 }
+
+// The integer terms the GPU renderer converts with give the table's pixel
+// for every Y, Cb, Cr of every matrix and range.
+TEST(VideoColour, TermsGiveTheTablePixelEverywhere) {
+    for (int32_t matrix = 0; matrix < 4; ++matrix)
+        for (bool full : {false, true}) {
+            const YuvToRgbTable t(matrix, full);
+            const int16_t* k = t.terms();
+            auto clamp = [](int32_t v) { return uint32_t(v < 0 ? 0 : v > 255 ? 255 : v); };
+            int mismatches = 0;
+            for (int32_t cb = 0; cb < 256; ++cb)
+                for (int32_t cr = 0; cr < 256; ++cr)
+                    for (int32_t y = 0; y < 256; ++y) {
+                        const int32_t l = k[y];
+                        const uint32_t want = 0xFF000000u | clamp(l + k[256 + cr]) << 16 |
+                                              clamp(l + k[512 + cr] + k[768 + cb]) << 8 | clamp(l + k[1024 + cb]);
+                        if (t.pixel(uint8_t(y), uint8_t(cb), uint8_t(cr)) != want && ++mismatches < 4)
+                            ADD_FAILURE() << "matrix " << matrix << " full " << full << " y " << y << " cb " << cb
+                                          << " cr " << cr;
+                    }
+            EXPECT_EQ(mismatches, 0) << "matrix " << matrix << " full " << full;
+        }
+}

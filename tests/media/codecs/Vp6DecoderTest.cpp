@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 
 using namespace coreplayer;
@@ -239,11 +241,31 @@ TEST(VideoVp6, RefusesBadPictures) {
     // leaves the picture as it was.
     std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecVp6);
     EXPECT_EQ(dec->decode(good.data(), 12), VideoDecodeResult::kDecoded);
+    // The picture keeps the planes its pixels were converted from (what the
+    // GPU renderer converts); a refused picture drops them, as the codec
+    // may have changed them, and the next decoded one has them again.
+    auto planesGivePixels = [](const VideoPicture& pic) {
+        const RenderVideoPlanes& v = pic.planes;
+        if (!v.valid()) return false;
+        auto clamp = [](int32_t c) { return uint32_t(std::clamp(c, 0, 255)); };
+        for (int32_t y = 0; y < pic.height; ++y)
+            for (int32_t x = 0; x < pic.width; ++x) {
+                const int32_t l = v.terms[v.y[y * v.yStride + x]];
+                const uint8_t cb = v.cb[(y / 2) * v.cStride + x / 2], cr = v.cr[(y / 2) * v.cStride + x / 2];
+                const uint32_t want = 0xFF000000u | clamp(l + v.terms[256 + cr]) << 16 |
+                                      clamp(l + v.terms[512 + cr] + v.terms[768 + cb]) << 8 | clamp(l + v.terms[1024 + cb]);
+                if (pic.pixels[size_t(y) * size_t(pic.width) + size_t(x)] != want) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(planesGivePixels(dec->picture()));
     const std::vector<uint32_t> before = dec->picture().pixels;
     const std::vector<uint8_t> reserved = with([](auto& v) { v[1] |= 1; });
     EXPECT_EQ(dec->decode(reserved.data(), reserved.size()), VideoDecodeResult::kBadData);
     EXPECT_EQ(dec->picture().pixels, before);
+    EXPECT_FALSE(dec->picture().planes.valid());
     EXPECT_EQ(dec->decode(inter.data(), inter.size()), VideoDecodeResult::kDecoded);
+    EXPECT_TRUE(planesGivePixels(dec->picture()));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/qel/app/EGLDevice.h"
+#include "media/codecs/YuvToRgb.h"
 #include "render/gl/GLApi.h"
 #include "player/movie/RenderPass.h"
 #include "render/bitmap/BlurFilter.h"
@@ -116,6 +117,32 @@ protected:
             return;
         gl_.DeleteFramebuffers(1, &window_);
         gl_.DeleteTextures(1, &texture_);
+    }
+
+    // Draws the meshes in one frame over an opaque background (0xRRGGBB)
+    // and gives the largest colour difference from the premultiplied w x h
+    // picture want over the same background.
+    int drawnAgainst(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, const std::vector<uint32_t>& want,
+                     int32_t w, int32_t h, uint32_t bg)
+    {
+        EXPECT_TRUE(d.beginFrame(kSize, kSize, 1, bg));
+        for (const GPUFillMesh& m : meshes)
+            EXPECT_TRUE(d.drawMesh(m));
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        d.forgetState();
+        int worst = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + size_t(x)) * 4];
+                const uint32_t v = want[size_t(y) * w + size_t(x)];
+                const int under = bg ? 255 - int(v >> 24) : 0;
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int(p[k]) - std::min(255, int((v >> (16 - 8 * k)) & 255) + under)));
+            }
+        return worst;
     }
 
     // Three shapes: an opaque square, a half-transparent one over the
@@ -834,25 +861,8 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
         GPURenderDevice d(gl_, nullptr);
         // Over black the colour channels show, over white the alpha too.
         for (const uint32_t bg : {0x000000u, 0xffffffu}) {
-            ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, bg));
-            for (const GPUFillMesh& m : meshes)
-                ASSERT_TRUE(d.drawMesh(m)) << c.what;
-            ASSERT_TRUE(d.endFrame(window_)) << c.what;
+            EXPECT_LE(drawnAgainst(d, meshes, want, w, h, bg), 1) << c.what << (bg ? " over white" : " over black");
             EXPECT_GT(d.filterPasses(), 0) << c.what;
-            std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
-            gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
-            gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-            d.forgetState();
-            int worst = 0;
-            for (int32_t y = 0; y < h; ++y)
-                for (int32_t x = 0; x < w; ++x) {
-                    const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + size_t(x)) * 4];
-                    const uint32_t v = want[size_t(y) * w + size_t(x)];
-                    const int under = bg ? 255 - int(v >> 24) : 0;
-                    for (int k = 0; k < 3; ++k)
-                        worst = std::max(worst, std::abs(int(p[k]) - std::min(255, int((v >> (16 - 8 * k)) & 255) + under)));
-                }
-            EXPECT_LE(worst, 1) << c.what << (bg ? " over white" : " over black");
         }
     }
     // The same picture of the same object in the next frame is not
@@ -893,4 +903,52 @@ TEST_F(GPUDeviceTest, FiltersEqualTheSoftwareFiltersOnThirdPartyPixels)
     other.append(blur(4, 4, 1));
     other.append(convolution(7, 7, std::vector<float>(49, 1.0f), 49, 0, true, true));
     EXPECT_FALSE(GPURenderDevice::runsFilters(FilterSurfaceList(std::move(other))));
+}
+
+// Video pictures converted from their planes by the device equal the
+// decoder's own conversion exactly: planes of third-party bytes (every
+// value, chroma beyond its clamp among them) at odd sizes, each colour
+// matrix and range, with and without an alpha plane (alpha 0 and 255 among
+// its values), the planes' rows wider than the picture.
+TEST_F(GPUDeviceTest, VideoPlanesConvertAsTheDecoderDoes)
+{
+    struct Case {
+        const char* what;
+        int32_t w, h, matrix;
+        bool full, alpha;
+    };
+    const Case cases[] = {
+        {"BT.601, studio range", 37, 23, 0, false, false},
+        {"BT.709, full range", 40, 18, 1, true, false},
+        {"SMPTE 240M with alpha", 33, 31, 2, false, true},
+        {"FCC, full range, with alpha", 16, 9, 3, true, true},
+    };
+    const std::vector<uint32_t> bytes = corpusPixels(size_t(64) * 64);
+    ASSERT_FALSE(bytes.empty()) << "no third-party bytes";
+    for (const Case& c : cases) {
+        const int32_t yStride = c.w + 5, cStride = (c.w + 1) / 2 + 3;
+        std::vector<uint8_t> y(size_t(yStride) * c.h), cb(size_t(cStride) * ((c.h + 1) / 2)), cr(cb.size()), a(y.size());
+        for (size_t i = 0; i < y.size(); ++i) {
+            y[i] = uint8_t(bytes[i] >> 8);
+            a[i] = uint8_t(bytes[i] >> 24);
+        }
+        for (size_t i = 0; i < cb.size(); ++i) {
+            cb[i] = uint8_t(bytes[i + 1000]);
+            cr[i] = uint8_t(bytes[i + 2000] >> 16);
+        }
+        const YuvToRgbTable table(c.matrix, c.full);
+        const YuvPlanes planes{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, yStride, cStride, yStride};
+        std::vector<uint32_t> want(size_t(c.w) * c.h);
+        convertYuvPicture(table, planes, c.w, c.h, want.data(), c.w);
+        const RenderVideoPlanes view{planes.y, planes.cb, planes.cr, planes.a, yStride, cStride, yStride, table.terms()};
+        RenderVideoPicture picture(SurfacePixels{want.data(), c.w, c.h, c.w * 4}, view);
+        EdgeSet s;
+        std::vector<GPUFillMesh> meshes;
+        ASSERT_TRUE(pictureMeshes(s, picture, c.w, c.h, meshes)) << c.what;
+        GPURenderDevice d(gl_, nullptr);
+        for (const uint32_t bg : {0x000000u, 0xffffffu})
+            EXPECT_EQ(drawnAgainst(d, meshes, want, c.w, c.h, bg), 0) << c.what << (bg ? " over white" : " over black");
+        EXPECT_EQ(d.videoPlaneConversions(), 2) << c.what;
+        EXPECT_EQ(d.texturesUploaded(), 0) << c.what << ": the ARGB pixels were uploaded";
+    }
 }
