@@ -1029,7 +1029,8 @@ public final class TextBlock {
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
-                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering);
+                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
+                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1081,7 +1082,14 @@ public final class TextBlock {
                 return null;
             }
             var out:Array = [];
-            var rc:int = engineLayout(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel),
+            // The line's baselines: from the block's baseline font, else from
+            // the largest font of the line.
+            var params:Array = m_justifier.engineParams(m_bidiLevel);
+            var bf:FontDescription = m_baselineFont;
+            params.push(m_baselineZero, m_rotation, bf != null ? 1 : 0, bf != null ? bf.m_name : "",
+                        bf != null ? bf.m_weight : 0, bf != null ? bf.m_posture : 0, bf != null ? bf.m_lookup : 0,
+                        m_baselineSize);
+            var rc:int = engineLayout(m_key, m_version, m_text, m_runs, params,
                                       tabArray(lineOffset, width), start, width, fitSomething, out);
             if (rc == 1) PlayerGlue.throwError(Error, 1000);
             if (rc != 0) PlayerGlue.throwError(Error, 2161);
@@ -1208,6 +1216,9 @@ public final class TextLine extends DisplayObjectContainer {
     // counter-clockwise).
     internal var m_rotation:int = 0;
     internal var m_ascent:int = 0;   // 1/2048 pixel
+    // The six baseline positions from the block's baselineZero (1/2048
+    // pixel, y up), in the order of the baseline codes.
+    internal var m_baselines:Array = [0, 0, 0, 0, 0, 0];
     internal var m_descent:int = 0;
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
@@ -1232,6 +1243,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_glyphs = [];
         m_clusters = [];
         m_rotation = 0;
+        m_baselines = [0, 0, 0, 0, 0, 0];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
         dropMirrorRegions();
     }
@@ -1260,6 +1272,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_graphics = [];
         for (var k:int = 0; k < out[11]; k++, at += 3)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
+        m_baselines = out.slice(at, at + 6);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
@@ -1584,12 +1597,7 @@ public final class TextLine extends DisplayObjectContainer {
     public function getBaselinePosition(baseline:String):Number {
         var code:int = enumCode(baseline, BASELINES, "baseline");
         if (code > 5) PlayerGlue.throwError(ArgumentError, 2008, "baseline");
-        if (code == 4) return -ascent;
-        if (code == 5) return descent;
-        if (code == 0) return -ascent;
-        if (code == 2) return descent;
-        if (code == 1) return (descent - ascent) / 2;
-        return 0;
+        return m_baselines[code] == 0 ? 0 : -m_baselines[code] / 2048;
     }
 
     private static const DEGREES:Array = [0, 270, 180, 90];
