@@ -900,7 +900,9 @@ public final class TextBlock {
             var l:TextLine = reprepare && fromLine.m_prev != null ? fromLine.m_prev : fromLine;
             var past:Boolean = false;
             for (; l != null; l = l.m_next) {
-                if (reprepare || !past) l.m_validity = "invalid";
+                // A static line stays as script left it.
+                if (l.m_validity == "static") {
+                } else if (reprepare || !past) l.m_validity = "invalid";
                 else l.m_validity = l.m_validity == "valid" || l.m_validity == "possiblyInvalid" ? "possiblyInvalid" : "invalid";
                 if (l === toLine) past = true;
             }
@@ -1172,7 +1174,7 @@ public final class TextBlock {
         }
         var before:TextLine = firstLine.m_prev;
         var following:TextLine = lastLine.m_next;
-        for (l = firstLine; l != null; l = l.m_next) l.m_validity = "invalid";
+        for (l = firstLine; l != null; l = l.m_next) if (l.m_validity != "static") l.m_validity = "invalid";
         l = firstLine;
         while (l != null) {
             var next:TextLine = l.m_next;

@@ -114,6 +114,8 @@ public class Rebreaking extends Sprite {
         trace("script invalid: firstInvalid " + indexOf(lines, b.firstInvalidLine) + " " + states(b));
         lines[3].validity = "static";
         trace("static: textBlock " + b.firstInvalidLine.textBlock + " firstInvalid " + indexOf(lines, b.firstInvalidLine));
+        b.bidiLevel = 0;
+        trace("static after a change: " + lines[3].validity + " " + states(b));
         lines = all(b, 150);
         b.baselineZero = "ascent";
         b.baselineFontSize = 20;
