@@ -413,8 +413,11 @@ public class ContentElement {
     internal function get rawLength():int { return 0; }
     internal function setBlock(b:TextBlock):void { m_block = b; }
     // Every change of the text or its format makes the block's lines invalid.
+    // Only the lines from the one holding the element on are touched.
     internal function changed():void {
-        if (m_block != null && rawLength != 0) m_block.invalidateAll();
+        if (m_block == null) return;
+        var n:int = rawLength;
+        if (n != 0) m_block.invalidateRange(textBlockBeginIndex, n, true);
     }
     public function get textBlockBeginIndex():int {
         var base:int = 0;
@@ -454,7 +457,7 @@ public final class TextElement extends ContentElement {
     override public function get text():String { return m_text; }
     override public function set text(v:String):void {
         m_text = v;
-        if (m_block != null) m_block.invalidateAll();
+        if (m_block != null) m_block.invalidateFrom(textBlockBeginIndex);
     }
     override internal function get rawLength():int { return m_text == null ? 0 : m_text.length; }
     public function replaceText(beginIndex:int, endIndex:int, newText:String):void {
@@ -466,7 +469,8 @@ public final class TextElement extends ContentElement {
         var n:int = m_text.length;
         if (beginIndex < 0 || endIndex < 0 || beginIndex > n || endIndex > n || beginIndex > endIndex)
             PlayerGlue.throwError(RangeError, 2006);
-        text = m_text.substring(0, beginIndex) + (newText != null ? newText : "") + m_text.substring(endIndex);
+        m_text = m_text.substring(0, beginIndex) + (newText != null ? newText : "") + m_text.substring(endIndex);
+        if (m_block != null) m_block.invalidateFrom(textBlockBeginIndex + beginIndex);
     }
 }
 
@@ -597,7 +601,7 @@ public final class GroupElement extends ContentElement {
                 value[j].setBlock(m_block);
             }
         }
-        if (m_block != null) m_block.invalidateAll();
+        if (m_block != null) m_block.invalidateFrom(textBlockBeginIndex);
     }
     public function replaceElements(beginIndex:int, endIndex:int, newElements:Vector.<ContentElement>):Vector.<ContentElement> {
         validate(newElements);
@@ -611,6 +615,8 @@ public final class GroupElement extends ContentElement {
             PlayerGlue.throwError(RangeError, 2006);
         var removed:Vector.<ContentElement> = new Vector.<ContentElement>();
         var i:int;
+        var at:int = m_block != null ? textBlockBeginIndex : 0;
+        for (i = 0; i < beginIndex; i++) if (m_elements[i] != null) at += m_elements[i].rawLength;
         for (i = beginIndex; i < endIndex; i++) {
             removed.push(m_elements[i]);
             if (m_elements[i] != null) { m_elements[i].m_group = null; m_elements[i].setBlock(null); }
@@ -624,7 +630,7 @@ public final class GroupElement extends ContentElement {
                 m_elements.push(newElements[i]);
             }
         for (i = 0; i < rest.length; i++) m_elements.push(rest[i]);
-        if (m_block != null) m_block.invalidateAll();
+        if (m_block != null) m_block.invalidateFrom(at);
         return removed;
     }
     public function getElementAtCharIndex(charIndex:int):ContentElement {
@@ -769,6 +775,8 @@ public final class TextBlock {
     internal var m_last:TextLine = null;
     internal var m_result:String = null;
     internal var m_prepared:Boolean = false;
+    internal var m_firstInvalid:TextLine = null;
+    internal var m_firstInvalidDirty:Boolean = false;
     // Some element names an event mirror: lines get mirror regions.
     internal var m_hasMirrors:Boolean = false;
     internal var m_text:String = null;
@@ -866,17 +874,64 @@ public final class TextBlock {
     public function get lastLine():TextLine { return m_last; }
     public function get textLineCreationResult():String { return m_result; }
     public function get firstInvalidLine():TextLine {
-        for (var l:TextLine = m_first; l != null; l = l.m_next) if (l.m_validity != "valid") return l;
-        return null;
+        if (m_firstInvalidDirty) {
+            m_firstInvalidDirty = false;
+            m_firstInvalid = null;
+            for (var l:TextLine = m_first; l != null; l = l.m_next)
+                if (l.m_validity != "valid") { m_firstInvalid = l; break; }
+        }
+        return m_firstInvalid;
+    }
+    internal function markFirstInvalidDirty():void {
+        m_firstInvalidDirty = true;
+        m_firstInvalid = null;
     }
 
-    // Any change of the content or the block's settings: every line is
-    // invalid and the paragraph is prepared again.
-    internal function invalidateAll():void {
-        for (var l:TextLine = m_first; l != null; l = l.m_next) l.m_validity = "invalid";
-        m_prepared = false;
-        m_version++;
-        m_result = null;
+    // A change of the block's settings: every line is invalid and the
+    // paragraph is prepared again.
+    internal function invalidateAll():void { invalidateLines(m_first, m_last, true); }
+
+    // Lines from fromLine on lose their validity. With reprepare the line
+    // before fromLine goes too (a break near the change may move) and so do
+    // all after it; without, the lines up to toLine are invalid and the ones
+    // after them only possibly so.
+    internal function invalidateLines(fromLine:TextLine, toLine:TextLine, reprepare:Boolean):void {
+        if (fromLine != null && toLine != null) {
+            var l:TextLine = reprepare && fromLine.m_prev != null ? fromLine.m_prev : fromLine;
+            var past:Boolean = false;
+            for (; l != null; l = l.m_next) {
+                // A static line stays as script left it.
+                if (l.m_validity == "static") {
+                } else if (reprepare || !past) l.m_validity = "invalid";
+                else l.m_validity = l.m_validity == "valid" || l.m_validity == "possiblyInvalid" ? "possiblyInvalid" : "invalid";
+                if (l === toLine) past = true;
+            }
+            markFirstInvalidDirty();
+        }
+        if (reprepare) {
+            m_prepared = false;
+            m_version++;
+            m_result = null;
+        }
+    }
+    internal function invalidateRange(beginIndex:int, length:int, reprepare:Boolean):void {
+        var from:TextLine = lineAt(beginIndex);
+        var to:TextLine = length == 0 ? from : lineAt(beginIndex + length - 1);
+        invalidateLines(from, to != null ? to : m_last, reprepare);
+    }
+    // A change of the text from index on: the lines from the one holding it.
+    internal function invalidateFrom(index:int):void { invalidateLines(lineAt(index), m_last, true); }
+
+    // The line holding a text index, counting the lines' lengths from 0;
+    // null past the lines.
+    internal function lineAt(index:int):TextLine {
+        if (index < 0) return null;
+        var sum:int = 0;
+        for (var l:TextLine = m_first; l != null; l = l.m_next) {
+            sum += l.m_length;
+            if (sum > index) return l;
+        }
+        return null;
     }
 
     public function releaseLineCreationData():void {
@@ -911,9 +966,8 @@ public final class TextBlock {
         if (m_content == null) return null;
         var raw:String = m_content.rawText;
         if (charIndex < 0 || raw == null || charIndex >= raw.length) PlayerGlue.throwError(RangeError, 2006);
-        for (var l:TextLine = m_first; l != null; l = l.m_next)
-            if (charIndex >= l.m_begin && charIndex < l.m_begin + l.m_length) return l;
-        return m_last;
+        var l:TextLine = lineAt(charIndex);
+        return l != null ? l : m_last;
     }
 
     public function createTextLine(previousLine:TextLine = null, width:Number = 1000000, lineOffset:Number = 0.0,
@@ -977,7 +1031,8 @@ public final class TextBlock {
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
-                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering);
+                      graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
+                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1029,7 +1084,14 @@ public final class TextBlock {
                 return null;
             }
             var out:Array = [];
-            var rc:int = engineLayout(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel),
+            // The line's baselines: from the block's baseline font, else from
+            // the largest font of the line.
+            var params:Array = m_justifier.engineParams(m_bidiLevel);
+            var bf:FontDescription = m_baselineFont;
+            params.push(m_baselineZero, m_rotation, bf != null ? 1 : 0, bf != null ? bf.m_name : "",
+                        bf != null ? bf.m_weight : 0, bf != null ? bf.m_posture : 0, bf != null ? bf.m_lookup : 0,
+                        m_baselineSize);
+            var rc:int = engineLayout(m_key, m_version, m_text, m_runs, params,
                                       tabArray(lineOffset, width), start, width, fitSomething, out);
             if (rc == 1) PlayerGlue.throwError(Error, 1000);
             if (rc != 0) PlayerGlue.throwError(Error, 2161);
@@ -1038,14 +1100,53 @@ public final class TextBlock {
                 m_result = "insufficientWidth";
                 return null;
             }
-            // The lines after the new one's predecessor no longer follow it.
+            // The old line S holding the new line's end stays; the ones
+            // between the predecessor and S are replaced. Appending after the
+            // last line needs no search.
+            var appending:Boolean = previousLine != null ? previousLine === m_last : m_first == null;
+            // S is searched after the predecessor only, so that lengths that
+            // no longer add up can never link the list into a ring.
+            var s:TextLine = null;
+            var sBegin:int = 0;
+            var l:TextLine;
+            if (!appending) {
+                var passed:Boolean = previousLine == null;
+                for (l = m_first; l != null; l = l.m_next) {
+                    if (passed && sBegin + l.m_length > end) { s = l; break; }
+                    sBegin += l.m_length;
+                    if (l === previousLine) passed = true;
+                }
+                if (s === reuse) s = null;
+            }
+            if (!appending) invalidateRange(start, end - start, false);
+            // Lines dropped from the list leave the block.
             var after:TextLine = previousLine != null ? previousLine.m_next : m_first;
-            if (after != null && after !== reuse) releaseLines(after, m_last);
+            for (l = after; l != null && l !== s; l = l.m_next) if (l !== reuse) l.m_block = null;
+            if (after != null && after !== s) after.m_prev = null;
+            if (s != null && s.m_prev != null && s.m_prev !== previousLine) s.m_prev.m_next = null;
             var line:TextLine = reuse != null ? reuse : new TextLine();
             line.fill(this, previousLine, start, end, width, out);
             if (previousLine != null) previousLine.m_next = line;
             else m_first = line;
-            m_last = line;
+            line.m_next = s;
+            if (s == null) {
+                m_last = line;
+            } else {
+                s.m_prev = line;
+                var total:int = 0;
+                var allValid:Boolean = true;
+                for (l = m_first; l !== s; l = l.m_next) {
+                    total += l.m_length;
+                    if (l.m_validity != "valid") allValid = false;
+                }
+                if (total == sBegin) {
+                    if (allValid)
+                        for (l = s; l != null && l.m_validity == "possiblyInvalid"; l = l.m_next) l.m_validity = "valid";
+                } else {
+                    s.m_length += sBegin - total;
+                }
+            }
+            markFirstInvalidDirty();
             m_result = out[10] ? "emergency" : "success";
             return line;
         } catch (err:Error) {
@@ -1055,13 +1156,14 @@ public final class TextBlock {
     }
 
     internal function releaseQuietly(line:TextLine):void {
-        if (line.m_block === this) releaseLines(line, line);
+        if (line.m_block === this && inList(line)) releaseLines(line, line);
     }
 
     public function releaseLines(firstLine:TextLine, lastLine:TextLine):void {
         if (firstLine == null) PlayerGlue.throwError(TypeError, 2007, "firstLine");
         if (lastLine == null) PlayerGlue.throwError(TypeError, 2007, "lastLine");
-        if (firstLine.m_block !== this || lastLine.m_block !== this) PlayerGlue.throwError(ArgumentError, 2004);
+        if (firstLine.m_block !== this || lastLine.m_block !== this || !inList(firstLine) || !inList(lastLine))
+            PlayerGlue.throwError(ArgumentError, 2004);
         var l:TextLine;
         var ordered:Boolean = false;
         for (l = firstLine; l != null; l = l.m_next) if (l === lastLine) { ordered = true; break; }
@@ -1072,7 +1174,7 @@ public final class TextBlock {
         }
         var before:TextLine = firstLine.m_prev;
         var following:TextLine = lastLine.m_next;
-        for (l = firstLine; l != null; l = l.m_next) l.m_validity = "invalid";
+        for (l = firstLine; l != null; l = l.m_next) if (l.m_validity != "static") l.m_validity = "invalid";
         l = firstLine;
         while (l != null) {
             var next:TextLine = l.m_next;
@@ -1086,6 +1188,11 @@ public final class TextBlock {
         else m_first = following;
         if (following != null) following.m_prev = before;
         else m_last = before;
+        markFirstInvalidDirty();
+    }
+    private function inList(line:TextLine):Boolean {
+        for (var l:TextLine = m_first; l != null; l = l.m_next) if (l === line) return true;
+        return false;
     }
 
     public function dump():String {
@@ -1111,6 +1218,9 @@ public final class TextLine extends DisplayObjectContainer {
     // counter-clockwise).
     internal var m_rotation:int = 0;
     internal var m_ascent:int = 0;   // 1/2048 pixel
+    // The six baseline positions from the block's baselineZero (1/2048
+    // pixel, y up), in the order of the baseline codes.
+    internal var m_baselines:Array = [0, 0, 0, 0, 0, 0];
     internal var m_descent:int = 0;
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
@@ -1135,6 +1245,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_glyphs = [];
         m_clusters = [];
         m_rotation = 0;
+        m_baselines = [0, 0, 0, 0, 0, 0];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
         dropMirrorRegions();
     }
@@ -1163,6 +1274,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_graphics = [];
         for (var k:int = 0; k < out[11]; k++, at += 3)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
+        m_baselines = out.slice(at, at + 6);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
@@ -1451,7 +1563,9 @@ public final class TextLine extends DisplayObjectContainer {
             (v != "valid" && v != "possiblyInvalid" && v != "invalid" && v != "static"))
             PlayerGlue.throwError(ArgumentError, 2008, "validity");
         m_validity = v;
+        var block:TextBlock = m_block;
         if (v == "static") m_block = null;
+        if (block != null) block.markFirstInvalidDirty();
     }
 
     private function atom(i:int):int {
@@ -1485,12 +1599,7 @@ public final class TextLine extends DisplayObjectContainer {
     public function getBaselinePosition(baseline:String):Number {
         var code:int = enumCode(baseline, BASELINES, "baseline");
         if (code > 5) PlayerGlue.throwError(ArgumentError, 2008, "baseline");
-        if (code == 4) return -ascent;
-        if (code == 5) return descent;
-        if (code == 0) return -ascent;
-        if (code == 2) return descent;
-        if (code == 1) return (descent - ascent) / 2;
-        return 0;
+        return m_baselines[code] == 0 ? 0 : -m_baselines[code] / 2048;
     }
 
     private static const DEGREES:Array = [0, 270, 180, 90];

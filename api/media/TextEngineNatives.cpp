@@ -46,7 +46,7 @@ enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
-    kRunFields
+    kRunDominantBaseline, kRunAlignmentBaseline, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -351,6 +351,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
         pr.language = LocaleRecord::languageTag(pr.locale);
         pr.rotation = uint8_t(int32_t(num(core, runs, b + kRunRotation)) & 3);
+        pr.dominantBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDominantBaseline)), 0, 5));
+        pr.alignmentBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunAlignmentBaseline)), 0, 5));
         if (graphic) {
             pr.graphicWidth = fixed(num(core, runs, b + kRunGraphicWidth));
             pr.graphicAscent = fixed(num(core, runs, b + kRunGraphicHeight));
@@ -411,6 +413,62 @@ std::string fontName(EngineFont* f) {
     return out;
 }
 
+// Line parameters after the justifier's: baselineZero code, line rotation (unused),
+// whether the block names a baseline font, its name, bold, italic, embedded
+// flag and size.
+enum LineParam { kParamBaselineZero = 10, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
+                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
+
+// The six baseline positions of a font at a size (21.11, y up), or of a
+// graphic's box standing on the baseline.
+std::array<int64_t, 6> fontBaselines(EngineFont* font, int32_t size, bool vertical) {
+    std::array<int64_t, 6> out{};
+    if (!font || !font->unitsPerEm()) return out;
+    for (int k = 0; k < 6; ++k)
+        out[size_t(k)] = int64_t(std::llround(double(font->baseline(k, vertical)) * size / font->unitsPerEm()));
+    return out;
+}
+std::array<int64_t, 6> graphicBaselines(int32_t height) {
+    return {height, height / 2, 0, 0, height, 0};
+}
+
+// How far each run of the line [start, end) is raised so that its dominant
+// baseline sits on the line's baseline it aligns to; the line's six
+// baselines relative to baselineZero go to table.
+std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, ScriptObject* params, size_t start,
+                                    size_t end, std::array<int64_t, 6>* table) {
+    const auto& runs = para.runs();
+    std::vector<int64_t> lift(runs.size(), 0);
+    int zero = std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5);
+    // Turned lines keep horizontal advances here, so they keep the
+    // horizontal baseline records too.
+    bool vertical = false;
+    EngineFont* font = nullptr;
+    int32_t size = 0;
+    if (num(core, params, kParamHasBaselineFont) != 0) {
+        std::string name = textAt(core, params, kParamBaselineFontName);
+        bool bold = num(core, params, kParamBaselineBold) != 0, italic = num(core, params, kParamBaselineItalic) != 0;
+        font = num(core, params, kParamBaselineEmbedded) != 0 ? resolveEmbeddedFont(core, name, bold, italic)
+                                                              : resolveFont(name, bold, italic);
+        size = fixed(num(core, params, kParamBaselineSize));
+    } else {
+        for (const ParagraphRun& r : runs)
+            if (r.font && r.end > start && r.start < end && r.size > size) {
+                font = r.font;
+                size = r.size;
+            }
+    }
+    std::array<int64_t, 6> base = fontBaselines(font, size, vertical);
+    for (size_t k = 0; k < 6; ++k) (*table)[k] = base[k] - base[size_t(zero)];
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const ParagraphRun& r = runs[i];
+        if (r.end <= start || r.start >= end) continue;
+        std::array<int64_t, 6> own = r.font ? fontBaselines(r.font, r.size, vertical) : graphicBaselines(r.graphicAscent);
+        lift[i] = (*table)[r.alignmentBaseline] - own[r.dominantBaseline];
+    }
+    return lift;
+}
+
 } // namespace
 
 int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
@@ -428,7 +486,9 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     if (w < 0) w = 0;
     LineBreakResult r = para.breakLine(size_t(cp->pointOf[size_t(start)]), w, fitSomething);
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
-    ComposedLine line = para.composeLine(r);
+    std::array<int64_t, 6> baselines{};
+    std::vector<int64_t> lift = alignBaselines(core, para, params, r.start, r.end, &baselines);
+    ComposedLine line = para.composeLine(r, lift.data());
     uint32_t i = 0;
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
@@ -485,6 +545,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(g.x));
         put(double(g.y));
     }
+    for (int64_t b : baselines) put(double(b));
     out->setLengthProperty(i);
     return 0;
 }

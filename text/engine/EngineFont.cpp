@@ -104,6 +104,11 @@ EngineFont* EngineFont::openStyled(TextEngineAllocator* a, EngineStatus* s, Font
     for (ByteStream* b : {hhea, head, os2, post})
         if (b) b->release();
 
+    if (!*s) {
+        ByteStream* base = openT("BASE");
+        f->computeBaselines(base);
+        if (base) base->release();
+    }
     if (!*s) f->openCmap(s);
     if (!*s) {
         f->openKern(s);
@@ -345,6 +350,70 @@ uint32_t EngineFont::glyphClass(EngineStatus* s, uint32_t glyph) {
     uint32_t c = classValueOf(g, s, cd, glyph, &known);
     if (!known) setEngineError(s, 30, kModLayout, kErrUnsupported);
     return c;
+}
+
+namespace {
+
+// One coordinate of a "BASE" axis (0 horizontal, 1 vertical) for a baseline
+// tag, from the first script record (the engine always asks for the default
+// script). A damaged table gives no value: the font keeps its metric lines.
+bool baseValue(ByteStream* base, int axis, uint32_t tag, int32_t* out) {
+    if (!base) return false;
+    EngineStatus st = 0;
+    if (base->readU16(&st, 0) != 1 || st) return false;
+    int64_t axisTable = base->readU16(&st, 4 + 2 * axis);
+    if (!axisTable || st) return false;
+    int64_t tags = base->readU16(&st, axisTable);
+    int64_t scripts = base->readU16(&st, axisTable + 2);
+    if (!tags || !scripts || st) return false;
+    tags += axisTable;
+    scripts += axisTable;
+    uint32_t tagCount = base->readU16(&st, tags);
+    int64_t k = -1;
+    for (uint32_t i = 0; i < tagCount && !st; ++i) {
+        uint32_t t = (base->readU16(&st, tags + 2 + 4 * i) << 16) | base->readU16(&st, tags + 4 + 4 * i);
+        if (t == tag) { k = i; break; }
+    }
+    if (k < 0 || st || base->readU16(&st, scripts) == 0) return false;
+    int64_t script = base->readU16(&st, scripts + 6);
+    if (!script || st) return false;
+    script += scripts;
+    int64_t values = base->readU16(&st, script);
+    if (!values || st) return false;
+    values += script;
+    if (k >= int64_t(base->readU16(&st, values + 2))) return false;
+    int64_t coord = base->readU16(&st, values + 4 + 2 * k);
+    if (!coord || st) return false;
+    coord += values;
+    uint32_t format = base->readU16(&st, coord);
+    if (format < 1 || format > 3) return false;
+    int32_t v = base->readS16(&st, coord + 2);
+    if (st) return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
+void EngineFont::computeBaselines(ByteStream* base) {
+    for (int axis = 0; axis < 2; ++axis) {
+        int32_t* b = baselines_[axis];
+        int32_t roman = axis == 0 ? 0 : -descender_;
+        baseValue(base, axis, makeTag("romn"), &roman);
+        b[3] = roman;
+        b[4] = ascender_ + roman;
+        b[5] = roman + descender_;
+        int32_t top = b[4], bottom = b[5], ideo = 0, idtp = 0;
+        if (base) {
+            bool hasIdeo = baseValue(base, axis, makeTag("ideo"), &ideo);
+            if (baseValue(base, axis, makeTag("idtp"), &idtp)) top = idtp;
+            else if (hasIdeo) top = ideo + int32_t(unitsPerEm_);
+            if (hasIdeo) bottom = ideo;
+        }
+        b[0] = top;
+        b[2] = bottom;
+        b[1] = (top + bottom) / 2;
+    }
 }
 
 void EngineFont::lineMetrics(int32_t* a, int32_t* d, int32_t* g) const {

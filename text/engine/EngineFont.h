@@ -46,6 +46,12 @@ public:
     bool hasKern() const { return kernCount_ > 0; }
     uint32_t glyphClass(EngineStatus*, uint32_t glyph); // GDEF class, 0 when none
     void lineMetrics(int32_t* ascender, int32_t* descender, int32_t* lineGap) const;
+    // Baseline positions in font units, y up: 0 ideographic top, 1 ideographic
+    // centre, 2 ideographic bottom, 3 roman, 4 ascent line, 5 descent line;
+    // from "BASE" where the font has one. Other indices give 0.
+    int32_t baseline(int index, bool vertical) const {
+        return index >= 0 && index < 6 ? baselines_[vertical ? 1 : 0][index] : 0;
+    }
 
     ByteStream* table(TableSlot slot) const { return tables_[slot]; }
     bool hasGSUB() const { return tables_[kGSUB] != nullptr; }
@@ -69,6 +75,7 @@ private:
     bool openCmap(EngineStatus*);
     void openKern(EngineStatus*);
     void computeMetrics(EngineStatus*, ByteStream* hhea, ByteStream* os2, ByteStream* post);
+    void computeBaselines(ByteStream* base);
 
     TextEngineAllocator* allocator_ = nullptr;
     FontStream* stream_ = nullptr;
@@ -92,6 +99,7 @@ private:
     uint32_t macStyle_ = 0;
     uint32_t locFormat_ = 0;
     int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0;
+    int32_t baselines_[2][6] = {};
     int32_t underline_[2] = {};
     int32_t xHeight_ = 0;
     int32_t weightClass_ = -1;

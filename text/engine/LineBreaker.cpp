@@ -541,7 +541,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
 
 // ---- composition ----
 
-ComposedLine Paragraph::composeLine(const LineBreakResult& r) const {
+ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift) const {
     ComposedLine line;
     line.start = r.start;
     line.end = r.end;
@@ -597,15 +597,16 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r) const {
                 desc = run.graphicDescent;
             }
         }
-        ascent = std::max(ascent, asc - run.baselineShift);
-        descent = std::max(descent, desc + run.baselineShift);
+        int64_t shift = run.baselineShift - (runLift ? runLift[a.run] : 0);
+        ascent = std::max(ascent, int32_t(asc - shift));
+        descent = std::max(descent, int32_t(desc + shift));
         bool rtl = (a.level & 1) != 0;
         int64_t left = pen;
         pen += a.spaceBefore;
         int64_t glyphLeft = pen;
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
         if (!run.font) {
-            line.graphics.push_back({run.userData, pen, int64_t(-run.baselineShift), run.rotation});
+            line.graphics.push_back({run.userData, pen, -shift, run.rotation});
             pen += a.width;
         } else if (isTab) {
             pen += a.tabAdvance;
@@ -615,7 +616,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r) const {
                 size_t gi = rtl ? a.glyphEnd - 1 - q : a.glyphStart + q;
                 const GlyphElement& g = glyphs_[gi];
                 line.glyphs.push_back({glyphFonts_[gi], g.glyph, run.size, run.color, run.userData, pen + g.xOffset,
-                                       int64_t(g.yOffset) - run.baselineShift, run.rotation, k});
+                                       int64_t(g.yOffset) - shift, run.rotation, k});
                 pen += g.advance;
             }
         }

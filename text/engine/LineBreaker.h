@@ -82,6 +82,8 @@ struct ParagraphRun {
     std::vector<FeatureSetting> features;
     uint8_t rotation = 0;        // quarter turns
     intptr_t userData = 0;       // the caller's element (render word)
+    uint8_t dominantBaseline = 3;  // baseline codes: 0 ideographic top ... 3 roman, 4 ascent, 5 descent
+    uint8_t alignmentBaseline = 3;
     int32_t graphicWidth = 0;    // graphics: box in pixels (21.11)
     int32_t graphicAscent = 0;
     int32_t graphicDescent = 0;
@@ -182,7 +184,9 @@ public:
     // when nothing fits.
     LineBreakResult breakLine(size_t start, int64_t width, bool emergencyFirst);
     // The line of a break result, positioned.
-    ComposedLine composeLine(const LineBreakResult& result) const;
+    // runLift: per run, how far its baseline is raised above the line's zero
+    // baseline (21.11, y up; the baselines it aligns by), or null for none.
+    ComposedLine composeLine(const LineBreakResult& result, const int64_t* runLift = nullptr) const;
 
     const std::vector<uint32_t>& text() const { return text_; }
     const std::vector<Atom>& atoms() const { return atoms_; }
