@@ -28,14 +28,16 @@ struct TelemetryScriptValue {
     int32_t integer = 0;
     double number = 0;                 // Double; Date: its time value
     std::string text;                  // String; XML text; byte-array bytes
-    std::vector<TelemetryScriptValue> elements;                        // Array (dense part), object vector
+    std::vector<TelemetryScriptValue> elements;                        // Array (dense part), object vector, sealed values
     std::vector<std::pair<std::string, TelemetryScriptValue>> members; // Object; Array (named part)
     std::vector<uint32_t> words;       // int and uint vectors
     std::vector<double> doubles;       // Number vectors
     std::vector<std::pair<TelemetryScriptValue, TelemetryScriptValue>> entries; // Dictionary
+    std::vector<std::string> sealedNames; // Object: its sealed members, their values in `elements`
+    bool dynamic = true;               // Object: its class is dynamic
     bool fixed = false;                // vectors
     bool typeNameSet = false;          // object vector: `typeName` is its element type's alias
-    std::string typeName;
+    std::string typeName;              // Object: its class alias ("" for none)
     uint32_t id = 0;                   // complex kinds: its number; Reference: the number referred to
 
     TelemetryScriptValue();

@@ -23,6 +23,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
+#include "vm/builtins/Amf3Traits.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ByteArrayObject.h"
 
@@ -552,9 +553,25 @@ void toTelemetryObject(TelemetryConversion& cv, ScriptObject* o, coreplayer::Tel
         }
         return;
     }
-    default:
-        // An anonymous dynamic object of the enumerable members; functions
-        // and empty names are left out.
+    default: {
+        // An object of a class registered under an alias goes as that
+        // class, with the values of its public sealed members; any other
+        // as an anonymous dynamic object. Then the enumerable members;
+        // functions and empty names are left out.
+        String* alias = tl->getAliasFromTraits(t);
+        if (alias && alias->length() > 0) {
+            out.typeName = text(alias);
+            auto* traits = new (core->gc) Amf3Traits(tl, t);
+            out.dynamic = traits->dynamic;
+            for (uint32_t i = 0; i < traits->sealedCount(); ++i)
+                out.sealedNames.push_back(text(traits->sealedName(i)));
+            for (const std::string& name : out.sealedNames) {
+                if (cv.budget <= 0) break;
+                out.elements.emplace_back();
+                convert(tl->getPublicProperty(atom, core->internStringUTF8(name.data(), int32_t(name.size()))),
+                        out.elements.back());
+            }
+        }
         for (int32_t i = o->nextNameIndex(0); i > 0 && cv.budget > 0; i = o->nextNameIndex(i)) {
             std::string key = text(core->string(o->nextName(i)));
             Atom v = o->nextValue(i);
@@ -564,6 +581,7 @@ void toTelemetryObject(TelemetryConversion& cv, ScriptObject* o, coreplayer::Tel
             convert(v, out.members.back().second);
         }
         return;
+    }
     }
 }
 

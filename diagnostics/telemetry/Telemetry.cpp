@@ -356,7 +356,10 @@ AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& v, AmfArena& a
         for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena, made));
         break;
     case Kind::Object:
-        c->dynamic = true;
+        c->className = v.typeName;
+        c->memberNames = v.sealedNames;
+        c->dynamic = v.dynamic;
+        for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena, made));
         for (const auto& m : v.members) c->members.emplace_back(m.first, telemetryValueOf(m.second, arena, made));
         break;
     case Kind::XmlDocument: case Kind::Xml: case Kind::ByteArray: c->bytes = v.text; break;

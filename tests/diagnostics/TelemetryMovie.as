@@ -4,6 +4,7 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
+import tevix.net.registerClassAlias;
 import tevix.profiler.Telemetry;
 import tevix.utils.ByteArray;
 import tevix.utils.Dictionary;
@@ -45,6 +46,7 @@ public class TelemetryMovie extends Sprite {
       return args === null ? "null" : "array " + args.length + " " + args[1].label;
     });
     Telemetry.registerCommandHandler("gone", function(args:Array):int { return 1; });
+    registerClassAlias("test.Spot", TelemetrySpot);
     Telemetry.registerCommandHandler("kinds", function(args:Array):* { return valueKinds(); });
     Telemetry.registerCommandHandler("describe", function(args:Array):String { return describe(args); });
     trace("unregister " + Telemetry.unregisterCommandHandler("gone") + " " + Telemetry.unregisterCommandHandler("never"));
@@ -76,7 +78,7 @@ public class TelemetryMovie extends Sprite {
     holes[3] = 4;
     var all:Object = {date: new Date(86400000), xml: <a b="1"><c/></a>, bytes: bytes, ints: ints,
                       uints: uints, doubles: doubles, objects: objects, dict: dict, holes: holes,
-                      first: shared, second: shared, fn: function():void {}};
+                      first: shared, second: shared, fn: function():void {}, spot: new TelemetrySpot()};
     all.self = all;
     return all;
   }
@@ -93,7 +95,8 @@ public class TelemetryMovie extends Sprite {
       else if (a is Vector.<*>) out.push(getQualifiedClassName(a).split("::")[1] + " " + a.length + " " + a[0]);
       else if (a is Dictionary) { var keys:Array = []; for (var k:* in a) keys.push(typeof k + ":" + k + "=" + a[k]); out.push("Dictionary " + keys.join(",")); }
       else if (a is Array) out.push("Array " + a.length + " " + (a[0] === a));
-      else if (a !== null && typeof a == "object") out.push("Object " + (a.me === a) + " " + (a.other === args[args.length - 1]));
+      else if (a is TelemetrySpot) out.push("Spot " + a.x + " " + a.label);
+      else if (a !== null && typeof a == "object") out.push("Object " + (a.me === a) + " " + (a.other !== undefined && a.other === args[args.indexOf(a) + 1]));
       else out.push(typeof a + " " + a);
     }
     return out.join("|");
@@ -140,4 +143,11 @@ public class TelemetryMovie extends Sprite {
     }
   }
 }
+}
+
+// Travels under the alias "test.Spot": its public sealed members by name.
+class TelemetrySpot {
+  public var x:Number = 1;
+  public var label:String = "spot";
+  private var hidden:int = 9;
 }

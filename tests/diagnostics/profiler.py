@@ -214,6 +214,12 @@ class Dict:
         self.pairs = pairs
 
 
+class Typed:
+    """An object of class `cls` with sealed members (name, value pairs)."""
+    def __init__(self, cls, sealed):
+        self.cls, self.sealed = cls, sealed
+
+
 class Ref:
     """A reference to the complex value numbered `index` in the message."""
     def __init__(self, marker, index):
@@ -265,6 +271,10 @@ class Encoder:
         if isinstance(v, Dict):
             return (b"\x11" + self.u29(len(v.pairs) * 2 + 1) + b"\x00"
                     + b"".join(self.value(k) + self.value(e) for k, e in v.pairs))
+        if isinstance(v, Typed):
+            out = b"\x0A" + self.u29(len(v.sealed) * 16 + 3) + self.body(v.cls)
+            out += b"".join(self.body(n) for n, _ in v.sealed)
+            return out + b"".join(self.value(e) for _, e in v.sealed)
         if isinstance(v, Ref):
             return bytes([v.marker]) + self.u29(v.index << 1)
         if isinstance(v, list):
