@@ -107,6 +107,9 @@ public class TelemetryMovie extends Sprite {
   private function makeGarbage():void {
     for (var i:int = 0; i < 20000; i++) kept = {n: i};
     for (var j:int = 0; j < 20; j++) kept = new Array(4000);
+    // Strings and namespaces are reported too.
+    for (var k:int = 0; k < 50; k++) kept = "text " + k;
+    for (var m:int = 0; m < 5; m++) kept = new Namespace("urn:telemetry:" + m);
   }
   private function onFrame(e:Event):void {
     frames++;

@@ -277,6 +277,8 @@ news = [v for v in values(objs, ".memory.newObject") if isinstance(v, Obj)]
 check(len(news) >= 1000 and all(v.cls == "Memory_objectAllocation" and v.get("size", 0) > 0 for v in news),
       "new objects are reported (%d)" % len(news))
 check(any(v.get("type") == "[object Object]" for v in news), "an object's type is its class")
+for kind in ("[class String]", "[class Namespace]"):
+    check(any(v.get("type") == kind for v in news), "new %s values are reported" % kind)
 check(all(isinstance(v.get("allocstack"), list) and v.get("allocstack") for v in news),
       "each new object carries the stack of the script that made it")
 allocs = [v for v in values(objs, ".memory.newAlloc") if isinstance(v, Obj)]
