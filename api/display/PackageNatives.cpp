@@ -505,10 +505,11 @@ void toTelemetryObject(TelemetryConversion& cv, ScriptObject* o, coreplayer::Tel
             if (isInteger(name) && atomInt(name) >= 0 && uint32_t(atomInt(name)) < dense)
                 continue;
             std::string key = text(core->string(name));
-            if (key.empty())
+            Atom v = o->nextValue(i);
+            if (key.empty() || core->isFunction(v))
                 continue;
             out.members.emplace_back(std::move(key), coreplayer::TelemetryScriptValue());
-            convert(o->nextValue(i), out.members.back().second);
+            convert(v, out.members.back().second);
         }
         for (uint32_t i = 0; i < dense && cv.budget > 0; ++i) {
             out.elements.emplace_back();

@@ -76,6 +76,7 @@ public class TelemetryMovie extends Sprite {
     var shared:Object = {n: 1};
     var holes:Array = [1, 2];
     holes[3] = 4;
+    holes.run = function():void {};
     var all:Object = {date: new Date(86400000), xml: <a b="1"><c/></a>, bytes: bytes, ints: ints,
                       uints: uints, doubles: doubles, objects: objects, dict: dict, holes: holes,
                       first: shared, second: shared, fn: function():void {}, spot: new TelemetrySpot()};
