@@ -11,17 +11,34 @@ namespace skarvel { class ScriptObject; }
 
 namespace coreplayer {
 
-// A script value as content hands it to a custom metric: primitives, and
-// arrays and plain objects of them. (The special members are defined once
-// the type is complete: a pair of it inside it needs that under clang.)
+// A script value as content hands it to the profiler (a custom metric or
+// a command handler's result), in the shape of the telemetry's own values.
+// A complex value (XML to dictionary) carries `id`, its number in the order
+// the conversion met it; meeting the same script object again (also in a
+// cycle) gives a Reference to that number. (The special members are
+// defined once the type is complete: a pair of it inside it needs that
+// under clang.)
 struct TelemetryScriptValue {
-    enum class Kind : uint8_t { Null, Bool, Int, Double, String, Array, Object } kind = Kind::Null;
+    enum class Kind : uint8_t {
+        Null, Bool, Int, Double, String, Array, Object,
+        XmlDocument, Xml, Date, ByteArray, VectorInt, VectorUint, VectorDouble, VectorObject, Dictionary,
+        Reference,
+    } kind = Kind::Null;
     bool boolean = false;
     int32_t integer = 0;
-    double number = 0;
-    std::string text;
-    std::vector<TelemetryScriptValue> elements;                        // Array
-    std::vector<std::pair<std::string, TelemetryScriptValue>> members; // Object
+    double number = 0;                 // Double; Date: its time value
+    std::string text;                  // String; XML text; byte-array bytes
+    std::vector<TelemetryScriptValue> elements;                        // Array (dense part), object vector, sealed values
+    std::vector<std::pair<std::string, TelemetryScriptValue>> members; // Object; Array (named part)
+    std::vector<uint32_t> words;       // int and uint vectors
+    std::vector<double> doubles;       // Number vectors
+    std::vector<std::pair<TelemetryScriptValue, TelemetryScriptValue>> entries; // Dictionary
+    std::vector<std::string> sealedNames; // Object: its sealed members, their values in `elements`
+    bool dynamic = true;               // Object: its class is dynamic
+    bool fixed = false;                // vectors
+    bool typeNameSet = false;          // object vector: `typeName` is its element type's alias
+    std::string typeName;              // Object: its class alias ("" for none)
+    uint32_t id = 0;                   // complex kinds: its number; Reference: the number referred to
 
     TelemetryScriptValue();
     TelemetryScriptValue(const TelemetryScriptValue&);

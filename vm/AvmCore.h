@@ -76,8 +76,9 @@ public:
     virtual void sample() = 0;
 };
 
-// Told of each new script object while the embedding traces allocations;
-// `typeWord` is the object's VTable.
+// Told of each new script object, string and namespace while the embedding
+// traces allocations; `typeWord` is the object's VTable, or 1 for a string
+// and 2 for a namespace (kSampledString, kSampledNamespace).
 class AllocationTraceHook {
 public:
     virtual ~AllocationTraceHook() = default;

@@ -1,6 +1,7 @@
 #include "vm/Namespace.h"
 
 #include "vm/InternTables.h"
+#include "vm/SampleNewObject.h"
 #include "vm/PrintWriter.h"
 #include "vm/String.h"
 
@@ -24,6 +25,9 @@ Namespace::Namespace(uintptr_t prefix, String* uri, Kind kind, int32_t api) : ap
     if (uri)
         uri->incrementRef();
     GC::writeBarrierSlot(&uriAndKind_, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(uri) | (uintptr_t(kind) & 7)));
+#if !defined(QEL_VM_DIAGNOSTICS) || QEL_VM_DIAGNOSTICS
+    sampleNewObject(this, kSampledNamespace); // a single flag test without a sampler or trace
+#endif
 }
 
 Namespace::~Namespace() {

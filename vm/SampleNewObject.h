@@ -9,6 +9,10 @@
 namespace skarvel {
 
 // Kinds: 1 string, 2 namespace, 3 script object.
+constexpr uintptr_t kSampledString = 1;
+constexpr uintptr_t kSampledNamespace = 2;
+// Tells the core's sampler and, for strings and namespaces, its allocation
+// trace.
 void sampleNewObjectSlow(const void* object, uintptr_t kind);
 
 inline void sampleNewObject(const void* object, uintptr_t kind) {

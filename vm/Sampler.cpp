@@ -409,6 +409,10 @@ void sampleNewObjectSlow(const void* object, uintptr_t kind) {
     Sampler* s = core ? core->sampler : nullptr;
     if (s && s->enabled())
         s->recordNewObjectSample(object, kind);
+    // Script objects tell the trace themselves, with their VTable.
+    if (core && (kind == kSampledString || kind == kSampledNamespace))
+        if (AllocationTraceHook* h = core->allocationTraceHook)
+            h->newObject(object, kind);
 }
 
 // ---- Reading and the collector ----------------------------------------------------------------

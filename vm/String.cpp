@@ -3,6 +3,7 @@
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
 #include "vm/MathUtils.h"
+#include "vm/SampleNewObject.h"
 #include "vm/StringFactory.h"
 #include "vm/UnicodeUtils.h"
 
@@ -86,14 +87,22 @@ int32_t clampPos(int32_t v, int32_t len) { return v < 0 ? 0 : (v > len ? len : v
 
 // ---- Construction ---------------------------------------------------------------------
 
+// A sampler or an allocation trace hears of each new string; without one
+// this is a single flag test.
 String::String(const void* buffer, int32_t length, uint32_t flags) : extra_(0), length_(length), flags_(flags) {
     buffer_.ptr = buffer;
+#if !defined(QEL_VM_DIAGNOSTICS) || QEL_VM_DIAGNOSTICS
+    sampleNewObject(this, kSampledString);
+#endif
 }
 
 String::String(String* master, uintptr_t offset, int32_t length, uint32_t flags)
     : extra_(0), length_(length), flags_(flags) {
     buffer_.offset = offset;
     setMaster(master);
+#if !defined(QEL_VM_DIAGNOSTICS) || QEL_VM_DIAGNOSTICS
+    sampleNewObject(this, kSampledString);
+#endif
 }
 
 void String::setMaster(String* m) {

@@ -1,5 +1,6 @@
 #include "api/display/PackageNatives.h"
 #include "api/display/ScriptText.h"
+#include "api/display/DisplayBinding.h"
 
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
@@ -22,6 +23,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
+#include "vm/builtins/Amf3Traits.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ByteArrayObject.h"
 
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace skarvel;
@@ -406,37 +409,202 @@ std::string checkedTelemetryName(MethodEnv* env, String* name) {
     return n;
 }
 
-void toTelemetryValue(AvmCore* core, Atom a, coreplayer::TelemetryScriptValue& out, int depth, int& budget) {
+// One conversion of a script value: the complex values already made, by
+// script object, and what stops a huge or very deep structure.
+struct TelemetryConversion {
+    AvmCore* core;
+    Toplevel* toplevel;
+    bool dictionaries;  // content of SWF 10 or later: a Dictionary goes as one
+    ClassClosure* movieClipClass;
+    ClassClosure* xmlDocumentClass;
+    std::unordered_map<ScriptObject*, uint32_t> made;
+    int budget = 100000;
+};
+
+bool instanceOf(ScriptObject* o, ClassClosure* cls) {
+    return cls && cls->ivtable() && o->traits()->subtypeof(cls->ivtable()->traits());
+}
+
+void toTelemetryValue(TelemetryConversion& cv, Atom a, coreplayer::TelemetryScriptValue& out, int depth);
+
+// The vector kind of an object (Null: no vector).
+coreplayer::TelemetryScriptValue::Kind vectorKind(AvmCore* core, ScriptObject* o) {
     using Kind = coreplayer::TelemetryScriptValue::Kind;
-    if (--budget < 0 || isNullOrUndefined(a)) {
+    Traits* t = o->traits();
+    BuiltinTraits* bt = core->traits;
+    switch (t->getBuiltinType()) {
+    case BUILTIN_vectorint: return Kind::VectorInt;
+    case BUILTIN_vectoruint: return Kind::VectorUint;
+    case BUILTIN_vectordouble: return Kind::VectorDouble;
+    case BUILTIN_vectorobj: return Kind::VectorObject;
+    default: break;
+    }
+    if (bt->vectorint_itraits && t->subtypeof(bt->vectorint_itraits)) return Kind::VectorInt;
+    if (bt->vectoruint_itraits && t->subtypeof(bt->vectoruint_itraits)) return Kind::VectorUint;
+    if (bt->vectordouble_itraits && t->subtypeof(bt->vectordouble_itraits)) return Kind::VectorDouble;
+    if (bt->vectorobj_itraits && t->subtypeof(bt->vectorobj_itraits)) return Kind::VectorObject;
+    return Kind::Null;
+}
+
+void toTelemetryObject(TelemetryConversion& cv, ScriptObject* o, coreplayer::TelemetryScriptValue& out, int depth) {
+    using Kind = coreplayer::TelemetryScriptValue::Kind;
+    AvmCore* core = cv.core;
+    Toplevel* tl = cv.toplevel;
+    Traits* t = o->traits();
+    const Atom atom = o->toAtom();
+    if (core->isFunction(atom) || instanceOf(o, cv.movieClipClass)) {
+        out.kind = Kind::Null;
+        return;
+    }
+    ClassClosure* byteArrayClass = tl->getBuiltinClass(kByteArrayClassId);
+    Kind kind = Kind::Object;
+    if (instanceOf(o, cv.xmlDocumentClass)) kind = Kind::XmlDocument;
+    else if (t->getBuiltinType() == BUILTIN_xml) kind = Kind::Xml;
+    else if (t->getBuiltinType() == BUILTIN_date) kind = Kind::Date;
+    else if (o->asArray() || (core->traits->array_itraits && t->subtypeof(core->traits->array_itraits))) kind = Kind::Array;
+    else if (instanceOf(o, byteArrayClass)) kind = Kind::ByteArray;
+    else if (cv.dictionaries && core->isDictionary(atom)) kind = Kind::Dictionary;
+    else if (Kind v = vectorKind(core, o); v != Kind::Null) kind = v;
+
+    // The same object again (or a cycle): a reference to what was made for it.
+    if (auto it = cv.made.find(o); it != cv.made.end()) {
+        out.kind = Kind::Reference;
+        out.id = it->second;
+        return;
+    }
+    out.kind = kind;
+    out.id = uint32_t(cv.made.size());
+    cv.made.emplace(o, out.id);
+
+    auto convert = [&](Atom v, coreplayer::TelemetryScriptValue& into) { toTelemetryValue(cv, v, into, depth + 1); };
+    switch (kind) {
+    case Kind::XmlDocument:
+        out.text = text(core->string(atom));
+        return;
+    case Kind::Xml: {
+        String* s = core->e4x ? core->e4x->toXMLString(o) : nullptr;
+        out.text = text(s ? s : core->string(atom));
+        return;
+    }
+    case Kind::Date:
+        out.number = core->number(tl->getPublicProperty(atom, core->internConstantStringLatin1("time")));
+        return;
+    case Kind::ByteArray: {
+        ByteArray& bytes = static_cast<ByteArrayObject*>(o)->getByteArray();
+        out.text.assign(reinterpret_cast<const char*>(bytes.getArray()), bytes.getLength());
+        return;
+    }
+    case Kind::Array: {
+        // The dense part: the leading indices the array holds; the rest
+        // (indices after a hole, named members) goes by name.
+        const uint32_t n = o->getLengthProperty();
+        uint32_t dense = 0;
+        while (dense < n && o->hasUintProperty(dense)) dense++;
+        for (int32_t i = o->nextNameIndex(0); i > 0 && cv.budget > 0; i = o->nextNameIndex(i)) {
+            Atom name = o->nextName(i);
+            if (isInteger(name) && atomInt(name) >= 0 && uint32_t(atomInt(name)) < dense)
+                continue;
+            std::string key = text(core->string(name));
+            Atom v = o->nextValue(i);
+            if (key.empty() || core->isFunction(v))
+                continue;
+            out.members.emplace_back(std::move(key), coreplayer::TelemetryScriptValue());
+            convert(v, out.members.back().second);
+        }
+        for (uint32_t i = 0; i < dense && cv.budget > 0; ++i) {
+            out.elements.emplace_back();
+            convert(o->getUintProperty(i), out.elements.back());
+        }
+        return;
+    }
+    case Kind::Dictionary:
+        for (int32_t i = o->nextNameIndex(0); i > 0 && cv.budget > 0; i = o->nextNameIndex(i)) {
+            Atom key = o->nextName(i);
+            if (isInteger(key))
+                key = core->intToString(int32_t(atomInt(key)))->toAtom();
+            out.entries.emplace_back();
+            convert(key, out.entries.back().first);
+            convert(o->nextValue(i), out.entries.back().second);
+        }
+        return;
+    case Kind::VectorInt:
+    case Kind::VectorUint:
+    case Kind::VectorDouble:
+    case Kind::VectorObject: {
+        const uint32_t n = o->getLengthProperty();
+        out.fixed = AvmCore::atomToBoolean(tl->getPublicProperty(atom, core->internConstantStringLatin1("fixed")));
+        if (kind == Kind::VectorDouble) {
+            out.doubles.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) out.doubles.push_back(core->number(o->getUintProperty(i)));
+        } else if (kind != Kind::VectorObject) {
+            out.words.reserve(n);
+            for (uint32_t i = 0; i < n; ++i) out.words.push_back(uint32_t(core->atomToInt32(o->getUintProperty(i))));
+        } else {
+            // The element type's alias; an untyped vector or a class
+            // without one sends the empty name, an alias of "*" none.
+            Traits* element = t->getParamTraits();
+            String* alias = element ? tl->getAliasFromTraits(element) : nullptr;
+            const std::string name = alias ? text(alias) : std::string();
+            out.typeNameSet = name != "*";
+            if (out.typeNameSet) out.typeName = name;
+            for (uint32_t i = 0; i < n && cv.budget > 0; ++i) {
+                out.elements.emplace_back();
+                convert(o->getUintProperty(i), out.elements.back());
+            }
+        }
+        return;
+    }
+    default: {
+        // An object of a class registered under an alias goes as that
+        // class, with the values of its public sealed members; any other
+        // as an anonymous dynamic object. Then the enumerable members;
+        // functions and empty names are left out.
+        String* alias = tl->getAliasFromTraits(t);
+        if (alias && alias->length() > 0) {
+            out.typeName = text(alias);
+            auto* traits = new (core->gc) Amf3Traits(tl, t);
+            out.dynamic = traits->dynamic;
+            for (uint32_t i = 0; i < traits->sealedCount(); ++i)
+                out.sealedNames.push_back(text(traits->sealedName(i)));
+            for (const std::string& name : out.sealedNames) {
+                if (cv.budget <= 0) break;
+                out.elements.emplace_back();
+                convert(tl->getPublicProperty(atom, core->internStringUTF8(name.data(), int32_t(name.size()))),
+                        out.elements.back());
+            }
+        }
+        for (int32_t i = o->nextNameIndex(0); i > 0 && cv.budget > 0; i = o->nextNameIndex(i)) {
+            std::string key = text(core->string(o->nextName(i)));
+            Atom v = o->nextValue(i);
+            if (key.empty() || core->isFunction(v))
+                continue;
+            out.members.emplace_back(std::move(key), coreplayer::TelemetryScriptValue());
+            convert(v, out.members.back().second);
+        }
+        return;
+    }
+    }
+}
+
+void toTelemetryValue(TelemetryConversion& cv, Atom a, coreplayer::TelemetryScriptValue& out, int depth) {
+    using Kind = coreplayer::TelemetryScriptValue::Kind;
+    AvmCore* core = cv.core;
+    if (--cv.budget < 0 || isNullOrUndefined(a)) {
         out.kind = Kind::Null;
     } else if (isBoolean(a)) {
         out.kind = Kind::Bool;
         out.boolean = atomBoolean(a);
     } else if (isInteger(a) && atomInt(a) >= -0x10000000 && atomInt(a) <= 0x0FFFFFFF) {
         out.kind = Kind::Int;
-        out.integer = atomInt(a);
+        out.integer = int32_t(atomInt(a));
     } else if (isNumber(a)) {
         out.kind = Kind::Double;
         out.number = core->number(a);
     } else if (isString(a)) {
         out.kind = Kind::String;
         out.text = text(core->string(a));
-    } else if (ScriptObject* o = AvmCore::atomToScriptObject(a); o && depth < 16) {
-        if (auto* array = dynamic_cast<ArrayObject*>(o)) {
-            out.kind = Kind::Array;
-            const uint32_t n = array->getLength();
-            for (uint32_t i = 0; i < n && budget > 0; ++i) {
-                out.elements.emplace_back();
-                toTelemetryValue(core, array->getUintProperty(i), out.elements.back(), depth + 1, budget);
-            }
-        } else {
-            out.kind = Kind::Object;
-            for (int32_t i = o->nextNameIndex(0); i > 0 && budget > 0; i = o->nextNameIndex(i)) {
-                out.members.emplace_back(text(core->string(o->nextName(i))), coreplayer::TelemetryScriptValue());
-                toTelemetryValue(core, o->nextValue(i), out.members.back().second, depth + 1, budget);
-            }
-        }
+    } else if (ScriptObject* o = AvmCore::atomToScriptObject(a); o && depth < 64) {
+        toTelemetryObject(cv, o, out, depth);
     } else {
         out.kind = Kind::Null;
     }
@@ -444,8 +612,18 @@ void toTelemetryValue(AvmCore* core, Atom a, coreplayer::TelemetryScriptValue& o
 } // namespace
 
 void coreplayer::toTelemetryValue(AvmCore* core, Atom value, TelemetryScriptValue& out) {
-    int budget = 10000;
-    ::toTelemetryValue(core, value, out, 0, budget);
+    auto* player = dynamic_cast<PlayerAvmCore*>(core);
+    ScriptObject* object = AvmCore::atomToScriptObject(value);
+    Toplevel* tl = object ? object->toplevel() : AvmCore::currentToplevel();
+    TelemetryConversion cv{core, tl, true, nullptr, nullptr, {}};
+    if (player) {
+        DisplayBinding& binding = DisplayBinding::of(*player);
+        cv.movieClipClass = binding.findClass("tevix.display.MovieClip");
+        cv.xmlDocumentClass = binding.findClass("tevix.xml.XMLDocument");
+        if (auto* p = dynamic_cast<CorePlayer*>(player->settings().host))
+            cv.dictionaries = p->contentSwfVersion() >= 10;
+    }
+    ::toTelemetryValue(cv, value, out, 0);
 }
 
 double player_telemetrySpanMarker(MethodEnv* env) {

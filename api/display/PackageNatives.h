@@ -70,7 +70,9 @@ bool player_telemetryUnregister(skarvel::MethodEnv* env, skarvel::String* name);
 
 namespace coreplayer {
 struct TelemetryScriptValue;
-// A script value as a telemetry value: primitives, and arrays and objects of
-// them to a bounded depth and size (a deeper or cyclic structure ends in null).
+// A script value as a telemetry value: primitives, arrays, objects, dates,
+// XML, byte arrays, vectors and dictionaries (from content of SWF 10 on),
+// with an object met again (also in a cycle) as a reference; functions and
+// movie clips are null, and so is what lies beyond a bounded depth and size.
 void toTelemetryValue(skarvel::AvmCore* core, skarvel::Atom value, TelemetryScriptValue& out);
 } // namespace coreplayer

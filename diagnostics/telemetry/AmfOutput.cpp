@@ -374,7 +374,7 @@ void AmfOutput::writeComplex(const AmfComplex& c) {
     case kAmfVectorObject:
         writeU29((uint32_t(c.dense.size()) << 1) | 1);
         writeByte(c.fixed ? 1 : 0);
-        writeStringBody(c.className.empty() ? std::string_view("*") : std::string_view(c.className));
+        writeStringBody(c.className); // "" for an untyped vector or a type without an alias
         for (const auto& d : c.dense) writeValue(d);
         break;
     case kAmfDictionary:

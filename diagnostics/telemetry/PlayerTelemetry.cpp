@@ -1,5 +1,6 @@
 #include "diagnostics/telemetry/PlayerTelemetry.h"
 
+#include "api/display/DisplayBinding.h"
 #include "api/display/PackageNatives.h"
 #include "diagnostics/telemetry/TelemetryRecords.h"
 #include "gc/GC.h"
@@ -19,6 +20,7 @@
 #include "vm/Toplevel.h"
 #include "vm/Utf8String.h"
 #include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/ByteArrayObject.h"
 
 #include <algorithm>
 #include <atomic>
@@ -337,48 +339,170 @@ namespace {
 
 using skarvel::Atom;
 
-// The profiler's parameters as script values: primitives, arrays (dense
-// elements, then the named ones) and objects with their members; other
-// complex values (dates, XML, byte arrays, vectors, dictionaries) arrive as
-// null. A value met twice (or a cycle) is the same script object both times.
-Atom scriptValueOf(skarvel::AvmCore* core, skarvel::Toplevel* toplevel, const AmfValue& v,
-                   std::map<const AmfComplex*, Atom>& made) {
-    switch (v.type) {
-    case kAmfUndefined:
-    case kAmfEmpty: return skarvel::undefinedAtom;
-    case kAmfFalse:
-    case kAmfTrue: return v.boolean || v.type == kAmfTrue ? skarvel::trueAtom : skarvel::falseAtom;
-    case kAmfInteger: return core->intToAtom(v.integer);
-    case kAmfDouble: return core->doubleToAtom(v.number);
-    case kAmfString: return core->internStringUTF8(v.text.data(), int32_t(v.text.size()))->toAtom();
-    default: break;
+// The profiler's parameters as script values, each complex kind as its
+// script class: arrays (dense elements, then the named ones), objects (of
+// the class registered for their class name, else Object), dates, XML, byte
+// arrays, vectors and dictionaries. A value met twice (or a cycle) is the
+// same script object both times. What cannot be made (a class that refuses
+// its construction, an assignment that throws) is left out.
+struct ScriptValueMaker {
+    skarvel::AvmCore* core;
+    skarvel::Toplevel* toplevel;
+    std::map<const AmfComplex*, Atom> made;
+
+    skarvel::String* intern(const std::string& s) { return core->internStringUTF8(s.data(), int32_t(s.size())); }
+
+    // A construction or assignment that may throw: dropped when it does.
+    template <typename F>
+    bool guarded(F&& f) {
+        bool ok = false;
+        skarvel::runDroppingScriptErrors(core, [&] { f(); ok = true; });
+        return ok;
     }
-    const AmfComplex* c = v.complex;
-    if (!c || (c->kind != kAmfArray && c->kind != kAmfObject))
-        return skarvel::nullObjectAtom;
-    if (auto it = made.find(c); it != made.end())
-        return it->second;
-    skarvel::ScriptObject* o =
-        c->kind == kAmfArray ? toplevel->newArray() : toplevel->objectClass->newObject();
-    const Atom atom = o->toAtom();
-    made[c] = atom;
-    auto set = [&](const std::string& name, const AmfValue& value) {
-        Atom a = scriptValueOf(core, toplevel, value, made);
-        toplevel->setPublicProperty(atom, core->internStringUTF8(name.data(), int32_t(name.size())), a);
-    };
-    if (c->kind == kAmfArray) {
-        for (size_t i = 0; i < c->dense.size(); i++) {
-            Atom a = scriptValueOf(core, toplevel, c->dense[i], made);
-            o->setUintProperty(uint32_t(i), a);
+
+    skarvel::ScriptObject* construct(skarvel::ClassClosure* cls, Atom arg, bool withArg = true) {
+        if (!cls) return nullptr;
+        Atom argv[2] = {cls->toAtom(), arg};
+        Atom result = skarvel::nullObjectAtom;
+        if (!guarded([&] { result = cls->construct(withArg ? 1 : 0, argv); }))
+            return nullptr;
+        return skarvel::AvmCore::atomToScriptObject(result);
+    }
+
+    skarvel::ClassClosure* classForAlias(const std::string& alias) {
+        skarvel::ClassClosure* cls = nullptr;
+        if (!alias.empty())
+            guarded([&] { cls = toplevel->getClassForAlias(intern(alias)); });
+        return cls ? cls : static_cast<skarvel::ClassClosure*>(toplevel->objectClass);
+    }
+
+    void set(Atom target, const std::string& name, Atom value) {
+        guarded([&] { toplevel->setPublicProperty(target, intern(name), value); });
+    }
+
+    skarvel::ScriptObject* make(const AmfComplex& c) {
+        using namespace skarvel;
+        switch (c.kind) {
+        case kAmfArray: return toplevel->newArray();
+        case kAmfObject: {
+            ClassClosure* cls = classForAlias(c.className);
+            ScriptObject* o = construct(cls, undefinedAtom, false);
+            return o ? o : toplevel->objectClass->newObject();
         }
-    } else {
-        for (size_t i = 0; i < c->dense.size() && i < c->memberNames.size(); i++)
-            set(c->memberNames[i], c->dense[i]);
+        case kAmfXml: return construct(toplevel->getBuiltinClass(kXMLClassId), intern(c.bytes)->toAtom());
+        case kAmfXmlDocument: {
+            auto* player = dynamic_cast<coreplayer::PlayerAvmCore*>(core);
+            ClassClosure* cls = player ? coreplayer::DisplayBinding::of(*player).findClass("tevix.xml.XMLDocument") : nullptr;
+            return construct(cls, intern(c.bytes)->toAtom());
+        }
+        case kAmfDate: return construct(toplevel->getBuiltinClass(kDateClassId), core->doubleToAtom(c.time));
+        case kAmfByteArray: return construct(toplevel->getBuiltinClass(kByteArrayClassId), undefinedAtom, false);
+        case kAmfVectorInt:
+            return construct(toplevel->getBuiltinClass(kIntVectorClassId), core->uintToAtom(uint32_t(c.words.size())));
+        case kAmfVectorUint:
+            return construct(toplevel->getBuiltinClass(kUIntVectorClassId), core->uintToAtom(uint32_t(c.words.size())));
+        case kAmfVectorDouble:
+            return construct(toplevel->getBuiltinClass(kDoubleVectorClassId), core->uintToAtom(uint32_t(c.doubles.size())));
+        case kAmfVectorObject: {
+            ClassClosure* cls = nullptr;
+            if (c.className == "*") {
+                cls = toplevel->getBuiltinClass(kObjectVectorClassId);
+            } else {
+                ClassClosure* generic = toplevel->getBuiltinClass(kVectorClassId);
+                ClassClosure* element = classForAlias(c.className);
+                guarded([&] {
+                    Atom typeArgs[1] = {element->toAtom()};
+                    cls = AvmCore::atomToScriptObject(generic->applyTypeArgs(1, typeArgs))->asClassClosure();
+                });
+            }
+            return construct(cls, core->uintToAtom(uint32_t(c.dense.size())));
+        }
+        case kAmfDictionary: return construct(toplevel->getBuiltinClass(kDictionaryClassId), falseAtom);
+        default: return nullptr;
+        }
     }
-    for (const auto& m : c->members)
-        set(m.first, m.second);
-    return atom;
-}
+
+    void fill(skarvel::ScriptObject* o, const AmfComplex& c) {
+        using namespace skarvel;
+        const Atom atom = o->toAtom();
+        switch (c.kind) {
+        case kAmfArray:
+            for (size_t i = 0; i < c.dense.size(); i++) {
+                Atom a = valueOf(c.dense[i]);
+                guarded([&] { o->setUintProperty(uint32_t(i), a); });
+            }
+            for (const auto& m : c.members) set(atom, m.first, valueOf(m.second));
+            return;
+        case kAmfObject:
+            for (size_t i = 0; i < c.dense.size() && i < c.memberNames.size(); i++)
+                set(atom, c.memberNames[i], valueOf(c.dense[i]));
+            for (const auto& m : c.members) set(atom, m.first, valueOf(m.second));
+            return;
+        case kAmfByteArray:
+            if (!c.bytes.empty()) {
+                ByteArray& bytes = static_cast<ByteArrayObject*>(o)->getByteArray();
+                guarded([&] {
+                    bytes.setLength(uint32_t(c.bytes.size()));
+                    std::memcpy(bytes.getWritableBuffer(0), c.bytes.data(), c.bytes.size());
+                });
+            }
+            return;
+        case kAmfVectorInt:
+        case kAmfVectorUint:
+        case kAmfVectorDouble:
+        case kAmfVectorObject: {
+            const size_t n = c.kind == kAmfVectorDouble ? c.doubles.size()
+                             : c.kind == kAmfVectorObject ? c.dense.size() : c.words.size();
+            for (size_t i = 0; i < n; i++) {
+                Atom a = c.kind == kAmfVectorInt    ? core->intToAtom(int32_t(c.words[i]))
+                         : c.kind == kAmfVectorUint ? core->uintToAtom(c.words[i])
+                         : c.kind == kAmfVectorDouble ? core->doubleToAtom(c.doubles[i])
+                                                      : valueOf(c.dense[i]);
+                guarded([&] { o->setUintProperty(uint32_t(i), a); });
+            }
+            set(atom, "fixed", c.fixed ? trueAtom : falseAtom);
+            return;
+        }
+        case kAmfDictionary:
+            for (const auto& e : c.entries) {
+                Atom key = valueOf(e.first);
+                if (isString(key))
+                    key = core->internString(core->string(key))->toAtom();
+                else if (!AvmCore::atomToScriptObject(key))
+                    continue; // only names and objects are keys
+                Atom value = valueOf(e.second);
+                guarded([&] { o->setAtomProperty(key, value); });
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    Atom valueOf(const AmfValue& v) {
+        switch (v.type) {
+        case kAmfUndefined:
+        case kAmfEmpty: return skarvel::undefinedAtom;
+        case kAmfFalse:
+        case kAmfTrue: return v.boolean || v.type == kAmfTrue ? skarvel::trueAtom : skarvel::falseAtom;
+        case kAmfInteger: return core->intToAtom(v.integer);
+        case kAmfDouble: return core->doubleToAtom(v.number);
+        case kAmfString: return intern(v.text)->toAtom();
+        default: break;
+        }
+        const AmfComplex* c = v.complex;
+        if (!c)
+            return skarvel::nullObjectAtom;
+        if (auto it = made.find(c); it != made.end())
+            return it->second;
+        skarvel::ScriptObject* o = make(*c);
+        const Atom atom = o ? o->toAtom() : skarvel::nullObjectAtom;
+        made[c] = atom; // before the members, which may refer back to it
+        if (o)
+            fill(o, *c);
+        return atom;
+    }
+};
 
 } // namespace
 
@@ -411,8 +535,8 @@ bool PlayerTelemetry::dispatchScriptCommand(TelemetryCommand& command) {
     // The handler runs as content's script does, under the time-out; what
     // it throws becomes the answer's error.
     core->guarded([&] {
-        std::map<const AmfComplex*, Atom> made;
-        Atom params = scriptValueOf(core, toplevel, r.params, made);
+        ScriptValueMaker maker{core, toplevel, {}};
+        Atom params = maker.valueOf(r.params);
         skarvel::ClassClosure* arrayClass = toplevel->getBuiltinClass(skarvel::kArrayClassId);
         if (!arrayClass || !core->isType(params, arrayClass->ivtable()->traits()))
             params = skarvel::nullObjectAtom;

@@ -320,27 +320,70 @@ void Telemetry::enableTelemetryTag(const uint8_t* digest) {
     if (reporter_ && active()) reporter_->startDetailedMetrics(digest);
 }
 
-AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& v, AmfArena& arena) {
+namespace {
+// `made`: the complex values by their number in the conversion, so that a
+// reference (also in a cycle) is the same value, which the encoder then
+// sends once and refers to afterwards.
+AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& v, AmfArena& arena, std::vector<AmfComplex*>& made) {
     using Kind = coreplayer::TelemetryScriptValue::Kind;
+    uint8_t marker = kAmfNull;
     switch (v.kind) {
     case Kind::Null: return AmfValue::null();
     case Kind::Bool: return AmfValue::fromBool(v.boolean);
     case Kind::Int: return AmfValue::fromInt(v.integer);
     case Kind::Double: return AmfValue::fromDouble(v.number);
     case Kind::String: return AmfValue::fromString(v.text);
-    case Kind::Array: {
-        AmfComplex* c = arena.make(kAmfArray);
-        for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena));
-        return AmfValue::fromComplex(c);
+    case Kind::Reference:
+        return v.id < made.size() && made[v.id] ? AmfValue::fromComplex(made[v.id]) : AmfValue::null();
+    case Kind::Array: marker = kAmfArray; break;
+    case Kind::Object: marker = kAmfObject; break;
+    case Kind::XmlDocument: marker = kAmfXmlDocument; break;
+    case Kind::Xml: marker = kAmfXml; break;
+    case Kind::Date: marker = kAmfDate; break;
+    case Kind::ByteArray: marker = kAmfByteArray; break;
+    case Kind::VectorInt: marker = kAmfVectorInt; break;
+    case Kind::VectorUint: marker = kAmfVectorUint; break;
+    case Kind::VectorDouble: marker = kAmfVectorDouble; break;
+    case Kind::VectorObject: marker = kAmfVectorObject; break;
+    case Kind::Dictionary: marker = kAmfDictionary; break;
     }
-    case Kind::Object: {
-        AmfComplex* c = arena.make(kAmfObject);
-        c->dynamic = true;
-        for (const auto& m : v.members) c->members.emplace_back(m.first, telemetryValueOf(m.second, arena));
-        return AmfValue::fromComplex(c);
+    AmfComplex* c = arena.make(marker);
+    if (made.size() <= v.id) made.resize(size_t(v.id) + 1, nullptr);
+    made[v.id] = c; // before the members, which may refer back to it
+    switch (v.kind) {
+    case Kind::Array:
+        for (const auto& m : v.members) c->members.emplace_back(m.first, telemetryValueOf(m.second, arena, made));
+        for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena, made));
+        break;
+    case Kind::Object:
+        c->className = v.typeName;
+        c->memberNames = v.sealedNames;
+        c->dynamic = v.dynamic;
+        for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena, made));
+        for (const auto& m : v.members) c->members.emplace_back(m.first, telemetryValueOf(m.second, arena, made));
+        break;
+    case Kind::XmlDocument: case Kind::Xml: case Kind::ByteArray: c->bytes = v.text; break;
+    case Kind::Date: c->time = v.number; break;
+    case Kind::VectorInt: case Kind::VectorUint: c->words = v.words; c->fixed = v.fixed; break;
+    case Kind::VectorDouble: c->doubles = v.doubles; c->fixed = v.fixed; break;
+    case Kind::VectorObject:
+        c->fixed = v.fixed;
+        c->className = v.typeNameSet ? v.typeName : std::string("*");
+        for (const auto& e : v.elements) c->dense.push_back(telemetryValueOf(e, arena, made));
+        break;
+    case Kind::Dictionary:
+        for (const auto& e : v.entries)
+            c->entries.emplace_back(telemetryValueOf(e.first, arena, made), telemetryValueOf(e.second, arena, made));
+        break;
+    default: break;
     }
-    }
-    return AmfValue::null();
+    return AmfValue::fromComplex(c);
+}
+} // namespace
+
+AmfValue telemetryValueOf(const coreplayer::TelemetryScriptValue& v, AmfArena& arena) {
+    std::vector<AmfComplex*> made;
+    return telemetryValueOf(v, arena, made);
 }
 
 void Telemetry::writeCustomMetric(const char* name, const coreplayer::TelemetryScriptValue& value) {

@@ -1,8 +1,11 @@
 #include "diagnostics/telemetry/TelemetrySampler.h"
 
+#include "vm/SampleNewObject.h"
+
 #include "diagnostics/telemetry/TelemetryRecords.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
+#include "vm/SampleNewObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/Utf8String.h"
@@ -286,6 +289,13 @@ void AllocationTraceSampler::stop(bool coreAlive) {
 }
 
 std::string AllocationTraceSampler::typeName(uintptr_t typeWord) {
+    // The low three bits: 0 a VTable, 1 a string, 2 a namespace.
+    switch (typeWord & 7) {
+    case skarvel::kSampledString: return "[class String]";
+    case skarvel::kSampledNamespace: return "[class Namespace]";
+    case 0: break;
+    default: return std::string();
+    }
     auto* vt = reinterpret_cast<skarvel::VTable*>(typeWord);
     skarvel::Traits* traits = vt ? vt->traits() : nullptr;
     std::string name = traits ? utf8(traits->name()) : std::string();

@@ -4,7 +4,11 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
+import tevix.net.registerClassAlias;
 import tevix.profiler.Telemetry;
+import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
+import tevix.utils.getQualifiedClassName;
 // A movie that draws a little every frame, so that each tick has work to
 // measure, traces its frames, and sends custom metrics (they go out only
 // once its telemetry tag switched detailed metrics on).
@@ -42,6 +46,9 @@ public class TelemetryMovie extends Sprite {
       return args === null ? "null" : "array " + args.length + " " + args[1].label;
     });
     Telemetry.registerCommandHandler("gone", function(args:Array):int { return 1; });
+    registerClassAlias("test.Spot", TelemetrySpot);
+    Telemetry.registerCommandHandler("kinds", function(args:Array):* { return valueKinds(); });
+    Telemetry.registerCommandHandler("describe", function(args:Array):String { return describe(args); });
     trace("unregister " + Telemetry.unregisterCommandHandler("gone") + " " + Telemetry.unregisterCommandHandler("never"));
     trace("register null " + Telemetry.registerCommandHandler("none", null));
     try {
@@ -51,12 +58,59 @@ public class TelemetryMovie extends Sprite {
       trace("register error " + err.errorID);
     }
   }
+  // One of each kind of value a command's result can carry, with an
+  // object met twice and an object that holds itself.
+  private function valueKinds():Object {
+    var bytes:ByteArray = new ByteArray();
+    bytes.writeByte(1); bytes.writeByte(2); bytes.writeByte(250);
+    var ints:Vector.<int> = new Vector.<int>();
+    ints.push(1); ints.push(-2);
+    var uints:Vector.<uint> = new Vector.<uint>(1, true);
+    uints[0] = 4000000000;
+    var doubles:Vector.<Number> = new Vector.<Number>();
+    doubles.push(1.5);
+    var objects:Vector.<*> = new Vector.<*>();
+    objects.push("s"); objects.push(3);
+    var dict:Dictionary = new Dictionary();
+    dict[5] = "five";
+    var shared:Object = {n: 1};
+    var holes:Array = [1, 2];
+    holes[3] = 4;
+    holes.run = function():void {};
+    var all:Object = {date: new Date(86400000), xml: <a b="1"><c/></a>, bytes: bytes, ints: ints,
+                      uints: uints, doubles: doubles, objects: objects, dict: dict, holes: holes,
+                      first: shared, second: shared, fn: function():void {}, spot: new TelemetrySpot()};
+    all.self = all;
+    return all;
+  }
+  // What the profiler's parameters arrived as, in script's own words.
+  private function describe(args:Array):String {
+    var out:Array = [];
+    for each (var a:* in args) {
+      if (a is Date) out.push("Date " + a.time);
+      else if (a is XML) out.push("XML " + a.@b + " " + a.children().length());
+      else if (a is ByteArray) { a.position = 0; out.push("ByteArray " + a.length + " " + a.readUnsignedByte() + " " + a.readUnsignedByte()); }
+      else if (a is Vector.<int>) out.push("int " + a.join(",") + " " + a.fixed);
+      else if (a is Vector.<uint>) out.push("uint " + a.join(",") + " " + a.fixed);
+      else if (a is Vector.<Number>) out.push("Number " + a.join(",") + " " + a.fixed);
+      else if (a is Vector.<*>) out.push(getQualifiedClassName(a).split("::")[1] + " " + a.length + " " + a[0]);
+      else if (a is Dictionary) { var keys:Array = []; for (var k:* in a) keys.push(typeof k + ":" + k + "=" + a[k]); out.push("Dictionary " + keys.join(",")); }
+      else if (a is Array) out.push("Array " + a.length + " " + (a[0] === a));
+      else if (a is TelemetrySpot) out.push("Spot " + a.x + " " + a.label);
+      else if (a !== null && typeof a == "object") out.push("Object " + (a.me === a) + " " + (a.other !== undefined && a.other === args[args.indexOf(a) + 1]));
+      else out.push(typeof a + " " + a);
+    }
+    return out.join("|");
+  }
   // Objects the allocation traces report, most of them garbage at once,
   // and arrays large enough to be reported as collector allocations.
   private var kept:Object;
   private function makeGarbage():void {
     for (var i:int = 0; i < 20000; i++) kept = {n: i};
     for (var j:int = 0; j < 20; j++) kept = new Array(4000);
+    // Strings and namespaces are reported too.
+    for (var k:int = 0; k < 50; k++) kept = "text " + k;
+    for (var m:int = 0; m < 5; m++) kept = new Namespace("urn:telemetry:" + m);
   }
   private function onFrame(e:Event):void {
     frames++;
@@ -93,4 +147,11 @@ public class TelemetryMovie extends Sprite {
     }
   }
 }
+}
+
+// Travels under the alias "test.Spot": its public sealed members by name.
+class TelemetrySpot {
+  public var x:Number = 1;
+  public var label:String = "spot";
+  private var hidden:int = 9;
 }

@@ -30,6 +30,12 @@ class Obj:
 UNDEFINED = object()
 
 
+class VecList(list):
+    """A decoded vector of objects, with its element type name."""
+    type = None
+    fixed = 0
+
+
 class Decoder:
     """AMF3 reader keeping the string and traits tables of one connection."""
 
@@ -143,8 +149,12 @@ class Decoder:
             if m == 0x0F:
                 vals = list(struct.unpack(">%dd" % n, self.take(8 * n)))
             elif m == 0x10:
-                self.string_body()
-                vals = [self.value() for _ in range(n)]
+                vals = VecList()
+                vals.type = self.string_body()
+                vals.fixed = fixed
+                self.objects.append(vals)
+                vals.extend(self.value() for _ in range(n))
+                return vals
             else:
                 vals = list(struct.unpack(">%d%s" % (n, "i" if m == 0x0D else "I"), self.take(4 * n)))
             self.objects.append(vals)
@@ -182,6 +192,40 @@ class Decoder:
         return out
 
 
+class Date:
+    def __init__(self, ms):
+        self.ms = ms
+
+
+class Xml:
+    def __init__(self, text):
+        self.text = text
+
+
+class Vec:
+    """A vector: marker 0x0D (int), 0x0E (uint), 0x0F (double) or 0x10
+    (objects, of element type `type`)."""
+    def __init__(self, marker, items, fixed=False, type="*"):
+        self.marker, self.items, self.fixed, self.type = marker, items, fixed, type
+
+
+class Dict:
+    def __init__(self, pairs):
+        self.pairs = pairs
+
+
+class Typed:
+    """An object of class `cls` with sealed members (name, value pairs)."""
+    def __init__(self, cls, sealed):
+        self.cls, self.sealed = cls, sealed
+
+
+class Ref:
+    """A reference to the complex value numbered `index` in the message."""
+    def __init__(self, marker, index):
+        self.marker, self.index = marker, index
+
+
 class Encoder:
     """Writes requests with inline strings and traits each time (no tables)."""
 
@@ -211,6 +255,28 @@ class Encoder:
             return b"\x05" + struct.pack(">d", float(v))
         if isinstance(v, str):
             return b"\x06" + self.body(v)
+        if isinstance(v, Date):
+            return b"\x08\x01" + struct.pack(">d", v.ms)
+        if isinstance(v, Xml):
+            b = v.text.encode()
+            return b"\x0B" + self.u29(len(b) * 2 + 1) + b
+        if isinstance(v, bytes):
+            return b"\x0C" + self.u29(len(v) * 2 + 1) + v
+        if isinstance(v, Vec):
+            out = bytes([v.marker]) + self.u29(len(v.items) * 2 + 1) + (b"\x01" if v.fixed else b"\x00")
+            if v.marker == 0x10:
+                return out + self.body(v.type) + b"".join(self.value(e) for e in v.items)
+            fmt = {0x0D: ">i", 0x0E: ">I", 0x0F: ">d"}[v.marker]
+            return out + b"".join(struct.pack(fmt, e) for e in v.items)
+        if isinstance(v, Dict):
+            return (b"\x11" + self.u29(len(v.pairs) * 2 + 1) + b"\x00"
+                    + b"".join(self.value(k) + self.value(e) for k, e in v.pairs))
+        if isinstance(v, Typed):
+            out = b"\x0A" + self.u29(len(v.sealed) * 16 + 3) + self.body(v.cls)
+            out += b"".join(self.body(n) for n, _ in v.sealed)
+            return out + b"".join(self.value(e) for _, e in v.sealed)
+        if isinstance(v, Ref):
+            return bytes([v.marker]) + self.u29(v.index << 1)
         if isinstance(v, list):
             return b"\x09" + self.u29(len(v) * 2 + 1) + b"\x01" + b"".join(self.value(e) for e in v)
         if isinstance(v, dict):

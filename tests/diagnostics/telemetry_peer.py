@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from profiler import Obj, Profiler, name_of  # noqa: E402
+from profiler import Date, Dict, Obj, Profiler, Ref, Typed, Vec, VecList, Xml, name_of  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from swf_tags import with_tag_after_first  # noqa: E402
@@ -174,6 +174,16 @@ def script_commands(prof, rec):
         prof.send("gone", [], 36)
         prof.send("echo", [2], None)  # no id: no answer
         prof.send("argKind", [1, {"label": "last"}], 37)
+        prof.send("kinds", [], 38)
+        # In the message the request is complex value 0, these params 1,
+        # and their complex elements 2, 3, ... in order.
+        prof.send("describe", [Date(86400000.0), Xml('<a b="2"><c/><d/></a>'), b"\x07\x08\x09",
+                               Vec(0x0D, [1, -3], True), Vec(0x0E, [4000000000]), Vec(0x0F, [2.5]),
+                               Vec(0x10, ["e"], type=""), Vec(0x10, ["f", "g"]),
+                               Dict([("k", "v"), (7, "dropped")]), [Ref(0x09, 11)],
+                               {"me": Ref(0x0A, 12), "other": {"z": 1}}, Ref(0x0A, 13),
+                               Typed("test.Spot", [("x", 4), ("label", "far"), ("hidden", 5)]),
+                               Typed("no.such.Alias", [("w", 1)])], 39)
 
 
 records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=true\n", frames=24,
@@ -198,7 +208,45 @@ err36 = answers.get(36) and answers[36].get("error")
 check(isinstance(err36, Obj) and err36.get("code") == -2, "an unregistered command gets -2 Invalid method (%r)" % answers.get(36))
 check(answers.get(37) and answers[37].get("result") == "array 2 last" and None not in answers,
       "a command without an id gets no answer, and the next is served")
+kinds = answers.get(38) and answers[38].get("result")
+if isinstance(kinds, Obj):
+    k = kinds.members
+    for key, want in [("date", ("date", 86400000.0)), ("xml", b'<a b="1">\n  <c/>\n</a>'), ("bytes", b"\x01\x02\xfa"),
+                      ("ints", [1, -2]), ("uints", [4000000000]), ("doubles", [1.5]), ("objects", ["s", 3]),
+                      ("dict", {"'5'": "five"}), ("holes", {"dense": [1, 2], "assoc": {"3": 4}}), ("fn", None)]:
+        check(k.get(key) == want, "a command's result carries %s as %r (%r)" % (key, want, k.get(key)))
+    check(isinstance(k.get("objects"), VecList) and k["objects"].type == "",
+          "an untyped vector goes with an empty type name (%r)" % getattr(k.get("objects"), "type", None))
+    check(k.get("first") is k.get("second") and isinstance(k.get("first"), Obj) and k["first"].get("n") == 1,
+          "an object met twice is sent once and referred to")
+    check(k.get("self") is kinds, "an object that holds itself refers back to itself")
+    spot = k.get("spot")
+    check(isinstance(spot, Obj) and spot.cls == "test.Spot" and spot.members == {"x": 1, "label": "spot"},
+          "an object of a class with an alias goes as that class with its public members (%r)" % spot)
+    check(kinds.cls == "", "an object of no alias goes as an anonymous object (%r)" % kinds.cls)
+else:
+    check(False, "the kinds command answers an object (%r)" % answers.get(38))
+described = (answers.get(39) and answers[39].get("result") or "").split("|")
+for i, want in enumerate(["Date 86400000", "XML 2 2", "ByteArray 3 7 8", "int 1,-3 true", "uint 4000000000 false",
+                          "Number 2.5 false", "Vector.<Object> 1 e", "Vector.<*> 2 f", "Dictionary string:k=v",
+                          "Array 1 true", "Object true true", "Object false false",
+                          "Spot 4 far", "Object false false"]):
+    got = described[i] if i < len(described) else None
+    check(got == want, "the profiler's parameter %d reaches script as %r (%r)" % (i, want, got))
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "the right digest starts detailed metrics")
+
+def kinds_only(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == "custom.frames":
+        prof.send("kinds", [], 40)
+
+
+# Content of SWF 9 sends a Dictionary as a plain object of its keys.
+movie9 = movie[:3] + b"\x09" + movie[4:]
+answers9 = {r.get("id"): r for r in run(with_telemetry_tag(movie9, right), frames=16, on_record=kinds_only)
+            if isinstance(r, Obj) and r.cls == ".response"}
+dict9 = answers9.get(40) and isinstance(answers9[40].get("result"), Obj) and answers9[40].get("result").get("dict")
+check(isinstance(dict9, Obj) and dict9.members == {"5": "five"}, "a SWF 9 movie's Dictionary goes as an object (%r)" % dict9)
+
 check("customMetrics" in values(objs, ".tlm.category.start"), "custom metrics start")
 check(not values(objs, ".tlm.detailedMetrics.error"), "no password error with the right digest")
 check(values(objs, "custom.frames") == [6], "Telemetry.sendMetric from script arrives")
@@ -229,6 +277,8 @@ news = [v for v in values(objs, ".memory.newObject") if isinstance(v, Obj)]
 check(len(news) >= 1000 and all(v.cls == "Memory_objectAllocation" and v.get("size", 0) > 0 for v in news),
       "new objects are reported (%d)" % len(news))
 check(any(v.get("type") == "[object Object]" for v in news), "an object's type is its class")
+for kind in ("[class String]", "[class Namespace]"):
+    check(any(v.get("type") == kind for v in news), "new %s values are reported" % kind)
 check(all(isinstance(v.get("allocstack"), list) and v.get("allocstack") for v in news),
       "each new object carries the stack of the script that made it")
 allocs = [v for v in values(objs, ".memory.newAlloc") if isinstance(v, Obj)]
