@@ -1110,19 +1110,14 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
     return Outcome();
 }
 
-// Forces a file's bytes (or a folder's entries) to the device.
-bool syncPath(const std::string& path, bool folder) {
-    int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// Copies every page of one connection's main database into another's, as
+// they are (the same page numbers, free pages and all).
+int copyPages(sqlite3* to, sqlite3* from) {
+    sqlite3_backup* b = coreplayer::sqlite().backup_init(to, "main", from, "main");
+    if (!b) return SQLITE_ERROR; // the message is the destination's
+    int rc = coreplayer::sqlite().backup_step(b, -1);
+    int done = coreplayer::sqlite().backup_finish(b);
+    return rc == SQLITE_DONE ? done : rc;
 }
 
 Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
@@ -1131,68 +1126,47 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
         return failure(102, "Unencrypted databases may not be reencrypted.");
     if (!coreplayer::sqlite().get_autocommit(db)) return failure(5, "database is locked");
-    // Every page written again under the new key into a new file, which
-    // then takes the old one's place; the old file stays whole until then.
+    dropPaging(c);
+    // Every page is written again in place, under the new key, in one
+    // transaction of the file's own: the journal keeps each page's old
+    // content under the old key, so a re-key that stops half-way (an
+    // error, or the process ending) is rolled back, and the file opens
+    // with the old key until the re-key has committed, with the new key
+    // after. The pages come from a copy of the file made first (under the
+    // new key, beside it), since the engine writes a page only when it
+    // changes.
     std::string fresh = c.keyedPath + ".rekey";
     ::unlink(fresh.c_str());
     coreplayer::sqlCodecSetKey(fresh, key.data(), key.size());
-    std::string quoted;
-    for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-    int rc = coreplayer::sqlite().exec(db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
-    // The new file is on the device before it replaces the old one.
-    if (rc == SQLITE_OK && !syncPath(fresh, false)) rc = SQLITE_IOERR;
-    if (rc != SQLITE_OK) {
-        Outcome f = rc == SQLITE_IOERR ? failure(10, "disk I/O error") : failureOf(db, rc);
-        coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
-        ::unlink(fresh.c_str());
-        return f;
-    }
-    dropPaging(c);
-    // What the connection was set to, for the handle on the new file: the
-    // attached databases (their keys stay with the codec), the settings.
-    std::vector<std::vector<std::string>> attached;
-    for (auto& row : rowsOf(db, "pragma database_list;", 3))
-        if (row[1] != "main" && row[1] != "temp") attached.push_back(row);
-    std::string settings = "PRAGMA short_column_names = " + std::to_string(pragmaInt(db, "short_column_names")) +
-                           "; PRAGMA full_column_names = " + std::to_string(pragmaInt(db, "full_column_names")) +
-                           "; PRAGMA cache_size = " + std::to_string(pragmaInt(db, "cache_size")) + ";";
-    std::lock_guard<std::mutex> lock(c.handleMutex);
-    coreplayer::sqlite().close_v2(db);
-    c.db = nullptr;
-    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
-    bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
-    if (moved) {
-        syncPath(folderOf(c.keyedPath), true);
-        coreplayer::sqlCodecSetKey(c.keyedPath, key.data(), key.size());
-    } else {
-        ::unlink(fresh.c_str());
-    }
-    sqlite3* reopened = nullptr;
-    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, handleFlags(c, c.flags), coreplayer::sqlCodecVfsName());
+    sqlite3* copy = nullptr;
+    int rc = coreplayer::sqlite().open_v2(fresh.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                          coreplayer::sqlCodecVfsName());
     if (rc == SQLITE_OK) {
-        coreplayer::sqlite().exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
-        coreplayer::sqlite().exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
-        for (auto& row : attached) {
-            std::string quoted;
-            for (char ch : row[2]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-            std::string sql = "attach database '" + (row[2].empty() ? std::string(":memory:") : quoted) + "' as " +
-                              quotedName(row[1]) + ";";
-            coreplayer::sqlite().exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        prepareHandle(reopened, c);
+        coreplayer::sqlite().exec(copy, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+        rc = copyPages(copy, db);
     }
-    if (rc != SQLITE_OK || !moved) {
-        Outcome f = failure(moved ? rc : 10, moved ? coreplayer::sqlite().errmsg(reopened) : "disk I/O error");
+    Outcome f;
+    bool failed = rc != SQLITE_OK;
+    if (failed) {
+        f = failureOf(copy ? copy : db, rc);
+    } else {
+        coreplayer::sqlCodecBeginRekey(c.keyedPath, key.data(), key.size());
+        rc = copyPages(db, copy);
         if (rc != SQLITE_OK) {
-            coreplayer::sqlite().close(reopened);
-            c.finished = true;
-            forgetKeys(c);
-            return f;
+            failed = true;
+            f = failureOf(db, rc);
+            // The pages rolled back go back under the old key; reading the
+            // schema plays a journal back that the failure left.
+            coreplayer::sqlCodecRekeyBack(c.keyedPath);
+            coreplayer::sqlite().exec(db, "select count(*) from main.sqlite_master;", nullptr, nullptr, nullptr);
         }
-        c.db = reopened;
-        return f;
+        coreplayer::sqlCodecEndRekey(c.keyedPath);
     }
-    c.db = reopened;
+    coreplayer::sqlite().close_v2(copy);
+    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
+    ::unlink(fresh.c_str());
+    if (failed) return f;
+    refreshStoreChecks(db);
     return Outcome();
 }
 
