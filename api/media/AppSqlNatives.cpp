@@ -80,6 +80,7 @@ struct Outcome {
     std::vector<std::vector<ColumnInfo>> columns;
     std::vector<bool> hasColumns;
     double changes = 0, rowId = 0;
+    bool inserted = false; // an insert ran: rowId is the connection's last row id, 0 included
     bool complete = true;
     bool asObjects = false; // rows wanted as plain Objects, when no cell needs the script's conversion
     std::vector<std::string> names;
@@ -114,8 +115,9 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
         {"index ", " already exists", 2062},    {"no such index: ", "", 2081},
         {"no such function: ", "", 2094},       {"no such savepoint: ", "", 2508},
         {"unrecognized token: \"", "\"", 2209}, {"no such collation sequence: ", "", 2067},
-        {"no such database: ", "", 2408},
+        {"no such database: ", "", 2408},       {"table \"", "\" has more than one primary key", 2065},
     };
+    if (message == "AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY") return 2066;
     for (const Pattern& p : patterns) {
         size_t a = std::strlen(p.prefix), b = std::strlen(p.suffix);
         if (message.size() >= a + b && message.compare(0, a, p.prefix) == 0 &&
@@ -194,25 +196,171 @@ int refuseReserved(void*, int action, const char* a, const char*, const char*, c
     }
 }
 
-// VACUUM has no authorizer action: its leading keyword is looked at.
-bool startsWithVacuum(const std::string& text) {
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) i++;
-        if (text.compare(i, 2, "--") == 0) {
+// The tokens of SQL text, as far as the layer looks into it: words (names,
+// keywords, numbers, quoted names), quoted strings and single punctuation
+// characters; white space and comments are skipped.
+struct SqlToken {
+    size_t begin, end;
+    char kind; // 'w' word, 'q' quoted name, 's' string, or the character itself
+};
+
+std::vector<SqlToken> sqlTokens(const std::string& text, size_t limit = SIZE_MAX) {
+    std::vector<SqlToken> out;
+    size_t i = 0, n = text.size();
+    auto wordChar = [&](size_t k) {
+        unsigned char ch = static_cast<unsigned char>(text[k]);
+        return std::isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80;
+    };
+    while (i < n && out.size() < limit) {
+        char ch = text[i];
+        if (std::isspace(static_cast<unsigned char>(ch))) {
+            i++;
+        } else if (text.compare(i, 2, "--") == 0) {
             size_t nl = text.find('\n', i);
-            if (nl == std::string::npos) return false;
-            i = nl + 1;
+            i = nl == std::string::npos ? n : nl + 1;
         } else if (text.compare(i, 2, "/*") == 0) {
             size_t end = text.find("*/", i + 2);
-            if (end == std::string::npos) return false;
-            i = end + 2;
+            i = end == std::string::npos ? n : end + 2;
+        } else if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
+            char close = ch == '[' ? ']' : ch;
+            size_t k = i + 1;
+            for (; k < n; k++) {
+                if (text[k] != close) continue;
+                if (close != ']' && k + 1 < n && text[k + 1] == close) {
+                    k++;
+                    continue;
+                }
+                break;
+            }
+            size_t end = std::min(n, k + 1);
+            out.push_back({i, end, ch == '\'' ? 's' : 'q'});
+            i = end;
+        } else if (wordChar(i)) {
+            size_t k = i;
+            while (k < n && wordChar(k)) k++;
+            out.push_back({i, k, 'w'});
+            i = k;
         } else {
-            break;
+            out.push_back({i, i + 1, ch});
+            i++;
         }
     }
-    return text.size() - i >= 6 && strncasecmp(text.c_str() + i, "vacuum", 6) == 0 &&
-           (text.size() - i == 6 || !(std::isalnum(static_cast<unsigned char>(text[i + 6])) || text[i + 6] == '_'));
+    return out;
+}
+
+bool isWord(const std::string& text, const SqlToken& t, const char* word) {
+    size_t len = std::strlen(word);
+    return t.kind == 'w' && t.end - t.begin == len && strncasecmp(text.c_str() + t.begin, word, len) == 0;
+}
+
+// A name token without its quotes, in lower case (names compare without case).
+std::string nameOf(const std::string& text, const SqlToken& t) {
+    std::string name = text.substr(t.begin, t.end - t.begin);
+    if (t.kind == 'q' && name.size() >= 2) name = name.substr(1, name.size() - 2);
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return name;
+}
+
+// VACUUM has no authorizer action: its leading keyword is looked at.
+bool startsWithVacuum(const std::string& text) {
+    std::vector<SqlToken> t = sqlTokens(text, 1);
+    return !t.empty() && isWord(text, t[0], "vacuum");
+}
+
+// A table's single-column ascending PRIMARY KEY declared INT or UINT is its
+// row id, as one declared INTEGER is: the engine knows only INTEGER, so a
+// CREATE TABLE of script text has such a column's type written INTEGER (the
+// same affinity). Anything else, and text that is not a plain CREATE TABLE,
+// is left as it is.
+std::string withRowIdAliases(const std::string& text) {
+    std::vector<SqlToken> t = sqlTokens(text);
+    size_t i = 0;
+    auto word = [&](size_t k, const char* w) { return k < t.size() && isWord(text, t[k], w); };
+    if (!word(i, "create")) return text;
+    i++;
+    if (word(i, "temp") || word(i, "temporary")) i++;
+    if (!word(i, "table")) return text;
+    i++;
+    if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
+    i++; // the table's name
+    if (i < t.size() && t[i].kind == '.') i += 2;
+    if (i >= t.size() || t[i].kind != '(') return text;
+    i++;
+    struct Column {
+        std::string name;
+        size_t typeToken = SIZE_MAX; // the INT or UINT that is the whole type
+    };
+    std::vector<Column> columns;
+    size_t keys = 0, keyType = SIZE_MAX; // the type token to write as INTEGER
+    std::string keyColumn;
+    bool keyDescending = false;
+    static const char* const kConstraintWords[] = {"constraint", "primary", "not",        "null",      "unique", "check",
+                                                   "default",    "collate", "references", "generated", "as"};
+    auto constraintWord = [&](size_t k) {
+        for (const char* w : kConstraintWords)
+            if (word(k, w)) return true;
+        return false;
+    };
+    int depth = 1;
+    while (i < t.size() && depth > 0) {
+        // One item: a column definition or a table constraint.
+        size_t start = i;
+        size_t end = i;
+        int d = 0;
+        for (; end < t.size(); end++) {
+            if (t[end].kind == '(') d++;
+            if (t[end].kind == ')') {
+                if (d == 0) break;
+                d--;
+            }
+            if (t[end].kind == ',' && d == 0) break;
+        }
+        if (end >= t.size()) return text; // unbalanced: the engine says so
+        size_t k = start;
+        if (word(k, "constraint")) k += 2;
+        if (word(k, "primary") && word(k + 1, "key")) {
+            // PRIMARY KEY (name [COLLATE x] [ASC | DESC]) of a single column.
+            keys++;
+            size_t at = k + 2;
+            if (at < end && t[at].kind == '(' && at + 1 < end && (t[at + 1].kind == 'w' || t[at + 1].kind == 'q')) {
+                size_t close = at + 2;
+                bool desc = false, single = true;
+                for (; close < end && t[close].kind != ')'; close++) {
+                    if (t[close].kind == ',') single = false;
+                    if (word(close, "desc")) desc = true;
+                }
+                if (single) {
+                    keyColumn = nameOf(text, t[at + 1]);
+                    keyDescending = desc;
+                }
+            }
+        } else if (!(word(k, "unique") || word(k, "check") || word(k, "foreign")) && k < end) {
+            Column col;
+            col.name = nameOf(text, t[k]);
+            size_t at = k + 1;
+            size_t typeStart = at;
+            while (at < end && !constraintWord(at)) at++;
+            if (at == typeStart + 1 && (word(typeStart, "int") || word(typeStart, "uint"))) col.typeToken = typeStart;
+            for (; at < end; at++)
+                if (word(at, "primary") && word(at + 1, "key")) {
+                    keys++;
+                    if (col.typeToken != SIZE_MAX && !word(at + 2, "desc")) keyType = col.typeToken;
+                }
+            columns.push_back(col);
+        }
+        i = end;
+        if (t[i].kind == ')') depth = 0;
+        i++;
+    }
+    if (depth != 0 || keys != 1) return text;
+    for (size_t k = i; k < t.size(); k++)
+        if (word(k, "without") && word(k + 1, "rowid")) return text;
+        else if (t[k].kind == ';') break;
+    if (!keyColumn.empty() && !keyDescending)
+        for (const Column& col : columns)
+            if (col.name == keyColumn) keyType = col.typeToken;
+    if (keyType == SIZE_MAX) return text;
+    return text.substr(0, t[keyType].begin) + "INTEGER" + text.substr(t[keyType].end);
 }
 
 int pragmaInt(sqlite3* db, const char* name) {
@@ -886,7 +1034,8 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
             tRefusing = &refusal;
-            int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
+            std::string prepared = withRowIdAliases(sql);
+            int rc = coreplayer::sqlite().prepare_v2(db, prepared.c_str(), int(prepared.size()), &s, nullptr);
             tRefusing = nullptr;
             if (refusal.message) {
                 coreplayer::sqlite().finalize(s);
@@ -997,8 +1146,10 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         // The row id of an insert, not of whatever ran last.
         std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
-        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0)
+        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0) {
             o.rowId = double(coreplayer::sqlite().last_insert_rowid(db));
+            o.inserted = true;
+        }
         if (!readOnly && k != std::string::npos && lead.size() - k >= 6 &&
             strncasecmp(lead.c_str() + k, "select", 6) == 0)
             o.changes = 0;
@@ -1326,7 +1477,7 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
             affinities->setUintProperty(c, core->intToAtom(o.affinities[c]));
         }
     }
-    Atom parts[11] = {core->intToAtom(0),
+    Atom parts[12] = {core->intToAtom(0),
                      core->intToAtom(o.statement),
                      rows ? rows->toAtom() : nullObjectAtom,
                      core->doubleToAtom(o.changes),
@@ -1336,8 +1487,9 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
                      affinities ? affinities->toAtom() : nullObjectAtom,
                      updates(),
                      o.partial ? trueAtom : falseAtom,
-                     made ? trueAtom : falseAtom};
-    return top->newArray(11, parts);
+                     made ? trueAtom : falseAtom,
+                     o.inserted ? trueAtom : falseAtom};
+    return top->newArray(12, parts);
 }
 
 ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
