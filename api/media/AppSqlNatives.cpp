@@ -413,6 +413,8 @@ char affinityOf(const char* declared) {
 const char* const kLossyInteger = "could not convert floating point value to integer without loss of data.";
 const char* const kNotNumeric = "could not convert text value to numeric value.";
 const char* const kNotDate = "could not convert string value to date";
+const char* const kNotByteArray = "could not convert blob value to ByteArray without loss of data.";
+constexpr size_t kByteArrayLimit = 0x20000000; // a ByteArray's length field (2 x length + 1) stays below 2^30
 const char* const kCheckPrefix = "qel_sqlite_strict_"; // "sqlite_" keeps them out of schema listings
 
 std::string quotedName(const std::string& s) {
@@ -466,7 +468,12 @@ void refreshStoreChecks(sqlite3* db) {
                 std::string value = "new." + quotedName(col[1]);
                 std::string name = quotedName(col[1]);
                 char affinity = affinityOf(col[2].empty() ? nullptr : col[2].c_str());
-                if (affinity == 'f' || affinity == 'g') {
+                if (affinity == 'i') {
+                    converted += (converted.empty() ? "" : ", ") + name;
+                    when += std::string(when.empty() ? "" : " or ") + "(typeof(" + value +
+                            ") = 'blob' and not qel_sqlite_is_bytearray(" + value + "))";
+                    assign += std::string(assign.empty() ? "" : ", ") + name + " = qel_sqlite_bytearray(" + name + ")";
+                } else if (affinity == 'f' || affinity == 'g') {
                     converted += (converted.empty() ? "" : ", ") + name;
                     when += std::string(when.empty() ? "" : " or ") +
                             (affinity == 'f' ? "typeof(" + value + ") = 'text'"
@@ -489,6 +496,10 @@ void refreshStoreChecks(sqlite3* db) {
                 else if (affinity == 'f')
                     checks += std::string(" select raise(abort, '") + kNotDate + "') where typeof(" + value +
                               ") = 'text' and julianday(" + value + ") is null;";
+                else if (affinity == 'i')
+                    checks += std::string(" select raise(abort, '") + kNotByteArray + "') where typeof(" + value +
+                              ") = 'blob' and length(" + value + ") >= " + std::to_string(kByteArrayLimit) +
+                              " and not qel_sqlite_is_bytearray(" + value + ");";
                 else if (affinity != 'd')
                     checked = false;
                 if (checked) columns += (columns.empty() ? "" : ", ") + quotedName(col[1]);
@@ -517,6 +528,7 @@ int storeRefusal(const std::string& message) {
     if (message == kLossyInteger) return 2302;
     if (message == kNotNumeric) return 2300;
     if (message == kNotDate) return 2301;
+    if (message == kNotByteArray) return 2414;
     return 0;
 }
 
@@ -680,6 +692,61 @@ void noteChange(void* context, int kind, const char*, const char* table, sqlite3
     if (c->watching.load() && c->changes.size() < 100000) c->changes.push_back({kind, table ? table : "", row});
 }
 
+// BYTEARRAY columns hold one AMF3 ByteArray value (the marker 0x0C, the
+// 29-bit length field 2 x length + 1, the bytes): a blob stored there gets
+// that header in front unless it is such a value already (a script
+// ByteArray is bound in its AMF3 form), so a value is never wrapped twice
+// and an update of the row leaves it as it is.
+bool isAmfByteArray(const uint8_t* p, size_t n) {
+    if (n < 2 || p[0] != 0x0C) return false;
+    uint32_t u = 0;
+    size_t at = 1;
+    for (int k = 0; k < 4; k++) {
+        if (at >= n) return false;
+        uint8_t b = p[at++];
+        if (k == 3) {
+            u = (u << 8) | b;
+            break;
+        }
+        u = (u << 7) | (b & 0x7F);
+        if (!(b & 0x80)) break;
+    }
+    return (u & 1) && n - at == (u >> 1);
+}
+
+void isByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    bool is = q.value_type(argv[0]) == SQLITE_BLOB &&
+              isAmfByteArray(static_cast<const uint8_t*>(q.value_blob(argv[0])), size_t(q.value_bytes(argv[0])));
+    q.result_int(context, is ? 1 : 0);
+}
+
+void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
+    size_t n = size_t(q.value_bytes(argv[0]));
+    if (q.value_type(argv[0]) != SQLITE_BLOB || isAmfByteArray(p, n) || n >= kByteArrayLimit) {
+        q.result_value(context, argv[0]);
+        return;
+    }
+    uint32_t u = uint32_t(2 * n + 1);
+    std::vector<uint8_t> out;
+    out.reserve(n + 5);
+    out.push_back(0x0C);
+    if (u < 0x80) {
+        out.push_back(uint8_t(u));
+    } else if (u < 0x4000) {
+        out.insert(out.end(), {uint8_t(u >> 7 | 0x80), uint8_t(u & 0x7F)});
+    } else if (u < 0x200000) {
+        out.insert(out.end(), {uint8_t(u >> 14 | 0x80), uint8_t((u >> 7 & 0x7F) | 0x80), uint8_t(u & 0x7F)});
+    } else {
+        out.insert(out.end(), {uint8_t(u >> 22 | 0x80), uint8_t((u >> 15 & 0x7F) | 0x80), uint8_t((u >> 8 & 0x7F) | 0x80),
+                               uint8_t(u & 0xFF)});
+    }
+    out.insert(out.end(), p, p + n);
+    q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 // The converting triggers' own updates go unheard.
 void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     auto* c = static_cast<Connection*>(coreplayer::sqlite().user_data(context));
@@ -691,6 +758,10 @@ void prepareHandle(sqlite3* db, Connection& c) {
     coreplayer::sqlite().set_authorizer(db, refuseReserved, nullptr);
     coreplayer::sqlite().update_hook(db, noteChange, &c);
     coreplayer::sqlite().create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         byteArrayFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_is_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         isByteArrayFunction, nullptr, nullptr);
     refreshStoreChecks(db);
 }
 

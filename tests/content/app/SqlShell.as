@@ -46,6 +46,14 @@ public class SqlShell extends Sprite {
     exec(c, "insert into k (v) values ('first')");
     exec(c, "insert into k values (7, 'seventh')");
     exec(c, "insert into u (v) values ('only')");
+    // A BYTEARRAY column holds one AMF3 ByteArray: a raw blob gets the header.
+    exec(c, "create table y (a bytearray)");
+    var three:ByteArray = new ByteArray();
+    three.writeByte(1);
+    three.writeByte(2);
+    three.writeByte(3);
+    exec(c, "insert into y values (:a)", {":a": three});
+    exec(c, "insert into y values (x'0102')");
     c.close();
   }
 }
