@@ -110,15 +110,20 @@ std::shared_ptr<DbCodec> codecFor(const char* name, int flags) {
     return it == keys().end() ? nullptr : it->second;
 }
 
-// The tests' stand-in for a process that dies half-way through a re-key:
-// with QEL_TEST_SQL_REKEY_KILL set to n, the process is killed before the
-// n-th page it writes under the new key.
-void rekeyFault(DbCodec& c) {
-    static const long limit = [] {
-        const char* v = std::getenv("QEL_TEST_SQL_REKEY_KILL");
+// The tests' stand-ins for a re-key that cannot finish: with
+// QEL_TEST_SQL_REKEY_KILL set to n the process is killed before the n-th
+// page it writes while re-keying; with QEL_TEST_SQL_REKEY_FAIL set to n
+// that one write fails (true).
+bool rekeyFault(DbCodec& c) {
+    auto setting = [](const char* name) {
+        const char* v = std::getenv(name);
         return v ? std::atol(v) : 0L;
-    }();
-    if (limit > 0 && ++c.rekeyWrites >= uint64_t(limit)) ::raise(SIGKILL);
+    };
+    static const long kill = setting("QEL_TEST_SQL_REKEY_KILL");
+    static const long fail = setting("QEL_TEST_SQL_REKEY_FAIL");
+    ++c.rekeyWrites;
+    if (kill > 0 && c.rekeyWrites >= uint64_t(kill)) ::raise(SIGKILL);
+    return fail > 0 && c.rekeyWrites == uint64_t(fail);
 }
 
 struct CodecFile {
@@ -230,7 +235,7 @@ int xWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 off
         std::memcpy(plain.data() + (at - pageStart), in + (at - offset), size_t(stop - at));
         sqlite().randomness(16, counter);
         sqlCodecEncryptPage(c.key, plain.data(), out.data(), P, usable, number, counter);
-        if (c.rekeying) rekeyFault(c);
+        if (c.rekeying && rekeyFault(c)) return SQLITE_IOERR_WRITE;
         int rc = f->real->pMethods->xWrite(f->real, out.data(), int(P), pageStart);
         if (rc != SQLITE_OK) return rc;
         at = stop;

@@ -1334,10 +1334,14 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
 
 // Copies every page of one connection's main database into another's, as
 // they are (the same page numbers, free pages and all).
-int copyPages(sqlite3* to, sqlite3* from) {
+// `beforeRollback` runs when the copy fails, before the destination's
+// transaction is rolled back.
+int copyPages(sqlite3* to, sqlite3* from, void (*beforeRollback)(const std::string&) = nullptr,
+              const std::string& path = std::string()) {
     sqlite3_backup* b = coreplayer::sqlite().backup_init(to, "main", from, "main");
     if (!b) return SQLITE_ERROR; // the message is the destination's
     int rc = coreplayer::sqlite().backup_step(b, -1);
+    if (rc != SQLITE_DONE && beforeRollback) beforeRollback(path);
     int done = coreplayer::sqlite().backup_finish(b);
     return rc == SQLITE_DONE ? done : rc;
 }
@@ -1373,13 +1377,12 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
         f = failureOf(copy ? copy : db, rc);
     } else {
         coreplayer::sqlCodecBeginRekey(c.keyedPath, key.data(), key.size());
-        rc = copyPages(db, copy);
+        // The pages a failure rolls back go back under the old key.
+        rc = copyPages(db, copy, coreplayer::sqlCodecRekeyBack, c.keyedPath);
         if (rc != SQLITE_OK) {
             failed = true;
             f = failureOf(db, rc);
-            // The pages rolled back go back under the old key; reading the
-            // schema plays a journal back that the failure left.
-            coreplayer::sqlCodecRekeyBack(c.keyedPath);
+            // Reading the schema plays back a journal the failure left.
             coreplayer::sqlite().exec(db, "select count(*) from main.sqlite_master;", nullptr, nullptr, nullptr);
         }
         coreplayer::sqlCodecEndRekey(c.keyedPath);

@@ -104,6 +104,11 @@ elseif(MODE STREQUAL "rekey")
   decode_and_query(020910171e252c333a41484f565d646b "${store}/rekey.db"
                    "select count(*), (select word from words where id = 1), max(word) from words; pragma integrity_check;"
                    "400|changed|rekeyed-word-1399-padding-to-fill-the-pages\nok\n")
+  set(ENV{QEL_TEST_SQL_REKEY_FAIL} 8)
+  run_movie(${DIR}/SqlRekey.failed.expected)
+  unset(ENV{QEL_TEST_SQL_REKEY_FAIL})
+  decode_and_query(020910171e252c333a41484f565d646b "${store}/rekey.db" "select count(*) from words; pragma integrity_check;"
+                   "400\nok\n")
 elseif(MODE STREQUAL "store")
   set(items "${OUT}/data/qel/com.vexli.qel.TestApp/ELS/PrivateEncryptedLocalData")
   run_movie("")

@@ -10,7 +10,8 @@ import tevix.utils.ByteArray;
 // A re-key that the process does not live to finish. The first run stores
 // rows under a key; the second starts `reencrypt` and is killed half-way
 // (the test's runner asks the codec for that); the third finds the file
-// opening with the old key, every row there, and re-keys it for good.
+// opening with the old key, every row there, and re-keys it for good; in
+// the fourth one write of a re-key fails.
 public class SqlRekey extends Sprite {
   private static function key(seed:int):ByteArray {
     var b:ByteArray = new ByteArray();
@@ -68,6 +69,28 @@ public class SqlRekey extends Sprite {
       k.close();
       return;
     }
+    var rekeyed:File = store.resolvePath("rekeyed");
+    if (rekeyed.exists) {
+      // A re-key whose write fails half-way (the runner asks the codec
+      // for that) is rolled back: the connection goes on under the old
+      // key, and the file opens only with it.
+      var on:SQLConnection = tryOpen("before the failing re-key", f, key(2));
+      on.cacheSize = 5;
+      try {
+        on.reencrypt(key(3));
+        trace("failing re-key: done");
+      } catch (e:SQLError) {
+        trace("failing re-key: " + e.errorID + " " + e.operation);
+      }
+      trace("rows after the failed re-key: " + summary(on));
+      on.close();
+      tryOpen("third key after the failed re-key", f, key(3));
+      var back:SQLConnection = tryOpen("second key after the failed re-key", f, key(2));
+      trace("rows: " + summary(back));
+      back.close();
+      return;
+    }
+    rekeyed.createDirectory();
     // The file as the killed re-key left it: the new key is refused (the
     // journal's old pages do not read under it, and the file is left as it
     // is), the old one opens it with every row.
@@ -75,6 +98,9 @@ public class SqlRekey extends Sprite {
     var old:SQLConnection = tryOpen("old key after the kill", f, key(1));
     trace("rows: " + summary(old));
     exec(old, "update words set word = 'changed' where id = 1");
+    // A cache far smaller than the file: pages reach the file under the new
+    // key before the re-key commits, and are read back from it.
+    old.cacheSize = 5;
     old.reencrypt(key(2));
     trace("re-keyed: " + summary(old));
     old.close();
