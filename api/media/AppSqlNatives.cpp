@@ -273,6 +273,8 @@ bool startsWithVacuum(const std::string& text) {
 // same affinity). Anything else, and text that is not a plain CREATE TABLE,
 // is left as it is.
 std::string withRowIdAliases(const std::string& text) {
+    std::vector<SqlToken> first = sqlTokens(text, 1);
+    if (first.empty() || !isWord(text, first[0], "create")) return text;
     std::vector<SqlToken> t = sqlTokens(text);
     size_t i = 0;
     auto word = [&](size_t k, const char* w) { return k < t.size() && isWord(text, t[k], w); };
