@@ -933,7 +933,8 @@ public class SQLStatement extends EventDispatcher {
         }
         var complete:Boolean = r[5];
         if (complete) m_executing = false;
-        if (r[4] != 0) connection.lastInsert = r[4];
+        // An insert sets the connection's last row id, to 0 as well.
+        if (r[11]) connection.lastInsert = r[4];
         var result:SQLResult = new SQLResult(rows, r[3], complete, r[4]);
         if (responder != null) {
             connection.report(this, "execute", "result", null, responder, result);

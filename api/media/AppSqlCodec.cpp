@@ -3,6 +3,7 @@
 #include "api/media/AppAes.h"
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,14 +45,35 @@ void applyKeystream(const Aes128& aes, uint8_t* data, uint32_t n, const uint8_t 
 }
 
 struct DbCodec {
-    uint8_t key[16];
+    uint8_t key[16]; // pages are written under this key
+    // While the file is re-keyed in place: the other key, under which the
+    // journal's page copies are written; pages and page copies are read
+    // under whichever of the two keys their check value accepts.
+    uint8_t other[16];
+    bool rekeying = false;
+    uint64_t rekeyWrites = 0;
     uint32_t pageSize = 0;
     uint32_t reserved = 0;
     bool known = false;
     bool encrypted() const { return known && reserved >= 32 && reserved < pageSize && (pageSize - reserved) % 16 == 0; }
     ~DbCodec() {
         volatile uint8_t* p = key;
-        for (int i = 0; i < 16; i++) p[i] = 0;
+        volatile uint8_t* q = other;
+        for (int i = 0; i < 16; i++) {
+            p[i] = 0;
+            q[i] = 0;
+        }
+    }
+    const uint8_t* journalKey() const { return rekeying ? other : key; }
+    // Decrypts a page under the key, or under the other one while
+    // re-keying; false (the page zeroed) when neither accepts it.
+    bool decrypt(uint8_t* page, uint32_t number) const {
+        uint32_t usable = pageSize - reserved;
+        if (!rekeying) return sqlCodecDecryptPage(key, page, pageSize, usable, number);
+        std::vector<uint8_t> copy(page, page + pageSize);
+        if (sqlCodecDecryptPage(key, page, pageSize, usable, number)) return true;
+        std::memcpy(page, copy.data(), pageSize);
+        return sqlCodecDecryptPage(other, page, pageSize, usable, number);
     }
 };
 
@@ -86,6 +108,22 @@ std::shared_ptr<DbCodec> codecFor(const char* name, int flags) {
     std::lock_guard<std::mutex> lock(gKeysMutex);
     auto it = keys().find(path);
     return it == keys().end() ? nullptr : it->second;
+}
+
+// The tests' stand-ins for a re-key that cannot finish: with
+// QEL_TEST_SQL_REKEY_KILL set to n the process is killed before the n-th
+// page it writes while re-keying; with QEL_TEST_SQL_REKEY_FAIL set to n
+// that one write fails (true).
+bool rekeyFault(DbCodec& c) {
+    auto setting = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::atol(v) : 0L;
+    };
+    static const long kill = setting("QEL_TEST_SQL_REKEY_KILL");
+    static const long fail = setting("QEL_TEST_SQL_REKEY_FAIL");
+    ++c.rekeyWrites;
+    if (kill > 0 && c.rekeyWrites >= uint64_t(kill)) ::raise(SIGKILL);
+    return fail > 0 && c.rekeyWrites == uint64_t(fail);
 }
 
 struct CodecFile {
@@ -132,8 +170,14 @@ int xRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
     if (f->journal) {
         int rc = f->real->pMethods->xRead(f->real, buffer, amount, offset);
         // A page copy in the journal (its record's data, four bytes in).
-        if (rc == SQLITE_OK && uint32_t(amount) == P && (offset % 8) == 4)
-            sqlCodecDecryptPage(c.key, static_cast<uint8_t*>(buffer), P, usable, 0);
+        // One that no key accepts is an error, not a page of zeros: a
+        // rollback would otherwise write zeros over the file's pages, or
+        // take the copy for the journal's torn end and keep a half-made
+        // transaction (a hot journal read under a wrong key).
+        if (rc == SQLITE_OK && uint32_t(amount) == P && (offset % 8) == 4 &&
+            !c.decrypt(static_cast<uint8_t*>(buffer), 0))
+            return SQLITE_IOERR_READ;
+        (void)usable;
         return rc;
     }
     std::vector<uint8_t> page(P);
@@ -148,7 +192,7 @@ int xRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
         } else if (rc != SQLITE_OK) {
             return rc;
         } else {
-            sqlCodecDecryptPage(c.key, page.data(), P, usable, uint32_t(pageStart / P) + 1);
+            c.decrypt(page.data(), uint32_t(pageStart / P) + 1);
         }
         sqlite3_int64 stop = std::min<sqlite3_int64>(end, pageStart + P);
         std::memcpy(out + (at - offset), page.data() + (at - pageStart), size_t(stop - at));
@@ -174,7 +218,7 @@ int xWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 off
     if (f->journal) {
         if (uint32_t(amount) != P || (offset % 8) != 4) return f->real->pMethods->xWrite(f->real, buffer, amount, offset);
         sqlite().randomness(16, counter);
-        sqlCodecEncryptPage(c.key, in, out.data(), P, usable, 0, counter);
+        sqlCodecEncryptPage(c.journalKey(), in, out.data(), P, usable, 0, counter);
         return f->real->pMethods->xWrite(f->real, out.data(), amount, offset);
     }
     sqlite3_int64 end = offset + amount;
@@ -191,6 +235,7 @@ int xWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 off
         std::memcpy(plain.data() + (at - pageStart), in + (at - offset), size_t(stop - at));
         sqlite().randomness(16, counter);
         sqlCodecEncryptPage(c.key, plain.data(), out.data(), P, usable, number, counter);
+        if (c.rekeying && rekeyFault(c)) return SQLITE_IOERR_WRITE;
         int rc = f->real->pMethods->xWrite(f->real, out.data(), int(P), pageStart);
         if (rc != SQLITE_OK) return rc;
         at = stop;
@@ -306,6 +351,41 @@ void sqlCodecSetKey(const std::string& pathIn, const uint8_t* key, size_t length
     // Shorter keys repeat.
     for (int i = 0; i < 16; i++) c->key[i] = key[size_t(i) % std::min<size_t>(length, 16)];
     keys()[path] = c;
+}
+
+namespace {
+std::shared_ptr<DbCodec> codecOf(const std::string& path) {
+    std::lock_guard<std::mutex> lock(gKeysMutex);
+    auto it = keys().find(canonicalPath(path));
+    return it == keys().end() ? nullptr : it->second;
+}
+} // namespace
+
+bool sqlCodecBeginRekey(const std::string& path, const uint8_t* key, size_t length) {
+    auto c = codecOf(path);
+    if (!c || !key || length == 0) return false;
+    std::memcpy(c->other, c->key, 16);
+    for (int i = 0; i < 16; i++) c->key[i] = key[size_t(i) % std::min<size_t>(length, 16)];
+    c->rekeying = true;
+    c->rekeyWrites = 0;
+    return true;
+}
+
+void sqlCodecRekeyBack(const std::string& path) {
+    auto c = codecOf(path);
+    if (!c || !c->rekeying) return;
+    uint8_t t[16];
+    std::memcpy(t, c->key, 16);
+    std::memcpy(c->key, c->other, 16);
+    std::memcpy(c->other, t, 16);
+}
+
+void sqlCodecEndRekey(const std::string& path) {
+    auto c = codecOf(path);
+    if (!c) return;
+    c->rekeying = false;
+    volatile uint8_t* q = c->other;
+    for (int i = 0; i < 16; i++) q[i] = 0;
 }
 
 bool sqlCodecFileIsEncrypted(const std::string& path) {

@@ -17,6 +17,14 @@ const char* sqlCodecVfsName();
 // The key the layer uses for a database file and its journal; an empty
 // key forgets it.
 void sqlCodecSetKey(const std::string& path, const uint8_t* key, size_t length);
+// Re-keying a file in place: from here on its pages are written under the
+// new key and the journal's page copies under the old one, and pages of
+// either key are read. `RekeyBack` turns the two round (for the rollback
+// of a failed re-key: pages written again under the old key); `EndRekey`
+// keeps the key pages are written under.
+bool sqlCodecBeginRekey(const std::string& path, const uint8_t* key, size_t length);
+void sqlCodecRekeyBack(const std::string& path);
+void sqlCodecEndRekey(const std::string& path);
 // Whether an existing file is in the encrypted format (32 or more
 // reserved bytes per page, a usable size that is a multiple of 16).
 bool sqlCodecFileIsEncrypted(const std::string& path);

@@ -80,6 +80,7 @@ struct Outcome {
     std::vector<std::vector<ColumnInfo>> columns;
     std::vector<bool> hasColumns;
     double changes = 0, rowId = 0;
+    bool inserted = false; // an insert ran: rowId is the connection's last row id, 0 included
     bool complete = true;
     bool asObjects = false; // rows wanted as plain Objects, when no cell needs the script's conversion
     std::vector<std::string> names;
@@ -114,8 +115,9 @@ int engineDetail(const std::string& message, std::vector<std::string>& args) {
         {"index ", " already exists", 2062},    {"no such index: ", "", 2081},
         {"no such function: ", "", 2094},       {"no such savepoint: ", "", 2508},
         {"unrecognized token: \"", "\"", 2209}, {"no such collation sequence: ", "", 2067},
-        {"no such database: ", "", 2408},
+        {"no such database: ", "", 2408},       {"table \"", "\" has more than one primary key", 2065},
     };
+    if (message == "AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY") return 2066;
     for (const Pattern& p : patterns) {
         size_t a = std::strlen(p.prefix), b = std::strlen(p.suffix);
         if (message.size() >= a + b && message.compare(0, a, p.prefix) == 0 &&
@@ -194,25 +196,173 @@ int refuseReserved(void*, int action, const char* a, const char*, const char*, c
     }
 }
 
-// VACUUM has no authorizer action: its leading keyword is looked at.
-bool startsWithVacuum(const std::string& text) {
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) i++;
-        if (text.compare(i, 2, "--") == 0) {
+// The tokens of SQL text, as far as the layer looks into it: words (names,
+// keywords, numbers, quoted names), quoted strings and single punctuation
+// characters; white space and comments are skipped.
+struct SqlToken {
+    size_t begin, end;
+    char kind; // 'w' word, 'q' quoted name, 's' string, or the character itself
+};
+
+std::vector<SqlToken> sqlTokens(const std::string& text, size_t limit = SIZE_MAX) {
+    std::vector<SqlToken> out;
+    size_t i = 0, n = text.size();
+    auto wordChar = [&](size_t k) {
+        unsigned char ch = static_cast<unsigned char>(text[k]);
+        return std::isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80;
+    };
+    while (i < n && out.size() < limit) {
+        char ch = text[i];
+        if (std::isspace(static_cast<unsigned char>(ch))) {
+            i++;
+        } else if (text.compare(i, 2, "--") == 0) {
             size_t nl = text.find('\n', i);
-            if (nl == std::string::npos) return false;
-            i = nl + 1;
+            i = nl == std::string::npos ? n : nl + 1;
         } else if (text.compare(i, 2, "/*") == 0) {
             size_t end = text.find("*/", i + 2);
-            if (end == std::string::npos) return false;
-            i = end + 2;
+            i = end == std::string::npos ? n : end + 2;
+        } else if (ch == '\'' || ch == '"' || ch == '`' || ch == '[') {
+            char close = ch == '[' ? ']' : ch;
+            size_t k = i + 1;
+            for (; k < n; k++) {
+                if (text[k] != close) continue;
+                if (close != ']' && k + 1 < n && text[k + 1] == close) {
+                    k++;
+                    continue;
+                }
+                break;
+            }
+            size_t end = std::min(n, k + 1);
+            out.push_back({i, end, ch == '\'' ? 's' : 'q'});
+            i = end;
+        } else if (wordChar(i)) {
+            size_t k = i;
+            while (k < n && wordChar(k)) k++;
+            out.push_back({i, k, 'w'});
+            i = k;
         } else {
-            break;
+            out.push_back({i, i + 1, ch});
+            i++;
         }
     }
-    return text.size() - i >= 6 && strncasecmp(text.c_str() + i, "vacuum", 6) == 0 &&
-           (text.size() - i == 6 || !(std::isalnum(static_cast<unsigned char>(text[i + 6])) || text[i + 6] == '_'));
+    return out;
+}
+
+bool isWord(const std::string& text, const SqlToken& t, const char* word) {
+    size_t len = std::strlen(word);
+    return t.kind == 'w' && t.end - t.begin == len && strncasecmp(text.c_str() + t.begin, word, len) == 0;
+}
+
+// A name token without its quotes, in lower case (names compare without case).
+std::string nameOf(const std::string& text, const SqlToken& t) {
+    std::string name = text.substr(t.begin, t.end - t.begin);
+    if (t.kind == 'q' && name.size() >= 2) name = name.substr(1, name.size() - 2);
+    for (char& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return name;
+}
+
+// VACUUM has no authorizer action: its leading keyword is looked at.
+bool startsWithVacuum(const std::string& text) {
+    std::vector<SqlToken> t = sqlTokens(text, 1);
+    return !t.empty() && isWord(text, t[0], "vacuum");
+}
+
+// A table's single-column ascending PRIMARY KEY declared INT or UINT is its
+// row id, as one declared INTEGER is: the engine knows only INTEGER, so a
+// CREATE TABLE of script text has such a column's type written INTEGER (the
+// same affinity). Anything else, and text that is not a plain CREATE TABLE,
+// is left as it is.
+std::string withRowIdAliases(const std::string& text) {
+    std::vector<SqlToken> first = sqlTokens(text, 1);
+    if (first.empty() || !isWord(text, first[0], "create")) return text;
+    std::vector<SqlToken> t = sqlTokens(text);
+    size_t i = 0;
+    auto word = [&](size_t k, const char* w) { return k < t.size() && isWord(text, t[k], w); };
+    if (!word(i, "create")) return text;
+    i++;
+    if (word(i, "temp") || word(i, "temporary")) i++;
+    if (!word(i, "table")) return text;
+    i++;
+    if (word(i, "if") && word(i + 1, "not") && word(i + 2, "exists")) i += 3;
+    i++; // the table's name
+    if (i < t.size() && t[i].kind == '.') i += 2;
+    if (i >= t.size() || t[i].kind != '(') return text;
+    i++;
+    struct Column {
+        std::string name;
+        size_t typeToken = SIZE_MAX; // the INT or UINT that is the whole type
+    };
+    std::vector<Column> columns;
+    size_t keys = 0, keyType = SIZE_MAX; // the type token to write as INTEGER
+    std::string keyColumn;
+    bool keyDescending = false;
+    static const char* const kConstraintWords[] = {"constraint", "primary", "not",        "null",      "unique", "check",
+                                                   "default",    "collate", "references", "generated", "as"};
+    auto constraintWord = [&](size_t k) {
+        for (const char* w : kConstraintWords)
+            if (word(k, w)) return true;
+        return false;
+    };
+    int depth = 1;
+    while (i < t.size() && depth > 0) {
+        // One item: a column definition or a table constraint.
+        size_t start = i;
+        size_t end = i;
+        int d = 0;
+        for (; end < t.size(); end++) {
+            if (t[end].kind == '(') d++;
+            if (t[end].kind == ')') {
+                if (d == 0) break;
+                d--;
+            }
+            if (t[end].kind == ',' && d == 0) break;
+        }
+        if (end >= t.size()) return text; // unbalanced: the engine says so
+        size_t k = start;
+        if (word(k, "constraint")) k += 2;
+        if (word(k, "primary") && word(k + 1, "key")) {
+            // PRIMARY KEY (name [COLLATE x] [ASC | DESC]) of a single column.
+            keys++;
+            size_t at = k + 2;
+            if (at < end && t[at].kind == '(' && at + 1 < end && (t[at + 1].kind == 'w' || t[at + 1].kind == 'q')) {
+                size_t close = at + 2;
+                bool desc = false, single = true;
+                for (; close < end && t[close].kind != ')'; close++) {
+                    if (t[close].kind == ',') single = false;
+                    if (word(close, "desc")) desc = true;
+                }
+                if (single) {
+                    keyColumn = nameOf(text, t[at + 1]);
+                    keyDescending = desc;
+                }
+            }
+        } else if (!(word(k, "unique") || word(k, "check") || word(k, "foreign")) && k < end) {
+            Column col;
+            col.name = nameOf(text, t[k]);
+            size_t at = k + 1;
+            size_t typeStart = at;
+            while (at < end && !constraintWord(at)) at++;
+            if (at == typeStart + 1 && (word(typeStart, "int") || word(typeStart, "uint"))) col.typeToken = typeStart;
+            for (; at < end; at++)
+                if (word(at, "primary") && word(at + 1, "key")) {
+                    keys++;
+                    if (col.typeToken != SIZE_MAX && !word(at + 2, "desc")) keyType = col.typeToken;
+                }
+            columns.push_back(col);
+        }
+        i = end;
+        if (t[i].kind == ')') depth = 0;
+        i++;
+    }
+    if (depth != 0 || keys != 1) return text;
+    for (size_t k = i; k < t.size(); k++)
+        if (word(k, "without") && word(k + 1, "rowid")) return text;
+        else if (t[k].kind == ';') break;
+    if (!keyColumn.empty() && !keyDescending)
+        for (const Column& col : columns)
+            if (col.name == keyColumn) keyType = col.typeToken;
+    if (keyType == SIZE_MAX) return text;
+    return text.substr(0, t[keyType].begin) + "INTEGER" + text.substr(t[keyType].end);
 }
 
 int pragmaInt(sqlite3* db, const char* name) {
@@ -265,6 +415,8 @@ char affinityOf(const char* declared) {
 const char* const kLossyInteger = "could not convert floating point value to integer without loss of data.";
 const char* const kNotNumeric = "could not convert text value to numeric value.";
 const char* const kNotDate = "could not convert string value to date";
+const char* const kNotByteArray = "could not convert blob value to ByteArray without loss of data.";
+constexpr size_t kByteArrayLimit = 0x20000000; // a ByteArray's length field (2 x length + 1) stays below 2^30
 const char* const kCheckPrefix = "qel_sqlite_strict_"; // "sqlite_" keeps them out of schema listings
 
 std::string quotedName(const std::string& s) {
@@ -318,7 +470,12 @@ void refreshStoreChecks(sqlite3* db) {
                 std::string value = "new." + quotedName(col[1]);
                 std::string name = quotedName(col[1]);
                 char affinity = affinityOf(col[2].empty() ? nullptr : col[2].c_str());
-                if (affinity == 'f' || affinity == 'g') {
+                if (affinity == 'i') {
+                    converted += (converted.empty() ? "" : ", ") + name;
+                    when += std::string(when.empty() ? "" : " or ") + "(typeof(" + value +
+                            ") = 'blob' and not qel_sqlite_is_bytearray(" + value + "))";
+                    assign += std::string(assign.empty() ? "" : ", ") + name + " = qel_sqlite_bytearray(" + name + ")";
+                } else if (affinity == 'f' || affinity == 'g') {
                     converted += (converted.empty() ? "" : ", ") + name;
                     when += std::string(when.empty() ? "" : " or ") +
                             (affinity == 'f' ? "typeof(" + value + ") = 'text'"
@@ -341,6 +498,10 @@ void refreshStoreChecks(sqlite3* db) {
                 else if (affinity == 'f')
                     checks += std::string(" select raise(abort, '") + kNotDate + "') where typeof(" + value +
                               ") = 'text' and julianday(" + value + ") is null;";
+                else if (affinity == 'i')
+                    checks += std::string(" select raise(abort, '") + kNotByteArray + "') where typeof(" + value +
+                              ") = 'blob' and length(" + value + ") >= " + std::to_string(kByteArrayLimit) +
+                              " and not qel_sqlite_is_bytearray(" + value + ");";
                 else if (affinity != 'd')
                     checked = false;
                 if (checked) columns += (columns.empty() ? "" : ", ") + quotedName(col[1]);
@@ -369,6 +530,7 @@ int storeRefusal(const std::string& message) {
     if (message == kLossyInteger) return 2302;
     if (message == kNotNumeric) return 2300;
     if (message == kNotDate) return 2301;
+    if (message == kNotByteArray) return 2414;
     return 0;
 }
 
@@ -532,6 +694,61 @@ void noteChange(void* context, int kind, const char*, const char* table, sqlite3
     if (c->watching.load() && c->changes.size() < 100000) c->changes.push_back({kind, table ? table : "", row});
 }
 
+// BYTEARRAY columns hold one AMF3 ByteArray value (the marker 0x0C, the
+// 29-bit length field 2 x length + 1, the bytes): a blob stored there gets
+// that header in front unless it is such a value already (a script
+// ByteArray is bound in its AMF3 form), so a value is never wrapped twice
+// and an update of the row leaves it as it is.
+bool isAmfByteArray(const uint8_t* p, size_t n) {
+    if (n < 2 || p[0] != 0x0C) return false;
+    uint32_t u = 0;
+    size_t at = 1;
+    for (int k = 0; k < 4; k++) {
+        if (at >= n) return false;
+        uint8_t b = p[at++];
+        if (k == 3) {
+            u = (u << 8) | b;
+            break;
+        }
+        u = (u << 7) | (b & 0x7F);
+        if (!(b & 0x80)) break;
+    }
+    return (u & 1) && n - at == (u >> 1);
+}
+
+void isByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    bool is = q.value_type(argv[0]) == SQLITE_BLOB &&
+              isAmfByteArray(static_cast<const uint8_t*>(q.value_blob(argv[0])), size_t(q.value_bytes(argv[0])));
+    q.result_int(context, is ? 1 : 0);
+}
+
+void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
+    size_t n = size_t(q.value_bytes(argv[0]));
+    if (q.value_type(argv[0]) != SQLITE_BLOB || isAmfByteArray(p, n) || n >= kByteArrayLimit) {
+        q.result_value(context, argv[0]);
+        return;
+    }
+    uint32_t u = uint32_t(2 * n + 1);
+    std::vector<uint8_t> out;
+    out.reserve(n + 5);
+    out.push_back(0x0C);
+    if (u < 0x80) {
+        out.push_back(uint8_t(u));
+    } else if (u < 0x4000) {
+        out.insert(out.end(), {uint8_t(u >> 7 | 0x80), uint8_t(u & 0x7F)});
+    } else if (u < 0x200000) {
+        out.insert(out.end(), {uint8_t(u >> 14 | 0x80), uint8_t((u >> 7 & 0x7F) | 0x80), uint8_t(u & 0x7F)});
+    } else {
+        out.insert(out.end(), {uint8_t(u >> 22 | 0x80), uint8_t((u >> 15 & 0x7F) | 0x80), uint8_t((u >> 8 & 0x7F) | 0x80),
+                               uint8_t(u & 0xFF)});
+    }
+    out.insert(out.end(), p, p + n);
+    q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 // The converting triggers' own updates go unheard.
 void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     auto* c = static_cast<Connection*>(coreplayer::sqlite().user_data(context));
@@ -543,6 +760,10 @@ void prepareHandle(sqlite3* db, Connection& c) {
     coreplayer::sqlite().set_authorizer(db, refuseReserved, nullptr);
     coreplayer::sqlite().update_hook(db, noteChange, &c);
     coreplayer::sqlite().create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         byteArrayFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_is_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         isByteArrayFunction, nullptr, nullptr);
     refreshStoreChecks(db);
 }
 
@@ -886,7 +1107,8 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
             tRefusing = &refusal;
-            int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), int(sql.size()), &s, nullptr);
+            std::string prepared = withRowIdAliases(sql);
+            int rc = coreplayer::sqlite().prepare_v2(db, prepared.c_str(), int(prepared.size()), &s, nullptr);
             tRefusing = nullptr;
             if (refusal.message) {
                 coreplayer::sqlite().finalize(s);
@@ -997,8 +1219,10 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         // The row id of an insert, not of whatever ran last.
         std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
-        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0)
+        if (k != std::string::npos && lead.size() - k >= 6 && strncasecmp(lead.c_str() + k, "insert", 6) == 0) {
             o.rowId = double(coreplayer::sqlite().last_insert_rowid(db));
+            o.inserted = true;
+        }
         if (!readOnly && k != std::string::npos && lead.size() - k >= 6 &&
             strncasecmp(lead.c_str() + k, "select", 6) == 0)
             o.changes = 0;
@@ -1110,19 +1334,18 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
     return Outcome();
 }
 
-// Forces a file's bytes (or a folder's entries) to the device.
-bool syncPath(const std::string& path, bool folder) {
-    int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-std::string folderOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+// Copies every page of one connection's main database into another's, as
+// they are (the same page numbers, free pages and all).
+// `beforeRollback` runs when the copy fails, before the destination's
+// transaction is rolled back.
+int copyPages(sqlite3* to, sqlite3* from, void (*beforeRollback)(const std::string&) = nullptr,
+              const std::string& path = std::string()) {
+    sqlite3_backup* b = coreplayer::sqlite().backup_init(to, "main", from, "main");
+    if (!b) return SQLITE_ERROR; // the message is the destination's
+    int rc = coreplayer::sqlite().backup_step(b, -1);
+    if (rc != SQLITE_DONE && beforeRollback) beforeRollback(path);
+    int done = coreplayer::sqlite().backup_finish(b);
+    return rc == SQLITE_DONE ? done : rc;
 }
 
 Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
@@ -1131,68 +1354,46 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     if (c.keyedPath.empty() || !coreplayer::sqlCodecFileIsEncrypted(c.keyedPath))
         return failure(102, "Unencrypted databases may not be reencrypted.");
     if (!coreplayer::sqlite().get_autocommit(db)) return failure(5, "database is locked");
-    // Every page written again under the new key into a new file, which
-    // then takes the old one's place; the old file stays whole until then.
+    dropPaging(c);
+    // Every page is written again in place, under the new key, in one
+    // transaction of the file's own: the journal keeps each page's old
+    // content under the old key, so a re-key that stops half-way (an
+    // error, or the process ending) is rolled back, and the file opens
+    // with the old key until the re-key has committed, with the new key
+    // after. The pages come from a copy of the file made first (under the
+    // new key, beside it), since the engine writes a page only when it
+    // changes.
     std::string fresh = c.keyedPath + ".rekey";
     ::unlink(fresh.c_str());
     coreplayer::sqlCodecSetKey(fresh, key.data(), key.size());
-    std::string quoted;
-    for (char ch : fresh) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-    int rc = coreplayer::sqlite().exec(db, ("vacuum into '" + quoted + "';").c_str(), nullptr, nullptr, nullptr);
-    // The new file is on the device before it replaces the old one.
-    if (rc == SQLITE_OK && !syncPath(fresh, false)) rc = SQLITE_IOERR;
-    if (rc != SQLITE_OK) {
-        Outcome f = rc == SQLITE_IOERR ? failure(10, "disk I/O error") : failureOf(db, rc);
-        coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
-        ::unlink(fresh.c_str());
-        return f;
-    }
-    dropPaging(c);
-    // What the connection was set to, for the handle on the new file: the
-    // attached databases (their keys stay with the codec), the settings.
-    std::vector<std::vector<std::string>> attached;
-    for (auto& row : rowsOf(db, "pragma database_list;", 3))
-        if (row[1] != "main" && row[1] != "temp") attached.push_back(row);
-    std::string settings = "PRAGMA short_column_names = " + std::to_string(pragmaInt(db, "short_column_names")) +
-                           "; PRAGMA full_column_names = " + std::to_string(pragmaInt(db, "full_column_names")) +
-                           "; PRAGMA cache_size = " + std::to_string(pragmaInt(db, "cache_size")) + ";";
-    std::lock_guard<std::mutex> lock(c.handleMutex);
-    coreplayer::sqlite().close_v2(db);
-    c.db = nullptr;
-    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
-    bool moved = ::rename(fresh.c_str(), c.keyedPath.c_str()) == 0;
-    if (moved) {
-        syncPath(folderOf(c.keyedPath), true);
-        coreplayer::sqlCodecSetKey(c.keyedPath, key.data(), key.size());
-    } else {
-        ::unlink(fresh.c_str());
-    }
-    sqlite3* reopened = nullptr;
-    rc = coreplayer::sqlite().open_v2(c.keyedPath.c_str(), &reopened, handleFlags(c, c.flags), coreplayer::sqlCodecVfsName());
+    sqlite3* copy = nullptr;
+    int rc = coreplayer::sqlite().open_v2(fresh.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                          coreplayer::sqlCodecVfsName());
     if (rc == SQLITE_OK) {
-        coreplayer::sqlite().exec(reopened, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
-        coreplayer::sqlite().exec(reopened, settings.c_str(), nullptr, nullptr, nullptr);
-        for (auto& row : attached) {
-            std::string quoted;
-            for (char ch : row[2]) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
-            std::string sql = "attach database '" + (row[2].empty() ? std::string(":memory:") : quoted) + "' as " +
-                              quotedName(row[1]) + ";";
-            coreplayer::sqlite().exec(reopened, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        prepareHandle(reopened, c);
+        coreplayer::sqlite().exec(copy, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
+        rc = copyPages(copy, db);
     }
-    if (rc != SQLITE_OK || !moved) {
-        Outcome f = failure(moved ? rc : 10, moved ? coreplayer::sqlite().errmsg(reopened) : "disk I/O error");
+    Outcome f;
+    bool failed = rc != SQLITE_OK;
+    if (failed) {
+        f = failureOf(copy ? copy : db, rc);
+    } else {
+        coreplayer::sqlCodecBeginRekey(c.keyedPath, key.data(), key.size());
+        // The pages a failure rolls back go back under the old key.
+        rc = copyPages(db, copy, coreplayer::sqlCodecRekeyBack, c.keyedPath);
         if (rc != SQLITE_OK) {
-            coreplayer::sqlite().close(reopened);
-            c.finished = true;
-            forgetKeys(c);
-            return f;
+            failed = true;
+            f = failureOf(db, rc);
+            // Reading the schema plays back a journal the failure left.
+            coreplayer::sqlite().exec(db, "select count(*) from main.sqlite_master;", nullptr, nullptr, nullptr);
         }
-        c.db = reopened;
-        return f;
+        coreplayer::sqlCodecEndRekey(c.keyedPath);
     }
-    c.db = reopened;
+    coreplayer::sqlite().close_v2(copy);
+    coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
+    ::unlink(fresh.c_str());
+    if (failed) return f;
+    refreshStoreChecks(db);
     return Outcome();
 }
 
@@ -1352,7 +1553,7 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
             affinities->setUintProperty(c, core->intToAtom(o.affinities[c]));
         }
     }
-    Atom parts[11] = {core->intToAtom(0),
+    Atom parts[12] = {core->intToAtom(0),
                      core->intToAtom(o.statement),
                      rows ? rows->toAtom() : nullObjectAtom,
                      core->doubleToAtom(o.changes),
@@ -1362,8 +1563,9 @@ ScriptObject* toScript(MethodEnv* env, Outcome& o) {
                      affinities ? affinities->toAtom() : nullObjectAtom,
                      updates(),
                      o.partial ? trueAtom : falseAtom,
-                     made ? trueAtom : falseAtom};
-    return top->newArray(11, parts);
+                     made ? trueAtom : falseAtom,
+                     o.inserted ? trueAtom : falseAtom};
+    return top->newArray(12, parts);
 }
 
 ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {

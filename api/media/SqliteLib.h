@@ -8,8 +8,8 @@
 namespace coreplayer {
 
 #define QEL_SQLITE_FUNCTIONS(X)                                                                                         \
-    X(bind_blob) X(bind_double) X(clear_bindings) X(create_function) X(interrupt) X(progress_handler) X(reset)           \
-    X(result_null) X(user_data) X(value_int) X(bind_int) X(bind_null) X(bind_parameter_count) X(bind_parameter_index)               \
+    X(backup_finish) X(backup_init) X(backup_step) X(bind_blob) X(bind_double) X(clear_bindings) X(create_function) X(interrupt) X(progress_handler) X(reset)           \
+    X(result_blob) X(result_int) X(result_null) X(result_value) X(user_data) X(value_blob) X(value_bytes) X(value_int) X(value_type) X(bind_int) X(bind_null) X(bind_parameter_count) X(bind_parameter_index)               \
     X(bind_parameter_name) X(bind_text) X(changes) X(close) X(close_v2) X(column_blob) X(column_bytes)                 \
     X(column_count) X(column_decltype) X(column_double) X(column_int) X(column_name) X(column_table_name)              \
     X(column_text) X(column_type) X(complete) X(errmsg) X(exec) X(file_control) X(finalize) X(get_autocommit)          \

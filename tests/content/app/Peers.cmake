@@ -7,6 +7,9 @@
 #               never holding them in the clear, then a damaged store file;
 #   MODE=shutdown  streams and a database left open at the end of a run
 #               (and written to while "exiting" is dispatched), read back.
+#   MODE=rekey  a re-key whose process is killed half-way, the file then
+#               opened again and re-keyed, checked with the decoder and the
+#               shell.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -35,6 +38,18 @@ function(shell_query db sql expected)
   endif()
 endfunction()
 
+# The independent decoder turns an encrypted file into a plain one, which
+# the shell must answer as expected.
+function(decode_and_query key db sql want)
+  execute_process(COMMAND ${PYTHON} ${DECODER} ${key} "${db}" ${OUT}/plain.db
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the decoder refused ${db}: ${err}")
+  endif()
+  file(WRITE ${OUT}/want.txt "${want}")
+  shell_query(${OUT}/plain.db "${sql}" ${OUT}/want.txt)
+endfunction()
+
 if(MODE STREQUAL "crypt")
   run_movie("")
   run_movie(${DIR}/SqlCrypt.restart.expected)
@@ -47,13 +62,9 @@ if(MODE STREQUAL "crypt")
     message(FATAL_ERROR "a journal was left behind")
   endif()
   # The second run re-encrypted the file under its third key.
-  execute_process(COMMAND ${PYTHON} ${DECODER} 030a11181f262d343b424950575e656c "${store}/crypt.db" ${OUT}/plain.db
-                  RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "the decoder refused the file: ${err}")
-  endif()
-  file(WRITE ${OUT}/want.txt "200|9950.0|secret-word-99|changed\nok\n")
-  shell_query(${OUT}/plain.db "select count(*), sum(n), max(word), (select word from secrets where id = 1) from secrets; pragma integrity_check;" ${OUT}/want.txt)
+  decode_and_query(030a11181f262d343b424950575e656c "${store}/crypt.db"
+                   "select count(*), sum(n), max(word), (select word from secrets where id = 1) from secrets; pragma integrity_check;"
+                   "200|9950.0|secret-word-99|changed\nok\n")
   execute_process(COMMAND ${PYTHON} ${DECODER} 01080f161d242b323940474e555c636a "${store}/crypt.db" ${OUT}/wrong.db
                   RESULT_VARIABLE rc ERROR_QUIET)
   if(rc EQUAL 0)
@@ -66,6 +77,40 @@ elseif(MODE STREQUAL "shell")
     RESULT_VARIABLE rc)
   run_movie(${DIR}/SqlShell.peer.expected)
   shell_query("${store}/layer.db" "select typeof(i), i, typeof(t), t, typeof(r), r, typeof(n), n, typeof(b), b, typeof(o), hex(o), typeof(z), z from l; pragma page_size;" ${DIR}/SqlShell.peer.shell)
+  file(WRITE ${OUT}/keys.txt "1|1|first\n7|7|seventh\n1|1|only\n0\n0C07010203\n0C050102\n")
+  shell_query("${store}/layer.db" "select id, rowid, v from k; select id, rowid, v from u; select count(*) from sqlite_master where name like 'sqlite_autoindex%'; select hex(a) from y;" ${OUT}/keys.txt)
+elseif(MODE STREQUAL "rekey")
+  run_movie(${DIR}/SqlRekey.expected)
+  set(ENV{QEL_TEST_SQL_REKEY_KILL} 5)
+  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames 2 ${MOVIE}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
+  unset(ENV{QEL_TEST_SQL_REKEY_KILL})
+  if(rc EQUAL 0 OR out MATCHES "re-key finished")
+    message(FATAL_ERROR "the re-key was not killed (${rc}):\n${out}${err}")
+  endif()
+  # Killed half-way: the journal holds the old pages, and the file is
+  # neither all under the old key nor all under the new one.
+  if(NOT EXISTS "${store}/rekey.db-journal")
+    message(FATAL_ERROR "the killed re-key left no journal")
+  endif()
+  foreach(k 01080f161d242b323940474e555c636a 020910171e252c333a41484f565d646b)
+    execute_process(COMMAND ${PYTHON} ${DECODER} ${k} "${store}/rekey.db" ${OUT}/half.db RESULT_VARIABLE rc ERROR_QUIET)
+    if(rc EQUAL 0)
+      message(FATAL_ERROR "the killed re-key had written all pages or none under key ${k}")
+    endif()
+  endforeach()
+  run_movie(${DIR}/SqlRekey.killed.expected)
+  if(EXISTS "${store}/rekey.db-journal" OR EXISTS "${store}/rekey.db.rekey")
+    message(FATAL_ERROR "the re-key left its journal or its copy behind")
+  endif()
+  decode_and_query(020910171e252c333a41484f565d646b "${store}/rekey.db"
+                   "select count(*), (select word from words where id = 1), max(word) from words; pragma integrity_check;"
+                   "400|changed|rekeyed-word-1399-padding-to-fill-the-pages\nok\n")
+  set(ENV{QEL_TEST_SQL_REKEY_FAIL} 8)
+  run_movie(${DIR}/SqlRekey.failed.expected)
+  unset(ENV{QEL_TEST_SQL_REKEY_FAIL})
+  decode_and_query(020910171e252c333a41484f565d646b "${store}/rekey.db" "select count(*) from words; pragma integrity_check;"
+                   "400\nok\n")
 elseif(MODE STREQUAL "store")
   set(items "${OUT}/data/qel/com.vexli.qel.TestApp/ELS/PrivateEncryptedLocalData")
   run_movie("")

@@ -40,6 +40,20 @@ public class SqlShell extends Sprite {
     exec(c, "insert into l values (:i, :t, :r, :n, :b, :o, :z)", {":i": 42, ":t": "caf\u00e9", ":r": 0.125, ":n": 7, ":b": true, ":o": {k: "v"}, ":z": null});
     exec(c, "insert into l values (?, ?, ?, ?, ?, ?, ?)", {0: -5, 1: "", 2: 1e300, 3: 2.5, 4: false, 5: [1, 2, 3], 6: "plain"});
     trace("layer rows: " + exec(c, "select count(*) as c from l")[0].c);
+    // Keys declared INT and UINT are the row id in the file the shell reads.
+    exec(c, "create table k (id INT PRIMARY KEY, v)");
+    exec(c, "create table u (id uint, v, primary key (id))");
+    exec(c, "insert into k (v) values ('first')");
+    exec(c, "insert into k values (7, 'seventh')");
+    exec(c, "insert into u (v) values ('only')");
+    // A BYTEARRAY column holds one AMF3 ByteArray: a raw blob gets the header.
+    exec(c, "create table y (a bytearray)");
+    var three:ByteArray = new ByteArray();
+    three.writeByte(1);
+    three.writeByte(2);
+    three.writeByte(3);
+    exec(c, "insert into y values (:a)", {":a": three});
+    exec(c, "insert into y values (x'0102')");
     c.close();
   }
 }
