@@ -30,8 +30,6 @@ namespace skarvel {
             return interpretMethodWith(env, ms, argc, argv);
         }
     }
-    if (!invoker) [[unlikely]]
-        return env->enterUnresolved(argc, argv);
     return invoker(env, argc, argv);
 }
 
