@@ -258,8 +258,17 @@ public:
             if (similar)
                 return;  // a glyph the distance field cannot draw is not drawn
         }
+        if (filer_) {
+            const SRECT within{std::max(outClip.xmin, 0), std::min(outClip.xmax, target.width),
+                               std::max(outClip.ymin, 0), std::min(outClip.ymax, target.height)};
+            if (filer_->add(*font, uint16_t(g), m, argb, antialias, within, redirected_ ? clipX_ : nullptr,
+                            redirected_ ? clipY_ : nullptr))
+                return;
+        }
         fillFontGlyph(*font, uint16_t(g), m, argb, antialias, target, outClip);
     }
+    // Outline glyphs wholly inside their clip go to filer instead.
+    void setFiler(FontGlyphFiler* filer) { filer_ = filer; }
     double underlineOffset() override { return std::max(1.0, device_.sizeTwips() * k_ / 12); }
 
 private:
@@ -286,6 +295,7 @@ private:
     int version_;
     double k_;
     std::unique_ptr<SaffronFontGlyphs> advanced_;
+    FontGlyphFiler* filer_ = nullptr;
     double out_[6] = {1, 0, 0, 1, 0, 0};
     SurfacePixels output_;
     bool redirected_ = false;
@@ -318,98 +328,62 @@ bool hasKeyboardFocus(const SObject& node)
 // glyph atlas, by face, size, pen phase and antialiasing. Each is the image
 // paintGlyph blends, so the GPU frame shows the pixels the software frame
 // does.
-class DeviceGlyphImages {
-public:
-    struct Image {
-        RenderGlyphBitmap* glyph = nullptr; // null: nothing to draw, or not usable
-        int32_t left = 0, top = 0;          // from the pen's whole pixel
-        bool usable = false;
-    };
-    ~DeviceGlyphImages() { clear(); }
-    const Image& find(FT_Face face, double pixelSize, char32_t code, double fx, double fy, bool antialias)
+struct DeviceGlyphKey {
+    FT_Face face;
+    int64_t size26;
+    uint32_t code;
+    int32_t dx, dy;
+    bool antialias;
+    bool operator==(const DeviceGlyphKey&) const = default;
+};
+struct DeviceGlyphKeyHash {
+    size_t operator()(const DeviceGlyphKey& k) const
     {
-        const Key key{face, std::llround(pixelSize * 64), uint32_t(code), int32_t(std::lround(fx * 64)),
-                      int32_t(std::lround(fy * 64)), antialias};
-        auto it = images_.find(key);
-        if (it != images_.end())
-            return it->second;
-        if (images_.size() >= kMaxImages || bytes_ > kMaxBytes)
-            clear();
-        const Image& image = images_.emplace(key, make(face, pixelSize, code, fx, fy, antialias)).first->second;
-        if (image.glyph)
-            bytes_ += image.glyph->coverage.size();
-        return image;
+        uint64_t h = std::hash<const void*>()(k.face);
+        for (uint64_t v : {uint64_t(k.size26), uint64_t(k.code), uint64_t(uint32_t(k.dx)), uint64_t(uint32_t(k.dy)),
+                           uint64_t(k.antialias)})
+            h = (h ^ v) * 1099511628211ull;
+        return size_t(h);
     }
+};
+using DeviceGlyphImages = GlyphImageCache<DeviceGlyphKey, DeviceGlyphKeyHash>;
 
-private:
-    // At most this many images and coverage bytes: past either the cache
-    // starts again (the atlas keeps what it holds until it lets go).
-    static constexpr size_t kMaxImages = 8192;
-    static constexpr size_t kMaxBytes = size_t(8) << 20;
-    size_t bytes_ = 0;
-    struct Key {
-        FT_Face face;
-        int64_t size26;
-        uint32_t code;
-        int32_t dx, dy;
-        bool antialias;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const
-        {
-            uint64_t h = std::hash<const void*>()(k.face);
-            for (uint64_t v : {uint64_t(k.size26), uint64_t(k.code), uint64_t(uint32_t(k.dx)), uint64_t(uint32_t(k.dy)),
-                               uint64_t(k.antialias)})
-                h = (h ^ v) * 1099511628211ull;
-            return size_t(h);
-        }
-    };
-    void clear()
-    {
-        for (auto& i : images_)
-            if (i.second.glyph)
-                i.second.glyph->release();
-        images_.clear();
-        bytes_ = 0;
-    }
-    // Drawn in white into a scratch buffer wide enough for any glyph of the
-    // size; a glyph that reaches its border is drawn the plain way.
-    static Image make(FT_Face face, double pixelSize, char32_t code, double fx, double fy, bool antialias)
-    {
-        Image out;
-        const int32_t side = int32_t(std::ceil(pixelSize * 4)) + 16;
-        const int32_t penX = int32_t(std::ceil(pixelSize * 1.5)) + 8, penY = int32_t(std::ceil(pixelSize * 2.5)) + 8;
-        std::vector<uint32_t> scratch(size_t(side) * size_t(side), 0);
-        const SurfacePixels t{scratch.data(), side, side, side * 4};
-        paintGlyph(face, pixelSize, code, penX + fx, penY + fy, 0xffffffffu, antialias, t, SRECT{0, side, 0, side});
-        int32_t x0 = side, y0 = side, x1 = -1, y1 = -1;
-        for (int32_t y = 0; y < side; ++y)
-            for (int32_t x = 0; x < side; ++x)
-                if (scratch[size_t(y) * size_t(side) + size_t(x)] >> 24) {
-                    x0 = std::min(x0, x), x1 = std::max(x1, x);
-                    y0 = std::min(y0, y), y1 = std::max(y1, y);
-                }
-        if (x1 < 0) {
-            out.usable = true; // blank
-            return out;
-        }
-        if (x0 == 0 || y0 == 0 || x1 == side - 1 || y1 == side - 1)
-            return out;
-        const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
-        std::vector<uint8_t> coverage(size_t(w) * size_t(h));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                coverage[size_t(y) * size_t(w) + size_t(x)] = uint8_t(scratch[size_t(y0 + y) * size_t(side) + size_t(x0 + x)] >> 24);
-        out.glyph = new RenderGlyphBitmap(w, h, std::move(coverage));
-        out.glyph->retain();
-        out.left = x0 - penX;
-        out.top = y0 - penY;
-        out.usable = true;
+// Drawn in white into a scratch buffer wide enough for any glyph of the
+// size; a glyph that reaches its border is drawn the plain way.
+DeviceGlyphImages::Image makeDeviceGlyphImage(FT_Face face, double pixelSize, char32_t code, double fx, double fy,
+                                              bool antialias)
+{
+    DeviceGlyphImages::Image out;
+    const int32_t side = int32_t(std::ceil(pixelSize * 4)) + 16;
+    const int32_t penX = int32_t(std::ceil(pixelSize * 1.5)) + 8, penY = int32_t(std::ceil(pixelSize * 2.5)) + 8;
+    std::vector<uint32_t> scratch(size_t(side) * size_t(side), 0);
+    const SurfacePixels t{scratch.data(), side, side, side * 4};
+    paintGlyph(face, pixelSize, code, penX + fx, penY + fy, 0xffffffffu, antialias, t, SRECT{0, side, 0, side});
+    int32_t x0 = side, y0 = side, x1 = -1, y1 = -1;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
+            if (scratch[size_t(y) * size_t(side) + size_t(x)] >> 24) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0) {
+        out.usable = true; // blank
         return out;
     }
-    std::unordered_map<Key, Image, KeyHash> images_;
-};
+    if (x0 == 0 || y0 == 0 || x1 == side - 1 || y1 == side - 1)
+        return out;
+    const int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+    std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            coverage[size_t(y) * size_t(w) + size_t(x)] = uint8_t(scratch[size_t(y0 + y) * size_t(side) + size_t(x0 + x)] >> 24);
+    out.glyph = new RenderGlyphBitmap(w, h, std::move(coverage));
+    out.glyph->retain();
+    out.left = x0 - penX;
+    out.top = y0 - penY;
+    out.usable = true;
+    return out;
+}
 
 DeviceGlyphImages& deviceGlyphImages()
 {
@@ -432,6 +406,11 @@ public:
         : device_(device), version_(version), scale_(unitsPerTwip)
     {
     }
+    ~AtlasGlyphDrawer() override
+    {
+        for (const Glyph& g : glyphs)
+            g.glyph->release();
+    }
     void select(const ECharFormat& f) override { device_.selectFormat(f, version_, scale_); }
     void draw(char32_t code, double x, double y, uint32_t argb, bool antialias, const SurfacePixels& t,
               const SRECT& clip) override
@@ -440,7 +419,11 @@ public:
         const double size = device_.pixelSize();
         if (face && size > 0 && size <= kMaxPixelSize && (argb >> 24)) {
             const double ix = std::floor(x), iy = std::floor(y);
-            const DeviceGlyphImages::Image& image = deviceGlyphImages().find(face, size, code, x - ix, y - iy, antialias);
+            const double fx = x - ix, fy = y - iy;
+            const DeviceGlyphKey key{face, std::llround(size * 64), uint32_t(code), int32_t(std::lround(fx * 64)),
+                                     int32_t(std::lround(fy * 64)), antialias};
+            const DeviceGlyphImages::Image& image = deviceGlyphImages().find(
+                key, [&] { return makeDeviceGlyphImage(face, size, code, fx, fy, antialias); });
             if (image.usable && !image.glyph)
                 return; // nothing to draw
             if (image.glyph) {
@@ -448,6 +431,8 @@ public:
                 if (gx >= std::max(clip.xmin, 0) && gy >= std::max(clip.ymin, 0) &&
                     gx + image.glyph->width <= std::min(clip.xmax, t.width) &&
                     gy + image.glyph->height <= std::min(clip.ymax, t.height)) {
+                    // Held until filed: the cache may let go of it before that.
+                    image.glyph->retain();
                     glyphs.push_back(Glyph{image.glyph, gx, gy, argb});
                     return;
                 }
@@ -528,14 +513,27 @@ public:
             const SurfacePixels target = buffer(field->pixels, pw, ph);
             // Drawn by the GPU renderer at one buffer pixel a device pixel:
             // the glyphs go through its glyph atlas.
-            if (!embedded && kx == 1 && ky == 1 && !ctx.clipLayer && !ctx.colorTransform.flags && ctx.paint &&
-                ctx.paint->captureSink && ctx.paint->capture && ctx.paint->capture == ctx.paint->sinkCapture) {
+            if (kx == 1 && ky == 1 && filesGlyphImages(ctx)) {
+                auto anyPixel = [&] {
+                    return std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; });
+                };
+                if (embedded) {
+                    FontGlyphFiler filer;
+                    glyphs.setFiler(&filer);
+                    paint(target);
+                    glyphs.setFiler(nullptr);
+                    if (anyPixel())
+                        fileDevicePicture(ctx, target, left, top, kx, ky);
+                    filer.file(ctx, int32_t(left), int32_t(top));
+                    return;
+                }
                 AtlasGlyphDrawer atlas(field->device, e.getSwfVersion(), e.deviceScale());
                 paintRichEdit(e, atlas, target, options);
-                if (std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; }))
+                if (anyPixel())
                     fileDevicePicture(ctx, target, left, top, kx, ky);
                 for (const AtlasGlyphDrawer::Glyph& g : atlas.glyphs)
-                    ctx.paint->fileGlyph(*g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
+                    ctx.paint->fileGlyph(*g.glyph, int32_t(left) + g.x, int32_t(top) + g.y,
+                                         glyphImageColour(ctx, g.argb));
                 return;
             }
             paint(target);
@@ -579,7 +577,14 @@ public:
             glyphs.setOutput(none, output);
         }
         const SurfacePixels target = buffer(field->pixels, pw, ph);
+        // For a sink that draws glyph images, the outline glyphs inside the
+        // text area go to it after the pictures.
+        FontGlyphFiler filer;
+        const bool filing = glyphsShown && filesGlyphImages(ctx);
+        if (filing)
+            glyphs.setFiler(&filer);
         paint(target);
+        glyphs.setFiler(nullptr);
         if (std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; })) {
             MATRIX toObject;
             MATRIX::setValues(toObject, 1 / s, 0, 0, 1 / s, int32_t(std::lround(ox / s)), int32_t(std::lround(oy / s)));
@@ -592,8 +597,12 @@ public:
         if (glyphs.outputClip(cx, cy)) {
             for (int i = 0; i < 4; ++i)
                 cx[i] += gx, cy[i] += gy;
-            fileDevicePicture(ctx, output, gx, gy, 1, 1, cx, cy, 4);
+            if (!filing || std::any_of(field->glyphPixels.begin(), field->glyphPixels.end(),
+                                       [](uint32_t p) { return p != 0; }))
+                fileDevicePicture(ctx, output, gx, gy, 1, 1, cx, cy, 4);
         }
+        if (filing)
+            filer.file(ctx, int32_t(gx), int32_t(gy));
     }
 
     // A digest of what the field draws: its characters and their formats,

@@ -5,6 +5,8 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 #include <memory>
 #include <chrono>
 #include <cmath>
@@ -134,8 +136,8 @@ struct FreeTypeOutline {
 // Walks the shape records of glyph `index`, in font units (y down): the
 // sink hears move(x, y), line(x, y) and curve(cx, cy, x, y) and may stop
 // the walk with full().
-template <class Sink>
-bool walkGlyphShape(const CharacterDef& font, uint16_t index, Sink& sink)
+// The shape records of glyph `index`: offset and length in the font data.
+bool glyphRecords(const CharacterDef& font, uint16_t index, uint32_t& start, uint32_t& end)
 {
     const FontKindData& f = font.kindData.font;
     if (!f.fontData || index >= f.glyphCount)
@@ -148,8 +150,16 @@ bool walkGlyphShape(const CharacterDef& font, uint16_t index, Sink& sink)
         const uint8_t* p = f.fontData + int64_t(i) * entry;
         return wide ? uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24) : uint32_t(p[0] | p[1] << 8);
     };
-    const uint32_t start = offsetAt(index), end = offsetAt(index + 1);
-    if (start >= end || end > uint32_t(f.fontDataLength))
+    start = offsetAt(index), end = offsetAt(index + 1);
+    return start < end && end <= uint32_t(f.fontDataLength);
+}
+
+template <class Sink>
+bool walkGlyphShape(const CharacterDef& font, uint16_t index, Sink& sink)
+{
+    const FontKindData& f = font.kindData.font;
+    uint32_t start = 0, end = 0;
+    if (!glyphRecords(font, index, start, end))
         return false;
     SWFStream r;
     r.attach(f.fontData + start, 0, int32_t(end - start));
@@ -317,13 +327,13 @@ struct SegmentSink {
 
 }  // namespace
 
-void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool aa,
-                   const SurfacePixels& t, const SRECT& clip)
+bool fontGlyphCoverage(const CharacterDef& font, uint16_t index, const double m[6], bool aa, const SRECT& clip,
+                       int32_t maxSide, FontGlyphCoverage& out)
 {
     FT_Library lib = outlineLibrary();
     FreeTypeOutline shape;
-    if (!lib || t.empty() || !glyphShape(font, index, shape))
-        return;
+    if (!lib || !glyphShape(font, index, shape))
+        return false;
     // Font units to target pixels; the glyph is filled into a bitmap of its
     // own box, whole pixels away from the target's grid, so it covers the
     // pixels it would cover filled in place.
@@ -336,12 +346,12 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
         at[i] = {px, py};
         x0 = std::min(x0, px), x1 = std::max(x1, px), y0 = std::min(y0, py), y1 = std::max(y1, py);
     }
-    const int32_t left = std::max({int32_t(std::floor(x0)), clip.xmin, 0});
-    const int32_t top = std::max({int32_t(std::floor(y0)), clip.ymin, 0});
-    const int32_t right = std::min({int32_t(std::ceil(x1)) + 1, clip.xmax, t.width});
-    const int32_t bottom = std::min({int32_t(std::ceil(y1)) + 1, clip.ymax, t.height});
-    if (left >= right || top >= bottom)
-        return;
+    const int32_t left = std::max(int32_t(std::floor(x0)), clip.xmin);
+    const int32_t top = std::max(int32_t(std::floor(y0)), clip.ymin);
+    const int32_t right = std::min(int32_t(std::ceil(x1)) + 1, clip.xmax);
+    const int32_t bottom = std::min(int32_t(std::ceil(y1)) + 1, clip.ymax);
+    if (left >= right || top >= bottom || int64_t(right) - left > maxSide || int64_t(bottom) - top > maxSide)
+        return false;
     const int32_t w = right - left, h = bottom - top;
     // FreeType's y grows upwards from the bitmap's bottom row.
     for (size_t i = 0; i < at.size(); ++i) {
@@ -367,7 +377,7 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
     bm.num_grays = aa ? 256 : 2;
     bm.pixel_mode = aa ? FT_PIXEL_MODE_GRAY : FT_PIXEL_MODE_MONO;
     if (FT_Outline_Get_Bitmap(lib, &outline, &bm) != 0)
-        return;
+        return false;
     if (!aa) {
         std::vector<uint8_t> full(size_t(w) * size_t(h), 0);
         for (int32_t y = 0; y < h; ++y)
@@ -376,11 +386,26 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
                     (coverage[size_t(y) * size_t(pitch) + size_t(x >> 3)] >> (7 - (x & 7)) & 1) ? 255 : 0;
         coverage.swap(full);
     }
+    out.left = left, out.top = top, out.width = w, out.height = h;
+    out.coverage = std::move(coverage);
+    return true;
+}
+
+void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool aa,
+                   const SurfacePixels& t, const SRECT& clip)
+{
+    if (t.empty())
+        return;
+    const SRECT within{std::max(clip.xmin, 0), std::min(clip.xmax, t.width), std::max(clip.ymin, 0),
+                       std::min(clip.ymax, t.height)};
+    FontGlyphCoverage g;
+    if (!fontGlyphCoverage(font, index, m, aa, within, INT32_MAX, g))
+        return;
     const uint32_t a = argb >> 24;
-    for (int32_t y = 0; y < h; ++y) {
-        uint32_t* row = t.row(top + y) + left;
-        const uint8_t* cov = coverage.data() + size_t(y) * size_t(w);
-        for (int32_t x = 0; x < w; ++x) {
+    for (int32_t y = 0; y < g.height; ++y) {
+        uint32_t* row = t.row(g.top + y) + g.left;
+        const uint8_t* cov = g.coverage.data() + size_t(y) * size_t(g.width);
+        for (int32_t x = 0; x < g.width; ++x) {
             uint32_t c = cov[x];
             if (!c)
                 continue;
@@ -394,6 +419,151 @@ void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], 
             row[x] = out;
         }
     }
+}
+
+namespace {
+
+// Glyph images by the glyph's records, its linear transform, the pen's
+// place inside its pixel and antialiasing (not by font: a font's address
+// may be taken by another once its movie goes).
+struct FontGlyphKey {
+    std::vector<uint8_t> records;
+    bool wide;
+    double m[6]; // translation: the part of a pixel
+    bool antialias;
+    bool operator==(const FontGlyphKey& o) const
+    {
+        return wide == o.wide && antialias == o.antialias && std::memcmp(m, o.m, sizeof m) == 0 &&
+               records == o.records;
+    }
+};
+struct FontGlyphKeyHash {
+    size_t operator()(const FontGlyphKey& k) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : k.records)
+            h = (h ^ b) * 1099511628211ull;
+        uint64_t v[6];
+        std::memcpy(v, k.m, sizeof v);
+        for (uint64_t x : v)
+            h = (h ^ x) * 1099511628211ull;
+        return size_t(h ^ (uint64_t(k.wide) << 1 | uint64_t(k.antialias)));
+    }
+};
+
+GlyphImageCache<FontGlyphKey, FontGlyphKeyHash>& fontGlyphImages()
+{
+    static GlyphImageCache<FontGlyphKey, FontGlyphKeyHash> images;
+    return images;
+}
+
+// Glyphs larger than this go into the text's picture.
+constexpr int32_t kMaxGlyphImageSide = 256;
+
+int32_t transformChannel(int32_t c, int32_t multiplier, int32_t offset)
+{
+    return std::clamp(int32_t(std::floor((offset * 256.0 + c * multiplier) / 256.0)), 0, 255);
+}
+
+}  // namespace
+
+bool filesGlyphImages(const RenderNodeContext& ctx)
+{
+    const RenderPaint* p = ctx.paint;
+    return !ctx.clipLayer && p && p->captureSink && p->capture && p->capture == p->sinkCapture &&
+           (!ctx.colorTransform.flags || ctx.colorTransform.aAdd == 0);
+}
+
+uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb)
+{
+    const ColorTransform& t = ctx.colorTransform;
+    if (!t.flags)
+        return argb;
+    return uint32_t(transformChannel(int32_t(argb >> 24), t.aMul, t.aAdd)) << 24 |
+           uint32_t(transformChannel(int32_t(argb >> 16 & 0xff), t.rMul, t.rAdd)) << 16 |
+           uint32_t(transformChannel(int32_t(argb >> 8 & 0xff), t.gMul, t.gAdd)) << 8 |
+           uint32_t(transformChannel(int32_t(argb & 0xff), t.bMul, t.bAdd));
+}
+
+bool FontGlyphFiler::add(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
+                         const SRECT& clip, const double* polygonX, const double* polygonY)
+{
+    if (!(argb >> 24))
+        return true;
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(m[i]) || std::fabs(m[i]) > 1e7)
+            return false;
+    uint32_t start = 0, end = 0;
+    if (!glyphRecords(font, index, start, end))
+        return false;
+    const double ix = std::floor(m[4]), iy = std::floor(m[5]);
+    FontGlyphKey key;
+    key.records.assign(font.kindData.font.fontData + start, font.kindData.font.fontData + end);
+    key.wide = font.kindData.font.flags & 0x08;
+    key.m[0] = m[0], key.m[1] = m[1], key.m[2] = m[2], key.m[3] = m[3], key.m[4] = m[4] - ix, key.m[5] = m[5] - iy;
+    key.antialias = antialias;
+    using Image = GlyphImageCache<FontGlyphKey, FontGlyphKeyHash>::Image;
+    const Image& image = fontGlyphImages().find(key, [&] {
+        Image out;
+        FontGlyphCoverage g;
+        const SRECT any{-0x40000000, 0x40000000, -0x40000000, 0x40000000};
+        if (!fontGlyphCoverage(font, index, key.m, antialias, any, kMaxGlyphImageSide, g))
+            return out;
+        out.usable = true;
+        if (std::none_of(g.coverage.begin(), g.coverage.end(), [](uint8_t c) { return c != 0; }))
+            return out; // blank
+        out.glyph = new RenderGlyphBitmap(g.width, g.height, std::move(g.coverage));
+        out.glyph->retain();
+        out.left = g.left;
+        out.top = g.top;
+        return out;
+    });
+    if (!image.usable)
+        return false;
+    if (!image.glyph)
+        return true;
+    const int64_t x0 = int64_t(ix) + image.left, y0 = int64_t(iy) + image.top;
+    const int64_t x1 = x0 + image.glyph->width, y1 = y0 + image.glyph->height;
+    if (x0 < clip.xmin || y0 < clip.ymin || x1 > clip.xmax || y1 > clip.ymax)
+        return false;
+    if (polygonX && polygonY) {
+        // Every corner of the box on the inner side of every edge.
+        const double cx[4] = {double(x0), double(x1), double(x1), double(x0)};
+        const double cy[4] = {double(y0), double(y0), double(y1), double(y1)};
+        double turn = 0;
+        for (int i = 0; i < 4 && turn == 0; ++i) {
+            const int j = (i + 1) & 3, k = (i + 2) & 3;
+            turn = (polygonX[j] - polygonX[i]) * (polygonY[k] - polygonY[j]) -
+                   (polygonY[j] - polygonY[i]) * (polygonX[k] - polygonX[j]);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const int j = (i + 1) & 3;
+            for (int c = 0; c < 4; ++c) {
+                const double side = (polygonX[j] - polygonX[i]) * (cy[c] - polygonY[i]) -
+                                    (polygonY[j] - polygonY[i]) * (cx[c] - polygonX[i]);
+                if (turn == 0 || side * turn < 0)
+                    return false;
+            }
+        }
+    }
+    // Held until filed: the cache may let go of it before that.
+    image.glyph->retain();
+    glyphs.push_back(Glyph{image.glyph, int32_t(x0), int32_t(y0), argb});
+    return true;
+}
+
+FontGlyphFiler::~FontGlyphFiler()
+{
+    for (const Glyph& g : glyphs)
+        g.glyph->release();
+}
+
+void FontGlyphFiler::file(RenderNodeContext& ctx, int32_t left, int32_t top) const
+{
+    if (!ctx.paint)
+        return;
+    for (const Glyph& g : glyphs)
+        ctx.paint->fileGlyph(*g.glyph, left + g.x, top + g.y, glyphImageColour(ctx, g.argb));
 }
 
 double fontEmUnits(const CharacterDef& font) { return font.tag == 75 ? 20480.0 : 1024.0; }
@@ -482,7 +652,7 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox,
     paintStaticText(def, t, toTarget, aa);
 }
 
-void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa)
+void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa, FontGlyphFiler* filer)
 {
     std::vector<StaticGlyph> glyphs;
     double m[6];
@@ -523,6 +693,8 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
         // Font units to text space (scaled, at the pen), to target pixels.
         const double k = g.height / fontEmUnits(*font);
         const double unit[6] = {C[0] * k, C[1] * k, C[2] * k, C[3] * k, penX, penY};
+        if (filer && filer->add(*font, g.index, unit, g.color, aa, all))
+            continue;
         fillFontGlyph(*font, g.index, unit, g.color, aa, t, all);
     }
 }
@@ -662,6 +834,16 @@ public:
             }
         }
         // Outlines are aliased where the stage samples each pixel once.
+        // For a stage sink that draws glyph images (the GPU's atlas) the
+        // outline glyphs inside the picture are filed as such, after it.
+        if (filesGlyphImages(ctx)) {
+            FontGlyphFiler filer;
+            paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, &filer);
+            if (std::any_of(picture->pixels.begin(), picture->pixels.end(), [](uint32_t p) { return p != 0; }))
+                fileDevicePicture(ctx, target, gx, gy, 1, 1);
+            filer.file(ctx, int32_t(gx), int32_t(gy));
+            return;
+        }
         paintStaticText(*def, target, toTarget, ctx.aaFactor > 1);
         fileDevicePicture(ctx, target, gx, gy, 1, 1);
     }

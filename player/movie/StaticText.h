@@ -5,8 +5,10 @@
 // picture on the device's pixel grid.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
@@ -16,6 +18,7 @@ namespace coreplayer {
 
 struct CharacterDef;
 struct GlyphOutline;
+class FontGlyphFiler;
 
 struct StaticGlyph {
     uint16_t font;
@@ -41,13 +44,24 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& target, doubl
                      double scale, bool antialias);
 // The same with character-space twips mapped to target pixels by toTarget
 // (a, b, c, d, tx, ty): glyphs seen turned are drawn turned.
-void paintStaticText(const CharacterDef& def, const SurfacePixels& target, const double toTarget[6], bool antialias);
+// With a filer, the glyphs it takes are left to it instead.
+void paintStaticText(const CharacterDef& def, const SurfacePixels& target, const double toTarget[6], bool antialias,
+                     FontGlyphFiler* filer = nullptr);
 
 // Fills glyph `index` of a DefineFont/2/3 character, its font units mapped
 // to target pixels by m (a, b, c, d, tx, ty), in argb over the target
 // within clip (target pixels). Glyphs that cannot be read draw nothing.
 void fillFontGlyph(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
                    const SurfacePixels& target, const SRECT& clip);
+// The coverage fillFontGlyph blends, in the box (left, top, width, height
+// target pixels) of the glyph within clip; false when the glyph cannot be
+// read, or its box is empty or wider or taller than maxSide.
+struct FontGlyphCoverage {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint8_t> coverage;
+};
+bool fontGlyphCoverage(const CharacterDef& font, uint16_t index, const double m[6], bool antialias, const SRECT& clip,
+                       int32_t maxSide, FontGlyphCoverage& out);
 // Font units per em of a font character: 20480 for DefineFont3, else 1024.
 double fontEmUnits(const CharacterDef& font);
 // The outline of glyph `index` (character `code`) for the distance-field
@@ -120,6 +134,80 @@ DeviceAffine deviceAffine(const struct RenderNodeContext& ctx);
 void fileDevicePicture(struct RenderNodeContext& ctx, const SurfacePixels& pixels, double left, double top, double kx,
                        double ky, const double* polygonX = nullptr, const double* polygonY = nullptr,
                        int polygonCount = 0);
+
+// Coverage images of glyphs, by key, for a renderer that draws them
+// itself (the GPU's glyph atlas). At most kMaxImages images and kMaxBytes
+// coverage bytes: past either it starts again (what was filed keeps its
+// images until the paint lets go of them).
+template <class Key, class Hash>
+class GlyphImageCache {
+public:
+    struct Image {
+        RenderGlyphBitmap* glyph = nullptr; // null: nothing to draw, or not usable
+        int32_t left = 0, top = 0;          // from the pen's whole pixel
+        bool usable = false;
+    };
+    ~GlyphImageCache() { clear(); }
+    // make() gives the Image of a key not held yet.
+    template <class Make>
+    const Image& find(const Key& key, Make make)
+    {
+        auto it = images_.find(key);
+        if (it != images_.end())
+            return it->second;
+        if (images_.size() >= kMaxImages || bytes_ > kMaxBytes)
+            clear();
+        const Image& image = images_.emplace(key, make()).first->second;
+        if (image.glyph)
+            bytes_ += image.glyph->coverage.size();
+        return image;
+    }
+
+private:
+    static constexpr size_t kMaxImages = 8192;
+    static constexpr size_t kMaxBytes = size_t(8) << 20;
+    void clear()
+    {
+        for (auto& i : images_)
+            if (i.second.glyph)
+                i.second.glyph->release();
+        images_.clear();
+        bytes_ = 0;
+    }
+    size_t bytes_ = 0;
+    std::unordered_map<Key, Image, Hash> images_;
+};
+
+// Whether a node drawn in this context may file its glyphs as coverage
+// images (a stage sink that draws them, not a mask, a colour transform
+// that scales the glyph's alpha with its coverage), and the colour a glyph
+// of argb is filed in then.
+bool filesGlyphImages(const RenderNodeContext& ctx);
+uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb);
+
+// Embedded-font glyphs kept as coverage images, to be filed after the
+// picture the rest of the text is drawn into.
+class FontGlyphFiler {
+public:
+    FontGlyphFiler() = default;
+    ~FontGlyphFiler();
+    FontGlyphFiler(const FontGlyphFiler&) = delete;
+    FontGlyphFiler& operator=(const FontGlyphFiler&) = delete;
+    struct Glyph {
+        RenderGlyphBitmap* glyph;
+        int32_t x, y; // target pixels
+        uint32_t argb;
+    };
+    // Takes glyph `index` as fillFontGlyph would fill it when it lies
+    // wholly inside clip (target pixels); false: the caller fills it. A
+    // quadrilateral (four corners in order, target pixels) must hold the
+    // glyph's box too.
+    bool add(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
+             const SRECT& clip, const double* polygonX = nullptr, const double* polygonY = nullptr);
+    // Files the glyphs, target pixel (0, 0) at device pixel (left, top).
+    void file(RenderNodeContext& ctx, int32_t left, int32_t top) const;
+    std::vector<Glyph> glyphs;
+};
 
 // The drawer of static text nodes (registered with the text field drawer).
 void registerStaticTextDrawer();

@@ -4,7 +4,8 @@
 // shapes, and turned and scaled fills, are drawn from the cache too, while
 // a stroked shape whose scale changed is tessellated again. Every cached
 // frame is checked against the same stage drawn by a fresh pass that keeps
-// nothing (the plain path).
+// nothing (the plain path). Morph shapes are kept per ratio; the glyphs of
+// static text and embedded-font fields are drawn from the glyph atlas.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
+#include "tests/support/FontTags.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/ProcessHeap.h"
 #include "tests/support/SwfWriter.h"
@@ -106,6 +108,86 @@ std::string writeSnappedLineMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-snapped");
 }
 
+// A morph shape (a square becoming a wider, turned one) placed twice at
+// ratio 0.
+std::string writeMorphMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::MorphShapeWriter morph(1);
+    const int fill = morph.addFill({qeltest::FillStyle::solid(0xff2060c0), qeltest::FillStyle::solid(0xffc04020)});
+    qeltest::ShapeWriter start(0), end(0);
+    start.startRecordsWithoutStyles(morph.fillBits(), morph.lineBits());
+    start.styleChange().moveTo(0, 0).fill0(fill).end();
+    start.lineTo(1000, 0).lineTo(0, 1000).lineTo(-1000, 0).lineTo(0, -1000);
+    start.endShape();
+    end.startRecordsWithoutStyles(0, 0);
+    end.styleChange().moveTo(200, -300).end();
+    end.lineTo(1600, 300).lineTo(-300, 1200).lineTo(-1600, -300).lineTo(300, -1200);
+    end.endShape();
+    const int32_t sb[4] = {0, 1000, 0, 1000}, eb[4] = {-100, 1800, -300, 1200};
+    m.tag(qeltest::tags::kDefineMorphShape, morph.body(1, sb, eb, start, end));
+    for (int i = 0; i < 2; ++i) {
+        qeltest::Matrix mat = qeltest::Matrix::translate(400 + i * 2000, 600);
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = 1;
+        p.matrix = &mat;
+        p.ratio = 0;
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-morph");
+}
+
+// Text in a movie font of square glyphs: a static text "ABBA" upright, the
+// same turned, the same under a colour transform that scales alpha, the
+// same under one that adds to alpha (not drawn as glyph images), and a text
+// field in the font (embedFonts) reading "ABA".
+std::string writeTextMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    m.tag(75, qeltest::squareGlyphFont(1, "Sq", u"AB"));
+    qeltest::ByteWriter text;
+    text.u16(2).rect(0, 2000, 0, 600);
+    text.matrix(qeltest::Matrix{});
+    text.u8(1).u8(10);
+    text.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01).u16(1).rgba(0xff336699u).s16(40).s16(400).u16(320);
+    text.u8(4);
+    for (int g : {0, 1, 1, 0})
+        text.ubits(uint32_t(g), 1).sbits(200, 10);
+    text.flushBits();
+    text.u8(0);
+    m.tag(33, text.take());
+    qeltest::ByteWriter field;
+    field.u16(3).rect(0, 2400, 0, 600);
+    field.u16(0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x1000); // font, colour, read-only, text, embedded, no select
+    field.u16(1).u16(320);
+    field.rgba(0xff802000u);
+    field.string("");
+    field.string("ABA");
+    m.tag(37, field.take());
+    qeltest::CxForm scaled, added;
+    scaled.hasMult = true;
+    scaled.rMul = 128, scaled.aMul = 160;
+    added.hasAdd = true;
+    added.aAdd = -30;
+    const qeltest::Matrix mats[5] = {qeltest::Matrix::translate(100, 100),
+                                     qeltest::Matrix::general(56756, 32768, -32768, 56756, 2200, 300),
+                                     qeltest::Matrix::translate(107, 1100), qeltest::Matrix::translate(100, 1800),
+                                     qeltest::Matrix::translate(100, 2400)};
+    const qeltest::CxForm* forms[5] = {nullptr, nullptr, &scaled, &added, nullptr};
+    for (int i = 0; i < 5; ++i) {
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = i == 4 ? 3 : 2;
+        p.matrix = &mats[i];
+        p.cxform = forms[i];
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-text");
+}
+
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,7 +235,7 @@ protected:
     // kept mesh moved or turned lies within a device unit of one built at
     // the new matrix, which rounds its points to device units): at most 2 %
     // of the pixels more than 2 apart, 0.25 % more than 96.
-    void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what)
+    void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what, size_t coveredShare = 10)
     {
         GPUStagePass plain;
         const std::vector<uint8_t> fresh = draw(plain);
@@ -168,7 +250,7 @@ protected:
             far += d > 96;
             covered += fresh[i] != 0xff || fresh[i + 1] != 0xff || fresh[i + 2] != 0xff;
         }
-        EXPECT_GT(covered, size_t(kWidth * kHeight / 10)) << what;
+        EXPECT_GT(covered, size_t(kWidth * kHeight) / coveredShare) << what;
         EXPECT_LE(off, total / 50) << what;
         EXPECT_LE(far, total / 400) << what;
     }
@@ -287,6 +369,66 @@ TEST_F(GPUStageSnapTest, SnappedLinesMovedByPartsOfAPixelAreBuiltAgain)
     std::vector<uint8_t> again = draw(pass);
     EXPECT_EQ(pass.statistics().tessellations, rebuilt);
     expectLikePlainPass(again, "still after the move");
+}
+
+class GPUStageMorphTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeMorphMovie(); }
+    void setRatio(int i, uint16_t ratio)
+    {
+        SObject* o = child(i);
+        o->setRatio(ratio);
+        o->markChanged(SObject::kChangeGeneral);
+    }
+};
+
+// A morph is tessellated once per ratio: two instances at one ratio, drawn
+// again, tessellate nothing more; a new ratio builds that one, a ratio
+// drawn before comes from what was kept. Each picture is the plain pass's.
+TEST_F(GPUStageMorphTest, MorphsAreTessellatedOncePerRatio)
+{
+    GPUStagePass pass;
+    draw(pass);
+    // What a frame builds is kept once it is drawn: both are built.
+    const uint64_t first = pass.statistics().tessellations;
+    EXPECT_EQ(first, 2u);
+    std::vector<uint8_t> still = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, first);
+    EXPECT_EQ(pass.statistics().keptDraws, 2u);
+    expectLikePlainPass(still, "still");
+
+    for (uint16_t ratio : {uint16_t(16384), uint16_t(40000), uint16_t(65535)}) {
+        setRatio(0, ratio);
+        const uint64_t before = pass.statistics().tessellations;
+        std::vector<uint8_t> changed = draw(pass);
+        EXPECT_EQ(pass.statistics().tessellations - before, 1u) << ratio;
+        expectLikePlainPass(changed, "a new ratio");
+        setRatio(1, ratio);
+        const uint64_t kept = pass.statistics().tessellations;
+        std::vector<uint8_t> both = draw(pass);
+        EXPECT_EQ(pass.statistics().tessellations, kept) << ratio;
+        expectLikePlainPass(both, "a ratio drawn before");
+    }
+}
+
+class GPUStageTextTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeTextMovie(); }
+};
+
+// Static text and an embedded-font field draw their glyphs from the atlas
+// (4 + 4 + 4 of the static texts, 3 of the field); the text whose colour
+// transform adds to alpha keeps its picture. Drawn again, the same, as the
+// plain pass draws it.
+TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
+{
+    GPUStagePass pass;
+    std::vector<uint8_t> first = draw(pass);
+    EXPECT_EQ(pass.statistics().glyphs, 15u);
+    std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().glyphs, 30u);
+    EXPECT_EQ(first, second);
+    expectLikePlainPass(second, "text", 50);
 }
 
 } // namespace

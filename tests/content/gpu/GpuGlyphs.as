@@ -1,0 +1,34 @@
+// movie: built
+// qel: --frames 8
+package {
+import tevix.display.MovieClip;
+import tevix.events.Event;
+import tevix.text.StaticText;
+import tevix.text.TextField;
+
+// Text in a movie font the GPU frame tests draw in cpu and gpu mode: static
+// text of several sizes, moving by parts of a pixel, under colour
+// transforms, turned, stretched and too large for glyph images, and
+// embedded-font text fields upright, under a colour transform and turned.
+// Each frame traces what the timeline holds.
+public class GpuGlyphs extends MovieClip {
+    private var frame:int = 0;
+
+    public function GpuGlyphs() {
+        addEventListener(Event.ENTER_FRAME, onFrame);
+    }
+
+    private function onFrame(e:Event):void {
+        ++frame;
+        var statics:int = 0, fields:Array = [];
+        for (var i:int = 0; i < numChildren; i++) {
+            var c:Object = getChildAt(i);
+            if (c is StaticText)
+                statics++;
+            else if (c is TextField)
+                fields.push(TextField(c).text + "/" + TextField(c).embedFonts);
+        }
+        trace(frame + ": " + statics + " static texts, fields " + fields.join(" "));
+    }
+}
+}

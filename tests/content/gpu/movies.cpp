@@ -1,0 +1,263 @@
+// The GPU family's movies (timelines qelc does not write): static text and
+// text fields in a movie font, and a morph shape at several ratios, for the
+// GPU frame tests to draw in cpu and gpu mode.
+#include "tests/content/ContentMovie.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using contentMovie::Bytes;
+using contentMovie::Movie;
+using namespace qeltest;
+
+namespace {
+
+// DefineFont3 "Glyphs" with its layout: 'A' a triangle with a triangular
+// hole, 'O' a ring of curves, 'B' a square, 'C' a thin slanted bar; ascent
+// 16384, descent 4096 of the 20480-unit em.
+const int32_t kAdvances[4] = {13000, 15000, 12000, 9000};
+
+Bytes glyphFont(uint16_t id)
+{
+    std::vector<Bytes> glyphs;
+    {
+        ShapeWriter w(3);
+        w.startRecordsWithoutStyles(1, 0);
+        w.styleChange().moveTo(0, 0).fill0(1).end();
+        w.lineTo(12000, 0).lineTo(-6000, -14000).lineTo(-6000, 14000);
+        w.styleChange().moveTo(4000, -3000).end();
+        w.lineTo(4000, 0).lineTo(-2000, -5000).lineTo(-2000, 5000);
+        w.endShape();
+        glyphs.push_back(w.data());
+    }
+    {
+        ShapeWriter w(3);
+        w.startRecordsWithoutStyles(1, 0);
+        const int32_t cx = 7000, cy = -7000;
+        for (int32_t r : {7000, 4000}) {
+            auto s = w.styleChange();
+            s.moveTo(cx + r, cy);
+            if (r == 7000)
+                s.fill0(1);
+            s.end();
+            w.curveTo(0, r, -r, 0).curveTo(-r, 0, 0, -r).curveTo(0, -r, r, 0).curveTo(r, 0, 0, r);
+        }
+        w.endShape();
+        glyphs.push_back(w.data());
+    }
+    {
+        ShapeWriter w(3);
+        w.startRecordsWithoutStyles(1, 0);
+        w.styleChange().moveTo(0, 0).fill0(1).end();
+        w.lineTo(10240, 0).lineTo(0, -10240).lineTo(-10240, 0).lineTo(0, 10240);
+        w.endShape();
+        glyphs.push_back(w.data());
+    }
+    {
+        ShapeWriter w(3);
+        w.startRecordsWithoutStyles(1, 0);
+        w.styleChange().moveTo(0, 0).fill0(1).end();
+        w.lineTo(1800, 0).lineTo(6000, -14000).lineTo(-1800, 0).lineTo(-6000, 14000);
+        w.endShape();
+        glyphs.push_back(w.data());
+    }
+    ByteWriter b;
+    b.u16(id).u8(0x80 | 0x04).u8(1).u8(6); // layout, wide codes
+    b.bytes(reinterpret_cast<const uint8_t*>("Glyphs"), 6);
+    b.u16(uint32_t(glyphs.size()));
+    uint32_t at = uint32_t(2 * glyphs.size() + 2);
+    for (const Bytes& g : glyphs) {
+        b.u16(at);
+        at += uint32_t(g.size());
+    }
+    b.u16(at); // the code table
+    for (const Bytes& g : glyphs)
+        b.bytes(g);
+    for (char16_t code : std::u16string(u"AOBC"))
+        b.u16(code);
+    b.u16(16384).u16(4096).s16(0);
+    for (int32_t a : kAdvances)
+        b.s16(a);
+    b.rect(0, 12000, -14000, 0).rect(0, 14000, -14000, 0).rect(0, 10240, -10240, 0).rect(0, 7800, -14000, 0);
+    b.u16(0);
+    return b.take();
+}
+
+// The index of a character of glyphFont.
+int glyphIndex(char c) { return c == 'A' ? 0 : c == 'O' ? 1 : c == 'B' ? 2 : 3; }
+
+// A DefineText2 in font 1: each line of `lines` in its colour, `height`
+// twips high, on baselines `height` * 1.3 apart from (0, height).
+Bytes staticText(uint16_t id, int32_t height, const std::vector<std::pair<std::string, uint32_t>>& lines)
+{
+    ByteWriter b;
+    int32_t width = 0;
+    for (const auto& l : lines) {
+        int32_t w = 0;
+        for (char c : l.first)
+            w += kAdvances[glyphIndex(c)] * height / 20480;
+        width = std::max(width, w);
+    }
+    b.u16(id).rect(-40, width + 40, -40, int32_t(height * (1.3 * double(lines.size()) + 0.5)));
+    b.matrix(Matrix{});
+    b.u8(8).u8(16); // glyph bits, advance bits
+    int32_t baseline = height;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0)
+            b.u8(0x80 | 0x08 | 0x04 | 0x02 | 0x01).u16(1).rgba(lines[i].second).s16(0).s16(int16_t(baseline)).u16(
+                uint32_t(height));
+        else
+            b.u8(0x80 | 0x04 | 0x02 | 0x01).rgba(lines[i].second).s16(0).s16(int16_t(baseline));
+        b.u8(uint32_t(lines[i].first.size()));
+        for (char c : lines[i].first)
+            b.ubits(uint32_t(glyphIndex(c)), 8).sbits(kAdvances[glyphIndex(c)] * height / 20480, 16);
+        b.flushBits();
+        baseline += height * 13 / 10;
+    }
+    b.u8(0);
+    return b.take();
+}
+
+// A DefineEditText in font 1, embedFonts, read-only and not selectable,
+// `height` twips, in argb.
+Bytes editText(uint16_t id, int32_t width, int32_t height, uint32_t argb, const std::string& text)
+{
+    // Has font, colour, read-only, has text, embed fonts, no select.
+    const uint32_t flags = 0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x1000;
+    ByteWriter b;
+    b.u16(id).rect(0, width, 0, height * 2);
+    b.u16(flags);
+    b.u16(1).u16(uint32_t(height));
+    b.rgba(argb);
+    b.string("");
+    b.string(text);
+    return b.take();
+}
+
+Bytes rectangle(uint16_t id, int32_t w, int32_t h, uint32_t argb)
+{
+    ShapeWriter s(3);
+    const int fill = s.addFill(FillStyle::solid(argb));
+    s.startRecords();
+    s.styleChange().moveTo(0, 0).fill0(fill).end();
+    s.lineTo(w, 0).lineTo(0, h).lineTo(-w, 0).lineTo(0, -h);
+    s.endShape();
+    int32_t bounds[4] = {0, w, 0, h};
+    return tag(tags::kDefineShape3, defineShapeBody(id, bounds, s));
+}
+
+Bytes place(uint16_t depth, int id, const Matrix& m, const CxForm* cx = nullptr, const std::string& name = "",
+            int ratio = -1)
+{
+    PlaceObject2 p;
+    p.move = id < 0;
+    p.depth = depth;
+    p.characterId = id;
+    p.matrix = &m;
+    p.cxform = cx;
+    p.name = name;
+    p.ratio = ratio;
+    return tag(tags::kPlaceObject2, placeObject2Body(p));
+}
+
+Matrix turned(double degrees, double sx, double sy, int32_t x, int32_t y)
+{
+    const double a = degrees * 3.14159265358979 / 180;
+    auto fixed = [](double v) { return int32_t(std::lround(v * 65536)); };
+    return Matrix::general(fixed(std::cos(a) * sx), fixed(std::sin(a) * sx), fixed(-std::sin(a) * sy),
+                           fixed(std::cos(a) * sy), x, y);
+}
+
+// A morph shape: a square with a gradient becoming a turned, wider
+// rhombus of another gradient, with a curved side and a stroke that
+// thickens and changes colour.
+Bytes morphShape(uint16_t id)
+{
+    MorphShapeWriter morph(1);
+    const int fill = morph.addFill(
+        {FillStyle::linear(Matrix::scale(0x1800, 0x1800, 1000, 1000), {{0, 0xff2050c0}, {255, 0xfff0c040}}),
+         FillStyle::linear(Matrix::general(0x1000, 0x1000, -0x1000, 0x1000, 2000, 1200),
+                           {{40, 0xffc02040}, {220, 0x8040e080}})});
+    const int line = morph.addLine({LineStyle::plain(40, 0xff000000), LineStyle::plain(120, 0xff8000ff)});
+    ShapeWriter start(0), end(0);
+    start.startRecordsWithoutStyles(morph.fillBits(), morph.lineBits());
+    start.styleChange().moveTo(0, 0).fill0(fill).line(line).end();
+    start.lineTo(2000, 0).curveTo(400, 1000, -400, 1000).lineTo(-2000, 0).lineTo(0, -2000);
+    start.endShape();
+    end.startRecordsWithoutStyles(0, 0);
+    end.styleChange().moveTo(2000, -400).end();
+    end.lineTo(2400, 1600).curveTo(-1000, 1200, -1800, 400).lineTo(-2400, -1600).lineTo(2800, -1600);
+    end.endShape();
+    const int32_t sb[4] = {-40, 2440, -40, 2040}, eb[4] = {-900, 4500, -500, 2900};
+    return morph.body(id, sb, eb, start, end);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return contentMovie::run(argc, argv, {
+        {"GpuGlyphs", [](Movie& m) {
+             m.tag(75, glyphFont(1));
+             m.swf.raw(rectangle(2, 11000, 4000, 0xfff4f0e4));
+             m.swf.raw(rectangle(3, 5500, 4000, 0xff203040));
+             const std::vector<std::pair<std::string, uint32_t>> two = {{"AOBCOAB", 0xff202020},
+                                                                        {"BOCA", 0xffc03020}};
+             m.tag(33, staticText(10, 480, two));                                      // 24 px
+             m.tag(33, staticText(11, 180, {{"AOBCOABCAOB", 0xff104080}}));           // 9 px
+             m.tag(33, staticText(12, 720, {{"OAB", 0xfff0e0a0}}));                    // 36 px, light
+             m.tag(33, staticText(13, 8000, {{"A", 0xff308030}}));                     // 400 px: a picture
+             m.tag(37, editText(20, 4000, 400, 0xff602080, "ABOCAB OCA"));
+             m.tag(37, editText(21, 3600, 320, 0xff000000, "OBACOBA"));
+             m.script();
+             m.swf.raw(place(1, 2, Matrix{}));
+             m.swf.raw(place(2, 3, Matrix::translate(5500, 0)));
+             CxForm tinted;
+             tinted.hasMult = tinted.hasAdd = true;
+             tinted.rMul = 128, tinted.gMul = 300, tinted.bMul = 200, tinted.aMul = 200;
+             tinted.rAdd = 40, tinted.gAdd = -20, tinted.bAdd = 10;
+             CxForm lifted = tinted;
+             lifted.aAdd = -40; // not a pure alpha scale
+             for (int f = 0; f < 8; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat, const CxForm* cx = nullptr) {
+                     m.swf.raw(place(depth, first ? id : -1, mat, cx));
+                 };
+                 // Moving by parts of a pixel.
+                 at(3, 10, Matrix::translate(300 + f * 7, 300 + f * 3));
+                 at(4, 11, Matrix::translate(300, 1500));
+                 at(5, 10, Matrix::translate(300, 1900), &tinted);
+                 at(6, 10, Matrix::translate(300, 3000), &lifted);
+                 // Turned a little more every frame, and stretched.
+                 at(7, 10, turned(20 + f * 7, 1, 1, 6400, 600));
+                 at(8, 10, turned(0, 1.7, 0.8, 6000, 2400));
+                 at(9, 12, Matrix::translate(6200, 3400));
+                 at(10, 13, Matrix::translate(8200, -600));
+                 // Text fields upright, under a colour transform, turned.
+                 at(11, 20, Matrix::translate(300, 5200));
+                 at(12, 20, Matrix::translate(300, 6000), &tinted);
+                 at(13, 21, turned(-15 - f * 4, 1, 1, 6200, 5600));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"GpuMorph", [](Movie& m) {
+             m.tag(tags::kDefineMorphShape, morphShape(1));
+             m.script();
+             // Ratios 0, 1/4, 1/2, 3/4 and 1, then each again (drawn from
+             // what was kept), two instances at the same ratio, and one
+             // moved.
+             const int ratios[] = {0, 16384, 32768, 49152, 65535, 65535, 32768, 0};
+             for (int f = 0; f < 8; ++f) {
+                 const bool first = f == 0;
+                 m.swf.raw(place(1, first ? 1 : -1, Matrix::translate(600, 600), nullptr, "", ratios[f]));
+                 m.swf.raw(place(2, first ? 1 : -1, turned(25, 0.9, 0.9, 5600, 1200), nullptr, "", ratios[f]));
+                 m.swf.raw(place(3, first ? 1 : -1, Matrix::translate(1000 + f * 130, 4200), nullptr, "",
+                                 ratios[7 - f]));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+    });
+}
