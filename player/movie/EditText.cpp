@@ -445,7 +445,7 @@ public:
     std::vector<Glyph> glyphs;
 
 private:
-    static constexpr double kMaxPixelSize = 128;
+    static constexpr double kMaxPixelSize = 256;
     DeviceFontDevice& device_;
     int version_;
     double scale_;

@@ -457,8 +457,10 @@ GlyphImageCache<FontGlyphKey, FontGlyphKeyHash>& fontGlyphImages()
     return images;
 }
 
-// Glyphs larger than this go into the text's picture.
-constexpr int32_t kMaxGlyphImageSide = 256;
+// Glyphs larger than this (the atlas's page), or with more record bytes,
+// go into the text's picture.
+constexpr int32_t kMaxGlyphImageSide = 512;
+constexpr uint32_t kMaxGlyphRecordBytes = 16384;
 
 int32_t transformChannel(int32_t c, int32_t multiplier, int32_t offset)
 {
@@ -494,7 +496,7 @@ bool FontGlyphFiler::add(const CharacterDef& font, uint16_t index, const double 
         if (!std::isfinite(m[i]) || std::fabs(m[i]) > 1e7)
             return false;
     uint32_t start = 0, end = 0;
-    if (!glyphRecords(font, index, start, end))
+    if (!glyphRecords(font, index, start, end) || end - start > kMaxGlyphRecordBytes)
         return false;
     const double ix = std::floor(m[4]), iy = std::floor(m[5]);
     FontGlyphKey key;
@@ -517,7 +519,7 @@ bool FontGlyphFiler::add(const CharacterDef& font, uint16_t index, const double 
         out.left = g.left;
         out.top = g.top;
         return out;
-    });
+    }, key.records.size());
     if (!image.usable)
         return false;
     if (!image.glyph)

@@ -148,9 +148,10 @@ public:
         bool usable = false;
     };
     ~GlyphImageCache() { clear(); }
-    // make() gives the Image of a key not held yet.
+    // make() gives the Image of a key not held yet; keyBytes: what the key
+    // holds besides itself (counted with the coverage).
     template <class Make>
-    const Image& find(const Key& key, Make make)
+    const Image& find(const Key& key, Make make, size_t keyBytes = 0)
     {
         auto it = images_.find(key);
         if (it != images_.end())
@@ -158,8 +159,7 @@ public:
         if (images_.size() >= kMaxImages || bytes_ > kMaxBytes)
             clear();
         const Image& image = images_.emplace(key, make()).first->second;
-        if (image.glyph)
-            bytes_ += image.glyph->coverage.size();
+        bytes_ += keyBytes + (image.glyph ? image.glyph->coverage.size() : 0);
         return image;
     }
 

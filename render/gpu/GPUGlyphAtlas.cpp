@@ -1,7 +1,9 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <unordered_map>
 
 #include "player/movie/RenderPass.h"
 #include "render/gl/GLApi.h"
@@ -102,21 +104,20 @@ bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], 
         it = entries_.emplace(glyph, std::move(e)).first;
     }
     Entry* e = it->second.get();
-    if (e->page) {
-        append(*e->page, *e, quad, rgba);
-        return true;
-    }
-    // Tallest first, then widest: before the first queued glyph that is
-    // shorter, or as tall and not wider.
-    const int32_t w = glyph->width, h = glyph->height;
-    auto at = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) {
-        const RenderGlyphBitmap* g = p.entry->glyph;
-        return g->height < h || (g->height == h && g->width <= w);
-    });
     Pending p;
     p.entry = e;
     std::memcpy(p.quad, quad, sizeof p.quad);
     std::memcpy(p.rgba, rgba, sizeof p.rgba);
+    queued_.push_back(p);
+    if (e->page)
+        return true;
+    // Placed tallest first, then widest: before the first waiting glyph that
+    // is shorter, or as tall and not wider.
+    const int32_t w = glyph->width, h = glyph->height;
+    auto at = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& q) {
+        const RenderGlyphBitmap* g = q.entry->glyph;
+        return g->height < h || (g->height == h && g->width <= w);
+    });
     pending_.insert(at, p);
     return true;
 }
@@ -156,13 +157,41 @@ bool GPUGlyphAtlas::flush(const DrawPage& draw)
 {
     if (!hasPending_)
         return true;
-    for (const Pending& q : pending_) {
-        if (!q.entry->page && !place(*q.entry))
-            continue;
-        append(*q.entry->page, *q.entry, q.quad, q.rgba);
-    }
+    for (const Pending& q : pending_)
+        if (!q.entry->page)
+            place(*q.entry);
     pending_.clear();
+    // One draw a page keeps the filing order only where glyphs of different
+    // pages do not overlap; where they may, the quads are drawn in runs of
+    // one page in filing order.
+    std::unordered_map<const Page*, std::array<float, 4>> bounds;
+    for (const Pending& q : queued_) {
+        if (!q.entry->page)
+            continue;
+        auto [b, made] = bounds.try_emplace(q.entry->page, std::array<float, 4>{q.quad[0], q.quad[1], q.quad[2], q.quad[3]});
+        if (!made) {
+            std::array<float, 4>& r = b->second;
+            r[0] = std::min(r[0], q.quad[0]), r[1] = std::min(r[1], q.quad[1]);
+            r[2] = std::max(r[2], q.quad[2]), r[3] = std::max(r[3], q.quad[3]);
+        }
+    }
+    bool overlap = false;
+    for (auto a = bounds.begin(); a != bounds.end() && !overlap; ++a)
+        for (auto b = std::next(a); b != bounds.end() && !overlap; ++b)
+            overlap = a->second[0] < b->second[2] && b->second[0] < a->second[2] && a->second[1] < b->second[3] &&
+                      b->second[1] < a->second[3];
     bool ok = true;
+    Page* run = nullptr;
+    for (const Pending& q : queued_) {
+        Page* page = q.entry->page;
+        if (!page)
+            continue;
+        if (overlap && run && page != run && !drawPage(*run, draw))
+            ok = false;
+        run = page;
+        append(*page, *q.entry, q.quad, q.rgba);
+    }
+    queued_.clear();
     for (auto& p : pages_) {
         if (!drawPage(*p, draw))
             ok = false;
@@ -230,6 +259,7 @@ bool GPUGlyphAtlas::drawPage(Page& p, const DrawPage& draw)
 void GPUGlyphAtlas::endFrame()
 {
     pending_.clear();
+    queued_.clear();
     hasPending_ = false;
     if (pagesSealed_) {
         for (auto& p : pages_)
@@ -303,6 +333,7 @@ void GPUGlyphAtlas::release(bool deleteTextures)
     deleteTextures_ = was;
     pages_.clear();
     pending_.clear();
+    queued_.clear();
     hasPending_ = pagesSealed_ = pagesAdded_ = false;
     std::vector<RenderGlyphBitmap*> glyphs;
     glyphs.reserve(entries_.size());

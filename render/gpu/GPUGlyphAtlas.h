@@ -124,7 +124,8 @@ private:
 
     const GLApi& gl_;
     std::vector<std::unique_ptr<Page>> pages_; // newest first until compaction reorders them
-    std::vector<Pending> pending_;
+    std::vector<Pending> pending_; // glyphs without a page, in placing order
+    std::vector<Pending> queued_;  // every quad since the last flush, in filing order
     std::unordered_map<const RenderGlyphBitmap*, std::unique_ptr<Entry>> entries_;
     bool hasPending_ = false, pagesSealed_ = false, pagesAdded_ = false;
     bool deleteTextures_ = true;

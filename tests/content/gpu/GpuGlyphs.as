@@ -7,8 +7,9 @@ import tevix.text.StaticText;
 import tevix.text.TextField;
 
 // Text in a movie font the GPU frame tests draw in cpu and gpu mode: static
-// text of several sizes, moving by parts of a pixel, under colour
-// transforms, turned, stretched and too large for glyph images, and
+// text of several sizes (one 300 pixels high), moving by parts of a pixel,
+// under colour transforms, turned, stretched and too large for glyph
+// images, and
 // embedded-font text fields upright, under a colour transform and turned.
 // Each frame traces what the timeline holds.
 public class GpuGlyphs extends MovieClip {

@@ -2,8 +2,8 @@
 // Device text drawn by the GPU renderer: fields of several sizes and
 // colours (their glyphs through the glyph atlas), one with a background and
 // border, one whose text changes every frame, one moving by parts of a
-// pixel, one inside a mask, one with a blend mode and one seen through an
-// alpha (drawn as a picture). The GPU frame tests draw it in cpu and gpu
+// pixel, one inside a mask, one with a blend mode, one seen through an
+// alpha and one 180 pixels high. The GPU frame tests draw it in cpu and gpu
 // mode and compare the pictures.
 package {
 import tevix.display.Shape;
@@ -59,6 +59,9 @@ public class GpuText extends Sprite {
     var faded:TextField = field("half alpha", 170, 190, 16, 0x000000);
     faded.alpha = 0.5;
     addChild(faded);
+    var big:TextField = field("Qg", 330, 10, 180, 0x503010);
+    big.width = 210;
+    addChild(big);
     trace("fields: " + (numChildren - 3));
     addEventListener(Event.ENTER_FRAME, onFrame);
   }

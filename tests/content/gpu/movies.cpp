@@ -207,7 +207,8 @@ int main(int argc, char** argv)
              m.tag(33, staticText(10, 480, two));                                      // 24 px
              m.tag(33, staticText(11, 180, {{"AOBCOABCAOB", 0xff104080}}));           // 9 px
              m.tag(33, staticText(12, 720, {{"OAB", 0xfff0e0a0}}));                    // 36 px, light
-             m.tag(33, staticText(13, 8000, {{"A", 0xff308030}}));                     // 400 px: a picture
+             m.tag(33, staticText(13, 16000, {{"A", 0xff308030}}));                    // 800 px: a picture
+             m.tag(33, staticText(14, 6000, {{"O", 0xc0a04000}}));                     // 300 px
              m.tag(37, editText(20, 4000, 400, 0xff602080, "ABOCAB OCA"));
              m.tag(37, editText(21, 3600, 320, 0xff000000, "OBACOBA"));
              m.script();
@@ -233,7 +234,8 @@ int main(int argc, char** argv)
                  at(7, 10, turned(20 + f * 7, 1, 1, 6400, 600));
                  at(8, 10, turned(0, 1.7, 0.8, 6000, 2400));
                  at(9, 12, Matrix::translate(6200, 3400));
-                 at(10, 13, Matrix::translate(8200, -600));
+                 at(10, 13, Matrix::translate(8200, -6000));
+                 at(14, 14, Matrix::translate(3600 + f * 5, 1500));
                  // Text fields upright, under a colour transform, turned.
                  at(11, 20, Matrix::translate(300, 5200));
                  at(12, 20, Matrix::translate(300, 6000), &tinted);
