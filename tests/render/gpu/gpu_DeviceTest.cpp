@@ -580,6 +580,46 @@ TEST_F(GPUDeviceTest, GlyphsDrawFromTheAtlasAsTheyBlend)
         g->release();
 }
 
+// Glyphs of two pages queued in one flush: where they overlap they are
+// drawn in the order they were filed (the one filed last on top), in runs
+// of one page; apart, one call a page.
+TEST_F(GPUDeviceTest, OverlappingGlyphsOfTwoPagesDrawInFilingOrder)
+{
+    const uint8_t red[4] = {255, 0, 0, 255}, blue[4] = {0, 0, 255, 255};
+    struct Case {
+        const char* what;
+        float second[4]; // where the new glyph is drawn
+        std::vector<uint8_t> reds; // per draw: the first vertex is red (1) or blue (0)
+    };
+    const Case cases[] = {
+        {"overlapping", {4, 4, 14, 14}, {1, 0}},
+        {"apart", {40, 40, 50, 50}, {0, 1}}, // newest page first
+    };
+    for (const Case& c : cases) {
+        GPUGlyphAtlas atlas(gl_);
+        RenderGlyphBitmap* old = rampGlyph(10, 10);
+        RenderGlyphBitmap* fresh = rampGlyph(10, 10);
+        std::vector<uint8_t> reds;
+        const GPUGlyphAtlas::DrawPage draw = [&](uint32_t, int32_t, int32_t, const std::vector<GPUGlyphAtlas::Vertex>& v) {
+            if (!v.empty())
+                reds.push_back(v.front().rgba[0] == 255);
+            return true;
+        };
+        const float first[4] = {0, 0, 10, 10};
+        ASSERT_TRUE(atlas.addGlyphQuad(old, first, red));
+        ASSERT_TRUE(atlas.flush(draw)); // its page is sealed for the frame
+        reds.clear();
+        ASSERT_TRUE(atlas.addGlyphQuad(old, first, red));
+        ASSERT_TRUE(atlas.addGlyphQuad(fresh, c.second, blue)); // a new page
+        ASSERT_TRUE(atlas.flush(draw));
+        EXPECT_EQ(atlas.pageUse().size(), 2u) << c.what;
+        EXPECT_EQ(reds, c.reds) << c.what;
+        atlas.release(true);
+        old->release();
+        fresh->release();
+    }
+}
+
 // A page drawn in a frame takes no new glyph: the glyph queued after a
 // flush goes to a new page. At the end of the frame pages whose used areas
 // fit in one page together are merged, others are not.
