@@ -460,7 +460,7 @@ GlyphImageCache<FontGlyphKey, FontGlyphKeyHash>& fontGlyphImages()
 // Glyphs larger than this (the atlas's page), or with more record bytes,
 // go into the text's picture.
 constexpr int32_t kMaxGlyphImageSide = 512;
-constexpr uint32_t kMaxGlyphRecordBytes = 16384;
+constexpr uint32_t kMaxGlyphRecordBytes = 4096;
 
 int32_t transformChannel(int32_t c, int32_t multiplier, int32_t offset)
 {
