@@ -10,7 +10,8 @@ import tevix.text.TextField;
 // text of several sizes (one 300 pixels high), moving by parts of a pixel,
 // under colour transforms, turned, stretched and too large for glyph
 // images, and
-// embedded-font text fields upright, under a colour transform and turned.
+// embedded-font text fields upright, under a colour transform, turned and
+// stretched.
 // Each frame traces what the timeline holds.
 public class GpuGlyphs extends MovieClip {
     private var frame:int = 0;

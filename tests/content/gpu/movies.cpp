@@ -236,10 +236,12 @@ int main(int argc, char** argv)
                  at(9, 12, Matrix::translate(6200, 3400));
                  at(10, 13, Matrix::translate(8200, -6000));
                  at(14, 14, Matrix::translate(3600 + f * 5, 1500));
-                 // Text fields upright, under a colour transform, turned.
+                 // Text fields upright, under a colour transform, turned,
+                 // stretched.
                  at(11, 20, Matrix::translate(300, 5200));
                  at(12, 20, Matrix::translate(300, 6000), &tinted);
                  at(13, 21, turned(-15 - f * 4, 1, 1, 6200, 5600));
+                 at(15, 21, turned(0, 1.6, 0.9, 5400, 7200 + f * 3));
                  m.showFrame();
              }
              return m.swf.build();
