@@ -659,7 +659,8 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
     std::vector<StaticGlyph> glyphs;
     double m[6];
     readStaticText(def, glyphs, m);
-    if (t.empty() || !def.player)
+    const bool dry = filer && filer->takesAll;
+    if ((t.empty() && !dry) || t.width <= 0 || t.height <= 0 || !def.player)
         return;
     const SRECT all{0, t.width, 0, t.height};
     // Text space to target pixels (the text matrix, then the target's).
@@ -684,6 +685,10 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
             continue;
         const double cx = m[0] * g.x + m[2] * g.y + m[4], cy = m[1] * g.x + m[3] * g.y + m[5];
         const double penX = L[0] * cx + L[2] * cy + L[4], penY = L[1] * cx + L[3] * cy + L[5];
+        if (advanced && dry) {
+            filer->refused = true;
+            return;
+        }
         if (advanced) {
             const FontTables* layout = embeddedFontLayout(*font);
             const uint16_t code = layout && g.index < layout->codes.size() ? layout->codes[g.index] : 0;
@@ -697,6 +702,10 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
         const double unit[6] = {C[0] * k, C[1] * k, C[2] * k, C[3] * k, penX, penY};
         if (filer && filer->add(*font, g.index, unit, g.color, aa, all))
             continue;
+        if (dry) {
+            filer->refused = true;
+            return;
+        }
         fillFontGlyph(*font, g.index, unit, g.color, aa, t, all);
     }
 }
@@ -820,8 +829,6 @@ public:
         if (!picture)
             return;
         const int32_t pw = int32_t(gw), ph = int32_t(gh);
-        picture->pixels.assign(size_t(pw) * size_t(ph), 0);
-        SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
         const double toTarget[6] = {D.a, D.b, D.c, D.d, D.tx - gx, D.ty - gy};
         // The highlight keeps the select colour whatever the colour
         // transform of the text.
@@ -838,7 +845,21 @@ public:
         // Outlines are aliased where the stage samples each pixel once.
         // For a stage sink that draws glyph images (the GPU's atlas) the
         // outline glyphs inside the picture are filed as such, after it.
-        if (filesGlyphImages(ctx)) {
+        const bool images = filesGlyphImages(ctx);
+        if (images) {
+            // When every glyph can be filed, no picture is made.
+            FontGlyphFiler all;
+            all.takesAll = true;
+            paintStaticText(*def, SurfacePixels{nullptr, pw, ph, 0}, toTarget, ctx.aaFactor > 1, &all);
+            if (!all.refused) {
+                picture->pixels.clear();
+                all.file(ctx, int32_t(gx), int32_t(gy));
+                return;
+            }
+        }
+        picture->pixels.assign(size_t(pw) * size_t(ph), 0);
+        SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
+        if (images) {
             FontGlyphFiler filer;
             paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, &filer);
             if (std::any_of(picture->pixels.begin(), picture->pixels.end(), [](uint32_t p) { return p != 0; }))

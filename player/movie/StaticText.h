@@ -44,7 +44,8 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& target, doubl
                      double scale, bool antialias);
 // The same with character-space twips mapped to target pixels by toTarget
 // (a, b, c, d, tx, ty): glyphs seen turned are drawn turned.
-// With a filer, the glyphs it takes are left to it instead.
+// With a filer, the glyphs it takes are left to it instead (see
+// FontGlyphFiler::takesAll).
 void paintStaticText(const CharacterDef& def, const SurfacePixels& target, const double toTarget[6], bool antialias,
                      FontGlyphFiler* filer = nullptr);
 
@@ -207,6 +208,10 @@ public:
     // Files the glyphs, target pixel (0, 0) at device pixel (left, top).
     void file(RenderNodeContext& ctx, int32_t left, int32_t top) const;
     std::vector<Glyph> glyphs;
+    // takesAll: a painter handing glyphs to this filer stops at the first
+    // it cannot take (drawing nothing) and sets refused; its target needs
+    // a size but no pixels.
+    bool takesAll = false, refused = false;
 };
 
 // The drawer of static text nodes (registered with the text field drawer).
