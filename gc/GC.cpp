@@ -580,9 +580,15 @@ void GC::leave(GC* gc, bool runPendingWork, GC* previousGC) {
 void GC::doPendingWork() {
     if (destroying_)
         return;
-    if (policy_.collectionRequested)
+    if (policy_.collectionRequested) {
+        // A requested collection frees what nothing reaches at the request.
+        // A cycle already under way may have marked such objects while they
+        // were still reachable (how far it got depends on its time slices),
+        // so it is finished first and a fresh cycle follows.
+        if (marking_)
+            Collect(false, GCPolicyManager::kEndFinalizeAndSweep);
         Collect(false, GCPolicyManager::kEndFinalizeAndSweep);
-    else
+    } else
         zct_.reap(false);
 }
 

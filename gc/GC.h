@@ -292,6 +292,9 @@ private:
     void clearAllMarks();
     void sweep(int reportType);
     void finalSweep();
+    // The observers, before a sweep (in the presweep state) and after it.
+    void notifyBeforeSweep();
+    void notifyAfterSweep();
     void freeCollectedBlocks(size_t& pagesReturned);
     void setMarking(bool on);
     void setPresweep(bool on);

@@ -675,6 +675,29 @@ void GCSizeClassAlloc::sweep() {
     }
 }
 
+void GCSizeClassAlloc::finalizeAll() {
+    if (!finalized_)
+        return;
+    const size_t size = itemSize_;
+    const uint32_t count = itemsPerBlock_;
+    const uint32_t shift = bitsShift_;
+    for (GCBlock* b = firstBlock_; b;) {
+        GCBlock* next = b->nextBlock();
+        uint8_t* const bits = b->bits;
+        char* item = b->firstItem;
+        size_t offset = reinterpret_cast<uintptr_t>(item) & kGCPageMask;
+        for (uint32_t i = 0; i < count; i++, item += size, offset += size) {
+            uint8_t& m = bits[offset >> shift];
+            if ((m & kFreeItem) == kFreeItem || !(m & kFinalizable))
+                continue;
+            m &= uint8_t(~kFinalizable);
+            if (*reinterpret_cast<void**>(item))
+                reinterpret_cast<GCTraceableBase*>(item)->~GCTraceableBase();
+        }
+        b = next;
+    }
+}
+
 void GCSizeClassAlloc::sweepBlockLazily(GCBlock* b) {
     if (b->needsSweep)
         removeNeedsSweep(b);

@@ -36,6 +36,9 @@ public:
 
     // Sweeping
     void sweep();                       // the sweep proper (finalizes dead objects)
+    // The collector's end: finalizes every item still allocated and leaves
+    // the blocks as they are (they go back to the heap whole next).
+    void finalizeAll();
     void sweepBlockLazily(GCBlock* b);  // frees a needs-sweeping block's dead items
     void finishLazySweep();
     void coalesceQuickList();

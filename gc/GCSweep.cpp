@@ -57,6 +57,24 @@ void GC::forEachAllocator(void (*fn)(GCSizeClassAlloc*, void*), void* arg) {
     }
 }
 
+void GC::notifyBeforeSweep() {
+    setPresweep(true);
+    for (GCObserver* o = observers_; o;) {
+        GCObserver* next = o->next_;
+        o->beforeSweep();
+        o = next;
+    }
+    setPresweep(false);
+}
+
+void GC::notifyAfterSweep() {
+    for (GCObserver* o = observers_; o;) {
+        GCObserver* next = o->next_;
+        o->afterSweep();
+        o = next;
+    }
+}
+
 void GC::sweep(int reportType) {
     if (heap_->config().gcstats)
         gclog("[mem] sweep-start\n");
@@ -67,13 +85,7 @@ void GC::sweep(int reportType) {
     sweeps_++;
     sweepStartPages_ = heap_->getUsedHeapSize();
 
-    setPresweep(true);
-    for (GCObserver* o = observers_; o;) {
-        GCObserver* next = o->next_;
-        o->beforeSweep();
-        o = next;
-    }
-    setPresweep(false);
+    notifyBeforeSweep();
     drainMarkStack();
     while (markStackOverflow_) {
         markStackOverflow_ = false;
@@ -114,11 +126,7 @@ void GC::sweep(int reportType) {
     setMarking(false);
     hooks_->fakeFrameEnd();
     hooks_->spanEnd(".gc.Sweep");
-    for (GCObserver* o = observers_; o;) {
-        GCObserver* next = o->next_;
-        o->afterSweep();
-        o = next;
-    }
+    notifyAfterSweep();
     policy_.signal(reportType == GCPolicyManager::kEndFinalizeAndSweepNoShrink
                        ? GCPolicyManager::kEndFinalizeAndSweepNoShrink
                        : GCPolicyManager::kEndFinalizeAndSweep);
@@ -164,8 +172,27 @@ void GC::finalSweep() {
     barrierStack_.clear();
     clearAllMarks();
     setMarking(true);
-    sweep(GCPolicyManager::kEndFinalizeAndSweep);
-    finishLazySweep();
+    if (heap_->allocationHooks()) {
+        // Whoever hooks allocation hears of every object's end, as in any sweep.
+        sweep(GCPolicyManager::kEndFinalizeAndSweep);
+        finishLazySweep();
+        return;
+    }
+    // Every object dies and the blocks go back to the heap whole right after:
+    // the finalizers run (their effects may be seen: files flushed,
+    // connections closed), the free lists and block lists are not rebuilt.
+    hooks_->spanBegin(".gc.Sweep");
+    sweeping_ = true;
+    notifyBeforeSweep();
+    weakRefs_.forEach([this](const void* key, const void*) { clearWeakRef(key, false); });
+    forEachAllocator([](GCSizeClassAlloc* a, void*) { a->finalizeAll(); }, nullptr);
+    largeAlloc_->sweep();
+    size_t pagesReturned = 0;
+    freeCollectedBlocks(pagesReturned);
+    sweeping_ = false;
+    setMarking(false);
+    notifyAfterSweep();
+    hooks_->spanEnd(".gc.Sweep");
 }
 
 // ---- The driver -----------------------------------------------------------------------------

@@ -127,7 +127,7 @@ public:
     ScriptEnv* handleActionBlock(ScriptBuffer* code, Toplevel* toplevel, const NativeTableLoader* natives,
                                  CodeContext* codeContext, int32_t apiVersion);
     ScriptEnv* prepareActionPool(Toplevel* toplevel, AbcEnv* abcEnv);
-    ScriptEnv* initScript(Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits);
+    ScriptEnv* initScript(Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits, Namespace* dxns);
     VTable* newVTable(Traits* traits, VTable* base, Toplevel* toplevel);
     void addLivePool(PoolObject* pool);
     // The global number of the first of `count` new methods.

@@ -205,8 +205,10 @@ Toplevel* AvmCore::initToplevel(CodeContextCreator& codeContextCreator) {
     uint32_t scriptCount = builtinPool->scriptCount();
     ScratchEnvs envs(gc, scriptCount);
     envs[0] = mainEnv;
-    for (uint32_t i = 0; i + 1 < scriptCount; i++)
-        envs[i + 1] = initScript(toplevel, abcEnv, builtinPool->getScriptTraits(i));
+    if (verifyAll || !domainEnv->deferScriptEnvs(abcEnv, toplevel, dxns)) {
+        for (uint32_t i = 0; i + 1 < scriptCount; i++)
+            envs[i + 1] = initScript(toplevel, abcEnv, builtinPool->getScriptTraits(i), dxns);
+    }
     DomainMgr(this).addNamedScriptEnvs(abcEnv, envs.data(), scriptCount);
 
     ClassManifest* manifest = ClassManifest::create(this, 57, mainEnv);
@@ -250,19 +252,23 @@ ScriptEnv* AvmCore::prepareActionPool(Toplevel* toplevel, AbcEnv* abcEnv) {
     // The new environments live on the collector's scratch stack, which it
     // scans, while the next ones are allocated.
     ScratchEnvs envs(gc, count);
-    envs[0] = initScript(toplevel, abcEnv, pool->getScriptTraits(count - 1));
-    for (uint32_t i = 0; i + 1 < count; i++)
-        envs[i + 1] = initScript(toplevel, abcEnv, pool->getScriptTraits(i));
+    Namespace* dxns = currentDefaultXmlNamespace();
+    envs[0] = initScript(toplevel, abcEnv, pool->getScriptTraits(count - 1), dxns);
+    // A built-in block's other scripts get their environments at their first
+    // lookup; every other block's are made now.
+    bool deferred = pool->isBuiltin && !verifyAll &&
+                    abcEnv->domainEnv()->deferScriptEnvs(abcEnv, toplevel, dxns);
+    for (uint32_t i = 0; !deferred && i + 1 < count; i++)
+        envs[i + 1] = initScript(toplevel, abcEnv, pool->getScriptTraits(i), dxns);
     DomainMgr(this).addNamedScriptEnvs(abcEnv, envs.data(), count);
     execMgr->notifyAbcPrepared(toplevel, abcEnv);
     return envs[0];
 }
 
-ScriptEnv* AvmCore::initScript(Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits) {
+ScriptEnv* AvmCore::initScript(Toplevel* toplevel, AbcEnv* abcEnv, Traits* scriptTraits, Namespace* dxns) {
     VTable* objectIVT = toplevel->objectClass ? toplevel->objectClass->ivtable() : nullptr;
     VTable* vt = newVTable(scriptTraits, objectIVT, toplevel);
-    ScopeChain* scope =
-        ScopeChain::create(gc, vt, abcEnv, scriptScopeTypes(gc, scriptTraits), nullptr, currentDefaultXmlNamespace());
+    ScopeChain* scope = ScopeChain::create(gc, vt, abcEnv, scriptScopeTypes(gc, scriptTraits), nullptr, dxns);
     ScriptEnv* env = ScriptEnv::create(gc, scriptTraits->getInit(), scope);
     vt->setInit(env);
     return env;

@@ -2,8 +2,12 @@
 
 #include "gc/FixedMalloc.h"
 #include "gc/GCWeakRef.h"
+#include "vm/AbcEnv.h"
 #include "vm/AvmCore.h"
 #include "vm/ClassClosure.h"
+#include "vm/MethodInfo.h"
+#include "vm/PoolObject.h"
+#include "vm/Traits.h"
 
 #include <cstring>
 #include <new>
@@ -208,6 +212,9 @@ bool DomainEnv::gcTrace(QzGC::GC* gc, size_t) {
     gc->markExact(scriptEnvMap_.value());
     gc->markExact(domain_.value());
     gc->markExact(toplevel_);
+    gc->markExact(deferredAbcEnv_);
+    gc->markExact(deferredToplevel_);
+    gc->markExact(deferredDxns_);
     gc->markExact(providerObject_);
     for (uint32_t i = 1; i < baseCount_; i++)
         gc->markExact(bases_[i]);
@@ -218,6 +225,33 @@ Toplevel* DomainEnv::toplevel() const {
     for (uint32_t i = 0; i < baseCount_; i++)
         if (bases_[i]->toplevel_)
             return bases_[i]->toplevel_;
+    return nullptr;
+}
+
+bool DomainEnv::deferScriptEnvs(AbcEnv* abcEnv, Toplevel* toplevel, Namespace* dxns) {
+    if (deferredAbcEnv_)
+        return false;
+    QzGC::GC* gc = QzGC::GC::GetGC(this);
+    gc->writeBarrier(this, &deferredAbcEnv_, abcEnv);
+    gc->writeBarrier(this, &deferredToplevel_, toplevel);
+    gc->writeBarrier(this, &deferredDxns_, dxns);
+    return true;
+}
+
+ScriptEnv* DomainEnv::ownScriptEnv(MethodInfo* script) {
+    if (ScriptEnv* env = scriptEnvMap_->get(script))
+        return env;
+    if (!deferredAbcEnv_ || script->pool() != deferredAbcEnv_->pool())
+        return nullptr;
+    PoolObject* pool = deferredAbcEnv_->pool();
+    for (uint32_t i = 0; i < pool->scriptCount(); i++) {
+        Traits* t = pool->getScriptTraits(i);
+        if (t && t->getInit() == script) {
+            ScriptEnv* env = core_->initScript(deferredToplevel_, deferredAbcEnv_, t, deferredDxns_);
+            scriptEnvMap_->add(script, env);
+            return env;
+        }
+    }
     return nullptr;
 }
 

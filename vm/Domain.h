@@ -129,6 +129,14 @@ public:
     uint32_t getBaseCount() const { return baseCount_; }
     DomainEnv* getBase(uint32_t i) const { return bases_[i]; }
     ScriptEnvMap* scriptEnvMap() const { return scriptEnvMap_; }
+    // A built-in block's script environments are made at their first lookup
+    // (a run uses few of its scripts): the block's environment, toplevel and
+    // default XML namespace as they were when it was prepared. One block per
+    // domain environment; false (nothing kept) when one is kept already.
+    bool deferScriptEnvs(AbcEnv* abcEnv, Toplevel* toplevel, Namespace* dxns);
+    // The environment of a script of this domain environment: from the map,
+    // else made now when it belongs to the deferred block; null otherwise.
+    ScriptEnv* ownScriptEnv(MethodInfo* script);
 
     // The memory the fast memory instructions address.
     uint8_t* globalMemoryBase() const { return memoryBase_; }
@@ -145,6 +153,9 @@ private:
     QzGC::GCMember<ScriptEnvMap> scriptEnvMap_;
     QzGC::GCMember<Domain> domain_;
     Toplevel* toplevel_ = nullptr; // traced
+    AbcEnv* deferredAbcEnv_ = nullptr;     // traced
+    Toplevel* deferredToplevel_ = nullptr; // traced
+    Namespace* deferredDxns_ = nullptr;    // traced
     AvmCore* core_;
     uint8_t* scratch_;             // fixed memory of kScratchSize zero bytes
     uint8_t* memoryBase_;

@@ -183,7 +183,7 @@ ScriptEnv* DomainMgr::findScriptEnv(DomainEnv* domainEnv, MethodInfo* script) {
         return nullptr;
     if (isAmbiguous(script))
         return ambiguousValue<ScriptEnv>();
-    ScriptEnv* env = domainEnv->scriptEnvMap()->get(script);
+    ScriptEnv* env = domainEnv->ownScriptEnv(script);
     if (env)
         return env;
     Domain* home = script->pool() ? script->pool()->domain() : nullptr;
@@ -191,7 +191,7 @@ ScriptEnv* DomainMgr::findScriptEnv(DomainEnv* domainEnv, MethodInfo* script) {
         DomainEnv* de = domainEnv->getBase(i);
         if (de->domain() != home)
             continue;
-        env = de->scriptEnvMap()->get(script);
+        env = de->ownScriptEnv(script);
         if (env)
             domainEnv->scriptEnvMap()->add(script, env);
         return env;

@@ -398,6 +398,11 @@ Atom ExecutionManager::verifyEnterFPR(MethodEnv* env, int32_t argc, Atom* args) 
     return verifyEnterGPR(env, argc, args);
 }
 
+Atom MethodEnv::enterUnresolved(int32_t argc, Atom* argv) {
+    ensureEntries(this);
+    return method_->invoker()(this, argc, argv);
+}
+
 Atom ExecutionManager::verifyInvoke(MethodEnv* env, int32_t argc, Atom* argv) {
     verifyMethod(env);
     return env->method()->invoker()(env, argc, argv);

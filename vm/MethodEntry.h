@@ -30,6 +30,8 @@ namespace skarvel {
             return interpretMethodWith(env, ms, argc, argv);
         }
     }
+    if (!invoker) [[unlikely]]
+        return env->enterUnresolved(argc, argv);
     return invoker(env, argc, argv);
 }
 

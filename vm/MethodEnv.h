@@ -26,7 +26,11 @@ public:
     // ---- Calls (the interpreter's hot path) ---------------------------------------
     // Through the method's atom entry: argv[0] is the receiver, argc counts
     // the arguments after it.
-    Atom coerceEnter(int32_t argc, Atom* argv) { return method_->invoker()(this, argc, argv); }
+    Atom coerceEnter(int32_t argc, Atom* argv) {
+        if (GprMethodProc invoker = method_->invoker()) [[likely]]
+            return invoker(this, argc, argv);
+        return enterUnresolved(argc, argv);
+    }
     Atom coerceEnter(Atom receiver) {
         Atom argv[1] = {receiver};
         return coerceEnter(0, argv);
@@ -35,6 +39,10 @@ public:
     Atom invokeImpl(int32_t argc, Atom* argv) { return impl_(this, argc, argv); }
     GprMethodProc implGPR() const { return impl_; }
     void setImpl(GprMethodProc p) { impl_ = p; }
+
+    // The first call of a method whose signature is not resolved yet (a
+    // built-in method resolves it then): it resolves, verifies and calls.
+    Atom enterUnresolved(int32_t argc, Atom* argv);
 
     MethodInfo* method() const { return method_; }
     ScopeChain* scope() const { return scope_; }

@@ -537,9 +537,15 @@ void Traits::resolve(Toplevel* toplevel) {
 
     computeTotalSize(tb);
 
-    for (uint32_t i = 0; i < tb->methodCount(); i++)
-        if (MethodInfo* m = tb->getMethod(i))
-            m->resolveSignature(toplevel);
+    // A built-in method's signature is resolved at its first call or
+    // verification (and built when asked for before): a run uses few of
+    // them. Content's are resolved here, so that the types it names are
+    // looked up, and refused, when its class is made.
+    if (!pool->isBuiltin || isInterface()) {
+        for (uint32_t i = 0; i < tb->methodCount(); i++)
+            if (MethodInfo* m = tb->getMethod(i))
+                m->resolveSignature(toplevel);
+    }
     if (init)
         init->resolveSignature(toplevel);
 

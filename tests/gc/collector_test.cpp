@@ -206,6 +206,34 @@ TEST_F(CollectorTest, AbortUnwindResetsAMarkInProgress) {
     EXPECT_EQ(deathLog()[3], 0);
 }
 
+// A requested collection (what content's System.gc asks for) frees what
+// nothing reaches at the request, even when a cycle under way had marked it
+// while it was still reachable.
+TEST_F(CollectorTest, RequestedCollectionFreesWhatAMarkUnderWayReached) {
+    RootArray roots(gc, 1);
+    roots.set(0, new (gc) Finalized(4));
+    gc->startIncrementalMark();
+    while (!GC::IsMarked(roots.get<Finalized>(0)) && gc->marking())
+        gc->incrementalMark();
+    ASSERT_TRUE(gc->marking()) << "the cycle is still under way";
+    ASSERT_TRUE(GC::IsMarked(roots.get<Finalized>(0)));
+    roots.set(0, static_cast<Finalized*>(nullptr));
+    clearStack();
+    gc->requestCollection();
+    { GCScopedEnter enter(gc); }
+    EXPECT_FALSE(gc->marking());
+    EXPECT_EQ(deathLog()[4], 1) << "dropped before the request, so freed by it";
+    // Without a cycle under way, one collection does it.
+    roots.set(0, new (gc) Finalized(5));
+    roots.set(0, static_cast<Finalized*>(nullptr));
+    clearStack();
+    int sweeps = gc->sweeps();
+    gc->requestCollection();
+    { GCScopedEnter enter(gc); }
+    EXPECT_EQ(gc->sweeps(), sweeps + 1);
+    EXPECT_EQ(deathLog()[5], 1);
+}
+
 // A root object in fixed-size memory that registers its own allocation.
 struct OwnRoot : public GCRoot {
     explicit OwnRoot(GC* gc) : GCRoot(gc) {}

@@ -145,6 +145,40 @@ TEST_F(SweepTest, DestroyingTheCollectorFinalizesEverything) {
     EXPECT_EQ(deathLog()[2], 1);
 }
 
+// The collector's end finalizes each object exactly once whatever the last
+// collection left: blocks still to be swept lazily (their dead objects
+// already finalized), a cycle under way (some objects marked, some queued),
+// explicitly freed objects, large objects.
+TEST_F(SweepTest, TheCollectorsEndFinalizesOnceWhateverTheLastCollectionLeft) {
+    heap->config().eagerSweeping = false;
+    constexpr int kCount = 2000;
+    RootArray* roots = new RootArray(gc, kCount + 1);
+    for (int id = 1; id <= kCount; id++)
+        roots->set(size_t(id), new (gc) Finalized(id));
+    // Every third dies in a collection that leaves its blocks to the lazy sweep.
+    for (int id = 3; id <= kCount; id += 3)
+        roots->set(size_t(id), static_cast<void*>(nullptr));
+    clearStack();
+    gc->Collect(false);
+    for (int id = 1; id <= kCount; id++)
+        ASSERT_EQ(deathLog()[size_t(id)], id % 3 == 0 ? 1 : 0) << "object " << id;
+    // Every fifth of the rest is freed by hand, and a cycle starts.
+    for (int id = 5; id <= kCount; id += 5) {
+        if (id % 3 != 0) {
+            delete roots->get<Finalized>(size_t(id));
+            roots->set(size_t(id), static_cast<void*>(nullptr));
+        }
+    }
+    void* large = gc->alloc(3 * 4096, GC::kContainsPointers);
+    roots->set(0, large);
+    gc->startIncrementalMark();
+    gc->incrementalMark();
+    stopCollector();
+    delete roots;
+    for (int id = 1; id <= kCount; id++)
+        ASSERT_EQ(deathLog()[size_t(id)], 1) << "object " << id;
+}
+
 // Blocks whose items all live, all die or are mixed, in finalised and plain
 // families of several sizes: every dead object is finalised once, none that
 // lives, across collections that must find the marks of the last one cleared,
