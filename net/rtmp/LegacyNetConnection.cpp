@@ -16,6 +16,7 @@
 #include "avm1/SystemNatives.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyClientCalls.h"
 #include "net/rtmp/LegacyRemoting.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
@@ -84,11 +85,11 @@ ScriptAtom statusInfo(ScriptRuntime& rt, const char* code, const char* level) {
     return rt.objectValue(info);
 }
 
-// The object's "onStatus" with the info.
+// The object's "onStatus" with the info (a "netStatus" event for a bridged one).
 void deliverStatus(ScriptRuntime& rt, ScriptAtom self, ScriptAtom info) {
     ScriptRoot keep(rt, info);
     const ScriptAtom args[1] = {info};
-    rt.callMethod(self, rt.intern("onStatus"), args);
+    callLegacyHandler(rt, self, self, "onStatus", args);
 }
 
 void setState(ScriptRuntime& rt, ScriptAtom self, bool connected, ScriptAtom uri) {
@@ -192,7 +193,7 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
         c.responders.erase(it);
         bool called = false;
         const ScriptAtom args[1] = {info};
-        rt.callMethod(responder->get(), rt.intern(name == "_result" ? "onResult" : "onStatus"), args, &called);
+        callLegacyHandler(rt, self, responder->get(), name == "_result" ? "onResult" : "onStatus", args, &called);
         if (!called && name == "_error") deliverStatus(rt, self, info);
         return;
     }
@@ -205,7 +206,7 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
     ScriptAtom result;
     if (name.find('/') == std::string::npos) {
         std::vector<ScriptAtom> args(v.begin() + 3, v.end());
-        result = rt.callMethod(self, rt.intern(name), args, &called);
+        result = callLegacyHandler(rt, self, self, name, args, &called);
     }
     if (id != 0 && c.id != 0) {
         ScriptRoot keep(rt, result);

@@ -9,6 +9,7 @@
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyClientCalls.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerStream.h"
 #include "player/SecuritySandbox.h"
@@ -207,12 +208,12 @@ bool dispatch(Post& p, const std::string& target, ScriptAtom value, bool isBody)
         for (int32_t i = 0; i < n; ++i) args.push_back(rt.getMember(list, std::to_string(i)));
     }
     bool called = false;
-    if (found && !method.empty()) rt.callMethod(receiver, rt.intern(method), args, &called);
+    if (found && !method.empty()) callLegacyHandler(rt, client, receiver, method, args, &called);
     if (!called && kind == 2) {
         // An error nobody took: the connection's onStatus, then System's.
         const ScriptAtom one[1] = {value};
         bool heard = false;
-        rt.callMethod(client, rt.intern("onStatus"), one, &heard);
+        callLegacyHandler(rt, client, client, "onStatus", one, &heard);
         if (!heard && rt.global) {
             const ScriptAtom system = rt.getMember(rt.global, "System");
             if (system.isObject()) rt.callMethod(system, rt.intern("onStatus"), one);
@@ -264,7 +265,7 @@ void processAnswer(Post& p) {
         if (in.error() || !readValue(rt, in, held, value)) return;
         bool called = false;
         const ScriptAtom one[1] = {value};
-        rt.callMethod(p.connection->get(), rt.intern(name), one, &called);
+        callLegacyHandler(rt, p.connection->get(), p.connection->get(), name, one, &called);
         if (!called && mustUnderstand) {
             deliverStatus(p, "error", "Client.Header.MustUnderstand", name, "");
             return;
@@ -481,7 +482,7 @@ void LegacyRemoting::reconnected(ScriptRuntime& rt, ScriptAtom connection) {
     rt.setMember(info, "level", text(rt, "status"));
     for (const char* name : {"code", "description", "details"}) rt.setMember(info, name, text(rt, ""));
     const ScriptAtom one[1] = {rt.objectValue(info)};
-    rt.callMethod(connection, rt.intern("onStatus"), one);
+    callLegacyHandler(rt, connection, connection, "onStatus", one);
 }
 
 } // namespace coreplayer

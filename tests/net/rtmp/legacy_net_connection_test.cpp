@@ -26,6 +26,7 @@
 #include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/avm1/LegacyClipsFixture.h"
+#include "tests/net/rtmp/app_peer.h"
 #include "tests/support/ProxyDiscoveryResponder.h"
 
 namespace {
@@ -50,21 +51,7 @@ protected:
     }
     // Starts the application peer; its port.
     int startPeer() {
-        const std::string portFile = dir + "/peer-port.txt";
-        peer = fork();
-        if (peer == 0) {
-            const std::string script = std::string(QEL_RTMP_PEERS) + "/rtmp_app_peer.py";
-            execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in(portFile);
-            int port = 0;
-            if (in >> port && port > 0) return port;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the peer did not start";
-        return 0;
+        return rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
     }
     // A host function that keeps a line of what it was called with.
     ScriptAtom recorder(const std::string& label, ScriptAtom answer = ScriptAtom::undefined()) {
