@@ -9,6 +9,7 @@
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyText.h"
 #include "net/rtmp/LegacyClientCalls.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerStream.h"
@@ -43,12 +44,6 @@ void putUtf(std::string& out, const std::string& text) {
     const size_t n = std::min<size_t>(text.size(), 0xFFFF);
     putU16(out, uint32_t(n));
     out.append(text, 0, n);
-}
-
-std::u16string lowerAscii(std::u16string s) {
-    for (char16_t& c : s)
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    return s;
 }
 
 CorePlayer* playerOf(ScriptRuntime& rt) { return rt.player ? rt.player->corePlayer() : nullptr; }

@@ -3,7 +3,7 @@
 // and rules (net/rtmp over api/media/SharedObjectNatives.h), with their data
 // section in AMF0; the file is written when its image changed, at flush,
 // close and clear, and when the player's legacy side goes. Remote objects
-// (connect, send, setFps, getRemote) are not built for legacy content.
+// (getRemote) are LegacyRemoteSharedObject's.
 #pragma once
 
 #include <cstdint>
