@@ -500,23 +500,50 @@ void callRemoteSharedObject(ScriptRuntime& rt, RemoteSharedObject& so, int metho
     }
 }
 
+namespace {
+
+struct MessageHeader {
+    std::u16string name; // in lower case
+    uint32_t version = 0, flags = 0, extra = 0;
+};
+
+// The header of a shared-object message; false when it is short.
+bool readHeader(ScriptRuntime& rt, AmfByteStream& in, MessageHeader& h) {
+    Amf0Serializer amf(rt, in);
+    h.name = lowerAscii(amf.readName());
+    h.version = in.readU32();
+    h.flags = in.readU32();
+    h.extra = in.readU32();
+    return !in.error();
+}
+
+} // namespace
+
 void remoteSharedObjectMessage(ScriptRuntime& rt, ScriptAtom connection, const std::string& payload) {
     if (payload.size() > size_t(INT32_MAX)) return;
     AmfByteStream in(reinterpret_cast<const uint8_t*>(payload.data()), int32_t(payload.size()));
-    Amf0Serializer amf(rt, in);
-    const std::u16string name = lowerAscii(amf.readName());
-    const uint32_t version = in.readU32();
-    const uint32_t flags = in.readU32();
-    const uint32_t extra = in.readU32();
-    if (in.error()) return;
+    MessageHeader h;
+    if (!readHeader(rt, in, h)) return;
     for (RemoteSharedObject* so : objectsOf(rt)) {
         if (!so->connection || !so->connection->get().sameWord(connection)) continue;
-        if (lowerAscii(so->name) != name || (so->flags & 10) != (flags & 10)) continue;
-        so->version = version;
-        so->extra = extra;
+        if (lowerAscii(so->name) != h.name || (so->flags & 10) != (h.flags & 10)) continue;
+        so->version = h.version;
+        so->extra = h.extra;
         handleEvents(rt, *so, in);
         return;
     }
+}
+
+void applyRemoteSharedObjectMessage(ScriptRuntime& rt, ScriptAtom self, const uint8_t* bytes, size_t size) {
+    RemoteSharedObject* so = remoteSharedObjectOf(self);
+    if (!so || size > size_t(INT32_MAX)) return;
+    AmfByteStream in(bytes, int32_t(size));
+    MessageHeader h;
+    if (!readHeader(rt, in, h)) return;
+    so->awaitingUse = false;
+    so->version = h.version;
+    so->extra = h.extra;
+    handleEvents(rt, *so, in);
 }
 
 void remoteSharedObjectsDisconnected(ScriptRuntime& rt, ScriptAtom connection) {

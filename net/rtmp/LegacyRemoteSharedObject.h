@@ -37,6 +37,10 @@ void callRemoteSharedObject(avm1::ScriptRuntime& rt, RemoteSharedObject& so, int
 // answered are sent again after the next connect).
 void remoteSharedObjectMessage(avm1::ScriptRuntime& rt, avm1::ScriptAtom connection, const std::string& payload);
 void remoteSharedObjectsDisconnected(avm1::ScriptRuntime& rt, avm1::ScriptAtom connection);
+// A message applied to the object whatever its connection, as if "use"
+// had been answered (the fuzz target of these messages).
+void applyRemoteSharedObjectMessage(avm1::ScriptRuntime& rt, avm1::ScriptAtom self, const uint8_t* bytes,
+                                    size_t size);
 // Once a frame: pending changes go out when due.
 void serviceRemoteSharedObjects(avm1::ScriptRuntime& rt);
 // The runtime goes: every remote object is let go.

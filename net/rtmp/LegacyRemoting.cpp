@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
@@ -167,8 +168,9 @@ bool levelIsError(ScriptRuntime& rt, ScriptAtom value) {
     return level.isText() && rt.toUtf8(level) == "error";
 }
 
-// A header's or a body's value to its receiver: a responder by the id in
-// its target, or a method of the connection.
+// A header's or a body's value to its receiver: the clip a target path in
+// its target names, else a responder by the id there, or a method of the
+// connection.
 bool dispatch(Post& p, const std::string& target, ScriptAtom value, bool isBody) {
     ScriptRuntime& rt = *p.rt;
     const ScriptAtom client = p.connection->get();
@@ -184,7 +186,15 @@ bool dispatch(Post& p, const std::string& target, ScriptAtom value, bool isBody)
         kind = levelIsError(rt, value) ? 2 : 3;
     ScriptAtom receiver = client;
     bool found = true;
-    if (!prefix.empty()) {
+    ScriptObject* clip = nullptr;
+    if (!prefix.empty())
+        if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player))
+            if (SObject* node = side->resolveTarget(nullptr, rt.toString16(rt.string(std::string_view(prefix)))))
+                clip = side->objectFor(node);
+    if (clip) {
+        // A target path: the clip it names.
+        receiver = rt.objectValue(clip);
+    } else if (!prefix.empty()) {
         // "/<id>": the responder of that call.
         const std::string idText = prefix.substr(prefix.rfind('/') + 1);
         uint64_t id = 0;

@@ -334,6 +334,26 @@ TEST_F(LegacyRemotingTest, OneFramesCallsGoInOnePacketAndReachTheirResponders) {
     EXPECT_EQ(heard->size(), 11u) << all();
 }
 
+TEST_F(LegacyRemotingTest, ATargetPathInAnAnswerNamesAClip) {
+    ScriptAtom nc = connection();
+    ASSERT_TRUE(path("a.b").isObject());
+    rt().setMember(path("a.b").object(), "onResult", recorder("a.b"));
+    rt().setMember(path("c").object(), "onResult", recorder("c"));
+    EXPECT_TRUE(call(nc, "connect", {str(gatewayUrl().c_str())}).sameWord(ScriptAtom::boolean(true)));
+    // Slash and dot paths name clips; a path naming nothing is no responder
+    // either, and the answer is dropped.
+    for (const char* target : {"/a/b", "_level0.c", "/nobody"})
+        call(nc, "call", {str("toClip"), responder(target), str(target)});
+    waitFor(5);
+    settle();
+    EXPECT_EQ(all(),
+              "/nobody result sent\n"
+              "_level0.c result sent\n"
+              "c for the clip\n"
+              "/a/b result sent\n"
+              "a.b for the clip\n");
+}
+
 TEST_F(LegacyRemotingTest, FailuresBecomeStatusesWithTheirFallbacks) {
     struct Case {
         const char* path;
