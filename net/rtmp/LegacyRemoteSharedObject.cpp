@@ -467,16 +467,20 @@ void callRemoteSharedObject(ScriptRuntime& rt, RemoteSharedObject& so, int metho
         release(rt, so);
         break;
     case GetSize: {
-        // The data as the server holds it: each property's name and value.
-        double size = 0;
+        // The bytes of the object's file image (the local objects' layout:
+        // chunk header, "TCSO", format, flags, name, encoding word, then
+        // name, value and state byte per property); 0 without a property.
+        double properties = 0;
+        bool any = false;
         if (ScriptObject* data = dataOf(rt, so))
             data->forEachMember(
                 [&](avm1::ScriptVariable& v) {
                     if (v.value.isObject() && v.value.object()->hasNativeFunction()) return;
-                    size += double(2 + avm1::utf8(v.name->text).size() + encoded(rt, v.value).size());
+                    properties += double(2 + avm1::utf8(v.name->text).size() + encoded(rt, v.value).size() + 1);
+                    any = true;
                 },
                 true);
-        result = rt.number(size);
+        result = rt.number(any ? 6 + 4 + 2 + 4 + double(2 + avm1::utf8(so.name).size()) + 4 + properties : 0);
         break;
     }
     case SetFps: {

@@ -531,6 +531,11 @@ TEST_F(LegacyRemoteSharedObjectTest, UseChangesSendsAndTheServersEvents) {
     // The peer's log of the event types it received.
     EXPECT_EQ(heard->at(heard->size() - 2), "log result 1 10 3 3 6 6 6 6 10");
     EXPECT_EQ(heard->back(), "log result 1 10 3 3 6 6 6 6 10 3 2");
+    // clear() empties data; the size counts the data's file image.
+    EXPECT_GT(rt().toNumber(call(so, "getSize")), 30);
+    call(so, "clear");
+    EXPECT_EQ(rt().toNumber(call(so, "getSize")), 0);
+    EXPECT_TRUE(get(data(so), "score").isUndefined());
 }
 
 TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
