@@ -19,6 +19,8 @@
 #include "vm/Toplevel.h"
 #include "vm/Traits.h"
 #include "vm/TypeDescriber.h"
+#include "vm/builtins/ArrayClass.h"
+#include "vm/builtins/ArrayObject.h"
 #include "vm/BuiltinTraits.h"
 
 namespace avm1 {
@@ -359,6 +361,30 @@ bool AVM1BridgedObject::dispatchNetStatus(const char* code, const char* level, c
                 core_.lookupDefinition(core_.internStringLatin1("tevix.events.NetStatusEvent"), true));
             Atom argv[5] = {cls->toAtom(), core_.internStringLatin1("netStatus")->toAtom(), skarvel::falseAtom,
                             cancelable ? skarvel::trueAtom : skarvel::falseAtom, infoAtom};
+            Atom event = cls->construct(4, argv);
+            answer = core_.callPublicMethod(glue_, "dispatchEvent", 1, &event) == skarvel::trueAtom;
+        },
+        error);
+    if (ok) return answer;
+    core_.reportUncaughtError(error);
+    return false;
+}
+
+bool AVM1BridgedObject::dispatchSync(ScriptAtom changeList) {
+    if (!glue_) return false;
+    bool answer = false;
+    Atom error = skarvel::undefinedAtom;
+    const bool ok = guarded(
+        &core_,
+        [&] {
+            Atom list = convertResult(changeList);
+            skarvel::ScriptObject* cls = skarvel::AvmCore::atomToScriptObject(
+                core_.lookupDefinition(core_.internStringLatin1("tevix.events.SyncEvent"), true));
+            skarvel::ScriptObject* listObject = skarvel::AvmCore::atomToScriptObject(list);
+            if (!listObject || !listObject->traits()->subtypeof(core_.traits->array_itraits))
+                list = skarvel::newArray(glue_->toplevel(), 0)->toAtom();
+            Atom argv[5] = {cls->toAtom(), core_.internStringLatin1("sync")->toAtom(), skarvel::falseAtom,
+                            skarvel::falseAtom, list};
             Atom event = cls->construct(4, argv);
             answer = core_.callPublicMethod(glue_, "dispatchEvent", 1, &event) == skarvel::trueAtom;
         },

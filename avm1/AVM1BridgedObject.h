@@ -102,6 +102,12 @@ public:
                            const ScriptAtom* info, std::span<const ExtraMember> extras = {},
                            bool cancelable = false);
 
+    // A "sync" event on the object with the change list converted out (an
+    // array; an empty one when the value is none). False when nothing was
+    // dispatched or an error was caught (handed to the uncaught error
+    // handling).
+    bool dispatchSync(ScriptAtom changeList);
+
     // The bridge whose legacy object this is; null for others.
     static AVM1BridgedObject* of(const ScriptObject* avm1Object);
     // The bridge of a script-VM object; null for others.

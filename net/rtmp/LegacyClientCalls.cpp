@@ -19,9 +19,11 @@ ScriptAtom callLegacyHandler(avm1::ScriptRuntime& rt, ScriptAtom owner, ScriptAt
     if (!bridge) {
         result = rt.callMethod(receiver, rt.intern(std::string_view(method)), args, &took);
     } else if (receiver.sameWord(owner)) {
+        const ScriptAtom first = args.empty() ? ScriptAtom::undefined() : args[0];
         if (method == "onStatus") {
-            const ScriptAtom info = args.empty() ? ScriptAtom::undefined() : args[0];
-            took = bridge->dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, &info);
+            took = bridge->dispatchNetStatus(nullptr, nullptr, nullptr, nullptr, &first);
+        } else if (method == "onSync" && bridge->nativeClassId() == avm1::AVM1BridgedObject::kSharedObjectClass) {
+            took = bridge->dispatchSync(first);
         } else {
             took = bridge->callClientHandler(method.c_str(), args, nullptr, &result);
         }

@@ -2,8 +2,8 @@
 // object (a server call, a status, a remoting header) or of a call's
 // responder. A legacy object bridged to a script-VM object (a connection or
 // shared object of script-VM content, avm1/AVM1BridgedObject) reaches that
-// object instead: "onStatus" becomes a "netStatus" event on it, other names
-// its client's handlers, and a responder that wraps a script-VM Responder
+// object instead: "onStatus" becomes a "netStatus" event on it, a shared
+// object's "onSync" a "sync" event, other names its client's handlers, and a responder that wraps a script-VM Responder
 // gets its result or status function.
 #pragma once
 

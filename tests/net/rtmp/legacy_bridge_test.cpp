@@ -24,6 +24,7 @@
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/api/display/bridge_harness.h"
 #include "tests/net/rtmp/app_peer.h"
@@ -49,6 +50,7 @@ protected:
     void SetUp() override {
         coreplayer::installScriptRtmpService();
         coreplayer::installLegacyNetConnections();
+        coreplayer::installLegacySharedObjects();
         BridgeFixture::SetUp();
         startCore();
         loadMovie("LegacyBridgeGlue");
@@ -148,6 +150,37 @@ TEST_F(LegacyBridgeTest, AConnectionWorksByIndexAndItsAnswersReachScript) {
               "netStatus NetConnection.Connect.Closed status\n");
     // A closed connection makes no call.
     EXPECT_EQ(nc.invokeWithArgsArray(kCall, array({str("add"), responder("late")})), skarvel::falseAtom);
+}
+
+TEST_F(LegacyBridgeTest, ARemoteSharedObjectReportsToItsScriptObject) {
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    avm1::NetConnectionBridge& nc = newConnection(false);
+    const std::string uri = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    Atom connectArgs[1] = {str(uri)};
+    EXPECT_EQ(nc.invoke(kConnect, connectArgs), skarvel::trueAtom);
+    waitFor(1);
+    // The legacy object of getRemote, kept by a script-VM object with a
+    // client; the connection passed in is the bridged connection itself.
+    const ScriptAtom ctor = rt->getMember(rt->global, "SharedObject");
+    const ScriptAtom getArgs[2] = {rt->string(std::string_view("room")), rt->string(std::string_view(uri))};
+    const ScriptAtom legacy = rt->callMethod(ctor, rt->intern("getRemote"), getArgs);
+    ASSERT_TRUE(legacy.isObject());
+    Atom glue = glueCall("connection", {skarvel::trueAtom});
+    bridges.push_back(std::make_unique<avm1::ClientBridge>(*rt, *core, skarvel::AvmCore::atomToScriptObject(glue)));
+    AVM1BridgedObject& so = *bridges.back();
+    so.attach(legacy.object(), AVM1BridgedObject::kSharedObjectClass);
+    enum { kSoConnect = 0, kSoSend = 1 };
+    Atom soConnect[1] = {nc.glue()->toAtom()};
+    EXPECT_EQ(so.invoke(kSoConnect, soConnect), skarvel::trueAtom);
+    waitFor(2);
+    Atom echo[3] = {str("echo"), str("x"), skarvel::makeIntAtom(3)};
+    so.invoke(kSoSend, echo);
+    waitFor(3);
+    EXPECT_EQ(joined(),
+              "netStatus NetConnection.Connect.Success status (Connection succeeded.)\n"
+              "sync clear change:greeting change:count change:locked\n"
+              "onEcho x 3\n");
 }
 
 TEST_F(LegacyBridgeTest, HandlersOfTheObjectItselfAndTheirFailures) {

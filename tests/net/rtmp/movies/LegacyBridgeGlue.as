@@ -23,6 +23,9 @@ public class LegacyBridgeGlue extends Sprite {
             trace("report " + text);
             if (String(text).indexOf("_error") == 0) throw new ArgumentError("report refused", 42);
         };
+        handlers.onEcho = function(...args):void {
+            trace("onEcho " + args.join(" "));
+        };
         handlers.notAFunction = 5;
         if (withClient) c.client = handlers;
         return c;
@@ -39,6 +42,7 @@ public class LegacyBridgeGlue extends Sprite {
 import tevix.events.AsyncErrorEvent;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
+import tevix.events.SyncEvent;
 
 dynamic class BridgedGlue extends EventDispatcher {
     public var client:Object = null;
@@ -47,6 +51,11 @@ dynamic class BridgedGlue extends EventDispatcher {
             var line:String = "netStatus " + e.info.code + " " + e.info.level;
             if (e.info.description !== undefined) line += " (" + e.info.description + ")";
             if (e.info.extra !== undefined) line += " extra=" + e.info.extra;
+            trace(line);
+        });
+        addEventListener(SyncEvent.SYNC, function(e:SyncEvent):void {
+            var line:String = "sync";
+            for each (var r:Object in e.changeList) line += " " + r.code + (r.name !== undefined ? ":" + r.name : "");
             trace(line);
         });
         addEventListener(AsyncErrorEvent.ASYNC_ERROR, function(e:AsyncErrorEvent):void {
