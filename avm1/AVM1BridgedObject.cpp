@@ -1,5 +1,6 @@
 #include "avm1/AVM1BridgedObject.h"
 
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -100,6 +101,24 @@ void withVector(QzGC::GC* gc, size_t count, F&& work) {
     std::vector<Atom> heap(count, skarvel::undefinedAtom);
     QzGC::GCRoot root(gc, heap.data(), heap.size() * sizeof(Atom), 0, true);
     work(heap.data());
+}
+
+// A new event of the named class (type, not bubbling, then the rest of the
+// constructor's arguments) dispatched on `target`; dispatchEvent's answer.
+// Inside a guarded entry.
+bool dispatchNew(coreplayer::PlayerAvmCore& core, skarvel::ScriptObject* target, const char* className,
+                 const char* type, std::initializer_list<Atom> rest) {
+    skarvel::ScriptObject* cls =
+        skarvel::AvmCore::atomToScriptObject(core.lookupDefinition(core.internStringLatin1(className), true));
+    std::vector<Atom> argv{cls->toAtom(), core.internStringLatin1(type)->toAtom(), skarvel::falseAtom};
+    argv.insert(argv.end(), rest.begin(), rest.end());
+    // The arguments stay reachable while the event is made.
+    Atom event = skarvel::undefinedAtom;
+    withVector(core.gc, argv.size(), [&](Atom* onStack) {
+        for (size_t i = 0; i < argv.size(); ++i) onStack[i] = argv[i];
+        event = cls->construct(int32_t(argv.size() - 1), onStack);
+    });
+    return core.callPublicMethod(target, "dispatchEvent", 1, &event) == skarvel::trueAtom;
 }
 
 } // namespace
@@ -318,13 +337,8 @@ bool AVM1BridgedObject::callClientHandler(const char* name, std::span<const Scri
                     filled += message[i];
             }
             skarvel::String* text = core_.newStringUTF8(filled.c_str());
-            skarvel::ScriptObject* cls = skarvel::AvmCore::atomToScriptObject(
-                core_.lookupDefinition(core_.internStringLatin1("tevix.events.AsyncErrorEvent"), true));
-            Atom argv[6] = {cls->toAtom(), core_.internStringLatin1("asyncError")->toAtom(), skarvel::falseAtom,
-                            skarvel::falseAtom, text->toAtom(),
-                            isError(&core_, error) ? error : skarvel::nullObjectAtom};
-            Atom event = cls->construct(5, argv);
-            core_.callPublicMethod(glue_, "dispatchEvent", 1, &event);
+            dispatchNew(core_, glue_, "tevix.events.AsyncErrorEvent", "asyncError",
+                        {skarvel::falseAtom, text->toAtom(), isError(&core_, error) ? error : skarvel::nullObjectAtom});
         },
         ignored);
     return false;
@@ -357,12 +371,8 @@ bool AVM1BridgedObject::dispatchNetStatus(const char* code, const char* level, c
                 if (description) set("description", core_.internStringLatin1(description)->toAtom());
                 if (details) set("details", core_.internStringLatin1(details)->toAtom());
             }
-            skarvel::ScriptObject* cls = skarvel::AvmCore::atomToScriptObject(
-                core_.lookupDefinition(core_.internStringLatin1("tevix.events.NetStatusEvent"), true));
-            Atom argv[5] = {cls->toAtom(), core_.internStringLatin1("netStatus")->toAtom(), skarvel::falseAtom,
-                            cancelable ? skarvel::trueAtom : skarvel::falseAtom, infoAtom};
-            Atom event = cls->construct(4, argv);
-            answer = core_.callPublicMethod(glue_, "dispatchEvent", 1, &event) == skarvel::trueAtom;
+            answer = dispatchNew(core_, glue_, "tevix.events.NetStatusEvent", "netStatus",
+                                 {cancelable ? skarvel::trueAtom : skarvel::falseAtom, infoAtom});
         },
         error);
     if (ok) return answer;
@@ -378,15 +388,10 @@ bool AVM1BridgedObject::dispatchSync(ScriptAtom changeList) {
         &core_,
         [&] {
             Atom list = convertResult(changeList);
-            skarvel::ScriptObject* cls = skarvel::AvmCore::atomToScriptObject(
-                core_.lookupDefinition(core_.internStringLatin1("tevix.events.SyncEvent"), true));
             skarvel::ScriptObject* listObject = skarvel::AvmCore::atomToScriptObject(list);
             if (!listObject || !listObject->traits()->subtypeof(core_.traits->array_itraits))
                 list = skarvel::newArray(glue_->toplevel(), 0)->toAtom();
-            Atom argv[5] = {cls->toAtom(), core_.internStringLatin1("sync")->toAtom(), skarvel::falseAtom,
-                            skarvel::falseAtom, list};
-            Atom event = cls->construct(4, argv);
-            answer = core_.callPublicMethod(glue_, "dispatchEvent", 1, &event) == skarvel::trueAtom;
+            answer = dispatchNew(core_, glue_, "tevix.events.SyncEvent", "sync", {skarvel::falseAtom, list});
         },
         error);
     if (ok) return answer;
