@@ -404,15 +404,22 @@ RemoteSharedObject* remoteSharedObjectOf(ScriptAtom self) {
 
 ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> args) {
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-    if (args.empty() || (player && player->allowNetworking() == 2)) return ScriptAtom::null();
+    if (args.empty()) return ScriptAtom::null();
+    if (player && player->allowNetworking() == 2) {
+        reportLegacySharedObjectFailure(rt);
+        return ScriptAtom::null();
+    }
     std::u16string name = rt.toString16(args[0]);
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     const std::string remotePath = args.size() > 1 && args[1].isText() ? stripUri(rt.toUtf8(args[1])) : std::string();
-    // Only RTMP addresses name a server's object.
+    // Only RTMP addresses name a server's object, and a name must be fit
+    // for a file.
     const std::string scheme = lowerAscii(remotePath.substr(0, remotePath.find("://")));
-    if (!remotePath.empty() && scheme != "rtmp" && scheme != "rtmpt" && scheme != "rtmps") return ScriptAtom::null();
-    if (name.empty() || name.size() > 255 || name.find_first_of(u"~%&\\;:\"',<>?# ") != std::u16string::npos)
+    if ((!remotePath.empty() && scheme != "rtmp" && scheme != "rtmpt" && scheme != "rtmps") || name.empty() ||
+        name.size() > 255 || name.find_first_of(u"~%&\\;:\"',<>?# ") != std::u16string::npos) {
+        reportLegacySharedObjectFailure(rt);
         return ScriptAtom::null();
+    }
     const ScriptAtom persistence = args.size() > 2 ? args[2] : ScriptAtom::undefined();
     const bool secure = args.size() > 3 && args[3].isBoolean() && args[3].boolValue();
     const uint32_t flags = (secure ? 8u : 0u) | (rt.toBoolean(persistence) ? 2u : 0u);

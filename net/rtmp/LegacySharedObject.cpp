@@ -150,9 +150,9 @@ bool flush(ScriptRuntime& rt, OpenObject& open) {
     return true;
 }
 
-// "SharedObject.Failed" to the "onStatus" of System (of the global object
-// when System is not an object).
-void reportFailure(ScriptRuntime& rt) {
+} // namespace
+
+void reportLegacySharedObjectFailure(ScriptRuntime& rt) {
     if (!rt.global) return;
     ScriptObject* info = rt.newObject();
     const ScriptAtom infoValue = rt.objectValue(info);
@@ -165,6 +165,10 @@ void reportFailure(ScriptRuntime& rt) {
     const ScriptAtom args[1] = {infoValue};
     rt.callMethod(system, rt.intern("onStatus"), args);
 }
+
+namespace {
+
+void reportFailure(ScriptRuntime& rt) { reportLegacySharedObjectFailure(rt); }
 
 ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> args) {
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;

@@ -23,6 +23,9 @@ constexpr uint8_t SharedObject = 19, Data = 20;
 // Adds the class to every legacy runtime made from now on (the host calls
 // it once, beside its other network services).
 void installLegacySharedObjects();
+// "SharedObject.Failed" to the "onStatus" of System (of the global object
+// when System is not an object): an object could not be made.
+void reportLegacySharedObjectFailure(avm1::ScriptRuntime& rt);
 // Installs the class on one runtime (what the above adds).
 void installLegacySharedObjectNatives(avm1::ScriptRuntime& rt);
 

@@ -550,7 +550,8 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
     ScriptRoot holdIdle(rt(), idle);
     for (ScriptAtom refused : {ScriptAtom::undefined(), idle, str("rtmp://127.0.0.1/app")})
         EXPECT_TRUE(call(so, "connect", {refused}).sameWord(ScriptAtom::boolean(false)));
-    // Names and paths that name no server object.
+    // Names and paths that name no server object: System hears of them.
+    rt().setMember(rt().getMember(rt().global, "System").object(), "onStatus", recorder("System"));
     ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
     EXPECT_TRUE(call(ctor, "getRemote", {str("a b"), str("rtmp://127.0.0.1/app")}).isNull());
     EXPECT_TRUE(call(ctor, "getRemote", {str("x"), str("http://127.0.0.1/app")}).isNull());
@@ -563,12 +564,14 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
     EXPECT_TRUE(call(other, "connect", {nc}).sameWord(ScriptAtom::boolean(false)));
     // The server goes: the object is no longer connected, and sends nothing.
     EXPECT_TRUE(call(so, "connect", {nc}).sameWord(ScriptAtom::boolean(true)));
-    waitFor(3);
+    waitFor(5);
     call(so, "send", {str("drop")});
-    waitFor(4);
+    waitFor(6);
     rt().setMember(data(so).object(), "late", num(1));
     frames(5);
     EXPECT_EQ(all(),
+              "System SharedObject.Failed error\n"
+              "System SharedObject.Failed error\n"
               "status NetConnection.Connect.Success status\n"
               "other status SharedObject.UriMismatch error\n"
               "sync clear change:greeting change:count change:locked\n"
