@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "avm1/AVM1BridgedObject.h"
 #include "avm1/ScriptRuntime.h"
 #include "gc/GCRoot.h"
 #include "vm/AvmCore.h"
@@ -89,7 +90,12 @@ ScriptAtom AVM1Bridge::atomToScriptAtom(ScriptRuntime& rt, skarvel::Toplevel* to
     }
     skarvel::ScriptObject* object = skarvel::AvmCore::atomToScriptObject(value);
     if (!object) return ScriptAtom::undefined();
-    if (!visited) return rt.objectValue(wrap(rt, object));
+    if (!visited) {
+        // A bridged object (connection, stream, shared object) is its
+        // legacy object: one identity in both worlds.
+        if (AVM1BridgedObject* bridged = AVM1BridgedObject::ofGlue(object)) return rt.objectValue(bridged->avm1Object());
+        return rt.objectValue(wrap(rt, object));
+    }
     auto seen = visited->find(object);
     if (seen != visited->end()) return seen->second;
     ScriptObject* copy = rt.newObject();
@@ -120,6 +126,13 @@ Atom AVM1Bridge::primitiveToAtom(skarvel::AvmCore* core, ScriptAtom value) {
     if (value.isNull()) return skarvel::nullObjectAtom;
     if (value.isBoolean()) return skarvel::booleanToAtom(value.boolValue());
     return skarvel::undefinedAtom;
+}
+
+ScriptAtom AVM1Bridge::callNativeOperation(ScriptRuntime& rt, NativeDispatch operation, ScriptObject* avm1Object,
+                                           int32_t selector, std::span<const ScriptAtom> args) {
+    NativeCall call{rt, selector, rt.objectValue(avm1Object), args, ScriptAtom::undefined()};
+    if (operation) operation(call);
+    return call.result;
 }
 
 Atom AVM1Bridge::convertOut(ScriptRuntime& rt, skarvel::Toplevel* toplevel, ScriptAtom value, OutTable& visited) {

@@ -4,13 +4,15 @@
 // (conversion out). Objects keep their identity inside one conversion
 // (each is entered into the visited table before its members are read), so
 // cycles and shared sub-objects keep their shape; values that cannot pass
-// become undefined and nothing reports an error.
+// become undefined and nothing reports an error. Converted in without a
+// table, a bridged object (AVM1BridgedObject) is its own legacy object.
 
 #include <cstdint>
 #include <unordered_map>
 
 #include "avm1/ScriptAtom.h"
 #include "avm1/ScriptObject.h"
+#include "avm1/ScriptRuntime.h"
 #include "vm/Atom.h"
 #include "vm/VmForward.h"
 
@@ -46,6 +48,12 @@ public:
     static skarvel::Atom scriptAtomToAtom(ScriptRuntime& rt, skarvel::Toplevel* toplevel, ScriptAtom value);
     // Numbers, strings, booleans and null only; every other value gives undefined.
     static skarvel::Atom primitiveToAtom(skarvel::AvmCore* core, ScriptAtom value);
+
+    // Runs one native operation of a legacy class directly (not through
+    // the class's methods): the record gets the object as this, the
+    // selector and the arguments; its result.
+    static ScriptAtom callNativeOperation(ScriptRuntime& rt, NativeDispatch operation, ScriptObject* avm1Object,
+                                          int32_t selector, std::span<const ScriptAtom> args);
 
     // A legacy object wrapping a script-VM object (kept alive while the
     // wrapper lives), and the object a wrapper holds (null for others).

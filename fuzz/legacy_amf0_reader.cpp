@@ -3,6 +3,7 @@
 // crash or a hang; what was read is written, and reading that back and
 // writing it again gives the same bytes; once the values are dropped a
 // full collection frees every object the reader made.
+#include "FuzzSplice.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace {
-
-#define check(x) checkAt((x), __LINE__)
-void checkAt(bool ok, int line) {
-    if (!ok) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
 
 std::string write(avm1::ScriptRuntime& rt, const std::vector<avm1::ScriptAtom>& values) {
     coreplayer::AmfByteStream out;
@@ -67,19 +60,8 @@ const uint8_t kSample[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
-    // An odd first byte: the sample with the rest of the input written over
-    // it from the position the second byte names.
     std::vector<uint8_t> spliced;
-    if (size >= 2 && (data[0] & 1)) {
-        spliced.assign(kSample, kSample + sizeof kSample);
-        size_t at = data[1] % sizeof kSample;
-        for (size_t i = 2; i < size; ++i, ++at) {
-            if (at < spliced.size()) spliced[at] = data[i];
-            else spliced.push_back(data[i]);
-        }
-        data = spliced.data();
-        size = spliced.size();
-    }
+    qelfuzz::spliceSample(data, size, kSample, sizeof kSample, spliced);
     avm1::ScriptRuntime rt(8);
     avm1::installObjectNatives(rt);
     avm1::installArrayNatives(rt);

@@ -16,6 +16,9 @@
 #include "avm1/SystemNatives.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyText.h"
+#include "net/rtmp/LegacyClientCalls.h"
+#include "net/rtmp/LegacyRemoteSharedObject.h"
 #include "net/rtmp/LegacyRemoting.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
@@ -32,7 +35,7 @@ namespace {
 
 enum { Connect = 0, Close = 1, Call = 2, AddHeader = 3, Construct = 100 };
 
-constexpr uint8_t kCommand = 20;
+constexpr uint8_t kCommand = 20, kSharedObjectMessage = 19;
 // Values of one command message that are read at most.
 constexpr size_t kMostValues = 64;
 
@@ -69,11 +72,6 @@ std::shared_ptr<Connection> connectionOf(ScriptAtom self) {
     return d ? d->connection : nullptr;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
 ScriptAtom text(ScriptRuntime& rt, const char* s) { return rt.string(std::string_view(s)); }
 
@@ -84,11 +82,11 @@ ScriptAtom statusInfo(ScriptRuntime& rt, const char* code, const char* level) {
     return rt.objectValue(info);
 }
 
-// The object's "onStatus" with the info.
+// The object's "onStatus" with the info (a "netStatus" event for a bridged one).
 void deliverStatus(ScriptRuntime& rt, ScriptAtom self, ScriptAtom info) {
     ScriptRoot keep(rt, info);
     const ScriptAtom args[1] = {info};
-    rt.callMethod(self, rt.intern("onStatus"), args);
+    callLegacyHandler(rt, self, self, "onStatus", args);
 }
 
 void setState(ScriptRuntime& rt, ScriptAtom self, bool connected, ScriptAtom uri) {
@@ -138,6 +136,7 @@ void closed(ScriptRuntime& rt, Connection& c, ScriptAtom self) {
     const bool wasConnected = c.connected;
     c.connected = false;
     endConnection(rt, c);
+    remoteSharedObjectsDisconnected(rt, self);
     setState(rt, self, false, ScriptAtom::null());
     deliverStatus(rt, self, wasConnected ? statusInfo(rt, "NetConnection.Connect.Closed", "status")
                                          : statusInfo(rt, "NetConnection.Connect.Failed", "error"));
@@ -192,7 +191,7 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
         c.responders.erase(it);
         bool called = false;
         const ScriptAtom args[1] = {info};
-        rt.callMethod(responder->get(), rt.intern(name == "_result" ? "onResult" : "onStatus"), args, &called);
+        callLegacyHandler(rt, self, responder->get(), name == "_result" ? "onResult" : "onStatus", args, &called);
         if (!called && name == "_error") deliverStatus(rt, self, info);
         return;
     }
@@ -205,7 +204,7 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
     ScriptAtom result;
     if (name.find('/') == std::string::npos) {
         std::vector<ScriptAtom> args(v.begin() + 3, v.end());
-        result = rt.callMethod(self, rt.intern(name), args, &called);
+        result = callLegacyHandler(rt, self, self, name, args, &called);
     }
     if (id != 0 && c.id != 0) {
         ScriptRoot keep(rt, result);
@@ -231,6 +230,10 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
     const int state = s->poll(id, received, codes, reason);
     for (const RtmpMessageRecord& m : received) {
         if (c->id != id) break;
+        if (m.type == kSharedObjectMessage && m.streamId == 0) {
+            remoteSharedObjectMessage(rt, self, m.payload);
+            continue;
+        }
         if (m.type != kCommand || m.streamId != 0) continue;
         AmfByteStream in(reinterpret_cast<const uint8_t*>(m.payload.data()), int32_t(m.payload.size()));
         Amf0Serializer amf(rt, in);
@@ -300,6 +303,7 @@ bool connect(NativeCall& call, Connection& c) {
     }
     c.connected = false;
     endConnection(rt, c);
+    remoteSharedObjectsDisconnected(rt, self);
     const ScriptAtom target = call.arg(0);
     if (target.isUndefinedOrNull()) {
         // The local connection of progressive playback.
@@ -482,6 +486,22 @@ void dispatchNetConnection(NativeCall& call) {
 }
 
 } // namespace
+
+bool legacyConnectionUp(ScriptAtom connection) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    return c && c->connected && c->id != 0;
+}
+
+bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::string payload) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* service = rtmpService();
+    if (!c || !c->connected || c->id == 0 || !service) return false;
+    RtmpMessageRecord m;
+    m.type = type;
+    m.payload = std::move(payload);
+    service->send(c->id, m);
+    return true;
+}
 
 void installLegacyNetConnectionNatives(ScriptRuntime& rt) {
     static const avm1::NativeMethod methods[] = {

@@ -6,9 +6,12 @@
 #include <utility>
 
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyText.h"
+#include "net/rtmp/LegacyClientCalls.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerStream.h"
 #include "player/SecuritySandbox.h"
@@ -42,12 +45,6 @@ void putUtf(std::string& out, const std::string& text) {
     const size_t n = std::min<size_t>(text.size(), 0xFFFF);
     putU16(out, uint32_t(n));
     out.append(text, 0, n);
-}
-
-std::u16string lowerAscii(std::u16string s) {
-    for (char16_t& c : s)
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    return s;
 }
 
 CorePlayer* playerOf(ScriptRuntime& rt) { return rt.player ? rt.player->corePlayer() : nullptr; }
@@ -171,8 +168,9 @@ bool levelIsError(ScriptRuntime& rt, ScriptAtom value) {
     return level.isText() && rt.toUtf8(level) == "error";
 }
 
-// A header's or a body's value to its receiver: a responder by the id in
-// its target, or a method of the connection.
+// A header's or a body's value to its receiver: the clip a target path in
+// its target names, else a responder by the id there, or a method of the
+// connection.
 bool dispatch(Post& p, const std::string& target, ScriptAtom value, bool isBody) {
     ScriptRuntime& rt = *p.rt;
     const ScriptAtom client = p.connection->get();
@@ -188,7 +186,15 @@ bool dispatch(Post& p, const std::string& target, ScriptAtom value, bool isBody)
         kind = levelIsError(rt, value) ? 2 : 3;
     ScriptAtom receiver = client;
     bool found = true;
-    if (!prefix.empty()) {
+    ScriptObject* clip = nullptr;
+    if (!prefix.empty())
+        if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player))
+            if (SObject* node = side->resolveTarget(nullptr, rt.toString16(rt.string(std::string_view(prefix)))))
+                clip = side->objectFor(node);
+    if (clip) {
+        // A target path: the clip it names.
+        receiver = rt.objectValue(clip);
+    } else if (!prefix.empty()) {
         // "/<id>": the responder of that call.
         const std::string idText = prefix.substr(prefix.rfind('/') + 1);
         uint64_t id = 0;
@@ -207,12 +213,12 @@ bool dispatch(Post& p, const std::string& target, ScriptAtom value, bool isBody)
         for (int32_t i = 0; i < n; ++i) args.push_back(rt.getMember(list, std::to_string(i)));
     }
     bool called = false;
-    if (found && !method.empty()) rt.callMethod(receiver, rt.intern(method), args, &called);
+    if (found && !method.empty()) callLegacyHandler(rt, client, receiver, method, args, &called);
     if (!called && kind == 2) {
         // An error nobody took: the connection's onStatus, then System's.
         const ScriptAtom one[1] = {value};
         bool heard = false;
-        rt.callMethod(client, rt.intern("onStatus"), one, &heard);
+        callLegacyHandler(rt, client, client, "onStatus", one, &heard);
         if (!heard && rt.global) {
             const ScriptAtom system = rt.getMember(rt.global, "System");
             if (system.isObject()) rt.callMethod(system, rt.intern("onStatus"), one);
@@ -264,7 +270,7 @@ void processAnswer(Post& p) {
         if (in.error() || !readValue(rt, in, held, value)) return;
         bool called = false;
         const ScriptAtom one[1] = {value};
-        rt.callMethod(p.connection->get(), rt.intern(name), one, &called);
+        callLegacyHandler(rt, p.connection->get(), p.connection->get(), name, one, &called);
         if (!called && mustUnderstand) {
             deliverStatus(p, "error", "Client.Header.MustUnderstand", name, "");
             return;
@@ -481,7 +487,7 @@ void LegacyRemoting::reconnected(ScriptRuntime& rt, ScriptAtom connection) {
     rt.setMember(info, "level", text(rt, "status"));
     for (const char* name : {"code", "description", "details"}) rt.setMember(info, name, text(rt, ""));
     const ScriptAtom one[1] = {rt.objectValue(info)};
-    rt.callMethod(connection, rt.intern("onStatus"), one);
+    callLegacyHandler(rt, connection, connection, "onStatus", one);
 }
 
 } // namespace coreplayer

@@ -12,6 +12,8 @@
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
+#include "net/rtmp/LegacyText.h"
+#include "net/rtmp/LegacyRemoteSharedObject.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
 
@@ -55,17 +57,7 @@ std::unordered_map<const ScriptRuntime*, std::vector<std::unique_ptr<OpenObject>
     return map;
 }
 
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
 
-std::u16string lowerAscii16(std::u16string s) {
-    for (char16_t& c : s)
-        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-    return s;
-}
 
 OpenObject* openOf(ScriptAtom self) {
     ScriptObject* o = self.object();
@@ -126,7 +118,7 @@ void readFile(ScriptRuntime& rt, const OpenObject& open, ScriptObject* data) {
     const uint32_t version = s.readU16();
     if (version < 2 || version > 4) return;
     if (version >= 4) s.readU32();
-    if (lowerAscii16(amf.readName()) != lowerAscii16(open.name) || s.error()) return;
+    if (lowerAscii(amf.readName()) != lowerAscii(open.name) || s.error()) return;
     if (s.readU32() > 2) return; // AMF3 values: the other class's encoding 3
     std::vector<std::pair<std::u16string, ScriptAtom>> read;
     // The values are held only here until they go into data.
@@ -158,9 +150,9 @@ bool flush(ScriptRuntime& rt, OpenObject& open) {
     return true;
 }
 
-// "SharedObject.Failed" to the "onStatus" of System (of the global object
-// when System is not an object).
-void reportFailure(ScriptRuntime& rt) {
+} // namespace
+
+void reportLegacySharedObjectFailure(ScriptRuntime& rt) {
     if (!rt.global) return;
     ScriptObject* info = rt.newObject();
     const ScriptAtom infoValue = rt.objectValue(info);
@@ -173,6 +165,10 @@ void reportFailure(ScriptRuntime& rt) {
     const ScriptAtom args[1] = {infoValue};
     rt.callMethod(system, rt.intern("onStatus"), args);
 }
+
+namespace {
+
+void reportFailure(ScriptRuntime& rt) { reportLegacySharedObjectFailure(rt); }
 
 ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> args) {
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
@@ -225,12 +221,16 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
 
 void dispatchSharedObject(NativeCall& c) {
     if (c.selector == Construct) return;
+    if (RemoteSharedObject* remote = remoteSharedObjectOf(c.thisValue)) {
+        callRemoteSharedObject(c.rt, *remote, c.selector, c.thisValue, c.args, c.result);
+        return;
+    }
     OpenObject* open = openOf(c.thisValue);
     if (!open) return;
     ScriptRuntime& rt = c.rt;
     switch (c.selector) {
     case Connect:
-        c.result = ScriptAtom::boolean(false); // remote objects are not built for legacy content
+        c.result = ScriptAtom::boolean(false); // a local object connects to nothing
         break;
     case Flush:
         c.result = ScriptAtom::boolean(flush(rt, *open));
@@ -256,6 +256,7 @@ void dispatchSharedObject(NativeCall& c) {
 }
 
 void shutdownSharedObjects(ScriptRuntime& rt) {
+    shutdownRemoteSharedObjects(rt);
     std::vector<std::unique_ptr<OpenObject>> open;
     {
         std::lock_guard<std::mutex> g(openLock());
@@ -280,10 +281,15 @@ void installLegacySharedObjectNatives(ScriptRuntime& rt) {
     avm1::installNativeClass(rt, kLegacySharedObjectNatives, dispatchSharedObject, Construct, "SharedObject", methods,
                              &ctor);
     rt.setMember(ctor, "getLocal", rt.objectValue(rt.newHostFunction(getLocal)), avm1::VarFlags::DontEnum);
+    rt.setMember(ctor, "getRemote",
+                 rt.objectValue(rt.newHostFunction([](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                     return getRemoteSharedObject(r, a);
+                 })),
+                 avm1::VarFlags::DontEnum);
 }
 
 void installLegacySharedObjects() {
-    avm1::addLegacyExtension({&installLegacySharedObjectNatives, &shutdownSharedObjects});
+    avm1::addLegacyExtension({&installLegacySharedObjectNatives, &shutdownSharedObjects, &serviceRemoteSharedObjects});
 }
 
 } // namespace coreplayer

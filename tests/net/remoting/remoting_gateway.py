@@ -21,6 +21,8 @@ Calls (body targets):
   note()         -> "noted", with an answer header "serverNote" = "hi"
   mustKnow()     -> "x", with a must-understand header "mustKnow"
   toClient()     -> a body whose target is the client method "pushed"
+  toClip(path)   -> a body whose target is path + "/onResult" (a clip's
+                    target path in legacy content), value "for the clip"
   shape(v)       -> v written back as text, strict arrays as [..], objects
                     as {..}
   nested()       -> an object holding strict arrays (one of objects with
@@ -278,6 +280,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             elif target == "nested":
                 out.append((ok, {"list": [1.0, "two", None], "rows": [{"cells": [3.0, 4.0]}, {"cells": []}],
                                  "empty": [], "after": "end"}))
+            elif target == "toClip":
+                out.append((str(args[0]) + "/onResult", "for the clip"))
+                out.append((ok, "sent"))
             elif target == "toClient":
                 out.append(("pushed", "from the gateway"))
                 out.append((ok, "sent"))

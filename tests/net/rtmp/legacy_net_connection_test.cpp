@@ -24,8 +24,10 @@
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/avm1/LegacyClipsFixture.h"
+#include "tests/net/rtmp/app_peer.h"
 #include "tests/support/ProxyDiscoveryResponder.h"
 
 namespace {
@@ -50,21 +52,7 @@ protected:
     }
     // Starts the application peer; its port.
     int startPeer() {
-        const std::string portFile = dir + "/peer-port.txt";
-        peer = fork();
-        if (peer == 0) {
-            const std::string script = std::string(QEL_RTMP_PEERS) + "/rtmp_app_peer.py";
-            execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 1000; ++i) {
-            std::ifstream in(portFile);
-            int port = 0;
-            if (in >> port && port > 0) return port;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the peer did not start";
-        return 0;
+        return rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
     }
     // A host function that keeps a line of what it was called with.
     ScriptAtom recorder(const std::string& label, ScriptAtom answer = ScriptAtom::undefined()) {
@@ -346,6 +334,26 @@ TEST_F(LegacyRemotingTest, OneFramesCallsGoInOnePacketAndReachTheirResponders) {
     EXPECT_EQ(heard->size(), 11u) << all();
 }
 
+TEST_F(LegacyRemotingTest, ATargetPathInAnAnswerNamesAClip) {
+    ScriptAtom nc = connection();
+    ASSERT_TRUE(path("a.b").isObject());
+    rt().setMember(path("a.b").object(), "onResult", recorder("a.b"));
+    rt().setMember(path("c").object(), "onResult", recorder("c"));
+    EXPECT_TRUE(call(nc, "connect", {str(gatewayUrl().c_str())}).sameWord(ScriptAtom::boolean(true)));
+    // Slash and dot paths name clips; a path naming nothing is no responder
+    // either, and the answer is dropped.
+    for (const char* target : {"/a/b", "_level0.c", "/nobody"})
+        call(nc, "call", {str("toClip"), responder(target), str(target)});
+    waitFor(5);
+    settle();
+    EXPECT_EQ(all(),
+              "/nobody result sent\n"
+              "_level0.c result sent\n"
+              "c for the clip\n"
+              "/a/b result sent\n"
+              "a.b for the clip\n");
+}
+
 TEST_F(LegacyRemotingTest, FailuresBecomeStatusesWithTheirFallbacks) {
     struct Case {
         const char* path;
@@ -403,6 +411,171 @@ TEST_F(LegacyRemotingTest, FailuresBecomeStatusesWithTheirFallbacks) {
     waitFor(1);
     settle();
     EXPECT_EQ(all(), "status NetConnection.Call.Prohibited error\n");
+}
+
+// Remote shared objects of legacy content over the legacy NetConnection,
+// against the application peer's shared objects (slots greeting, count and
+// locked; "locked" refuses changes).
+class LegacyRemoteSharedObjectTest : public LegacyNetConnectionTest {
+protected:
+    void SetUp() override {
+        coreplayer::installLegacySharedObjects();
+        LegacyNetConnectionTest::SetUp();
+    }
+    // "onSync" with one line per call: the records' codes and names.
+    ScriptAtom syncRecorder() {
+        auto lines = heard;
+        return rt().objectValue(
+            rt().newHostFunction([lines](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                std::string line = "sync";
+                ScriptObject* list = a.empty() ? nullptr : a[0].object();
+                const int32_t n = list ? r.toInt32(r.getMember(list, "length")) : -1;
+                for (int32_t i = 0; i < n; ++i) {
+                    ScriptObject* rec = r.getMember(list, std::to_string(i)).object();
+                    if (!rec) continue;
+                    line += " " + r.toUtf8(r.getMember(rec, "code"));
+                    const ScriptAtom name = r.getMember(rec, "name");
+                    if (!name.isUndefined()) line += ":" + r.toUtf8(name);
+                    const ScriptAtom old = r.getMember(rec, "oldValue");
+                    if (!old.isUndefined()) line += "(was " + r.toUtf8(old) + ")";
+                }
+                lines->push_back(line);
+                return ScriptAtom::undefined();
+            }));
+    }
+    // Connects a NetConnection to the peer; it is kept for the test.
+    ScriptAtom connected(int port) {
+        ScriptAtom nc = newConnection();
+        keep.push_back(std::make_unique<ScriptRoot>(rt(), nc));
+        EXPECT_TRUE(call(nc, "connect", {str(("rtmp://127.0.0.1:" + std::to_string(port) + "/app").c_str())})
+                        .sameWord(ScriptAtom::boolean(true)));
+        waitFor(heard->size() + 1);
+        return nc;
+    }
+    ScriptAtom remote(const char* name, int port, ScriptAtom persistence = ScriptAtom::boolean(false)) {
+        ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
+        const std::string path = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+        ScriptAtom so = call(ctor, "getRemote", {str(name), str(path.c_str()), persistence});
+        if (so.isObject()) keep.push_back(std::make_unique<ScriptRoot>(rt(), so));
+        return so;
+    }
+    ScriptAtom data(ScriptAtom so) { return get(so, "data"); }
+    // Frames for a while without waiting for lines.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+TEST_F(LegacyRemoteSharedObjectTest, UseChangesSendsAndTheServersEvents) {
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    ScriptAtom nc = connected(port);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\n");
+    heard->clear();
+    ScriptAtom so = remote("room", port);
+    ASSERT_TRUE(so.isObject());
+    // The same name, path and flags give the same object.
+    EXPECT_TRUE(remote("ROOM", port).sameWord(so));
+    EXPECT_FALSE(remote("room", port, ScriptAtom::boolean(true)).sameWord(so));
+    rt().setMember(so.object(), "onSync", syncRecorder());
+    rt().setMember(so.object(), "onStatus", recorder("so status"));
+    rt().setMember(so.object(), "onEcho", recorder("onEcho"));
+    // Set before "use" is answered: held and sent after; the server's clear
+    // has taken it from data by then, so it goes as a removal (10).
+    rt().setMember(data(so).object(), "early", str("first"));
+    EXPECT_TRUE(call(so, "connect", {nc}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(2);
+    // Changes of the script and one the server refuses ("locked").
+    rt().setMember(data(so).object(), "score", num(5));
+    rt().setMember(data(so).object(), "locked", str("mine"));
+    waitFor(3);
+    call(so, "send", {str("push")});
+    waitFor(4);
+    call(so, "send", {str("echo"), str("a"), num(1)});
+    waitFor(5);
+    // Reserved handler names are not called; damaged messages are dropped.
+    call(so, "send", {str("Close")});
+    waitFor(6);
+    call(so, "send", {str("garbage")});
+    waitFor(8);
+    // A removal is confirmed by the server.
+    data(so).object()->deleteMember(rt().intern("pushed"));
+    waitFor(9);
+    EXPECT_EQ(all(),
+              "sync clear change:greeting change:count change:locked\n"
+              "sync success:early\n"
+              "sync reject:locked(was mine) success:score\n"
+              "sync change:pushed delete:greeting\n"
+              "onEcho a 1\n"
+              "onEcho after Close\n"
+              "so status Peer.SharedObject.Notice status\n"
+              "onEcho after garbage\n"
+              "sync success:pushed\n");
+    EXPECT_EQ(text(get(data(so), "locked")), "server");
+    EXPECT_EQ(rt().toNumber(get(data(so), "score")), 5);
+    EXPECT_TRUE(get(data(so), "greeting").isUndefined());
+    EXPECT_TRUE(get(data(so), "pushed").isUndefined());
+
+    // setFps(0) holds changes until close, which sends them before "release".
+    call(so, "setFps", {num(0)});
+    rt().setMember(data(so).object(), "held", num(1));
+    frames(10);
+    call(nc, "call", {str("soLog"), responder("log")});
+    waitFor(10);
+    call(so, "close");
+    call(nc, "call", {str("soLog"), responder("log")});
+    waitFor(11);
+    // The peer's log of the event types it received.
+    EXPECT_EQ(heard->at(heard->size() - 2), "log result 1 10 3 3 6 6 6 6 10");
+    EXPECT_EQ(heard->back(), "log result 1 10 3 3 6 6 6 6 10 3 2");
+    // clear() empties data; the size counts the data's file image.
+    EXPECT_GT(rt().toNumber(call(so, "getSize")), 30);
+    call(so, "clear");
+    EXPECT_EQ(rt().toNumber(call(so, "getSize")), 0);
+    EXPECT_TRUE(get(data(so), "score").isUndefined());
+}
+
+TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    ScriptAtom so = remote("room", port);
+    ASSERT_TRUE(so.isObject());
+    rt().setMember(so.object(), "onStatus", recorder("so status"));
+    rt().setMember(so.object(), "onSync", syncRecorder());
+    // No connection, a connection not up, something else.
+    ScriptAtom idle = newConnection();
+    ScriptRoot holdIdle(rt(), idle);
+    for (ScriptAtom refused : {ScriptAtom::undefined(), idle, str("rtmp://127.0.0.1/app")})
+        EXPECT_TRUE(call(so, "connect", {refused}).sameWord(ScriptAtom::boolean(false)));
+    // Names and paths that name no server object: System hears of them.
+    rt().setMember(rt().getMember(rt().global, "System").object(), "onStatus", recorder("System"));
+    ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
+    EXPECT_TRUE(call(ctor, "getRemote", {str("a b"), str("rtmp://127.0.0.1/app")}).isNull());
+    EXPECT_TRUE(call(ctor, "getRemote", {str("x"), str("http://127.0.0.1/app")}).isNull());
+    // Another application's path: UriMismatch.
+    ScriptAtom nc = connected(port);
+    ScriptAtom other = call(ctor, "getRemote", {str("room"), str("rtmp://127.0.0.1/elsewhere")});
+    ASSERT_TRUE(other.isObject());
+    ScriptRoot holdOther(rt(), other);
+    rt().setMember(other.object(), "onStatus", recorder("other status"));
+    EXPECT_TRUE(call(other, "connect", {nc}).sameWord(ScriptAtom::boolean(false)));
+    // The server goes: the object is no longer connected, and sends nothing.
+    EXPECT_TRUE(call(so, "connect", {nc}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(5);
+    call(so, "send", {str("drop")});
+    waitFor(6);
+    rt().setMember(data(so).object(), "late", num(1));
+    frames(5);
+    EXPECT_EQ(all(),
+              "System SharedObject.Failed error\n"
+              "System SharedObject.Failed error\n"
+              "status NetConnection.Connect.Success status\n"
+              "other status SharedObject.UriMismatch error\n"
+              "sync clear change:greeting change:count change:locked\n"
+              "status NetConnection.Connect.Closed status\n");
 }
 
 } // namespace
