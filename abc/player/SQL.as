@@ -765,10 +765,14 @@ public class SQLStatement extends EventDispatcher {
     private var m_finalize:Boolean; // prepared again at the next run
     private var m_executing:Boolean;
     private var m_results:Array; // made with the first result
+    // Exactly SQLStatement: nothing overrides how its events are sent, so a
+    // synchronous result goes to its own listeners the short way.
+    private var m_plain:Boolean;
 
     public function SQLStatement() {
         SQLErrors.needApplication();
         super();
+        m_plain = Object(this).constructor === SQLStatement;
     }
 
     public function get executing():Boolean { return m_executing; }
@@ -946,8 +950,9 @@ public class SQLStatement extends EventDispatcher {
         m_results.push(result);
         // A synchronous success with no responder is reported at once (as
         // the connection's report does it).
-        if (connection.synchronous) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
-        else connection.report(this, "execute", "result", null, null);
+        if (!connection.synchronous) connection.report(this, "execute", "result", null, null);
+        else if (!m_plain) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
+        else if (hasTargetListener(SQLEvent.RESULT)) dispatchAtTarget(new SQLEvent(SQLEvent.RESULT));
     }
 
     // A stored value as the column's declared type reads it.
