@@ -19,7 +19,10 @@ set(ENV{XDG_DATA_HOME} ${OUT}/data)
 set(store "${OUT}/data/qel/com.vexli.qel.TestApp/Local Store")
 
 function(run_movie expected)
-  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames 2 ${MOVIE}
+  if(NOT FRAMES)
+    set(FRAMES 2)
+  endif()
+  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames ${FRAMES} ${MOVIE}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qel exited with ${rc}\n${err}\n${out}")
@@ -85,7 +88,8 @@ elseif(MODE STREQUAL "triggers")
   # The shell runs the movie's statements on a fresh file with the stock
   # engine: the table's insert triggers must have heard the same there, and
   # no update trigger fired but for the movie's own updates. The movie's
-  # rows are stored converted.
+  # rows are stored converted. The last frames are the worker's.
+  set(FRAMES 10)
   run_movie(${DIR}/SqlTriggers.expected)
   execute_process(COMMAND ${SQLITE3} ${OUT}/reference.db INPUT_FILE "${store}/triggers.sql" RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -94,12 +98,15 @@ elseif(MODE STREQUAL "triggers")
   set(heard "select what, seen, stored from log where what not like 'update%' order by rowid; select count(*) from log where what like 'update%';")
   execute_process(COMMAND ${SQLITE3} ${OUT}/reference.db "${heard}" OUTPUT_FILE ${OUT}/reference.txt RESULT_VARIABLE rc)
   shell_query("${store}/triggers.db" "${heard}" ${OUT}/reference.txt)
-  file(WRITE ${OUT}/stored.txt "1|real|integer|1\n2|real|integer|1\n3|real|integer|1\n4|null|integer|1\n3\nok\n")
+  file(WRITE ${OUT}/stored.txt "1|real|integer|1\n2|real|integer|1\n3|real|integer|1\n4|null|integer|1\n5|real|integer|1\n3\nok\n")
   shell_query("${store}/triggers.db" "select id, typeof(d), typeof(b), b from t order by id; select count(*) from u; pragma integrity_check;" ${OUT}/stored.txt)
 elseif(MODE STREQUAL "rekey")
   run_movie(${DIR}/SqlRekey.expected)
   set(ENV{QEL_TEST_SQL_REKEY_KILL} 5)
-  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames 2 ${MOVIE}
+  if(NOT FRAMES)
+    set(FRAMES 2)
+  endif()
+  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames ${FRAMES} ${MOVIE}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
   unset(ENV{QEL_TEST_SQL_REKEY_KILL})
   if(rc EQUAL 0 OR out MATCHES "re-key finished")

@@ -1,4 +1,4 @@
-// qel: --frames 2
+// qel: --frames 10
 package {
 import tevix.data.SQLConnection;
 import tevix.data.SQLResult;
@@ -80,10 +80,30 @@ public class SqlTriggers extends Sprite {
       trace("t " + row.id + " " + (day ? day.fullYear + "-" + (day.month + 1) + "-" + day.date + " " + day.hours : row.d) + " " + row.b + " " + row.n);
     }
     db.close();
+    // The same on a connection's worker thread.
+    var workerInsert:String = "insert into t (id, d, b, n) values (5, '2015-05-05', 'y', 'e')";
+    var later:SQLConnection = new SQLConnection();
+    later.addEventListener("open", function (e:*):void {
+      var insert:SQLStatement = new SQLStatement();
+      insert.sqlConnection = later;
+      insert.text = workerInsert;
+      insert.execute();
+      var read:SQLStatement = new SQLStatement();
+      read.sqlConnection = later;
+      read.text = "select (select count(*) from log where what like 'update%') as updates, " +
+                  "(select stored from log where what = 'insert 5') as stored, d, b from t where id = 5";
+      read.addEventListener("result", function (e:*):void {
+        var row:Object = read.getResult().data[0];
+        trace("worker: updates " + row.updates + " stored " + row.stored + " d " + (row.d as Date).fullYear + " b " + row.b);
+        later.close();
+      });
+      read.execute();
+    });
+    later.openAsync(file);
     // The statements that ran, for the shell.
     var out:FileStream = new FileStream();
     out.open(File.applicationStorageDirectory.resolvePath("triggers.sql"), "write");
-    out.writeUTFBytes(script.slice(0, 10).join("\n") + "\n");
+    out.writeUTFBytes(script.slice(0, 10).concat(workerInsert + ";").join("\n") + "\n");
     out.close();
   }
 }
