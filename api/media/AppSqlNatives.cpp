@@ -1320,8 +1320,13 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         Outcome f = failureOf(db, rc);
         coreplayer::sqlite().finalize(s);
         if (continuing) c.paging.erase(paged);
-        // What the failed statement left is as the engine left it.
-        c.noted.clear();
+        // What the failed statement left is as the engine left it, its
+        // rows converted (rows it took back are no longer there, and a
+        // conversion of a row converted already changes nothing).
+        if (!c.noted.empty()) {
+            Outcome ignored;
+            convertNoted(c, db, ignored);
+        }
         endSavepoint(true);
         return withUpdates(f);
     }

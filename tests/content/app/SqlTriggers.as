@@ -67,6 +67,11 @@ public class SqlTriggers extends Sprite {
     run("insert into u values ('2011-01-02')");
     run("insert into u values ('2011-01-03')");
     db.commit();
+    // A statement that fails but keeps the rows it stored: those are converted.
+    run("create table v (id integer primary key, d date)");
+    run("insert or fail into v values (1, '2016-01-01'), (1, '2016-01-02')");
+    r = run("select id, typeof(d) as k from v");
+    trace("kept by a failed statement: " + r.data.length + " " + r.data[0].id + " " + r.data[0].k);
     r = run("select typeof(d) as k, d from u order by d");
     var days:Array = [];
     for each (var o:Object in r.data) days.push(o.k + " " + o.d);
