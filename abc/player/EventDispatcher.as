@@ -48,11 +48,11 @@ internal native function listenerKey(f:Function):*;
 internal final class ListenerRecord {
     public var strong:Function;
     public var weak:Dictionary;
-    public var weakMethod:Boolean = false;
+    public var weakMethod:Boolean;
     public var priority:int;
     // Taken away: it stays in its list, unheard, until the list is next
     // compacted (a dispatch that began before still calls it).
-    public var removed:Boolean = false;
+    public var removed:Boolean;
 
     public function ListenerRecord(listener:Function, priority:int, useWeakReference:Boolean) {
         this.priority = priority;
@@ -103,26 +103,37 @@ internal final class FlowLimits {
 internal final class ListenerBucket {
     public var priority:int;
     public var lists:Object = {};
-    // Per type: records taken away and not yet compacted out of the list.
-    public var removed:Object = {};
+    // Per type: records taken away and not yet compacted out of the list;
+    // made at the first such removal.
+    public var removed:Object;
     public function ListenerBucket(priority:int) { this.priority = priority; }
 }
 
 [native(cls="EventDispatcherClass", instance="EventDispatcherObject", methods="auto")]
 public class EventDispatcher implements IEventDispatcher {
+    // Slots start null, 0 or false without initialisers: every dispatcher
+    // is made with them.
     private var m_target:IEventDispatcher;
     // One phase table per phase group: ListenerBucket objects in ascending
     // order of priority.
-    private var m_capture:Array = null;
-    private var m_bubble:Array = null;
-    private var m_depth:int = 0;
-    private var m_overflow:Boolean = false;
+    private var m_capture:Array;
+    private var m_bubble:Array;
+    private var m_depth:int;
+    private var m_overflow:Boolean;
     // Beside the phase tables, per phase group (bubble, capture) and type
     // once it has many records: listener key -> the records under it,
     // weakly keyed. A registration or a removal finds its record there
     // instead of walking every record of the type, so many listeners cost no
     // time per listener already there.
-    private var m_keys:Array = null;
+    private var m_keys:Array;
+    // The bubble group's first registration, while it is its only one and
+    // the group has no table yet: most dispatchers hear one type from one
+    // listener, and this form costs one record where the table costs a
+    // table, a bucket and two lists. Anything else done with the group
+    // makes the table first (spill), which then holds the record exactly
+    // as if it had been registered there.
+    private var m_soleType:String;
+    private var m_sole:ListenerRecord;
 
     public function EventDispatcher(target:IEventDispatcher = null) {
         m_target = target;
@@ -184,8 +195,23 @@ public class EventDispatcher implements IEventDispatcher {
             keep++;
         }
         if (keep != n) list.length = keep;
-        if (b.removed[type]) b.removed[type] = 0;
+        if (b.removed != null && b.removed[type]) b.removed[type] = 0;
         return list;
+    }
+
+    // The bubble group's table with the sole registration moved into it.
+    private function spill():void {
+        if (m_sole == null) return;
+        var b:ListenerBucket = new ListenerBucket(m_sole.priority);
+        b.lists[m_soleType] = [m_sole];
+        m_bubble = [b];
+        m_sole = null;
+        m_soleType = null;
+    }
+
+    // The sole registration's live function when it is of the type.
+    private function soleFor(type:String):Function {
+        return m_sole != null && m_soleType == type ? m_sole.live() : null;
     }
 
     // The records of a phase group and type by listener key, or null.
@@ -206,6 +232,7 @@ public class EventDispatcher implements IEventDispatcher {
     // The live record of the phase group and type that holds the function,
     // or null. Records of collected listeners found on the way are dropped.
     private function recordOf(capture:Boolean, type:String, listener:Function):ListenerRecord {
+        if (!capture && m_sole != null) return sameListener(soleFor(type), listener) ? m_sole : null;
         var d:Dictionary = m_keys != null ? keysFor(capture, type, false) : null;
         if (d == null) return scanFor(capture ? m_capture : m_bubble, type, listener);
         var key:* = listenerKey(listener);
@@ -285,25 +312,48 @@ public class EventDispatcher implements IEventDispatcher {
     public function addEventListener(type:String, listener:Function, useCapture:Boolean = false, priority:int = 0, useWeakReference:Boolean = false):void {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
         if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
+        if (!useCapture && m_bubble == null) {
+            if (m_sole == null) {
+                m_sole = new ListenerRecord(listener, priority, useWeakReference);
+                m_soleType = type;
+                registered(type, false);
+                return;
+            }
+            if (sameListener(soleFor(type), listener)) return;
+            spill();
+        }
         var table:Array = useCapture ? m_capture : m_bubble;
-        // A function is registered once per type and phase group; a
-        // repeated registration keeps the first priority.
-        if (recordOf(useCapture, type, listener) != null) return;
+        var record:ListenerRecord;
         if (table == null) {
-            table = [];
+            // The phase group's first registration: there is nothing to
+            // look for, and its table, bucket and list are made at once
+            // (one record is below every indexing limit).
+            record = new ListenerRecord(listener, priority, useWeakReference);
+            var first:ListenerBucket = new ListenerBucket(priority);
+            first.lists[type] = [record];
+            table = [first];
             if (useCapture) m_capture = table; else m_bubble = table;
+        } else {
+            // A function is registered once per type and phase group; a
+            // repeated registration keeps the first priority.
+            if (recordOf(useCapture, type, listener) != null) return;
+            var b:ListenerBucket = bucketFor(table, priority);
+            var list:Array = b.lists[type];
+            if (list == null) {
+                list = [];
+                b.lists[type] = list;
+            }
+            record = new ListenerRecord(listener, priority, useWeakReference);
+            list.push(record);
+            var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
+            if (d != null) indexRecord(d, listener, record);
+            else if (list.length >= FlowLimits.indexFrom || table.length >= FlowLimits.indexFrom) buildIndex(useCapture, type, table);
         }
-        var b:ListenerBucket = bucketFor(table, priority);
-        var list:Array = b.lists[type];
-        if (list == null) {
-            list = [];
-            b.lists[type] = list;
-        }
-        var record:ListenerRecord = new ListenerRecord(listener, priority, useWeakReference);
-        list.push(record);
-        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
-        if (d != null) indexRecord(d, listener, record);
-        else if (list.length >= FlowLimits.indexFrom || table.length >= FlowLimits.indexFrom) buildIndex(useCapture, type, table);
+        registered(type, useCapture);
+    }
+
+    // What follows a registration: the counts and the player's lists.
+    private function registered(type:String, useCapture:Boolean):void {
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) + 1;
         if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) + 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(1);
@@ -313,29 +363,43 @@ public class EventDispatcher implements IEventDispatcher {
     public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
         if (type == null) PlayerGlue.throwError(TypeError, 2007, "type");
         if (listener == null) PlayerGlue.throwError(TypeError, 2007, "listener");
-        var table:Array = useCapture ? m_capture : m_bubble;
-        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
-        if (d == null) {
-            // Few records: the walk finds the one to take away in place.
-            if (!removeScanned(table, type, listener)) return;
-        } else {
-            var record:ListenerRecord = recordOf(useCapture, type, listener);
-            if (record == null) return;
-            forgetRecord(useCapture, type, listener, record);
-            var b:ListenerBucket = bucketOf(table, record.priority);
-            var list:Array = b != null ? b.lists[type] : null;
-            if (list == null) return;
-            // Marked, and the list compacted once half of it is marked: many
-            // removals cost no walk of the list each.
-            record.removed = true;
-            var dead:int = int(b.removed[type]) + 1;
-            b.removed[type] = dead;
-            if (dead * 2 > list.length) liveList(b, type);
+        if (!useCapture && m_sole != null) {
+            if (!sameListener(soleFor(type), listener)) return;
+            m_sole = null;
+            m_soleType = null;
+        } else if (!removeRecord(type, listener, useCapture)) {
+            return;
         }
         FlowLimits.registered[type] = int(FlowLimits.registered[type]) - 1;
         if (useCapture) FlowLimits.captured[type] = int(FlowLimits.captured[type]) - 1;
         if (type == "uncaughtError") PlayerGlue.uncaughtListenerAdded(-1);
         PlayerGlue.listenerRemoved(this, type);
+    }
+
+    // Takes the function's record of the type out of the phase group's
+    // table; false when it holds none.
+    private function removeRecord(type:String, listener:Function, useCapture:Boolean):Boolean {
+        var table:Array = useCapture ? m_capture : m_bubble;
+        var d:Dictionary = m_keys != null ? keysFor(useCapture, type, false) : null;
+        if (d == null) {
+            // Few records: the walk finds the one to take away in place.
+            return removeScanned(table, type, listener);
+        } else {
+            var record:ListenerRecord = recordOf(useCapture, type, listener);
+            if (record == null) return false;
+            forgetRecord(useCapture, type, listener, record);
+            var b:ListenerBucket = bucketOf(table, record.priority);
+            var list:Array = b != null ? b.lists[type] : null;
+            if (list == null) return false;
+            // Marked, and the list compacted once half of it is marked: many
+            // removals cost no walk of the list each.
+            record.removed = true;
+            if (b.removed == null) b.removed = {};
+            var dead:int = int(b.removed[type]) + 1;
+            b.removed[type] = dead;
+            if (dead * 2 > list.length) liveList(b, type);
+        }
+        return true;
     }
 
     public function hasEventListener(type:String):Boolean {
@@ -344,7 +408,7 @@ public class EventDispatcher implements IEventDispatcher {
     }
 
     player_internal function hasListenerFor(type:String):Boolean {
-        return hasIn(m_capture, type) || hasIn(m_bubble, type);
+        return hasIn(m_capture, type) || (m_sole != null ? soleFor(type) != null : hasIn(m_bubble, type));
     }
 
     private static function hasIn(table:Array, type:String):Boolean {
@@ -362,7 +426,7 @@ public class EventDispatcher implements IEventDispatcher {
     // such an event), and the event sent to them at the target. What
     // dispatchEvent does for a new event of a type that is no error.
     player_internal function hasTargetListener(type:String):Boolean {
-        return hasIn(m_bubble, type);
+        return m_sole != null ? soleFor(type) != null : hasIn(m_bubble, type);
     }
 
     player_internal function dispatchAtTarget(event:Event):void {
@@ -531,13 +595,26 @@ public class EventDispatcher implements IEventDispatcher {
     // next listener runs.
     player_internal function callListeners(event:Event, capture:Boolean):void {
         var type:String = event.type;
+        if (!capture && m_sole != null) {
+            // One record: nothing added or removed by it is heard now, as
+            // with a bucket's list of one.
+            var sole:Function = type != null ? soleFor(type) : null;
+            if (sole == null) return;
+            FlowLimits.calls++;
+            try {
+                sole(event);
+            } catch (e1:*) {
+                PlayerGlue.uncaught(e1, this, sole);
+            }
+            return;
+        }
         var table:Array = capture ? m_capture : m_bubble;
         if (type == null || table == null) return;
         for (var pos:int = table.length - 1; pos >= 0; pos--) {
             var bucket:ListenerBucket = table[pos];
             // What was taken away before this dispatch is not heard; what
             // is taken away during it still is (the copy below keeps it).
-            var live:Array = int(bucket.removed[type]) > 0 ? liveList(bucket, type) : bucket.lists[type];
+            var live:Array = bucket.removed != null && int(bucket.removed[type]) > 0 ? liveList(bucket, type) : bucket.lists[type];
             if (live == null) continue;
             var n:int = live.length;
             if (n == 0) continue;

@@ -751,22 +751,28 @@ public class SQLConnection extends EventDispatcher {
 }
 
 public class SQLStatement extends EventDispatcher {
+    // Slots left at their defaults (null, 0, false) have no initialiser:
+    // an application may make statements by the hundred thousand.
     private var m_sql:String = "";
     private var m_params:Object = {};
-    private var m_connection:SQLConnection = null;
-    private var m_itemClass:Class = null;
-    private var m_statement:int = 0; // the engine's statement while paging
-    private var m_ticket:int = 0; // the queued or running operation of an asynchronous connection
-    private var m_pendingRows:Array = null; // rows of batches before the last answer
+    private var m_connection:SQLConnection;
+    private var m_itemClass:Class;
+    private var m_statement:int; // the engine's statement while paging
+    private var m_ticket:int; // the queued or running operation of an asynchronous connection
+    private var m_pendingRows:Array; // rows of batches before the last answer
     private static var s_lastId:int = 0;
     private var m_cacheId:int = ++s_lastId; // what the engine keeps it prepared under
-    private var m_finalize:Boolean = false; // prepared again at the next run
-    private var m_executing:Boolean = false;
-    private var m_results:Array = [];
+    private var m_finalize:Boolean; // prepared again at the next run
+    private var m_executing:Boolean;
+    private var m_results:Array; // made with the first result
+    // Exactly SQLStatement: nothing overrides how its events are sent, so a
+    // synchronous result goes to its own listeners the short way.
+    private var m_plain:Boolean;
 
     public function SQLStatement() {
         SQLErrors.needApplication();
         super();
+        m_plain = Object(this).constructor === SQLStatement;
     }
 
     public function get executing():Boolean { return m_executing; }
@@ -793,7 +799,7 @@ public class SQLStatement extends EventDispatcher {
     }
     public function clearParameters():void { m_params = {}; }
     // The most recent result waiting, taken off the queue.
-    public function getResult():SQLResult { return m_results.length > 0 ? m_results.pop() : null; }
+    public function getResult():SQLResult { return m_results != null && m_results.length > 0 ? m_results.pop() : null; }
 
     private function checkAllowed():void {
         if (m_sql == null || m_sql == "") PlayerGlue.throwError(IllegalOperationError, 3108);
@@ -940,11 +946,13 @@ public class SQLStatement extends EventDispatcher {
             connection.report(this, "execute", "result", null, responder, result);
             return;
         }
+        if (m_results == null) m_results = [];
         m_results.push(result);
         // A synchronous success with no responder is reported at once (as
         // the connection's report does it).
-        if (connection.synchronous) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
-        else connection.report(this, "execute", "result", null, null);
+        if (!connection.synchronous) connection.report(this, "execute", "result", null, null);
+        else if (!m_plain) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
+        else if (hasTargetListener(SQLEvent.RESULT)) dispatchAtTarget(new SQLEvent(SQLEvent.RESULT));
     }
 
     // A stored value as the column's declared type reads it.

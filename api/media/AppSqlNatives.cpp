@@ -447,8 +447,11 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
     return out;
 }
 
-// Makes the checks of every table of every database of the connection again.
-void refreshStoreChecks(sqlite3* db) {
+// Makes the checks of every table of every database of the connection
+// again; `conversions` gets, per table of the main database whose stores are
+// converted, the assignments that convert a row.
+void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& conversions) {
+    conversions.clear();
     for (auto& row : rowsOf(db, std::string("select name from sqlite_temp_master where type = 'trigger' and name like '") +
                                     kCheckPrefix + "%';", 1))
         coreplayer::sqlite().exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
@@ -506,18 +509,20 @@ void refreshStoreChecks(sqlite3* db) {
                     checked = false;
                 if (checked) columns += (columns.empty() ? "" : ", ") + quotedName(col[1]);
             }
-            // Dates and booleans stored as the column's type asks, once the
-            // row is written (a table of the main database with row ids
-            // that no temporary table hides), unheard by the update
-            // notifications and the change counts.
+            // Dates, booleans and byte arrays stored as the column's type
+            // asks (a table of the main database with row ids that no
+            // temporary table hides): the row is noted once written, and
+            // converted when the statement is over, with triggers off, so
+            // no trigger of the table hears the conversion as an update
+            // (convertNoted).
             if (!converted.empty() && schema == "main" &&
                 rowsOf(db, "select 1 from sqlite_temp_master where type = 'table' and name = " + quotedText(table[0]) + ";", 1)
                     .empty() &&
                 coreplayer::sqlite().exec(db, ("select rowid from main." + quotedName(table[0]) + " limit 0;").c_str(), nullptr,
                              nullptr, nullptr) == SQLITE_OK) {
-                std::string body = " begin select qel_sqlite_quiet(1); update " + quotedName(table[0]) + " set " +
-                                   assign + " where rowid = new.rowid; select qel_sqlite_quiet(-1); end;";
+                std::string body = " begin select qel_sqlite_convert_later(" + quotedText(table[0]) + ", new.rowid); end;";
                 makePair("after", converted, " on main." + quotedName(table[0]) + " when " + when + body);
+                conversions[table[0]] = assign;
             }
             if (checks.empty()) continue;
             makePair("before", columns, " on " + quotedName(schema) + "." + quotedName(table[0]) + " begin" + checks + " end;");
@@ -672,7 +677,12 @@ struct Connection {
     std::map<int32_t, sqlite3_stmt*> kept;
     std::atomic<bool> watching{false};
     std::vector<Change> changes; // seen by the update hook while someone listens
-    std::atomic<int> quiet{0}; // inside a converting trigger's own update
+    std::atomic<int> quiet{0}; // inside the layer's own conversion of stored values
+    // Per table of the main database whose stores are converted: the
+    // assignments that convert a row (refreshStoreChecks).
+    std::map<std::string, std::string> conversions;
+    // Rows the running statement stored that wait for their conversion.
+    std::vector<std::pair<std::string, sqlite3_int64>> noted;
     std::atomic<int64_t> unheardChanges{0};
     std::unique_ptr<Worker> worker; // asynchronous connections only
     std::atomic<bool> closeCalled{false};
@@ -749,22 +759,25 @@ void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-// The converting triggers' own updates go unheard.
-void quietFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-    auto* c = static_cast<Connection*>(coreplayer::sqlite().user_data(context));
-    c->quiet += coreplayer::sqlite().value_int(argv[0]);
-    coreplayer::sqlite().result_null(context);
+// A stored row that waits for its conversion: table name, row id.
+void convertLaterFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    auto* c = static_cast<Connection*>(q.user_data(context));
+    const char* table = reinterpret_cast<const char*>(q.value_text(argv[0]));
+    if (table) c->noted.emplace_back(table, q.value_int64(argv[1]));
+    q.result_null(context);
 }
 
 void prepareHandle(sqlite3* db, Connection& c) {
     coreplayer::sqlite().set_authorizer(db, refuseReserved, nullptr);
     coreplayer::sqlite().update_hook(db, noteChange, &c);
-    coreplayer::sqlite().create_function(db, "qel_sqlite_quiet", 1, SQLITE_UTF8, &c, quietFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_convert_later", 2, SQLITE_UTF8, &c, convertLaterFunction, nullptr,
+                                         nullptr);
     coreplayer::sqlite().create_function(db, "qel_sqlite_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                          byteArrayFunction, nullptr, nullptr);
     coreplayer::sqlite().create_function(db, "qel_sqlite_is_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                          isByteArrayFunction, nullptr, nullptr);
-    refreshStoreChecks(db);
+    refreshStoreChecks(db, c.conversions);
 }
 
 double totalChanges(sqlite3* db, Connection& c) { return double(coreplayer::sqlite().total_changes(db) - c.unheardChanges.load()); }
@@ -1044,6 +1057,72 @@ void julianOf(sqlite3* db, Cell& cell) {
     coreplayer::sqlite().finalize(s);
 }
 
+// The first keyword of SQL text, lower case, past blanks, parentheses and
+// comments.
+std::string leadingKeyword(const char* sql) {
+    const char* p = sql ? sql : "";
+    for (;;) {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '(') p++;
+        if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n') p++;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char* end = std::strstr(p + 2, "*/");
+            p = end ? end + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (std::isalpha(static_cast<unsigned char>(*p))) word += char(std::tolower(static_cast<unsigned char>(*p++)));
+    return word;
+}
+
+// The rows the statement stored into tables whose stores are converted,
+// converted as their columns' types ask: with triggers off, so no trigger
+// of the table hears the conversion as an update, and unheard by the update
+// notifications and the change counts. False, with the failure, when an
+// update fails (a converted value a constraint refuses).
+bool convertNoted(Connection& c, sqlite3* db, Outcome& failed) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    std::vector<std::pair<std::string, sqlite3_int64>> rows;
+    rows.swap(c.noted);
+    int was = 1, off = 0;
+    q.db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &was);
+    q.db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off);
+    c.quiet++;
+    bool ok = true;
+    std::string table;
+    sqlite3_stmt* update = nullptr;
+    for (const auto& row : rows) {
+        if (!update || row.first != table) {
+            if (update) q.finalize(update);
+            update = nullptr;
+            table = row.first;
+            auto it = c.conversions.find(table);
+            if (it == c.conversions.end()) continue;
+            std::string sql = "update main." + quotedName(table) + " set " + it->second + " where rowid = ?1;";
+            int rc = q.prepare_v2(db, sql.c_str(), -1, &update, nullptr);
+            if (rc != SQLITE_OK) {
+                failed = failureOf(db, rc);
+                ok = false;
+                break;
+            }
+        }
+        q.bind_int64(update, 1, row.second);
+        int rc = q.step(update);
+        if (rc != SQLITE_DONE) {
+            failed = failureOf(db, rc);
+            ok = false;
+            break;
+        }
+        q.reset(update);
+    }
+    if (update) q.finalize(update);
+    c.quiet--;
+    q.db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, was, &off);
+    return ok;
+}
+
 Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::string& sql, bool hasText,
                   const std::vector<Param>& params, int prefetch, int32_t cacheId, bool finalizeFirst,
                   bool asObjects = false) {
@@ -1156,6 +1235,35 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         coreplayer::sqlite().progress_handler(
             db, 1000, [](void* w) { return cancelled(*static_cast<Watch*>(w)->c, static_cast<Watch*>(w)->ticket) ? 1 : 0; },
             &watch);
+    // A statement that stores rows runs in a savepoint of its own while
+    // some table's stores are converted, so a conversion that fails takes
+    // the statement's rows back with it.
+    c.noted.clear();
+    const char* savepoint = "qel_sqlite_convert";
+    bool wrapped = false, wasAutocommit = coreplayer::sqlite().get_autocommit(db) != 0;
+    if (!continuing && prefetch < 0 && !c.conversions.empty() && !coreplayer::sqlite().stmt_readonly(s)) {
+        std::string lead = leadingKeyword(coreplayer::sqlite().sql(s));
+        if (lead == "insert" || lead == "update" || lead == "delete" || lead == "replace" || lead == "with")
+            wrapped = coreplayer::sqlite().exec(db, (std::string("savepoint ") + savepoint + ";").c_str(), nullptr, nullptr,
+                                                nullptr) == SQLITE_OK;
+    }
+    // Ends the savepoint: kept, or its changes taken back. SQLITE_OK, or why
+    // keeping failed (then taken back too).
+    auto endSavepoint = [&](bool keep) {
+        if (!wrapped) return SQLITE_OK;
+        wrapped = false;
+        const coreplayer::SqliteLib& q = coreplayer::sqlite();
+        int rc = SQLITE_OK;
+        if (keep) {
+            rc = q.exec(db, (std::string("release ") + savepoint + ";").c_str(), nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return rc;
+        }
+        // Gone already when the engine rolled the whole transaction back.
+        q.exec(db, (std::string("rollback to ") + savepoint + ";").c_str(), nullptr, nullptr, nullptr);
+        q.exec(db, (std::string("release ") + savepoint + ";").c_str(), nullptr, nullptr, nullptr);
+        if (wasAutocommit && !q.get_autocommit(db)) q.exec(db, "rollback;", nullptr, nullptr, nullptr);
+        return rc;
+    };
     int rc = SQLITE_DONE;
     int stepped = 0;
     bool stopped = false;
@@ -1203,6 +1311,8 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
     if (stopped || rc == SQLITE_INTERRUPT) {
         coreplayer::sqlite().finalize(s);
         if (continuing) c.paging.erase(paged);
+        c.noted.clear();
+        endSavepoint(true);
         return withUpdates(failure(4, ""));
     }
     bool paging = rc == SQLITE_ROW;
@@ -1210,12 +1320,36 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         Outcome f = failureOf(db, rc);
         coreplayer::sqlite().finalize(s);
         if (continuing) c.paging.erase(paged);
+        // What the failed statement left is as the engine left it, its
+        // rows converted (rows it took back are no longer there, and a
+        // conversion of a row converted already changes nothing).
+        if (!c.noted.empty()) {
+            Outcome ignored;
+            convertNoted(c, db, ignored);
+        }
+        endSavepoint(true);
         return withUpdates(f);
     }
+    // Read before the conversion's own updates.
+    int changed = coreplayer::sqlite().changes(db);
+    if (!c.noted.empty() || wrapped) {
+        Outcome f;
+        bool converted = c.noted.empty() || convertNoted(c, db, f);
+        int kept = endSavepoint(converted);
+        if (converted && kept != SQLITE_OK) {
+            f = failureOf(db, kept);
+            converted = false;
+        }
+        if (!converted) {
+            coreplayer::sqlite().finalize(s);
+            if (continuing) c.paging.erase(paged);
+            return withUpdates(f);
+        }
+    }
     if (!paging) {
-        if (tablesChanged) refreshStoreChecks(db);
+        if (tablesChanged) refreshStoreChecks(db, c.conversions);
         bool readOnly = coreplayer::sqlite().stmt_readonly(s);
-        if (!readOnly && coreplayer::sqlite().changes(db) > 0) o.changes = coreplayer::sqlite().changes(db);
+        if (!readOnly && changed > 0) o.changes = changed;
         // The row id of an insert, not of whatever ran last.
         std::string lead = coreplayer::sqlite().sql(s) ? coreplayer::sqlite().sql(s) : "";
         size_t k = lead.find_first_not_of(" \t\r\n(");
@@ -1330,7 +1464,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
         coreplayer::sqlite().file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
         c.attachedKeyed.push_back(p);
     }
-    refreshStoreChecks(db);
+    refreshStoreChecks(db, c.conversions);
     return Outcome();
 }
 
@@ -1393,7 +1527,7 @@ Outcome doReencrypt(Connection& c, const std::vector<uint8_t>& key) {
     coreplayer::sqlCodecSetKey(fresh, nullptr, 0);
     ::unlink(fresh.c_str());
     if (failed) return f;
-    refreshStoreChecks(db);
+    refreshStoreChecks(db, c.conversions);
     return Outcome();
 }
 

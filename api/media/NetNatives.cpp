@@ -236,7 +236,8 @@ void net_loadPolicyFile(MethodEnv* env, String* url) {
 }
 
 String* net_sandboxType(MethodEnv* env) {
-    const char* name = coreplayer::sandboxTypeName(requester(env).sandbox);
+    // Read in place: the identity's copy would copy its URL.
+    const char* name = coreplayer::sandboxTypeName(playerCore(env)->runningSecurity().identity.sandbox);
     return name ? env->core()->internStringUTF8(name) : nullptr;
 }
 

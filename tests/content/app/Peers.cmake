@@ -7,6 +7,8 @@
 #               never holding them in the clear, then a damaged store file;
 #   MODE=shutdown  streams and a database left open at the end of a run
 #               (and written to while "exiting" is dispatched), read back.
+#   MODE=triggers  stored values converted beside the table's own triggers,
+#               which the shell compares with the stock engine's;
 #   MODE=rekey  a re-key whose process is killed half-way, the file then
 #               opened again and re-keyed, checked with the decoder and the
 #               shell.
@@ -17,7 +19,10 @@ set(ENV{XDG_DATA_HOME} ${OUT}/data)
 set(store "${OUT}/data/qel/com.vexli.qel.TestApp/Local Store")
 
 function(run_movie expected)
-  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames 2 ${MOVIE}
+  if(NOT FRAMES)
+    set(FRAMES 2)
+  endif()
+  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames ${FRAMES} ${MOVIE}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "qel exited with ${rc}\n${err}\n${out}")
@@ -79,10 +84,29 @@ elseif(MODE STREQUAL "shell")
   shell_query("${store}/layer.db" "select typeof(i), i, typeof(t), t, typeof(r), r, typeof(n), n, typeof(b), b, typeof(o), hex(o), typeof(z), z from l; pragma page_size;" ${DIR}/SqlShell.peer.shell)
   file(WRITE ${OUT}/keys.txt "1|1|first\n7|7|seventh\n1|1|only\n0\n0C07010203\n0C050102\n")
   shell_query("${store}/layer.db" "select id, rowid, v from k; select id, rowid, v from u; select count(*) from sqlite_master where name like 'sqlite_autoindex%'; select hex(a) from y;" ${OUT}/keys.txt)
+elseif(MODE STREQUAL "triggers")
+  # The shell runs the movie's statements on a fresh file with the stock
+  # engine: the table's insert triggers must have heard the same there, and
+  # no update trigger fired but for the movie's own updates. The movie's
+  # rows are stored converted. The last frames are the worker's.
+  set(FRAMES 10)
+  run_movie(${DIR}/SqlTriggers.expected)
+  execute_process(COMMAND ${SQLITE3} ${OUT}/reference.db INPUT_FILE "${store}/triggers.sql" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the shell refused the movie's statements: ${err}")
+  endif()
+  set(heard "select what, seen, stored from log where what not like 'update%' order by rowid; select count(*) from log where what like 'update%';")
+  execute_process(COMMAND ${SQLITE3} ${OUT}/reference.db "${heard}" OUTPUT_FILE ${OUT}/reference.txt RESULT_VARIABLE rc)
+  shell_query("${store}/triggers.db" "${heard}" ${OUT}/reference.txt)
+  file(WRITE ${OUT}/stored.txt "1|real|integer|1\n2|real|integer|1\n3|real|integer|1\n4|null|integer|1\n5|real|integer|1\n3\nok\n")
+  shell_query("${store}/triggers.db" "select id, typeof(d), typeof(b), b from t order by id; select count(*) from u; pragma integrity_check;" ${OUT}/stored.txt)
 elseif(MODE STREQUAL "rekey")
   run_movie(${DIR}/SqlRekey.expected)
   set(ENV{QEL_TEST_SQL_REKEY_KILL} 5)
-  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames 2 ${MOVIE}
+  if(NOT FRAMES)
+    set(FRAMES 2)
+  endif()
+  execute_process(COMMAND ${QEL} --trace --log-dir ${OUT}/logs --frames ${FRAMES} ${MOVIE}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
   unset(ENV{QEL_TEST_SQL_REKEY_KILL})
   if(rc EQUAL 0 OR out MATCHES "re-key finished")

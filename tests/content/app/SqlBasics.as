@@ -156,6 +156,23 @@ public class SqlBasics extends Sprite {
     db.removeEventListener(SQLUpdateEvent.DELETE, onChange);
     run("insert into t (name) values ('unwatched')");
     trace("updates: " + changes.join(", "));
+    // A synchronous result: through an override of dispatchEvent, to a
+    // capture listener (which hears nothing at the target), to a listener.
+    var heard:Array = [];
+    var sub:LoggedStatement = new LoggedStatement(heard);
+    var capturing:SQLStatement = new SQLStatement();
+    var plain:SQLStatement = new SQLStatement();
+    capturing.addEventListener(SQLEvent.RESULT, function (e:SQLEvent):void { heard.push("capture"); }, true);
+    plain.addEventListener(SQLEvent.RESULT, function (e:SQLEvent):void {
+      heard.push("plain phase " + e.eventPhase + " target " + (e.target == plain) + " " + e.bubbles + e.cancelable);
+    });
+    for each (var st:SQLStatement in [sub, capturing, plain]) {
+      st.sqlConnection = db;
+      st.text = "select 1 as one";
+      st.execute();
+      heard.push(st.getResult().data[0].one);
+    }
+    trace("result events: " + heard.join(", "));
     db.close();
     tryIt("after close", function ():* { return db.connected + " " + db.inTransaction + " " + db.lastInsertRowID; });
 
@@ -208,4 +225,16 @@ public class SqlBasics extends Sprite {
     s.close();
   }
 }
+}
+
+import tevix.data.SQLStatement;
+import tevix.events.Event;
+
+class LoggedStatement extends SQLStatement {
+  private var heard:Array;
+  public function LoggedStatement(heard:Array) { this.heard = heard; }
+  override public function dispatchEvent(event:Event):Boolean {
+    heard.push("override " + event.type);
+    return super.dispatchEvent(event);
+  }
 }

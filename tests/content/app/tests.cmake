@@ -4,7 +4,7 @@ find_program(QEL_SQLITE3 sqlite3)
 if(QEL_SQLITE3 AND EXISTS /usr/bin/python3)
   foreach(pair "crypt;SqlCrypt;SqlCryptRestart" "shell;SqlShell;SqlShellPeer" "store;LocalStore;LocalStoreRestart"
                     "shutdown;Shutdown;ShutdownRestart"
-                    "rekey;SqlRekey;SqlRekeyKilled")
+                    "rekey;SqlRekey;SqlRekeyKilled" "triggers;SqlTriggers;SqlTriggersShell")
     list(GET pair 0 mode)
     list(GET pair 1 movie)
     list(GET pair 2 name)
