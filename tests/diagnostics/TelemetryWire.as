@@ -1,0 +1,22 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.profiler.Telemetry;
+import tevix.utils.ByteArray;
+// A small movie for the telemetry wire: it traces its frames and, once its
+// telemetry tag switched detailed metrics on, sends a large custom metric
+// every frame (a profiler that stops reading soon has megabytes waiting).
+public class TelemetryWire extends Sprite {
+  private var frames:int = 0;
+  private var block:ByteArray = new ByteArray();
+  public function TelemetryWire() {
+    for (var i:int = 0; i < 262144; i++) block.writeInt(i);
+    addEventListener(Event.ENTER_FRAME, onFrame);
+  }
+  private function onFrame(e:Event):void {
+    frames++;
+    if (frames % 12 == 0) trace("frame " + frames);
+    Telemetry.sendMetric("custom.block", block);
+  }
+}
+}
