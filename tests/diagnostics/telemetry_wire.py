@@ -165,7 +165,18 @@ for rules, asks in FILTER_CASES:
         rid += 1
 
 
-# 3. Malformed bytes stop command reading for the session; records go on.
+# 3. Hostile input. A pattern of 400,000 segments: the session goes on serving.
+def deep_and_huge(prof):
+    prof.send(".metric.disable", "a." * 400000 + "b", 40)
+    prof.send(".metric.isEnabled", "a.a.a.a", 41)  # the chain's inner nodes keep the root's flag
+    prof.send(".metric.enable", "a", 42)
+
+
+objs = run(movie, on_header(deep_and_huge))
+got = answers(objs)
+check([got.get(i) and got[i].get("result") for i in (40, 41, 42)] == [True, True, True],
+      "a very deep pattern is applied and removed (%r)" % [got.get(i) for i in (40, 41, 42)])
+# Malformed bytes stop command reading for the session; records go on.
 MALFORMED = [
     ("a method that is no string", request([("method", v(5)), ("params", v(None)), ("id", v(50))])),
     ("an id that is a string", request([("method", v(".bufferLength.get")), ("params", v(None)), ("id", v("x"))])),
