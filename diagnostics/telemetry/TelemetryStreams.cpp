@@ -32,7 +32,7 @@ void TelemetryStreamWriter::flush() {
 
 void TelemetryStreamWriter::setLength(uint32_t length) {
     configured_ = length;
-    const uint32_t capacity = std::max(length, kMinLength);
+    const uint32_t capacity = std::clamp(length, kMinLength, kMaxLength);
     if (capacity == buffer_.size())
         return;
     if (capacity < buffer_.size() && pending_ >= capacity)

@@ -22,6 +22,9 @@ public:
 class TelemetryStreamWriter final : public AmfOutput {
 public:
     static constexpr uint32_t kMinLength = 256;
+    // The profiler chooses the length (up to 2^29): the buffer, which is
+    // flushed about once a second anyway, stays within 1 MB.
+    static constexpr uint32_t kMaxLength = 1u << 20;
     TelemetryStreamWriter(AmfWriteTables* tables, TelemetryByteSink* sink, uint32_t length);
     void write(const uint8_t* bytes, size_t length) override;
     // Object references never cross top-level values.

@@ -165,17 +165,24 @@ for rules, asks in FILTER_CASES:
         rid += 1
 
 
-# 3. Hostile input. A pattern of 400,000 segments: the session goes on serving.
+# 3. Hostile input. A pattern of 400,000 segments, and a buffer length of
+# 2^28 - 1 (the buffer stays within 1 MB): the session goes on serving.
 def deep_and_huge(prof):
     prof.send(".metric.disable", "a." * 400000 + "b", 40)
     prof.send(".metric.isEnabled", "a.a.a.a", 41)  # the chain's inner nodes keep the root's flag
     prof.send(".metric.enable", "a", 42)
+    prof.send(".bufferLength.set", 0x0FFFFFFF, 43)
+    prof.send(".bufferLength.get", None, 44)
 
 
 objs = run(movie, on_header(deep_and_huge))
 got = answers(objs)
-check([got.get(i) and got[i].get("result") for i in (40, 41, 42)] == [True, True, True],
-      "a very deep pattern is applied and removed (%r)" % [got.get(i) for i in (40, 41, 42)])
+check([got.get(i) and got[i].get("result") for i in (40, 41, 42, 43)] == [True, True, True, True],
+      "a very deep pattern is applied and removed (%r)" % [got.get(i) for i in (40, 41, 42, 43)])
+check(got.get(44) and got[44].get("result") == 1 << 20, "a huge buffer length gives a 1 MB buffer (%r)" % got.get(44))
+memory = [r.get("value") for r in objs if name_of(r) == ".tlm.memory"]
+check(memory and max(memory) < 4096, "the session's memory stays small (%r kB)" % memory)
+
 # Malformed bytes stop command reading for the session; records go on.
 MALFORMED = [
     ("a method that is no string", request([("method", v(5)), ("params", v(None)), ("id", v(50))])),
