@@ -203,6 +203,25 @@ for what, bad in MALFORMED:
     check(51 in got and 52 not in got and 50 not in got, "after %s no command is served (%r)" % (what, sorted(got)))
     check(sum(1 for r in objs[first:] if name_of(r) == ".exit") >= 10, "after %s records go on" % what)
 
+# A profiler that stops reading while the movie sends a megabyte a frame:
+# past what the player holds for it, the stream ends cleanly (the bytes
+# the profiler gets decode), and the movie plays to its end.
+tagged = with_tag_after_first(movie, 93, b"\0\0" + hashlib.sha256(PASSWORD.encode()).digest())
+stalled = {"blocks": 0}
+
+
+def stall(prof, rec):
+    if isinstance(rec, Obj) and name_of(rec) == "custom.block":
+        stalled["blocks"] += 1
+        if stalled["blocks"] == 2:
+            time.sleep(6)
+
+
+objs = run(tagged, stall, frames=240)
+check("frame 228" in run.trace, "the movie plays to its end")
+check(all(isinstance(b, bytes) and len(b) == 1 << 20 for b in
+          (r.get("value") for r in objs if name_of(r) == "custom.block")), "every block arrives whole")
+
 if failures:
     print("%d failure(s)" % len(failures))
     sys.exit(1)
