@@ -146,7 +146,7 @@ void BM_FrameCycleTelemetry(benchmark::State& state) {
                 int k = 0;
                 for (auto _ : state) {
                     clock.setMs(++k * (1000.0 / 60));
-                    player.doPlay(1);
+                    player.doPlay(1, true); // as the host ticks it
                 }
                 if (session && !transport->isConnected())
                     state.SkipWithError("the session never connected");

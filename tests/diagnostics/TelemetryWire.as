@@ -17,6 +17,17 @@ public class TelemetryWire extends Sprite {
     frames++;
     if (frames % 12 == 0) trace("frame " + frames);
     Telemetry.sendMetric("custom.block", block);
+    if (frames == 3) {
+      var f:Function = function(args:Array):int { return 1; };
+      trace("script " + Telemetry.connected + " " + (Telemetry.spanMarker > 0) + " " +
+            Telemetry.registerCommandHandler("w", f) + " " + Telemetry.unregisterCommandHandler("w"));
+      try {
+        Telemetry.sendMetric(null, 1);
+        trace("null name sent");
+      } catch (err:ArgumentError) {
+        trace("null name " + err.errorID);
+      }
+    }
   }
 }
 }

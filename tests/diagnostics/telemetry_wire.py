@@ -4,7 +4,8 @@ members come in any order, repeat or are unknown, ids as doubles, values
 the session skips, requests split over several segments, the metric
 filter's rules seen through ".metric.isEnabled", and hostile input (very
 deep patterns, a huge buffer length, malformed bytes, a profiler that stops
-reading). Usage: telemetry_wire.py QEL MOVIE.swf"""
+reading), the telemetry tag's lengths and the script class with and
+without a session. Usage: telemetry_wire.py QEL MOVIE.swf"""
 import hashlib
 import os
 import shutil
@@ -31,7 +32,7 @@ def check(cond, what):
         print("FAIL: " + what)
 
 
-def run(movie_bytes, on_record, frames=36, prof=None):
+def run(movie_bytes, on_record, frames=36, prof=None, extra_cfg=""):
     prof = prof or Profiler()
     prof.on_record = on_record
     work = tempfile.mkdtemp(prefix="qel-telemetry-wire-")
@@ -40,7 +41,7 @@ def run(movie_bytes, on_record, frames=36, prof=None):
         with open(path, "wb") as f:
             f.write(movie_bytes)
         with open(os.path.join(work, "telemetry.cfg"), "w") as f:
-            f.write("TelemetryAddress=127.0.0.1:%d\nTelemetryPassword=%s\n" % (prof.port, PASSWORD))
+            f.write("TelemetryAddress=127.0.0.1:%d\nTelemetryPassword=%s\n%s" % (prof.port, PASSWORD, extra_cfg))
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"))
         proc = subprocess.run([QEL, "--trace", "--clock", "real", "--frames", str(frames),
                                "--log-dir", os.path.join(work, "logs"), path],
@@ -113,7 +114,12 @@ def shapes(prof):
     send(request([("method", v(".bufferLength.get")), ("id", v(26))]))
 
 
-got = answers(run(movie, on_header(shapes)))
+objs = run(movie, on_header(shapes))
+got = answers(objs)
+ticks = [name_of(r) for r in objs if name_of(r) in (".enter", ".exit")]
+# (a tick shorter than the span threshold writes no .exit)
+check(ticks.count(".enter") >= 30 and ".exit.exit" not in "".join(ticks) and ticks[0] == ".enter",
+      "every tick is marked entered before its .exit span (%r)" % ticks[:6])
 for rid, want in [(10, ("result", 1024)), (11, ("result", True)), (12, ("result", True)), (13, ("result", True)),
                   (14, ("error", (-2, "Invalid method"))), (15, ("result", True)), (16, ("result", True)),
                   (18, ("error", (-2, "Invalid method"))), (19, ("result", True)), (20, ("result", 256)),
@@ -221,6 +227,32 @@ objs = run(tagged, stall, frames=240)
 check("frame 228" in run.trace, "the movie plays to its end")
 check(all(isinstance(b, bytes) and len(b) == 1 << 20 for b in
           (r.get("value") for r in objs if name_of(r) == "custom.block")), "every block arrives whole")
+
+
+# 4. The telemetry tag holds two reserved bytes and then nothing or the
+# 32-byte digest; a body of any other length is ignored. Script's
+# Telemetry class sees the session; sendMetric checks its name only once
+# detailed metrics are on.
+digest = hashlib.sha256(PASSWORD.encode()).digest()
+for what, body, starts in [("no digest", b"\0\0", True), ("a short digest", b"\0\0" + digest[:10], False),
+                           ("a long digest", b"\0\0" + digest + b"x", False), ("one byte", b"\0", False)]:
+    objs = run(with_tag_after_first(movie, 93, body), lambda prof, rec: None, frames=30)
+    started = [r.get("value") for r in objs if name_of(r) == ".tlm.detailedMetrics.start"]
+    check(started == ([True] if starts else []) and not any(name_of(r) == ".tlm.detailedMetrics.error" for r in objs),
+          "a tag with %s %s detailed metrics (%r)" % (what, "starts" if starts else "does not start", started))
+    check("script true true true true" in run.trace and ("null name 2004" if starts else "null name sent") in run.trace,
+          "with a tag with %s script sees the session (%r)" % (what, run.trace))
+# Without a telemetry configuration: not connected, no marker, nothing registers.
+work = tempfile.mkdtemp(prefix="qel-telemetry-wire-")
+try:
+    with open(os.path.join(work, "movie.swf"), "wb") as f:
+        f.write(movie)
+    out = subprocess.run([QEL, "--trace", "--frames", "6", os.path.join(work, "movie.swf")], capture_output=True,
+                         text=True, timeout=120).stdout
+    check("script false false false true" in out and "null name sent" in out,
+          "without telemetry the script class answers its defaults (%r)" % out)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
 
 if failures:
     print("%d failure(s)" % len(failures))
