@@ -4,8 +4,8 @@ members come in any order, repeat or are unknown, ids as doubles, values
 the session skips, requests split over several segments, the metric
 filter's rules seen through ".metric.isEnabled", and hostile input (very
 deep patterns, a huge buffer length, malformed bytes, a profiler that stops
-reading), the telemetry tag's lengths and the script class with and
-without a session. Usage: telemetry_wire.py QEL MOVIE.swf"""
+reading), the telemetry tag's lengths, the script class with and without a
+session, and the sampler over a deep stack. Usage: telemetry_wire.py QEL MOVIE.swf"""
 import hashlib
 import os
 import shutil
@@ -253,6 +253,17 @@ try:
           "without telemetry the script class answers its defaults (%r)" % out)
 finally:
     shutil.rmtree(work, ignore_errors=True)
+
+
+# 5. The sampler over a stack of 200 frames keeps 128 ids, the last of
+# them 0xFFFFFFFF; the recursing method's name follows on the stream.
+objs = run(with_tag_after_first(movie, 93, b"\0\0" + digest), lambda prof, rec: None, extra_cfg="SamplerEnabled=on\n")
+stacks = [r.get("value").get("callstack") for r in objs if name_of(r) == ".sampler.sample"]
+deepest = [st for st in stacks if st and len(st) >= 128]
+check(deepest and all(len(st) == 128 and st[-1] == 0xFFFFFFFF for st in deepest),
+      "a deep stack is cut at 128 ids (%r)" % sorted(set(len(st) for st in stacks if st)))
+names = b"".join(r.get("value") for r in objs if name_of(r) == ".sampler.methodNameMap").split(b"\0")
+check(any(n.endswith(b"::deep") for n in names), "the recursing method is named (%r)" % names[:12])
 
 if failures:
     print("%d failure(s)" % len(failures))
