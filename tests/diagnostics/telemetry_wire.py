@@ -9,6 +9,7 @@ session, and the sampler over a deep stack. Usage: telemetry_wire.py QEL MOVIE.s
 import hashlib
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -242,8 +243,13 @@ for what, body, starts in [("no digest", b"\0\0", True), ("a short digest", b"\0
           "a tag with %s %s detailed metrics (%r)" % (what, "starts" if starts else "does not start", started))
     check("script true true true true" in run.trace and ("null name 2004" if starts else "null name sent") in run.trace,
           "with a tag with %s script sees the session (%r)" % (what, run.trace))
-# Without a telemetry configuration: not connected, no marker, nothing registers.
+# Without a telemetry configuration: not connected, no marker, nothing
+# registers. With a profiler whose listen queue is full the connection is
+# still being made: the session runs (its clock moves), but no profiler is
+# connected yet.
 work = tempfile.mkdtemp(prefix="qel-telemetry-wire-")
+full = socket.socket()
+queued = []
 try:
     with open(os.path.join(work, "movie.swf"), "wb") as f:
         f.write(movie)
@@ -251,7 +257,21 @@ try:
                          text=True, timeout=120).stdout
     check("script false false false true" in out and "null name sent" in out,
           "without telemetry the script class answers its defaults (%r)" % out)
+    full.bind(("127.0.0.1", 0))
+    full.listen(0)
+    for _ in range(3):
+        c = socket.socket()
+        c.setblocking(False)
+        c.connect_ex(full.getsockname())
+        queued.append(c)
+    with open(os.path.join(work, "telemetry.cfg"), "w") as f:
+        f.write("TelemetryAddress=127.0.0.1:%d\n" % full.getsockname()[1])
+    out = subprocess.run([QEL, "--trace", "--clock", "real", "--frames", "6", os.path.join(work, "movie.swf")],
+                         capture_output=True, text=True, timeout=120).stdout
+    check("script false true true true" in out, "while the connection is being made it is not connected (%r)" % out)
 finally:
+    for c in queued + [full]:
+        c.close()
     shutil.rmtree(work, ignore_errors=True)
 
 
