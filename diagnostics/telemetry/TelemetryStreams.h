@@ -66,6 +66,11 @@ private:
     std::vector<uint8_t> buffer_;
     size_t readPos_ = 0;
     bool closed_ = false;
+    // The last read stopped in a value cut off by the end of the held
+    // bytes; it is read again from its start only once more bytes came
+    // (a held megabyte is not decoded again every frame).
+    bool cutOff_ = false;
+    bool grown_ = false;
     AmfReadTables tables_;
 };
 
