@@ -67,6 +67,24 @@ void BM_EncodeSpans(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeSpans);
 
+// Each frame's command reading while the profiler has left a value cut
+// off: an array announced with more elements than the 480,000 sent (about
+// 1 MB held). Nothing new came, so nothing is decoded again.
+void BM_HeldCutOffCommand(benchmark::State& state) {
+    NullTransport t;
+    Telemetry s(&t);
+    s.start();
+    std::vector<uint8_t> bytes = {0x09, 0xBA, 0xCC, 0x15, 0x01}; // U29 960,021: 480,010 dense elements
+    for (int i = 0; i < 480000; i++) {
+        bytes.push_back(0x04);
+        bytes.push_back(0x01);
+    }
+    static_cast<TelemetryTransportListener&>(s).onData(bytes.data(), bytes.size());
+    for (auto _ : state)
+        s.processCommands();
+}
+BENCHMARK(BM_HeldCutOffCommand);
+
 // A profiler that accepts one connection and reads until it closes.
 struct DrainingProfiler {
     int server = -1;
@@ -146,7 +164,7 @@ void BM_FrameCycleTelemetry(benchmark::State& state) {
                 int k = 0;
                 for (auto _ : state) {
                     clock.setMs(++k * (1000.0 / 60));
-                    player.doPlay(1);
+                    player.doPlay(1, true); // as the host ticks it
                 }
                 if (session && !transport->isConnected())
                     state.SkipWithError("the session never connected");

@@ -49,7 +49,12 @@ protected:
 class TelemetryConnection {
 public:
     virtual ~TelemetryConnection() = default;
+    // The session runs: spans and metrics are written (and go out once a
+    // profiler is reached).
     virtual bool isConnected() const = 0;
+    // A profiler is reached: the transport's connection is up (script's
+    // Telemetry.connected).
+    virtual bool profilerConnected() const { return isConnected(); }
     // The connection's clock in microseconds.
     virtual int64_t nowMicros() const = 0;
     // Writes a span unless it is shorter than the minimum (and not forced).

@@ -633,7 +633,7 @@ double player_telemetrySpanMarker(MethodEnv* env) {
 
 bool player_telemetryConnected(MethodEnv* env) {
     coreplayer::TelemetryConnection* t = telemetryOf(env);
-    return t && t->isConnected();
+    return t && t->profilerConnected();
 }
 
 void player_telemetrySend(MethodEnv* env, String* metric, Atom value, double start, bool span) {

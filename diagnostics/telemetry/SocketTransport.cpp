@@ -133,7 +133,13 @@ int SocketTransport::close() {
 void SocketTransport::send(const uint8_t* bytes, size_t length) {
     if (!connection_) return;
     Connection& c = *connection_;
-    if (c.sendBuffer.size() - c.sendOffset + length > kMaxSendBuffer) return;
+    if (c.overflowed) return;
+    if (c.sendBuffer.size() - c.sendOffset + length > kMaxSendBuffer) {
+        // The worker ends the connection; the next service() reports it closed.
+        c.overflowed = true;
+        c.stop = true;
+        return;
+    }
     c.sendBuffer.insert(c.sendBuffer.end(), bytes, bytes + length);
     writeOut();
 }

@@ -17,8 +17,10 @@ namespace qeldiag {
 class SocketTransport final : public TelemetryTransport {
 public:
     static constexpr int kDefaultPort = 7934;
-    // Bytes held for a profiler that does not read; beyond this new bytes
-    // are dropped rather than held without bound.
+    // Bytes held for a profiler that does not read. Beyond this the
+    // connection ends after the bytes already held: dropping bytes from the
+    // middle of the stream would leave the profiler's string and traits
+    // tables out of step with ours.
     static constexpr size_t kMaxSendBuffer = 16u << 20;
     SocketTransport(std::string host, int port);
     ~SocketTransport() override;
@@ -53,6 +55,7 @@ private:
         std::vector<uint8_t> sendBuffer;
         size_t sendOffset = 0;
         uint64_t sendTime = 0;
+        bool overflowed = false; // the send buffer overflowed: nothing more is taken
     };
     static void run(Connection* c, std::string host, int port);
     void writeOut();

@@ -110,6 +110,7 @@ public:
 
     // The player's connection interface.
     bool isConnected() const override { return active(); }
+    bool profilerConnected() const override { return active() && transport_ && transport_->isConnected(); }
     int64_t nowMicros() const override { return int64_t(elapsedMicroseconds()); }
     void writeSpan(const char* name, int64_t startMicros, bool forced) override {
         // Most of a frame's spans are shorter than the threshold: those are

@@ -36,19 +36,45 @@ TelemetryMetricFilter::Match TelemetryMetricFilter::match(const Node& node, std:
     return Match::None;
 }
 
-// 1 enabled, 0 disabled, -1 no sibling matched.
-int TelemetryMetricFilter::walkList(const std::vector<std::unique_ptr<Node>>& list, std::string_view text, bool rootLevel) {
-    for (const auto& n : list) {
-        std::string_view rest;
-        const Match m = match(*n, text, rest, rootLevel);
-        if (m == Match::None) continue;
-        if (m == Match::Prefix && !n->children.empty()) {
-            const int r = walkList(n->children, rest, false);
-            if (r >= 0) return r;
-        }
-        return n->enabled ? 1 : 0;
+// Patterns and names come from the profiler and may have any number of
+// segments: every walk down the tree is a loop, not a recursion.
+TelemetryMetricFilter::Node::~Node() {
+    std::vector<std::unique_ptr<Node>> pending = std::move(children);
+    while (!pending.empty()) {
+        std::unique_ptr<Node> n = std::move(pending.back());
+        pending.pop_back();
+        for (auto& c : n->children) pending.push_back(std::move(c));
+        n->children.clear();
     }
-    return -1;
+}
+
+// The first sibling that matches the text, with how it matched.
+TelemetryMetricFilter::Node* TelemetryMetricFilter::findMatch(const std::vector<std::unique_ptr<Node>>& list,
+                                                              std::string_view text, bool rootLevel, Match& m,
+                                                              std::string_view& rest) {
+    for (const auto& n : list) {
+        m = match(*n, text, rest, rootLevel);
+        if (m != Match::None) return n.get();
+    }
+    return nullptr;
+}
+
+// 1 enabled, 0 disabled, -1 no sibling matched: the flag of the deepest
+// node along the text's segments.
+int TelemetryMetricFilter::walkList(const std::vector<std::unique_ptr<Node>>& list, std::string_view text, bool rootLevel) {
+    const std::vector<std::unique_ptr<Node>>* level = &list;
+    int answer = -1;
+    for (;;) {
+        Match m;
+        std::string_view rest;
+        const Node* n = findMatch(*level, text, rootLevel, m, rest);
+        if (!n) return answer;
+        answer = n->enabled ? 1 : 0;
+        if (m != Match::Prefix || n->children.empty()) return answer;
+        level = &n->children;
+        text = rest;
+        rootLevel = false;
+    }
 }
 
 bool TelemetryMetricFilter::walk(std::string_view name) const { return walkList(roots_, trim(name), true) != 0; }
@@ -102,47 +128,66 @@ bool TelemetryMetricFilter::prune(Node& n) {
     return true;
 }
 
-TelemetryMetricFilter::Outcome TelemetryMetricFilter::applyRule(std::vector<std::unique_ptr<Node>>& list,
-                                                               std::string_view text, bool e, bool rootLevel) {
-    for (auto& np : list) {
-        Node& n = *np;
+bool TelemetryMetricFilter::setRule(std::string_view pattern, bool e) {
+    // Down the tree along the pattern's segments: `path` holds the nodes
+    // matched by prefix whose children were searched further.
+    std::vector<Node*> path;
+    std::vector<std::unique_ptr<Node>>* level = &roots_;
+    std::string_view text = trim(pattern);
+    bool rootLevel = true;
+    bool changed = false, prune = false;
+    for (;;) {
+        Match m;
         std::string_view rest;
-        const Match m = match(n, text, rest, rootLevel);
-        if (m == Match::None) continue;
-        Outcome out;
-        out.matched = true;
-        if (m == Match::Exact) {
-            out.changed = n.enabled != e || !n.children.empty();
-            n.children.clear();
-            n.enabled = e;
-            out.prune = out.changed;
-            return out;
-        }
-        Outcome below;
-        if (!n.children.empty()) below = applyRule(n.children, rest, e, false);
-        if (!below.matched) {
-            if (auto chain = buildChain(rest, n.enabled, e)) {
-                n.children.insert(n.children.begin(), std::move(chain));
-                out.changed = true;
+        Node* n = findMatch(*level, text, rootLevel, m, rest);
+        if (!n) {
+            // No child of the last prefix match fits: the rest becomes a new
+            // chain under it, as its first child.
+            if (path.empty()) return false;
+            Node* parent = path.back();
+            path.pop_back();
+            if (auto chain = buildChain(text, parent->enabled, e)) {
+                parent->children.insert(parent->children.begin(), std::move(chain));
+                changed = true;
             }
-        } else {
-            out.changed = below.changed;
+            break;
         }
-        if (below.prune) out.prune = prune(n);
-        return out;
+        if (m == Match::Exact) {
+            changed = n->enabled != e || !n->children.empty();
+            n->children.clear();
+            n->enabled = e;
+            prune = changed;
+            break;
+        }
+        if (n->children.empty()) {
+            if (auto chain = buildChain(rest, n->enabled, e)) {
+                n->children.insert(n->children.begin(), std::move(chain));
+                changed = true;
+            }
+            break;
+        }
+        path.push_back(n);
+        level = &n->children;
+        text = rest;
+        rootLevel = false;
     }
-    return {};
+    // Back up: a level that asked for pruning prunes its parent, which asks
+    // its own parent when it was pruned.
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        prune = prune && this->prune(**it);
+    if (changed) ++generation_;
+    return changed;
 }
 
-bool TelemetryMetricFilter::setRule(std::string_view pattern, bool enabled) {
-    const Outcome o = applyRule(roots_, trim(pattern), enabled, true);
-    if (o.changed) ++generation_;
-    return o.changed;
-}
-
-uint32_t TelemetryMetricFilter::treeSize(const Node& n) {
-    uint32_t s = uint32_t(n.segment.size()) + 16;
-    for (const auto& c : n.children) s += treeSize(*c);
+uint32_t TelemetryMetricFilter::treeSize(const Node& root) {
+    uint32_t s = 0;
+    std::vector<const Node*> pending{&root};
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        s += uint32_t(n->segment.size()) + 16;
+        for (const auto& c : n->children) pending.push_back(c.get());
+    }
     return s;
 }
 

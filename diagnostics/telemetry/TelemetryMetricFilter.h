@@ -28,9 +28,7 @@ private:
         std::string segment;
         bool enabled = true;
         std::vector<std::unique_ptr<Node>> children; // in order, first child first
-    };
-    struct Outcome {
-        bool matched = false, changed = false, prune = false;
+        ~Node();                                      // frees a chain of any depth without recursing
     };
     struct CacheEntry {
         bool answer;
@@ -40,7 +38,8 @@ private:
     static std::string_view trim(std::string_view text);
     static Match match(const Node& node, std::string_view text, std::string_view& rest, bool isRoot);
     static int walkList(const std::vector<std::unique_ptr<Node>>& list, std::string_view text, bool rootLevel);
-    Outcome applyRule(std::vector<std::unique_ptr<Node>>& list, std::string_view text, bool enabled, bool rootLevel);
+    static Node* findMatch(const std::vector<std::unique_ptr<Node>>& list, std::string_view text, bool rootLevel,
+                           Match& m, std::string_view& rest);
     static std::unique_ptr<Node> buildChain(std::string_view text, bool parentFlag, bool enabled);
     static bool prune(Node& node);
     static uint32_t treeSize(const Node& node);

@@ -89,17 +89,26 @@ void TelemetrySampler::tickLoop() {
 }
 
 uint32_t TelemetrySampler::methodId(skarvel::MethodInfo* method) {
-    auto it = methodIds_.find(method);
-    if (it != methodIds_.end()) return it->second;
-    const uint32_t id = nextMethodId_++;
-    methodIds_.emplace(method, id);
-    skarvel::String* name = core_->methodName(method);
-    if (name) {
-        skarvel::Utf8String utf8(name);
-        newNames_.append(utf8.c_str(), size_t(utf8.length()));
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        auto it = methodIds_.find(method);
+        if (it != methodIds_.end()) return it->second;
     }
+    // A method seen first: its name is made without the lock held. Making
+    // it allocates a string, which the allocation traces report with its
+    // stack, and so may come back here.
+    std::string text;
+    if (skarvel::String* name = core_->methodName(method)) {
+        skarvel::Utf8String utf8(name);
+        text.assign(utf8.c_str(), size_t(utf8.length()));
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    auto [it, made] = methodIds_.emplace(method, nextMethodId_);
+    if (!made) return it->second; // numbered meanwhile by that nested call
+    ++nextMethodId_;
+    newNames_.append(text);
     newNames_.push_back('\0');
-    return id;
+    return it->second;
 }
 
 void TelemetrySampler::fillStack(std::vector<uint32_t>& stack) {
@@ -108,7 +117,6 @@ void TelemetrySampler::fillStack(std::vector<uint32_t>& stack) {
     const bool deeper = depth > kMaxDepth;
     depth = std::min(depth, kMaxDepth);
     stack.clear();
-    std::lock_guard<std::mutex> g(lock_);
     for (int32_t i = 0; i < depth; ++i) stack.push_back(methodId(methods[i]));
     if (deeper) stack.back() = 0xFFFFFFFFu;
 }

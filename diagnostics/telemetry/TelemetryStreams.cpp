@@ -32,7 +32,7 @@ void TelemetryStreamWriter::flush() {
 
 void TelemetryStreamWriter::setLength(uint32_t length) {
     configured_ = length;
-    const uint32_t capacity = std::max(length, kMinLength);
+    const uint32_t capacity = std::clamp(length, kMinLength, kMaxLength);
     if (capacity == buffer_.size())
         return;
     if (capacity < buffer_.size() && pending_ >= capacity)
@@ -61,6 +61,7 @@ void TelemetryStreamReader::push(const uint8_t* bytes, size_t n) {
         readPos_ = 0;
     }
     buffer_.insert(buffer_.end(), bytes, bytes + n);
+    grown_ = true;
 }
 
 bool TelemetryStreamReader::makeRequest(const AmfComplex& object, std::unique_ptr<AmfArena> arena,
@@ -106,6 +107,9 @@ bool TelemetryStreamReader::makeRequest(const AmfComplex& object, std::unique_pt
 
 std::unique_ptr<TelemetryRequest> TelemetryStreamReader::readCommand() {
     std::unique_ptr<TelemetryRequest> result;
+    if (cutOff_ && !grown_)
+        return result;
+    cutOff_ = grown_ = false;
     while (!closed_ && !result && available() > 0) {
         tables_.mark();
         auto arena = std::make_unique<AmfArena>();
@@ -115,6 +119,7 @@ std::unique_ptr<TelemetryRequest> TelemetryStreamReader::readCommand() {
         if (!ok) {
             if (in.error() == AmfInput::kShort) {
                 tables_.rollBack(); // read again from its first byte when more arrives
+                cutOff_ = true;
                 break;
             }
             closed_ = true;

@@ -22,6 +22,9 @@ public:
 class TelemetryStreamWriter final : public AmfOutput {
 public:
     static constexpr uint32_t kMinLength = 256;
+    // The profiler chooses the length (up to 2^29): the buffer, which is
+    // flushed about once a second anyway, stays within 1 MB.
+    static constexpr uint32_t kMaxLength = 1u << 20;
     TelemetryStreamWriter(AmfWriteTables* tables, TelemetryByteSink* sink, uint32_t length);
     void write(const uint8_t* bytes, size_t length) override;
     // Object references never cross top-level values.
@@ -63,6 +66,11 @@ private:
     std::vector<uint8_t> buffer_;
     size_t readPos_ = 0;
     bool closed_ = false;
+    // The last read stopped in a value cut off by the end of the held
+    // bytes; it is read again from its start only once more bytes came
+    // (a held megabyte is not decoded again every frame).
+    bool cutOff_ = false;
+    bool grown_ = false;
     AmfReadTables tables_;
 };
 

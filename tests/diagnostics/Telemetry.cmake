@@ -10,3 +10,16 @@ add_test(NAME diagnostics.telemetry_profiler
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/telemetry_peer.py $<TARGET_FILE:qel>
                  ${CMAKE_CURRENT_BINARY_DIR}/diagnostics/TelemetryMovie.swf $<TARGET_FILE:qelpack>)
 set_tests_properties(diagnostics.telemetry_profiler PROPERTIES TIMEOUT 300)
+
+# The session's wire, byte by byte: request shapes, filter rules, hostile input.
+qel_abc_block(NAME diagnostics_TelemetryWire
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TelemetryWire.as
+  OUTPUT diagnostics/TelemetryWire.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF diagnostics/TelemetryWire.swf SWF_VERSION 13 DOCUMENT_CLASS TelemetryWire)
+add_dependencies(qel_content_movies qel_abc_diagnostics_TelemetryWire)
+add_test(NAME diagnostics.telemetry_wire
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/telemetry_wire.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/diagnostics/TelemetryWire.swf)
+set_tests_properties(diagnostics.telemetry_wire PROPERTIES TIMEOUT 300)

@@ -300,6 +300,15 @@ for r in objs:
 check(deletes > 0 and bad_delete == 0, "frees follow the reports of what they free (%d, %d unknown)" % (deletes, bad_delete))
 check(not values(objs, ".sampler.sample"), "without the sampler category no samples are taken")
 
+# 2b'. The sampler and the allocation traces together: a sample that meets
+# a method for the first time makes its name, a string the traces report.
+records = run(with_telemetry_tag(movie, right), extra_cfg="SamplerEnabled=on\nScriptObjectAllocationTraces=on\n",
+              frames=24)
+objs = [r for r in records if isinstance(r, Obj)]
+check(len(values(objs, ".sampler.sample")) >= 3 and len(values(objs, ".memory.newObject")) >= 1000,
+      "samples and allocation traces arrive together (%d, %d)"
+      % (len(values(objs, ".sampler.sample")), len(values(objs, ".memory.newObject"))))
+
 # 2c. Display-object regions: each render pass's redrawn area, and the
 # bitmaps made and written, tagged with their identifiers.
 def every_span(prof, rec):

@@ -748,9 +748,10 @@ int runHost(const qelhost::HostOptions& options) {
         // The start tick sets the player's frame timing; each display tick
         // after it moves the clock to the player's next frame time (on the
         // virtual clock at once, on the real clock by waiting), so every tick
-        // of a playing movie plays one frame.
+        // of a playing movie plays one frame. Each tick is marked entered
+        // (".enter" for a profiler), as the display link's ticks are.
         microphones.pump(clock.nowMs());
-        player.enter([&] { player.doPlay(1); });
+        player.enter([&] { player.doPlay(1, true); });
         auto nextTickMs = [&] {
             double now = clock.nowMs();
             double due = std::ceil(player.nextFrameTime());
@@ -818,7 +819,7 @@ int runHost(const qelhost::HostOptions& options) {
             }
             // Work posted to the main thread runs before the frame.
             runLoop.runTurn();
-            player.enter([&] { player.doPlay(1); });
+            player.enter([&] { player.doPlay(1, true); });
             // Until the next tick the mix may go on to its time at the earliest.
             audioUntilMs = std::ceil(player.nextFrameTime());
             noteKeyboard();
