@@ -86,8 +86,6 @@ public class NetStream extends EventDispatcher {
         m_swfVersion = nsRunningSwfVersion();
         m_local = connection.isLocal();
         m_engine = engineOpen(m_swfVersion);
-        connection.addStream(this);
-        NetMonitor.streamCreated(this, connection.madeIn);
         if (!m_local) {
             m_uri = connection.uri;
             var incoming:Array = connection.takeIncomingPeer();
@@ -108,6 +106,10 @@ public class NetStream extends EventDispatcher {
                 connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);
             }
         }
+        // Peer streams and direct publishers live with their peers; the
+        // others only while script reaches them.
+        connection.addStream(this, m_peer || m_directPublisher);
+        NetMonitor.streamCreated(this, connection.madeIn);
     }
 
     // ---- peer-to-peer (RTMFP) ------------------------------------------
@@ -320,7 +322,9 @@ public class NetStream extends EventDispatcher {
     private function streamCreated(id:*):void {
         m_streamId = int(id);
         if (m_streamId <= 0 || !m_valid) return;
-        m_connection.bindStream(this, m_streamId);
+        m_connection.bindStream(this, m_streamId, true);
+        // Once collected, the stream is closed and deleted on the server.
+        engineServerStream(m_connection.rtmpId, m_streamId, m_connection.objectEncoding >= 3);
         if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
         var waiting:Array = m_pendingCommands;
         m_pendingCommands = [];
@@ -406,6 +410,7 @@ public class NetStream extends EventDispatcher {
 
     private native function engineOpen(swfVersion:int):Boolean;
     private native function engineDestroy():void;
+    private native function engineServerStream(connection:int, streamId:int, amf3:Boolean):void;
     private native function enginePlay(kind:int):void;
     private native function engineFeed(bytes:ByteArray, bytesTotal:Number):void;
     private native function engineEnd(failed:Boolean):void;
@@ -446,6 +451,7 @@ public class NetStream extends EventDispatcher {
 
     // The connection closed: the stream is gone with it.
     player_internal function connectionGone():void {
+        engineServerStream(0, 0, false);
         stopDownload();
         stopTicking();
         engineDestroy();

@@ -112,6 +112,11 @@ public:
 
 void installRtmpService(RtmpService* service);
 RtmpService* rtmpService();
+// A script stream of this connection went (its object was collected): the
+// next poll of the connection sends "closeStream" on the stream and
+// "deleteStream" with its id (AMF0 values, behind marker 17 on an AMF3
+// connection). Safe from a finaliser: it only queues.
+void releaseServerStream(int32_t connection, int32_t streamId, bool amf3);
 // Closes the connections that script of `core` left open (its player is
 // going).
 void closeRtmpConnectionsOf(const skarvel::AvmCore* core);

@@ -16,7 +16,8 @@ application "wrongencoding", which always answers 3), and these calls:
   where          -> _result "<address>:<port>" the client reached the peer on
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
-  createStream   -> _result 1 (the stream id)
+  createStream   -> _result 1, then 2, 3... on the connection (the stream id)
+  deleteStream   -> logged as a stream command on stream 0 (below)
   streamLog      -> _result with the commands received on streams so far, one
                     a line: "<stream id> <type> <name> <arguments after the
                     command object, as Python values, an object's members
@@ -99,6 +100,7 @@ class Conn:
         self.pending = {}
         self.so_log = []
         self.stream_log = []
+        self.streams_made = 0
         self.slow = False
 
     def read(self, n):
@@ -231,7 +233,11 @@ class Conn:
             self.slow = SLOW_RATE > 0
             return
         if name == "createStream":
-            self.command(["_result", tid, None, 1.0], type_)
+            self.streams_made += 1
+            self.command(["_result", tid, None, float(self.streams_made)], type_)
+            return
+        if name == "deleteStream":
+            self.stream_command(type_, 0, name, rest)
             return
         if name == "streamLog":
             self.command(["_result", tid, None, "\n".join(self.stream_log)], type_)
