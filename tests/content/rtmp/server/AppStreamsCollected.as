@@ -15,8 +15,8 @@ import tevix.utils.Timer;
 // the server once it is collected: "closeStream" on the stream, then
 // "deleteStream" with its id on the connection's own channel (AMF0 values,
 // behind a zero byte in type 17 on an AMF3 connection). A stream that was
-// played and closed goes that way too; a stream still held is left alone
-// until it is closed.
+// played and closed goes that way too, also one closed by its own status
+// handler; a stream still held is left alone until it is closed.
 public class AppStreamsCollected extends Sprite {
   private var port:String;
   private var steps:Array;
@@ -45,11 +45,12 @@ public class AppStreamsCollected extends Sprite {
     nc.objectEncoding = encoding;
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code != "NetConnection.Connect.Success") return;
-      // Ids 1, 2 and 3 in the order of making.
+      // Ids 1 to 4 in the order of making.
       kept = new NetStream(nc);
       kept.play("kept");
       playThenClose();
       leaveIdle();
+      closedByItsHandler();
       tries = 0;
       started = false;
       var t:Timer = new Timer(50);
@@ -73,6 +74,14 @@ public class AppStreamsCollected extends Sprite {
   private function leaveIdle():void {
     new NetStream(nc);
   }
+  private function closedByItsHandler():void {
+    var s:NetStream = new NetStream(nc);
+    s.addEventListener(NetStatusEvent.NET_STATUS, closeOnStart);
+    s.play("handler");
+  }
+  private function closeOnStart(e:NetStatusEvent):void {
+    if (e.info.code == "NetStream.Play.Start") NetStream(e.target).close();
+  }
 
   private function check(e:TimerEvent):void {
     if (started && played != null) {
@@ -88,12 +97,12 @@ public class AppStreamsCollected extends Sprite {
       var deleted:int = 0;
       for each (var line:String in lines)
         if (line.indexOf("deleteStream") >= 0) deleted++;
-      if (deleted < 2 && tries < 200) {
+      if (deleted < 3 && tries < 200) {
         t.start();
         return;
       }
       // What each stream got, in the order the peer took it.
-      for (var id:int = 1; id <= 3; id++) {
+      for (var id:int = 1; id <= 4; id++) {
         var got:Array = [];
         for each (var l:String in lines) {
           var f:Array = l.split(" ");
