@@ -359,6 +359,16 @@ public class NetStream extends EventDispatcher {
             if (c != null && c.length >= 3 && c[0] is String) peerCommand(c);
             return;
         }
+        if (type == 4) {
+            // The server switched streams (events 43 to 45 with the time of
+            // the switch): what is buffered from that time on goes.
+            if (payload.length >= 10 && m_playing && m_bufferTime > 0) {
+                var event:int = payload[0] << 8 | payload[1];
+                var at:Number = payload[6] * 16777216 + payload[7] * 65536 + payload[8] * 256 + payload[9];
+                if (event >= 43 && event <= 45) engineCutAt(at, event == 44);
+            }
+            return;
+        }
         if (type == 8 || type == 9 || type == 18) {
             if (m_playing && m_peer && !m_peerMedia && type != 18 && m_engine) {
                 // The first sound or picture of a far peer: it plays as a
@@ -416,6 +426,7 @@ public class NetStream extends EventDispatcher {
     private native function engineEnd(failed:Boolean):void;
     private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
     private native function engineRestart():void;
+    private native function engineCutAt(time:Number, markEnd:Boolean):void;
     private native function engineAppend(bytes:ByteArray):Boolean;
     private native function engineAppendAction(action:int):void;
     private native function engineSeek(ms:Number, into:ByteArray):Array;

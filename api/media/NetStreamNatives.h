@@ -41,6 +41,7 @@ public:
     void engineEnd(bool failed);
     void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
     void engineRestart();
+    void engineCutAt(double time, bool markEnd);
     bool engineAppend(skarvel::ScriptObject* bytes);
     void engineAppendAction(int32_t action);
     skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);
