@@ -251,8 +251,10 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
         coreplayer::sendReleases(service, id, uint32_t(static_cast<coreplayer::PlayerAvmCore*>(env->core())->timerMs()));
         state = service->poll(id, received, statusCodes, reason);
     }
-    if (state == RtmpService::kClosed)
+    if (state == RtmpService::kClosed) {
         coreplayer::openConnections()[env->core()].erase(id);
+        coreplayer::sendReleases(nullptr, id, 0); // nothing more goes out on it
+    }
     Toplevel* toplevel = env->toplevel();
     AvmCore* core = env->core();
     ScriptObject* list = toplevel->newArray();
