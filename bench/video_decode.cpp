@@ -1,10 +1,13 @@
 // The video decoders beside ffmpeg's single-threaded decoders on the same
-// streams: Sorenson H.263 at 640x480, screen video at 1024x768, and the
-// colour conversion of a 640x480 picture. ffmpeg's figures come from timing
+// streams: Sorenson H.263 and VP6 at 640x480, screen video at 1024x768, and
+// the colour conversion of a 640x480 picture. ffmpeg writes no VP6, so that
+// stream comes from the test writer (a key picture every 25, the inter
+// pictures' payloads sparse, as coded video mostly is). ffmpeg's figures come from timing
 // its own process over the stream (start-up included, so they flatter ours
 // slightly less on short streams); each benchmark reports frames per second.
 // The encoder's figure is to be read against 15 frames a second of camera.
 #include "tests/media/codecs/VideoReference.h"
+#include "tests/support/Vp6Writer.h"
 
 #include "media/codecs/H263Decoder.h"
 #include "media/codecs/H263Encoder.h"
@@ -14,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <random>
 #include <map>
 
 using namespace coreplayer;
@@ -60,6 +65,34 @@ void ffmpegDecode(benchmark::State& state, const Stream& s) {
     state.counters["fps"] = benchmark::Counter(double(s.messages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// 100 VP6 pictures of 640x480 (40 x 30 macroblocks) from the test writer.
+const Stream& vp6Stream() {
+    static Stream s;
+    if (!s.messages.empty()) return s;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 100; ++i) {
+        vp6writer::Picture p;
+        p.rows = 30;
+        p.cols = 40;
+        p.key = i % 25 == 0;
+        p.quantiser = 30;
+        p.density = p.key ? 0.3 : 0.02;
+        p.payloadBytes = p.key ? 60000 : 8000;
+        p.loopFilter = !p.key && i % 2 == 0;
+        s.messages.push_back(vp6writer::message(p.key, vp6writer::picture(p, rng)));
+    }
+    s.flv = videoref::scratchDir() + "/vp6.flv";
+    const std::vector<uint8_t> file = vp6writer::flv(s.messages);
+    if (FILE* f = std::fopen(s.flv.c_str(), "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    return s;
+}
+
+void BM_Vp6Decode640(benchmark::State& state) { decodeAll(state, vp6Stream(), 4); }
+void BM_FfmpegVp6_640(benchmark::State& state) { ffmpegDecode(state, vp6Stream()); }
+
 void BM_SorensonDecode640(benchmark::State& state) { decodeAll(state, stream("-c:v flv1 -g 50", 640, 480, "testsrc2"), 2); }
 void BM_FfmpegSorenson640(benchmark::State& state) { ffmpegDecode(state, stream("-c:v flv1 -g 50", 640, 480, "testsrc2")); }
 void BM_ScreenDecode1024(benchmark::State& state) { decodeAll(state, stream("-c:v flashsv -g 50", 1024, 768, "testsrc"), 3); }
@@ -102,6 +135,8 @@ void BM_SorensonEncode320(benchmark::State& state) {
 BENCHMARK(BM_SorensonEncode320);
 BENCHMARK(BM_SorensonDecode640)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegSorenson640)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vp6Decode640)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FfmpegVp6_640)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenDecode1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegScreen1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_YuvToRgb640);

@@ -1135,6 +1135,40 @@ void NetStreamEngine::restartAt(int32_t id) {
     s->restartServerPlay();
 }
 
+void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer || !s->playing)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (s->bufferTimeMs <= 0)
+        return;
+    double latest = -1;
+    for (int kind = 0; kind < 3; ++kind) {
+        auto& l = s->lists[kind];
+        auto cut = std::find_if(l.begin(), l.end(), [&](const FlvTag& t) { return t.timestamp >= time; });
+        l.erase(cut, l.end());
+        if (kind != 2 && !l.empty())
+            latest = std::max(latest, double(l.back().timestamp));
+    }
+    auto& video = s->lists[1];
+    if (markEnd && !video.empty() && video.back().videoCodec() == 7) {
+        // The cut picture sequence ends at the switch.
+        FlvTag end;
+        end.type = 9;
+        end.timestamp = time;
+        end.streamId = video.back().streamId;
+        end.data = {0x17, 0x02};
+        video.push_back(std::move(end));
+        latest = std::max(latest, double(time));
+    }
+    if (latest >= 0)
+        s->latestMs = std::min(s->latestMs, latest);
+    else if (s->pcm.empty())
+        s->latestMs = -1;
+    else
+        s->latestMs = std::min(s->latestMs, double(time));
+}
+
 void NetStreamEngine::end(int32_t id, bool failed) {
     Stream* s = find(id);
     if (s && s->mode == kPlayServer) {

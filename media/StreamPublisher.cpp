@@ -38,7 +38,7 @@ namespace {
 // What a connection may hold unsent or unacknowledged before the publish
 // buffer keeps its messages: several seconds of a camera stream at its usual
 // rates, and enough in flight for a few megabits a second over a slow route.
-constexpr size_t kSendBacklog = 256 * 1024;
+constexpr size_t kSendBacklog = coreplayer::RtmpService::kSendBacklogLimit;
 
 // The frame type of a video message: 1 key frame, 2 inter, 3 disposable.
 int frameType(const RtmpMessageRecord& m) { return m.payload.empty() ? 0 : uint8_t(m.payload[0]) >> 4; }
@@ -163,6 +163,10 @@ void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>&
     kinds_ = kinds;
     direct_ = direct;
     buffer_.setStream(streams.empty() || direct ? 0 : streams.front());
+    // A subscriber that left takes its hold with it.
+    congested_.erase(std::remove_if(congested_.begin(), congested_.end(),
+                                    [&](int32_t id) { return std::find(streams.begin(), streams.end(), id) == streams.end(); }),
+                     congested_.end());
 }
 
 void StreamPublisher::setPublishing(bool on) {
@@ -271,8 +275,23 @@ void StreamPublisher::send(int kind, const RtmpMessageRecord& message) {
     if (!service || !connection_) return;
     // A direct publisher's copy goes to each subscriber's stream that takes
     // its kind.
+    const bool keyFrame = !message.payload.empty() && (uint8_t(message.payload[0]) >> 4) == 1;
     for (size_t i = 0; i < streams_.size(); i++) {
         if (kind != 2 && i < kinds_.size() && !(kinds_[i] & (1 << kind))) continue;
+        if (direct_ && kind == PublishBuffer::kVideo) {
+            // While the subscriber's flow takes nothing more, pictures are
+            // skipped; the first key frame once it does goes out and ends
+            // the hold.
+            auto held = std::find(congested_.begin(), congested_.end(), streams_[i]);
+            if (!service->writable(connection_, streams_[i], kind)) {
+                if (held == congested_.end()) congested_.push_back(streams_[i]);
+                continue;
+            }
+            if (held != congested_.end()) {
+                if (!keyFrame) continue;
+                congested_.erase(held);
+            }
+        }
         RtmpMessageRecord copy = message;
         copy.streamId = uint32_t(streams_[i]);
         service->send(connection_, copy);

@@ -141,6 +141,9 @@ private:
     std::vector<int32_t> streams_;
     std::vector<uint8_t> kinds_;
     bool direct_ = false;
+    // Subscribers whose pictures wait for a key frame (their flow was
+    // congested).
+    std::vector<int32_t> congested_;
     std::atomic<bool> publishing_{false};
     PublishClock clock_;
     int32_t startTime_ = 0; // the clock when publishing started

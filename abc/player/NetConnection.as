@@ -81,8 +81,16 @@ public class NetConnection extends EventDispatcher {
     // tunnel, 3 a proxy's CONNECT tunnel) and 4 for TLS.
     private var m_route:int = 0;
     private var m_contentType:String = "application/x-tcs";
-    // The streams made on this connection: they end with it.
-    private var m_streams:Array = [];
+    // The streams made on this connection, each with the order of its
+    // making: they end with it. Held weakly, so that a stream script no
+    // longer reaches is collected (and its server stream deleted); peer
+    // streams and direct publishers live with their peers and are also held
+    // in m_heldStreams.
+    private var m_streams:Dictionary = new Dictionary(true);
+    private var m_streamsMade:int = 0;
+    private var m_heldStreams:Array = [];
+    // By stream id: a peer's stream itself, a server's stream in a weak
+    // Dictionary of its own (see streamOf).
     private var m_streamsById:Object = {};
     // The remote shared objects connected through this connection.
     private var m_sharedObjects:Array = [];
@@ -114,7 +122,7 @@ public class NetConnection extends EventDispatcher {
         connections.sort(function(a:NetConnection, b:NetConnection):int { return a.m_order - b.m_order; });
         var out:Vector.<NetStream> = new Vector.<NetStream>();
         for each (var seen:NetConnection in connections)
-            for each (var s:NetStream in seen.m_streams) out.push(s);
+            for each (var s:NetStream in seen.streamList()) out.push(s);
         return out;
     }
 
@@ -222,7 +230,7 @@ public class NetConnection extends EventDispatcher {
     // The streams of this connection that publish for direct connections.
     player_internal function get directPublishers():Array {
         var out:Array = [];
-        for each (var s:NetStream in m_streams) if (s.isDirectPublisher) out.push(s);
+        for each (var s:NetStream in m_heldStreams) if (s.isDirectPublisher) out.push(s);
         return out;
     }
     // A message on one of this connection's streams.
@@ -256,7 +264,7 @@ public class NetConnection extends EventDispatcher {
 
     // A peer stream lost its flows: its far side closed it or went.
     private function peerGone(streamId:int):void {
-        var s:NetStream = m_streamsById[streamId] as NetStream;
+        var s:NetStream = streamOf(streamId);
         if (s == null) return;
         forgetPeerStream(streamId);
         s.peerClosed();
@@ -265,7 +273,7 @@ public class NetConnection extends EventDispatcher {
 
     // A peer stream ends here: it no longer counts against maxPeerConnections.
     player_internal function forgetPeerStream(streamId:int):void {
-        var s:NetStream = m_streamsById[streamId] as NetStream;
+        var s:NetStream = streamOf(streamId);
         if (s == null) return;
         delete m_streamsById[streamId];
         if (s.isIncomingPeer) m_peerStreamCount--;
@@ -285,7 +293,24 @@ public class NetConnection extends EventDispatcher {
     player_internal function isLocal():Boolean { return m_local; }
     // The connection's id in the RTMP service (0 when none).
     player_internal function get rtmpId():int { return m_id; }
-    player_internal function addStream(stream:NetStream):void { m_streams.push(stream); }
+    player_internal function addStream(stream:NetStream, held:Boolean):void {
+        m_streams[stream] = ++m_streamsMade;
+        if (held) m_heldStreams.push(stream);
+    }
+    // The live streams in the order they were made.
+    private function streamList():Array {
+        var out:Array = [];
+        for (var k:Object in m_streams) out.push(k);
+        var made:Dictionary = m_streams;
+        out.sort(function(a:Object, b:Object):int { return made[a] - made[b]; });
+        return out;
+    }
+    private function streamOf(streamId:int):NetStream {
+        var v:* = m_streamsById[streamId];
+        if (v is NetStream) return v;
+        if (v is Dictionary) for (var k:Object in v) return k as NetStream;
+        return null;
+    }
 
     private function needConnected():void {
         if (!m_connected) PlayerGlue.throwError(ArgumentError, 2126);
@@ -416,8 +441,9 @@ public class NetConnection extends EventDispatcher {
         stopPolling();
         m_responders = {};
         m_commands = [];
-        var streams:Array = m_streams;
-        m_streams = [];
+        var streams:Array = streamList();
+        m_streams = new Dictionary(true);
+        m_heldStreams = [];
         m_streamsById = {};
         for each (var s:NetStream in streams) s.connectionGone();
         sharedObjectsGone();
@@ -482,7 +508,14 @@ public class NetConnection extends EventDispatcher {
     }
 
     // The stream that the server knows by this id gets its messages.
-    player_internal function bindStream(stream:NetStream, streamId:int):void { m_streamsById[streamId] = stream; }
+    player_internal function bindStream(stream:NetStream, streamId:int, weak:Boolean = false):void {
+        var v:* = stream;
+        if (weak) {
+            v = new Dictionary(true);
+            v[stream] = true;
+        }
+        m_streamsById[streamId] = v;
+    }
 
     // Remoting over HTTP. The calls of one frame are batched into one AMF
     // packet (version, headers, bodies) POSTed to the gateway; each answer
@@ -787,7 +820,7 @@ public class NetConnection extends EventDispatcher {
                 else if (kind == "G" && m_groups[got[i + 1]] != null) NetGroup(m_groups[got[i + 1]]).groupEvent(payload);
                 continue;
             }
-            var stream:NetStream = got[i + 1] != 0 ? m_streamsById[got[i + 1]] as NetStream : null;
+            var stream:NetStream = got[i + 1] != 0 ? streamOf(got[i + 1]) : null;
             if (stream != null) stream.serverMessage(got[i], got[i + 3], payload);
             else if (got[i] == 20 || got[i] == 17 || got[i] == 19 || got[i] == 16) m_commands.push([got[i], payload]);
         }

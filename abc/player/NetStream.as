@@ -86,8 +86,6 @@ public class NetStream extends EventDispatcher {
         m_swfVersion = nsRunningSwfVersion();
         m_local = connection.isLocal();
         m_engine = engineOpen(m_swfVersion);
-        connection.addStream(this);
-        NetMonitor.streamCreated(this, connection.madeIn);
         if (!m_local) {
             m_uri = connection.uri;
             var incoming:Array = connection.takeIncomingPeer();
@@ -108,6 +106,10 @@ public class NetStream extends EventDispatcher {
                 connection.sendCommand(0, "createStream", new Responder(streamCreated, null), [], false);
             }
         }
+        // Peer streams and direct publishers live with their peers; the
+        // others only while script reaches them.
+        connection.addStream(this, m_peer || m_directPublisher);
+        NetMonitor.streamCreated(this, connection.madeIn);
     }
 
     // ---- peer-to-peer (RTMFP) ------------------------------------------
@@ -320,7 +322,9 @@ public class NetStream extends EventDispatcher {
     private function streamCreated(id:*):void {
         m_streamId = int(id);
         if (m_streamId <= 0 || !m_valid) return;
-        m_connection.bindStream(this, m_streamId);
+        m_connection.bindStream(this, m_streamId, true);
+        // Once collected, the stream is closed and deleted on the server.
+        engineServerStream(m_connection.rtmpId, m_streamId, m_connection.objectEncoding >= 3);
         if (!m_audioReliable || !m_videoReliable || !m_dataReliable) reliabilityChanged();
         var waiting:Array = m_pendingCommands;
         m_pendingCommands = [];
@@ -353,6 +357,16 @@ public class NetStream extends EventDispatcher {
         if (m_incomingPeer && (type == 20 || type == 17)) {
             var c:Array = m_connection.decodeValues(type, payload);
             if (c != null && c.length >= 3 && c[0] is String) peerCommand(c);
+            return;
+        }
+        if (type == 4) {
+            // The server switched streams (events 43 to 45 with the time of
+            // the switch): what is buffered from that time on goes.
+            if (payload.length >= 10 && m_playing && m_bufferTime > 0) {
+                var event:int = payload[0] << 8 | payload[1];
+                var at:Number = payload[6] * 16777216 + payload[7] * 65536 + payload[8] * 256 + payload[9];
+                if (event >= 43 && event <= 45) engineCutAt(at, event == 44);
+            }
             return;
         }
         if (type == 8 || type == 9 || type == 18) {
@@ -406,11 +420,13 @@ public class NetStream extends EventDispatcher {
 
     private native function engineOpen(swfVersion:int):Boolean;
     private native function engineDestroy():void;
+    private native function engineServerStream(connection:int, streamId:int, amf3:Boolean):void;
     private native function enginePlay(kind:int):void;
     private native function engineFeed(bytes:ByteArray, bytesTotal:Number):void;
     private native function engineEnd(failed:Boolean):void;
     private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
     private native function engineRestart():void;
+    private native function engineCutAt(time:Number, markEnd:Boolean):void;
     private native function engineAppend(bytes:ByteArray):Boolean;
     private native function engineAppendAction(action:int):void;
     private native function engineSeek(ms:Number, into:ByteArray):Array;
@@ -446,6 +462,7 @@ public class NetStream extends EventDispatcher {
 
     // The connection closed: the stream is gone with it.
     player_internal function connectionGone():void {
+        engineServerStream(0, 0, false);
         stopDownload();
         stopTicking();
         engineDestroy();

@@ -17,6 +17,8 @@
 
 #include <cctype>
 #include <map>
+#include <mutex>
+#include <vector>
 #include <set>
 #include <cstring>
 #include <strings.h>
@@ -37,6 +39,83 @@ std::map<const AvmCore*, std::set<int32_t>>& openConnections() {
     return connections;
 }
 } // namespace
+
+namespace {
+struct ReleasedStream {
+    int32_t connection;
+    int32_t streamId;
+    bool amf3;
+};
+std::mutex releasedLock;
+std::vector<ReleasedStream>& releasedStreams() {
+    static std::vector<ReleasedStream> list;
+    return list;
+}
+
+void amf0String(std::string& out, const char* text) {
+    const size_t n = strlen(text);
+    out += char(0x02);
+    out += char(n >> 8);
+    out += char(n & 0xFF);
+    out += text;
+}
+
+void amf0Number(std::string& out, double v) {
+    uint64_t bits;
+    memcpy(&bits, &v, 8);
+    out += char(0x00);
+    for (int i = 7; i >= 0; i--)
+        out += char((bits >> (i * 8)) & 0xFF);
+}
+
+// "closeStream" on the stream, then "deleteStream" with its id on the
+// connection's own channel: the commands of a stream's close with delete.
+void sendReleases(RtmpService* service, int32_t connection, uint32_t now) {
+    std::vector<ReleasedStream> mine;
+    {
+        std::lock_guard<std::mutex> lock(releasedLock);
+        auto& list = releasedStreams();
+        for (auto it = list.begin(); it != list.end();) {
+            if (it->connection == connection) {
+                mine.push_back(*it);
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const ReleasedStream& r : mine) {
+        if (!service)
+            break;
+        for (int step = 0; step < 2; step++) {
+            RtmpMessageRecord m;
+            m.type = r.amf3 ? 17 : 20;
+            m.timestamp = now;
+            if (r.amf3)
+                m.payload += char(0);
+            amf0String(m.payload, step == 0 ? "closeStream" : "deleteStream");
+            amf0Number(m.payload, 0);
+            m.payload += char(0x05);
+            if (step == 0) {
+                m.streamId = uint32_t(r.streamId);
+            } else {
+                m.streamId = 0;
+                amf0Number(m.payload, double(r.streamId));
+            }
+            service->send(connection, m);
+        }
+    }
+}
+} // namespace
+
+void releaseServerStream(int32_t connection, int32_t streamId, bool amf3) {
+    if (connection <= 0 || streamId <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(releasedLock);
+    // A bound on what waits for connections that are never polled again.
+    if (releasedStreams().size() < 65536)
+        releasedStreams().push_back({connection, streamId, amf3});
+}
 
 void closeRtmpConnectionsOf(const AvmCore* core) {
     auto it = openConnections().find(core);
@@ -168,10 +247,14 @@ ScriptObject* net_rtmpPoll(MethodEnv* env, int32_t id, ScriptObject* into) {
     std::vector<std::string> statusCodes;
     std::string reason = "no connection";
     int state = RtmpService::kClosed;
-    if (service && id > 0)
+    if (service && id > 0) {
+        coreplayer::sendReleases(service, id, uint32_t(static_cast<coreplayer::PlayerAvmCore*>(env->core())->timerMs()));
         state = service->poll(id, received, statusCodes, reason);
-    if (state == RtmpService::kClosed)
+    }
+    if (state == RtmpService::kClosed) {
         coreplayer::openConnections()[env->core()].erase(id);
+        coreplayer::sendReleases(nullptr, id, 0); // nothing more goes out on it
+    }
     Toplevel* toplevel = env->toplevel();
     AvmCore* core = env->core();
     ScriptObject* list = toplevel->newArray();
@@ -211,6 +294,7 @@ int32_t net_rtmpRoute(MethodEnv*, int32_t id) {
 }
 
 void net_rtmpClose(MethodEnv* env, int32_t id) {
+    coreplayer::sendReleases(nullptr, id, 0); // the connection's streams go with it
     coreplayer::openConnections()[env->core()].erase(id);
     if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
         service->close(id);

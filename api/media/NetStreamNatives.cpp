@@ -4,6 +4,7 @@
 #include "api/display/ScriptText.h"
 #include "api/media/CameraNatives.h"
 #include "api/media/NetStreamService.h"
+#include "api/media/RtmpService.h"
 #include "player/PlayerAvmCore.h"
 
 #include "vm/AvmCore.h"
@@ -69,7 +70,17 @@ NetStreamClass::NetStreamClass(VTable* cvtable) : ClassClosure(cvtable) {
 
 NetStreamObject::NetStreamObject(VTable* ivtable, ScriptObject* delegate) : EventDispatcherObject(ivtable, delegate) {}
 
-NetStreamObject::~NetStreamObject() { engineDestroy(); }
+NetStreamObject::~NetStreamObject() {
+    if (serverConnection_ > 0)
+        releaseServerStream(serverConnection_, serverStreamId_, serverAmf3_);
+    engineDestroy();
+}
+
+void NetStreamObject::engineServerStream(int32_t connection, int32_t streamId, bool amf3) {
+    serverConnection_ = connection > 0 && streamId > 0 ? connection : 0;
+    serverStreamId_ = serverConnection_ ? streamId : 0;
+    serverAmf3_ = amf3;
+}
 
 std::shared_ptr<VideoFeed> NetStreamObject::videoFeed() {
     NetStreamService* s = netStreamService();
@@ -116,6 +127,11 @@ void NetStreamObject::enginePush(int32_t type, double timestamp, ScriptObject* p
 void NetStreamObject::engineRestart() {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->restartAt(id_);
+}
+
+void NetStreamObject::engineCutAt(double time, bool markEnd) {
+    if (NetStreamService* s = netStreamService(); s && id_ && time >= 0 && time < 4294967296.0)
+        s->cutAt(id_, uint32_t(time), markEnd);
 }
 
 bool NetStreamObject::engineAppend(ScriptObject* bytes) {

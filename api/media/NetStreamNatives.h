@@ -41,6 +41,7 @@ public:
     void engineEnd(bool failed);
     void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
     void engineRestart();
+    void engineCutAt(double time, bool markEnd);
     bool engineAppend(skarvel::ScriptObject* bytes);
     void engineAppendAction(int32_t action);
     skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);
@@ -67,9 +68,15 @@ public:
     void engineAttachCamera(skarvel::ScriptObject* camera, int32_t snapshotMilliseconds);
     void engineAttachMicrophone(int32_t handle);
     void enginePublishData(int32_t type, skarvel::ScriptObject* payload);
+    // The server stream the object stands for (connection 0: none): once the
+    // object is collected, that stream is closed and deleted on the server.
+    void engineServerStream(int32_t connection, int32_t streamId, bool amf3);
 
 private:
     int32_t id_ = 0;
+    int32_t serverConnection_ = 0;
+    int32_t serverStreamId_ = 0;
+    bool serverAmf3_ = false;
 };
 
 } // namespace coreplayer

@@ -79,6 +79,10 @@ public:
     // A server play starts again (a seek, a resume): what is buffered goes,
     // and the clock takes the time of the next message.
     virtual void restartAt(int32_t id) = 0;
+    // The server switched streams at `time` (ms): what a server play has
+    // buffered from that time on goes (with markEnd, an H.264 picture
+    // sequence that is cut ends there). Only while buffering is on.
+    virtual void cutAt(int32_t, uint32_t /*time*/, bool /*markEnd*/) {}
     // False when the appended bytes are refused (the stream is not in
     // append mode, or the data was not recognised: appends are ignored
     // until a reset).

@@ -70,6 +70,12 @@ public:
     // The bytes sent that have not gone out yet: a sender that can wait
     // (a publish buffer) holds its messages while this is large.
     virtual size_t backlog(int32_t) { return 0; }
+    // Whether a stream's send path of this kind (0 sound, 1 pictures, 2
+    // data) takes more now; a direct publisher holds pictures back until the
+    // next key frame while it does not. By default: while the connection's
+    // backlog stays under kSendBacklogLimit.
+    static constexpr size_t kSendBacklogLimit = 256 * 1024;
+    virtual bool writable(int32_t id, int32_t /*streamId*/, int /*kind*/) { return backlog(id) < kSendBacklogLimit; }
     // The route discovery found and the connection went by; false for none.
     virtual bool discoveredRoute(int32_t, RtmpDiscoveredRoute&) { return false; }
 
@@ -112,6 +118,11 @@ public:
 
 void installRtmpService(RtmpService* service);
 RtmpService* rtmpService();
+// A script stream of this connection went (its object was collected): the
+// next poll of the connection sends "closeStream" on the stream and
+// "deleteStream" with its id (AMF0 values, behind marker 17 on an AMF3
+// connection). Safe from a finaliser: it only queues.
+void releaseServerStream(int32_t connection, int32_t streamId, bool amf3);
 // Closes the connections that script of `core` left open (its player is
 // going).
 void closeRtmpConnectionsOf(const skarvel::AvmCore* core);

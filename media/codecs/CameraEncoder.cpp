@@ -35,8 +35,17 @@ FlvMessage* SorensonEncoder::encodeFrame(const VideoEncodeParams& p, int32_t& mo
         rate_ = H263RateControl();
         output_.clear();
         frameCounter_ = 0;
-        if (!codec_->create(std::max(p.width, 0), std::max(p.height, 0))) codec_.reset();
-        else output_.reserve(size_t((p.width * 4 + 63) / 64 * 64) * size_t((p.height + 15) / 16 * 16) + 1024);
+        if (!codec_->create(std::max(p.width, 0), std::max(p.height, 0))) {
+            codec_.reset();
+        } else {
+            // The camera's settings: one disposable picture after each
+            // reference picture, no motion search, no deblocking, I
+            // pictures from their own tracked quantiser.
+            codec_->setDisposableInterval(1);
+            codec_->setMotionSearch(false);
+            rate_.setIntraQuantMode(1);
+            output_.reserve(size_t((p.width * 4 + 63) / 64 * 64) * size_t((p.height + 15) / 16 * 16) + 1024);
+        }
     }
     // 2. Nothing to code with.
     if (!codec_ || !p.pixels || (p.bytesPerPixel != 3 && p.bytesPerPixel != 4)) {

@@ -432,6 +432,22 @@ void RtmfpSession::send(const RtmpMessageRecord& message) {
     post([this, message] { sendOnNetworkThread(message); });
 }
 
+bool RtmfpSession::streamWritable(int32_t streamId, int kind) {
+    if (kind < 0 || kind > 3)
+        return true;
+    bool writable = true;
+    syncCall([&] {
+        auto it = streams_.find(streamId);
+        if (it == streams_.end() || !it->second.flows[kind])
+            return;
+        RtmfpSendFlow* flow = it->second.flows[kind].get();
+        constexpr size_t kStreamFlowLimit = 131072;
+        writable = flow->isOpen() && flow->session().state() == PeerSession::kOpen &&
+                   flow->queuedBytes() < kStreamFlowLimit;
+    });
+    return writable;
+}
+
 std::string RtmfpSession::text(int what, int32_t streamId) {
     if (what == 0 && streamId == 0)
         return crypto_->peerIdText();

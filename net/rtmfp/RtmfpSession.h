@@ -56,6 +56,10 @@ public:
     // 0) or of a peer stream; "" when there is none yet. 4: the addresses
     // the server is told ("setPeerInfo"), one a line.
     std::string text(int what, int32_t streamId);
+    // Whether the stream's send flow of this kind (0 audio, 1 video, 2 data)
+    // takes more: open in an open session with under 131072 bytes queued.
+    // True while the stream has no such flow.
+    bool streamWritable(int32_t streamId, int kind);
     // A stream that plays from the peer with this ID (64 hexadecimal
     // digits); 0 once the connection is gone.
     int32_t openPeerStream(const std::string& farId);

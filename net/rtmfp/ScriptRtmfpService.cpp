@@ -37,6 +37,13 @@ public:
 
     size_t backlog(int32_t id) override { return id < kFirstId && other_ ? other_->backlog(id) : 0; }
 
+    bool writable(int32_t id, int32_t streamId, int kind) override {
+        if (id < kFirstId)
+            return other_ ? other_->writable(id, streamId, kind) : true;
+        RtmfpSession* s = find(id);
+        return !s || s->streamWritable(streamId, kind);
+    }
+
     void send(int32_t id, const RtmpMessageRecord& message) override {
         if (id < kFirstId) {
             if (other_)

@@ -66,6 +66,8 @@ RtmpConnection::~RtmpConnection() {
     closeTransport();
     for (FlvMessage* m : outgoing_)
         FlvMessage::release(m);
+    for (FlvMessage* m : streamEvents_)
+        FlvMessage::release(m);
 }
 
 uint32_t RtmpConnection::now() const { return uint32_t(monotonicMs() - start_); }
@@ -262,8 +264,10 @@ void RtmpConnection::fail(const char* reason) {
 void RtmpConnection::close() { fail("closed"); }
 
 // Stream Begin, Ping Request and the rest: a ping is answered at once with
-// its own time stamp; the others concern streams, which this connection
-// does not play.
+// its own time stamp; the switch events of a stream (43 to 45, with the
+// stream id and the switch time) go to the stream as a message of type 4 on
+// that stream; the others concern streams, which this connection does not
+// play.
 void RtmpConnection::handleUserControl(FlvMessage* m) {
     if (m->dataSize() < 2)
         return;
@@ -271,6 +275,16 @@ void RtmpConnection::handleUserControl(FlvMessage* m) {
     if (type == 6 && m->dataSize() >= 6) {
         uint8_t pong[6] = {0, 7, m->data()[2], m->data()[3], m->data()[4], m->data()[5]};
         writer_.queueUserControl(pong, 6);
+    }
+    if (type >= 43 && type <= 45 && m->dataSize() >= 6 && streamEvents_.size() < 1024) {
+        if (FlvMessage* e = FlvMessage::create(m->dataSize())) {
+            const uint8_t* p = m->data();
+            e->setType(FlvMessage::kUserControl);
+            e->setStreamId(uint32_t(p[2]) << 24 | uint32_t(p[3]) << 16 | uint32_t(p[4]) << 8 | p[5]);
+            e->setTimestamp(m->timestamp());
+            e->append(p, m->dataSize());
+            streamEvents_.push_back(e);
+        }
     }
 }
 
@@ -319,6 +333,9 @@ void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
         bool more = true;
         while (more && !reader_.failed()) {
             FlvMessage* m = reader_.readMessage(more);
+            // The stream events read on the way came before it.
+            received.insert(received.end(), streamEvents_.begin(), streamEvents_.end());
+            streamEvents_.clear();
             if (!m)
                 break;
             received.push_back(m);

@@ -121,6 +121,9 @@ private:
     RtmpWriter writer_;
     RtmpChunkStream* channel_; // owned by the writer
     std::deque<FlvMessage*> outgoing_;
+    // Stream events for the streams' owners (a stream switch), in the
+    // order they came, until the pump hands them on.
+    std::vector<FlvMessage*> streamEvents_;
     std::string in_;
     size_t inAt_ = 0;
     bool connected_ = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using coreplayer::RtmpMessageRecord;
 using qelmedia::PublishBuffer;
 using qelmedia::PublishClock;
@@ -138,8 +140,13 @@ public:
     }
     void close(int32_t) override {}
     size_t backlog(int32_t) override { return lag; }
+    bool writable(int32_t id, int32_t streamId, int kind) override {
+        return std::find(blocked.begin(), blocked.end(), streamId) == blocked.end() &&
+               RtmpService::writable(id, streamId, kind);
+    }
     std::vector<std::string> sent;
     size_t lag = 0;
+    std::vector<int32_t> blocked; // streams whose flows take nothing
 };
 
 struct ServiceScope {
@@ -149,11 +156,11 @@ struct ServiceScope {
     ~ServiceScope() { coreplayer::installRtmpService(was); }
 };
 
-coreplayer::FlvMessage* picture(uint32_t time) {
+coreplayer::FlvMessage* picture(uint32_t time, bool key = true) {
     coreplayer::FlvMessage* m = coreplayer::FlvMessage::create(4);
     m->setType(9);
     m->setTimestamp(time);
-    m->append("\x12xyz", 4);
+    m->append(key ? "\x12xyz" : "\x22xyz", 4);
     return m;
 }
 
@@ -199,4 +206,46 @@ TEST(StreamPublisher, TheBufferWaitsWhileTheConnectionLags) {
     p.flush(notices);
     EXPECT_EQ(scope.service.sent, (std::vector<std::string>{"7:1:9@0", "7:1:8@100", "7:1:9@300"}));
     EXPECT_EQ(p.bufferedMs(), 0.0);
+}
+
+// A direct publisher skips the pictures of a subscriber whose flow takes
+// nothing more, and of that subscriber only; once the flow takes more again
+// the first key frame goes out and ends the hold. Sound is never held, and
+// a connection whose backlog passes the limit holds every subscriber.
+TEST(StreamPublisher, CongestedSubscribersWaitForAKeyFrame) {
+    ServiceScope scope;
+    qelmedia::StreamPublisher p;
+    p.setTargets(7, {11, 12}, {3, 3}, true);
+    p.setPublishing(true);
+    std::vector<std::string> notices;
+    struct Step {
+        std::vector<int32_t> blocked;
+        size_t lag;
+        uint32_t time;
+        bool key;
+        std::vector<std::string> sent;
+    };
+    const Step steps[] = {
+        {{}, 0, 0, true, {"7:11:9@0", "7:12:9@0"}},
+        {{12}, 0, 40, false, {"7:11:9@40"}},
+        {{}, 0, 80, false, {"7:11:9@80"}},    // 12 waits for a key frame
+        {{}, 0, 120, true, {"7:11:9@120", "7:12:9@120"}},
+        {{}, 0, 160, false, {"7:11:9@160", "7:12:9@160"}},
+        {{}, 1 << 20, 200, false, {}},        // the whole connection lags
+        {{}, 0, 240, false, {}},
+        {{}, 0, 280, true, {"7:11:9@280", "7:12:9@280"}},
+    };
+    for (const Step& step : steps) {
+        scope.service.blocked = step.blocked;
+        scope.service.lag = step.lag;
+        scope.service.sent.clear();
+        p.sendVideo(picture(step.time, step.key));
+        p.flush(notices);
+        EXPECT_EQ(scope.service.sent, step.sent) << "picture at " << step.time;
+    }
+    scope.service.blocked = {11, 12};
+    scope.service.sent.clear();
+    p.sendAudio({0x6e, 1}, 300);
+    p.flush(notices);
+    EXPECT_EQ(scope.service.sent, (std::vector<std::string>{"7:11:8@300", "7:12:8@300"}));
 }

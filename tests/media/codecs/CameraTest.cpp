@@ -281,14 +281,17 @@ TEST(CameraEncoder, KeyFramesMotionAndMessages) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->type(), FlvMessage::kVideo);
         const bool key = i == 0 || i == 15 || i == 30;
-        EXPECT_EQ(m->data()[0], key ? 0x12 : 0x22) << i;
+        // One disposable picture after each key or reference picture.
+        EXPECT_EQ(m->data()[0], key ? 0x12 : (i % 15) % 2 ? 0x32 : 0x22) << i;
         ASSERT_EQ(decodeFlvVideoMessage(*decoder, m->data(), m->dataSize()), VideoDecodeResult::kDecoded) << i;
         const VideoPicture& pic = decoder->picture();
         EXPECT_EQ(readCameraPattern(pic.pixels.data(), pic.width, pic.height, pic.width), i < 20 ? i : 5) << i;
         if (i == 0) {
             EXPECT_EQ(motion, sorensonMotionFigure(65280, 15)); // nothing before: all moved
-        } else if (i >= 21) {
-            // Unchanged: only the coding loss of the reference differs.
+        } else if (i >= 22) {
+            // Unchanged: only the coding loss of the reference differs (21
+            // still moves: the still picture 20 was disposable, so 21 is
+            // coded against the moving reference 19).
             EXPECT_GE(motion, 95) << i;
         } else if (i < 20) {
             EXPECT_LE(motion, 70) << i; // an activity level of 50 or more
@@ -407,7 +410,8 @@ TEST(CameraInstance, CodesFramesForPublishingStreams) {
     // Frames at the camera's 15 a second, key frames by the interval.
     ASSERT_GE(live.sent.size(), 18u);
     EXPECT_EQ(live.sent[0][0], 0x12);
-    EXPECT_EQ(live.sent[1][0], 0x22);
+    EXPECT_EQ(live.sent[1][0], 0x32);
+    EXPECT_EQ(live.sent[2][0], 0x22);
     EXPECT_EQ(live.sent[15][0], 0x12);
     for (size_t i = 1; i < live.stamps.size(); ++i) EXPECT_GE(live.stamps[i], live.stamps[i - 1]);
     // The snapshot: one frame and its one-byte trailer 10 ms after, then detached.
@@ -429,7 +433,11 @@ TEST(CameraInstance, CodesFramesForPublishingStreams) {
 
 // The camera's coded frames, put in an FLV file as they come, decode in
 // ffmpeg close to the camera pictures, at the sizes a camera delivers
-// (odd ones too), with a key picture at each interval.
+// (odd ones too), with a key picture at each interval and a disposable
+// picture after each key or reference picture. ffmpeg skips a disposable
+// picture while it has seen only one reference picture (it treats it as a
+// picture that needs two), so the file starts with the first key picture
+// twice: then every picture of the stream is decoded.
 TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
     if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
     TestClock clock;
@@ -453,14 +461,17 @@ TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
             int32_t motion = 0;
             FlvMessage* m = enc.encodeFrame(p, motion);
             ASSERT_NE(m, nullptr);
-            EXPECT_EQ(m->data()[0], i % 5 == 0 ? 0x12 : 0x22) << w << "x" << h << " frame " << i;
-            flv.push_back(9);
-            be(m->dataSize(), 3);
-            be(uint32_t(i * 66), 3);
-            flv.push_back(0);
-            be(0, 3);
-            flv.insert(flv.end(), m->data(), m->data() + m->dataSize());
-            be(m->dataSize() + 11, 4);
+            // After each key picture: disposable, reference, disposable, ...
+            EXPECT_EQ(m->data()[0], i % 5 == 0 ? 0x12 : i % 5 % 2 ? 0x32 : 0x22) << w << "x" << h << " frame " << i;
+            for (int copy = 0; copy < (i == 0 ? 2 : 1); ++copy) {
+                flv.push_back(9);
+                be(m->dataSize(), 3);
+                be(uint32_t(i * 66 + copy), 3);
+                flv.push_back(0);
+                be(0, 3);
+                flv.insert(flv.end(), m->data(), m->data() + m->dataSize());
+                be(m->dataSize() + 11, 4);
+            }
             FlvMessage::release(m);
             // The source top-down as RGB, as ffmpeg gives it back.
             std::vector<uint8_t> rgb;
@@ -478,9 +489,9 @@ TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
                                      "/decoded.raw"));
         const std::vector<uint8_t> decoded = videoref::readFile(dir + "/decoded.raw");
         const size_t n = size_t(w) * h * 3;
-        ASSERT_EQ(decoded.size(), n * frames) << w << "x" << h;
+        ASSERT_EQ(decoded.size(), n * (frames + 1)) << w << "x" << h;
         for (int i = 0; i < frames; ++i)
-            EXPECT_GE(videoref::psnr(decoded.data() + i * n, sources[size_t(i)].data(), n), 28.0)
+            EXPECT_GE(videoref::psnr(decoded.data() + (i + 1) * n, sources[size_t(i)].data(), n), 28.0)
                 << w << "x" << h << " frame " << i;
     }
 }

@@ -63,6 +63,8 @@ struct StreamCase {
     int inter;        // inter pictures after the key picture
     double density;   // of the inter pictures
     bool alpha;
+    bool huffmanInter = false; // the inter pictures' coefficients by Huffman trees too
+    int interBytes = 400;      // payload of each inter picture
 };
 
 std::vector<uint8_t> planeRows(const uint8_t* p, int stride, int w, int h) {
@@ -95,6 +97,8 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
     old.threshold = 1;
     Picture huff = key(8, 3, true, 0.3, 30, 3, 4);
     huff.huffman = true;
+    Picture fine = key(8, 3, true, 0.3, 63, 3, 4);
+    fine.huffman = true;
     const std::vector<StreamCase> cases = {
         {"Huffman key picture", huff, 3, 0.1, false},
         {"sparse key, simple profile", key(8, 0, true, 0.05, 10, 2, 3), 0, 0, false},
@@ -104,6 +108,12 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
         {"inter pictures, filter mode 2", mode2, 6, 0.1, false},
         {"inter pictures, version 6", old, 5, 0.08, false},
         {"alpha", key(8, 0, true, 0.2, 20, 2, 3), 3, 0.05, true},
+        // Huffman-coded inter pictures, at the finest quantiser (at coarser
+        // ones random coefficients overflow the transform's 16 bits, where
+        // ours keeps to its width rules and ffmpeg's pictures differ) and
+        // with payloads long enough that the Huffman data does not run out.
+        {"Huffman inter pictures, sparse", fine, 6, 0.02, false, true, 8000},
+        {"Huffman inter pictures", fine, 6, 0.05, false, true, 8000},
     };
     const std::string dir = videoref::scratchDir();
     for (const StreamCase& c : cases) {
@@ -113,8 +123,9 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
             Picture p = c.key;
             if (i) {
                 p.key = false;
-                p.huffman = false;
+                p.huffman = c.huffmanInter;
                 p.density = c.density;
+                p.payloadBytes = c.interBytes;
                 p.golden = i % 3 == 0;
                 p.loopFilter = i % 2 == 0;
             }

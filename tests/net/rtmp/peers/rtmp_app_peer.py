@@ -16,7 +16,8 @@ application "wrongencoding", which always answers 3), and these calls:
   where          -> _result "<address>:<port>" the client reached the peer on
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
-  createStream   -> _result 1 (the stream id)
+  createStream   -> _result 1, then 2, 3... on the connection (the stream id)
+  deleteStream   -> logged as a stream command on stream 0 (below)
   streamLog      -> _result with the commands received on streams so far, one
                     a line: "<stream id> <type> <name> <arguments after the
                     command object, as Python values, an object's members
@@ -24,7 +25,10 @@ application "wrongencoding", which always answers 3), and these calls:
 
 On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
 "play" with NetStream.Play.Start and "play2" with NetStream.Play.Transition
-whose details are the options' streamName; audio, video and data messages are taken
+whose details are the options' streamName; a play of "switching" is
+followed by five seconds of sound (50 audio messages, 0 to 4900 ms), and a
+later play2 is preceded by the switch event (user control 43) at its
+offset; audio, video and data messages are taken
 and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
 with a small receive buffer and, once a connection is connected, reads at
 most N bytes a second, like a peer behind a slow link.
@@ -99,6 +103,8 @@ class Conn:
         self.pending = {}
         self.so_log = []
         self.stream_log = []
+        self.streams_made = 0
+        self.switching = False
         self.slow = False
 
     def read(self, n):
@@ -154,8 +160,8 @@ class Conn:
                     continue
                 return st["type"], st["sid"], data
 
-    def send(self, type_, payload, csid=3, sid=0):
-        header = bytes([csid]) + (0).to_bytes(3, "big") + len(payload).to_bytes(3, "big") + bytes([type_]) + \
+    def send(self, type_, payload, csid=3, sid=0, ts=0):
+        header = bytes([csid]) + ts.to_bytes(3, "big") + len(payload).to_bytes(3, "big") + bytes([type_]) + \
             sid.to_bytes(4, "little")
         out = header
         for i in range(0, max(len(payload), 1), self.out_chunk):
@@ -217,7 +223,16 @@ class Conn:
             body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None, info])
             if type_ == 17:
                 body = b"\x00" + body
+            if name == "play2" and self.switching and args and isinstance(args[0], dict):
+                # The switch point: what the client buffered from then on goes.
+                at = int(float(args[0].get("offset") or 0) * 1000)
+                self.send(4, struct.pack(">HII", 43, sid, at), csid=2)
             self.send(type_, body, csid=5, sid=sid)
+            if name == "play" and args and args[0] == "switching":
+                # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths.
+                self.switching = True
+                for i in range(50):
+                    self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
 
     def handle(self, type_, name, tid, rest, data):
         args = amf0.Reader(rest).values()
@@ -231,7 +246,11 @@ class Conn:
             self.slow = SLOW_RATE > 0
             return
         if name == "createStream":
-            self.command(["_result", tid, None, 1.0], type_)
+            self.streams_made += 1
+            self.command(["_result", tid, None, float(self.streams_made)], type_)
+            return
+        if name == "deleteStream":
+            self.stream_command(type_, 0, name, rest)
             return
         if name == "streamLog":
             self.command(["_result", tid, None, "\n".join(self.stream_log)], type_)
