@@ -784,6 +784,7 @@ public class NetConnection extends EventDispatcher {
                 payload.position = 1;
                 if (kind == "N") incomingPeer(got[i + 1], payload.readUTFBytes(payload.bytesAvailable));
                 else if (kind == "C") peerGone(got[i + 1]);
+                else if (kind == "P" && m_connected) sendPeerInfo();
                 else if (kind == "G" && m_groups[got[i + 1]] != null) NetGroup(m_groups[got[i + 1]]).groupEvent(payload);
                 continue;
             }
@@ -923,17 +924,20 @@ public class NetConnection extends EventDispatcher {
             }
         }
         if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
-        // The server introduces peers to us at these addresses.
-        if (m_connected && m_protocol == "rtmfp" && m_id != 0) {
-            var addresses:String = rtmfpText(m_id, 4, 0);
-            sendCommand(0, "setPeerInfo", null, addresses == "" ? [] : addresses.split("\n"), true);
-        }
+        if (m_connected && m_protocol == "rtmfp" && m_id != 0) sendPeerInfo();
         if (info is Object && info != null) dispatchInfo(info);
         if (!m_connected && m_id != 0) {
             rtmpClose(m_id);
             m_id = 0;
             stopPolling();
         }
+    }
+
+    // The server introduces peers to us at these addresses: the interfaces'
+    // and a relayed one.
+    private function sendPeerInfo():void {
+        var addresses:String = rtmfpText(m_id, 4, 0);
+        sendCommand(0, "setPeerInfo", null, addresses == "" ? [] : addresses.split("\n"), true);
     }
 
     private function setConnectedFlag(value:Boolean):void { m_connected = value; }
