@@ -52,7 +52,8 @@ find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
-             RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn)
+             RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
+             RtmfpGroupDropped RtmfpGroupKeeper)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -80,6 +81,9 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 # Two members that name each other with addNeighbor at once; the first
 # closes its group and the second sees its neighbour go.
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
+# A member lets go of its group without closing it: once collected, the
+# group is left and its neighbour sees it go.
+qel_rtmfp_test(GroupDropped RtmfpGroupDropped RtmfpGroupKeeper)
 # Members that know only one other learn the rest from its peer lists.
 qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
 # Groups on a player whose system configuration switches peer-to-peer
