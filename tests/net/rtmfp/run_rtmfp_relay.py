@@ -224,7 +224,7 @@ def main():
         inside(qel, os.path.abspath(out), pairs, coturn)
         return
     # A user and network namespace of our own, where veth pairs can be made.
-    probe = subprocess.run(["unshare", "-rn", "sh", "-c", "ip link add q0 type veth peer name q1 && unshare -n true"],
+    probe = subprocess.run(["unshare", "-rn", "sh", "-c", "command -v nsenter >/dev/null && ip link add q0 type veth peer name q1 && unshare -n true"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if probe.returncode != 0:
         print("skipped: this system makes no network namespaces for the test")
