@@ -79,7 +79,7 @@ bool decodeStreamAvailability(const uint8_t* bytes, size_t length, RangeSet& out
 class StreamReassembler {
 public:
     static constexpr size_t kMaxFragments = 32768;
-    static constexpr size_t kMaxBytes = 32u << 20;
+    static constexpr size_t kMaxBytes = 8u << 20;
     using Deliver = std::function<void(const Bytes& message, uint64_t firstIndex, uint64_t fragmentCount)>;
 
     // -1 refused, 1 already held, 0 new.

@@ -256,7 +256,7 @@ TEST(StreamFragments, ReassemblyKeepsABoundedNumberOfFragments) {
         r.store(fragment(0x10, i * 3, 1, "x"));
     EXPECT_LE(r.count(), StreamReassembler::kMaxFragments);
     EXPECT_TRUE(r.held((StreamReassembler::kMaxFragments + 100) * 3));
-    // Bytes too: 40 fragments of 1 MiB keep at most 32 MiB.
+    // Bytes too: 40 fragments of 1 MiB keep at most 8 MiB.
     StreamReassembler big;
     StreamFragment f = fragment(0x10, 0, 1, "");
     f.data.assign(1u << 20, 0x55);
@@ -264,6 +264,6 @@ TEST(StreamFragments, ReassemblyKeepsABoundedNumberOfFragments) {
         f.index = i;
         big.store(f);
     }
-    EXPECT_LE(big.count(), 32u);
+    EXPECT_LE(big.count(), 8u);
     EXPECT_TRUE(big.held(40));
 }
