@@ -786,8 +786,7 @@ bool GroupManager::onNewFlow(RtmfpRecvFlow* flow) {
     in.neighbour = n;
     in.kind = kind;
     incoming_[flow] = in;
-    if (kind != kStreamControl)
-        n->linksIn.push_back(Ref<RtmfpRecvFlow>::share(flow));
+    n->linksIn.push_back(Ref<RtmfpRecvFlow>::share(flow));
     flow->accept(kind == kStreamControl ? kControlWindow : kLinkWindow, kind == kContent ? 1 : 0);
     return true;
 }
