@@ -4,7 +4,8 @@ this folder: it takes the flows a client opens (user data, reassembly,
 acknowledgements), answers NetConnection commands on a flow bound back to
 the client's, and introduces peers: an IHello for the peer ID of a client
 it serves is answered with a Redirect to that client's address (the one
-this server sees, then the IPv4 ones of its setPeerInfo).
+this server sees, then the relayed ones of its setPeerInfo when
+$RTMFP_RELAY_HOST names the test's relay).
 
 Commands (AMF0, or AMF3 strings behind marker 0x11):
   connect          "_result" with NetConnection.Connect.Success (app "reject":
@@ -106,12 +107,13 @@ class Rendezvous(rp.Peer):
             return
         host, port = target["addr"]
         # The address this server sees it at (origin 2, observed), then the
-        # ones it reported (origin 1).
+        # relayed ones it reported (origin 1) when the test has a relay.
         body = rp.vlu(len(tag)) + tag + bytes([0x02]) + bytes(int(x) for x in host.split(".")) + struct.pack(">H", port)
+        relay = os.environ.get("RTMFP_RELAY_HOST", "")
         for a in target["addresses"]:
             h, _, p = a.rpartition(":")
             parts = h.split(".")
-            if (h, p) == (host, str(port)) or len(parts) != 4 or not p.isdigit():
+            if not relay or h != relay or (h, p) == (host, str(port)) or len(parts) != 4 or not p.isdigit():
                 continue
             body += bytes([0x01]) + bytes(int(x) & 255 for x in parts) + struct.pack(">H", int(p) & 0xFFFF)
         self.send(rp.DEFAULT_KEY, 0, 0x0B, rp.chunk(0x71, body), addr)
