@@ -200,8 +200,10 @@ int32_t SocketWaitSet::wait(int32_t timeoutMs, bool& failed) {
     fds.reserve(entries_.size());
     for (SocketWaitEntry* e : entries_) {
         int fd = e->watchedDescriptor();
-        if (fd < 0)
+        if (fd < 0) {
+            e->index = -1; // matches no ready index, nor the time-out's 0
             continue;
+        }
         fds.push_back(pollfd{fd, POLLIN, 0});
         watched.push_back(e);
         e->index = int32_t(watched.size());

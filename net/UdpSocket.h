@@ -56,6 +56,8 @@ public:
     virtual int watchedDescriptor() const = 0;
     // Called when the descriptor is ready and this entry is the first such.
     virtual bool acknowledge() = 0;
+    // Its place among the watched entries after a wait (from 1); -1 while
+    // it has no descriptor.
     int32_t index = 0;
 };
 

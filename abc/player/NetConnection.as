@@ -177,13 +177,36 @@ public class NetConnection extends EventDispatcher {
     private var m_incoming:Array = null;
 
     // ---- RTMFP: groups ------------------------------------------------
-    // Joined groups by handle, and statuses waiting for the next pump.
-    private var m_groups:Object = {};
+    // Joined groups, held weakly (group -> its handle): a group script
+    // drops without closing it is closed once it is collected. The handles
+    // joined (handle -> true), and statuses waiting for the next pump.
+    private var m_groups:Dictionary = new Dictionary(true);
+    private var m_groupHandles:Object = {};
     private var m_groupStatus:Array = [];
     player_internal function joinGroup(group:NetGroup, specifier:String):int {
         var handle:int = m_id != 0 ? rtmfpJoinGroup(m_id, specifier) : 0;
-        if (handle != 0) m_groups[handle] = group;
+        if (handle != 0) {
+            m_groups[group] = handle;
+            m_groupHandles[handle] = true;
+        }
         return handle;
+    }
+    private function groupOf(handle:int):NetGroup {
+        for (var g:* in m_groups) if (m_groups[g] == handle) return g;
+        return null;
+    }
+    // Groups collected without a close leave the group on the network
+    // thread; the connection hears "NetGroup.Connect.Closed" without a
+    // `group` (its object is gone).
+    private function closeCollectedGroups():void {
+        var live:Object = {};
+        for (var g:* in m_groups) live[m_groups[g]] = true;
+        var gone:Array = [];
+        for (var h:String in m_groupHandles) if (!live[h]) gone.push(int(h));
+        for each (var handle:int in gone) {
+            closeGroup(handle);
+            if (connected) dispatchInfo({code: "NetGroup.Connect.Closed", level: "status", group: null});
+        }
     }
     player_internal function groupCall(handle:int, op:String, text:String = null, text2:String = null,
                                        first:Number = 0, second:Number = 0, bytes:ByteArray = null):String {
@@ -192,7 +215,9 @@ public class NetConnection extends EventDispatcher {
     player_internal function closeGroup(handle:int):void {
         if (handle == 0) return;
         groupCall(handle, "close");
-        delete m_groups[handle];
+        delete m_groupHandles[handle];
+        var group:NetGroup = groupOf(handle);
+        if (group != null) delete m_groups[group];
         // Events of the group still waiting are dropped.
         m_groupStatus = m_groupStatus.filter(function(e:*, ...r):Boolean { return e[0] != handle; });
     }
@@ -428,9 +453,10 @@ public class NetConnection extends EventDispatcher {
             m_flush = null;
         }
         var groups:Array = [];
-        for each (var g:NetGroup in m_groups) groups.push(g);
+        for (var g:* in m_groups) groups.push(g);
         for each (var group:NetGroup in groups) group.close();
-        m_groups = {};
+        m_groups = new Dictionary(true);
+        m_groupHandles = {};
         m_groupStatus = [];
         if (m_id != 0) rtmpClose(m_id);
         m_id = 0;
@@ -801,6 +827,8 @@ public class NetConnection extends EventDispatcher {
         }
         if (m_groupStatus.length > 0) deliverGroupStatus();
         if (m_id == 0) return;
+        closeCollectedGroups();
+        if (m_id == 0) return; // a status handler closed the connection
         var id:int = m_id;
         var bytes:ByteArray = amf0();
         var got:Array = rtmpPoll(id, bytes);
@@ -817,7 +845,8 @@ public class NetConnection extends EventDispatcher {
                 payload.position = 1;
                 if (kind == "N") incomingPeer(got[i + 1], payload.readUTFBytes(payload.bytesAvailable));
                 else if (kind == "C") peerGone(got[i + 1]);
-                else if (kind == "G" && m_groups[got[i + 1]] != null) NetGroup(m_groups[got[i + 1]]).groupEvent(payload);
+                else if (kind == "P" && m_connected) sendPeerInfo();
+                else if (kind == "G" && groupOf(got[i + 1]) != null) groupOf(got[i + 1]).groupEvent(payload);
                 continue;
             }
             var stream:NetStream = got[i + 1] != 0 ? streamOf(got[i + 1]) : null;
@@ -956,17 +985,20 @@ public class NetConnection extends EventDispatcher {
             }
         }
         if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
-        // The server introduces peers to us at these addresses.
-        if (m_connected && m_protocol == "rtmfp" && m_id != 0) {
-            var addresses:String = rtmfpText(m_id, 4, 0);
-            sendCommand(0, "setPeerInfo", null, addresses == "" ? [] : addresses.split("\n"), true);
-        }
+        if (m_connected && m_protocol == "rtmfp" && m_id != 0) sendPeerInfo();
         if (info is Object && info != null) dispatchInfo(info);
         if (!m_connected && m_id != 0) {
             rtmpClose(m_id);
             m_id = 0;
             stopPolling();
         }
+    }
+
+    // The server introduces peers to us at these addresses: the interfaces'
+    // and a relayed one.
+    private function sendPeerInfo():void {
+        var addresses:String = rtmfpText(m_id, 4, 0);
+        sendCommand(0, "setPeerInfo", null, addresses == "" ? [] : addresses.split("\n"), true);
     }
 
     private function setConnectedFlag(value:Boolean):void { m_connected = value; }

@@ -129,6 +129,13 @@ void closeRtmpConnectionsOf(const AvmCore* core) {
 
 namespace {
 
+// The settings store of the player that runs this script (null without one).
+SettingsManager* playerSettingsOf(MethodEnv* env) {
+    auto& core = *static_cast<PlayerAvmCore*>(env->core());
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    return player ? player->settings() : nullptr;
+}
+
 // The host of a URL with an authority ("http://host:port/..."), without
 // its port.
 std::string urlHost(const std::string& url) {
@@ -220,8 +227,11 @@ int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port, int32_t scheme,
         route.proxy = coreplayer::RtmpRouteRequest::kProxyConnect;
     else if (strcasecmp(proxy.c_str(), "best") == 0)
         route.proxy = coreplayer::RtmpRouteRequest::kProxyBest;
-    if (scheme == coreplayer::RtmpRouteRequest::kRtmfp)
+    if (scheme == coreplayer::RtmpRouteRequest::kRtmfp) {
         route.uri = contentType ? coreplayer::scriptText(contentType) : "";
+        if (coreplayer::SettingsManager* settings = coreplayer::playerSettingsOf(env))
+            route.turnProxy = settings->getString("RTMFPTURNProxy");
+    }
     int32_t id = service->open(coreplayer::scriptText(host), port, route);
     if (id > 0)
         coreplayer::openConnections()[env->core()].insert(id);
@@ -328,9 +338,7 @@ String* net_groupAddressOf(MethodEnv* env, String* peerId) {
 }
 
 bool net_peerToPeerDisabled(MethodEnv* env) {
-    auto& core = *static_cast<coreplayer::PlayerAvmCore*>(env->core());
-    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core.settings().host);
-    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    coreplayer::SettingsManager* settings = coreplayer::playerSettingsOf(env);
     return settings && settings->getBool("RTMFPP2PDisable");
 }
 

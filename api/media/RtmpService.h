@@ -30,6 +30,9 @@ struct RtmpRouteRequest {
     // RTMFP: the connect URI (the server's endpoint discriminator); an empty
     // host with it connects to no server.
     std::string uri;
+    // RTMFP: the host of the TURN relay the administrator configured
+    // ("RTMFPTURNProxy"); empty for none.
+    std::string turnProxy;
     bool explicitPort = true;
     std::string contentType = "application/x-tcs";
     int proxy = kProxyNone;
@@ -82,7 +85,8 @@ public:
     // RTMFP connections. Messages of type 0 on the poll list are peer
     // notices: payload 'N' and the far peer ID for a peer that opened a
     // stream to us (stream id: the stream made for it, answered with
-    // bindPeer), 'C' for a peer stream whose flows went.
+    // bindPeer), 'C' for a peer stream whose flows went, 'P' when the
+    // addresses to tell the server changed (a relay was allocated).
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
     // or of a peer stream; 4 the addresses to tell the server, one a line.
     virtual std::string peerText(int32_t, int, int32_t) { return std::string(); }

@@ -13,6 +13,13 @@ namespace coreplayer::rtmfp {
 namespace {
 
 constexpr uint32_t kControl = 28, kDirect = 29, kReplication = 21, kPosting = 24, kContent = 25;
+// A multicast stream's flows between neighbours: its control flow (the
+// header first) and the flow of its fragments.
+constexpr uint32_t kStreamControl = 17, kStreamFragments = 18;
+// Streams a group knows at most; how long fragments are kept to be
+// delivered (the window) and to be relayed to neighbours that come later.
+constexpr size_t kMostStreams = 16;
+constexpr uint32_t kStreamWindowMs = 8000, kStreamKeepMs = 10000;
 constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
 constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
@@ -82,6 +89,28 @@ struct GroupManager::Neighbour {
     int deniedCount = 0;
 };
 
+struct GroupManager::StreamLink {
+    Ref<RtmfpSendFlow> controlOut, fragmentsOut;
+    Ref<RtmfpRecvFlow> controlIn, fragmentsIn;
+};
+
+// One multicast stream a member knows: published here or heard of from a
+// neighbour. Every member keeps the recent fragments, relays new ones to
+// the neighbours that announced the stream back, and delivers whole
+// messages to the handles that play it.
+struct GroupManager::McStream {
+    Group* group = nullptr;
+    Bytes id;
+    std::string name;
+    Bytes header;
+    bool publisher = false, ended = false;
+    uint64_t nextIndex = 1;
+    StreamReassembler store;
+    std::deque<std::pair<uint64_t, uint32_t>> stored; // index, time stored
+    std::map<Neighbour*, StreamLink> links;
+    std::set<int32_t> players;
+};
+
 struct GroupManager::Group {
     Bytes groupId;
     std::string prefix; // the specifier's text up to the marker
@@ -116,6 +145,7 @@ struct GroupManager::Group {
     size_t postBytes = 0; // of the posts stored
     uint64_t postBytesOut = 0, postBytesIn = 0, routeBytesOut = 0, routeBytesIn = 0, objectBytesOut = 0,
              objectBytesIn = 0;
+    std::map<Bytes, std::unique_ptr<McStream>> streams; // by stream ID
 };
 
 GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowMetadataCodec& codec)
@@ -233,6 +263,12 @@ void GroupManager::closeGroup(Group* g) {
         all.push_back(n.get());
     for (Neighbour* n : all)
         closeNeighbour(n);
+    for (auto it = streamHandles_.begin(); it != streamHandles_.end();)
+        if (it->second.group == g)
+            it = streamHandles_.erase(it);
+        else
+            ++it;
+    g->streams.clear();
     if (g->channel) {
         channelOwners_.erase(g->channel.get());
         g->channel->close();
@@ -602,6 +638,10 @@ void GroupManager::linkOpened(Neighbour* n) {
     for (auto& [id, p] : g->posts)
         if (p.present && !p.holds(n))
             relay(g, &p, nullptr);
+    // The streams we know.
+    for (auto& [id, st] : g->streams)
+        if (!st->ended)
+            announceStream(st.get(), n);
 }
 
 void GroupManager::closeNeighbour(Neighbour* n) {
@@ -624,6 +664,7 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         incoming_.erase(f.get());
         f->reject();
     }
+    dropStreamLinks(n);
     g->ring.erase(std::remove(g->ring.begin(), g->ring.end(), n), g->ring.end());
     for (auto& [id, p] : g->posts) {
         p.holders.erase(std::remove(p.holders.begin(), p.holders.end(), n), p.holders.end());
@@ -720,9 +761,23 @@ bool GroupManager::onNewFlow(RtmfpRecvFlow* flow) {
         flow->accept(kControlWindow);
         return true;
     }
+    if (kind == kStreamFragments) {
+        // Answers the control flow of one of our streams to that neighbour.
+        auto stream = flow->returnFlow() ? streamControlOwners_.find(flow->returnFlow()) : streamControlOwners_.end();
+        if (stream == streamControlOwners_.end() || stream->second.second->closed)
+            return true; // refused
+        Incoming in;
+        in.neighbour = stream->second.second;
+        in.kind = kind;
+        in.stream = stream->second.first;
+        incoming_[flow] = in;
+        streamLink(in.stream, in.neighbour).fragmentsIn = Ref<RtmfpRecvFlow>::share(flow);
+        flow->accept(kLinkWindow, 1);
+        return true;
+    }
     auto owner = flow->returnFlow() ? controlOwners_.find(flow->returnFlow()) : controlOwners_.end();
-    if (owner == controlOwners_.end() ||
-        (kind != kDirect && kind != kReplication && kind != kPosting && kind != kContent))
+    if (owner == controlOwners_.end() || (kind != kDirect && kind != kReplication && kind != kPosting &&
+                                          kind != kContent && kind != kStreamControl))
         return true; // refused
     Neighbour* n = owner->second;
     if (n->closed)
@@ -732,7 +787,7 @@ bool GroupManager::onNewFlow(RtmfpRecvFlow* flow) {
     in.kind = kind;
     incoming_[flow] = in;
     n->linksIn.push_back(Ref<RtmfpRecvFlow>::share(flow));
-    flow->accept(kLinkWindow, kind == kContent ? 1 : 0);
+    flow->accept(kind == kStreamControl ? kControlWindow : kLinkWindow, kind == kContent ? 1 : 0);
     return true;
 }
 
@@ -776,6 +831,8 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
         g->postBytesIn += length;
         receivePosting(g, Bytes(b, b + length), n);
         break;
+    case kStreamControl: onStreamControl(flow, n, in.stream, b, length); break;
+    case kStreamFragments: onStreamFragment(in.stream, n, b, length); break;
     default: break;
     }
     return true;
@@ -789,6 +846,17 @@ bool GroupManager::onFlowClosed(RtmfpRecvFlow* flow) {
     incoming_.erase(it);
     if (in.neighbour && in.kind == kControl && flow == in.neighbour->controlIn.get())
         closeNeighbour(in.neighbour);
+    // A stream's flow from a neighbour that ended: the neighbour no longer
+    // takes that stream's fragments from us.
+    if (in.neighbour && in.stream && (in.kind == kStreamControl || in.kind == kStreamFragments)) {
+        auto link = in.stream->links.find(in.neighbour);
+        if (link != in.stream->links.end()) {
+            if (link->second.controlIn.get() == flow)
+                link->second.controlIn = Ref<RtmfpRecvFlow>();
+            if (link->second.fragmentsIn.get() == flow)
+                link->second.fragmentsIn = Ref<RtmfpRecvFlow>();
+        }
+    }
     return true;
 }
 
@@ -804,6 +872,15 @@ bool GroupManager::onSendFlowFailed(RtmfpSendFlow* flow) {
     if (c != channelOwners_.end()) {
         c->second->channel = Ref<RtmfpSendFlow>();
         channelOwners_.erase(c);
+        return true;
+    }
+    auto st = streamControlOwners_.find(flow);
+    if (st != streamControlOwners_.end()) {
+        auto [stream, n] = st->second;
+        streamControlOwners_.erase(st);
+        auto link = stream->links.find(n);
+        if (link != stream->links.end() && link->second.controlOut.get() == flow)
+            link->second.controlOut = Ref<RtmfpSendFlow>();
         return true;
     }
     return false;
@@ -1084,6 +1161,7 @@ void GroupManager::tick(Timer*, uint32_t, void* user) { static_cast<GroupManager
 void GroupManager::onTick() {
     uint32_t now = instance_.host().now();
     for (auto& [gid, g] : groups_) {
+        streamTick(g.get(), now);
         for (auto& [id, p] : g->posts)
             if (p.requestedFrom && int32_t(now - p.requestDeadline) >= 0) {
                 Neighbour* was = p.requestedFrom;
@@ -1534,6 +1612,312 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
     if (write(r.neighbour->replicationOut.get(), m) && object)
         g->objectBytesOut += m.size();
     return true;
+}
+
+
+// --- multicast streams --------------------------------------------------------------
+
+int32_t GroupManager::publishStream(int32_t handle, const std::string& name) {
+    Group* g = groupOf(handle);
+    if (!g || !g->spec.multicast || name.empty())
+        return 0;
+    Bytes id(32);
+    if (!instance_.crypto().randomBytes(id.data(), id.size()))
+        return 0;
+    McStream* st = streamFor(g, id, true);
+    if (!st)
+        return 0;
+    st->publisher = true;
+    st->name = name;
+    StreamHeader h;
+    h.hasKey = true;
+    h.key.assign(name.begin(), name.end());
+    h.streamId = id;
+    h.pushNeighbours = true;
+    st->header = encodeStreamHeader(h);
+    int32_t ref = nextStreamHandle_++;
+    StreamHandle& sh = streamHandles_[ref];
+    sh.group = g;
+    sh.groupHandle = handle;
+    sh.name = name;
+    sh.publisher = true;
+    sh.stream = st;
+    for (auto& [pid, n] : g->neighbours)
+        if (n->open)
+            announceStream(st, n.get());
+    return ref;
+}
+
+bool GroupManager::writeStreamMessage(int32_t stream, const Bytes& message) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.publisher || !it->second.stream || it->second.stream->ended)
+        return false;
+    McStream* st = it->second.stream;
+    uint32_t now = instance_.host().now();
+    for (StreamFragment& f : cutStreamMessage(message.data(), message.size(), st->nextIndex)) {
+        st->nextIndex = f.index + 1;
+        if (st->store.store(f) == 0)
+            st->stored.emplace_back(f.index, now);
+        spreadFragment(st, f, nullptr);
+    }
+    return true;
+}
+
+int32_t GroupManager::playStream(int32_t handle, const std::string& name) {
+    Group* g = groupOf(handle);
+    if (!g || !g->spec.multicast)
+        return 0;
+    int32_t ref = nextStreamHandle_++;
+    StreamHandle& sh = streamHandles_[ref];
+    sh.group = g;
+    sh.groupHandle = handle;
+    sh.name = name;
+    for (auto& [id, st] : g->streams)
+        if (!st->publisher && !st->ended && st->name == name) {
+            attachPlayers(st.get());
+            break;
+        }
+    return ref;
+}
+
+void GroupManager::closeStream(int32_t stream) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end())
+        return;
+    McStream* st = it->second.stream;
+    bool publisher = it->second.publisher;
+    streamHandles_.erase(it);
+    if (!st)
+        return;
+    st->players.erase(stream);
+    if (publisher && !st->ended) {
+        // The end marker: an empty fragment that ends the stream.
+        StreamFragment f;
+        f.flags = streamflag::kFirst | streamflag::kEnd;
+        f.index = st->nextIndex++;
+        if (st->store.store(f) == 0)
+            st->stored.emplace_back(f.index, instance_.host().now());
+        spreadFragment(st, f, nullptr);
+        st->ended = true;
+    }
+}
+
+GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool make) {
+    auto it = g->streams.find(id);
+    if (it != g->streams.end())
+        return it->second.get();
+    if (!make || g->streams.size() >= kMostStreams || id.empty())
+        return nullptr;
+    auto st = std::make_unique<McStream>();
+    st->group = g;
+    st->id = id;
+    McStream* raw = st.get();
+    g->streams[id] = std::move(st);
+    return raw;
+}
+
+GroupManager::StreamLink& GroupManager::streamLink(McStream* st, Neighbour* n) { return st->links[n]; }
+
+// Our control flow of the stream to the neighbour, with the header first
+// (answering its group control flow).
+void GroupManager::announceStream(McStream* st, Neighbour* n) {
+    StreamLink& link = streamLink(st, n);
+    if (link.controlOut || !n->open || n->closed)
+        return;
+    RtmfpSendFlow* flow = openLink(n, kStreamControl, 3);
+    if (!flow)
+        return;
+    link.controlOut = Ref<RtmfpSendFlow>::share(flow);
+    streamControlOwners_[flow] = {st, n};
+    write(flow, st->header);
+}
+
+void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* st, const uint8_t* b, size_t length) {
+    if (st)
+        return; // availability, push masks and fetch requests: every fragment is pushed
+    Group* g = n->group;
+    StreamHeader h;
+    bool parsed = g->spec.multicast && decodeStreamHeader(b, length, h);
+    bool known = parsed && g->streams.count(h.streamId) != 0;
+    st = parsed ? streamFor(g, h.streamId, true) : nullptr;
+    if (!st) {
+        incoming_.erase(flow);
+        flow->reject();
+        return;
+    }
+    incoming_[flow].stream = st;
+    streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
+    if (!known) {
+        st->name.assign(h.key.begin(), h.key.end());
+        st->header.assign(b, b + length);
+        if (!st->name.empty()) {
+            GroupEvent e;
+            e.kind = GroupEvent::kStreamPublish;
+            e.name = st->name;
+            fanOut(g, e);
+        }
+        attachPlayers(st);
+    }
+    if (st->ended)
+        return;
+    // Every neighbour hears of the stream from us too (so that each may
+    // relay to the others), and this one gets the fragments we still hold.
+    if (!known)
+        for (auto& [pid, other] : g->neighbours)
+            if (other->open)
+                announceStream(st, other.get());
+    announceStream(st, n);
+    for (const auto& [index, at] : st->stored)
+        if (const StreamFragment* f = st->store.fragment(index))
+            sendFragment(st, n, *f);
+}
+
+void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t* b, size_t length) {
+    StreamFragment f;
+    if (!st || !decodeStreamFragment(b, length, f) || st->publisher)
+        return;
+    if (st->store.store(f) != 0)
+        return; // held already, or outside what is kept
+    st->stored.emplace_back(f.index, instance_.host().now());
+    spreadFragment(st, f, from);
+    deliverStream(st);
+    if ((f.flags & streamflag::kEnd) && !st->ended) {
+        st->ended = true;
+        if (!st->name.empty()) {
+            GroupEvent e;
+            e.kind = GroupEvent::kStreamUnpublish;
+            e.name = st->name;
+            fanOut(st->group, e);
+        }
+    }
+}
+
+// To every neighbour that announced the stream to us.
+void GroupManager::spreadFragment(McStream* st, const StreamFragment& f, Neighbour* except) {
+    std::vector<Neighbour*> to;
+    for (auto& [n, link] : st->links)
+        if (n != except && link.controlIn && n->open && !n->closed)
+            to.push_back(n);
+    for (Neighbour* n : to)
+        sendFragment(st, n, f);
+}
+
+void GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment& f) {
+    StreamLink& link = streamLink(st, n);
+    if (!link.controlIn)
+        return;
+    if (link.fragmentsOut && !link.fragmentsOut->isOpen())
+        link.fragmentsOut = Ref<RtmfpSendFlow>();
+    if (!link.fragmentsOut) {
+        PeerSession& session = link.controlIn->session();
+        Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(kStreamFragments));
+        Bytes sig;
+        if (session.state() != PeerSession::kOpen || !codec_.encode(m.get(), sig))
+            return;
+        link.fragmentsOut = Ref<RtmfpSendFlow>::share(session.openFlow(sig, 4, link.controlIn.get()));
+    }
+    write(link.fragmentsOut.get(), encodeStreamFragment(f));
+}
+
+void GroupManager::attachPlayers(McStream* st) {
+    for (auto& [ref, sh] : streamHandles_)
+        if (sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name) {
+            sh.stream = st;
+            st->players.insert(ref);
+        }
+    deliverStream(st);
+}
+
+void GroupManager::deliverStream(McStream* st) {
+    if (st->publisher || st->players.empty())
+        return;
+    st->store.deliver([&](const Bytes& message, uint64_t, uint64_t) {
+        for (int32_t ref : st->players) {
+            auto sh = streamHandles_.find(ref);
+            if (sh == streamHandles_.end())
+                continue;
+            GroupEvent e;
+            e.kind = GroupEvent::kStreamMessage;
+            e.name = st->name;
+            e.stream = ref;
+            e.data = message;
+            host_.groupEvent(sh->second.groupHandle, e);
+        }
+    });
+}
+
+void GroupManager::dropStreamLinks(Neighbour* n) {
+    for (auto& [id, st] : n->group->streams) {
+        auto link = st->links.find(n);
+        if (link == st->links.end())
+            continue;
+        for (auto* f : {&link->second.controlOut, &link->second.fragmentsOut})
+            if (*f) {
+                streamControlOwners_.erase(f->get());
+                (*f)->close();
+            }
+        for (auto* f : {&link->second.controlIn, &link->second.fragmentsIn})
+            if (*f) {
+                incoming_.erase(f->get());
+                (*f)->reject();
+            }
+        st->links.erase(link);
+    }
+}
+
+// Delivery moves past what the window left behind; fragments are dropped
+// once older than they are kept for; an ended stream goes with its last
+// fragment.
+void GroupManager::streamTick(Group* g, uint32_t now) {
+    std::vector<Bytes> gone;
+    for (auto& [id, stp] : g->streams) {
+        McStream* st = stp.get();
+        uint64_t late = 0, expired = 0;
+        for (const auto& [index, at] : st->stored) {
+            if (int32_t(now - at) >= int32_t(kStreamWindowMs))
+                late = index;
+            if (int32_t(now - at) >= int32_t(kStreamKeepMs))
+                expired = index;
+        }
+        if (!st->publisher && !st->players.empty()) {
+            for (int guard = 0; late && st->store.nextToDeliver() <= late && guard < 64; ++guard) {
+                uint64_t before = st->store.nextToDeliver();
+                deliverStream(st);
+                if (st->store.nextToDeliver() == before)
+                    st->store.skipPast(before);
+            }
+        }
+        if (expired) {
+            st->store.dropThrough(expired);
+            while (!st->stored.empty() && st->stored.front().first <= expired)
+                st->stored.pop_front();
+        }
+        if (st->ended && st->stored.empty())
+            gone.push_back(id);
+    }
+    for (const Bytes& id : gone) {
+        McStream* st = g->streams[id].get();
+        std::vector<Neighbour*> linked;
+        for (auto& [n, link] : st->links)
+            linked.push_back(n);
+        for (Neighbour* n : linked) {
+            StreamLink& link = st->links[n];
+            for (auto* f : {&link.controlOut, &link.fragmentsOut})
+                if (*f) {
+                    streamControlOwners_.erase(f->get());
+                    (*f)->close();
+                }
+            for (auto* f : {&link.controlIn, &link.fragmentsIn})
+                if (*f) {
+                    incoming_.erase(f->get());
+                    (*f)->reject();
+                }
+        }
+        for (auto& [ref, sh] : streamHandles_)
+            if (sh.stream == st)
+                sh.stream = nullptr;
+        g->streams.erase(id);
+    }
 }
 
 } // namespace coreplayer::rtmfp

@@ -7,6 +7,7 @@
 #include "net/rtmfp/Flows.h"
 #include "net/rtmfp/GroupSpecifier.h"
 #include "net/rtmfp/RtmfpInstance.h"
+#include "net/rtmfp/StreamFragments.h"
 #include "net/rtmfp/base/EndpointAddress.h"
 #include "net/rtmfp/base/RangeSet.h"
 #include "net/rtmfp/base/RingNumber.h"
@@ -27,13 +28,18 @@ class FlowMetadataCodec;
 struct GroupEvent {
     enum Kind {
         kFetchSendNotify, kFetchFailed, kReplicationRequest, kFetchResult, kPosting, kSendTo,
-        kNeighborConnect, kNeighborDisconnect, kLocalCoverage
+        kNeighborConnect, kNeighborDisconnect, kLocalCoverage,
+        // Multicast streams: a name published or unpublished in the group,
+        // and a message of a stream a handle plays (`stream`).
+        kStreamPublish, kStreamUnpublish, kStreamMessage
     };
     Kind kind = kPosting;
     std::string neighbor, peerId; // group address text, peer ID text (or `from`)
     bool fromLocal = false;
     uint64_t index = 0;
     uint32_t requestId = 0;
+    std::string name;   // of a stream
+    int32_t stream = 0; // the stream handle a message is for
     Bytes data;
 };
 
@@ -87,6 +93,17 @@ public:
     // routing send, receive, replication send, receive.
     void info(int32_t handle, double out[8]);
 
+    // Multicast streams (groups whose specifier enables them): a stream
+    // handle above 0, or 0. A published stream's messages reach every
+    // member that knows the stream; a played one delivers the messages of
+    // the name's stream (when one is published, now or later) as
+    // kStreamMessage events for its handle, in order and whole.
+    int32_t publishStream(int32_t handle, const std::string& name);
+    bool writeStreamMessage(int32_t stream, const Bytes& message);
+    int32_t playStream(int32_t handle, const std::string& name);
+    // Unpublishes (an end marker goes out) or stops playing.
+    void closeStream(int32_t stream);
+
     // A datagram received on a multicast socket of the host's.
     void multicastDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& from, int32_t id);
 
@@ -110,6 +127,8 @@ public:
     struct Group;
     struct Neighbour;
     struct Post;
+    struct McStream;
+    struct StreamLink;
 
 private:
     friend struct Group;
@@ -146,6 +165,17 @@ private:
     void scheduleAnnounce(Group* g, uint32_t delayMs);
     void announce(Group* g);
     uint32_t random32();
+    McStream* streamFor(Group* g, const Bytes& id, bool make);
+    StreamLink& streamLink(McStream* s, Neighbour* n);
+    void announceStream(McStream* s, Neighbour* n);
+    void onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* s, const uint8_t* bytes, size_t length);
+    void onStreamFragment(McStream* s, Neighbour* from, const uint8_t* bytes, size_t length);
+    void spreadFragment(McStream* s, const StreamFragment& f, Neighbour* except);
+    void sendFragment(McStream* s, Neighbour* n, const StreamFragment& f);
+    void deliverStream(McStream* s);
+    void attachPlayers(McStream* s);
+    void dropStreamLinks(Neighbour* n);
+    void streamTick(Group* g, uint32_t now);
     static void announceTimer(Timer*, uint32_t, void*);
     static void tick(Timer*, uint32_t, void*);
     void onTick();
@@ -167,9 +197,22 @@ private:
         Neighbour* neighbour = nullptr;
         Group* channelGroup = nullptr;
         uint32_t kind = 0;
+        McStream* stream = nullptr; // of a stream fragments flow
     };
     std::map<const RtmfpRecvFlow*, Incoming> incoming_;
     std::map<int32_t, Group*> multicastOwners_;
+    // Stream control flows we opened (by the stream and neighbour they
+    // serve), and the stream handles.
+    std::map<const RtmfpSendFlow*, std::pair<McStream*, Neighbour*>> streamControlOwners_;
+    struct StreamHandle {
+        Group* group = nullptr;
+        int32_t groupHandle = 0;
+        std::string name;
+        bool publisher = false;
+        McStream* stream = nullptr;
+    };
+    std::map<int32_t, StreamHandle> streamHandles_;
+    int32_t nextStreamHandle_ = 1;
     Timer* timer_ = nullptr;
 };
 

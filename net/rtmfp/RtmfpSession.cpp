@@ -1,5 +1,6 @@
 #include "net/rtmfp/RtmfpSession.h"
 
+#include "net/HttpHeaders.h"
 #include "net/NetworkInfo.h"
 #include "net/rtmp/FlvMessage.h"
 #include "net/rtmfp/base/ByteBuffer.h"
@@ -68,7 +69,7 @@ Bytes RtmfpSession::signature(uint32_t streamId) {
 
 uint32_t RtmfpSession::now() { return lastTick_; }
 
-bool RtmfpSession::start(const std::string& host, int port, const std::string& uri) {
+bool RtmfpSession::start(const std::string& host, int port, const std::string& uri, const std::string& relayHost) {
     serverless_ = host.empty();
     if (!serverless_) {
         if (port <= 0 || port > 65535)
@@ -127,13 +128,17 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
         ipv6Interface_ = instance_->addInterface();
         ipv6Node_.setSocket(&ipv6_);
     }
+    if (!relayHost.empty())
+        startRelay(relayHost);
     instance_->setRetransmitGiveUp(45000);
     instance_->setKeepaliveInterval(20000);
     waitSet_.add(&stopPipe_);
     waitSet_.add(&jobPipe_);
     waitSet_.add(&ipv4Node_);
     waitSet_.add(&ipv6Node_);
+    waitSet_.add(&relayNode_);
     if (serverless_) {
+        connected_ = true;
         state_ = RtmpService::kOpen;
         statusCodes_.push_back("NetConnection.Connect.Success");
     } else {
@@ -192,6 +197,8 @@ void RtmfpSession::run() {
             receive(&ipv4_, ipv4Interface_);
         } else if (ready == ipv6Node_.index) {
             receive(&ipv6_, ipv6Interface_);
+        } else if (ready == relayNode_.index) {
+            receiveRelay();
         } else {
             for (auto& [id, m] : multicastSockets_)
                 if (ready == m->node.index) {
@@ -225,7 +232,118 @@ void RtmfpSession::run() {
     for (auto& [id, m] : multicastSockets_)
         waitSet_.remove(&m->node);
     multicastSockets_.clear();
+    // The allocation is released (a refresh of lifetime 0) before the
+    // relay socket closes.
+    TimerList::cancel(peerInfoTimer_);
+    peerInfoTimer_ = nullptr;
+    if (turn_) {
+        turn_->close();
+        turn_ = Ref<TurnClient>();
+    }
+    relaySocket_.close();
     instance_.reset();
+}
+
+// --- the TURN relay ---------------------------------------------------------------
+
+// The relay host's UDP addresses on the TURN port, all kept (the first is
+// tried first); a host that does not resolve leaves the connection without
+// a relay.
+bool RtmfpSession::startRelay(const std::string& relayHost) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_protocol = IPPROTO_UDP;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(relayHost.c_str(), "3478", &hints, &found) != 0 || !found)
+        return false;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family != AF_INET && a->ai_family != AF_INET6)
+            continue;
+        Ref<EndpointAddress> e = makeRef<EndpointAddress>();
+        if (e->setFromSockaddr(a->ai_addr))
+            relayServers_.push_back(e);
+    }
+    freeaddrinfo(found);
+    if (relayServers_.empty())
+        return false;
+    turn_ = Ref<TurnClient>::adopt(new TurnClient(*instance_, *this, nullptr));
+    turn_->setSoftware(std::string("Vexli Tevix Player; ") + kPlayerVersion);
+    openRelaySocket();
+    if (!relaySocket_.isOpen()) {
+        turn_->close();
+        turn_ = Ref<TurnClient>();
+        return false;
+    }
+    relayInterface_ = instance_->addInterface();
+    return true;
+}
+
+// A socket of the current server's family on the wildcard address, and
+// the client allocating an IPv4 relayed address through it.
+void RtmfpSession::openRelaySocket() {
+    const EndpointAddress& server = *relayServers_[relayCurrent_];
+    relayNode_.setSocket(static_cast<UdpSocket*>(nullptr));
+    SocketAddress any;
+    any.setAnyAddress(server.family());
+    if (!relaySocket_.open(server.family()))
+        return;
+    if (!relaySocket_.bind(any)) {
+        relaySocket_.close();
+        return;
+    }
+    relayNode_.setSocket(&relaySocket_);
+    turn_->start(server, TurnClient::kFamilyIPv4);
+}
+
+void RtmfpSession::receiveRelay() {
+    uint8_t buffer[5000];
+    for (int n = 0; n < 64 && turn_ && relaySocket_.isOpen(); ++n) {
+        SocketAddress from;
+        int64_t length = relaySocket_.receiveFrom(buffer, sizeof buffer, from);
+        if (length <= 0)
+            return;
+        EndpointAddress source;
+        if (source.setFromSockaddr(from.raw()))
+            turn_->receive(buffer, size_t(length), source, relayInterface_);
+    }
+}
+
+void RtmfpSession::onAllocated(TurnClient&, void*) {
+    relayReady_ = true;
+    scheduleRelayRefresh();
+}
+
+// Allocation or refresh gave up. A connection that works without ever
+// having had a relay keeps going without one; otherwise the next of the
+// server's addresses is tried, on a fresh socket.
+void RtmfpSession::onFailed(TurnClient&, void*) {
+    if ((connected_ && !relayReady_) || relayServers_.empty() || !turn_)
+        return;
+    relayCurrent_ = (relayCurrent_ + 1) % relayServers_.size();
+    relaySocket_.close();
+    openRelaySocket();
+}
+
+void RtmfpSession::sendToServer(TurnClient&, void*, const uint8_t* bytes, size_t length, const EndpointAddress& server) {
+    if (!relaySocket_.isOpen())
+        return;
+    SocketAddress a;
+    a.setFromSockaddr(server.sockaddrData(), int32_t(server.sockaddrLength()));
+    relaySocket_.sendTo(bytes, length, a);
+}
+
+void RtmfpSession::scheduleRelayRefresh() {
+    if (peerInfoTimer_ || !instance_)
+        return;
+    peerInfoTimer_ = instance_->newTimer(5000, 0, peerInfoTimerFired, this);
+    instance_->pingOpenSessions();
+}
+
+void RtmfpSession::peerInfoTimerFired(Timer*, uint32_t, void* user) {
+    auto* self = static_cast<RtmfpSession*>(user);
+    self->peerInfoTimer_ = nullptr;
+    if (!self->serverless_ && !self->stopping_)
+        self->notice(0, 'P', std::string());
 }
 
 void RtmfpSession::receiveMulticast(int32_t id) {
@@ -360,6 +478,8 @@ void RtmfpSession::sendDatagram(const uint8_t* bytes, size_t length, const Endpo
         ipv4_.sendTo(bytes, length, a);
     else if (to.family() == AF_INET6 && interfaceId == ipv6Interface_ && ipv6_.isOpen())
         ipv6_.sendTo(bytes, length, a);
+    else if (interfaceId >= 0 && interfaceId == relayInterface_ && turn_ && relaySocket_.isOpen())
+        turn_->send(bytes, length, to); // dropped until the relay is allocated
 }
 
 void RtmfpSession::post(std::function<void()> job) {
@@ -490,9 +610,12 @@ std::string RtmfpSession::text(int what, int32_t streamId) {
 
 std::string RtmfpSession::peerInfoAddresses() {
     uint16_t ports[2] = {0, 0};
+    EndpointAddress relayed;
+    bool hasRelayed = false;
     if (!syncCall([&] {
             ports[0] = ipv4_.isOpen() ? ipv4_.localPort() : 0;
             ports[1] = ipv6_.isOpen() ? ipv6_.localPort() : 0;
+            hasRelayed = turn_ && turn_->relayedAddress(relayed);
         }))
         return std::string();
     std::string out;
@@ -519,6 +642,8 @@ std::string RtmfpSession::peerInfoAddresses() {
             out += e.toText();
         }
     }
+    if (hasRelayed)
+        out += (out.empty() ? "" : "\n") + relayed.toText();
     return out;
 }
 
@@ -748,6 +873,7 @@ void RtmfpSession::onSessionOpened(PeerSession* session) {
     if (session == server_.get()) {
         serverFlow_ = Ref<RtmfpSendFlow>::share(session->openFlow(signature(0), 7));
         if (serverFlow_) {
+            connected_ = true;
             sendOwner_[serverFlow_.get()] = 0;
             session->setKeepaliveInterval(serverKeepaliveMs_);
             session->setRetransmitGiveUp(120000);

@@ -11,6 +11,7 @@
 #include "net/rtmfp/Flows.h"
 #include "net/rtmfp/Groups.h"
 #include "net/rtmfp/RtmfpInstance.h"
+#include "net/rtmfp/TurnClient.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
 
 #include <condition_variable>
@@ -26,11 +27,15 @@
 
 namespace coreplayer {
 
-class RtmfpSession final : public rtmfp::InstanceHost, public rtmfp::InstanceListener, public rtmfp::GroupHost {
+class RtmfpSession final : public rtmfp::InstanceHost,
+                           public rtmfp::InstanceListener,
+                           public rtmfp::GroupHost,
+                           public rtmfp::TurnDelegate {
 public:
     // Messages of this type on the poll list are not messages: payload 'N'
     // followed by the far peer ID is a peer asking to play (stream id: the
-    // stream made for it), 'C' a peer stream whose flows all went.
+    // stream made for it), 'C' a peer stream whose flows all went, 'P' the
+    // addresses to tell the server changed (text(4) has the new ones).
     static constexpr uint8_t kPeerNotice = 0;
     // Peer stream ids are ours, far above what a server gives.
     static constexpr int32_t kFirstPeerStreamId = 0x1000000;
@@ -44,7 +49,9 @@ public:
 
     // "rtmfp:" (an empty host) connects to no server: the connection is up at
     // once. False when the sockets cannot be opened or the host is unknown.
-    bool start(const std::string& host, int port, const std::string& uri);
+    // With a relay host, peer traffic may also go through a TURN relay
+    // allocated there (port 3478).
+    bool start(const std::string& host, int port, const std::string& uri, const std::string& relayHost = "");
     void send(const RtmpMessageRecord& message);
     // Starts closing the sessions without waiting; finished() once the
     // network thread ended.
@@ -54,7 +61,8 @@ public:
     int poll(std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes, std::string& reason);
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce: of the connection (stream
     // 0) or of a peer stream; "" when there is none yet. 4: the addresses
-    // the server is told ("setPeerInfo"), one a line.
+    // the server is told ("setPeerInfo"), one a line: the interfaces', then
+    // the relayed one.
     std::string text(int what, int32_t streamId);
     // Whether the stream's send flow of this kind (0 audio, 1 video, 2 data)
     // takes more: open in an open session with under 131072 bytes queued.
@@ -118,6 +126,19 @@ private:
     void closeMulticast(int32_t id) override;
     void sendMulticast(const uint8_t* bytes, size_t length, const rtmfp::MulticastAddressSpec& to) override;
 
+    // TurnDelegate: the relay socket towards the TURN server.
+    void onAllocated(rtmfp::TurnClient& client, void* context) override;
+    void onFailed(rtmfp::TurnClient& client, void* context) override;
+    void sendToServer(rtmfp::TurnClient& client, void* context, const uint8_t* bytes, size_t length,
+                      const rtmfp::EndpointAddress& server) override;
+    bool startRelay(const std::string& relayHost);
+    void openRelaySocket();
+    void receiveRelay();
+    // Peers learn the relayed address: sessions ping now, and the server
+    // hears the new addresses 5 s later (one timer however often asked).
+    void scheduleRelayRefresh();
+    static void peerInfoTimerFired(rtmfp::Timer* timer, uint32_t now, void* user);
+
     std::string peerInfoAddresses();
     void run();
     void post(std::function<void()> job);
@@ -165,6 +186,18 @@ private:
     rtmfp::FlowMetadataCodec codec_{1};
     std::unique_ptr<rtmfp::RtmfpInstance> instance_;
     std::unique_ptr<rtmfp::GroupManager> groups_;
+    // The TURN relay (with a relay host only): its server's addresses (the
+    // current one first tried, the others in turn after a failure), the
+    // socket towards it and the instance's interface for relayed traffic.
+    rtmfp::Ref<rtmfp::TurnClient> turn_;
+    std::vector<rtmfp::Ref<rtmfp::EndpointAddress>> relayServers_;
+    size_t relayCurrent_ = 0;
+    UdpSocket relaySocket_;
+    SocketWaitNode relayNode_;
+    int32_t relayInterface_ = -1;
+    bool relayReady_ = false; // a relay was allocated at least once
+    bool connected_ = false;  // the server's session opened (or serverless)
+    rtmfp::Timer* peerInfoTimer_ = nullptr;
     // Sockets on groups' IP-multicast addresses, by id (from 4).
     struct MulticastSocket {
         UdpSocket socket;

@@ -22,7 +22,7 @@ public:
         if (route.scheme != RtmpRouteRequest::kRtmfp)
             return other_ ? other_->open(host, port, route) : 0;
         auto s = std::make_unique<RtmfpSession>();
-        if (!s->start(host, route.explicitPort ? port : 1935, route.uri))
+        if (!s->start(host, route.explicitPort ? port : 1935, route.uri, route.turnProxy))
             return 0;
         int32_t id = next_++;
         sessions_[id] = std::move(s);

@@ -211,6 +211,7 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FullScreenInteractiveDisable", config.FullScreenInteractiveDisable);
         settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
         settings->setBool("RTMFPP2PDisable", config.RTMFPP2PDisable);
+        settings->setValue("RTMFPTURNProxy", config.RTMFPTURNProxy);
         settings->setValue("FileUploadEnabledDomain", joined(config.FileUploadEnabledDomain));
         settings->setValue("FileDownloadEnabledDomain", joined(config.FileDownloadEnabledDomain));
     });

@@ -22,25 +22,38 @@ function(qel_rtmfp_movie name)
   add_dependencies(qel_content_movies qel_abc_${id})
 endfunction()
 
-# One test: the movies named, run together.
-function(qel_rtmfp_test test)
+# One test: the movies named, run together by `runner` (a script of
+# tests/net/rtmfp, given the options `options` first).
+function(qel_rtmfp_test_with runner options test)
   set(movies)
   foreach(name IN LISTS ARGN)
     list(APPEND movies ${CMAKE_CURRENT_BINARY_DIR}/content/rtmfp/${name}.swf
                        ${CMAKE_CURRENT_LIST_DIR}/peers/${name}.trace)
   endforeach()
   add_test(NAME content.rtmfp.${test}
-           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmfp/run_rtmfp_movies.py
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmfp/${runner} ${options}
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmfp/${test}.out ${movies})
-  set_tests_properties(content.rtmfp.${test} PROPERTIES TIMEOUT 90
+  set_tests_properties(content.rtmfp.${test} PROPERTIES TIMEOUT 90 SKIP_RETURN_CODE 77
                        ENVIRONMENT QELPACK=$<TARGET_FILE:qelpack>)
+endfunction()
+
+function(qel_rtmfp_test test)
+  qel_rtmfp_test_with(run_rtmfp_movies.py "" ${test} ${ARGN})
+endfunction()
+
+# Movies run in network namespaces of their own that reach the rendezvous
+# server and a TURN relay but not each other (skipped where no namespaces
+# can be made). With the option --coturn the relay is coturn.
+function(qel_rtmfp_relay_test test options)
+  qel_rtmfp_test_with(run_rtmfp_relay.py "${options}" ${test} ${ARGN})
 endfunction()
 
 find_package(Python3 COMPONENTS Interpreter)
 foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher RtmfpFanoutSubscriber
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
-             RtmfpMicPublisher RtmfpMicSubscriber)
+             RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
+             RtmfpGroupDropped RtmfpGroupKeeper)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -68,6 +81,9 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 # Two members that name each other with addNeighbor at once; the first
 # closes its group and the second sees its neighbour go.
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
+# A member lets go of its group without closing it: once collected, the
+# group is left and its neighbour sees it go.
+qel_rtmfp_test(GroupDropped RtmfpGroupDropped RtmfpGroupKeeper)
 # Members that know only one other learn the rest from its peer lists.
 qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
 # Groups on a player whose system configuration switches peer-to-peer
@@ -76,3 +92,10 @@ qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoine
 qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
 # Four members of a serverless group find each other by IP multicast.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)
+# Two players whose direct path is refused: the session and the stream go
+# through the TURN relay each allocates (allocated, relayed addresses told
+# to the server, released at close).
+qel_rtmfp_relay_test(Relay "" RtmfpRelayPublisher RtmfpRelaySubscriber)
+# A player allocates its relay on coturn, tells the server the relayed
+# address and releases the allocation at close.
+qel_rtmfp_relay_test(RelayCoturn --coturn RtmfpRelayCoturn)

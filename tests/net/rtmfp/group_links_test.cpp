@@ -305,3 +305,67 @@ TEST(GroupLinks, MulticastAnnouncements) {
     EXPECT_EQ(b.groups->neighborCount(hb), 1);
     EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
 }
+
+TEST(GroupLinks, MulticastStreams) {
+    const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec), hc = c.groups->join(spec);
+    ASSERT_TRUE(ha && hb && hc);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_TRUE(c.groups->addPeer(hc, a.crypto->peerIdText(), false));
+    net.advance(8000);
+    ASSERT_EQ(a.groups->neighborCount(ha), 2);
+
+    // C plays before anything is published, B only after the messages
+    // went out: both get every message whole and in order.
+    int32_t playC = c.groups->playStream(hc, "live");
+    ASSERT_GT(playC, 0);
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_GT(pub, 0);
+    net.advance(500);
+    for (Member* m : {&b, &c}) {
+        ASSERT_EQ(m->count(GroupEvent::kStreamPublish), 1);
+        for (const auto& e : m->events) {
+            if (e.kind == GroupEvent::kStreamPublish) {
+                EXPECT_EQ(e.name, "live");
+            }
+        }
+    }
+    Bytes big(2500);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 13);
+    std::vector<Bytes> sent = {Bytes{'o', 'n', 'e'}, big, Bytes{'t', 'h', 'r', 'e', 'e'}};
+    for (const Bytes& m : sent)
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub, m));
+    net.advance(1000);
+    int32_t playB = b.groups->playStream(hb, "live");
+    ASSERT_GT(playB, 0);
+    a.groups->closeStream(pub);
+    EXPECT_FALSE(a.groups->writeStreamMessage(pub, Bytes{'x'})) << "unpublished";
+    net.advance(1000);
+    for (auto [m, ref] : {std::pair<Member*, int32_t>{&b, playB}, {&c, playC}}) {
+        std::vector<Bytes> got;
+        for (const auto& e : m->events)
+            if (e.kind == GroupEvent::kStreamMessage) {
+                EXPECT_EQ(e.stream, ref);
+                got.push_back(e.data);
+            }
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(m->count(GroupEvent::kStreamUnpublish), 1);
+        EXPECT_EQ(m->foreignFlows, 0);
+    }
+    EXPECT_EQ(a.count(GroupEvent::kStreamMessage), 0) << "the publisher plays nothing";
+
+    // A group whose specifier has no multicast streams publishes none.
+    int32_t plain = a.groups->join(kSpec);
+    EXPECT_EQ(a.groups->publishStream(plain, "live"), 0);
+    EXPECT_EQ(a.groups->playStream(plain, "live"), 0);
+    // The ended stream goes once its fragments are no longer kept.
+    net.advance(12000);
+    int32_t again = c.groups->playStream(hc, "live");
+    net.advance(500);
+    for (const auto& e : c.events)
+        EXPECT_NE(e.stream, again);
+}

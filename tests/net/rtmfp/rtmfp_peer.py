@@ -138,7 +138,8 @@ def chunk(t, value):
 class Peer:
     def __init__(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        self.sock.bind(("127.0.0.1", 0))
+        # Loopback, unless a test in namespaces of its own names another address.
+        self.sock.bind((os.environ.get("RTMFP_PEER_BIND", "127.0.0.1"), 0))
         self.secret = os.urandom(32)
         self.cert = (option(0x0A, b"") + option(0x0E, os.urandom(64)) + option(0x15, vlu(2)) +
                      option(0x15, vlu(5)) + option(0x15, vlu(14)) + option(0x00, HOSTNAME))

@@ -3,7 +3,9 @@
 this folder: it takes the flows a client opens (user data, reassembly,
 acknowledgements), answers NetConnection commands on a flow bound back to
 the client's, and introduces peers: an IHello for the peer ID of a client
-it serves is answered with a Redirect to that client's address.
+it serves is answered with a Redirect to that client's address (the one
+this server sees, then the relayed ones of its setPeerInfo when
+$RTMFP_RELAY_HOST names the test's relay).
 
 Commands (AMF0, or AMF3 strings behind marker 0x11):
   connect          "_result" with NetConnection.Connect.Success (app "reject":
@@ -11,6 +13,8 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    keepalive control
   setPeerInfo      the addresses are kept (no answer)
   peerInfo         "ok" when the addresses of setPeerInfo are usable
+  relayed          whether the last setPeerInfo held an address on the host
+                   $RTMFP_RELAY_HOST names (the test's TURN relay)
   register name    the caller's peer ID is kept under the name; true
   lookup name      the peer ID kept under the name, or null
   myPeerID         the peer ID this server computed for the caller
@@ -29,7 +33,8 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   report           the faults the peer found in the wire forms ("ok")
 anything else      "_error" with NetConnection.Call.Failed
 
-Prints its UDP port, then serves on loopback until idle for 60 seconds."""
+Prints its UDP port, then serves on loopback (or $RTMFP_PEER_BIND) until
+idle for 60 seconds."""
 import hashlib
 import os
 import struct
@@ -101,8 +106,16 @@ class Rendezvous(rp.Peer):
         if not target:
             return
         host, port = target["addr"]
-        # The address this server sees it at (origin 2, observed).
+        # The address this server sees it at (origin 2, observed), then the
+        # relayed ones it reported (origin 1) when the test has a relay.
         body = rp.vlu(len(tag)) + tag + bytes([0x02]) + bytes(int(x) for x in host.split(".")) + struct.pack(">H", port)
+        relay = os.environ.get("RTMFP_RELAY_HOST", "")
+        for a in target["addresses"]:
+            h, _, p = a.rpartition(":")
+            parts = h.split(".")
+            if not relay or h != relay or (h, p) == (host, str(port)) or len(parts) != 4 or not p.isdigit():
+                continue
+            body += bytes([0x01]) + bytes(int(x) & 255 for x in parts) + struct.pack(">H", int(p) & 0xFFFF)
         self.send(rp.DEFAULT_KEY, 0, 0x0B, rp.chunk(0x71, body), addr)
 
     # ---- flows ------------------------------------------------------------
@@ -271,6 +284,9 @@ class Rendezvous(rp.Peer):
                 rp.fault("setPeerInfo with a transaction or values that are not texts")
         elif name == "peerInfo":
             result(self.check_peer_info(s))
+        elif name == "relayed":
+            relay = os.environ.get("RTMFP_RELAY_HOST", "")
+            result(bool(relay) and any(a.startswith(relay + ":") for a in s["addresses"]))
         elif name == "register":
             self.names[arg] = s["peer_id"].hex()
             result(True)

@@ -73,6 +73,12 @@ def main():
                 r.kill()
         server.terminate()
         server.wait(timeout=5)
+    sys.exit(1 if verdict(out, pairs, runs, results) else 0)
+
+
+def verdict(out, pairs, runs, results):
+    """Whether a movie's trace or status was not the expected one or the
+    server found faults in the wire forms (each written out)."""
     failed = False
     for (movie, expected), run, (got, err) in zip(pairs, runs, results):
         want = open(expected).read() if os.path.exists(expected) else ""
@@ -84,7 +90,7 @@ def main():
     if "rtmfp_peer:" in log:
         failed = True
         sys.stdout.write("--- the server found faults\n" + log)
-    sys.exit(1 if failed else 0)
+    return failed
 
 
 if __name__ == "__main__":

@@ -1,15 +1,21 @@
 package {
 import tevix.display.Sprite;
+import tevix.events.Event;
 import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
 import tevix.net.GroupSpecifier;
 import tevix.net.NetConnection;
 import tevix.net.NetGroup;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // One of four members of a serverless group that find each other by IP
 // multicast announcements (kept on loopback by the test). Each ends with
-// three neighbours and the three others' posts, once each.
+// three neighbours and the three others' posts, once each. The group's
+// name holds the test run's server port, so that runs of the test at the
+// same time on one machine (which share the multicast address) do not
+// hear each other's members.
 public class RtmfpGroupMulticast extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
@@ -19,8 +25,18 @@ public class RtmfpGroupMulticast extends Sprite {
   private var postCount:int = 0;
   private var duplicates:int = 0;
   private var finishing:Boolean = false;
+  private var run:String;
 
   public function RtmfpGroupMulticast() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      run = String(l.data);
+      connect();
+    });
+    l.load(new URLRequest("rtmfp-port.txt"));
+  }
+
+  private function connect():void {
     nc = new NetConnection();
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("connection: " + e.info.code);
@@ -30,7 +46,7 @@ public class RtmfpGroupMulticast extends Sprite {
   }
 
   private function join():void {
-    var s:GroupSpecifier = new GroupSpecifier("multicast members");
+    var s:GroupSpecifier = new GroupSpecifier("multicast members " + run);
     s.postingEnabled = true;
     s.ipMulticastMemberUpdatesEnabled = true;
     s.addIPMulticastAddress("239.254.52.1:30052");
