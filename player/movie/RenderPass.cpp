@@ -145,7 +145,8 @@ public:
         CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
         // Given a sink that takes centre lines, a stroke it can draw goes to
         // it: a solid opaque colour, a style the stroker outlines without
-        // snapping to pixels or thin-line offsets, ends it knows, and curves
+        // snapping to pixels or thin-line offsets, ends and joins it knows
+        // (without joins the stroker leaves its outline open), and curves
         // that all connect (the stroker joins those that do not with an arc)
         // and none of which is sharp.
         // The curves are held until the style ends; any other stroke is
@@ -163,7 +164,8 @@ public:
                 const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
                 holding = lines && style.colour && style.colour->kind == RColor::kSolid &&
                           style.colour->colour.alpha >= 255 && !(style.flags & kPixelHinting) && width() > 3 &&
-                          !snapsToPixels() && startCap != kCapNothing && endCap != kCapNothing;
+                          !snapsToPixels() && startCap != kCapNothing && endCap != kCapNothing &&
+                          (style.flags & kJoinMask) != kJoinNone;
                 if (holding) {
                     style_ = style;
                     curves_.clear();
