@@ -143,6 +143,14 @@ public:
         }
         ShapeDrawing drawing;
         CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
+        // Given a sink that takes centre lines, a stroke it can draw goes to
+        // it: a solid opaque colour, a style the stroker outlines without
+        // snapping to pixels or thin-line offsets, ends and joins it knows
+        // (without joins the stroker leaves its outline open), and curves
+        // that all connect (the stroker joins those that do not with an arc)
+        // and none of which is sharp.
+        // The curves are held until the style ends; any other stroke is
+        // outlined from them as before.
         struct Stroker final : LineStroker {
             using LineStroker::LineStroker;
             void emit(const SCURVE& c) override
@@ -153,25 +161,90 @@ public:
             void beginStroke(const LineStyleEntry& style) override
             {
                 LineStroker::beginStroke(style);
+                const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
+                holding = lines && style.colour && style.colour->kind == RColor::kSolid &&
+                          style.colour->colour.alpha >= 255 && !(style.flags & kPixelHinting) && width() > 3 &&
+                          !snapsToPixels() && startCap != kCapNothing && endCap != kCapNothing &&
+                          (style.flags & kJoinMask) != kJoinNone;
+                if (holding) {
+                    style_ = style;
+                    curves_.clear();
+                    return;
+                }
                 snapped = snapped || snapsToPixels();
             }
+            void addCurve(const SCURVE& c) override
+            {
+                if (!holding)
+                    return LineStroker::addCurve(c);
+                if (c.anchor1.x == c.anchor2.x && c.anchor1.y == c.anchor2.y && c.anchor1.x == c.control.x &&
+                    c.anchor1.y == c.control.y)
+                    return; // the stroker skips such curves too
+                if (!curves_.empty() && (curves_.back().anchor2.x != c.anchor1.x || curves_.back().anchor2.y != c.anchor1.y))
+                    connected_ = false;
+                // The stroker outlines sharp curves by halves whose offsets
+                // stray from the true ones; they stay outlines.
+                if (!c.line() && SCURVE::isSharp(c))
+                    connected_ = false;
+                curves_.push_back(c);
+            }
+            void endStroke() override
+            {
+                if (!holding)
+                    return LineStroker::endStroke();
+                holding = false;
+                if (curves_.empty())
+                    return;
+                if (connected_ && curves_.size() <= 16384) {
+                    RenderStrokeLine line;
+                    line.drawing = paint->capture->size();
+                    line.colour = style_.colour;
+                    line.width = width();
+                    line.flags = style_.flags;
+                    line.miterLimit = style_.miterLimit;
+                    line.contentVersion = version;
+                    line.curves.swap(curves_);
+                    paint->captureStrokes.push_back(std::move(line));
+                    handed = true;
+                    return;
+                }
+                connected_ = true;
+                for (const SCURVE& c : curves_)
+                    LineStroker::addCurve(c);
+                LineStroker::endStroke();
+                curves_.clear();
+            }
+            RenderPaint* paint = nullptr;
+            int version = 10;
+            bool lines = false, holding = false, handed = false;
             bool stroked = false, snapped = false;
+            LineStyleEntry style_{};
+            std::vector<SCURVE> curves_;
+            bool connected_ = true;
         } stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
+        stroker.paint = paint;
+        stroker.version = version;
+        stroker.lines = sink && paint->captureSink->takesStrokeLines() && ctx.aaFactor == paint->aaFactor();
         ShapeEdgeOptions options;
         options.allocator = ctx.allocator;
         options.contentVersion = version;
         options.strokes = ctx.clipLayer ? nullptr : &stroker;
+        const size_t linesBefore = paint ? paint->captureStrokes.size() : 0;
         bool ok = morph ? buildMorphEdges(parser, drawing, options)
                         : buildShapeEdges(parser, drawing, options, true, ctx.clipLayer);
         if (!ok || parser.reader.error()) {
             // A damaged shape draws nothing rather than part of itself.
             drawing.release(*ctx.allocator);
+            if (paint)
+                paint->captureStrokes.resize(linesBefore);
             return;
         }
         const size_t before = sink ? paint->capture->size() : 0;
         ctx.addDrawing(drawing.edges, drawing.colours);
+        if (stroker.handed && paint->capture->size() != before + 1)
+            paint->captureStrokes.resize(linesBefore); // not filed: nothing draws them
         if (sink && paint->capture->size() == before + 1) {
-            query.strokes = stroker.stroked;
+            query.strokes = stroker.stroked || stroker.handed;
             query.snapped = stroker.snapped;
             sink->filedShape(query, before);
         }
@@ -570,7 +643,9 @@ void RenderPaint::file(REdge* edges, RColor* colours)
         edges = kept;
     }
     drawings_.push_back(ShapeDrawing{edges, colours});
-    if (!edges)
+    const bool strokeLines = capture && !filingClip_ && !captureStrokes.empty() &&
+                             captureStrokes.back().drawing == capture->size();
+    if (!edges && !strokeLines)
         return;
     if (filingClip_) {
         RColor* parentClip = clip ? clip : RColor::clipEnd();

@@ -126,6 +126,19 @@ private:
     SamplerBitmap bitmap_;
 };
 
+// A stroke handed to the stage's sink as its centre line instead of as the
+// line stroker's outline: a solid opaque colour, a path of connected curves
+// (device units) and the style the stroker would have outlined it with.
+struct RenderStrokeLine {
+    size_t drawing = 0;       // the index of its drawing in the sink's edge lists
+    RColor* colour = nullptr; // one of the drawing's colours
+    int32_t width = 0;        // device units, as the stroker takes it (at least a pixel)
+    uint16_t flags = 0;       // the stroker's flags (join, caps, no-close)
+    uint16_t miterLimit = 0;  // 8.8
+    int contentVersion = 10;  // for the edges of its outline
+    std::vector<SCURVE> curves;
+};
+
 // One rasteriser paint into one target: what the drawers filed, the clip and
 // layer state the pass keeps while it visits, and the memory freed after.
 class RenderPaint {
@@ -193,6 +206,9 @@ public:
     // (scrollRects) are kept as rectangles in device units the sink clips
     // to: one per edge list (empty: none).
     std::vector<SRECT> captureClips;
+    // Strokes filed as centre lines (the sink asked for them), in filing
+    // order; a drawing that has some is handed on even without edges.
+    std::vector<RenderStrokeLine> captureStrokes;
     // The clip colour standing for a device rectangle (the intersection with
     // the current clip when that is one too; null when it is not).
     RColor* captureRectClip(const SRECT& deviceRect);
@@ -307,6 +323,9 @@ public:
     // True when the sink runs this filter list itself on the pictures of the
     // objects that carry it (they are then filed unfiltered).
     virtual bool runsFilters(const SurfaceFilterList& /*filters*/, const SurfaceFilterScale& /*scale*/) { return false; }
+    // True when the sink draws shape strokes from their centre lines (see
+    // RenderStrokeLine); those it is handed are not outlined.
+    virtual bool takesStrokeLines() const { return false; }
 };
 
 // Told of what a pass redraws (the profiler's display-object regions).

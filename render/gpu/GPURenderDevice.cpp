@@ -78,6 +78,18 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
                "void main() {\n"
                "  gl_Position = vec4(a_position / u_target * 2.0 - 1.0, 0.0, 1.0);\n"
                "}\n";
+    if (kind == kStroke)
+        // Centre-line vertices moved along their normals by half the
+        // stroke's width (vertices without a normal stay).
+        return "attribute vec2 a_position;\n"
+               "attribute vec2 a_normal;\n"
+               "uniform vec4 u_projection;\n"
+               "uniform float u_halfStrokeWidth;\n"
+               "void main() {\n"
+               "  float len = inversesqrt(dot(a_normal, a_normal) + 0.000062) * u_halfStrokeWidth;\n"
+               "  vec2 p = a_position + a_normal * len;\n"
+               "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+               "}\n";
     if (kind == kGlyph)
         return "attribute vec2 a_position;\n"
                "attribute vec4 a_color;\n"
@@ -166,6 +178,9 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  vec4 cur_color = texture2D(u_texture, t);\n";
         s += kColourTransformOp;
         s += "  gl_FragColor = cur_color;\n}\n";
+        break;
+    case kStroke:
+        s += "uniform vec4 u_solidColor;\nvoid main() {\n  vec4 cur_color = u_solidColor;\n  gl_FragColor = cur_color;\n}\n";
         break;
     case kGlyph:
         // The glyph's coverage (an alpha texture) times its colour.
@@ -376,7 +391,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     ++programsBuilt_;
     if (kind == kResolve)
         resolveFactor_ = samples_;
-    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}, AttributeName{2, "a_texcoord"}}) || p->program() == 0) {
+    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}, AttributeName{2, "a_texcoord"}, AttributeName{3, "a_normal"}}) || p->program() == 0) {
         programFailed_[kind] = true;
         return nullptr;
     }
@@ -1206,14 +1221,7 @@ bool GPURenderDevice::flushSolidRun()
     if (ok) {
         // Opaque colours over anything with this blending are themselves.
         setBlend(true);
-        bindBuffers(vertexBuffer_, indexBuffer_);
-        gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(run_.size()), run_.data(), GL_STREAM_DRAW);
-        gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(runIndices_.size() * 2), runIndices_.data(), GL_STREAM_DRAW);
-        gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 12, nullptr);
-        gl_.EnableVertexAttribArray(1);
-        gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12, reinterpret_cast<const void*>(uintptr_t(8)));
-        gl_.DrawElements(GL_TRIANGLES, GLsizei(runIndices_.size()), GL_UNSIGNED_SHORT, nullptr);
-        gl_.DisableVertexAttribArray(1);
+        drawStreamed(run_.data(), run_.size(), runIndices_, 12, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE);
     }
     run_.clear();
     runIndices_.clear();
@@ -1271,6 +1279,64 @@ bool GPURenderDevice::drawMesh(const GPUFillMesh& mesh)
     return true;
 }
 
+bool GPURenderDevice::drawStroke(const GPUStrokeMesh& stroke)
+{
+    static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
+    GPUMeshFill f;
+    if (!stroke.colour || !describeFill(*stroke.colour, f) || f.program != kSolid)
+        return false;
+    return drawStrokeArrays(stroke.vertices, stroke.indices, stroke.halfWidth, f.colour, f.blend, kIdentity);
+}
+
+bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices,
+                                       float halfWidth, const float colour[4], bool blend, const float m[6])
+{
+    if (indices.empty())
+        return true;
+    flushSolid();
+    if (!useProgram(kStroke))
+        return false;
+    GLProgram& p = *programs_[kStroke];
+    p.setUniform1f("u_halfStrokeWidth", halfWidth);
+    p.setUniform4fv("u_solidColor", colour, 1);
+    setBlend(blend);
+    const bool moved = m[0] != 1 || m[1] != 0 || m[2] != 0 || m[3] != 1 || m[4] != 0 || m[5] != 0;
+    if (moved)
+        strokeScratch_.resize(vertices.size());
+    for (size_t i = 0; i + 3 < vertices.size(); i += 4) {
+        float x = vertices[i], y = vertices[i + 1], nx = vertices[i + 2], ny = vertices[i + 3];
+        if (moved) {
+            // Normals turn with the linear part (kept strokes move by whole
+            // matrices only when it is the identity).
+            const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+            x = px, y = py;
+            strokeScratch_[i] = x;
+            strokeScratch_[i + 1] = y;
+            strokeScratch_[i + 2] = m[0] * nx + m[2] * ny;
+            strokeScratch_[i + 3] = m[1] * nx + m[3] * ny;
+        }
+        extendDrawn(x - halfWidth, y - halfWidth);
+        extendDrawn(x + halfWidth, y + halfWidth);
+    }
+    const std::vector<float>& v = moved ? strokeScratch_ : vertices;
+    drawStreamed(v.data(), v.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE);
+    return true;
+}
+
+void GPURenderDevice::drawStreamed(const void* vertices, size_t bytes, const std::vector<uint16_t>& indices,
+                                   int32_t stride, uint32_t attribute, int32_t size, uint32_t type, bool normalised)
+{
+    bindBuffers(vertexBuffer_, indexBuffer_);
+    gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), vertices, GL_STREAM_DRAW);
+    gl_.BufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STREAM_DRAW);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+    gl_.EnableVertexAttribArray(attribute);
+    gl_.VertexAttribPointer(attribute, size, type, normalised ? GL_TRUE : GL_FALSE, stride,
+                            reinterpret_cast<const void*>(uintptr_t(8)));
+    gl_.DrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    gl_.DisableVertexAttribArray(attribute);
+}
+
 void GPURenderDevice::drawCoverage(const GPUFillMesh& mesh)
 {
     static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
@@ -1282,7 +1348,21 @@ void GPURenderDevice::drawCoverage(const GPUFillMesh& mesh)
 
 bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
 {
-    for (GPUKeptMesh& m : shape.meshes) {
+    size_t stroke = 0;
+    auto strokesBefore = [&](size_t mesh) {
+        for (; stroke < shape.strokeMeshes.size() && shape.strokeMeshes[stroke].before <= mesh; ++stroke) {
+            const GPUKeptStroke& k = shape.strokeMeshes[stroke];
+            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.colour, k.blend, move))
+                return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i <= shape.meshes.size(); ++i) {
+        if (!strokesBefore(i))
+            return false;
+        if (i == shape.meshes.size())
+            break;
+        GPUKeptMesh& m = shape.meshes[i];
         if (m.indices.empty())
             continue;
         if (m.fill.program == kSolid) {

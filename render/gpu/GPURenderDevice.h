@@ -21,6 +21,7 @@
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPUShapeCache.h"
+#include "render/gpu/GPUStrokes.h"
 #include "render/raster/Geometry.h"
 
 namespace coreplayer {
@@ -41,7 +42,7 @@ public:
     enum Program : int32_t {
         kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
         kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11,
-        kFilterConvolution = 12, kVideoYuv = 13, kPrograms = 14
+        kFilterConvolution = 12, kVideoYuv = 13, kStroke = 14, kPrograms = 15
     };
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
@@ -76,6 +77,10 @@ public:
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);
     GPUShapeCache& shapeCache() { return cache_; }
+    // Draws a stroke from its centre line (GPUStrokes.h): the stroke program
+    // moves each vertex along its normal by the mesh's half width. False:
+    // its colour is not a solid colour.
+    bool drawStroke(const GPUStrokeMesh& stroke);
     // A glyph filed by text: queued in the glyph atlas (made on first use)
     // and drawn with the next draw or state change. False: too large for the
     // atlas (the caller draws its bitmap fill instead).
@@ -218,6 +223,15 @@ private:
     bool flushSolid();
     bool flushSolidRun();
     bool flushGlyphs();
+    // A stroke's vertices (x, y, normal x, normal y), positions moved by
+    // move, drawn with the stroke program.
+    bool drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices, float halfWidth,
+                          const float colour[4], bool blend, const float move[6]);
+    std::vector<float> strokeScratch_;
+    // Streams vertices (positions first, then one more attribute 8 bytes
+    // in) and indices, and draws the triangles with the current program.
+    void drawStreamed(const void* vertices, size_t bytes, const std::vector<uint16_t>& indices, int32_t stride,
+                      uint32_t attribute, int32_t size, uint32_t type, bool normalised);
     bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
     std::vector<uint16_t> quadIndices_;
     std::unique_ptr<GPUGlyphAtlas> atlas_;

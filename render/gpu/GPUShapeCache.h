@@ -55,6 +55,16 @@ struct GPUKeptMesh {
     uint32_t vertexBuffer = 0, indexBuffer = 0; // made when first drawn
 };
 
+// A stroke drawn from its centre line (GPUStrokes.h), kept with its colour.
+struct GPUKeptStroke {
+    size_t before = 0; // drawn before the mesh of this index (all of them: after the last)
+    float colour[4] = {}; // premultiplied RGBA
+    bool blend = false;
+    float halfWidth = 0;
+    std::vector<float> vertices; // x, y, normal x, normal y
+    std::vector<uint16_t> indices;
+};
+
 struct GPUKeptShape {
     std::vector<uint8_t> key;
     uint64_t hash = 0;
@@ -65,6 +75,7 @@ struct GPUKeptShape {
     bool strokes = false;
     bool snapped = false; // strokes snapped to pixels: drawn moved by whole pixels only
     std::vector<GPUKeptMesh> meshes;
+    std::vector<GPUKeptStroke> strokeMeshes;
     size_t bytes = 0;
     uint64_t lastUse = 0;
 };

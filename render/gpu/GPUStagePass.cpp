@@ -7,6 +7,8 @@
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gl/GPULock.h"
+#include "render/raster/CurveEdgeBuilder.h"
+#include "render/raster/LineStroker.h"
 #include "render/raster/RColor.h"
 #include "render/raster/REdge.h"
 
@@ -210,7 +212,32 @@ bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFi
     return device_ && GPURenderDevice::runsFilters(filters);
 }
 
-void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes)
+bool GPUStagePass::outlineStroke(RenderPaint& paint, const RenderStrokeLine& line)
+{
+    REdge* edges = nullptr;
+    {
+        CurveEdgeBuilder builder(&paint.allocator(), line.contentVersion, &edges);
+        LineStroker stroker(&builder, paint.aaFactor(), 0, 0x300);
+        LineStyleEntry style;
+        style.colour = line.colour;
+        style.width = uint16_t(std::clamp(line.width, 0, 0xffff));
+        style.miterLimit = line.miterLimit;
+        style.flags = line.flags;
+        stroker.beginStroke(style);
+        for (const SCURVE& c : line.curves)
+            stroker.addCurve(c);
+        stroker.endStroke();
+    }
+    const bool ok = tessellator_.tessellate(edges, paint.aaFactor() > 0 ? paint.aaFactor() : 1, outlineMeshes_);
+    paint.allocator().freeList(edges);
+    for (GPUFillMesh& m : outlineMeshes_)
+        meshes_.push_back(std::move(m));
+    outlineMeshes_.clear();
+    return ok;
+}
+
+void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes,
+                        const std::vector<GPUStrokeMesh>& strokes)
 {
     auto shape = std::make_unique<GPUKeptShape>();
     shape->meshes.resize(meshes.size());
@@ -222,6 +249,21 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
         k.vertices = meshes[i].vertices;
         k.indices = meshes[i].indices;
         k.batches = meshes[i].batches;
+    }
+    shape->strokeMeshes.resize(strokes.size());
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        const GPUStrokeMesh& m = strokes[i];
+        GPUKeptStroke& k = shape->strokeMeshes[i];
+        GPUMeshFill fill;
+        if (!device_->describeFill(*m.colour, fill))
+            return;
+        std::memcpy(k.colour, fill.colour, sizeof k.colour);
+        k.blend = fill.blend;
+        k.halfWidth = m.halfWidth;
+        k.vertices = m.vertices;
+        k.indices = m.indices;
+        while (k.before < meshes.size() && meshes[k.before].order < m.order)
+            ++k.before;
     }
     shape->key = p.key;
     shape->hash = p.hash;
@@ -431,6 +473,8 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         }
         return true;
     };
+    const std::vector<RenderStrokeLine>& lines = paint.captureStrokes;
+    size_t line = 0;
     for (size_t i = 0; i < edges.size(); ++i) {
         if (!drawKept(i)) {
             frameOK_ = false;
@@ -440,6 +484,14 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         RColor* first = nullptr;
         for (REdge* e = edges[i]; e && !first; e = e->next)
             first = e->colour1;
+        while (line < lines.size() && lines[line].drawing < i)
+            ++line;
+        const size_t firstLine = line;
+        size_t endLine = line;
+        while (endLine < lines.size() && lines[endLine].drawing == i)
+            ++endLine;
+        if (!first && firstLine < endLine)
+            first = lines[firstLine].colour;
         const bool mask = first && first->kind == RColor::kClip;
         bool hidden = false;
         if (mask) {
@@ -488,6 +540,32 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             frameOK_ = false;
             break;
         }
+        strokes_.clear();
+        bool outlined = false;
+        for (size_t k = firstLine; k < endLine && frameOK_; ++k) {
+            const RenderStrokeLine& l = lines[k];
+            strokes_.emplace_back();
+            GPUStrokeMesh& m = strokes_.back();
+            m.colour = l.colour;
+            m.order = l.colour->order;
+            if (strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m))
+                continue;
+            // More vertices than one draw takes: the stroker's outline.
+            strokes_.pop_back();
+            ++stats_.strokesOutlined;
+            if (!outlineStroke(paint, l)) {
+                ++stats_.drawingsRefused;
+                frameOK_ = false;
+            }
+            outlined = true;
+        }
+        if (!frameOK_)
+            break;
+        std::stable_sort(strokes_.begin(), strokes_.end(),
+                         [](const GPUStrokeMesh& a, const GPUStrokeMesh& b) { return a.order < b.order; });
+        if (outlined)
+            std::stable_sort(meshes_.begin(), meshes_.end(),
+                             [](const GPUFillMesh& a, const GPUFillMesh& b) { return a.order < b.order; });
         if (mask) {
             // The coverage sets the level's bit; the bounds are where it is
             // cleared when the level closes.
@@ -513,19 +591,32 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         device_->setMaskTest(bits);
         device_->setDrawBlendMode(direct_[i]);
         stats_.directBlends += direct_[i] != 0;
+        // Fills and strokes in their colours' stacking order.
+        size_t stroke = 0;
+        auto drawStrokesBelow = [&](int64_t order) {
+            for (; stroke < strokes_.size() && strokes_[stroke].order < order; ++stroke) {
+                if (!device_->drawStroke(strokes_[stroke]))
+                    return false;
+                ++stats_.strokes;
+                stats_.triangles += strokes_[stroke].indices.size() / 3;
+            }
+            return true;
+        };
         for (const GPUFillMesh& m : meshes_) {
-            if (!device_->drawMesh(m)) {
+            if (!drawStrokesBelow(m.order) || !device_->drawMesh(m)) {
                 frameOK_ = false;
                 break;
             }
             ++stats_.meshes;
             stats_.triangles += m.indices.size() / 3;
         }
+        if (frameOK_ && !drawStrokesBelow(INT64_MAX))
+            frameOK_ = false;
         device_->setDrawBlendMode(0);
         if (!frameOK_)
             break;
         if (next < pending_.size() && !pending_[next].kept && pending_[next].position == i)
-            keep(pending_[next++], meshes_);
+            keep(pending_[next++], meshes_, strokes_);
     }
     if (frameOK_ && !drawKept(SIZE_MAX))
         frameOK_ = false;

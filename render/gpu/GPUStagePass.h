@@ -2,7 +2,8 @@
 // The display-list pass of render mode gpu. The stage is walked as the
 // software renderer walks it (matrices, colour transforms, every node kind's
 // drawer, strokes built into fills, cached surfaces and text drawn into
-// pictures), but the drawings it files are taken before the rasteriser sees
+// pictures; shape strokes of a solid opaque colour come as centre lines the
+// stroke program extrudes), but the drawings it files are taken before the rasteriser sees
 // them: each is tessellated into triangles per fill and drawn by the render
 // device into a supersampled target, which is filtered down into the window.
 // Shape characters and drawing-API lists are asked for first: one the
@@ -31,6 +32,7 @@
 #include "player/movie/RenderPass.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPURenderDevice.h"
+#include "render/gpu/GPUStrokes.h"
 #include "render/raster/ColorTransform.h"
 
 namespace coreplayer {
@@ -49,6 +51,8 @@ struct GPUStageStatistics {
     uint64_t layers = 0;        // blend layers composited
     uint64_t directBlends = 0;  // blended drawings drawn straight in, without a layer
     uint64_t glyphs = 0;        // glyphs drawn from the glyph atlas
+    uint64_t strokes = 0;       // strokes drawn from their centre lines
+    uint64_t strokesOutlined = 0; // centre lines too long for one draw, outlined
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -64,12 +68,16 @@ public:
     GPURenderDevice* device() const { return device_.get(); }
     // At most this many samples per pixel side (1: no supersampling).
     void setMaxSupersample(int32_t n) { maxSupersample_ = n; }
+    // Strokes the device can draw from their centre lines are drawn so
+    // (false: every stroke as the line stroker's outline, tessellated).
+    void setShaderStrokes(bool on) { shaderStrokes_ = on; }
 
 private:
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
     bool keptShape(const KeptShapeQuery& shape, size_t position) override;
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
     bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
+    bool takesStrokeLines() const override { return shaderStrokes_; }
     // The key bytes of a shape in key_; false when it cannot be kept.
     bool shapeKey(const KeptShapeQuery& shape);
 
@@ -89,7 +97,7 @@ private:
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
     };
-    void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes);
+    void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes, const std::vector<GPUStrokeMesh>& strokes);
     std::vector<Pending> pending_;
     std::vector<uint8_t> key_;
     void appendLinear(const MATRIX& m);
@@ -134,6 +142,14 @@ private:
     std::unique_ptr<GPURenderDevice> device_;
     const GLDisplay* display_ = nullptr;
     EdgeTessellator tessellator_;
+    GPUStrokeBuilder strokeBuilder_;
+    // A centre line the stroke program cannot take in one draw, outlined by
+    // the line stroker and tessellated into meshes_. False: over the
+    // tessellation limits.
+    bool outlineStroke(RenderPaint& paint, const RenderStrokeLine& line);
+    std::vector<GPUFillMesh> outlineMeshes_;
+    std::vector<GPUStrokeMesh> strokes_;
+    bool shaderStrokes_ = true;
     std::vector<GPUFillMesh> meshes_;
     GPUStageStatistics stats_;
     int32_t maxSupersample_ = 4;

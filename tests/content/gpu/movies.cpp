@@ -193,6 +193,50 @@ Bytes morphShape(uint16_t id)
     return morph.body(id, sb, eb, start, end);
 }
 
+// One stroked path of a stroke-case shape: points in twips (a point with
+// curve set is the control point of a curve to the next one).
+struct PathPoint {
+    int32_t x, y;
+    bool curve = false;
+};
+
+// A DefineShape4 of one stroke (LINESTYLE2 flags: start cap << 6, join << 4,
+// end cap << 8, no-scale bits 0x6) along the points, with a fill inside
+// when fillArgb is not 0.
+Bytes strokeShape(uint16_t id, uint16_t width, uint32_t argb, uint16_t flags, uint16_t miter,
+                  const std::vector<PathPoint>& points, uint32_t fillArgb = 0)
+{
+    ShapeWriter s(4);
+    const int fill = fillArgb ? s.addFill(FillStyle::solid(fillArgb)) : 0;
+    LineStyle style = LineStyle::plain(width, argb);
+    style.flags = flags;
+    style.miter = miter;
+    const int line = s.addLine(style);
+    s.startRecords();
+    auto& change = s.styleChange().moveTo(points[0].x, points[0].y).line(line);
+    if (fill)
+        change.fill0(fill);
+    change.end();
+    int32_t x = points[0].x, y = points[0].y;
+    int32_t b[4] = {x, x, y, y};
+    for (size_t i = 1; i < points.size(); ++i) {
+        const PathPoint& p = points[i];
+        if (p.curve && i + 1 < points.size()) {
+            const PathPoint& q = points[i + 1];
+            s.curveTo(p.x - x, p.y - y, q.x - p.x, q.y - p.y);
+            x = q.x, y = q.y;
+            ++i;
+        } else {
+            s.lineTo(p.x - x, p.y - y);
+            x = p.x, y = p.y;
+        }
+        b[0] = std::min(b[0], p.x), b[1] = std::max(b[1], p.x), b[2] = std::min(b[2], p.y), b[3] = std::max(b[3], p.y);
+    }
+    s.endShape();
+    const int32_t bounds[4] = {b[0] - 600, b[1] + 600, b[2] - 600, b[3] + 600};
+    return tag(tags::kDefineShape4, defineShape4Body(id, bounds, bounds, 0, s));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,6 +286,60 @@ int main(int argc, char** argv)
                  at(12, 20, Matrix::translate(300, 6000), &tinted);
                  at(13, 21, turned(-15 - f * 4, 1, 1, 6200, 5600));
                  at(15, 21, turned(0, 1.6, 0.9, 5400, 7200 + f * 3));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"GpuStrokes", [](Movie& m) {
+             // Cap codes 0 round, 1 none, 2 square; joins 0 round, 1 bevel,
+             // 2 miter.
+             auto style = [](int startCap, int join, int endCap) {
+                 return uint16_t(startCap << 6 | join << 4 | endCap << 8);
+             };
+             const std::vector<PathPoint> zigzag = {{0, 0}, {800, 1200}, {1600, 100}, {2000, 1300}, {3200, 1100},
+                                                    {2600, 0}};
+             const std::vector<PathPoint> star = {{1000, 0}, {1250, 700}, {2000, 750}, {1400, 1200}, {1650, 1950},
+                                                  {1000, 1500}, {350, 1950}, {600, 1200}, {0, 750}, {750, 700},
+                                                  {1000, 0}};
+             const std::vector<PathPoint> wave = {{0, 600}, {500, -400, true}, {1000, 600}, {1500, 1600, true},
+                                                  {2000, 600}, {2600, -200, true}, {2400, 900}};
+             const std::vector<PathPoint> ring = {{1000, 0}, {1700, 0, true}, {1700, 700}, {1700, 1400, true},
+                                                  {1000, 1400}, {300, 1400, true}, {300, 700}, {300, 0, true},
+                                                  {1000, 0}};
+             const std::vector<PathPoint> hairpin = {{0, 0}, {1800, 0}, {2400, 500, true}, {1800, 1000},
+                                                     {0, 1000}};
+             const std::vector<PathPoint> back = {{0, 400}, {1600, 400}, {600, 400}, {600, 1400}};
+             m.swf.raw(strokeShape(1, 200, 0xff2040a0, style(0, 0, 0), 0, zigzag));
+             m.swf.raw(strokeShape(2, 240, 0xffa03020, style(2, 2, 2), 0x300, zigzag));
+             m.swf.raw(strokeShape(3, 160, 0xff208040, style(1, 1, 1), 0, zigzag));
+             m.swf.raw(strokeShape(4, 120, 0xff603090, style(0, 2, 0), 0xa00, star, 0xfff0d070));
+             m.swf.raw(strokeShape(5, 280, 0xff106070, style(0, 0, 0), 0, wave));
+             m.swf.raw(strokeShape(6, 100, 0xff804010, style(0, 0, 0), 0, ring, 0xff90c0e0));
+             m.swf.raw(strokeShape(7, 400, 0xff303030, style(2, 2, 1), 0x100, hairpin));
+             m.swf.raw(strokeShape(8, 180, 0xffc06000, style(0, 0, 2), 0, back));
+             m.swf.raw(strokeShape(9, 0, 0xff000000, style(0, 0, 0), 0, star));
+             m.swf.raw(strokeShape(10, 140, 0xff0060c0, uint16_t(style(1, 2, 1) | 0x6), 0x400, zigzag));
+             m.swf.raw(strokeShape(11, 40, 0xff202020, style(0, 0, 0), 0, wave));
+             m.script();
+             for (int f = 0; f < 6; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat) {
+                     m.swf.raw(place(depth, first ? id : -1, mat));
+                 };
+                 at(1, 1, Matrix::translate(400 + f * 7, 400));
+                 at(2, 2, Matrix::translate(4400, 400 + f * 3));
+                 at(3, 3, Matrix::translate(8400, 400));
+                 at(4, 4, Matrix::translate(400, 2600));
+                 at(5, 5, Matrix::translate(3000, 2800 + f * 5));
+                 at(6, 6, turned(f * 9, 1, 1, 6600, 2600));
+                 at(7, 7, Matrix::translate(8800, 2800));
+                 at(8, 8, Matrix::translate(400, 5000));
+                 at(9, 9, Matrix::translate(3000, 5000));
+                 // Scaled on one axis (a stroke that does not scale keeps its width).
+                 at(10, 10, turned(0, 1.3, 0.6, 5600, 5000));
+                 at(11, 1, turned(30 + f * 4, 0.8, 1.4, 9800, 5200));
+                 at(12, 11, Matrix::translate(400, 6300));
+                 at(13, 5, turned(0, 0.5, 0.5, 3400, 6500));
                  m.showFrame();
              }
              return m.swf.build();

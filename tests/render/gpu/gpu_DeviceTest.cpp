@@ -8,7 +8,7 @@
 // pixels; glyphs drawn from the glyph atlas against their software blend,
 // its pages sealed once drawn and merged at the end of a frame; blur and
 // colour-matrix filters run by the device against the software filters on
-// third-party bytes.
+// third-party bytes; a stroke extruded by the stroke program.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -177,12 +177,15 @@ protected:
     // One frame of the meshes; the pixels read back (0xAARRGGBB, top row
     // first) and the GL calls the meshes took.
     // kept: the shape drawn (moved by move) in place of the meshes.
+    // stroke: drawn after the meshes.
     int64_t frame(GPURenderDevice& d, const std::vector<GPUFillMesh>& meshes, std::vector<uint32_t>& pixels,
-                  GPUKeptShape* kept = nullptr, const float* move = nullptr)
+                  GPUKeptShape* kept = nullptr, const float* move = nullptr, const GPUStrokeMesh* stroke = nullptr)
     {
         EXPECT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
         const int64_t before = g_calls;
-        if (kept)
+        if (stroke)
+            EXPECT_TRUE(d.drawStroke(*stroke));
+        else if (kept)
             EXPECT_TRUE(d.drawKept(*kept, move));
         else
             for (const GPUFillMesh& m : meshes)
@@ -322,6 +325,42 @@ TEST_F(GPUDeviceTest, ReleasedObjectsAreBuiltAgain)
     expectPicture(pixels);
     EXPECT_EQ(d.programsBuilt(), 2 * programs);
     EXPECT_EQ(d.rampsUploaded(), 2);
+}
+
+// A stroke drawn from its centre line: the stroke program moves the
+// vertices out by half the width (a point on the line and one just inside
+// its half width are the colour, one just outside and one past a butt end
+// are not); the second frame builds no program and issues at most 12 GL
+// calls for the stroke.
+TEST_F(GPUDeviceTest, StrokesAreExtrudedByTheirProgram)
+{
+    EdgeSet s;
+    RColor* colour = s.colour(1);
+    colour->setSolid(nullptr, 200, 40, 40, 255);
+    std::vector<SCURVE> curves(2);
+    SCURVE::setLine(curves[0], SPOINT{10, 20}, SPOINT{50, 20});
+    SCURVE::setLine(curves[1], SPOINT{50, 20}, SPOINT{50, 56});
+    GPUStrokeBuilder builder;
+    GPUStrokeMesh stroke;
+    ASSERT_TRUE(builder.build(curves, 1.0, GPUStrokeStyle{12, 0x20 | 0x40 | 0x100, 0x300}, stroke));
+    stroke.colour = colour;
+    GPURenderDevice d(gl_, nullptr);
+    std::vector<uint32_t> p;
+    int32_t programs = 0;
+    for (int f = 0; f < 2; ++f) {
+        const int64_t calls = frame(d, {}, p, nullptr, nullptr, &stroke);
+        auto at = [&](int x, int y) { return p[size_t(y) * kSize + size_t(x)]; };
+        EXPECT_EQ(at(30, 20), 0xffc82828u) << "on the line";
+        EXPECT_EQ(at(30, 25), 0xffc82828u) << "inside the half width";
+        EXPECT_EQ(at(30, 26), 0xff102030u) << "outside it";
+        EXPECT_EQ(at(9, 20), 0xff102030u) << "past the butt end";
+        EXPECT_EQ(at(55, 15), 0xffc82828u) << "the miter's corner";
+        if (f == 1) {
+            EXPECT_EQ(d.programsBuilt(), programs);
+            EXPECT_LE(calls, 12);
+        }
+        programs = d.programsBuilt();
+    }
 }
 
 TEST_F(GPUDeviceTest, FillsItCannotDrawAreRefused)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/qel/app/EGLDevice.h"
@@ -186,6 +187,81 @@ std::string writeTextMovie()
     }
     m.showFrame();
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-text");
+}
+
+// Strokes the pass draws from their centre lines: an open zig-zag with
+// round caps and joins, the same with square caps and miter joins (limit
+// 3, some cut), one with no caps and bevel joins, a closed star around a
+// fill with miter joins (limit 10), a wave of curves (none sharp: those
+// stay outlines) and a path that turns back on itself; each placed upright
+// and turned; and a long stroke the pass outlines itself.
+std::string writeStrokeMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    struct Case {
+        uint16_t width, flags, miter;
+        uint32_t argb;
+        int path; // 0 zig-zag, 1 star, 2 wave, 3 turning back
+    };
+    const Case cases[] = {{120, 0x000, 0, 0xff2040a0, 0},      {140, 0x2a0 | 0x20, 0x300, 0xffa03020, 0},
+                          {100, 0x150, 0, 0xff208040, 0},      {80, 0x020, 0xa00, 0xff603090, 1},
+                          {160, 0x000, 0, 0xff106070, 2},      {100, 0x200, 0, 0xffc06000, 3}};
+    uint16_t id = 1;
+    for (const Case& c : cases) {
+        qeltest::ShapeWriter w(4);
+        const int fill = c.path == 1 ? w.addFill(qeltest::FillStyle::solid(0xfff0d070)) : 0;
+        qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, c.argb);
+        style.flags = c.flags;
+        style.miter = c.miter;
+        const int line = w.addLine(style);
+        w.startRecords();
+        auto change = w.styleChange();
+        change.moveTo(0, 0).line(line);
+        if (fill)
+            change.fill0(fill);
+        change.end();
+        if (c.path == 0)
+            w.lineTo(300, 500).lineTo(300, -450).lineTo(150, 500).lineTo(450, -100).lineTo(-250, -400);
+        else if (c.path == 1)
+            w.lineTo(100, 280).lineTo(300, 20).lineTo(-240, 180).lineTo(100, 300).lineTo(-260, -180).lineTo(-260, 180)
+                .lineTo(100, -300).lineTo(-240, -180).lineTo(300, -20).lineTo(100, -280);
+        else if (c.path == 2)
+            w.curveTo(250, -200, 250, 200).curveTo(250, 200, 250, -200).curveTo(150, -150, 150, 50);
+        else
+            w.lineTo(600, 0).lineTo(-400, 0).lineTo(0, 400);
+        w.endShape();
+        const int32_t bounds[4] = {-400, 1400, -700, 1000};
+        m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(id++, bounds, bounds, 0, w)));
+    }
+    // 6,000 lines back and forth, each turning back on the one before:
+    // more vertices than one draw takes, so the pass outlines it.
+    qeltest::ShapeWriter w(4);
+    const int line = w.addLine(qeltest::LineStyle::plain(100, 0xff405060));
+    w.startRecords();
+    w.styleChange().moveTo(0, 0).line(line).end();
+    for (int i = 0; i < 6000; ++i)
+        w.lineTo(i % 2 ? -200 : 200, i % 2);
+    w.endShape();
+    const int32_t longBounds[4] = {-60, 260, -60, 3060};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(id, longBounds, longBounds, 0, w)));
+    qeltest::Matrix longAt = qeltest::Matrix::translate(3600, 0);
+    qeltest::PlaceObject2 longPlace;
+    longPlace.depth = 13;
+    longPlace.characterId = id;
+    longPlace.matrix = &longAt;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(longPlace));
+    for (int i = 0; i < 12; ++i) {
+        const int32_t x = 300 + (i % 6) * 620, y = 500 + (i / 6) * 1400;
+        qeltest::Matrix mat = i >= 6 ? qeltest::Matrix::general(56756, 32768, -32768, 56756, x + 200, y)
+                                     : qeltest::Matrix::translate(x, y);
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = uint16_t(1 + i % 6);
+        p.matrix = &mat;
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-strokes");
 }
 
 class GPUStageCacheTest : public ::testing::Test {
@@ -432,3 +508,68 @@ TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
 }
 
 } // namespace
+
+class GPUStageStrokeTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeStrokeMovie(); }
+
+    // Pixels of two pictures more than 2 and more than 96 apart.
+    static std::pair<size_t, size_t> apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        size_t off = 0, far = 0;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
+            off += d > 2;
+            far += d > 96;
+        }
+        return {off, far};
+    }
+};
+
+// Every stroke of the stage but the long one is drawn from its centre
+// line, and the picture is the outline path's (the line stroker's outlines
+// tessellated) but along the strokes' edges (a pixel's anti-aliasing): at
+// most 3 % of the pixels more than 2 apart and 0.4 % more than 96. Drawn
+// again, every shape comes from the shape cache: nothing is tessellated and
+// no program is built. Moved by parts of a pixel, still from the cache and
+// still the outline path's picture.
+TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
+{
+    GPUStagePass outline;
+    outline.setShaderStrokes(false);
+    const std::vector<uint8_t> plain = draw(outline);
+    EXPECT_EQ(outline.statistics().strokes, 0u);
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().strokes, 12u);
+    EXPECT_EQ(pass.statistics().strokesOutlined, 1u);
+    const size_t total = size_t(kWidth) * kHeight;
+    size_t covered = 0;
+    for (size_t i = 0; i < plain.size(); i += 4)
+        covered += plain[i] != 0xff || plain[i + 1] != 0xff || plain[i + 2] != 0xff;
+    EXPECT_GT(covered, total / 10);
+    auto [off, far] = apart(first, plain);
+    EXPECT_LE(off, total * 3 / 100);
+    EXPECT_LE(far, total / 250);
+
+    const uint64_t tessellations = pass.statistics().tessellations;
+    const int32_t programs = pass.device()->programsBuilt();
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    EXPECT_EQ(pass.device()->programsBuilt(), programs);
+    EXPECT_EQ(pass.statistics().keptDraws, 13u);
+    EXPECT_EQ(second, first);
+
+    for (int i = 0; i < 12; ++i)
+        transform(i, 1.0, 7 + i, 3);
+    const std::vector<uint8_t> moved = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    const std::vector<uint8_t> movedPlain = draw(outline);
+    std::tie(off, far) = apart(moved, movedPlain);
+    EXPECT_LE(off, total * 3 / 100);
+    EXPECT_LE(far, total / 250);
+}

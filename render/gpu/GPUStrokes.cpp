@@ -1,0 +1,261 @@
+#include "render/gpu/GPUStrokes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace coreplayer {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Vec {
+    double x, y;
+};
+
+Vec unit(double x, double y)
+{
+    const double l = std::sqrt(x * x + y * y);
+    return l > 0 ? Vec{x / l, y / l} : Vec{0, 0};
+}
+
+bool same(const SPOINT& a, const SPOINT& b) { return a.x == b.x && a.y == b.y; }
+
+} // namespace
+
+uint32_t GPUStrokeBuilder::vertex(double x, double y, double nx, double ny)
+{
+    std::vector<float>& v = out_->vertices;
+    const uint32_t index = uint32_t(v.size() / 4);
+    if (index >= kMaxVertices)
+        overflow_ = true;
+    v.push_back(float(x));
+    v.push_back(float(y));
+    v.push_back(float(nx));
+    v.push_back(float(ny));
+    return index;
+}
+
+void GPUStrokeBuilder::triangle(uint32_t a, uint32_t b, uint32_t c)
+{
+    out_->indices.push_back(uint16_t(a));
+    out_->indices.push_back(uint16_t(b));
+    out_->indices.push_back(uint16_t(c));
+}
+
+int GPUStrokeBuilder::arcDepth(double angle) const
+{
+    // Each level halves the pieces of the arc; a piece of angle a strays
+    // from its chord by hw (1 - cos(a / 2)).
+    int depth = 0;
+    while (depth < 10 && hw_ * (1 - std::cos(angle / 2)) > tolerance) {
+        angle /= 2;
+        ++depth;
+    }
+    return depth;
+}
+
+void GPUStrokeBuilder::fan(uint32_t a, uint32_t b, const Point& p, Point na, Point nb, int depth)
+{
+    if (depth <= 0)
+        return;
+    const Vec m = unit(na.x + nb.x, na.y + nb.y);
+    const uint32_t k = vertex(p.x, p.y, m.x, m.y);
+    triangle(a, b, k);
+    fan(a, k, p, na, Point{m.x, m.y}, depth - 1);
+    fan(b, k, p, nb, Point{m.x, m.y}, depth - 1);
+}
+
+void GPUStrokeBuilder::roundCap(const Point& p, Point n)
+{
+    const Vec u = unit(n.x, n.y);
+    if (u.x == 0 && u.y == 0)
+        return;
+    // n and -n across the end, out the way the path leaves.
+    const uint32_t c = vertex(p.x, p.y, u.x, u.y);
+    vertex(p.x, p.y, -u.x, -u.y);
+    vertex(p.x, p.y, -u.y, u.x);
+    triangle(c, c + 1, c + 2);
+    const int depth = arcDepth(kPi / 2);
+    fan(c, c + 2, p, Point{u.x, u.y}, Point{-u.y, u.x}, depth);
+    fan(c + 1, c + 2, p, Point{-u.x, -u.y}, Point{-u.y, u.x}, depth);
+}
+
+void GPUStrokeBuilder::squareCap(const Point& p, Point n)
+{
+    const Vec u = unit(n.x, n.y);
+    if (u.x == 0 && u.y == 0)
+        return;
+    const double ox = -u.y * hw_, oy = u.x * hw_;
+    const uint32_t c = vertex(p.x, p.y, u.x, u.y);
+    vertex(p.x, p.y, -u.x, -u.y);
+    vertex(p.x + ox, p.y + oy, u.x, u.y);
+    vertex(p.x + ox, p.y + oy, -u.x, -u.y);
+    triangle(c, c + 1, c + 2);
+    triangle(c + 1, c + 2, c + 3);
+}
+
+void GPUStrokeBuilder::join(const Point& p0, const Point& p, const Point& p2, int style, double limit)
+{
+    Vec a = unit(p0.y - p.y, p.x - p0.x);
+    Vec b = unit(p.y - p2.y, p2.x - p.x);
+    if ((a.x == 0 && a.y == 0) || (b.x == 0 && b.y == 0))
+        return;
+    const Vec outgoing = b;
+    double cross = a.x * b.y - a.y * b.x;
+    if (cross > 0) { // build on the outer side of the turn
+        const Vec t = a;
+        a = Vec{-b.x, -b.y};
+        b = Vec{-t.x, -t.y};
+        cross = -cross;
+    }
+    const double dot = a.x * b.x + a.y * b.y;
+    if (std::fabs(cross) < 1e-4) {
+        // Straight on: nothing; turned back: a half circle for round joins.
+        if (dot < 0 && style == 0x00)
+            roundCap(p, Point{outgoing.x, outgoing.y});
+        return;
+    }
+    if (style == 0x30)
+        return;
+    const uint32_t c = vertex(p.x, p.y, 0, 0);
+    vertex(p.x, p.y, a.x, a.y);
+    vertex(p.x, p.y, b.x, b.y);
+    triangle(c, c + 1, c + 2);
+    if (style == 0x00) {
+        fan(c + 1, c + 2, p, Point{a.x, a.y}, Point{b.x, b.y}, arcDepth(std::acos(std::clamp(dot, -1.0, 1.0))));
+        return;
+    }
+    if (style != 0x20)
+        return;
+    // The miter: its tip lies 1 / cos(half the turn) half widths out along
+    // the bisector; past the limit it is cut square to the bisector there.
+    const Vec m = unit(a.x + b.x, a.y + b.y);
+    const double cosine = m.x * b.x + m.y * b.y;
+    if (cosine <= 0)
+        return;
+    const double ratio = 1 / cosine;
+    if (ratio <= limit) {
+        const uint32_t t = vertex(p.x + m.x * ratio * hw_, p.y + m.y * ratio * hw_, 0, 0);
+        triangle(c + 1, c + 2, t);
+        return;
+    }
+    const double sine = std::fabs(m.x * a.y - m.y * a.x);
+    if (sine <= 0)
+        return;
+    const double bx = p.x + m.x * limit * hw_, by = p.y + m.y * limit * hw_;
+    const double t = (ratio - limit) * (cosine / sine) * hw_;
+    Point e1{bx - m.y * t, by + m.x * t}, e2{bx + m.y * t, by - m.x * t};
+    const double ax = p.x + a.x * hw_, ay = p.y + a.y * hw_;
+    if ((e1.x - ax) * (e1.x - ax) + (e1.y - ay) * (e1.y - ay) > (e2.x - ax) * (e2.x - ax) + (e2.y - ay) * (e2.y - ay))
+        std::swap(e1, e2);
+    const uint32_t k1 = vertex(e1.x, e1.y, 0, 0);
+    const uint32_t k2 = vertex(e2.x, e2.y, 0, 0);
+    triangle(c + 1, k1, k2);
+    triangle(c + 1, k2, c + 2);
+}
+
+bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, const GPUStrokeStyle& style,
+                             GPUStrokeMesh& out)
+{
+    out.vertices.clear();
+    out.indices.clear();
+    out_ = &out;
+    overflow_ = false;
+    const double k = units > 0 ? 1 / units : 1;
+    hw_ = double(style.width / 2) * k;
+    out.halfWidth = float(hw_);
+    // Where each curve starts and ends, and the points its ends head
+    // towards (for joins and caps).
+    struct Ends {
+        Point start, startNext, end, endPrev;
+    };
+    std::vector<Ends> ends;
+    ends.reserve(curves.size());
+    for (const SCURVE& c : curves) {
+        if (same(c.anchor1, c.anchor2) && same(c.anchor1, c.control))
+            continue;
+        const Point a1{c.anchor1.x * k, c.anchor1.y * k}, a2{c.anchor2.x * k, c.anchor2.y * k};
+        const Point cp{c.control.x * k, c.control.y * k};
+        const bool line = c.line();
+        ends.push_back(Ends{a1, line || same(c.control, c.anchor1) ? a2 : cp, a2,
+                            line || same(c.control, c.anchor2) ? a1 : cp});
+        // Points along the curve with the perpendicular of the tangent.
+        int n = 1;
+        if (!line) {
+            const double dx = (a1.x - 2 * cp.x + a2.x) / 4, dy = (a1.y - 2 * cp.y + a2.y) / 4;
+            const Vec t0 = unit(cp.x - a1.x, cp.y - a1.y), t1 = unit(a2.x - cp.x, a2.y - cp.y);
+            const double turn = std::acos(std::clamp(t0.x * t1.x + t0.y * t1.y, -1.0, 1.0));
+            const double error = std::sqrt(dx * dx + dy * dy) + hw_ * turn * turn / 8;
+            n = std::clamp(int(std::ceil(std::sqrt(error / tolerance))), 1, 512);
+        }
+        const uint32_t first = uint32_t(out.vertices.size() / 4);
+        const uint32_t count = uint32_t(n + 1);
+        for (int side = 0; side < 2; ++side)
+            for (uint32_t i = 0; i < count; ++i) {
+                const double t = double(i) / n;
+                double x, y, tx, ty;
+                if (line) {
+                    x = a1.x + (a2.x - a1.x) * t;
+                    y = a1.y + (a2.y - a1.y) * t;
+                    tx = a2.x - a1.x;
+                    ty = a2.y - a1.y;
+                } else {
+                    const double u = 1 - t;
+                    x = u * u * a1.x + 2 * u * t * cp.x + t * t * a2.x;
+                    y = u * u * a1.y + 2 * u * t * cp.y + t * t * a2.y;
+                    tx = u * (cp.x - a1.x) + t * (a2.x - cp.x);
+                    ty = u * (cp.y - a1.y) + t * (a2.y - cp.y);
+                    if (tx == 0 && ty == 0) {
+                        tx = a2.x - a1.x;
+                        ty = a2.y - a1.y;
+                    }
+                }
+                const Vec nn = unit(-ty, tx);
+                vertex(x, y, side ? -nn.x : nn.x, side ? -nn.y : nn.y);
+            }
+        for (uint32_t i = 0; i + 1 < count; ++i) {
+            const uint32_t v = first + i;
+            triangle(v, v + 1, v + count);
+            triangle(v + 1, v + count + 1, v + count);
+        }
+        if (overflow_)
+            break;
+    }
+    if (ends.empty() || overflow_) {
+        out.vertices.clear();
+        out.indices.clear();
+        return false;
+    }
+    const int joinStyle = style.flags & 0x30;
+    const double limit = std::max(1.0, style.miterLimit / 256.0);
+    for (size_t i = 1; i < ends.size(); ++i)
+        join(ends[i - 1].endPrev, ends[i].start, ends[i].startNext, joinStyle, limit);
+    const Ends& first = ends.front();
+    const Ends& last = ends.back();
+    const bool closed = !(style.flags & 0x400) && first.start.x == last.end.x && first.start.y == last.end.y;
+    if (closed) {
+        join(last.endPrev, first.start, first.startNext, joinStyle, limit);
+    } else {
+        const Point q = first.start, qn = first.startNext;
+        const Point r = last.end, ro = last.endPrev;
+        const Point startNormal{q.y - qn.y, qn.x - q.x}, endNormal{r.y - ro.y, ro.x - r.x};
+        const int startCap = (style.flags >> 6) & 3, endCap = (style.flags >> 8) & 3;
+        if (startCap == 0)
+            roundCap(q, startNormal);
+        else if (startCap == 2)
+            squareCap(q, startNormal);
+        if (endCap == 0)
+            roundCap(r, endNormal);
+        else if (endCap == 2)
+            squareCap(r, endNormal);
+    }
+    if (overflow_) {
+        out.vertices.clear();
+        out.indices.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace coreplayer

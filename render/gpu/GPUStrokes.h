@@ -1,0 +1,68 @@
+#pragma once
+// Strokes drawn from their centre lines: each curve of a stroke is flattened
+// and every point becomes two vertices at the same place whose normals point
+// to either side, so a segment is a quad of two triangles the stroke
+// program moves apart by half the stroke width (the width is a uniform, not
+// part of the geometry). Round caps and joins are fans of vertices at the
+// joint whose normals are turned directions; bevel joins one triangle; miter
+// joins and square caps are worked out here in pixels (the stroke is in
+// device space already) and their far vertices carry no normal.
+//
+// The shapes are those the software stroker outlines: the same half width
+// (whole device units), the miter limit in half widths measured from the
+// joint along the bisector and cut square to it beyond, square caps half a
+// width long, round joins and caps as arcs, and a closed path joined where
+// it ends instead of capped.
+#include <cstdint>
+#include <vector>
+
+#include "render/raster/Curve.h"
+
+namespace coreplayer {
+
+struct RColor;
+
+struct GPUStrokeMesh {
+    RColor* colour = nullptr;
+    int64_t order = 0;              // the colour's stacking order in its drawing
+    float halfWidth = 0;            // pixels
+    std::vector<float> vertices;    // x, y, normal x, normal y per vertex (pixels)
+    std::vector<uint16_t> indices;  // three per triangle
+};
+
+struct GPUStrokeStyle {
+    int32_t width = 0;       // device units, as the stroker takes it
+    uint16_t flags = 0;      // the stroker's flags: join, caps, no-close
+    uint16_t miterLimit = 0; // 8.8, in half widths
+};
+
+class GPUStrokeBuilder {
+public:
+    static constexpr uint32_t kMaxVertices = 65535;
+    // How far flattened curves and arcs may stray, in pixels.
+    double tolerance = 0.05;
+
+    // The stroke of connected curves (device units, unitsPerPixel a pixel).
+    // False: it has no segment, or more vertices than 16-bit indices reach
+    // (out is then empty).
+    bool build(const std::vector<SCURVE>& curves, double unitsPerPixel, const GPUStrokeStyle& style,
+               GPUStrokeMesh& out);
+
+private:
+    struct Point {
+        double x, y;
+    };
+    uint32_t vertex(double x, double y, double nx, double ny);
+    void triangle(uint32_t a, uint32_t b, uint32_t c);
+    void roundCap(const Point& p, Point n);
+    void squareCap(const Point& p, Point n);
+    void fan(uint32_t a, uint32_t b, const Point& p, Point na, Point nb, int depth);
+    void join(const Point& prev, const Point& p, const Point& next, int style, double limit);
+    int arcDepth(double angle) const;
+
+    GPUStrokeMesh* out_ = nullptr;
+    double hw_ = 0;
+    bool overflow_ = false;
+};
+
+} // namespace coreplayer
