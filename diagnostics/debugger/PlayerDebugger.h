@@ -125,6 +125,12 @@ private:
     std::string optionValue(const std::string& name);
     void setOption(const std::string& name, const std::string& value);
     void setBreakpoint(RecordReader& in, bool clear);
+    // The view and root-timeline commands (zoom, quality, play, loop, frame moves).
+    void viewCommand(uint32_t id, RecordReader& in);
+    // An option's text as a boolean of the older script engine (by the content's version).
+    bool legacyBoolean(const std::string& text) const;
+    // MenuState when the menu's items or state changed since the last one.
+    void updateMenuState();
     void step(uint32_t id);
     void leaveHalt();
 
@@ -153,6 +159,8 @@ private:
     bool inDebuggerCall_ = false;
     bool scriptsAnnounced_ = false;
     int32_t breakReason_ = 0;
+    uint32_t focusObjectId_ = 0;
+    uint32_t lastMenuBits_ = 0, lastMenuFlags_ = 0;
     int32_t nextModuleId_ = 1;
     uint32_t playerId_ = 1;
     std::map<std::string, std::string> options_; // the texts the debugger set, by lower-case name

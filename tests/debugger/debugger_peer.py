@@ -22,7 +22,8 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from swf_tags import with_tag_after_first  # noqa: E402
+from swf_tags import with_frames, with_tag_after_first  # noqa: E402
+from png_read import read_png  # noqa: E402
 
 QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
 FORMS = sys.argv[6:]
@@ -80,6 +81,7 @@ class Session:
         self.traces = []
         self.closed = False
         self.hold = False  # AwaitingAck returned to the caller, not answered
+        self.raw = False  # Trace records returned to the caller too
 
     def send(self, mid, payload=b""):
         self.sock.sendall(struct.pack("<II", len(payload), mid) + payload)
@@ -99,7 +101,8 @@ class Session:
                     continue
                 if mid == 5:
                     self.traces.append(cstr(payload, 0)[0])
-                    continue
+                    if not self.raw:
+                        continue
                 return mid, payload
             try:
                 chunk = self.sock.recv(65536)
@@ -726,6 +729,166 @@ def watch_session(s, proc, module):
         check(False, "watch: qel ends")
 
 
+VIEW_MOVIE = with_frames(with_debug_tag(open(os.path.join(os.path.dirname(MOVIE), "ViewMovie.swf"), "rb").read(),
+                                        PASSWORD), 5)
+QUALITY_LEVEL = {"LOW": 0, "MEDIUM": 1, "HIGH": 2, "BEST": 2, "16X16": 4}
+
+
+def menu_state(frame, playing, loop, quality, scale, zoomed, frames=5):
+    """The MenuState words the player sends for a root timeline on a
+    one-based frame of a loaded movie."""
+    bits = 0x107F if zoomed else 0x107D
+    if frames > 1:
+        bits |= 0x180
+    if frame < frames:  # the tags' end not yet reached
+        bits |= 0x400
+    if frame > 1:
+        bits |= 0xA00
+    flags = 4 if scale == "noScale" else (0 if zoomed else 8)
+    level = QUALITY_LEVEL[quality]
+    if level <= 2:
+        flags |= 0x10 << level
+    if playing:
+        flags |= 0x80
+    if loop:
+        flags |= 0x100
+    return bits, flags
+
+
+def view_session():
+    """The view commands on the root timeline and the stage: quality by
+    name, frame moves (running the frame's script), play and loop toggles,
+    zoom in and out, 100 %, home; the menu state follows each change."""
+    work = tempfile.mkdtemp(prefix="qel-debugger-view-")
+    lsock = listener()
+    proc = None
+    try:
+        proc = start(work, pack(work, VIEW_MOVIE), extra=("--png", os.path.join(work, "last.png")))
+        conn, _ = lsock.accept()
+        conn.settimeout(60)
+        s = Session(conn)
+        s.seen = []
+        s.raw = True
+        check(s.expect(16) is not None, "view: the player halts once the debugger is there")
+        s.send(15)
+        menus = []
+
+        def next_event():
+            r = s.read()
+            if r is None:
+                return None
+            if r[0] == 0:
+                menus.append(struct.unpack_from("<II", r[1], 0))
+            return r
+
+        def trace_after(*commands):
+            """Sends the commands and answers the next trace line (the
+            menu states that came before it are in menus)."""
+            for mid, body in commands:
+                s.send(mid, body)
+            while True:
+                r = next_event()
+                if r is None:
+                    return None
+                if r[0] == 5:
+                    return cstr(r[1], 0)[0]
+
+        def menu_after(*commands):
+            """Sends the commands and answers the next menu state."""
+            for mid, body in commands:
+                s.send(mid, body)
+            count = len(menus)
+            while len(menus) == count:
+                if next_event() is None:
+                    return None
+            return menus[-1]
+
+        check(trace_after() == "start", "view: the movie starts")
+        check(trace_after() == "1 stopped HIGH showAll", "view: stopped on its first frame")
+        # Each command, the line the movie traces next, and the menu state
+        # then (frame, playing, loop, quality, scale mode, zoomed).
+        steps = (
+            ([(4, b"low\0")], "1 stopped LOW showAll", (1, False, True, "LOW", "showAll", False)),
+            ([(4, b"shiny\0"), (4, b"16x16LINEAR\0")], "1 stopped 16X16 showAll", (1, False, True, "16X16", "showAll", False)),
+            ([(8, b"")], "2 stopped 16X16 showAll", (2, False, True, "16X16", "showAll", False)),
+            ([(8, b"")], "script 3", None),
+            ([], "3 stopped 16X16 showAll", (3, False, True, "16X16", "showAll", False)),
+            ([(9, b"")], "2 stopped 16X16 showAll", (2, False, True, "16X16", "showAll", False)),
+            ([(7, b"")], "1 stopped 16X16 showAll", (1, False, True, "16X16", "showAll", False)),
+            ([(9, b""), (2, b"")], "1 stopped 16X16 noScale", (1, False, True, "16X16", "noScale", False)),
+            ([(3, b"")], "1 stopped 16X16 showAll", (1, False, True, "16X16", "showAll", False)),
+        )
+        for commands, line, state in steps:
+            got = trace_after(*commands)
+            check(got == line, "view: after %r the movie traces %r (got %r)" % (commands, line, got))
+            if state:
+                want = menu_state(*state)
+                check(menus and menus[-1] == want, "view: after %r the menu state is %s (got %s)"
+                      % (commands, [hex(w) for w in want], [hex(w) for w in menus[-1]] if menus else None))
+        # Zoom: in halves the part shown (the menu offers the whole view
+        # again), out past the frame drops the zoom.
+        for commands, zoomed in ((((0, b""),), True), (((1, b""),), False), (((0, b""), (0, b""), (1, b"")), True),
+                                 (((3, b""),), False)):
+            got = menu_after(*commands)
+            want = menu_state(1, False, True, "16X16", "showAll", zoomed)
+            check(got == want, "view: zoom commands %r give the menu state %s (got %s)"
+                  % ([c[0] for c in commands], [hex(w) for w in want], got and [hex(w) for w in got]))
+        # Loop off, then play: the timeline plays to its last frame and stops.
+        got = menu_after((6, b""))
+        check(got == menu_state(1, False, False, "16X16", "showAll", False), "view: loop off (%r)" % (got,))
+        lines = [trace_after((5, b""))]
+        while lines[-1] is not None and "stopped" not in lines[-1]:
+            lines.append(trace_after())
+        played = ["2 playing 16X16 showAll", "3 playing 16X16 showAll", "script 3", "4 playing 16X16 showAll",
+                  "5 playing 16X16 showAll", "5 stopped 16X16 showAll"]
+        check(lines == played, "view: play without loop stops on the last frame (%r)" % lines)
+        # Play on the last frame starts again from the first (which it
+        # leaves in the next frame).
+        lines = [trace_after((5, b""))]
+        while lines[-1] is not None and "stopped" not in lines[-1]:
+            lines.append(trace_after())
+        check(lines == played, "view: play on the last frame rewinds first (%r)" % lines)
+        # Loop on and play: past the last frame it comes to the first
+        # again; toggling play stops it where it stands.
+        menu_after((6, b""))
+        lines = [trace_after((5, b""))]
+        while lines[-1] is not None and lines[-1] != "2 playing 16X16 showAll":
+            lines.append(trace_after())
+        check(lines[0] == "1 playing 16X16 showAll" and lines[-1] == "2 playing 16X16 showAll",
+              "view: with loop on it plays on past the last frame (%r)" % lines)
+        got = trace_after((5, b""))
+        check(got is not None and got.endswith("stopped 16X16 showAll"), "view: toggling play stops it (%r)" % got)
+        # The concurrent-debugger option takes the older engine's boolean
+        # of its text: of SWF 7 and later content, any text but "".
+        for value, want in ((b"false", "true"), (b"", "false"), (b"0", "true")):
+            s.send(28, b"concurrent_debugger\0" + value + b"\0")
+            opt = s.expect(32)
+            got = cstr(opt, cstr(opt, 0)[1])[0] if opt else None
+            check(got == want, "view: concurrent_debugger set to %r reads %r (got %r)" % (value, want, got))
+        # Focus and property records name objects of the older engine:
+        # nothing to act on; the session goes on.
+        s.send(14, struct.pack("<I", 5))
+        s.send(12, struct.pack("<IH", 0, 0) + b"number\x00100\x00")
+        # Zoomed in when the movie ends: the picture of its last frame.
+        got = trace_after((0, b""), (4, b"BEST\0"))
+        check(got is not None and got.endswith("stopped BEST showAll"), "view: quality BEST (%r)" % got)
+        check(trace_after() == "done", "view: the movie ends")
+        s.send(15)
+        conn.close()
+        try:
+            proc.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            check(False, "view: qel ends")
+        check(proc.returncode == 0, "view: qel exits 0 (%r)" % proc.returncode)
+        pixel = read_png(os.path.join(work, "last.png"))
+        w, h = pixel.size
+        got = [pixel(x, y) for x, y in ((1, 1), (w - 2, 1), (w // 2, h // 2), (1, h - 2), (w - 2, h - 2))]
+        check(got == [(255, 0, 0)] * 5, "view: zoomed in, the view shows the red middle only (%r)" % got)
+    finally:
+        cleanup(proc, lsock, work)
+
+
 def played(movie_bytes, end, connected):
     """The trace of one run of the movie (None when qel does not end), with
     a debugger that continues every halt and sets no breakpoint, or none."""
@@ -765,6 +928,7 @@ def forms(path):
               % (name, (fast or "")[-300:], hooked[-300:]))
 
 
+view_session()
 for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
