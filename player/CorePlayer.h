@@ -784,6 +784,7 @@ private:
     std::atomic<bool> actionsOnWorker_{false};
     DebuggerAgentRef debuggerAgent_;
     bool haltRequested_ = false;
+    bool loadingRoot_ = false; // the root movie's first frame is being read
     bool halted_ = false;
     std::unique_ptr<GradRampHashTable> rampCache_;
     struct NativeWindow {

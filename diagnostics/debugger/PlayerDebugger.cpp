@@ -311,6 +311,7 @@ void PlayerDebugger::sessionStart() {
     DataRecorder none;
     none.writeU32(0);
     send(kOutBreakpoints, none);
+    announceLegacyTree();
     sendScriptsDone();
 }
 
@@ -320,7 +321,9 @@ bool PlayerDebugger::poll() {
     if (!connected_)
         return false;
     drainEvents();
+    refreshLegacyObjects();
     updateMenuState();
+    updateFocusedProperties();
     return isConnected() && awaitingAck_;
 }
 
@@ -732,7 +735,9 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         uint32_t flags = in.remaining() >= 4 ? in.u32() : 2;
         if (id == kInGetVariableInvokingGetters) flags |= 1;
         DataRecorder r;
-        if (script_) {
+        if (legacySide()) {
+            legacyVariableDump(r, object, name, flags);
+        } else if (script_) {
             bool was = inDebuggerCall_;
             inDebuggerCall_ = true;
             script_->getMember(r, object, name, flags);
@@ -745,7 +750,8 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         uint32_t depth = in.u32();
         if (in.failed()) return;
         DataRecorder r;
-        if (script_)
+        // The older engine runs no frames of script the debugger could see.
+        if (script_ && !legacySide())
             script_->getFrameVariables(r, depth);
         else
             r.writeU32(0xFFFFFFFFu);
@@ -965,18 +971,24 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         viewCommand(id, in);
         break;
     case kInSetFocus: {
+        // The focused object is one of the older engine's display objects
+        // (script content announces none: nothing is reported then).
         uint32_t object = in.u32();
         if (in.failed()) return;
-        // The focused object's display properties are those of an object
-        // of the older script engine's table; script content announces
-        // none, so there is nothing to report.
-        focusObjectId_ = object;
+        setFocus(object);
+        break;
+    }
+    case kInSetProperty: {
+        in.u32();
+        uint32_t index = in.u16();
+        std::string type = in.string();
+        std::string value = in.string();
+        if (in.failed()) return;
+        legacySetProperty(index, type, value);
         break;
     }
     default:
-        // SetProperty acts on the focused object of the older engine's
-        // table (none in a player of script content); unknown ids are
-        // ignored.
+        // Unknown ids are ignored.
         break;
     }
 }

@@ -66,7 +66,7 @@ def variables(b, off):
         elif typ == 1:
             value = b[off]
             off += 1
-        elif typ in (3, 18):
+        elif typ in (3, 4, 18):
             oid, = struct.unpack_from("<I", b, off)
             desc, off = cstr(b, off + 12)
             value = (oid, desc)
@@ -889,6 +889,104 @@ def view_session():
         cleanup(proc, lsock, work)
 
 
+def legacy_movie():
+    """A movie of the older script engine (SWF 8) with the debug-enabling
+    tag, 60 frames a second: a clip "box" at (40, 20) on its one frame."""
+    def tag(code, body):
+        return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
+    sprite = struct.pack("<HH", 1, 1) + struct.pack("<H", 1 << 6) + b"\0\0"
+    # PlaceObject2: move no, character, matrix, name; depth 1, character 1;
+    # a matrix of only a translation (40 px, 20 px: 800, 400 twips, 11 bits).
+    bits = "0" + "0" + "01011" + format(800, "011b") + format(400, "011b")
+    bits += "0" * (-len(bits) % 8)
+    matrix = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    place = bytes([0x02 | 0x04 | 0x20]) + struct.pack("<HH", 1, 1) + matrix + b"box\0"
+    body = (tag(9, b"\xff\xff\xff") + tag(64, b"\0\0" + PASSWORD.encode() + b"\0") + tag(39, sprite)
+            + tag(26, place) + struct.pack("<H", 1 << 6) + b"\0\0")
+    # Frame 0..5500 x 0..4000 twips (13-bit fields), 60 frames a second, 1 frame.
+    bits = format(13, "05b") + "".join(format(v, "013b") for v in (0, 5500, 0, 4000))
+    bits += "0" * (-len(bits) % 8)
+    head = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 60 << 8, 1)
+    body = head + body
+    return b"FWS" + bytes([8]) + struct.pack("<I", 8 + len(body)) + body
+
+
+def legacy_session():
+    """A movie of the older engine: its clips announced with their paths,
+    a clip's variable dump (its display properties and parent), and the
+    focused clip's properties reported, set and reported again."""
+    work = tempfile.mkdtemp(prefix="qel-debugger-legacy-")
+    lsock = listener()
+    proc = None
+    try:
+        proc = start(work, pack(work, legacy_movie()), extra=("--frames", "3000"))
+        conn, _ = lsock.accept()
+        conn.settimeout(60)
+        s = Session(conn)
+        s.seen = []
+        # The player's own start-up code halts first.
+        if s.expect(16) is not None:
+            s.send(15)
+        paths = {}
+        while "_global" not in paths:
+            p = s.expect(13)
+            if p is None:
+                break
+            paths[cstr(p, 4)[0]] = struct.unpack_from("<I", p, 0)[0]
+        check(paths.get("_global") == 0xFFFFFFFE and "/" in paths and "/box" in paths,
+              "legacy: the clips and the global object are announced with their paths (%r)" % paths)
+        box = paths.get("/box", 0)
+        s.send(25, struct.pack("<I", box) + b"\0" + struct.pack("<I", 2))
+        p = s.expect(30)
+        records = variables(p, 0) if p else []
+        dump = {v[1]: v for v in records}
+        check(records and records[0][2] == 4 and records[0][4][0] == box,
+              "legacy: the dump starts with the clip itself (%r)" % records[:1])
+        for name, want in (("__x", "40"), ("__y", "20"), ("__name", "box"), ("__target", "/box"),
+                           ("__currentframe", "1")):
+            check(dump.get(name, (0, 0, 0, 0, None))[4] == want, "legacy: %s of the clip is %r (%r)"
+                  % (name, want, dump.get(name)))
+        check(dump.get("_parent", (0, 0, 0, 0, (None,)))[4][0] == paths.get("/"),
+              "legacy: the clip's parent is the root (%r)" % (dump.get("_parent"),))
+        # A name from the root timeline names the clip; an unknown id dumps nothing.
+        s.send(25, struct.pack("<I", 0) + b"box\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(len(got) == 1 and got[0][2] == 4 and got[0][4][0] == box, "legacy: box by name (%r)" % got)
+        s.send(25, struct.pack("<I", 999) + b"\0" + struct.pack("<I", 2))
+        check(s.expect(30) == b"", "legacy: an unknown id dumps nothing")
+        # Focus: every property the clip has is reported once; a property
+        # set by the debugger is reported again.
+        s.send(14, struct.pack("<I", box))
+        props = {}
+        while 13 not in props:
+            p = s.expect(1)
+            if p is None:
+                break
+            props[struct.unpack_from("<H", p, 4)[0]] = (struct.unpack_from("<I", p, 0)[0], cstr(p, 6)[0])
+        check(props.get(0) == (box, "40") and props.get(1) == (box, "20") and props.get(13) == (box, "box"),
+              "legacy: the focused clip's properties (%r)" % props)
+        s.send(12, struct.pack("<IH", 0, 0) + b"number\x0075\x00")
+        p = s.expect(1, lambda p: struct.unpack_from("<H", p, 4)[0] == 0)
+        check(p is not None and struct.unpack_from("<IH", p, 0) == (box, 0) and cstr(p, 6)[0] == "75",
+              "legacy: _x set to 75 is reported (%r)" % p)
+        s.send(25, struct.pack("<I", box) + b"_x\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(got and got[0][4] == "75", "legacy: the clip's _x reads 75 (%r)" % got)
+        # Exit, ending the application (the movie traces nothing to end on).
+        s.send(13, b"\1")
+        conn.close()
+        try:
+            out, err = proc.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+        check(proc.returncode == 0, "legacy: qel exits 0 (%r)" % err[-300:])
+    finally:
+        cleanup(proc, lsock, work)
+
+
 def played(movie_bytes, end, connected):
     """The trace of one run of the movie (None when qel does not end), with
     a debugger that continues every halt and sets no breakpoint, or none."""
@@ -929,6 +1027,7 @@ def forms(path):
 
 
 view_session()
+legacy_session()
 for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:
