@@ -833,6 +833,18 @@ def view_session():
             want = menu_state(1, False, True, "16X16", "showAll", zoomed)
             check(got == want, "view: zoom commands %r give the menu state %s (got %s)"
                   % ([c[0] for c in commands], [hex(w) for w in want], got and [hex(w) for w in got]))
+        # Zooming in past the view's size stops there; zooming far out drops
+        # the zoom; the session goes on.
+        for _ in range(40):
+            s.send(0)
+        for _ in range(60):
+            s.send(1)
+        s.send(27, b"can_call_functions\0")
+        check(s.expect(32) is not None, "view: forty zooms in and sixty out leave the player answering")
+        got = menu_after((3, b""), (0, b""))
+        check(got == menu_state(1, False, True, "16X16", "showAll", True), "view: zoomed in again (%r)" % (got,))
+        got = menu_after((3, b""))
+        check(got == menu_state(1, False, True, "16X16", "showAll", False), "view: home again (%r)" % (got,))
         # Loop off, then play: the timeline plays to its last frame and stops.
         got = menu_after((6, b""))
         check(got == menu_state(1, False, False, "16X16", "showAll", False), "view: loop off (%r)" % (got,))
@@ -970,6 +982,11 @@ def legacy_session():
         p = s.expect(1, lambda p: struct.unpack_from("<H", p, 4)[0] == 0)
         check(p is not None and struct.unpack_from("<IH", p, 0) == (box, 0) and cstr(p, 6)[0] == "75",
               "legacy: _x set to 75 is reported (%r)" % p)
+        # Values no clip can take are refused or clamped: the session goes on.
+        for index, typ, value in ((0, b"number", b"1e400"), (2, b"number", b"NaN"), (6, b"string", b"x"),
+                                  (10, b"number", b"-1e300"), (13, b"number", b"7"), (99, b"number", b"1")):
+            s.send(12, struct.pack("<IH", 0, index) + typ + b"\0" + value + b"\0")
+        s.send(12, struct.pack("<IH", 0, 0) + b"number\x0075\x00")
         s.send(25, struct.pack("<I", box) + b"_x\0" + struct.pack("<I", 0))
         p = s.expect(30)
         got = variables(p, 0) if p else []
