@@ -309,18 +309,46 @@ void PlayerDebugger::legacySetProperty(uint32_t index, const std::string& type, 
     SObject* node = side && focusObjectId_ ? legacyNode(focusObjectId_) : nullptr;
     if (!node || !side->objectFor(node) || index >= uint32_t(avm1::kClipPropertyCount))
         return;
-    avm1::ScriptRuntime& rt = side->runtime();
+    side->setProperty(node, int(index), legacyValue(side->runtime(), type, text));
+    updateFocusedProperties();
+}
+
+avm1::ScriptAtom PlayerDebugger::legacyValue(avm1::ScriptRuntime& rt, const std::string& type,
+                                             const std::string& text) {
     const DebuggerValue v = parseTypedValue(type, text);
-    avm1::ScriptAtom value = avm1::ScriptAtom::undefined();
     switch (v.kind) {
-    case DebuggerValue::kNumber: value = rt.number(v.number); break;
-    case DebuggerValue::kBoolean: value = avm1::ScriptAtom::boolean(v.boolean); break;
-    case DebuggerValue::kString: value = rt.string(std::string_view(v.text)); break;
-    case DebuggerValue::kNull: value = avm1::ScriptAtom::null(); break;
+    case DebuggerValue::kNumber: return rt.number(v.number);
+    case DebuggerValue::kBoolean: return avm1::ScriptAtom::boolean(v.boolean);
+    case DebuggerValue::kString: return rt.string(std::string_view(v.text));
+    case DebuggerValue::kNull: return avm1::ScriptAtom::null();
     case DebuggerValue::kUndefined: break;
     }
-    side->setProperty(node, int(index), value);
-    updateFocusedProperties();
+    return avm1::ScriptAtom::undefined();
+}
+
+bool PlayerDebugger::legacySetVariable(uint32_t id, const std::string& name, const std::string& type,
+                                       const std::string& text) {
+    avm1::PlayerScriptSide* side = legacySide();
+    if (!side)
+        return false;
+    if (name.empty())
+        return true;
+    avm1::ScriptRuntime& rt = side->runtime();
+    // A member of an announced clip (of the root's clip for id 0, of the
+    // global object for -2).
+    avm1::ScriptObject* o = nullptr;
+    if (id == kGlobalId)
+        o = rt.global;
+    else if (SObject* node = id ? legacyNode(id) : side->levelRoot(0))
+        o = side->objectFor(node);
+    if (o) {
+        bool was = inDebuggerCall_;
+        if (invokeSetters_)
+            inDebuggerCall_ = true;
+        rt.setMember(o, name, legacyValue(rt, type, text));
+        inDebuggerCall_ = was;
+    }
+    return true;
 }
 
 } // namespace qeldiag

@@ -764,7 +764,7 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         std::string type = in.string();
         std::string value = in.string();
         if (in.failed()) return;
-        if (script_) {
+        if (!legacySetVariable(object, name, type, value) && script_) {
             bool was = inDebuggerCall_;
             if (invokeSetters_) inDebuggerCall_ = true;
             script_->setMember(object, name, type, value);

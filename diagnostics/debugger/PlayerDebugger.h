@@ -23,6 +23,7 @@ class SObject;
 namespace avm1 {
 class PlayerScriptSide;
 class ScriptAtom;
+class ScriptRuntime;
 }
 
 namespace qeldiag {
@@ -150,6 +151,9 @@ private:
     void setFocus(uint32_t id);
     void updateFocusedProperties();
     void legacySetProperty(uint32_t index, const std::string& type, const std::string& text);
+    // False when the root movie is not one of the older engine's.
+    bool legacySetVariable(uint32_t id, const std::string& name, const std::string& type, const std::string& text);
+    static avm1::ScriptAtom legacyValue(avm1::ScriptRuntime& rt, const std::string& type, const std::string& text);
     // An option's text as a boolean of the older script engine (by the content's version).
     bool legacyBoolean(const std::string& text) const;
     // MenuState when the menu's items or state changed since the last one.

@@ -982,6 +982,19 @@ def legacy_session():
         p = s.expect(1, lambda p: struct.unpack_from("<H", p, 4)[0] == 0)
         check(p is not None and struct.unpack_from("<IH", p, 0) == (box, 0) and cstr(p, 6)[0] == "75",
               "legacy: _x set to 75 is reported (%r)" % p)
+        # Members set by the debugger: on the clip, and by name on the root's
+        # clip; both read back.
+        s.send(11, struct.pack("<I", box) + b"label\0string\0wide\0")
+        s.send(11, struct.pack("<I", 0) + b"score\0number\x002.5\x00")
+        s.send(25, struct.pack("<I", box) + b"label\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(got == [(box, "label", 2, 0, "wide")], "legacy: a member set on the clip reads back (%r)" % got)
+        s.send(25, struct.pack("<I", paths.get("/", 0)) + b"\0" + struct.pack("<I", 2))
+        p = s.expect(30)
+        got = {v[1]: v for v in variables(p, 0)} if p else {}
+        check(got.get("score", (0, 0, 0, 0, None))[2:] == (0, 0, "2.5") and got.get("box", (0, 0, 0))[2] == 4,
+              "legacy: the root lists the member set by name and its child clip (%r)" % got)
         # Values no clip can take are refused or clamped: the session goes on.
         for index, typ, value in ((0, b"number", b"1e400"), (2, b"number", b"NaN"), (6, b"string", b"x"),
                                   (10, b"number", b"-1e300"), (13, b"number", b"7"), (99, b"number", b"1")):
