@@ -936,15 +936,16 @@ def legacy_session():
         conn.settimeout(60)
         s = Session(conn)
         s.seen = []
-        # The player's own start-up code halts first.
-        if s.expect(16) is not None:
-            s.send(15)
+        # The player's own start-up code halts first: it goes on.
         paths = {}
         while "_global" not in paths:
-            p = s.expect(13)
-            if p is None:
+            r = s.read()
+            if r is None:
                 break
-            paths[cstr(p, 4)[0]] = struct.unpack_from("<I", p, 0)[0]
+            if r[0] == 16:
+                s.send(15)
+            elif r[0] == 13:
+                paths[cstr(r[1], 4)[0]] = struct.unpack_from("<I", r[1], 0)[0]
         check(paths.get("_global") == 0xFFFFFFFE and "/" in paths and "/box" in paths,
               "legacy: the clips and the global object are announced with their paths (%r)" % paths)
         box = paths.get("/box", 0)
