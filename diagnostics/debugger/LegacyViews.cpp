@@ -121,6 +121,14 @@ void PlayerDebugger::refreshLegacyObjects() {
         }
         return false;
     });
+    // Clips that left the tree are told of (unless squelched).
+    if (!squelch_)
+        for (const auto& [node, id] : legacyIds_)
+            if (!live.count(node)) {
+                DataRecorder r;
+                r.writePtr(id);
+                send(kOutObjectRemoved, r);
+            }
     legacyIds_.swap(live);
     legacyNodes_.clear();
     for (const auto& [node, id] : legacyIds_)
@@ -347,8 +355,29 @@ bool PlayerDebugger::legacySetVariable(uint32_t id, const std::string& name, con
             inDebuggerCall_ = true;
         rt.setMember(o, name, legacyValue(rt, type, text));
         inDebuggerCall_ = was;
+        legacyVariableChanged(id, name, rt.getMember(o, name));
     }
     return true;
+}
+
+void PlayerDebugger::legacyVariableChanged(uint32_t parent, const std::string& name, avm1::ScriptAtom v) {
+    avm1::PlayerScriptSide* side = legacySide();
+    if (!side)
+        return;
+    if (SObject* node = clipNode(v))
+        variableChanged(parent, name, ValueKind::kObject, 0, {}, side->objectFor(node) ? legacyIdFor(node) : 0);
+    else if (v.isObject())
+        variableChanged(parent, name, ValueKind::kObject, 0, {}, 0);
+    else if (v.isNumber())
+        variableChanged(parent, name, ValueKind::kNumber, side->runtime().toNumber(v), {}, 0);
+    else if (v.isBoolean())
+        variableChanged(parent, name, ValueKind::kBoolean, v.word() == avm1::ScriptAtom::kTrueWord ? 1 : 0, {}, 0);
+    else if (v.isNull())
+        variableChanged(parent, name, ValueKind::kNull, 0, {}, 0);
+    else if (v.isUndefined())
+        variableChanged(parent, name, ValueKind::kUndefined, 0, {}, 0);
+    else
+        variableChanged(parent, name, ValueKind::kString, 0, legacyValueText(v), 0);
 }
 
 } // namespace qeldiag

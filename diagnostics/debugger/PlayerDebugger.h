@@ -153,6 +153,8 @@ private:
     void legacySetProperty(uint32_t index, const std::string& type, const std::string& text);
     // False when the root movie is not one of the older engine's.
     bool legacySetVariable(uint32_t id, const std::string& name, const std::string& type, const std::string& text);
+    // The notification of a member's new value (nothing while squelched).
+    void legacyVariableChanged(uint32_t parent, const std::string& name, avm1::ScriptAtom v);
     static avm1::ScriptAtom legacyValue(avm1::ScriptRuntime& rt, const std::string& type, const std::string& text);
     // An option's text as a boolean of the older script engine (by the content's version).
     bool legacyBoolean(const std::string& text) const;

@@ -903,7 +903,8 @@ def view_session():
 
 def legacy_movie():
     """A movie of the older script engine (SWF 8) with the debug-enabling
-    tag, 60 frames a second: a clip "box" at (40, 20) on its one frame."""
+    tag, 60 frames a second: a clip "box" at (40, 20) from its first frame
+    on, and a clip "gone" on its first frame only; 2000 frames in all."""
     def tag(code, body):
         return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
     sprite = struct.pack("<HH", 1, 1) + struct.pack("<H", 1 << 6) + b"\0\0"
@@ -913,12 +914,15 @@ def legacy_movie():
     bits += "0" * (-len(bits) % 8)
     matrix = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
     place = bytes([0x02 | 0x04 | 0x20]) + struct.pack("<HH", 1, 1) + matrix + b"box\0"
+    gone = bytes([0x02 | 0x20]) + struct.pack("<HH", 2, 1) + b"gone\0"
+    show = struct.pack("<H", 1 << 6)
+    frames = 2000
     body = (tag(9, b"\xff\xff\xff") + tag(64, b"\0\0" + PASSWORD.encode() + b"\0") + tag(39, sprite)
-            + tag(26, place) + struct.pack("<H", 1 << 6) + b"\0\0")
+            + tag(26, place) + tag(26, gone) + show + tag(28, struct.pack("<H", 2)) + show * (frames - 1) + b"\0\0")
     # Frame 0..5500 x 0..4000 twips (13-bit fields), 60 frames a second, 1 frame.
     bits = format(13, "05b") + "".join(format(v, "013b") for v in (0, 5500, 0, 4000))
     bits += "0" * (-len(bits) % 8)
-    head = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 60 << 8, 1)
+    head = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 60 << 8, frames)
     body = head + body
     return b"FWS" + bytes([8]) + struct.pack("<I", 8 + len(body)) + body
 
@@ -936,16 +940,22 @@ def legacy_session():
         conn.settimeout(60)
         s = Session(conn)
         s.seen = []
-        # The player's own start-up code halts first: it goes on.
-        paths = {}
-        while "_global" not in paths:
+        # The player's own start-up code halts first: notifications on, and
+        # it goes on.
+        paths, removed = {}, []
+        while not removed:
             r = s.read()
             if r is None:
                 break
             if r[0] == 16:
+                s.send(24, struct.pack("<I", 0))
                 s.send(15)
             elif r[0] == 13:
                 paths[cstr(r[1], 4)[0]] = struct.unpack_from("<I", r[1], 0)[0]
+            elif r[0] == 4:
+                removed.append(struct.unpack_from("<I", r[1], 0)[0])
+        check(removed == [paths.get("/gone")] and removed[0] != paths.get("/box"),
+              "legacy: the clip that leaves in the second frame is told of (%r, %r)" % (removed, paths))
         check(paths.get("_global") == 0xFFFFFFFE and "/" in paths and "/box" in paths,
               "legacy: the clips and the global object are announced with their paths (%r)" % paths)
         box = paths.get("/box", 0)
@@ -986,7 +996,13 @@ def legacy_session():
         # Members set by the debugger: on the clip, and by name on the root's
         # clip; both read back.
         s.send(11, struct.pack("<I", box) + b"label\0string\0wide\0")
+        p = s.expect(10)
+        check(p == struct.pack("<I", box) + b"label\0" + struct.pack("<HI", 2, 0) + b"wide\0",
+              "legacy: the text set is acknowledged (%r)" % p)
         s.send(11, struct.pack("<I", 0) + b"score\0number\x002.5\x00")
+        p = s.expect(28)
+        check(p == struct.pack("<I", 0) + b"score\0" + struct.pack("<HId", 0, 0, 2.5),
+              "legacy: the number set is acknowledged (%r)" % p)
         s.send(25, struct.pack("<I", box) + b"label\0" + struct.pack("<I", 0))
         p = s.expect(30)
         got = variables(p, 0) if p else []
