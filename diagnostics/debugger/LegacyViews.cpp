@@ -107,6 +107,7 @@ void PlayerDebugger::refreshLegacyObjects() {
     // The clips placed since the last look get their ids and paths; the
     // ids of nodes no longer on the tree are dropped.
     std::unordered_map<const SObject*, uint32_t> live;
+    std::vector<std::pair<uint32_t, avm1::ScriptObject*>> announced;
     walkTree(list->getRoot(), [&](SObject* n) {
         auto it = legacyIds_.find(n);
         if (it != legacyIds_.end()) {
@@ -118,6 +119,7 @@ void PlayerDebugger::refreshLegacyObjects() {
             r.writePtr(id);
             r.writeString(avm1::utf8(side->targetPath(n, u'/')));
             send(kOutObjectPath, r);
+            announced.push_back({id, side->objectFor(n)});
         }
         return false;
     });
@@ -133,6 +135,15 @@ void PlayerDebugger::refreshLegacyObjects() {
     legacyNodes_.clear();
     for (const auto& [node, id] : legacyIds_)
         legacyNodes_[id] = const_cast<SObject*>(node);
+    // Then their variables (the ids are all known by now), and once the
+    // global object's.
+    if (!legacyGlobalAnnounced_ && side->runtime().global)
+        announced.push_back({kGlobalId, side->runtime().global});
+    for (const auto& [id, object] : announced)
+        object->forEachMember([&](avm1::ScriptVariable& v) {
+            if (v.name && (enumerateOverride_ || !(v.flags & avm1::VarFlags::DontEnum)))
+                legacyVariableChanged(id, avm1::utf8(v.name->text), v.value);
+        });
     if (!legacyGlobalAnnounced_) {
         legacyGlobalAnnounced_ = true;
         DataRecorder global;
