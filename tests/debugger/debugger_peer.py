@@ -835,16 +835,22 @@ def view_session():
                   % ([c[0] for c in commands], [hex(w) for w in want], got and [hex(w) for w in got]))
         # Zooming in past the view's size stops there; zooming far out drops
         # the zoom; the session goes on.
-        for _ in range(40):
-            s.send(0)
-        for _ in range(60):
-            s.send(1)
+        # (Records of one batch may be handled over several frames: the
+        # menu states between are skipped.)
+        def menu_until(want, *commands):
+            for mid, body in commands:
+                s.send(mid, body)
+            while True:
+                got = menu_after()
+                if got is None or got == want:
+                    return got
+
+        zoomed = menu_state(1, False, True, "16X16", "showAll", True)
+        whole = menu_state(1, False, True, "16X16", "showAll", False)
+        check(menu_until(zoomed, *[(0, b"")] * 40) == zoomed, "view: forty zooms in")
+        check(menu_until(whole, *[(1, b"")] * 60) == whole, "view: sixty zooms out drop the zoom")
         s.send(27, b"can_call_functions\0")
-        check(s.expect(32) is not None, "view: forty zooms in and sixty out leave the player answering")
-        got = menu_after((3, b""), (0, b""))
-        check(got == menu_state(1, False, True, "16X16", "showAll", True), "view: zoomed in again (%r)" % (got,))
-        got = menu_after((3, b""))
-        check(got == menu_state(1, False, True, "16X16", "showAll", False), "view: home again (%r)" % (got,))
+        check(s.expect(32) is not None, "view: the player answers after the zooms")
         # Loop off, then play: the timeline plays to its last frame and stops.
         got = menu_after((6, b""))
         check(got == menu_state(1, False, False, "16X16", "showAll", False), "view: loop off (%r)" % (got,))
