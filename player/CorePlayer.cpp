@@ -341,6 +341,8 @@ void CorePlayer::quitCheck() {
 
 void CorePlayer::unloadRootContent() {
     scriptFrameRate_ = 0;
+    // The host's zoom was a part of the old movie's frame.
+    SRECT::setEmpty(zoomRect_);
     // Queued requests of the old content do not outlive it, nor do its
     // unfinished loads.
     urlRequests_->process(true);
