@@ -874,7 +874,10 @@ def view_session():
             lines.append(trace_after())
         check(lines[0] == "1 playing 16X16 showAll" and lines[-1] == "2 playing 16X16 showAll",
               "view: with loop on it plays on past the last frame (%r)" % lines)
+        # (Frames played before the toggle is handled may trace first.)
         got = trace_after((5, b""))
+        while got is not None and "playing" in got or got == "script 3":
+            got = trace_after()
         check(got is not None and got.endswith("stopped 16X16 showAll"), "view: toggling play stops it (%r)" % got)
         # The concurrent-debugger option takes the older engine's boolean
         # of its text: of SWF 7 and later content, any text but "".
