@@ -253,7 +253,9 @@ LoadResult CorePlayer::loadRootMovieBytes(std::vector<uint8_t> bytes, const std:
             unloadRootContent();
         std::string error;
         PlayerMovieFactory factory = config_.movieFactory ? config_.movieFactory : &RootMovie::create;
+        loadingRoot_ = true;
         std::unique_ptr<PlayerMovie> movie = factory(*this, std::move(bytes), url, error);
+        loadingRoot_ = false;
         if (!movie) {
             // What a failed load placed shows characters of a movie that is gone.
             clearDisplayList();
@@ -339,6 +341,8 @@ void CorePlayer::quitCheck() {
 
 void CorePlayer::unloadRootContent() {
     scriptFrameRate_ = 0;
+    // The host's zoom was a part of the old movie's frame.
+    SRECT::setEmpty(zoomRect_);
     // Queued requests of the old content do not outlive it, nor do its
     // unfinished loads.
     urlRequests_->process(true);
@@ -381,8 +385,9 @@ void CorePlayer::enableDebugger(ScriptPlayer* movie, const std::string& password
     PlayerDebuggerAgent* agent = debuggerAgent();
     if (!agent || !movie)
         return;
-    // Only the root movie and movies with script bytecode enable it.
-    if (!movie->isAS3() && !(rootMovie_ && rootMovie_->scriptPlayer() == movie))
+    // Only the root movie and movies with script bytecode enable it. The
+    // root reads its first frame before it becomes the player's root.
+    if (!movie->isAS3() && !loadingRoot_ && !(rootMovie_ && rootMovie_->scriptPlayer() == movie))
         return;
     agent->debugTagRead(password, movie->url());
 }

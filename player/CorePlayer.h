@@ -424,6 +424,24 @@ public:
     // bit 3, best bit 4, linear bit 5 (HIGH by default).
     int32_t stageQuality() const { return stageQuality_; }
     void setStageQuality(int32_t word);
+    // A quality by its name ("LOW" ... "16X16LINEAR", any letter case);
+    // false, changing nothing, for a name outside the table.
+    bool setQualityByName(const std::string& name);
+    // The host's zoom of the main view: a rectangle of the root movie in
+    // twips shown in place of its frame (empty: not zoomed). zoomBy scales
+    // the part now shown about its centre by a 16.16 factor (0x8000 halves
+    // it: zooms in); zoom100 shows the movie at its own size ("noScale");
+    // homeView drops the zoom and turns "noScale" back into "showAll".
+    const SRECT& zoomRect() const { return zoomRect_; }
+    void zoomBy(int32_t factor);
+    void zoom100();
+    void homeView();
+    // The root movie's timeline (null before it is loaded).
+    ScriptThread* rootTimeline() const;
+    // Moves the root timeline to a zero-based frame; unless the player is
+    // held inside script by its debugger, the frame's queued actions run
+    // now and the stage is redrawn.
+    void gotoFrame(int32_t frame);
     // Whether the host shows its default context menu ("SVCommand:showmenu").
     bool showDefaultContextMenu() const { return showDefaultContextMenu_; }
     void setShowDefaultContextMenu(bool on);
@@ -685,6 +703,11 @@ private:
     bool showDefaultContextMenu_ = true;
     bool allowFullScreen_ = true, allowFullScreenInteractive_ = true, fullScreenInteractiveUsed_ = false;
     SRECT fullScreenSourceRect_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    SRECT zoomRect_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+    // Zooms to a rectangle of the given size about a centre, kept inside the frame.
+    void zoomTo(int32_t width, int32_t height, int32_t centerX, int32_t centerY);
+    // The root movie's frame rectangle in twips (the view's size without one).
+    SRECT layoutFrameRect() const;
     int32_t viewWidth_ = 0, viewHeight_ = 0;
     int32_t stageWidth_ = 0, stageHeight_ = 0;
     // Before the stage: the lists leave the manager as they go.
@@ -761,6 +784,7 @@ private:
     std::atomic<bool> actionsOnWorker_{false};
     DebuggerAgentRef debuggerAgent_;
     bool haltRequested_ = false;
+    bool loadingRoot_ = false; // the root movie's first frame is being read
     bool halted_ = false;
     std::unique_ptr<GradRampHashTable> rampCache_;
     struct NativeWindow {

@@ -13,6 +13,7 @@
 #include "player/movie/StageDisplay.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace coreplayer {
 
@@ -206,24 +207,33 @@ void CorePlayer::setStageLayoutFlags(int32_t flags) {
         layoutStageView(viewWidth_, viewHeight_);
 }
 
-bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
-    DisplayList* list = mainDisplayList();
-    if (!list)
-        return false;
-    viewWidth_ = width;
-    viewHeight_ = height;
+SRECT CorePlayer::layoutFrameRect() const {
     SRECT movie{0, 0, 0, 0};
     if (ScriptPlayer* sp = rootMovie_ ? rootMovie_->scriptPlayer() : nullptr)
         movie = sp->frameRect();
     else if (rootMovie_)
         movie = SRECT{0, rootMovie_->stageWidth() * 20, 0, rootMovie_->stageHeight() * 20};
     if (movie.xmax <= movie.xmin || movie.ymax <= movie.ymin)
-        movie = SRECT{0, width * 20, 0, height * 20};
+        movie = SRECT{0, viewWidth_ * 20, 0, viewHeight_ * 20};
+    return movie;
+}
+
+bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
+    DisplayList* list = mainDisplayList();
+    if (!list)
+        return false;
+    viewWidth_ = width;
+    viewHeight_ = height;
+    const SRECT movie = layoutFrameRect();
+    // The host's zoom shows its rectangle in place of the frame, except in
+    // "noScale" (the stage size keeps following the frame).
+    const bool zoomed = !SRECT::isEmpty(zoomRect_) && (stageLayoutFlags_ & StageLayoutFlags::kScaleModeMask) !=
+                                                          StageLayoutFlags::kNoScale;
     int shift = 0;
     while ((1 << shift) < list->getAntialiasFactor() && shift < 4)
         ++shift;
-    const bool changed = applyViewMatrix(*list, movie, SRECT{0, width, 0, height}, shift, stageLayoutFlags_,
-                                         list->getRoot()->useFloatMatrices());
+    const bool changed = applyViewMatrix(*list, zoomed ? zoomRect_ : movie, SRECT{0, width, 0, height}, shift,
+                                         stageLayoutFlags_, list->getRoot()->useFloatMatrices());
     int32_t w = 0, h = 0;
     const bool follows = stageSizeFor(stageLayoutFlags_, contentSwfVersion(), movie, width, height, 1.0, w, h);
     const bool known = stageWidth_ != 0 && stageHeight_ != 0;
@@ -237,6 +247,117 @@ bool CorePlayer::layoutStageView(int32_t width, int32_t height) {
             legacyScript_->stageResized();
     }
     return changed;
+}
+
+// ---- The host's view operations ------------------------------------------------------------
+
+namespace {
+
+// Level in bits 0-2, automatic bit 3, best bit 4, linear bit 5.
+const struct {
+    const char* name;
+    int32_t bits;
+} kQualityNames[] = {{"LOW", 0x00},       {"MEDIUM", 0x01},    {"HIGH", 0x02},  {"AUTOLOW", 0x08},
+                     {"AUTOMEDIUM", 0x09}, {"AUTOHIGH", 0x0a},  {"BEST", 0x12},  {"8X8", 0x13},
+                     {"16X16", 0x14},     {"8X8LINEAR", 0x33}, {"16X16LINEAR", 0x34}};
+
+bool sameLetters(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; i++) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? char(a[i] - 32) : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return i == a.size() && !b[i];
+}
+
+} // namespace
+
+bool CorePlayer::setQualityByName(const std::string& name) {
+    for (const auto& q : kQualityNames)
+        if (sameLetters(name, q.name)) {
+            setStageQuality(q.bits);
+            return true;
+        }
+    return false;
+}
+
+void CorePlayer::zoomTo(int32_t width, int32_t height, int32_t centerX, int32_t centerY) {
+    if ((stageLayoutFlags_ & StageLayoutFlags::kScaleModeMask) == StageLayoutFlags::kNoScale)
+        stageLayoutFlags_ = (stageLayoutFlags_ & ~StageLayoutFlags::kScaleModeMask) | StageLayoutFlags::kShowAll;
+    const SRECT frame = layoutFrameRect();
+    // Never smaller than the view (at most twenty view pixels a twip).
+    const int64_t w = std::max<int64_t>(width, viewWidth_), h = std::max<int64_t>(height, viewHeight_);
+    int64_t x0 = int64_t(centerX) - w / 2, y0 = int64_t(centerY) - h / 2;
+    // Inside the frame: against the left and top edges first, then the
+    // right and bottom ones; what still sticks out is cut off.
+    x0 = std::max<int64_t>(x0, frame.xmin);
+    y0 = std::max<int64_t>(y0, frame.ymin);
+    x0 = std::min<int64_t>(x0, int64_t(frame.xmax) - w);
+    y0 = std::min<int64_t>(y0, int64_t(frame.ymax) - h);
+    SRECT r{int32_t(std::max<int64_t>(x0, frame.xmin)), int32_t(std::min<int64_t>(x0 + w, frame.xmax)),
+            int32_t(std::max<int64_t>(y0, frame.ymin)), int32_t(std::min<int64_t>(y0 + h, frame.ymax))};
+    const bool whole = r.xmin <= frame.xmin && r.xmax >= frame.xmax && r.ymin <= frame.ymin && r.ymax >= frame.ymax;
+    if (r.xmax <= r.xmin || r.ymax <= r.ymin || whole)
+        SRECT::setEmpty(zoomRect_);
+    else
+        zoomRect_ = r;
+    if (viewWidth_ > 0 && viewHeight_ > 0)
+        layoutStageView(viewWidth_, viewHeight_);
+}
+
+void CorePlayer::zoomBy(int32_t factor) {
+    DisplayList* list = mainDisplayList();
+    if (!list || shutDown_ || viewWidth_ <= 0 || viewHeight_ <= 0)
+        return;
+    // The part of the movie the view shows now, in twips.
+    double x0, y0, x1, y1;
+    if (!pixelsToStage(*list, 0, 0, x0, y0) || !pixelsToStage(*list, viewWidth_, viewHeight_, x1, y1))
+        return;
+    auto clampTwips = [](double v) { return std::clamp(v, -1.0e9, 1.0e9); };
+    x0 = clampTwips(x0), y0 = clampTwips(y0), x1 = clampTwips(x1), y1 = clampTwips(y1);
+    const double f = double(factor) / 65536.0;
+    const double w = std::round(std::fabs(x1 - x0) * f), h = std::round(std::fabs(y1 - y0) * f);
+    zoomTo(int32_t(std::min(w, 2.0e9)), int32_t(std::min(h, 2.0e9)), int32_t(std::lround((x0 + x1) / 2)),
+           int32_t(std::lround((y0 + y1) / 2)));
+}
+
+void CorePlayer::zoom100() {
+    if (shutDown_)
+        return;
+    SRECT::setEmpty(zoomRect_);
+    stageLayoutFlags_ = (stageLayoutFlags_ & ~StageLayoutFlags::kScaleModeMask) | StageLayoutFlags::kNoScale;
+    if (viewWidth_ > 0 && viewHeight_ > 0)
+        layoutStageView(viewWidth_, viewHeight_);
+}
+
+void CorePlayer::homeView() {
+    if (shutDown_)
+        return;
+    SRECT::setEmpty(zoomRect_);
+    if ((stageLayoutFlags_ & StageLayoutFlags::kScaleModeMask) == StageLayoutFlags::kNoScale)
+        stageLayoutFlags_ = (stageLayoutFlags_ & ~StageLayoutFlags::kScaleModeMask) | StageLayoutFlags::kShowAll;
+    if (viewWidth_ > 0 && viewHeight_ > 0)
+        layoutStageView(viewWidth_, viewHeight_);
+}
+
+ScriptThread* CorePlayer::rootTimeline() const {
+    return rootMovie_ ? rootMovie_->scriptPlayer() : nullptr;
+}
+
+void CorePlayer::gotoFrame(int32_t frame) {
+    ScriptThread* root = rootTimeline();
+    if (!root || contentInvalid_)
+        return;
+    const int32_t last = std::max(root->frameCount(), 1) - 1;
+    root->gotoFrame(std::clamp(frame, 0, last));
+    // Held inside script, the frame's actions wait for the next frame pass.
+    if (halted_)
+        return;
+    if (scriptHost_)
+        scriptHost_->runQueuedActionsNow();
+    if (DisplayList* list = mainDisplayList())
+        list->invalidateAll();
 }
 
 } // namespace coreplayer

@@ -356,7 +356,7 @@ public:
     // A goto of a clip of SWF 10 or later: the queued actions run at once,
     // nested in the script that asked, so that the frame reached is built
     // and its scripts have run when the goto returns.
-    void runQueuedActionsNow();
+    void runQueuedActionsNow() override;
     // A clip's frame scripts are due in this frame (a script was added for
     // the frame it is on).
     void frameScriptsDue(ScriptThread* timeline);

@@ -263,16 +263,22 @@ int View::renderFrame()
     TelemetryConnection* telemetry = player_.telemetry();
     const int64_t passStart = telemetry && telemetry->regionsStarted() ? telemetry->nowMicros() : 0;
     struct ObjectRegions final : RenderRegionObserver {
-        explicit ObjectRegions(TelemetryConnection* t) : telemetry(t) {}
+        ObjectRegions(TelemetryConnection* t, int64_t start) : telemetry(t), passStart(start) {}
         void nodeRedrawn(const SObject& node, const SRECT& bounds, int32_t unitsPerPixel, bool toldBefore) override {
-            telemetry->writeRegion(".rend.update.object", 0, &node, bounds, unitsPerPixel, toldBefore);
+            // A text-engine line reports its own kind, as a span: the
+            // renderer tells of nodes once drawn, so it starts with the pass.
+            if (node.characterKind == SObject::kTextLine)
+                telemetry->writeRegion(".rend.update.object.text", passStart, &node, bounds, unitsPerPixel, toldBefore);
+            else
+                telemetry->writeRegion(".rend.update.object", 0, &node, bounds, unitsPerPixel, toldBefore);
         }
         void surfaceDrawn(const SObject& node, const SRECT& pixels, bool rebuilt, bool toldBefore) override {
             telemetry->writeRegion(rebuilt ? ".rend.update.surface" : ".rend.update.cached.surface", 0, &node, pixels,
                                    1, toldBefore);
         }
         TelemetryConnection* telemetry;
-    } objectRegions(telemetry);
+        int64_t passStart;
+    } objectRegions(telemetry, passStart);
     renderer_.setRegionObserver(passStart != 0 ? &objectRegions : nullptr);
     int n = renderer_.render(list_, stage, executor_);
     renderer_.setRegionObserver(nullptr);

@@ -2,15 +2,18 @@
 
 #include "diagnostics/debugger/PlayerScriptDebugger.h"
 #include "api/display/ApplicationNatives.h"
+#include "avm1/ScriptRuntime.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerMovie.h"
 #include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -25,6 +28,23 @@ std::string lowerCase(std::string s) {
 }
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+} // namespace
+
+// A text as the older script engine takes it for a condition: from SWF 7
+// on any text but the empty one is true; before, its number must be one
+// other than 0.
+bool PlayerDebugger::legacyBoolean(const std::string& text) const {
+    const int version = player_ ? player_->contentSwfVersion() : 0;
+    if (version >= 7)
+        return !text.empty();
+    double d = 0;
+    if (!avm1::parseNumberText(text, d, version >= 5))
+        return false;
+    return d != 0 && !std::isnan(d);
+}
+
+namespace {
 
 } // namespace
 
@@ -87,6 +107,8 @@ bool PlayerDebugger::tryConnect(bool force) {
     if (connected_ || (connectAttempted_ && !force) || !player_)
         return connected_;
     connectAttempted_ = true;
+    focusObjectId_ = 0;
+    lastMenuBits_ = lastMenuFlags_ = 0;
     if (!hasPassword_)
         return false;
     coreplayer::CorePlayer::DebuggerSettings s;
@@ -289,6 +311,7 @@ void PlayerDebugger::sessionStart() {
     DataRecorder none;
     none.writeU32(0);
     send(kOutBreakpoints, none);
+    announceLegacyTree();
     sendScriptsDone();
 }
 
@@ -298,7 +321,86 @@ bool PlayerDebugger::poll() {
     if (!connected_)
         return false;
     drainEvents();
+    refreshLegacyObjects();
+    updateMenuState();
+    updateFocusedProperties();
     return isConnected() && awaitingAck_;
+}
+
+void PlayerDebugger::updateMenuState() {
+    if (!isConnected() || !player_)
+        return;
+    uint32_t bits = 0, flags = 0;
+    coreplayer::ScriptThread* root = player_->rootTimeline();
+    auto* movie = root ? static_cast<coreplayer::ScriptPlayer*>(root) : nullptr;
+    if (movie && movie->headerRead() && movie->loadStatus() == coreplayer::ScriptPlayer::kStatusOk) {
+        const bool zoomed = !coreplayer::SRECT::isEmpty(player_->zoomRect());
+        const uint16_t state = root->flags();
+        bits = zoomed ? 0x107F : 0x107D;
+        if (root->frameCount() > 1)
+            bits |= 0x180;
+        if (!(state & coreplayer::ScriptThread::kEndReached))
+            bits |= 0x400;
+        if (root->currentFrame() > 0)
+            bits |= 0xA00;
+        if ((player_->stageLayoutFlags() & 0xF) == 3)
+            flags |= 4;
+        else if (!zoomed)
+            flags |= 8;
+        const int32_t level = player_->stageQuality() & 7;
+        if (level <= 2)
+            flags |= 0x10u << level;
+        if (state & coreplayer::ScriptThread::kPlaying)
+            flags |= 0x80;
+        if (state & coreplayer::ScriptThread::kLoop)
+            flags |= 0x100;
+    }
+    if (bits == lastMenuBits_ && flags == lastMenuFlags_)
+        return;
+    lastMenuBits_ = bits;
+    lastMenuFlags_ = flags;
+    DataRecorder r;
+    r.writeU32(bits);
+    r.writeU32(flags);
+    send(kOutMenuState, r);
+}
+
+void PlayerDebugger::viewCommand(uint32_t id, RecordReader& in) {
+    if (!player_)
+        return;
+    coreplayer::ScriptThread* root = player_->rootTimeline();
+    switch (id) {
+    case kInZoomIn: player_->zoomBy(0x8000); break;
+    case kInZoomOut: player_->zoomBy(0x20000); break;
+    case kInZoom100: player_->zoom100(); break;
+    case kInHome: player_->homeView(); break;
+    case kInSetQuality: {
+        std::string name = in.string();
+        if (!in.failed())
+            player_->setQualityByName(name);
+        break;
+    }
+    case kInTogglePlay:
+        if (!root)
+            break;
+        if (root->flags() & coreplayer::ScriptThread::kPlaying)
+            root->stop();
+        else
+            root->play(true);
+        break;
+    case kInToggleLoop:
+        if (!root)
+            break;
+        if (root->flags() & coreplayer::ScriptThread::kLoop)
+            root->clearFlags(coreplayer::ScriptThread::kLoop);
+        else
+            root->setFlags(coreplayer::ScriptThread::kLoop);
+        break;
+    case kInRewind: player_->gotoFrame(0); break;
+    case kInForward: if (root) player_->gotoFrame(root->currentFrame() + 1); break;
+    case kInBack: if (root) player_->gotoFrame(root->currentFrame() - 1); break;
+    default: break;
+    }
 }
 
 void PlayerDebugger::frameDone() {
@@ -585,7 +687,7 @@ void PlayerDebugger::setOption(const std::string& name, const std::string& value
     else if (equalsIgnoringCase(name, "console_errors")) consoleErrors_ = on;
     else if (equalsIgnoringCase(name, "disable_script_stuck_dialog")) stuckDialogOff_ = on;
     else if (equalsIgnoringCase(name, "wide_line_debugger")) wideLines_ = on;
-    else if (equalsIgnoringCase(name, "concurrent_debugger")) concurrentDebugger_ = on || equalsIgnoringCase(value, "yes");
+    else if (equalsIgnoringCase(name, "concurrent_debugger")) concurrentDebugger_ = legacyBoolean(value);
     else if (equalsIgnoringCase(name, "verbose") && core) core->verboseFlags = on ? 0xFFFFFFFFu : 0;
     else if (equalsIgnoringCase(name, "astrace") && script_) script_->setTraceLevel(n);
     else if (equalsIgnoringCase(name, "getter_timeout") && script_) script_->setGetterLimit(n);
@@ -633,7 +735,9 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         uint32_t flags = in.remaining() >= 4 ? in.u32() : 2;
         if (id == kInGetVariableInvokingGetters) flags |= 1;
         DataRecorder r;
-        if (script_) {
+        if (legacySide()) {
+            legacyVariableDump(r, object, name, flags);
+        } else if (script_) {
             bool was = inDebuggerCall_;
             inDebuggerCall_ = true;
             script_->getMember(r, object, name, flags);
@@ -646,7 +750,8 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         uint32_t depth = in.u32();
         if (in.failed()) return;
         DataRecorder r;
-        if (script_)
+        // The older engine runs no frames of script the debugger could see.
+        if (script_ && !legacySide())
             script_->getFrameVariables(r, depth);
         else
             r.writeU32(0xFFFFFFFFu);
@@ -659,7 +764,7 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         std::string type = in.string();
         std::string value = in.string();
         if (in.failed()) return;
-        if (script_) {
+        if (!legacySetVariable(object, name, type, value) && script_) {
             bool was = inDebuggerCall_;
             if (invokeSetters_) inDebuggerCall_ = true;
             script_->setMember(object, name, type, value);
@@ -861,9 +966,29 @@ void PlayerDebugger::dispatch(uint32_t id, const uint8_t* payload, size_t size) 
         send(kOutPlayerSelected, r);
         break;
     }
+    case kInZoomIn: case kInZoomOut: case kInZoom100: case kInHome: case kInSetQuality: case kInTogglePlay:
+    case kInToggleLoop: case kInRewind: case kInForward: case kInBack:
+        viewCommand(id, in);
+        break;
+    case kInSetFocus: {
+        // The focused object is one of the older engine's display objects
+        // (script content announces none: nothing is reported then).
+        uint32_t object = in.u32();
+        if (in.failed()) return;
+        setFocus(object);
+        break;
+    }
+    case kInSetProperty: {
+        in.u32();
+        uint32_t index = in.u16();
+        std::string type = in.string();
+        std::string value = in.string();
+        if (in.failed()) return;
+        legacySetProperty(index, type, value);
+        break;
+    }
     default:
-        // Display and AVM1-only records have nothing to act on in a
-        // player of script content; unknown ids are ignored.
+        // Unknown ids are ignored.
         break;
     }
 }

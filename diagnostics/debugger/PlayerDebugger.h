@@ -8,13 +8,22 @@
 #include "diagnostics/debugger/RemoteDebugger.h"
 #include "player/PlayerDebuggerAgent.h"
 
+#include <array>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace coreplayer {
 class ApplicationHost;
+class SObject;
+}
+namespace avm1 {
+class PlayerScriptSide;
+class ScriptAtom;
+class ScriptRuntime;
 }
 
 namespace qeldiag {
@@ -125,6 +134,32 @@ private:
     std::string optionValue(const std::string& name);
     void setOption(const std::string& name, const std::string& value);
     void setBreakpoint(RecordReader& in, bool clear);
+    // The view and root-timeline commands (zoom, quality, play, loop, frame moves).
+    void viewCommand(uint32_t id, RecordReader& in);
+    // Views of movies of the older script engine (its side, when the root
+    // movie is one): display objects by id, announced at session start;
+    // variable dumps; the focused object's properties.
+    avm1::PlayerScriptSide* legacySide() const;
+    uint32_t legacyIdFor(coreplayer::SObject* node);
+    coreplayer::SObject* legacyNode(uint32_t id) const;
+    void announceLegacyTree();
+    void refreshLegacyObjects();
+    std::string legacyValueText(avm1::ScriptAtom v);
+    void writeLegacyVariable(DataRecorder& out, uint32_t parent, const std::string& name, avm1::ScriptAtom v,
+                             uint32_t attributes);
+    void legacyVariableDump(DataRecorder& out, uint32_t id, const std::string& name, uint32_t flags);
+    void setFocus(uint32_t id);
+    void updateFocusedProperties();
+    void legacySetProperty(uint32_t index, const std::string& type, const std::string& text);
+    // False when the root movie is not one of the older engine's.
+    bool legacySetVariable(uint32_t id, const std::string& name, const std::string& type, const std::string& text);
+    // The notification of a member's new value (nothing while squelched).
+    void legacyVariableChanged(uint32_t parent, const std::string& name, avm1::ScriptAtom v);
+    static avm1::ScriptAtom legacyValue(avm1::ScriptRuntime& rt, const std::string& type, const std::string& text);
+    // An option's text as a boolean of the older script engine (by the content's version).
+    bool legacyBoolean(const std::string& text) const;
+    // MenuState when the menu's items or state changed since the last one.
+    void updateMenuState();
     void step(uint32_t id);
     void leaveHalt();
 
@@ -153,6 +188,13 @@ private:
     bool inDebuggerCall_ = false;
     bool scriptsAnnounced_ = false;
     int32_t breakReason_ = 0;
+    uint32_t focusObjectId_ = 0;
+    uint32_t lastMenuBits_ = 0, lastMenuFlags_ = 0;
+    std::array<std::optional<std::string>, 22> lastPropertyTexts_;
+    std::unordered_map<const coreplayer::SObject*, uint32_t> legacyIds_;
+    std::unordered_map<uint32_t, coreplayer::SObject*> legacyNodes_;
+    uint32_t nextLegacyId_ = 1;
+    bool legacyGlobalAnnounced_ = false;
     int32_t nextModuleId_ = 1;
     uint32_t playerId_ = 1;
     std::map<std::string, std::string> options_; // the texts the debugger set, by lower-case name

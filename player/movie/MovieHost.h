@@ -80,6 +80,9 @@ public:
     // The frame clock was paused, resumed or throttled: "throttle" with the
     // state ("pause", "resume", "throttle") and the target frame rate.
     virtual void broadcastThrottle(const char* /*state*/, double /*targetFrameRate*/) {}
+    // The host moved the root timeline outside a frame pass: the frame's
+    // constructions and scripts run now.
+    virtual void runQueuedActionsNow() {}
 };
 
 class MovieHost {

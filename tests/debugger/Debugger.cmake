@@ -8,6 +8,14 @@ qel_abc_block(NAME debugger_DebuggerMovie DEBUG
   DEPENDS qel_abc_vm qel_abc_player
   SWF debugger/DebuggerMovie.swf SWF_VERSION 13 DOCUMENT_CLASS DebuggerMovie)
 add_dependencies(qel_content_movies qel_abc_debugger_DebuggerMovie)
+# The view commands' movie (the test gives its root timeline more frames).
+qel_abc_block(NAME debugger_ViewMovie DEBUG
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ViewMovie.as
+  OUTPUT debugger/ViewMovie.abc
+  IMPORTS ${CMAKE_BINARY_DIR}/abc/vm/vm/builtin.abc ${CMAKE_BINARY_DIR}/abc/player/player/player.abc
+  DEPENDS qel_abc_vm qel_abc_player
+  SWF debugger/ViewMovie.swf SWF_VERSION 13 DOCUMENT_CLASS ViewMovie)
+add_dependencies(qel_content_movies qel_abc_debugger_ViewMovie)
 # The same movies, played with the debug-enabling tag, trace the same text
 # whether every frame runs hooked (no debugger listening) or in its fast
 # forms (a connected debugger with no breakpoint). Sanitized interpreter

@@ -22,7 +22,8 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from swf_tags import with_tag_after_first  # noqa: E402
+from swf_tags import with_frames, with_tag_after_first  # noqa: E402
+from png_read import read_png  # noqa: E402
 
 QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
 FORMS = sys.argv[6:]
@@ -65,7 +66,7 @@ def variables(b, off):
         elif typ == 1:
             value = b[off]
             off += 1
-        elif typ in (3, 18):
+        elif typ in (3, 4, 18):
             oid, = struct.unpack_from("<I", b, off)
             desc, off = cstr(b, off + 12)
             value = (oid, desc)
@@ -80,6 +81,7 @@ class Session:
         self.traces = []
         self.closed = False
         self.hold = False  # AwaitingAck returned to the caller, not answered
+        self.raw = False  # Trace records returned to the caller too
 
     def send(self, mid, payload=b""):
         self.sock.sendall(struct.pack("<II", len(payload), mid) + payload)
@@ -99,7 +101,8 @@ class Session:
                     continue
                 if mid == 5:
                     self.traces.append(cstr(payload, 0)[0])
-                    continue
+                    if not self.raw:
+                        continue
                 return mid, payload
             try:
                 chunk = self.sock.recv(65536)
@@ -726,6 +729,320 @@ def watch_session(s, proc, module):
         check(False, "watch: qel ends")
 
 
+VIEW_MOVIE = with_frames(with_debug_tag(open(os.path.join(os.path.dirname(MOVIE), "ViewMovie.swf"), "rb").read(),
+                                        PASSWORD), 5)
+QUALITY_LEVEL = {"LOW": 0, "MEDIUM": 1, "HIGH": 2, "BEST": 2, "16X16": 4}
+
+
+def menu_state(frame, playing, loop, quality, scale, zoomed, frames=5):
+    """The MenuState words the player sends for a root timeline on a
+    one-based frame of a loaded movie."""
+    bits = 0x107F if zoomed else 0x107D
+    if frames > 1:
+        bits |= 0x180
+    if frame < frames:  # the tags' end not yet reached
+        bits |= 0x400
+    if frame > 1:
+        bits |= 0xA00
+    flags = 4 if scale == "noScale" else (0 if zoomed else 8)
+    level = QUALITY_LEVEL[quality]
+    if level <= 2:
+        flags |= 0x10 << level
+    if playing:
+        flags |= 0x80
+    if loop:
+        flags |= 0x100
+    return bits, flags
+
+
+def view_session():
+    """The view commands on the root timeline and the stage: quality by
+    name, frame moves (running the frame's script), play and loop toggles,
+    zoom in and out, 100 %, home; the menu state follows each change."""
+    work = tempfile.mkdtemp(prefix="qel-debugger-view-")
+    lsock = listener()
+    proc = None
+    try:
+        proc = start(work, pack(work, VIEW_MOVIE), extra=("--png", os.path.join(work, "last.png")))
+        conn, _ = lsock.accept()
+        conn.settimeout(60)
+        s = Session(conn)
+        s.seen = []
+        s.raw = True
+        check(s.expect(16) is not None, "view: the player halts once the debugger is there")
+        s.send(15)
+        menus = []
+
+        def next_event():
+            r = s.read()
+            if r is None:
+                return None
+            if r[0] == 0:
+                menus.append(struct.unpack_from("<II", r[1], 0))
+            return r
+
+        def trace_after(*commands):
+            """Sends the commands and answers the next trace line (the
+            menu states that came before it are in menus)."""
+            for mid, body in commands:
+                s.send(mid, body)
+            while True:
+                r = next_event()
+                if r is None:
+                    return None
+                if r[0] == 5:
+                    return cstr(r[1], 0)[0]
+
+        def menu_after(*commands):
+            """Sends the commands and answers the next menu state."""
+            for mid, body in commands:
+                s.send(mid, body)
+            count = len(menus)
+            while len(menus) == count:
+                if next_event() is None:
+                    return None
+            return menus[-1]
+
+        check(trace_after() == "start", "view: the movie starts")
+        check(trace_after() == "1 stopped HIGH showAll", "view: stopped on its first frame")
+        # Each command, the line the movie traces next, and the menu state
+        # then (frame, playing, loop, quality, scale mode, zoomed).
+        steps = (
+            ([(4, b"low\0")], "1 stopped LOW showAll", (1, False, True, "LOW", "showAll", False)),
+            ([(4, b"shiny\0"), (4, b"16x16LINEAR\0")], "1 stopped 16X16 showAll", (1, False, True, "16X16", "showAll", False)),
+            ([(8, b"")], "2 stopped 16X16 showAll", (2, False, True, "16X16", "showAll", False)),
+            ([(8, b"")], "script 3", None),
+            ([], "3 stopped 16X16 showAll", (3, False, True, "16X16", "showAll", False)),
+            ([(9, b"")], "2 stopped 16X16 showAll", (2, False, True, "16X16", "showAll", False)),
+            ([(7, b"")], "1 stopped 16X16 showAll", (1, False, True, "16X16", "showAll", False)),
+            ([(9, b""), (2, b"")], "1 stopped 16X16 noScale", (1, False, True, "16X16", "noScale", False)),
+            ([(3, b"")], "1 stopped 16X16 showAll", (1, False, True, "16X16", "showAll", False)),
+        )
+        for commands, line, state in steps:
+            got = trace_after(*commands)
+            check(got == line, "view: after %r the movie traces %r (got %r)" % (commands, line, got))
+            if state:
+                want = menu_state(*state)
+                check(menus and menus[-1] == want, "view: after %r the menu state is %s (got %s)"
+                      % (commands, [hex(w) for w in want], [hex(w) for w in menus[-1]] if menus else None))
+        # Zoom: in halves the part shown (the menu offers the whole view
+        # again), out past the frame drops the zoom.
+        for commands, zoomed in ((((0, b""),), True), (((1, b""),), False), (((0, b""), (0, b""), (1, b"")), True),
+                                 (((3, b""),), False)):
+            got = menu_after(*commands)
+            want = menu_state(1, False, True, "16X16", "showAll", zoomed)
+            check(got == want, "view: zoom commands %r give the menu state %s (got %s)"
+                  % ([c[0] for c in commands], [hex(w) for w in want], got and [hex(w) for w in got]))
+        # Zooming in past the view's size stops there; zooming far out drops
+        # the zoom; the session goes on.
+        # (Records of one batch may be handled over several frames: the
+        # menu states between are skipped.)
+        def menu_until(want, *commands):
+            for mid, body in commands:
+                s.send(mid, body)
+            while True:
+                got = menu_after()
+                if got is None or got == want:
+                    return got
+
+        zoomed = menu_state(1, False, True, "16X16", "showAll", True)
+        whole = menu_state(1, False, True, "16X16", "showAll", False)
+        check(menu_until(zoomed, *[(0, b"")] * 40) == zoomed, "view: forty zooms in")
+        check(menu_until(whole, *[(1, b"")] * 60) == whole, "view: sixty zooms out drop the zoom")
+        s.send(27, b"can_call_functions\0")
+        check(s.expect(32) is not None, "view: the player answers after the zooms")
+        # Loop off, then play: the timeline plays to its last frame and stops.
+        got = menu_after((6, b""))
+        check(got == menu_state(1, False, False, "16X16", "showAll", False), "view: loop off (%r)" % (got,))
+        lines = [trace_after((5, b""))]
+        while lines[-1] is not None and "stopped" not in lines[-1]:
+            lines.append(trace_after())
+        played = ["2 playing 16X16 showAll", "3 playing 16X16 showAll", "script 3", "4 playing 16X16 showAll",
+                  "5 playing 16X16 showAll", "5 stopped 16X16 showAll"]
+        check(lines == played, "view: play without loop stops on the last frame (%r)" % lines)
+        # Play on the last frame starts again from the first (which it
+        # leaves in the next frame).
+        lines = [trace_after((5, b""))]
+        while lines[-1] is not None and "stopped" not in lines[-1]:
+            lines.append(trace_after())
+        check(lines == played, "view: play on the last frame rewinds first (%r)" % lines)
+        # Loop on and play: past the last frame it comes to the first
+        # again; toggling play stops it where it stands.
+        menu_after((6, b""))
+        lines = [trace_after((5, b""))]
+        while lines[-1] is not None and lines[-1] != "2 playing 16X16 showAll":
+            lines.append(trace_after())
+        check(lines[0] == "1 playing 16X16 showAll" and lines[-1] == "2 playing 16X16 showAll",
+              "view: with loop on it plays on past the last frame (%r)" % lines)
+        # (Frames played before the toggle is handled may trace first.)
+        got = trace_after((5, b""))
+        while got is not None and "playing" in got or got == "script 3":
+            got = trace_after()
+        check(got is not None and got.endswith("stopped 16X16 showAll"), "view: toggling play stops it (%r)" % got)
+        # The concurrent-debugger option takes the older engine's boolean
+        # of its text: of SWF 7 and later content, any text but "".
+        for value, want in ((b"false", "true"), (b"", "false"), (b"0", "true")):
+            s.send(28, b"concurrent_debugger\0" + value + b"\0")
+            opt = s.expect(32)
+            got = cstr(opt, cstr(opt, 0)[1])[0] if opt else None
+            check(got == want, "view: concurrent_debugger set to %r reads %r (got %r)" % (value, want, got))
+        # Focus and property records name objects of the older engine:
+        # nothing to act on; the session goes on.
+        s.send(14, struct.pack("<I", 5))
+        s.send(12, struct.pack("<IH", 0, 0) + b"number\x00100\x00")
+        # Zoomed in when the movie ends: the picture of its last frame.
+        got = trace_after((0, b""), (4, b"BEST\0"))
+        check(got is not None and got.endswith("stopped BEST showAll"), "view: quality BEST (%r)" % got)
+        check(trace_after() == "done", "view: the movie ends")
+        s.send(15)
+        conn.close()
+        try:
+            proc.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            check(False, "view: qel ends")
+        check(proc.returncode == 0, "view: qel exits 0 (%r)" % proc.returncode)
+        pixel = read_png(os.path.join(work, "last.png"))
+        w, h = pixel.size
+        got = [pixel(x, y) for x, y in ((1, 1), (w - 2, 1), (w // 2, h // 2), (1, h - 2), (w - 2, h - 2))]
+        check(got == [(255, 0, 0)] * 5, "view: zoomed in, the view shows the red middle only (%r)" % got)
+    finally:
+        cleanup(proc, lsock, work)
+
+
+def legacy_movie():
+    """A movie of the older script engine (SWF 8) with the debug-enabling
+    tag, 60 frames a second: a clip "box" at (40, 20) from its first frame
+    on, and a clip "gone" on its first frame only; 2000 frames in all."""
+    def tag(code, body):
+        return struct.pack("<HI", (code << 6) | 0x3F, len(body)) + body
+    sprite = struct.pack("<HH", 1, 1) + struct.pack("<H", 1 << 6) + b"\0\0"
+    # PlaceObject2: move no, character, matrix, name; depth 1, character 1;
+    # a matrix of only a translation (40 px, 20 px: 800, 400 twips, 11 bits).
+    bits = "0" + "0" + "01011" + format(800, "011b") + format(400, "011b")
+    bits += "0" * (-len(bits) % 8)
+    matrix = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    place = bytes([0x02 | 0x04 | 0x20]) + struct.pack("<HH", 1, 1) + matrix + b"box\0"
+    gone = bytes([0x02 | 0x20]) + struct.pack("<HH", 2, 1) + b"gone\0"
+    show = struct.pack("<H", 1 << 6)
+    frames = 2000
+    body = (tag(9, b"\xff\xff\xff") + tag(64, b"\0\0" + PASSWORD.encode() + b"\0") + tag(39, sprite)
+            + tag(26, place) + tag(26, gone) + show + tag(28, struct.pack("<H", 2)) + show * (frames - 1) + b"\0\0")
+    # Frame 0..5500 x 0..4000 twips (13-bit fields), 60 frames a second, 1 frame.
+    bits = format(13, "05b") + "".join(format(v, "013b") for v in (0, 5500, 0, 4000))
+    bits += "0" * (-len(bits) % 8)
+    head = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8)) + struct.pack("<HH", 60 << 8, frames)
+    body = head + body
+    return b"FWS" + bytes([8]) + struct.pack("<I", 8 + len(body)) + body
+
+
+def legacy_session():
+    """A movie of the older engine: its clips announced with their paths,
+    a clip's variable dump (its display properties and parent), and the
+    focused clip's properties reported, set and reported again."""
+    work = tempfile.mkdtemp(prefix="qel-debugger-legacy-")
+    lsock = listener()
+    proc = None
+    try:
+        proc = start(work, pack(work, legacy_movie()), extra=("--frames", "3000"))
+        conn, _ = lsock.accept()
+        conn.settimeout(60)
+        s = Session(conn)
+        s.seen = []
+        # The player's own start-up code halts first: notifications on, and
+        # it goes on.
+        paths, removed = {}, []
+        while not removed:
+            r = s.read()
+            if r is None:
+                break
+            if r[0] == 16:
+                s.send(24, struct.pack("<I", 0))
+                s.send(15)
+            elif r[0] == 13:
+                paths[cstr(r[1], 4)[0]] = struct.unpack_from("<I", r[1], 0)[0]
+            elif r[0] == 4:
+                removed.append(struct.unpack_from("<I", r[1], 0)[0])
+        check(removed == [paths.get("/gone")] and removed[0] != paths.get("/box"),
+              "legacy: the clip that leaves in the second frame is told of (%r, %r)" % (removed, paths))
+        check(paths.get("_global") == 0xFFFFFFFE and "/" in paths and "/box" in paths,
+              "legacy: the clips and the global object are announced with their paths (%r)" % paths)
+        box = paths.get("/box", 0)
+        s.send(25, struct.pack("<I", box) + b"\0" + struct.pack("<I", 2))
+        p = s.expect(30)
+        records = variables(p, 0) if p else []
+        dump = {v[1]: v for v in records}
+        check(records and records[0][2] == 4 and records[0][4][0] == box,
+              "legacy: the dump starts with the clip itself (%r)" % records[:1])
+        for name, want in (("__x", "40"), ("__y", "20"), ("__name", "box"), ("__target", "/box"),
+                           ("__currentframe", "1")):
+            check(dump.get(name, (0, 0, 0, 0, None))[4] == want, "legacy: %s of the clip is %r (%r)"
+                  % (name, want, dump.get(name)))
+        check(dump.get("_parent", (0, 0, 0, 0, (None,)))[4][0] == paths.get("/"),
+              "legacy: the clip's parent is the root (%r)" % (dump.get("_parent"),))
+        # A name from the root timeline names the clip; an unknown id dumps nothing.
+        s.send(25, struct.pack("<I", 0) + b"box\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(len(got) == 1 and got[0][2] == 4 and got[0][4][0] == box, "legacy: box by name (%r)" % got)
+        s.send(25, struct.pack("<I", 999) + b"\0" + struct.pack("<I", 2))
+        check(s.expect(30) == b"", "legacy: an unknown id dumps nothing")
+        # Focus: every property the clip has is reported once; a property
+        # set by the debugger is reported again.
+        s.send(14, struct.pack("<I", box))
+        props = {}
+        while 13 not in props:
+            p = s.expect(1)
+            if p is None:
+                break
+            props[struct.unpack_from("<H", p, 4)[0]] = (struct.unpack_from("<I", p, 0)[0], cstr(p, 6)[0])
+        check(props.get(0) == (box, "40") and props.get(1) == (box, "20") and props.get(13) == (box, "box"),
+              "legacy: the focused clip's properties (%r)" % props)
+        s.send(12, struct.pack("<IH", 0, 0) + b"number\x0075\x00")
+        p = s.expect(1, lambda p: struct.unpack_from("<H", p, 4)[0] == 0)
+        check(p is not None and struct.unpack_from("<IH", p, 0) == (box, 0) and cstr(p, 6)[0] == "75",
+              "legacy: _x set to 75 is reported (%r)" % p)
+        # Members set by the debugger: on the clip, and by name on the root's
+        # clip; both read back.
+        s.send(11, struct.pack("<I", box) + b"label\0string\0wide\0")
+        p = s.expect(10)
+        check(p == struct.pack("<I", box) + b"label\0" + struct.pack("<HI", 2, 0) + b"wide\0",
+              "legacy: the text set is acknowledged (%r)" % p)
+        s.send(11, struct.pack("<I", 0) + b"score\0number\x002.5\x00")
+        p = s.expect(28)
+        check(p == struct.pack("<I", 0) + b"score\0" + struct.pack("<HId", 0, 0, 2.5),
+              "legacy: the number set is acknowledged (%r)" % p)
+        s.send(25, struct.pack("<I", box) + b"label\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(got == [(box, "label", 2, 0, "wide")], "legacy: a member set on the clip reads back (%r)" % got)
+        s.send(25, struct.pack("<I", paths.get("/", 0)) + b"\0" + struct.pack("<I", 2))
+        p = s.expect(30)
+        got = {v[1]: v for v in variables(p, 0)} if p else {}
+        check(got.get("score", (0, 0, 0, 0, None))[2:] == (0, 0, "2.5") and got.get("box", (0, 0, 0))[2] == 4,
+              "legacy: the root lists the member set by name and its child clip (%r)" % got)
+        # Values no clip can take are refused or clamped: the session goes on.
+        for index, typ, value in ((0, b"number", b"1e400"), (2, b"number", b"NaN"), (6, b"string", b"x"),
+                                  (10, b"number", b"-1e300"), (13, b"number", b"7"), (99, b"number", b"1")):
+            s.send(12, struct.pack("<IH", 0, index) + typ + b"\0" + value + b"\0")
+        s.send(12, struct.pack("<IH", 0, 0) + b"number\x0075\x00")
+        s.send(25, struct.pack("<I", box) + b"_x\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(got and got[0][4] == "75", "legacy: the clip's _x reads 75 (%r)" % got)
+        # Exit, ending the application (the movie traces nothing to end on).
+        s.send(13, b"\1")
+        conn.close()
+        try:
+            out, err = proc.communicate(timeout=120)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+        check(proc.returncode == 0, "legacy: qel exits 0 (%r)" % err[-300:])
+    finally:
+        cleanup(proc, lsock, work)
+
+
 def played(movie_bytes, end, connected):
     """The trace of one run of the movie (None when qel does not end), with
     a debugger that continues every halt and sets no breakpoint, or none."""
@@ -765,6 +1082,8 @@ def forms(path):
               % (name, (fast or "")[-300:], hooked[-300:]))
 
 
+view_session()
+legacy_session()
 for scenario in ("session", "watch", "late", "close", "exit", "terminate", "refused", "absent", "listen", "listen-cancelled", "prompt"):
     session(scenario)
 for path in FORMS:

@@ -6,6 +6,7 @@ import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.net.registerClassAlias;
 import tevix.profiler.Telemetry;
+import tevix.text.engine.*;
 import tevix.utils.ByteArray;
 import tevix.utils.Dictionary;
 import tevix.utils.getQualifiedClassName;
@@ -27,6 +28,13 @@ public class TelemetryMovie extends Sprite {
     kept.name = "kept";
     kept.cacheAsBitmap = true;
     addChild(kept);
+    // A text-engine line reports its regions under its own name.
+    var line:TextLine = new TextBlock(new TextElement("line", new ElementFormat(new FontDescription(), 12)))
+        .createTextLine(null, 200);
+    line.name = "line";
+    line.x = 50;
+    line.y = 30;
+    addChild(line);
   }
   // Script work with backward branches, where the sampler takes its samples.
   private function spin(n:int):Number {

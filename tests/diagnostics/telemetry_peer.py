@@ -331,6 +331,11 @@ check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified"
       and all(v.cls == ".region" for v in own), "a redrawn object reports its region, and later as modified (%r)" % own[:3])
 check(any(v.get("symbolname") == "TelemetryMovie" and v.get("xmax") > v.get("xmin") for v in own),
       "the region of a drawn object names its class")
+lines = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.update.object.text"]
+check(lines and all(isinstance(v, Obj) and v.cls == ".region" and v.get("name") == "line"
+                    and v.get("symbolname") == "TextLine" and v.get("xmax") > v.get("xmin") for v in lines)
+      and not any(v.get("name") == "line" for v in redrawn),
+      "a text-engine line reports its regions as text spans (%r)" % lines[:2])
 rebuilt = [v for v in values(objs, ".rend.update.surface") if isinstance(v, Obj) and v.get("name") == "kept"]
 cached = [v for v in values(objs, ".rend.update.cached.surface") if isinstance(v, Obj) and v.get("name") == "kept"]
 check(rebuilt and len(cached) > len(rebuilt)
