@@ -347,6 +347,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.digitCase = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitCase)), 0, 2));
         pr.digitWidth = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitWidth)), 0, 2));
         pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
+        pr.nonLinearScaling = num(core, params, 10) != 0;
         std::string runLocale = textAt(core, runs, b + kRunLocale);
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
         pr.language = LocaleRecord::languageTag(pr.locale);
@@ -413,10 +414,10 @@ std::string fontName(EngineFont* f) {
     return out;
 }
 
-// Line parameters after the justifier's: baselineZero code, line rotation (unused),
+// Line parameters after the justifier's and the non-linear scaling flag (10): baselineZero code, line rotation (unused),
 // whether the block names a baseline font, its name, bold, italic, embedded
 // flag and size.
-enum LineParam { kParamBaselineZero = 10, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
+enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
                  kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
 
 // The six baseline positions of a font at a size (21.11, y up), or of a

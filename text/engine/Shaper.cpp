@@ -602,6 +602,10 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.attached = false;
         if (e.isSpace) continue;
         e.advance = e.zeroAdvance ? 0 : font->advanceWidth(s, e.glyph);
+        int32_t device = 0;
+        if (e.advance && req.devicePixels && font->fontStream() && font->fontStream()->isSystemFont &&
+            font->deviceAdvance(s, e.glyph, req.devicePixels, &device))
+            e.advance = int32_t((int64_t(device) * font->unitsPerEm() + req.devicePixels / 2) / req.devicePixels);
         e.xOffset = e.yOffset = 0;
         e.vAdvance = 0;
         // A full-width punctuation glyph keeps the half of the em its ink is in.

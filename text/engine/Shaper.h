@@ -36,6 +36,9 @@ struct ShapeRequest {
     // full-width glyph keeps only the half with its ink.
     std::vector<uint8_t> punctuation;
     std::vector<FeatureSetting> features; // switched on or off on top of the defaults
+    // Non-linear scaling: the whole pixel size whose device widths ("hdmx")
+    // system fonts take as their advances; 0 for linear scaling.
+    uint32_t devicePixels = 0;
 };
 
 struct ShapeResult {
