@@ -341,6 +341,21 @@ int32_t EngineFont::advanceHeight(EngineStatus* s, uint32_t glyph) {
     return int32_t(vmtx_.advance(s, glyph));
 }
 
+int32_t EngineFont::verticalOrigin(EngineStatus* s, uint32_t glyph) {
+    if (tables_[kVORG]) return vertOriginOf(s, tables_[kVORG], glyph);
+    ByteStream* loca = tables_[kLoca];
+    ByteStream* glyf = tables_[kGlyf];
+    if (vmtx_.stream && loca && glyf) {
+        auto offset = [&](uint32_t g) -> int64_t {
+            return locFormat_ ? int64_t(loca->readU32(s, 4 * int64_t(g))) : 2 * int64_t(loca->readU16(s, 2 * int64_t(g)));
+        };
+        int64_t at = offset(glyph), next = offset(glyph + 1);
+        int32_t yMax = at == next ? 0 : glyf->readS16(s, at + 8);
+        return yMax + vmtx_.sideBearing(s, glyph);
+    }
+    return baselines_[0][0];
+}
+
 uint32_t EngineFont::glyphClass(EngineStatus* s, uint32_t glyph) {
     if (glyph >= rangeFirst_ && glyph <= rangeLast_) return rangeClass_;
     ByteStream* g = tables_[kGDEF];

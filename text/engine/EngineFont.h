@@ -42,6 +42,10 @@ public:
     const int32_t* fontBox() const { return bbox_; }
     int32_t advanceWidth(EngineStatus*, uint32_t glyph);
     int32_t advanceHeight(EngineStatus*, uint32_t glyph);
+    // The y of a glyph's vertical origin (font units, y up): from "VORG";
+    // else, with "vmtx" and TrueType outlines, the glyph's y max plus its
+    // top side bearing; else the ideographic top.
+    int32_t verticalOrigin(EngineStatus*, uint32_t glyph);
     int32_t kerning(EngineStatus*, uint32_t left, uint32_t right);
     bool hasKern() const { return kernCount_ > 0; }
     uint32_t glyphClass(EngineStatus*, uint32_t glyph); // GDEF class, 0 when none

@@ -169,6 +169,7 @@ void Paragraph::analyse(bool vertical) {
             if (run.language) req.language = run.language;
             req.level = levels_[i];
             req.ligatureLevel = run.ligatureLevel;
+            req.rotation = run.rotation & 3;
             if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
             req.kerning = run.kerning;
             req.caseCode = run.caseCode;

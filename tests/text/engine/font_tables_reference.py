@@ -21,7 +21,8 @@ import os
 import re
 import subprocess
 import sys
-import tempfile
+
+from reference_report import movie_trace, report
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT = os.path.join(HERE, "fonts-installed", "font-tables.ttf")
@@ -40,16 +41,11 @@ def shape(text):
 
 
 def main():
-    try:
-        from fontTools.ttLib import TTFont
-    except ImportError:
-        print("python3-fonttools missing")
-        return 77
-    qel, movie = sys.argv[1], sys.argv[2]
     env = dict(os.environ, FONTCONFIG_FILE=CONF)
-    with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run([qel, "--trace", "--log-dir", tmp, "--frames", "3", movie], check=True, env=env,
-                             capture_output=True, text=True).stdout
+    out = movie_trace(sys.argv[1], sys.argv[2], 3, env)
+    if out is None:
+        return 77
+    from fontTools.ttLib import TTFont
     font = TTFont(FONT)
     upem = font["head"].unitsPerEm
     order = font.getGlyphOrder()
@@ -122,13 +118,7 @@ def main():
             expect("20 px %s width" % m.group(1), int(m.group(2)), width)
             expect("20 px %s glyphs" % m.group(1), glyph_list(m.group(3)), glyphs)
     expect("atoms", got_atoms, want_atoms)
-    if checked < 8:
-        print("too few figures in the movie's trace:\n" + out)
-        return 1
-    for b in bad:
-        print(b)
-    print("%d figures checked, %d differ" % (checked, len(bad)))
-    return 1 if bad else 0
+    return report(checked, bad, out, 8)
 
 
 if __name__ == "__main__":

@@ -445,3 +445,19 @@ TEST(EngineFontTables, LigatureCarets) {
     s = 0;
     EXPECT_EQ(none.font->ligatureCarets(&s, 2, out, 4), 0); // no ligature glyphs
 }
+
+TEST(EngineFontTables, VerticalOrigin) {
+    // "VORG": default 700, glyph 2 at 650.
+    Bytes vorg;
+    vorg.u16(1).u16(0).s16(700).u16(1).u16(2).s16(650);
+    ExtraTablesFont with({{"VORG", vorg}});
+    ASSERT_NE(with.font, nullptr);
+    EngineStatus s = 0;
+    EXPECT_EQ(with.font->verticalOrigin(&s, 1), 700);
+    EXPECT_EQ(with.font->verticalOrigin(&s, 2), 650);
+    EXPECT_EQ(s, 0);
+    // Neither "VORG" nor TrueType outlines: the ideographic top, here the
+    // ascent line of "hhea" (800).
+    ExtraTablesFont without({});
+    EXPECT_EQ(without.font->verticalOrigin(&s, 1), 800);
+}
