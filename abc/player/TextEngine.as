@@ -669,7 +669,7 @@ public class TextJustifier {
         if (lang == "zh" || lang == "ja" || lang == "ko") return new EastAsianJustifier(locale);
         return new SpaceJustifier(locale);
     }
-    internal function engineParams(level:int):Array { return null; }
+    internal function engineParams(level:int, nonLinear:Boolean):Array { return null; }
 }
 
 public final class SpaceJustifier extends TextJustifier {
@@ -706,8 +706,9 @@ public final class SpaceJustifier extends TextJustifier {
         j.m_max = m_max;
         return j;
     }
-    override internal function engineParams(level:int):Array {
-        return [level, 0, m_locale, m_justification, m_letterSpacing ? 1 : 0, m_min, m_opt, m_max, 0, 0];
+    override internal function engineParams(level:int, nonLinear:Boolean):Array {
+        return [level, 0, m_locale, m_justification, m_letterSpacing ? 1 : 0, m_min, m_opt, m_max, 0, 0,
+                nonLinear ? 1 : 0];
     }
 }
 
@@ -729,8 +730,8 @@ public final class EastAsianJustifier extends TextJustifier {
         j.m_compose = m_compose;
         return j;
     }
-    override internal function engineParams(level:int):Array {
-        return [level, 1, m_locale, m_justification, 0, 0, 0, 0, m_style, m_compose ? 1 : 0];
+    override internal function engineParams(level:int, nonLinear:Boolean):Array {
+        return [level, 1, m_locale, m_justification, 0, 0, 0, 0, m_style, m_compose ? 1 : 0, nonLinear ? 1 : 0];
     }
 }
 
@@ -804,7 +805,13 @@ public final class TextBlock {
     }
 
     public function get applyNonLinearFontScaling():Boolean { return m_nonLinear; }
-    public function set applyNonLinearFontScaling(v:Boolean):void { m_nonLinear = v; }
+    // Lines already made keep their widths; later ones take the new scaling.
+    public function set applyNonLinearFontScaling(v:Boolean):void {
+        if (v == m_nonLinear) return;
+        m_nonLinear = v;
+        m_prepared = false;
+        m_version++;
+    }
     public function get baselineFontDescription():FontDescription { return m_baselineFont; }
     public function set baselineFontDescription(v:FontDescription):void { m_baselineFont = v; }
     public function get baselineFontSize():Number { return m_baselineSize; }
@@ -956,7 +963,7 @@ public final class TextBlock {
             PlayerGlue.uncaught(err, this);
             PlayerGlue.throwError(RangeError, 2006);
         }
-        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel),
+        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel, m_nonLinear),
                                     tabArray(0, 1000), index, kind);
         if (at < 0) PlayerGlue.throwError(RangeError, 2006);
         return at;
@@ -1086,7 +1093,7 @@ public final class TextBlock {
             var out:Array = [];
             // The line's baselines: from the block's baseline font, else from
             // the largest font of the line.
-            var params:Array = m_justifier.engineParams(m_bidiLevel);
+            var params:Array = m_justifier.engineParams(m_bidiLevel, m_nonLinear);
             var bf:FontDescription = m_baselineFont;
             params.push(m_baselineZero, m_rotation, bf != null ? 1 : 0, bf != null ? bf.m_name : "",
                         bf != null ? bf.m_weight : 0, bf != null ? bf.m_posture : 0, bf != null ? bf.m_lookup : 0,
@@ -1590,6 +1597,19 @@ public final class TextLine extends DisplayObjectContainer {
             if (m_block.m_text.charCodeAt(m_clusters[i * 8 + 3]) == 0xFDEF) n++;
         // Graphics in visual order, as the atoms are.
         return n * 3 < m_graphics.length && m_graphics[n * 3] != null ? GraphicElement(m_graphics[n * 3]).m_graphic : null;
+    }
+    // The first atom whose box (edges included) holds the stage point; the
+    // point goes through twips, and 1/2048 pixel in the line's space.
+    public function getAtomIndexAtPoint(stageX:Number, stageY:Number):int {
+        var tx:int = isNaN(stageX) ? 0 : int(stageX * 20), ty:int = isNaN(stageY) ? 0 : int(stageY * 20);
+        var p:Point = globalToLocal(new Point(tx / 20, ty / 20));
+        var x:Number = int(p.x * 2048 + (p.x < 0 ? -0.5 : 0.5)) / 2048;
+        var y:Number = int(p.y * 2048 + (p.y < 0 ? -0.5 : 0.5)) / 2048;
+        for (var i:int = 0; i < atomCount; i++) {
+            var r:Rectangle = getAtomBounds(i);
+            if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return i;
+        }
+        return -1;
     }
     public function getAtomIndexAtCharIndex(charIndex:int):int {
         for (var i:int = 0; i < atomCount; i++)

@@ -16,9 +16,6 @@
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptThread.h"
-#include "text/engine/EngineFont.h"
-#include "text/engine/EngineStatus.h"
-#include "text/engine/FontStream.h"
 
 #include "gc/GCHeap.h"
 #include "vm/ClassClosure.h"
@@ -289,26 +286,16 @@ namespace {
 
 // Whether a DefineFont4's font program maps every unit to a glyph; false
 // when it carries none or the text engine cannot read it.
-bool cffFontHasGlyphs(const coreplayer::CharacterDef& c, String* text) {
-    using namespace qel::textengine;
-    const coreplayer::FontKindData& f = c.kindData.font;
-    if (!(f.flags & 0x04) || !f.fontData || f.fontDataLength <= 0)
+bool cffFontHasGlyphs(coreplayer::CharacterDef& c, String* text) {
+    if (!c.getDefineFont4Font())
         return false;
-    EngineStatus status = 0;
-    TextEngineAllocator* allocator = defaultEngineAllocator();
-    FontStream* stream = FontStream::createFromMemory(allocator, &status, f.fontData, f.fontDataLength, 0, nullptr);
-    EngineFont* font = stream && !status ? EngineFont::open(allocator, &status, stream, 0) : nullptr;
-    bool all = font != nullptr;
-    if (font && text) {
-        Utf16String units(text);
-        for (int32_t i = 0; all && i < units.length(); i++)
-            all = font->glyphFor(&status, uint32_t(units.c_str()[i])) != 0 && !status;
-    }
-    if (font)
-        font->destroy();
-    if (stream)
-        stream->destroy(stream);
-    return all;
+    if (!text)
+        return true;
+    Utf16String units(text);
+    for (int32_t i = 0; i < units.length(); i++)
+        if (c.getGlyphIndex(uint32_t(units.c_str()[i])) == 0xFFFF)
+            return false;
+    return true;
 }
 
 } // namespace

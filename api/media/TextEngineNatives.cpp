@@ -132,8 +132,7 @@ EngineFont* resolveFont(const std::string& names, bool bold, bool italic) {
 struct EmbeddedFace {
     std::string name;
     bool bold = false, italic = false;
-    FontStream* stream = nullptr;
-    EngineFont* font = nullptr;
+    EngineFont* font = nullptr;  // the character's face (CharacterDef::getDefineFont4Font)
     CffGlyphRenderer* renderer = nullptr;
     FT_Library library = nullptr;
     FT_Face metrics = nullptr;
@@ -160,8 +159,6 @@ void destroyEmbeddedFace(EmbeddedFace* f) {
     if (f->metrics) FT_Done_Face(f->metrics);
     if (f->library) FT_Done_FreeType(f->library);
     if (f->renderer) f->renderer->destroy();
-    if (f->font) f->font->destroy();
-    if (f->stream) f->stream->destroy(f->stream);
     delete f;
 }
 
@@ -189,11 +186,10 @@ EmbeddedFace* embeddedFace(coreplayer::CharacterDef& c) {
     f->italic = (k.flags & 2) != 0;
     k.engineFace = f;
     k.releaseEngineFace = releaseEmbeddedFace;
-    if (!(k.flags & 0x04) || !k.fontData || k.fontDataLength <= 0) return nullptr;
+    // The character's own face (it stays the character's).
     TextEngineAllocator* a = defaultEngineAllocator();
     EngineStatus s = 0;
-    f->stream = FontStream::createFromMemory(a, &s, k.fontData, k.fontDataLength, 0, nullptr);
-    EngineFont* font = f->stream && !s ? EngineFont::open(a, &s, f->stream, 0) : nullptr;
+    EngineFont* font = c.getDefineFont4Font();
     // The movie layer's renderer: subpixel mode with hinting, quadratic
     // outlines.
     CffGlyphRenderer* r = font && !s ? CffGlyphRenderer::create(a, &s, font, CffGlyphRenderer::kSubpixel,
@@ -202,7 +198,6 @@ EmbeddedFace* embeddedFace(coreplayer::CharacterDef& c) {
     if (r) r->setOutlineForm(&s, CffGlyphRenderer::kFormQuadratic);
     if (!r || s || r->glyphCount() == 0) {
         if (r) r->destroy();
-        if (font) font->destroy();
         return nullptr;
     }
     f->font = font;
@@ -347,6 +342,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.digitCase = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitCase)), 0, 2));
         pr.digitWidth = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitWidth)), 0, 2));
         pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
+        pr.nonLinearScaling = num(core, params, 10) != 0;
         std::string runLocale = textAt(core, runs, b + kRunLocale);
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
         pr.language = LocaleRecord::languageTag(pr.locale);
@@ -413,10 +409,10 @@ std::string fontName(EngineFont* f) {
     return out;
 }
 
-// Line parameters after the justifier's: baselineZero code, line rotation (unused),
+// Line parameters after the justifier's and the non-linear scaling flag (10): baselineZero code, line rotation (unused),
 // whether the block names a baseline font, its name, bold, italic, embedded
 // flag and size.
-enum LineParam { kParamBaselineZero = 10, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
+enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
                  kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
 
 // The six baseline positions of a font at a size (21.11, y up), or of a
@@ -806,7 +802,8 @@ ScriptObject* tengine_fontMetrics(MethodEnv* env, String* fontName, bool bold, b
         EngineFont* font = resolveEmbeddedFont(env->core(), coreplayer::scriptText(fontName), bold, italic);
         EmbeddedFace* e = embeddedFaceOf(font);
         if (e && !e->metrics && !e->library && FT_Init_FreeType(&e->library) == 0) {
-            if (FT_New_Memory_Face(e->library, e->stream->data, FT_Long(e->stream->size), 0, &e->metrics) != 0)
+            if (FT_New_Memory_Face(e->library, e->font->fontStream()->data, FT_Long(e->font->fontStream()->size), 0,
+                                   &e->metrics) != 0)
                 e->metrics = nullptr;
         }
         face = e ? e->metrics : outlineFace(lastResortFont());

@@ -19,6 +19,7 @@ void CharacterDef::releaseData() {
         if (kindData.font.engineFace && kindData.font.releaseEngineFace)
             kindData.font.releaseEngineFace(kindData.font.engineFace);
         kindData.font.engineFace = nullptr;
+        releaseDefineFont4();
         break;
     case kCharVideo:
         delete[] kindData.video.frames;

@@ -10,6 +10,12 @@
 
 #include "render/raster/Geometry.h"
 
+namespace qel::textengine {
+class EngineFont;
+class CffGlyphRenderer;
+struct CffBitmap;
+}
+
 namespace coreplayer {
 
 class ScriptPlayer;
@@ -116,6 +122,10 @@ struct FontTables {
     uint32_t fontKey = 0;                           // hash of the glyph shapes, 0 until computed
 };
 
+struct MATRIX;
+struct SCURVE;
+struct DefineFont4Data;
+
 struct FontKindData {
     const uint8_t* fontInfo; // body of the first DefineFontInfo/2
     int32_t fontInfoLength;
@@ -133,6 +143,9 @@ struct FontKindData {
     // first use by the engine glue and released with the character.
     void* engineFace;
     void (*releaseEngineFace)(void*);
+    // DefineFont4: the character's own font data stream, face, scaled font
+    // and outline buffer (DefineFont4.cpp), made on first use.
+    DefineFont4Data* font4;
 };
 
 struct CharacterDef {
@@ -170,6 +183,24 @@ struct CharacterDef {
 
     // Per-kind clean-up of what the record owns.
     void releaseData();
+
+    // DefineFont4 (tag 91) font programs through the text engine; every
+    // engine call is made under the engine's lock. The face and scaled font
+    // belong to the character; null when the program cannot be read.
+    qel::textengine::EngineFont* getDefineFont4Font();
+    qel::textengine::CffGlyphRenderer* getDefineFont4ScaledFont();
+    // The face's glyph for a code point; 0xFFFF without a face, on an error
+    // or for glyph 0.
+    uint16_t getGlyphIndex(uint32_t codePoint);
+    void releaseDefineFont4();
+    // Loads a glyph's outline under a matrix (a float matrix goes to 16.16
+    // first); nextGlyphRecord then walks it in twips: 0 an edge, 1 a move,
+    // 128 the end. Moves only move the pen.
+    bool loadGlyphOutline(uint32_t glyph, const MATRIX& m);
+    int nextGlyphRecord(const MATRIX* m, SCURVE& curve);
+    // Renders a glyph into out: subpixel mode with modeFlag, grey otherwise.
+    bool renderGlyph(uint32_t glyph, const MATRIX& m, uint32_t flags, bool modeFlag,
+                     qel::textengine::CffBitmap* out);
     // Follows aliases to the record that holds the definition.
     CharacterDef* resolved() {
         CharacterDef* c = this;

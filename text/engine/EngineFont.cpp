@@ -1,5 +1,6 @@
 #include "text/engine/EngineFont.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -340,6 +341,21 @@ int32_t EngineFont::advanceHeight(EngineStatus* s, uint32_t glyph) {
     return int32_t(vmtx_.advance(s, glyph));
 }
 
+int32_t EngineFont::verticalOrigin(EngineStatus* s, uint32_t glyph) {
+    if (tables_[kVORG]) return vertOriginOf(s, tables_[kVORG], glyph);
+    ByteStream* loca = tables_[kLoca];
+    ByteStream* glyf = tables_[kGlyf];
+    if (vmtx_.stream && loca && glyf) {
+        auto offset = [&](uint32_t g) -> int64_t {
+            return locFormat_ ? int64_t(loca->readU32(s, 4 * int64_t(g))) : 2 * int64_t(loca->readU16(s, 2 * int64_t(g)));
+        };
+        int64_t at = offset(glyph), next = offset(glyph + 1);
+        int32_t yMax = at == next ? 0 : glyf->readS16(s, at + 8);
+        return yMax + vmtx_.sideBearing(s, glyph);
+    }
+    return baselines_[0][0];
+}
+
 uint32_t EngineFont::glyphClass(EngineStatus* s, uint32_t glyph) {
     if (glyph >= rangeFirst_ && glyph <= rangeLast_) return rangeClass_;
     ByteStream* g = tables_[kGDEF];
@@ -350,6 +366,123 @@ uint32_t EngineFont::glyphClass(EngineStatus* s, uint32_t glyph) {
     uint32_t c = classValueOf(g, s, cd, glyph, &known);
     if (!known) setEngineError(s, 30, kModLayout, kErrUnsupported);
     return c;
+}
+
+bool EngineFont::deviceAdvance(EngineStatus* s, uint32_t glyph, uint32_t ppem, int32_t* advance) {
+    if (ByteStream* h = tables_[kHdmx]) {
+        EngineStatus st = 0;
+        if (h->readU16(&st, 0) == 0 && !st) {
+            int32_t count = h->readS16(&st, 2);
+            int32_t recordSize = h->readS32(&st, 4);
+            if (!st && count > 0 && recordSize > 2 && int64_t(glyph) < int64_t(recordSize) - 2) {
+                int32_t lo = 0, hi = count - 1;
+                while (lo <= hi && !st) {
+                    int32_t mid = lo + (hi - lo) / 2;
+                    int64_t rec = 8 + int64_t(mid) * recordSize;
+                    uint32_t size = h->readU8(&st, rec);
+                    if (st) break;
+                    if (size == ppem) {
+                        uint32_t w = h->readU8(&st, rec + 2 + glyph);
+                        if (st) break;
+                        *advance = int32_t(w);
+                        return true;
+                    }
+                    if (size < ppem) lo = mid + 1;
+                    else hi = mid - 1;
+                }
+            }
+        }
+    }
+    int64_t a = advanceWidth(s, glyph);
+    *advance = unitsPerEm_ ? int32_t((a * ppem + unitsPerEm_ / 2) / unitsPerEm_) : int32_t(a);
+    return false;
+}
+
+int32_t EngineFont::ligatureCarets(EngineStatus* s, uint32_t glyph, int32_t* out, int32_t capacity) {
+    ByteStream* g = tables_[kGDEF];
+    if (!g || *s) return 0;
+    int64_t list = g->readU16(s, 8);
+    if (!list || *s) return *s ? -1 : 0;
+    if (g->readU16(s, list + 2) == 0) return *s ? -1 : 0;
+    bool known = true;
+    int idx = coverageIndexOf(g, s, list + g->readU16(s, list), glyph, &known);
+    if (!known) setEngineError(s, 31, kModLayout, kErrMalformed);
+    if (*s) return -1;
+    if (idx < 0 || uint32_t(idx) >= g->readU16(s, list + 2)) return *s ? -1 : 0;
+    int64_t table = list + g->readU16(s, list + 4 + 2 * int64_t(idx));
+    int32_t n = int32_t(g->readU16(s, table));
+    if (*s) return -1;
+    if (n > capacity) return n;
+    for (int32_t i = 0; i < n && !*s; ++i) {
+        int64_t caret = table + g->readU16(s, table + 2 + 2 * int64_t(i));
+        uint32_t format = g->readU16(s, caret);
+        if (format == 1 || format == 3) {
+            out[i] = g->readS16(s, caret + 2);
+        } else {
+            // A contour point (format 2) needs the outline: not read here.
+            if (format != 2) setEngineError(s, 32, kModLayout, kErrMalformed);
+            else setEngineError(s, 33, kModLayout, kErrUnsupported);
+            out[i] = 0;
+        }
+    }
+    return *s ? -1 : n;
+}
+
+namespace {
+
+bool followedBy(const char* p, const char* token) { return std::strncmp(p, token, std::strlen(token)) == 0; }
+
+// Form A: "OTF" x...";PS" y...";Core 1.0.[23]<digit>"; form B: "Core" and,
+// after its first ';', the font tool's library token with text after it.
+bool versionStringMatches(const char* v) {
+    if (followedBy(v, "OTF") && v[3] && v[3] != ';') {
+        const char* p = std::strchr(v + 4, ';');
+        while (p && !followedBy(p + 1, "PS")) p = std::strchr(p + 1, ';');
+        if (p && p[3] && p[3] != ';') {
+            const char* q = std::strchr(p + 4, ';');
+            while (q && !followedBy(q + 1, "Core 1.0.")) q = std::strchr(q + 1, ';');
+            if (q) {
+                const char* r = q + 1 + std::strlen("Core 1.0.");
+                if ((r[0] == '2' || r[0] == '3') && r[1] >= '0' && r[1] <= '9') return true;
+            }
+        }
+    }
+    const char* core = std::strstr(v, "Core");
+    if (!core) return false;
+    const char* semi = std::strchr(core + 4, ';');
+    const char* token = "tavrond.lib";
+    return semi && followedBy(semi + 1, token) && semi[1 + std::strlen(token)] != 0;
+}
+
+} // namespace
+
+bool EngineFont::checkVersionString() {
+    if (versionCheck_ >= 0) return versionCheck_ == 1;
+    versionCheck_ = 0;
+    ByteStream* t = tables_[kName];
+    if (!t) return false;
+    EngineStatus st = 0;
+    int64_t length = t->size(&st);
+    const uint8_t* d = st ? nullptr : t->mapAll(&st);
+    if (!d || st || length < 6) return false;
+    auto u16 = [d](int64_t o) { return uint32_t(d[o] << 8 | d[o + 1]); };
+    uint32_t count = u16(2);
+    int64_t strings = u16(4);
+    if (length < 6 + 12 * int64_t(count)) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        int64_t r = 6 + 12 * int64_t(i);
+        if (u16(r) != 1 || u16(r + 2) != 0 || u16(r + 4) != 0 || u16(r + 6) != 5) continue;
+        int64_t len = u16(r + 8), at = strings + u16(r + 10);
+        if (at + len > length || len < 16) return false;
+        char* buf = static_cast<char*>(allocator_->alloc(allocator_, size_t(len) + 1));
+        if (!buf) return false;
+        std::memcpy(buf, d + at, size_t(len));
+        buf[len] = 0;
+        versionCheck_ = versionStringMatches(buf) ? 1 : 0;
+        allocator_->free(allocator_, buf);
+        return versionCheck_ == 1;
+    }
+    return false;
 }
 
 namespace {

@@ -42,9 +42,25 @@ public:
     const int32_t* fontBox() const { return bbox_; }
     int32_t advanceWidth(EngineStatus*, uint32_t glyph);
     int32_t advanceHeight(EngineStatus*, uint32_t glyph);
+    // The y of a glyph's vertical origin (font units, y up): from "VORG";
+    // else, with "vmtx" and TrueType outlines, the glyph's y max plus its
+    // top side bearing; else the ideographic top.
+    int32_t verticalOrigin(EngineStatus*, uint32_t glyph);
     int32_t kerning(EngineStatus*, uint32_t left, uint32_t right);
     bool hasKern() const { return kernCount_ > 0; }
     uint32_t glyphClass(EngineStatus*, uint32_t glyph); // GDEF class, 0 when none
+    // The "hdmx" width of a glyph at a whole pixel size when the font has one
+    // (true), else the advance scaled to that size and rounded (false). A
+    // damaged "hdmx" never touches the status; it only gives no width.
+    bool deviceAdvance(EngineStatus*, uint32_t glyph, uint32_t pixelsPerEm, int32_t* advance);
+    // The ligature caret positions (font units along the advance) of a
+    // glyph from "GDEF": the caret count, filling out only when it fits
+    // capacity; 0 without carets, -1 when the status became non-zero.
+    int32_t ligatureCarets(EngineStatus*, uint32_t glyph, int32_t* out, int32_t capacity);
+    // Whether the font's Macintosh version string names the font-building
+    // tool whose fonts pair chained backtrack coverages the other way
+    // round; computed once.
+    bool checkVersionString();
     void lineMetrics(int32_t* ascender, int32_t* descender, int32_t* lineGap) const;
     // Baseline positions in font units, y up: 0 ideographic top, 1 ideographic
     // centre, 2 ideographic bottom, 3 roman, 4 ascent line, 5 descent line;
@@ -103,6 +119,7 @@ private:
     int32_t underline_[2] = {};
     int32_t xHeight_ = 0;
     int32_t weightClass_ = -1;
+    int8_t versionCheck_ = -1;
 };
 
 } // namespace qel::textengine

@@ -169,6 +169,8 @@ void Paragraph::analyse(bool vertical) {
             if (run.language) req.language = run.language;
             req.level = levels_[i];
             req.ligatureLevel = run.ligatureLevel;
+            req.rotation = run.rotation & 3;
+            if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
             req.kerning = run.kerning;
             req.caseCode = run.caseCode;
             req.caseTransform = run.caseTransform;
@@ -541,6 +543,59 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
 
 // ---- composition ----
 
+// A ligature (one glyph for characters a caret may stop between) becomes
+// one cluster per component, split at the font's ligature carets when it
+// has one for every inner component start, else evenly over the glyph.
+// Components run right to left at odd levels; clusters are kept in
+// visual order.
+void Paragraph::splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a,
+                              int64_t glyphLeft, int64_t glyphRight) const {
+    std::vector<size_t> starts{a.start};
+    for (size_t c = a.start + 1; c < a.end; ++c)
+        if (caretStop(c)) starts.push_back(c);
+    size_t n = starts.size();
+    if (n < 2) {
+        out.push_back(whole);
+        return;
+    }
+    const GlyphElement& g = glyphs_[a.glyphStart];
+    EngineFont* font = glyphFonts_[a.glyphStart];
+    const ParagraphRun& run = runs_[a.run];
+    std::vector<int64_t> edges(n + 1);
+    edges[0] = whole.xLeft;
+    edges[n] = whole.xRight;
+    int32_t carets[16];
+    EngineStatus st = 0;
+    int32_t count = font ? font->ligatureCarets(&st, g.glyph, carets, 16) : 0;
+    // A caret list that cannot be read leaves the ligature whole.
+    if (count < 0) {
+        out.push_back(whole);
+        return;
+    }
+    bool rtl = (a.level & 1) != 0;
+    if (count == int32_t(n - 1)) {
+        std::sort(carets, carets + count);
+        int64_t origin = glyphLeft + g.xOffset;
+        for (size_t k = 1; k < n; ++k) edges[k] = origin + scaled(carets[k - 1], run.size, font->unitsPerEm());
+    } else {
+        for (size_t k = 1; k < n; ++k) edges[k] = glyphLeft + int64_t(k) * (glyphRight - glyphLeft) / int64_t(n);
+    }
+    for (size_t k = 1; k <= n; ++k) edges[k] = std::max(edges[k], edges[k - 1]);
+    for (size_t v = 0; v < n; ++v) {
+        size_t comp = rtl ? n - 1 - v : v;
+        LineCluster c = whole;
+        c.xLeft = edges[v];
+        c.xRight = edges[v + 1];
+        int64_t inkLeft = std::max(c.xLeft, glyphLeft), inkRight = std::min(c.xRight, glyphRight);
+        c.xCenter = inkLeft <= inkRight ? (inkLeft + inkRight) / 2 : (c.xLeft + c.xRight) / 2;
+        c.start = starts[comp];
+        c.end = comp + 1 < n ? starts[comp + 1] : a.end;
+        c.wordBoundaryLeft = v == 0 ? whole.wordBoundaryLeft : false;
+        c.wordBoundaryRight = v + 1 == n ? whole.wordBoundaryRight : false;
+        out.push_back(c);
+    }
+}
+
 ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift) const {
     ComposedLine line;
     line.start = r.start;
@@ -634,7 +689,8 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         c.wordBoundaryRight = rtl ? wordAtStart : wordAtEnd;
         c.level = level[i];
         c.atom = k;
-        line.clusters.push_back(c);
+        if (run.font && !isTab && a.glyphEnd - a.glyphStart == 1) splitLigature(line.clusters, c, a, glyphLeft, glyphRight);
+        else line.clusters.push_back(c);
     }
     line.ascent = ascent;
     line.descent = descent;

@@ -72,6 +72,7 @@ struct ParagraphRun {
     int32_t trackingRight = 0;
     int32_t baselineShift = 0;   // pixels (21.11), down positive
     uint8_t ligatureLevel = 2;
+    bool nonLinearScaling = false; // system fonts take their device widths at the whole pixel size
     uint8_t kerning = 1;         // 0 off, 1 on, 2 automatic (none next to Han and kana)
     uint8_t caseCode = 0;        // typographic case code, or a case transform (ShapeRequest)
     uint8_t caseTransform = 0;
@@ -204,6 +205,8 @@ private:
     void analyse(bool vertical);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
+    void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
+                       int64_t glyphRight) const;
     void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
 
     std::vector<uint32_t> text_;

@@ -544,6 +544,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     if (casesPresent & 2) gsub.push_back({T("titl"), Feature::kCase, 2});
     gsub.push_back({T("ccmp")});
     gsub.push_back({T("locl")});
+    if (req.rotation == 1) gsub.push_back({T("vert")});
     if (req.digitCase == 1) gsub.push_back({T("lnum")});
     if (req.digitCase == 2) gsub.push_back({T("onum")});
     if (req.digitWidth == 1) gsub.push_back({T("pnum")});
@@ -602,14 +603,29 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         e.attached = false;
         if (e.isSpace) continue;
         e.advance = e.zeroAdvance ? 0 : font->advanceWidth(s, e.glyph);
+        int32_t device = 0;
+        if (e.advance && req.devicePixels && font->fontStream() && font->fontStream()->isSystemFont &&
+            font->deviceAdvance(s, e.glyph, req.devicePixels, &device))
+            e.advance = int32_t((int64_t(device) * font->unitsPerEm() + req.devicePixels / 2) / req.devicePixels);
         e.xOffset = e.yOffset = 0;
+        // A glyph turned in the line stands at its origin offset: a half
+        // turn's origin is at its advance's end, a quarter turn's at its
+        // vertical origin, and quarter turns advance by their heights.
+        if (req.rotation == 2) {
+            e.xOffset = e.advance;
+        } else if (req.rotation & 1) {
+            int32_t h = e.zeroAdvance ? 0 : font->advanceHeight(s, e.glyph);
+            int32_t o = e.zeroAdvance ? 0 : font->verticalOrigin(s, e.glyph);
+            e.advance = h;
+            e.xOffset = req.rotation == 1 ? o : h - o;
+        }
         e.vAdvance = 0;
         // A full-width punctuation glyph keeps the half of the em its ink is in.
         int32_t em = int32_t(font->unitsPerEm());
         if (e.advance == em && em > 0 && e.cluster < req.punctuation.size()) {
             switch (req.punctuation[e.cluster]) {
-            case 0: e.advance = em / 2; e.xOffset = -(em / 2); break;
-            case 1: e.advance = em / 2; e.xOffset = -(em / 4); break;
+            case 0: e.advance = em / 2; e.xOffset -= em / 2; break;
+            case 1: e.advance = em / 2; e.xOffset -= em / 4; break;
             case 2: e.advance = em / 2; break;
             default: break;
             }

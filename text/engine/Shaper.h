@@ -36,6 +36,12 @@ struct ShapeRequest {
     // full-width glyph keeps only the half with its ink.
     std::vector<uint8_t> punctuation;
     std::vector<FeatureSetting> features; // switched on or off on top of the defaults
+    // Non-linear scaling: the whole pixel size whose device widths ("hdmx")
+    // system fonts take as their advances; 0 for linear scaling.
+    uint32_t devicePixels = 0;
+    // Quarter turns of the glyphs in the line: 1 and 3 advance by their
+    // vertical metrics, 1 takes the vertical forms ("vert").
+    uint8_t rotation = 0;
 };
 
 struct ShapeResult {

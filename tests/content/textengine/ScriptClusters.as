@@ -40,8 +40,9 @@ public class ScriptClusters extends Sprite {
         trace("CR LF: first line " + first.rawTextLength + " characters, " + first.atomCount + " atoms, widths " +
               widths.join(" ") + "; second line from " + second.textBlockBeginIndex +
               "; next atom after 1: " + b.findNextAtomBoundary(1) + ", previous before 3: " + b.findPreviousAtomBoundary(3));
-        // A ligature is one atom of its line, but the caret still stops
-        // between its components; a conjunct and a surrogate pair do not split.
+        // A ligature glyph gives its line one atom per component ("ffi" in
+        // "office": six atoms), and the caret stops between them; a conjunct
+        // and a surrogate pair do not split.
         var cases:Array = [["office", "DejaVu Sans"], ["\u0644\u0627", "Noto Naskh Arabic"],
                            ["\u0915\u094D\u0937\u093F", "Noto Sans Devanagari"], ["a\uD835\uDC00b", "Noto Sans Math"]];
         for each (var t:Array in cases) {

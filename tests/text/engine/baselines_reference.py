@@ -14,9 +14,9 @@ pixel (the engine keeps 1/2048); a graphic's sprite position to a twip.
 Usage: baselines_reference.py QEL MOVIE
 """
 import re
-import subprocess
 import sys
-import tempfile
+
+from reference_report import movie_trace, report
 
 FONTS = {
     "DejaVu Sans": ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0),
@@ -88,15 +88,9 @@ def close(a, b, tol=1 / 1024):
 
 
 def main():
-    try:
-        import fontTools  # noqa: F401
-    except ImportError:
-        print("python3-fonttools missing")
+    out = movie_trace(sys.argv[1], sys.argv[2], 3)
+    if out is None:
         return 77
-    qel, movie = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory() as tmp:
-        out = subprocess.run([qel, "--trace", "--log-dir", tmp, "--frames", "3", movie], check=True,
-                             capture_output=True, text=True).stdout
     checked, bad = 0, []
 
     def expect(label, got, want, tol=1 / 1024):
@@ -129,13 +123,7 @@ def main():
             table = line_positions("DejaVu Sans", 20, "roman")
             origin = table[1] + graphic_positions(12)[1]
             expect("graphic top", float(m.group(1)), origin - 12, 0.05 + 1 / 1024)
-    if checked < 20:
-        print("too few figures in the movie's trace:\n" + out)
-        return 1
-    for b in bad:
-        print(b)
-    print("%d figures checked, %d differ" % (checked, len(bad)))
-    return 1 if bad else 0
+    return report(checked, bad, out, 20)
 
 
 if __name__ == "__main__":

@@ -316,3 +316,148 @@ TEST(EngineElementArray, EditsMatchAPlainVector) {
 }
 
 } // namespace
+
+namespace {
+
+// Opens minimalFont() with extra tables; the caller destroys both.
+struct ExtraTablesFont {
+    explicit ExtraTablesFont(const std::map<std::string, Bytes>& extra) {
+        auto t = minimalFont();
+        for (const auto& [tag, bytes] : extra) t[tag] = bytes;
+        file = buildSfnt(t);
+        EngineStatus s = 0;
+        fs = FontStream::createFromMemory(defaultEngineAllocator(), &s, file.data(), int64_t(file.size()), 0, nullptr);
+        font = fs ? EngineFont::open(defaultEngineAllocator(), &s, fs, 0) : nullptr;
+    }
+    ~ExtraTablesFont() {
+        if (font) font->destroy();
+        if (fs) fs->destroy(fs);
+    }
+    std::vector<uint8_t> file;
+    FontStream* fs = nullptr;
+    EngineFont* font = nullptr;
+};
+
+// A "name" table with one record (platform, encoding, language, id) whose
+// string offset may be moved past the table.
+Bytes nameTable(const std::string& text, uint32_t platform = 1, uint32_t id = 5, uint32_t extraOffset = 0) {
+    Bytes n;
+    n.u16(0).u16(1).u16(6 + 12).u16(platform).u16(0).u16(0).u16(id).u16(uint32_t(text.size())).u16(extraOffset);
+    for (char c : text) n.u8(uint8_t(c));
+    return n;
+}
+
+} // namespace
+
+TEST(EngineFontTables, VersionStringCheck) {
+    struct Case { const char* label; Bytes name; bool want; };
+    const Case cases[] = {
+        {"form A", nameTable("OTF 1.000;PS 1.000;Core 1.0.35;tool"), true},
+        {"form A, Core 1.0.2 and a digit", nameTable("OTF 1.0;PS 001.000;Core 1.0.29"), true},
+        {"form A, Core 1.0.4x", nameTable("OTF 1.000;PS 1.000;Core 1.0.45;tool"), false},
+        {"form A, no digit after 3", nameTable("OTF 1.000;PS 1.000;Core 1.0.3;tool"), false},
+        {"form A, ';' right after OTF", nameTable("OTF;1.000;PS 1.000;Core 1.0.35;tool"), false},
+        {"form B", nameTable("Version 2.1;Core;tavrond.lib 1"), true},
+        {"form B, nothing after the token", nameTable("Version 2.1 Core;tavrond.lib"), false},
+        {"form B, another token", nameTable("Version 2.1 Core;other.lib 1.0"), false},
+        {"shorter than 16 bytes", nameTable("OTF 1;PS 1;Core"), false},
+        {"a Windows record", nameTable("OTF 1.000;PS 1.000;Core 1.0.35;tool", 3), false},
+        {"another name id", nameTable("OTF 1.000;PS 1.000;Core 1.0.35;tool", 1, 4), false},
+        {"string past the table", nameTable("OTF 1.000;PS 1.000;Core 1.0.35;tool", 1, 5, 40), false},
+        {"header only", Bytes().u16(0).u16(3).u16(42), false},
+    };
+    for (const Case& c : cases) {
+        ExtraTablesFont f({{"name", c.name}});
+        ASSERT_NE(f.font, nullptr) << c.label;
+        EXPECT_EQ(f.font->checkVersionString(), c.want) << c.label;
+        EXPECT_EQ(f.font->checkVersionString(), c.want) << c.label << " (cached)";
+    }
+    ExtraTablesFont none({});
+    EXPECT_FALSE(none.font->checkVersionString());
+}
+
+TEST(EngineFontTables, DeviceAdvanceFromHdmx) {
+    // minimalFont: glyphs 0..3, advances 500 600 600 600, 1000 units per em.
+    auto hdmx = [](uint32_t version, int32_t recordSize, std::vector<uint32_t> sizes, size_t cut = 0) {
+        Bytes h;
+        h.u16(version).s16(int32_t(sizes.size())).u32(uint32_t(recordSize));
+        for (uint32_t px : sizes) {
+            h.u8(px).u8(px);
+            for (int32_t g = 0; g + 2 < recordSize; ++g) h.u8(px / 2 + uint32_t(g));
+        }
+        if (cut) h.b.resize(h.b.size() - cut);
+        return h;
+    };
+    struct Case { const char* label; Bytes table; uint32_t glyph, ppem; bool device; int32_t want; };
+    const Case cases[] = {
+        {"first size", hdmx(0, 8, {10, 20, 30}), 1, 10, true, 6},
+        {"last size", hdmx(0, 8, {10, 20, 30}), 3, 30, true, 18},
+        {"size not in the table", hdmx(0, 8, {10, 20, 30}), 1, 21, false, 13},
+        {"glyph past the record", hdmx(0, 4, {10, 20}), 2, 20, false, 12},
+        {"version 1", hdmx(1, 8, {10, 20, 30}), 1, 20, false, 12},
+        {"cut short", hdmx(0, 8, {10, 20, 30}, 8), 1, 30, false, 18},
+        {"record size 0", hdmx(0, 0, {10}), 1, 10, false, 6},
+    };
+    for (const Case& c : cases) {
+        ExtraTablesFont f({{"hdmx", c.table}});
+        ASSERT_NE(f.font, nullptr) << c.label;
+        EngineStatus s = 0;
+        int32_t width = -1;
+        EXPECT_EQ(f.font->deviceAdvance(&s, c.glyph, c.ppem, &width), c.device) << c.label;
+        EXPECT_EQ(width, c.want) << c.label;
+        EXPECT_EQ(s, 0) << c.label; // a damaged "hdmx" never sets the status
+    }
+}
+
+TEST(EngineFontTables, LigatureCarets) {
+    // GDEF 1.0 with a caret list at 12: coverage of glyphs 2 and 3; glyph 2
+    // has carets 150 (format 1) and 400 (format 3), glyph 3 a contour point.
+    auto gdef = [](uint32_t secondFormat, uint32_t glyphs) {
+        Bytes g;
+        g.u32(0x00010000).u16(0).u16(0).u16(12).u16(0);
+        size_t list = g.size();
+        g.u16(0).u16(glyphs).u16(0).u16(0);
+        size_t cov = g.size();
+        g.put16(list, uint32_t(cov - list));
+        g.u16(1).u16(2).u16(2).u16(3);
+        size_t lig2 = g.size();
+        g.put16(list + 4, uint32_t(lig2 - list));
+        g.u16(2).u16(6).u16(10).u16(1).s16(150).u16(3).s16(400).u16(0);
+        size_t lig3 = g.size();
+        g.put16(list + 6, uint32_t(lig3 - list));
+        g.u16(1).u16(4).u16(secondFormat).u16(7);
+        return g;
+    };
+    ExtraTablesFont f({{"GDEF", gdef(2, 2)}});
+    ASSERT_NE(f.font, nullptr);
+    EngineStatus s = 0;
+    int32_t out[4] = {};
+    EXPECT_EQ(f.font->ligatureCarets(&s, 2, out, 4), 2);
+    EXPECT_EQ(out[0], 150);
+    EXPECT_EQ(out[1], 400);
+    EXPECT_EQ(f.font->ligatureCarets(&s, 2, out, 1), 2); // too small: only the count
+    EXPECT_EQ(f.font->ligatureCarets(&s, 1, out, 4), 0); // not covered
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(f.font->ligatureCarets(&s, 3, out, 4), -1); // a contour point
+    EXPECT_NE(s, 0);
+    EXPECT_EQ(f.font->ligatureCarets(&s, 2, out, 4), 0); // after an error
+    ExtraTablesFont none({{"GDEF", gdef(1, 0)}});
+    s = 0;
+    EXPECT_EQ(none.font->ligatureCarets(&s, 2, out, 4), 0); // no ligature glyphs
+}
+
+TEST(EngineFontTables, VerticalOrigin) {
+    // "VORG": default 700, glyph 2 at 650.
+    Bytes vorg;
+    vorg.u16(1).u16(0).s16(700).u16(1).u16(2).s16(650);
+    ExtraTablesFont with({{"VORG", vorg}});
+    ASSERT_NE(with.font, nullptr);
+    EngineStatus s = 0;
+    EXPECT_EQ(with.font->verticalOrigin(&s, 1), 700);
+    EXPECT_EQ(with.font->verticalOrigin(&s, 2), 650);
+    EXPECT_EQ(s, 0);
+    // Neither "VORG" nor TrueType outlines: the ideographic top, here the
+    // ascent line of "hhea" (800).
+    ExtraTablesFont without({});
+    EXPECT_EQ(without.font->verticalOrigin(&s, 1), 800);
+}

@@ -5,8 +5,16 @@ the Latin fixture font:
   its "GPOS" and "OS/2" tables point past the end of the file;
 - symbol-pages.ttf, family "QEL Symbol Pages": a symbol map (3, 0) holding
   'A' at U+F041, 'e' at U+F165 and 'o' at U+F26F;
-- no-os2.ttf, family "QEL No OS2": without its "OS/2" table.
-Usage: make_fonts.py ../fonts/latin-subset.ttf ."""
+- no-os2.ttf, family "QEL No OS2": without its "OS/2" table;
+- font-tables.ttf, family "QEL Font Tables", made from Noto Sans (a second
+  argument): the letters of "office flow AV" with its ligatures; ligature
+  carets moved off the even split ("fi" at 180, "ffi" at 200 and 700 units),
+  none for "ff" (split evenly) and a contour-point caret for "fl" (the engine
+  does not read those); an
+  "hdmx" table at 20 pixels whose widths are each glyph's scaled width plus
+  3 pixels; a Macintosh version string of the form the layout's
+  backtrack-order check recognises.
+Usage: make_fonts.py ../fonts/latin-subset.ttf . [NotoSans-Regular.ttf]"""
 import io
 import os
 import struct
@@ -58,5 +66,47 @@ def main():
     open(os.path.join(out, 'no-os2.ttf'), 'wb').write(bytes(save(font)))
 
 
+def font_tables(src, out):
+    from fontTools import subset
+    from fontTools.ttLib.tables import otTables
+    opts = subset.Options()
+    opts.layout_features = ['liga', 'kern']
+    opts.name_IDs = []
+    opts.hinting = False
+    opts.notdef_outline = True
+    font = TTFont(src, recalcTimestamp=False)
+    sub = subset.Subsetter(opts)
+    sub.populate(text='office flow AV')
+    sub.subset(font)
+    named(font, 'QEL Font Tables')
+    font['name'].setName('OTF 1.000;PS 1.000;Core 1.0.35;fixture', 5, 1, 0, 0)
+    carets = {'fi': [180], 'f_f_i': [200, 700]}
+    lig = font['GDEF'].table.LigCaretList
+    for name, glyph in zip(lig.Coverage.glyphs, lig.LigGlyph):
+        if name in carets:
+            glyph.CaretValue = []
+            for x in carets[name]:
+                cv = otTables.CaretValue()
+                cv.Format = 1
+                cv.Coordinate = x
+                glyph.CaretValue.append(cv)
+        elif name == 'f_f':
+            glyph.CaretValue = []
+        elif name == 'fl':
+            cv = otTables.CaretValue()
+            cv.Format = 2
+            cv.CaretValuePoint = 0
+            glyph.CaretValue = [cv]
+        glyph.CaretCount = len(glyph.CaretValue)
+    upem = font['head'].unitsPerEm
+    hdmx = newTable('hdmx')
+    hdmx.hdmx = {20: {g: int(font['hmtx'][g][0] * 20 / upem + 0.5) + 3 for g in font.getGlyphOrder()}}
+    font['hdmx'] = hdmx
+    font.save(os.path.join(out, 'font-tables.ttf'))
+
+
 if __name__ == '__main__':
-    main()
+    if len(sys.argv) > 3:
+        font_tables(sys.argv[3], sys.argv[2])
+    else:
+        main()
