@@ -29,10 +29,7 @@ def describe(out, lines):
             props = ", ".join("%s=%r state %d" % (p[0], p[1], p[2]) for p in sorted(s["properties"]))
             return "file %s: name %s flags %d encoding %d properties %s" % (
                 shown, s["name"], s["flags"], s["encoding"], props)
-        # AMF3 values are not decoded by the reader: AMF0 properties are
-        # listed by name.
-        props = "(AMF3)" if s["encoding"] > 2 else ", ".join(
-            "%s=%r" % (p[0], p[1]) for p in sorted(s["properties"]))
+        props = ", ".join("%s=%r" % (p[0], p[1]) for p in sorted(s["properties"], key=lambda p: p[0]))
         return "file %s: version %d name %s encoding %d properties %s" % (
             shown, s["version"], s["name"], s["encoding"], props)
     lines.extend(sol_file.describe(out, "*.so[lr]", line))
