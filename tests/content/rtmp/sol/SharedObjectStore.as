@@ -36,6 +36,8 @@ public class SharedObjectStore extends Sprite {
       trace("version 3 file: answer " + SharedObject.getLocal("legacy3").data.answer);
       trace("version 5 file: answer " + SharedObject.getLocal("future").data.answer);
       trace("truncated file: answer " + SharedObject.getLocal("short").data.answer);
+      trace("a pipe: answer " + SharedObject.getLocal("pipe").data.answer);
+      trace("a link to an endless device: answer " + SharedObject.getLocal("endless").data.answer);
       so.clear();
       trace("cleared: runs " + so.data.runs + " size " + so.size);
     }

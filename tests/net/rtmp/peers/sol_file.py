@@ -81,10 +81,13 @@ def write(path, name, props, version=4, encoding=0):
 def describe(out, pattern, line):
     """One line per file matching `pattern` under the storage folder
     out/data, in name order: line(shown path, what read() found), or why it
-    could not be read. The path is shown from the storage root on (the
-    application's folder and the store's random name vary)."""
+    could not be read; what is no plain file is left out. The path is shown
+    from the storage root on (the application's folder and the store's
+    random name vary)."""
     lines = []
     for path in sorted(glob.glob(os.path.join(out, "data", "**", pattern), recursive=True)):
+        if not os.path.isfile(path):
+            continue
         rel = os.path.relpath(path, os.path.join(out, "data"))
         shown = rel[rel.index("Local Store"):] if "Local Store" in rel else rel
         try:
