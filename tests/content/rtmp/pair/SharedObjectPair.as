@@ -10,7 +10,7 @@ import tevix.net.URLRequest;
 
 // Two players at once (roles A and B from "role.txt") use one remote shared
 // object through the application peer: each sets a property of its own and
-// one it deletes once it saw the other's, and reports what its sync events
+// one it deletes once the server confirmed it and it saw the other's, and reports what its sync events
 // told it of the other player's changes. Lines are traced sorted at the end:
 // which player comes first is up to the machine.
 public class SharedObjectPair extends Sprite {
@@ -21,6 +21,8 @@ public class SharedObjectPair extends Sprite {
   private var sawOther:Boolean = false;
   private var sawOtherGone:Boolean = false;
   private var confirmed:Boolean = false;
+  private var goneKnown:Boolean = false;
+  private var goneDeleted:Boolean = false;
   private var finished:Boolean = false;
 
   public function SharedObjectPair() {
@@ -63,7 +65,6 @@ public class SharedObjectPair extends Sprite {
     for each (var entry:Object in e.changeList) {
       if (entry.name == theirs && entry.code == "change") {
         note("change " + entry.name + " = " + so.data[entry.name]);
-        if (!sawOther) delete so.data[mine + "Gone"];
         sawOther = true;
       } else if (entry.name == theirs + "Gone" && entry.code == "delete") {
         note("delete " + entry.name + ", now " + so.data[entry.name] + " " + (entry.name in so.data));
@@ -71,7 +72,16 @@ public class SharedObjectPair extends Sprite {
       } else if (entry.name == mine && entry.code == "success") {
         note("success " + entry.name);
         confirmed = true;
+      } else if (entry.name == mine + "Gone" && entry.code == "success") {
+        goneKnown = true;
       }
+    }
+    // Deleted only once the server has it and the other player is there
+    // to hear of it (a property set and deleted before it was sent never
+    // reaches the server).
+    if (sawOther && goneKnown && !goneDeleted) {
+      goneDeleted = true;
+      delete so.data[mine + "Gone"];
     }
     if (sawOther && sawOtherGone && confirmed && !finished) {
       finished = true;
