@@ -121,7 +121,16 @@ ClassClosure* ClassManifest::lookupClass(uint32_t id) {
     Traits* itraits = ctraits ? ctraits->getItraits() : nullptr;
     if (!itraits)
         return nullptr;
-    Multiname mn(itraits->ns(), itraits->name());
+    // The vector specialisations carry the names script writes
+    // ("Vector.<int>"); their definitions keep the block's own names.
+    AvmCore* core = env_->core();
+    BuiltinTraits* bt = core->traits;
+    const char* defined = itraits == bt->vectorint_itraits      ? "Vector$int"
+                          : itraits == bt->vectoruint_itraits   ? "Vector$uint"
+                          : itraits == bt->vectordouble_itraits ? "Vector$double"
+                          : itraits == bt->vectorobj_itraits    ? "Vector$object"
+                                                                : nullptr;
+    Multiname mn(itraits->ns(), defined ? core->internConstantStringLatin1(defined) : itraits->name());
     ScriptObject* global = env_->finddef(&mn);
     if (!global)
         return nullptr;

@@ -233,7 +233,10 @@ public class SharedObject extends EventDispatcher {
 
     public function get client():Object { return m_client == null ? this : m_client; }
     public function set client(value:Object):void {
-        if (value == null || !(value is Object)) PlayerGlue.throwError(TypeError, 2004);
+        // Numbers, strings and booleans are no objects to call handlers on.
+        var kind:String = typeof value;
+        if (value == null || (kind != "object" && kind != "function" && kind != "xml"))
+            PlayerGlue.throwError(TypeError, 2004);
         m_client = value === this ? null : value;
     }
 

@@ -350,10 +350,21 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
 }
 
 bool readSharedObjectFile(const std::string& path, std::string& out) {
+    // Only a plain file is read, and no more than it held when it was
+    // looked at (at most 2 GiB, the largest image an object can have): a
+    // pipe or a device in its place would block the player or fill memory.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec)) || ec)
+        return false;
+    uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > uintmax_t(INT32_MAX))
+        return false;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    out.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    out.resize(size_t(size));
+    in.read(out.data(), std::streamsize(size));
+    out.resize(size_t(in.gcount()));
     return true;
 }
 
@@ -368,11 +379,17 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
     std::string temp = target.substr(0, target.size() - 2) + "xx";
     fs::create_directories(fs::path(temp).parent_path(), ec);
     {
+        // The bytes count as written only once the stream has handed them
+        // all to the file: a full disk shows at the close as often as at
+        // the write.
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (out)
             out.write(reinterpret_cast<const char*>(bytes), std::streamsize(length));
-        if (!out) {
+        if (out)
             out.close();
+        if (!out) {
+            if (out.is_open())
+                out.close();
             fs::remove(temp, ec);
             return false;
         }

@@ -93,3 +93,10 @@ file(GLOB rtmp_stored_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/stored/
 foreach(src IN LISTS rtmp_stored_movies)
   qel_rtmp_movie(stored ${src} run_sol_movie.py RUNNER_ARGS --with-peer OPTIONS --clock real --seconds 20 --end-on-trace done)
 endforeach()
+
+# Movies run in two players at once against one application peer by
+# tests/net/rtmp/peers/run_movie_pair.py (each player's role in "role.txt").
+file(GLOB rtmp_pair_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pair/*.as)
+foreach(src IN LISTS rtmp_pair_movies)
+  qel_rtmp_movie(pair ${src} run_movie_pair.py OPTIONS --clock real --seconds 30 --end-on-trace done)
+endforeach()

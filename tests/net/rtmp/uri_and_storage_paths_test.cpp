@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace coreplayer;
 
 TEST(ConnectUri, FormsResolveAgainstTheContentUrl) {
@@ -77,4 +83,36 @@ TEST(SharedObjectPaths, NamesAndLocations) {
     std::string secure;
     ASSERT_TRUE(sharedObjectRelativeFile("http://h.test/run.swf", false, "s", "/", true, secure));
     EXPECT_EQ(secure, "h.test/s.ssl");
+}
+
+// A write that the file system cuts short (here a file-size limit, as a full
+// disk would) fails and leaves the stored file as it was, even when the
+// bytes fit the stream's buffer and the failure shows only at the close.
+TEST(SharedObjectFiles, ACutWriteFailsAndKeepsTheOldFile) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("qel-sol-write-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::string target = (dir / "kept.sol").string();
+    const std::string old = "old bytes";
+    ASSERT_TRUE(writeSharedObjectFile(target, reinterpret_cast<const uint8_t*>(old.data()), old.size()));
+
+    std::string image(300, 'x');
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    bool written = writeSharedObjectFile(target, reinterpret_cast<const uint8_t*>(image.data()), image.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+
+    EXPECT_FALSE(written);
+    std::string now;
+    ASSERT_TRUE(readSharedObjectFile(target, now));
+    EXPECT_EQ(now, old);
+    EXPECT_FALSE(fs::exists(dir / "kept.sxx"));
+    fs::remove_all(dir);
 }

@@ -36,6 +36,8 @@ public class SharedObjectStore extends Sprite {
       trace("version 3 file: answer " + SharedObject.getLocal("legacy3").data.answer);
       trace("version 5 file: answer " + SharedObject.getLocal("future").data.answer);
       trace("truncated file: answer " + SharedObject.getLocal("short").data.answer);
+      trace("a pipe: answer " + SharedObject.getLocal("pipe").data.answer);
+      trace("a link to an endless device: answer " + SharedObject.getLocal("endless").data.answer);
       so.clear();
       trace("cleared: runs " + so.data.runs + " size " + so.size);
     }
@@ -50,6 +52,9 @@ public class SharedObjectStore extends Sprite {
       ["objectEncoding = 1", function():void { so.objectEncoding = 1; }],
       ["new SharedObject().objectEncoding", function():void { trace(new SharedObject().objectEncoding); }],
       ["client = null", function():void { so.client = null; }],
+      ["client = 5", function():void { so.client = 5; }],
+      ["client = \"text\"", function():void { so.client = "text"; }],
+      ["client = a function", function():void { so.client = function():void {}; so.client = so; }],
       ["setDirty(null)", function():void { so.setDirty(null); }],
       ["getRemote persistence 5", function():void { SharedObject.getRemote("r", null, 5); }],
       ["getRemote name with a space", function():void { SharedObject.getRemote("a b", "rtmp://127.0.0.1/app", false); }],

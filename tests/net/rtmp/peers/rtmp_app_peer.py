@@ -38,7 +38,9 @@ object starts with the slots greeting = "hello", count = 1 and locked =
 "server". "use" is answered with use success, clear and every slot as a
 change; a request change is confirmed by success, except for "locked",
 whose server value comes back as a change; a request remove deletes the
-slot and is confirmed by success. Handler calls ("send") the peer knows:
+slot and is confirmed by success. Every other connection that uses the
+object (and has not released it) hears a confirmed change as a change and
+a removal as a remove, in a message of its own. Handler calls ("send") the peer knows:
   push           -> change pushed = "from server", remove greeting
   echo ...       -> onEcho with the same arguments
   garbage        -> messages with an unknown event type, a truncated change,
@@ -64,7 +66,11 @@ import amf0  # noqa: E402
 
 
 SHARED = {}
-SHARED_LOCK = threading.Lock()
+# Per object name: the connections using it, {Conn: (message type, flags)}.
+USERS = {}
+# Held while a message of a shared object is taken and answered, so that
+# an answer and the changes other connections send are in order.
+SHARED_LOCK = threading.RLock()
 SLOW_RATE = int(os.environ.get("QEL_PEER_SLOW_RATE", "0"))
 
 
@@ -106,6 +112,8 @@ class Conn:
         self.streams_made = 0
         self.switching = False
         self.slow = False
+        # Other connections' threads send the changes of shared objects.
+        self.send_lock = threading.Lock()
 
     def read(self, n):
         while len(self.buf) < n:
@@ -168,7 +176,8 @@ class Conn:
             if i:
                 out += bytes([0xC0 | csid])
             out += payload[i:i + self.out_chunk]
-        self.sock.sendall(out)
+        with self.send_lock:
+            self.sock.sendall(out)
 
     def command(self, values, type_=20):
         body = b"".join(amf0.encode(v) for v in values)
@@ -307,13 +316,20 @@ class Conn:
         base = name.split("?")[0]
         flags &= 10
         with SHARED_LOCK:
-            so = SHARED.setdefault(base, {"version": 1, "slots": {
-                "greeting": amf0.encode("hello"), "count": amf0.encode(1.0), "locked": amf0.encode("server")}})
+            self.shared_object_events(type_, data, at, base, flags)
+
+    def shared_object_events(self, type_, data, at, base, flags):
+        so = SHARED.setdefault(base, {"version": 1, "slots": {
+            "greeting": amf0.encode("hello"), "count": amf0.encode(1.0), "locked": amf0.encode("server")}})
         out = []
+        joined = False
         for t, body in so_events(data, at):
             self.so_log.append(str(t))
             if t == 1:
+                joined = True
                 out += [so_event(11), so_event(8)] + [so_event(4, _utf(k) + v) for k, v in so["slots"].items()]
+            elif t == 2:
+                USERS.get(base, {}).pop(self, None)
             elif t == 3:
                 k, j = _read_utf(body, 0)
                 if k == "locked":
@@ -322,11 +338,13 @@ class Conn:
                     so["slots"][k] = body[j:]
                     so["version"] += 1
                     out.append(so_event(5, _utf(k)))
+                    self.tell_others(base, so["version"], so_event(4, _utf(k) + body[j:]))
             elif t == 10:
                 k, _ = _read_utf(body, 0)
                 so["slots"].pop(k, None)
                 so["version"] += 1
                 out.append(so_event(5, _utf(k)))
+                self.tell_others(base, so["version"], so_event(9, _utf(k)))
             elif t == 6:
                 r = amf0.Reader(body)
                 handler = r.value()
@@ -357,6 +375,23 @@ class Conn:
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after Close"))]
         if out:
             self.so_message(type_, base, so["version"], flags, out)
+        # Others' changes reach a connection only after its use success.
+        if joined:
+            USERS.setdefault(base, {})[self] = (type_, flags)
+
+    def tell_others(self, base, version, event):
+        with SHARED_LOCK:
+            others = [(c, u) for c, u in USERS.get(base, {}).items() if c is not self]
+        for c, (type_, flags) in others:
+            try:
+                c.so_message(type_, base, version, flags, [event])
+            except OSError:
+                pass
+
+    def leave(self):
+        with SHARED_LOCK:
+            for users in USERS.values():
+                users.pop(self, None)
 
     @staticmethod
     def amf3_numbers(rest):
@@ -376,11 +411,13 @@ class Conn:
 
 
 def serve(conn):
+    c = Conn(conn)
     try:
-        Conn(conn).run()
+        c.run()
     except (EOFError, OSError):
         pass
     finally:
+        c.leave()
         conn.close()
 
 

@@ -6,8 +6,9 @@ beside "rtmp-port.txt"), and the ".sor" files of remote objects kept on the
 device are listed too, each property with its state byte.
 
 Between the runs it also stores, beside the movie's own files, a file of
-format version 3 ("legacy3"), one of version 5 ("future") and a truncated
-one ("short"), which the second run opens. The combined output (the two
+format version 3 ("legacy3"), one of version 5 ("future"), a truncated
+one ("short"), a pipe ("pipe") and a link to /dev/zero ("endless"), which
+the second run opens. The combined output (the two
 traces and the files' descriptions) is compared with the expected file.
 
 usage: run_sol_movie.py [--with-peer] QEL MOVIE EXPECTED OUTDIR [qel options...]
@@ -29,10 +30,7 @@ def describe(out, lines):
             props = ", ".join("%s=%r state %d" % (p[0], p[1], p[2]) for p in sorted(s["properties"]))
             return "file %s: name %s flags %d encoding %d properties %s" % (
                 shown, s["name"], s["flags"], s["encoding"], props)
-        # AMF3 values are not decoded by the reader: AMF0 properties are
-        # listed by name.
-        props = "(AMF3)" if s["encoding"] > 2 else ", ".join(
-            "%s=%r" % (p[0], p[1]) for p in sorted(s["properties"]))
+        props = ", ".join("%s=%r" % (p[0], p[1]) for p in sorted(s["properties"], key=lambda p: p[0]))
         return "file %s: version %d name %s encoding %d properties %s" % (
             shown, s["version"], s["name"], s["encoding"], props)
     lines.extend(sol_file.describe(out, "*.so[lr]", line))
@@ -78,6 +76,10 @@ def main():
                 sol_file.write(os.path.join(folder, "short.sol"), "short", [("answer", 42.0)])
                 with open(os.path.join(folder, "short.sol"), "r+b") as f:
                     f.truncate(20)
+                # No plain file: a pipe nobody writes and a link to an
+                # endless device.
+                os.mkfifo(os.path.join(folder, "pipe.sol"))
+                os.symlink("/dev/zero", os.path.join(folder, "endless.sol"))
     if peer:
         peers.stop_peer(peer)
     got = "\n".join(lines) + "\n"

@@ -1,7 +1,8 @@
 """Reads and writes ".sol" files of local shared objects, written from the
 file format: chunk 2 ("TCSO", format version, the flag word from version 4
 on, the name, the data section: encoding u32, then name, value and state
-byte per property) and the optional chunk 3 (the unshortened path)."""
+byte per property, AMF0 or AMF3 by the encoding) and the optional chunk 3
+(the unshortened path)."""
 import glob
 import struct
 import sys
@@ -9,6 +10,7 @@ import os
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import amf0  # noqa: E402
+import amf3  # noqa: E402
 
 
 def read(path):
@@ -39,15 +41,18 @@ def read(path):
     props = []
     while at < end:
         if encoding > 2:
-            header = data[at]
-            if header & 0x80:
-                raise ValueError("long AMF3 name")
-            nlen = header >> 1
-            key = data[at + 1:at + 1 + nlen].decode("utf-8")
-            at += 1 + nlen
-            # The AMF3 value is not decoded here: its first byte is its marker.
-            props.append((key, ("amf3 marker", data[at])))
-            break
+            # As the player writes them: the name as an AMF3 string outside
+            # the tables, then the value with reference tables of its own.
+            r = amf3.Reader(data[:end], at)
+            header = r.u29()
+            if not header & 1:
+                raise ValueError("AMF3 name by reference")
+            key = r.take(header >> 1).decode("utf-8")
+            value = r.value()
+            state = r.take(1)[0]
+            at = r.at
+            props.append((key, value, state))
+            continue
         r = amf0.Reader(data, at)
         key = r.utf()
         if data[r.at] == 9:
@@ -76,10 +81,13 @@ def write(path, name, props, version=4, encoding=0):
 def describe(out, pattern, line):
     """One line per file matching `pattern` under the storage folder
     out/data, in name order: line(shown path, what read() found), or why it
-    could not be read. The path is shown from the storage root on (the
-    application's folder and the store's random name vary)."""
+    could not be read; what is no plain file is left out. The path is shown
+    from the storage root on (the application's folder and the store's
+    random name vary)."""
     lines = []
     for path in sorted(glob.glob(os.path.join(out, "data", "**", pattern), recursive=True)):
+        if not os.path.isfile(path):
+            continue
         rel = os.path.relpath(path, os.path.join(out, "data"))
         shown = rel[rel.index("Local Store"):] if "Local Store" in rel else rel
         try:
