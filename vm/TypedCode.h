@@ -18,6 +18,7 @@
 // The typed body runs only unhooked (no debugger, no instruction trace).
 #pragma once
 
+#include "gc/GCWeakRef.h"
 #include "vm/Atom.h"
 #include "vm/CodeWriter.h"
 #include "vm/PropertyCache.h"
@@ -152,16 +153,27 @@ struct TypedArgFact {
 // Where a name search of a typed body last ended, with what that result
 // depends on: the outer scope chain, the type of the body's own first
 // scope, and the domains' definitions.
+//
+// The chain is held weakly and the object out of sight of the collector's
+// scan of this block: a closure's chain holds the activation of the call
+// that made the closure, with everything that call's locals reached, and
+// this block lives as long as the method's code. The object was found on
+// that chain or is a script's global, so it lives while the chain does;
+// once the chain is collected the entry no longer matches any chain.
 struct TypedNameCache {
-    const ScopeChain* outer;
+    QzGC::GCWeakRef* outerRef;
     VTable* scope0;
-    Atom object;
+    Atom hiddenObject; // ~object, 0 for none
     uint32_t epoch;
     // The result is the body's first scope entry (the receiver, mostly),
     // whose type gives it the name: `object` stays empty.
     uint32_t own;
     // getlex: the name's binding on the object's type, for reading it.
     PropertyCache::Entry property;
+
+    Atom object() const { return hiddenObject ? ~hiddenObject : 0; }
+    // Whether the search ended here from `outer` (a live chain).
+    bool from(const ScopeChain* outer) const { return outer && outerRef && outerRef->peek() == outer; }
 };
 constexpr uint32_t kNoNameCache = 0x7FFF;
 

@@ -403,9 +403,10 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
 void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeChain* outer, VTable* scope0,
                   Atom obj, uint32_t epoch, bool own = false) {
     QzGC::GC* gc = QzGC::GC::GetGC(tc);
-    gc->writeBarrier(tc, &remembered.outer, outer);
+    if (!remembered.from(outer))
+        gc->writeBarrier(tc, &remembered.outerRef, gc->getWeakRef(outer));
     gc->writeBarrier(tc, &remembered.scope0, scope0);
-    atomWriteBarrier(gc, tc, &remembered.object, own ? 0 : obj);
+    remembered.hiddenObject = own || !obj ? 0 : ~obj;
     remembered.epoch = epoch;
     remembered.own = own ? 1 : 0;
 }
@@ -438,7 +439,7 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
     const Atom* scopeBase = reinterpret_cast<const Atom*>(scopes);
     VTable* scope0 = depth > 0 ? vtableOf(toplevel, scopeBase[0]) : nullptr;
     auto& remembered = const_cast<TypedNameCache&>(tc->names()[site == kNoNameCache ? 0 : site]);
-    bool known = site != kNoNameCache && (remembered.object || remembered.own) && remembered.outer == outer &&
+    bool known = site != kNoNameCache && (remembered.hiddenObject || remembered.own) && remembered.from(outer) &&
                  remembered.scope0 == scope0 && remembered.epoch == core->definitionEpoch;
     // Below two own scope entries the first scope searched is fixed by the
     // outer chain (or is the first entry, whose type is compared), so a
@@ -464,7 +465,7 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
     }
     Atom obj = 0;
     if (known) {
-        obj = remembered.own ? scopeBase[0] : remembered.object;
+        obj = remembered.own ? scopeBase[0] : remembered.object();
     } else {
         obj = env->findProperty(outer, scopeBase, depth, mn, mode != 0, nullptr);
         // The body's own scope entries change from call to call (the
@@ -481,7 +482,7 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
     }
     if (mode != 2)
         return obj;
-    if (site != kNoNameCache && (obj == remembered.object || (remembered.own && obj == scopeBase[0]))) {
+    if (site != kNoNameCache && (obj == remembered.object() || (remembered.own && obj == scopeBase[0]))) {
         // The remembered object's property through the site's own entry.
         PropertyCache::Entry& e = remembered.property;
         VTable* vt = vtableOf(toplevel, obj);
@@ -506,7 +507,7 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
     if (site == kNoNameCache || depth >= 2)
         return nullptr;
     const TypedNameCache* r = tc->names() + site;
-    if (!(r->object || r->own) || r->outer != env->scope() || r->epoch != env->core()->definitionEpoch)
+    if (!(r->hiddenObject || r->own) || !r->from(env->scope()) || r->epoch != env->core()->definitionEpoch)
         return nullptr;
     VTable* scope0 = nullptr;
     if (depth > 0) {
@@ -1045,14 +1046,14 @@ L_getouterscope:
     NEXT();
 L_findprop:
     if (const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1))
-        A.a = r->own ? B.a : r->object;
+        A.a = r->own ? B.a : r->object();
     else
         A.a = findName(env, tc, &B, ip->c, ip->t, ip->s, ip->x & 1, ip->x >> 1);
     NEXT();
 L_getlex: {
     // A remembered object's slot is read in place.
     const TypedNameCache* r = rememberedName(env, tc, &B, ip->c, ip->x >> 1);
-    Atom found = r ? (r->own ? B.a : r->object) : 0;
+    Atom found = r ? (r->own ? B.a : r->object()) : 0;
     if (r && r->property.site && isSlotBinding(r->property.binding) &&
         asObj(found)->vtable.value() == r->property.vtable)
         A.a = loadSlot(core, asObj(found), &r->property);

@@ -16,7 +16,8 @@ import tevix.utils.Timer;
 // "deleteStream" with its id on the connection's own channel (AMF0 values,
 // behind a zero byte in type 17 on an AMF3 connection). A stream that was
 // played and closed goes that way too, also one closed by its own status
-// handler; a stream still held is left alone until it is closed.
+// handler (a closure that captured it); a stream still held is left alone
+// until it is closed.
 public class AppStreamsCollected extends Sprite {
   private var port:String;
   private var steps:Array;
@@ -74,13 +75,14 @@ public class AppStreamsCollected extends Sprite {
   private function leaveIdle():void {
     new NetStream(nc);
   }
+  // Its handler is a closure that captured it (and looks up a class from
+  // inside the captured scope).
   private function closedByItsHandler():void {
     var s:NetStream = new NetStream(nc);
-    s.addEventListener(NetStatusEvent.NET_STATUS, closeOnStart);
+    s.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetStream.Play.Start" && NetStream(e.target) == s) s.close();
+    });
     s.play("handler");
-  }
-  private function closeOnStart(e:NetStatusEvent):void {
-    if (e.info.code == "NetStream.Play.Start") NetStream(e.target).close();
   }
 
   private function check(e:TimerEvent):void {
