@@ -882,6 +882,17 @@ bool AbcParser::parseInstanceInfos() {
     DomainMgr dm(core);
     if (verbose())
         core->console().write("class_count=").writeUInt(classCount).write("\n");
+    // Each class of a built-in block registers its instance type here, and
+    // its name as a script's definition and type in the domain: room for
+    // them all at once instead of a rehash at each doubling. (A content
+    // block's count is not trusted with memory before its classes are read.)
+    if (natives) {
+        pool->privateNamedTraits->reserve(classCount);
+        if (domain) {
+            domain->namedScripts()->reserve(classCount);
+            domain->namedTraits()->reserve(classCount);
+        }
+    }
     for (uint32_t i = 0; i < classCount; i++) {
         const uint8_t* recordPos = pos;
         Multiname mn;
