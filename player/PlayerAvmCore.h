@@ -105,6 +105,10 @@ struct PlayerBlockTables {
     uint32_t classCount = 0;
     const skarvel::NativeClassInfo* classTable = nullptr;
     const skarvel::NativeMethodInfo* methodTable = nullptr;
+    const uint32_t* bodyIndex = nullptr;
+    uint32_t bodyCount = 0;
+    const uint32_t* methodIndex = nullptr;
+    uint32_t methodIndexCount = 0;
 };
 
 // The device content sees through Capabilities; the host may choose another.

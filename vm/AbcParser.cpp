@@ -638,6 +638,10 @@ void AbcParser::parseMethodInfos() {
     uint32_t mnCount = pool->constantMnCount();
     if (verbose())
         core->console().write("method_count=").writeUInt(count).write("\n");
+    if (natives && natives->methodInfoCount == count && count && NativeTableLoader::useBuildIndex) {
+        makeIndexedMethods(count);
+        return;
+    }
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* infoPos = pos;
         uint32_t paramCount = readU30(pos);
@@ -650,16 +654,7 @@ void AbcParser::parseMethodInfos() {
         }
         uint32_t nameIndex = readU30(pos);
         uint8_t flags = readU8(pos);
-        const NativeMethodInfo* nativeInfo = nullptr;
-        if (flags & MethodInfo::NATIVE) {
-            nativeInfo = natives ? natives->getNativeInfo(i) : nullptr;
-            if (!nativeInfo) {
-                if (core->verifyOnly)
-                    pool->isBuiltin = true;
-                else
-                    loadError(1079);
-            }
-        }
+        const NativeMethodInfo* nativeInfo = nativeInfoOf(i, flags);
         uint32_t optionCount = 0;
         if (flags & MethodInfo::HAS_OPTIONAL)
             optionCount = readU30(pos);
@@ -679,6 +674,40 @@ void AbcParser::parseMethodInfos() {
                 readU30(pos);
         pool->_methods.set(i, mi);
     }
+}
+
+const NativeMethodInfo* AbcParser::nativeInfoOf(uint32_t method, uint8_t flags) {
+    if (!(flags & MethodInfo::NATIVE))
+        return nullptr;
+    const NativeMethodInfo* nativeInfo = natives ? natives->getNativeInfo(method) : nullptr;
+    if (!nativeInfo) {
+        if (core->verifyOnly)
+            pool->isBuiltin = true;
+        else
+            loadError(1079);
+    }
+    return nativeInfo;
+}
+
+// A built-in block's method infos from the build's index: the same methods
+// as the reading above, without decoding each info (the build read them with
+// the same checks).
+void AbcParser::makeIndexedMethods(uint32_t count) {
+    QzGC::GC* gc = core->gc;
+    const uint32_t* entry = natives->methodInfos;
+    uint32_t length = uint32_t(abcEnd - abcStart);
+    for (uint32_t i = 0; i < count; i++, entry += 2) {
+        if (entry[0] >= length)
+            loadError(1107);
+        uint8_t flags = uint8_t(entry[1]);
+        MethodInfo* mi = MethodInfo::create(gc, int32_t(i), pool, abcStart + entry[0], flags, nativeInfoOf(i, flags));
+        if (core->keepMethodNames)
+            pool->_method_name_indices.set(i, int32_t(entry[1] >> 8));
+        pool->_methods.set(i, mi);
+    }
+    if (*entry > length || abcStart + *entry < pos)
+        loadError(1107);
+    pos = abcStart + *entry;
 }
 
 void AbcParser::parseMetadataInfos() {
@@ -1037,6 +1066,10 @@ void AbcParser::parseMethodBodies() {
     uint32_t count = readU30(pos);
     if (verbose())
         core->console().write("bodies_count=").writeUInt(count).write("\n");
+    if (natives && natives->bodyCount == count && count && NativeTableLoader::useBuildIndex) {
+        placeIndexedBodies(count);
+        return;
+    }
     uint32_t mnCount = pool->constantMnCount();
     for (uint32_t i = 0; i < count; i++) {
         MethodInfo* mi = resolveMethodInfo(readU30(pos));
@@ -1050,8 +1083,6 @@ void AbcParser::parseMethodBodies() {
             loadError(1107);
         pos += codeLength;
         uint32_t handlers = readU30(pos);
-        if (handlers)
-            mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
         for (uint32_t h = 0; h < handlers; h++) {
             readU30(pos);
             readU30(pos);
@@ -1063,27 +1094,65 @@ void AbcParser::parseMethodBodies() {
             if (name && name >= mnCount)
                 loadErrorInts(1032, name, mnCount);
         }
+        placeBody(mi, bodyPos, handlers != 0);
+    }
+}
+
+// A built-in block's bodies from the build's index: the same placing as the
+// walk above, without reading each body's code and handlers. The build read
+// the block with the same checks, so only what keeps the method's words
+// sound is checked again here.
+void AbcParser::placeIndexedBodies(uint32_t count) {
+    const uint32_t* entry = natives->bodies;
+    uint32_t length = uint32_t(abcEnd - abcStart);
+    uint32_t methods = pool->_methods.length();
+    for (uint32_t i = 0; i < count; i++, entry += 3) {
+        uint32_t method = entry[0] & 0x7FFFFFFFu;
+        if (method >= methods || entry[1] >= length || entry[2] >= length)
+            loadError(1107);
+        MethodInfo* mi = pool->_methods.get(method);
         if (mi->isNative())
             loadError(1067, methodName(mi));
-        Traits* declarer = mi->declaringTraits();
-        if (declarer && declarer->isInterface())
-            loadError(1122, methodName(mi));
         if (mi->abcBodyPos())
             loadError(1121, methodName(mi));
-        mi->setAbcBodyPos(bodyPos);
-
+        mi->setAbcBodyPos(abcStart + entry[1]);
+        if (entry[0] & 0x80000000u)
+            mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
+        pos = abcStart + entry[2];
         const uint8_t* peek = pos;
-        uint32_t traitCount = readU30(peek);
-        if (mi->needActivation() || traitCount) {
-            String* name = core->keepMethodNames ? pool->getMethodInfoName(uint32_t(mi->methodId())) : nullptr;
-            Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(pool->getAPI())) : nullptr;
-            TraitsArgs args{kScriptObjectSize, kScriptObjectSize, nullptr, ns, name, nullptr, kActivation, nullptr,
-                            true, pos};
-            mi->setActivationTraits(parseTraits(args));
-        } else {
-            pos = peek;
-        }
+        if (readU30(peek) || mi->needActivation())
+            placeActivation(mi);
     }
+    pos = abcEnd;
+}
+
+// `pos` is at the body's activation traits.
+void AbcParser::placeBody(MethodInfo* mi, const uint8_t* bodyPos, bool hasHandlers) {
+    if (hasHandlers)
+        mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
+    if (mi->isNative())
+        loadError(1067, methodName(mi));
+    Traits* declarer = mi->declaringTraits();
+    if (declarer && declarer->isInterface())
+        loadError(1122, methodName(mi));
+    if (mi->abcBodyPos())
+        loadError(1121, methodName(mi));
+    mi->setAbcBodyPos(bodyPos);
+
+    const uint8_t* peek = pos;
+    uint32_t traitCount = readU30(peek);
+    if (mi->needActivation() || traitCount)
+        placeActivation(mi);
+    else
+        pos = peek;
+}
+
+// The activation traits of `mi`'s body, which `pos` is at.
+void AbcParser::placeActivation(MethodInfo* mi) {
+    String* name = core->keepMethodNames ? pool->getMethodInfoName(uint32_t(mi->methodId())) : nullptr;
+    Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(pool->getAPI())) : nullptr;
+    TraitsArgs args{kScriptObjectSize, kScriptObjectSize, nullptr, ns, name, nullptr, kActivation, nullptr, true, pos};
+    mi->setActivationTraits(parseTraits(args));
 }
 
 } // namespace skarvel

@@ -31,6 +31,10 @@ const PlayerBlockTables& playerBlockTables() {
         t.classCount = player_classCount;
         t.classTable = player_classTable;
         t.methodTable = player_methodTable;
+        t.bodyIndex = player_bodyIndex;
+        t.bodyCount = player_bodyCount;
+        t.methodIndex = player_methodIndex;
+        t.methodIndexCount = player_methodIndexCount;
         return t;
     }();
     return tables;

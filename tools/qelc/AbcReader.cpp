@@ -258,8 +258,10 @@ void Reader::readMethods() {
     bound_.assign(n, 0);
     interfaceMethod_.assign(n, 0);
     hasBody_.assign(n, 0);
+    abc_.methodPositions.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         MethodInfo& m = abc_.methods[i];
+        abc_.methodPositions[i] = static_cast<uint32_t>(pos_);
         uint32_t params = count();
         m.returnType = u30();  // the loader does not check it; the validator does
         m.paramTypes.reserve(params);
@@ -283,6 +285,7 @@ void Reader::readMethods() {
             for (uint32_t p = 0; p < params; ++p) m.paramNames.push_back(u30());
         }
     }
+    abc_.methodsEnd = static_cast<uint32_t>(pos_);
 }
 
 void Reader::readMetadata() {
@@ -412,9 +415,11 @@ void Reader::readScripts() {
 void Reader::readBodies() {
     uint32_t n = count();
     abc_.bodies.resize(n);
+    abc_.bodyPositions.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         MethodBody& b = abc_.bodies[i];
         b.method = methodRef();
+        abc_.bodyPositions[i].body = static_cast<uint32_t>(pos_);
         b.maxStack = u30();
         b.localCount = u30();
         b.initScopeDepth = u30();
@@ -441,6 +446,7 @@ void Reader::readBodies() {
             fail(1122, "Interface method " + methodName(b.method) + " has illegal method body.");
         if (hasBody_[b.method]) fail(1121, "Method " + methodName(b.method) + " has a duplicate method body.");
         hasBody_[b.method] = 1;
+        abc_.bodyPositions[i].traits = static_cast<uint32_t>(pos_);
         b.traits = readTraits(false, abc_.classes.size());
     }
 }

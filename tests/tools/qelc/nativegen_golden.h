@@ -37,3 +37,7 @@ extern const uint8_t demo_abcData[];
 extern const uint32_t demo_abcLength;
 extern const uint32_t demo_methodCount;
 extern const uint32_t demo_classCount;
+extern const uint32_t demo_bodyIndex[];
+extern const uint32_t demo_bodyCount;
+extern const uint32_t demo_methodIndex[];
+extern const uint32_t demo_methodIndexCount;
