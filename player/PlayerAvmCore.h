@@ -109,6 +109,10 @@ struct PlayerBlockTables {
     uint32_t bodyCount = 0;
     const uint32_t* methodIndex = nullptr;
     uint32_t methodIndexCount = 0;
+    const uint32_t* stringIndex = nullptr;
+    uint32_t stringIndexCount = 0;
+    const uint32_t* multinameIndex = nullptr;
+    uint32_t multinameIndexCount = 0;
 };
 
 // The device content sees through Capabilities; the host may choose another.

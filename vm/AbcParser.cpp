@@ -426,6 +426,22 @@ void AbcParser::parseCpool(int32_t api) {
     // Until the section is read, every entry is a position inside [pos, end).
     pool->_abcStringStart = pos;
     pool->_abcStringEnd = abcEnd;
+    const uint32_t length = uint32_t(abcEnd - abcStart);
+    if (natives && natives->stringIndexCount == n && n > 1 && NativeTableLoader::useBuildIndex) {
+        // A built-in block's strings from the build's index (read and
+        // checked whole by the build).
+        const uint32_t* at = natives->stringIndex;
+        uintptr_t* entries = strings->entries();
+        for (uint32_t i = 1; i < n; i++) {
+            if (at[i - 1] >= length)
+                loadError(1107);
+            entries[i] = reinterpret_cast<uintptr_t>(abcStart + at[i - 1]);
+        }
+        if (at[n - 1] > length || abcStart + at[n - 1] < pos)
+            loadError(1107);
+        pos = abcStart + at[n - 1];
+        n = 0; // nothing left to walk
+    }
     for (uint32_t i = 1; i < n; i++) {
         strings->entries()[i] = reinterpret_cast<uintptr_t>(pos);
         const uint8_t* p = pos;
@@ -543,6 +559,21 @@ void AbcParser::parseCpool(int32_t api) {
             loadErrorInts(1032, index, pool->constantNsSetCount);
     };
     bool anyTypeName = false;
+    if (natives && natives->multinameIndexCount == n && n > 1 && NativeTableLoader::useBuildIndex) {
+        // A built-in block's multinames from the build's index; type names
+        // are still checked for cycles.
+        const uint32_t* at = natives->multinameIndex;
+        for (uint32_t i = 1; i < n; i++) {
+            if (at[i - 1] < 4 || at[i - 1] >= length)
+                loadError(1107);
+            pool->cpool_mn_offsets.set(i, at[i - 1] - 4);
+            anyTypeName |= abcStart[at[i - 1]] == 0x1D;
+        }
+        if (at[n - 1] > length || abcStart + at[n - 1] < pos)
+            loadError(1107);
+        pos = abcStart + at[n - 1];
+        n = 0;
+    }
     for (uint32_t i = 1; i < n; i++) {
         if (pos >= abcEnd)
             loadError(1107);

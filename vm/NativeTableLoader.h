@@ -47,6 +47,16 @@ public:
         methodInfos = index;
         methodInfoCount = index ? count : 0;
     }
+    // The build's index of the block's strings and of its multinames: the
+    // offset of each entry from index 1, then the offset of the section's
+    // end; the counts are the block's. Used as the two above.
+    void indexConstants(const uint32_t* strings, uint32_t stringCount, const uint32_t* multinames,
+                        uint32_t multinameCount) {
+        stringIndex = strings;
+        stringIndexCount = strings ? stringCount : 0;
+        multinameIndex = multinames;
+        multinameIndexCount = multinames ? multinameCount : 0;
+    }
     // Cleared, the build's indexes are ignored (the tests compare both ways).
     static bool useBuildIndex;
     // Parses the block into `domain` with these tables and API version 24 and
@@ -76,6 +86,10 @@ public:
     uint32_t bodyCount = 0;
     const uint32_t* methodInfos = nullptr;
     uint32_t methodInfoCount = 0;
+    const uint32_t* stringIndex = nullptr;
+    uint32_t stringIndexCount = 0;
+    const uint32_t* multinameIndex = nullptr;
+    uint32_t multinameIndexCount = 0;
 
 private:
     PoolObject* pool_ = nullptr;

@@ -35,6 +35,10 @@ const PlayerBlockTables& playerBlockTables() {
         t.bodyCount = player_bodyCount;
         t.methodIndex = player_methodIndex;
         t.methodIndexCount = player_methodIndexCount;
+        t.stringIndex = player_stringIndex;
+        t.stringIndexCount = player_stringIndexCount;
+        t.multinameIndex = player_multinameIndex;
+        t.multinameIndexCount = player_multinameIndexCount;
         return t;
     }();
     return tables;

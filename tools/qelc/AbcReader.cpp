@@ -151,13 +151,16 @@ void Reader::readConstantPool() {
 
     n = count();
     abc_.strings.assign(n ? n : 1, std::string());
+    abc_.stringPositions.assign(n ? n : 1, 0);
     for (uint32_t i = 1; i < n; ++i) {
+        abc_.stringPositions[i] = static_cast<uint32_t>(pos_);
         uint32_t len = u30();
         // The text must end strictly before the end of the block.
         if (len >= end_ - pos_) corrupt();
         abc_.strings[i].assign(reinterpret_cast<const char*>(data_ + pos_), len);
         pos_ += len;
     }
+    abc_.stringsEnd = static_cast<uint32_t>(pos_);
 
     n = count();
     abc_.namespaces.assign(n ? n : 1, Namespace{});
@@ -193,7 +196,9 @@ void Reader::readConstantPool() {
         if (v == 0 || v >= abc_.nsSets.size()) cpoolRange(v, abc_.nsSets.size());
         return v;
     };
+    abc_.multinamePositions.assign(n ? n : 1, 0);
     for (uint32_t i = 1; i < n; ++i) {
+        abc_.multinamePositions[i] = static_cast<uint32_t>(pos_);
         uint8_t kind = byte();
         if (!isValidMnKind(kind)) cpoolType(i);
         Multiname m;
@@ -227,6 +232,7 @@ void Reader::readConstantPool() {
         }
         abc_.multinames[i] = std::move(m);
     }
+    abc_.multinamesEnd = static_cast<uint32_t>(pos_);
     checkTypeNames();
 }
 

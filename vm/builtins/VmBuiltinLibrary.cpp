@@ -26,6 +26,7 @@ public:
         loader.indexMethods(vm_methodTable);
         loader.indexBodies(vm_bodyIndex, vm_bodyCount);
         loader.indexMethodInfos(vm_methodIndex, vm_methodIndexCount);
+        loader.indexConstants(vm_stringIndex, vm_stringIndexCount, vm_multinameIndex, vm_multinameIndexCount);
         loader.loadBlock(domain);
         return loader.pool();
 #else

@@ -1,7 +1,7 @@
 // Start-up of the script core: the built-in blocks' classes get their
 // bindings at first use, with the same result as building them at load; their
-// methods are made and their bodies placed from the build's indexes as the
-// full read of the blocks makes and places them; and the blocks' allocations
+// strings, multinames, methods and bodies are placed from the build's indexes
+// as the full read of the blocks places them; and the blocks' allocations
 // do not start a collection.
 #include "tests/api/display/bridge_harness.h"
 
@@ -120,7 +120,18 @@ std::vector<std::string> methodsOf(skarvel::PoolObject* pool) {
     return all;
 }
 
-TEST_F(StartUpTest, BuiltinMethodsFromTheBuildIndexesMatchThoseOfTheFullRead) {
+// Every string and every multiname's place of a block.
+std::vector<std::string> constantsOf(skarvel::PoolObject* pool) {
+    std::vector<std::string> all;
+    for (uint32_t i = 1; i < pool->constantStringCount; i++)
+        all.push_back("string " + std::to_string(i) + " " + text(pool->getString(i)));
+    for (uint32_t i = 1; i < pool->constantMnCount(); i++)
+        all.push_back("multiname " + std::to_string(i) + " at " +
+                      std::to_string(pool->multinamePos(i) - pool->abcStart()));
+    return all;
+}
+
+TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
     std::vector<std::string> seen[2];
     for (int indexed = 0; indexed < 2; indexed++) {
         SCOPED_TRACE(indexed ? "from the indexes" : "read whole");
@@ -133,20 +144,24 @@ TEST_F(StartUpTest, BuiltinMethodsFromTheBuildIndexesMatchThoseOfTheFullRead) {
         ASSERT_NE(playerBlock, nullptr);
         core->guarded([&] {
             for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
-                for (std::string& line : methodsOf(pool))
-                    seen[indexed].push_back(std::move(line));
+                for (auto* of : {&methodsOf, &constantsOf})
+                    for (std::string& line : (*of)(pool))
+                        seen[indexed].push_back(std::move(line));
         });
     }
     ASSERT_EQ(seen[0].size(), seen[1].size());
-    size_t withBody = 0, withActivation = 0;
+    size_t withBody = 0, withActivation = 0, strings = 0;
     for (size_t i = 0; i < seen[0].size(); i++) {
-        EXPECT_EQ(seen[0][i], seen[1][i]);
-        withBody += seen[0][i].find(" body none") == std::string::npos;
-        withActivation += seen[0][i].find(" activation ") != std::string::npos;
+        const std::string& line = seen[0][i];
+        EXPECT_EQ(line, seen[1][i]);
+        withBody += line.find(" body ") != std::string::npos && line.find(" body none") == std::string::npos;
+        withActivation += line.find(" activation ") != std::string::npos;
+        strings += line.rfind("string ", 0) == 0;
     }
-    // Both blocks' thousands of bodies, a few with activation traits.
+    // Both blocks' thousands of bodies and strings, a few activation traits.
     EXPECT_GT(withBody, 3000u);
     EXPECT_GT(withActivation, 10u);
+    EXPECT_GT(strings, 3000u);
 }
 
 TEST_F(StartUpTest, BlocksLoadWithoutCollectingAndAreNotChargedToTheBudget) {

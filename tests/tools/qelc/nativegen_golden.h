@@ -41,3 +41,7 @@ extern const uint32_t demo_bodyIndex[];
 extern const uint32_t demo_bodyCount;
 extern const uint32_t demo_methodIndex[];
 extern const uint32_t demo_methodIndexCount;
+extern const uint32_t demo_stringIndex[];
+extern const uint32_t demo_stringIndexCount;
+extern const uint32_t demo_multinameIndex[];
+extern const uint32_t demo_multinameIndexCount;
