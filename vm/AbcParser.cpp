@@ -368,7 +368,9 @@ MethodInfo* AbcParser::resolveMethodInfo(uint32_t index) const {
 // ---- Constant pool ---------------------------------------------------------------------------
 
 void AbcParser::setRuntimeNameSet(uint32_t i, const std::vector<Namespace*>& members) {
-    std::vector<Namespace*> open;
+    // One buffer for every set of the block.
+    std::vector<Namespace*>& open = openMembers_;
+    open.clear();
     for (Namespace* ns : members) {
         if (!ns->isBuiltinOnly())
             open.push_back(ns);

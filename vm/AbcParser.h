@@ -133,6 +133,8 @@ private:
     // The methods of the traits list being read, bound to it at its end (one
     // buffer for every list of the block).
     std::vector<MethodInfo*> traitMethods_;
+    // A namespace set's members open to other blocks (setRuntimeNameSet).
+    std::vector<Namespace*> openMembers_;
     const uint8_t* pos;
     const uint8_t* abcStart;
     const uint8_t* abcEnd;
