@@ -248,6 +248,9 @@ bool PlayerAvmCore::start() {
             NativeTableLoader loader(this, b->uriList, b->abcData, b->abcLength, b->methodCount, b->classCount);
             loader.indexClasses(b->classTable);
             loader.indexMethods(b->methodTable);
+            loader.indexBodies(b->bodyIndex, b->bodyCount);
+            loader.indexMethodInfos(b->methodIndex, b->methodIndexCount);
+            loader.indexConstants(b->stringIndex, b->stringIndexCount, b->multinameIndex, b->multinameIndexCount);
             ScriptBuffer* code = ScriptBuffer::createReadOnly(gc, b->abcData, b->abcLength);
             ScriptEnv* env = handleActionBlock(code, toplevel, &loader, playerContext_, defaultApiVersion());
             Atom argv[1] = {env->initGlobal()->toAtom()};

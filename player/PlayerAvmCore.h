@@ -105,6 +105,14 @@ struct PlayerBlockTables {
     uint32_t classCount = 0;
     const skarvel::NativeClassInfo* classTable = nullptr;
     const skarvel::NativeMethodInfo* methodTable = nullptr;
+    const uint32_t* bodyIndex = nullptr;
+    uint32_t bodyCount = 0;
+    const uint32_t* methodIndex = nullptr;
+    uint32_t methodIndexCount = 0;
+    const uint32_t* stringIndex = nullptr;
+    uint32_t stringIndexCount = 0;
+    const uint32_t* multinameIndex = nullptr;
+    uint32_t multinameIndexCount = 0;
 };
 
 // The device content sees through Capabilities; the host may choose another.

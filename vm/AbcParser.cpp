@@ -368,7 +368,9 @@ MethodInfo* AbcParser::resolveMethodInfo(uint32_t index) const {
 // ---- Constant pool ---------------------------------------------------------------------------
 
 void AbcParser::setRuntimeNameSet(uint32_t i, const std::vector<Namespace*>& members) {
-    std::vector<Namespace*> open;
+    // One buffer for every set of the block.
+    std::vector<Namespace*>& open = openMembers_;
+    open.clear();
     for (Namespace* ns : members) {
         if (!ns->isBuiltinOnly())
             open.push_back(ns);
@@ -426,6 +428,22 @@ void AbcParser::parseCpool(int32_t api) {
     // Until the section is read, every entry is a position inside [pos, end).
     pool->_abcStringStart = pos;
     pool->_abcStringEnd = abcEnd;
+    const uint32_t length = uint32_t(abcEnd - abcStart);
+    if (natives && natives->stringIndexCount == n && n > 1 && NativeTableLoader::useBuildIndex) {
+        // A built-in block's strings from the build's index (read and
+        // checked whole by the build).
+        const uint32_t* at = natives->stringIndex;
+        uintptr_t* entries = strings->entries();
+        for (uint32_t i = 1; i < n; i++) {
+            if (at[i - 1] >= length)
+                loadError(1107);
+            entries[i] = reinterpret_cast<uintptr_t>(abcStart + at[i - 1]);
+        }
+        if (at[n - 1] > length || abcStart + at[n - 1] < pos)
+            loadError(1107);
+        pos = abcStart + at[n - 1];
+        n = 0; // nothing left to walk
+    }
     for (uint32_t i = 1; i < n; i++) {
         strings->entries()[i] = reinterpret_cast<uintptr_t>(pos);
         const uint8_t* p = pos;
@@ -543,6 +561,21 @@ void AbcParser::parseCpool(int32_t api) {
             loadErrorInts(1032, index, pool->constantNsSetCount);
     };
     bool anyTypeName = false;
+    if (natives && natives->multinameIndexCount == n && n > 1 && NativeTableLoader::useBuildIndex) {
+        // A built-in block's multinames from the build's index; type names
+        // are still checked for cycles.
+        const uint32_t* at = natives->multinameIndex;
+        for (uint32_t i = 1; i < n; i++) {
+            if (at[i - 1] < 4 || at[i - 1] >= length)
+                loadError(1107);
+            pool->cpool_mn_offsets.set(i, at[i - 1] - 4);
+            anyTypeName |= abcStart[at[i - 1]] == 0x1D;
+        }
+        if (at[n - 1] > length || abcStart + at[n - 1] < pos)
+            loadError(1107);
+        pos = abcStart + at[n - 1];
+        n = 0;
+    }
     for (uint32_t i = 1; i < n; i++) {
         if (pos >= abcEnd)
             loadError(1107);
@@ -638,6 +671,10 @@ void AbcParser::parseMethodInfos() {
     uint32_t mnCount = pool->constantMnCount();
     if (verbose())
         core->console().write("method_count=").writeUInt(count).write("\n");
+    if (natives && natives->methodInfoCount == count && count && NativeTableLoader::useBuildIndex) {
+        makeIndexedMethods(count);
+        return;
+    }
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* infoPos = pos;
         uint32_t paramCount = readU30(pos);
@@ -650,16 +687,7 @@ void AbcParser::parseMethodInfos() {
         }
         uint32_t nameIndex = readU30(pos);
         uint8_t flags = readU8(pos);
-        const NativeMethodInfo* nativeInfo = nullptr;
-        if (flags & MethodInfo::NATIVE) {
-            nativeInfo = natives ? natives->getNativeInfo(i) : nullptr;
-            if (!nativeInfo) {
-                if (core->verifyOnly)
-                    pool->isBuiltin = true;
-                else
-                    loadError(1079);
-            }
-        }
+        const NativeMethodInfo* nativeInfo = nativeInfoOf(i, flags);
         uint32_t optionCount = 0;
         if (flags & MethodInfo::HAS_OPTIONAL)
             optionCount = readU30(pos);
@@ -679,6 +707,40 @@ void AbcParser::parseMethodInfos() {
                 readU30(pos);
         pool->_methods.set(i, mi);
     }
+}
+
+const NativeMethodInfo* AbcParser::nativeInfoOf(uint32_t method, uint8_t flags) {
+    if (!(flags & MethodInfo::NATIVE))
+        return nullptr;
+    const NativeMethodInfo* nativeInfo = natives ? natives->getNativeInfo(method) : nullptr;
+    if (!nativeInfo) {
+        if (core->verifyOnly)
+            pool->isBuiltin = true;
+        else
+            loadError(1079);
+    }
+    return nativeInfo;
+}
+
+// A built-in block's method infos from the build's index: the same methods
+// as the reading above, without decoding each info (the build read them with
+// the same checks).
+void AbcParser::makeIndexedMethods(uint32_t count) {
+    QzGC::GC* gc = core->gc;
+    const uint32_t* entry = natives->methodInfos;
+    uint32_t length = uint32_t(abcEnd - abcStart);
+    for (uint32_t i = 0; i < count; i++, entry += 2) {
+        if (entry[0] >= length)
+            loadError(1107);
+        uint8_t flags = uint8_t(entry[1]);
+        MethodInfo* mi = MethodInfo::create(gc, int32_t(i), pool, abcStart + entry[0], flags, nativeInfoOf(i, flags));
+        if (core->keepMethodNames)
+            pool->_method_name_indices.set(i, int32_t(entry[1] >> 8));
+        pool->_methods.set(i, mi);
+    }
+    if (*entry > length || abcStart + *entry < pos)
+        loadError(1107);
+    pos = abcStart + *entry;
 }
 
 void AbcParser::parseMetadataInfos() {
@@ -882,6 +944,17 @@ bool AbcParser::parseInstanceInfos() {
     DomainMgr dm(core);
     if (verbose())
         core->console().write("class_count=").writeUInt(classCount).write("\n");
+    // Each class of a built-in block registers its instance type here, and
+    // its name as a script's definition and type in the domain: room for
+    // them all at once instead of a rehash at each doubling. (A content
+    // block's count is not trusted with memory before its classes are read.)
+    if (natives) {
+        pool->privateNamedTraits->reserve(classCount);
+        if (domain) {
+            domain->namedScripts()->reserve(classCount);
+            domain->namedTraits()->reserve(classCount);
+        }
+    }
     for (uint32_t i = 0; i < classCount; i++) {
         const uint8_t* recordPos = pos;
         Multiname mn;
@@ -1026,6 +1099,10 @@ void AbcParser::parseMethodBodies() {
     uint32_t count = readU30(pos);
     if (verbose())
         core->console().write("bodies_count=").writeUInt(count).write("\n");
+    if (natives && natives->bodyCount == count && count && NativeTableLoader::useBuildIndex) {
+        placeIndexedBodies(count);
+        return;
+    }
     uint32_t mnCount = pool->constantMnCount();
     for (uint32_t i = 0; i < count; i++) {
         MethodInfo* mi = resolveMethodInfo(readU30(pos));
@@ -1039,8 +1116,6 @@ void AbcParser::parseMethodBodies() {
             loadError(1107);
         pos += codeLength;
         uint32_t handlers = readU30(pos);
-        if (handlers)
-            mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
         for (uint32_t h = 0; h < handlers; h++) {
             readU30(pos);
             readU30(pos);
@@ -1052,27 +1127,65 @@ void AbcParser::parseMethodBodies() {
             if (name && name >= mnCount)
                 loadErrorInts(1032, name, mnCount);
         }
+        placeBody(mi, bodyPos, handlers != 0);
+    }
+}
+
+// A built-in block's bodies from the build's index: the same placing as the
+// walk above, without reading each body's code and handlers. The build read
+// the block with the same checks, so only what keeps the method's words
+// sound is checked again here.
+void AbcParser::placeIndexedBodies(uint32_t count) {
+    const uint32_t* entry = natives->bodies;
+    uint32_t length = uint32_t(abcEnd - abcStart);
+    uint32_t methods = pool->_methods.length();
+    for (uint32_t i = 0; i < count; i++, entry += 3) {
+        uint32_t method = entry[0] & 0x7FFFFFFFu;
+        if (method >= methods || entry[1] >= length || entry[2] >= length)
+            loadError(1107);
+        MethodInfo* mi = pool->_methods.get(method);
         if (mi->isNative())
             loadError(1067, methodName(mi));
-        Traits* declarer = mi->declaringTraits();
-        if (declarer && declarer->isInterface())
-            loadError(1122, methodName(mi));
         if (mi->abcBodyPos())
             loadError(1121, methodName(mi));
-        mi->setAbcBodyPos(bodyPos);
-
+        mi->setAbcBodyPos(abcStart + entry[1]);
+        if (entry[0] & 0x80000000u)
+            mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
+        pos = abcStart + entry[2];
         const uint8_t* peek = pos;
-        uint32_t traitCount = readU30(peek);
-        if (mi->needActivation() || traitCount) {
-            String* name = core->keepMethodNames ? pool->getMethodInfoName(uint32_t(mi->methodId())) : nullptr;
-            Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(pool->getAPI())) : nullptr;
-            TraitsArgs args{kScriptObjectSize, kScriptObjectSize, nullptr, ns, name, nullptr, kActivation, nullptr,
-                            true, pos};
-            mi->setActivationTraits(parseTraits(args));
-        } else {
-            pos = peek;
-        }
+        if (readU30(peek) || mi->needActivation())
+            placeActivation(mi);
     }
+    pos = abcEnd;
+}
+
+// `pos` is at the body's activation traits.
+void AbcParser::placeBody(MethodInfo* mi, const uint8_t* bodyPos, bool hasHandlers) {
+    if (hasHandlers)
+        mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
+    if (mi->isNative())
+        loadError(1067, methodName(mi));
+    Traits* declarer = mi->declaringTraits();
+    if (declarer && declarer->isInterface())
+        loadError(1122, methodName(mi));
+    if (mi->abcBodyPos())
+        loadError(1121, methodName(mi));
+    mi->setAbcBodyPos(bodyPos);
+
+    const uint8_t* peek = pos;
+    uint32_t traitCount = readU30(peek);
+    if (mi->needActivation() || traitCount)
+        placeActivation(mi);
+    else
+        pos = peek;
+}
+
+// The activation traits of `mi`'s body, which `pos` is at.
+void AbcParser::placeActivation(MethodInfo* mi) {
+    String* name = core->keepMethodNames ? pool->getMethodInfoName(uint32_t(mi->methodId())) : nullptr;
+    Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(pool->getAPI())) : nullptr;
+    TraitsArgs args{kScriptObjectSize, kScriptObjectSize, nullptr, ns, name, nullptr, kActivation, nullptr, true, pos};
+    mi->setActivationTraits(parseTraits(args));
 }
 
 } // namespace skarvel

@@ -99,11 +99,16 @@ private:
     // built-in-only namespaces, for run-time names, when it holds any.
     void setRuntimeNameSet(uint32_t i, const std::vector<Namespace*>& members);
     void parseMethodInfos();
+    void makeIndexedMethods(uint32_t count);
+    const NativeMethodInfo* nativeInfoOf(uint32_t method, uint8_t flags);
     void parseMetadataInfos();
     bool parseInstanceInfos();
     void parseClassInfos();
     bool parseScriptInfos();
     void parseMethodBodies();
+    void placeIndexedBodies(uint32_t count);
+    void placeBody(MethodInfo* mi, const uint8_t* bodyPos, bool hasHandlers);
+    void placeActivation(MethodInfo* mi);
     Traits* parseTraits(const TraitsArgs& args);
     void parseExecPolicy(const uint8_t* metaPos, MethodInfo* method);
     Namespace* registrationNamespace(const Multiname& m) const;
@@ -128,6 +133,8 @@ private:
     // The methods of the traits list being read, bound to it at its end (one
     // buffer for every list of the block).
     std::vector<MethodInfo*> traitMethods_;
+    // A namespace set's members open to other blocks (setRuntimeNameSet).
+    std::vector<Namespace*> openMembers_;
     const uint8_t* pos;
     const uint8_t* abcStart;
     const uint8_t* abcEnd;

@@ -29,6 +29,36 @@ public:
 
     void indexClasses(const NativeClassInfo* classTable);
     void indexMethods(const NativeMethodInfo* methodTable);
+    // The build's index of the block's method bodies (three words each: the
+    // method, bit 31 set when it has exception handlers; the offset of the
+    // body; the offset of its activation traits' count). With it the parser
+    // places the bodies without walking them; without (or when its count
+    // differs from the block's), the bodies are walked as any block's.
+    void indexBodies(const uint32_t* bodyIndex, uint32_t bodyCount) {
+        bodies = bodyIndex;
+        this->bodyCount = bodyIndex ? bodyCount : 0;
+    }
+    // The build's index of the block's method infos (two words each: the
+    // offset of the info; its flags byte with its name's string index above
+    // it; then the offset of the section's end). With it the parser makes
+    // the methods without reading each info; without (or when its count
+    // differs from the block's), the infos are read as any block's.
+    void indexMethodInfos(const uint32_t* index, uint32_t count) {
+        methodInfos = index;
+        methodInfoCount = index ? count : 0;
+    }
+    // The build's index of the block's strings and of its multinames: the
+    // offset of each entry from index 1, then the offset of the section's
+    // end; the counts are the block's. Used as the two above.
+    void indexConstants(const uint32_t* strings, uint32_t stringCount, const uint32_t* multinames,
+                        uint32_t multinameCount) {
+        stringIndex = strings;
+        stringIndexCount = strings ? stringCount : 0;
+        multinameIndex = multinames;
+        multinameIndexCount = multinames ? multinameCount : 0;
+    }
+    // Cleared, the build's indexes are ignored (the tests compare both ways).
+    static bool useBuildIndex;
     // Parses the block into `domain` with these tables and API version 24 and
     // prepares its scripts; the entry script's environment, or null when the
     // core has no toplevel yet to prepare them in (the built-in block).
@@ -52,6 +82,14 @@ public:
     const NativeClassInfo** classes;
     const uint32_t methodCount;
     const uint32_t classCount;
+    const uint32_t* bodies = nullptr;
+    uint32_t bodyCount = 0;
+    const uint32_t* methodInfos = nullptr;
+    uint32_t methodInfoCount = 0;
+    const uint32_t* stringIndex = nullptr;
+    uint32_t stringIndexCount = 0;
+    const uint32_t* multinameIndex = nullptr;
+    uint32_t multinameIndexCount = 0;
 
 private:
     PoolObject* pool_ = nullptr;

@@ -223,11 +223,25 @@ void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
         x.apiAndMulti = api2 | (x.apiAndMulti & kMultiBit);
 }
 
+void QualifiedNameTable::reserve(uint32_t count) {
+    // The load stays below the four fifths at which add grows.
+    uint64_t wanted = (uint64_t(size_) + count) * 5 / 4 + 1;
+    if (count == 0 || wanted <= capacity_)
+        return;
+    if (wanted > kMaxCapacity)
+        GC::GetGC(this)->heap()->abortObjectTooLarge();
+    growTo(capacityFor(uint32_t(wanted)));
+}
+
 void QualifiedNameTable::grow() {
     // Twice the capacity (a table made without storage starts at 2).
     uint32_t newCap = capacity_ ? capacity_ * 2 : 2;
     if (newCap > kMaxCapacity || newCap < capacity_)
         GC::GetGC(this)->heap()->abortObjectTooLarge();
+    growTo(newCap);
+}
+
+void QualifiedNameTable::growTo(uint32_t newCap) {
     Storage* fresh = newStorage(newCap);
     Entry* to = fresh->entries();
     uint32_t mask = newCap - 1;

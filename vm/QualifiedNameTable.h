@@ -49,6 +49,9 @@ public:
     uint32_t next(uint32_t index) const;
     const Entry& entryAt(uint32_t index) const;
     void add(String* name, Namespace* ns, uintptr_t value);
+    // Room for `count` more entries without a rehash on the way (a block
+    // about to register that many names).
+    void reserve(uint32_t count);
 
     uint32_t size() const { return size_; }
     uint32_t capacity() const { return capacity_; }
@@ -66,6 +69,7 @@ private:
     Storage* newStorage(uint32_t capacity);
     void put(String* name, Namespace* ns, uintptr_t value);
     void grow();
+    void growTo(uint32_t newCap);
 
     Storage* storage_ = nullptr;
     uint32_t size_ = 0;

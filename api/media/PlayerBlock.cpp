@@ -31,6 +31,14 @@ const PlayerBlockTables& playerBlockTables() {
         t.classCount = player_classCount;
         t.classTable = player_classTable;
         t.methodTable = player_methodTable;
+        t.bodyIndex = player_bodyIndex;
+        t.bodyCount = player_bodyCount;
+        t.methodIndex = player_methodIndex;
+        t.methodIndexCount = player_methodIndexCount;
+        t.stringIndex = player_stringIndex;
+        t.stringIndexCount = player_stringIndexCount;
+        t.multinameIndex = player_multinameIndex;
+        t.multinameIndexCount = player_multinameIndexCount;
         return t;
     }();
     return tables;

@@ -295,6 +295,20 @@ public:
     std::vector<ClassInfo> classes;
     std::vector<ScriptInfo> scripts;
     std::vector<MethodBody> bodies;
+    // Filled by the reader only: where each body (its max_stack) and its
+    // activation traits' count start in the bytes read, for a runtime index.
+    struct BodyPosition {
+        uint32_t body = 0;
+        uint32_t traits = 0;
+    };
+    std::vector<BodyPosition> bodyPositions;
+    // Likewise where each method info starts, and where the section ends.
+    std::vector<uint32_t> methodPositions;
+    uint32_t methodsEnd = 0;
+    // And where each string (its length) and each multiname (its kind)
+    // starts, from index 1, and where each of the two sections ends.
+    std::vector<uint32_t> stringPositions, multinamePositions;
+    uint32_t stringsEnd = 0, multinamesEnd = 0;
 
     // Interning helpers; each returns the pool index of an equal entry, adding
     // one when there is none.

@@ -151,13 +151,16 @@ void Reader::readConstantPool() {
 
     n = count();
     abc_.strings.assign(n ? n : 1, std::string());
+    abc_.stringPositions.assign(n ? n : 1, 0);
     for (uint32_t i = 1; i < n; ++i) {
+        abc_.stringPositions[i] = static_cast<uint32_t>(pos_);
         uint32_t len = u30();
         // The text must end strictly before the end of the block.
         if (len >= end_ - pos_) corrupt();
         abc_.strings[i].assign(reinterpret_cast<const char*>(data_ + pos_), len);
         pos_ += len;
     }
+    abc_.stringsEnd = static_cast<uint32_t>(pos_);
 
     n = count();
     abc_.namespaces.assign(n ? n : 1, Namespace{});
@@ -193,7 +196,9 @@ void Reader::readConstantPool() {
         if (v == 0 || v >= abc_.nsSets.size()) cpoolRange(v, abc_.nsSets.size());
         return v;
     };
+    abc_.multinamePositions.assign(n ? n : 1, 0);
     for (uint32_t i = 1; i < n; ++i) {
+        abc_.multinamePositions[i] = static_cast<uint32_t>(pos_);
         uint8_t kind = byte();
         if (!isValidMnKind(kind)) cpoolType(i);
         Multiname m;
@@ -227,6 +232,7 @@ void Reader::readConstantPool() {
         }
         abc_.multinames[i] = std::move(m);
     }
+    abc_.multinamesEnd = static_cast<uint32_t>(pos_);
     checkTypeNames();
 }
 
@@ -258,8 +264,10 @@ void Reader::readMethods() {
     bound_.assign(n, 0);
     interfaceMethod_.assign(n, 0);
     hasBody_.assign(n, 0);
+    abc_.methodPositions.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         MethodInfo& m = abc_.methods[i];
+        abc_.methodPositions[i] = static_cast<uint32_t>(pos_);
         uint32_t params = count();
         m.returnType = u30();  // the loader does not check it; the validator does
         m.paramTypes.reserve(params);
@@ -283,6 +291,7 @@ void Reader::readMethods() {
             for (uint32_t p = 0; p < params; ++p) m.paramNames.push_back(u30());
         }
     }
+    abc_.methodsEnd = static_cast<uint32_t>(pos_);
 }
 
 void Reader::readMetadata() {
@@ -412,9 +421,11 @@ void Reader::readScripts() {
 void Reader::readBodies() {
     uint32_t n = count();
     abc_.bodies.resize(n);
+    abc_.bodyPositions.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         MethodBody& b = abc_.bodies[i];
         b.method = methodRef();
+        abc_.bodyPositions[i].body = static_cast<uint32_t>(pos_);
         b.maxStack = u30();
         b.localCount = u30();
         b.initScopeDepth = u30();
@@ -441,6 +452,7 @@ void Reader::readBodies() {
             fail(1122, "Interface method " + methodName(b.method) + " has illegal method body.");
         if (hasBody_[b.method]) fail(1121, "Method " + methodName(b.method) + " has a duplicate method body.");
         hasBody_[b.method] = 1;
+        abc_.bodyPositions[i].traits = static_cast<uint32_t>(pos_);
         b.traits = readTraits(false, abc_.classes.size());
     }
 }

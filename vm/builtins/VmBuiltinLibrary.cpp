@@ -24,6 +24,9 @@ public:
         NativeTableLoader loader(core, vm_uriList, vm_abcData, vm_abcLength, vm_methodCount, vm_classCount);
         loader.indexClasses(vm_classTable);
         loader.indexMethods(vm_methodTable);
+        loader.indexBodies(vm_bodyIndex, vm_bodyCount);
+        loader.indexMethodInfos(vm_methodIndex, vm_methodIndexCount);
+        loader.indexConstants(vm_stringIndex, vm_stringIndexCount, vm_multinameIndex, vm_multinameIndexCount);
         loader.loadBlock(domain);
         return loader.pool();
 #else

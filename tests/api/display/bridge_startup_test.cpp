@@ -1,11 +1,14 @@
 // Start-up of the script core: the built-in blocks' classes get their
-// bindings at first use, with the same result as building them at load, and
-// the blocks' allocations do not start a collection.
+// bindings at first use, with the same result as building them at load; their
+// strings, multinames, methods and bodies are placed from the build's indexes
+// as the full read of the blocks places them; and the blocks' allocations
+// do not start a collection.
 #include "tests/api/display/bridge_harness.h"
 
 #include "api/display/ScriptText.h"
 #include "gc/GCPolicyManager.h"
 #include "vm/ClassClosure.h"
+#include "vm/MethodInfo.h"
 #include "vm/Namespace.h"
 #include "vm/NativeTableLoader.h"
 #include "vm/PoolObject.h"
@@ -21,7 +24,22 @@
 namespace bridgeTest {
 namespace {
 
-using StartUpTest = BridgeFixture;
+class StartUpTest : public BridgeFixture {
+protected:
+    // A fresh core with the player's block, not started yet.
+    void makeCore() {
+        restart();
+        settings.block = &coreplayer::playerBlockTables();
+        settings.host = &host;
+        settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
+        core = new coreplayer::PlayerAvmCore(gc, settings);
+    }
+    // The player's block of the started core.
+    skarvel::PoolObject* playerPool() {
+        skarvel::ClassClosure* sprite = core->findClassOf(nullptr, "tevix.display.Sprite");
+        return sprite ? sprite->vtable->traits()->getPool() : nullptr;
+    }
+};
 
 std::string text(skarvel::String* s) { return coreplayer::scriptText(s, "-"); }
 
@@ -60,22 +78,17 @@ TEST_F(StartUpTest, BuiltinBindingsAtFirstUseMatchThoseBuiltAtLoad) {
     std::map<std::string, std::string> seen[2];
     for (int eager = 0; eager < 2; eager++) {
         SCOPED_TRACE(eager ? "built at load" : "built at first use");
-        restart();
-        settings.block = &coreplayer::playerBlockTables();
-        settings.host = &host;
-        settings.consoleLine = [this](const std::string& line) { lines.push_back(line); };
-        core = new coreplayer::PlayerAvmCore(gc, settings);
+        makeCore();
         skarvel::NativeTableLoader::eagerBuiltinBindings = eager == 1;
         // Loaded with every check at load, the blocks raise no error.
         bool started = core->start();
         skarvel::NativeTableLoader::eagerBuiltinBindings = false;
         ASSERT_TRUE(started) << joined();
-        skarvel::ClassClosure* sprite = core->findClassOf(nullptr, "tevix.display.Sprite");
-        ASSERT_NE(sprite, nullptr);
-        skarvel::PoolObject* playerPool = sprite->vtable->traits()->getPool();
-        ASSERT_NE(playerPool, core->builtinPool);
+        skarvel::PoolObject* playerBlock = playerPool();
+        ASSERT_NE(playerBlock, nullptr);
+        ASSERT_NE(playerBlock, core->builtinPool);
         core->guarded([&] {
-            for (skarvel::PoolObject* pool : {core->builtinPool, playerPool})
+            for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
                 for (auto& [k, v] : bindingsOf(pool))
                     seen[eager][k] = v;
         });
@@ -87,6 +100,68 @@ TEST_F(StartUpTest, BuiltinBindingsAtFirstUseMatchThoseBuiltAtLoad) {
         ASSERT_NE(it, seen[1].end()) << key;
         EXPECT_EQ(lazy, it->second) << key;
     }
+}
+
+// Every method of a block as text: where its info and body start, its name,
+// its flags and its activation traits (name and members).
+std::vector<std::string> methodsOf(skarvel::PoolObject* pool) {
+    std::vector<std::string> all;
+    for (uint32_t i = 0; i < pool->methodCount(); i++) {
+        skarvel::MethodInfo* m = pool->getMethodInfo(i);
+        const uint8_t* body = m->abcBodyPos();
+        std::string line = std::to_string(i) + " info " + std::to_string(m->abcInfoPos() - pool->abcStart()) +
+                           " name " + text(pool->getMethodInfoName(i)) + " body " +
+                           (body ? std::to_string(body - pool->abcStart()) : std::string("none")) + " flags " +
+                           std::to_string(m->flags());
+        if (skarvel::Traits* at = m->activationTraits())
+            line += " activation " + text(at->name()) + " " + describe(at);
+        all.push_back(line);
+    }
+    return all;
+}
+
+// Every string and every multiname's place of a block.
+std::vector<std::string> constantsOf(skarvel::PoolObject* pool) {
+    std::vector<std::string> all;
+    for (uint32_t i = 1; i < pool->constantStringCount; i++)
+        all.push_back("string " + std::to_string(i) + " " + text(pool->getString(i)));
+    for (uint32_t i = 1; i < pool->constantMnCount(); i++)
+        all.push_back("multiname " + std::to_string(i) + " at " +
+                      std::to_string(pool->multinamePos(i) - pool->abcStart()));
+    return all;
+}
+
+TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
+    std::vector<std::string> seen[2];
+    for (int indexed = 0; indexed < 2; indexed++) {
+        SCOPED_TRACE(indexed ? "from the indexes" : "read whole");
+        makeCore();
+        skarvel::NativeTableLoader::useBuildIndex = indexed == 1;
+        bool started = core->start();
+        skarvel::NativeTableLoader::useBuildIndex = true;
+        ASSERT_TRUE(started) << joined();
+        skarvel::PoolObject* playerBlock = playerPool();
+        ASSERT_NE(playerBlock, nullptr);
+        core->guarded([&] {
+            for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
+                for (auto* of : {&methodsOf, &constantsOf})
+                    for (std::string& line : (*of)(pool))
+                        seen[indexed].push_back(std::move(line));
+        });
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    size_t withBody = 0, withActivation = 0, strings = 0;
+    for (size_t i = 0; i < seen[0].size(); i++) {
+        const std::string& line = seen[0][i];
+        EXPECT_EQ(line, seen[1][i]);
+        withBody += line.find(" body ") != std::string::npos && line.find(" body none") == std::string::npos;
+        withActivation += line.find(" activation ") != std::string::npos;
+        strings += line.rfind("string ", 0) == 0;
+    }
+    // Both blocks' thousands of bodies and strings, a few activation traits.
+    EXPECT_GT(withBody, 3000u);
+    EXPECT_GT(withActivation, 10u);
+    EXPECT_GT(strings, 3000u);
 }
 
 TEST_F(StartUpTest, BlocksLoadWithoutCollectingAndAreNotChargedToTheBudget) {
