@@ -685,6 +685,9 @@ struct Connection {
     std::vector<std::pair<std::string, sqlite3_int64>> noted;
     std::atomic<int64_t> unheardChanges{0};
     std::unique_ptr<Worker> worker; // asynchronous connections only
+    // The answers taken from the worker that script has not had yet: they
+    // are handed over in parts, so they are not all made at once.
+    std::deque<std::pair<int32_t, Outcome>> handing;
     std::atomic<bool> closeCalled{false};
     std::atomic<bool> finished{false}; // the open failed or the close ran
     // The script connection, held weakly: once it is collected, the
@@ -1711,7 +1714,7 @@ ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
 // Runs the work at once on a synchronous connection, or queues it on the
 // worker of an asynchronous one ([-1, ticket]).
 Worker::Job noting(Connection& c, Worker::Job job) {
-    return [&c, job](int32_t ticket) {
+    return [&c, job = std::move(job)](int32_t ticket) {
         Outcome o = job(ticket);
         if (sqlite3* db = c.db.load()) {
             o.transactionAfter = !coreplayer::sqlite().get_autocommit(db);
@@ -1769,6 +1772,7 @@ void sweepCollected(MethodEnv* env) {
             continue;
         }
         c.worker->take(); // answers nobody is left to hear
+        c.handing.clear();
         bool idle = c.worker->drained();
         if (!c.closeCalled.exchange(true)) {
             if (idle) {
@@ -2049,25 +2053,37 @@ void sql_cancelStatement(MethodEnv*, int32_t id, int32_t ticket) {
     if (c && c->worker && ticket > 0) c->worker->cancel(ticket);
 }
 
-ScriptObject* sql_poll(MethodEnv* env, int32_t id) {
+// The answers of one poll in parts of this many: the part in hand is all
+// that is made of them at a time.
+constexpr size_t kAnswersPerPart = 256;
+
+ScriptObject* sql_poll(MethodEnv* env, int32_t id, bool more) {
     Connection* c = find(id);
     if (!c || !c->worker) return nullptr;
-    std::deque<std::pair<int32_t, Outcome>> done = c->worker->take();
+    // A new poll takes what the worker has finished by now; `more` asks
+    // for the next part of the answers taken before.
+    if (!more) {
+        std::deque<std::pair<int32_t, Outcome>> done = c->worker->take();
+        for (auto& d : done) c->handing.push_back(std::move(d));
+    }
     ScriptObject* list = nullptr;
-    if (!done.empty()) {
+    if (!c->handing.empty()) {
+        size_t count = std::min(c->handing.size(), kAnswersPerPart);
         list = env->toplevel()->newArray();
         uint32_t i = 0;
-        for (auto& d : done) {
+        for (size_t n = 0; n < count; n++) {
+            auto& d = c->handing.front();
             list->setUintProperty(i++, env->core()->intToAtom(d.first));
             ScriptObject* r = toScript(env, d.second);
             list->setUintProperty(i++, r ? r->toAtom() : nullObjectAtom);
             list->setUintProperty(i++, d.second.transactionAfter ? trueAtom : falseAtom);
             list->setUintProperty(i++, env->core()->doubleToAtom(d.second.totalChangesAfter));
             list->setUintProperty(i++, d.second.partial ? trueAtom : falseAtom);
+            c->handing.pop_front();
         }
     }
     // A connection whose open failed or whose close ran is forgotten once
     // everything it was given has been reported.
-    if (c->finished && c->worker->drained()) connections().erase(id);
+    if (c->finished && c->handing.empty() && c->worker->drained()) connections().erase(id);
     return list;
 }

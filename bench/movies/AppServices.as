@@ -15,7 +15,9 @@ import tevix.utils.ByteArray;
 // invoke argument (the second names a file or folder): "none"; "insert",
 // "insert-crypt" and "insert-async" (100,000 parameterised inserts in one
 // transaction, into a new database; the asynchronous ones all queued at
-// once); "select" (the rows into objects);
+// once); "insert-each" (the asynchronous run's script on a synchronous
+// connection: a new statement with a result listener per insert);
+// "select" (the rows into objects);
 // "read" (a synchronous FileStream reading a file whole, 64 KiB at a time);
 // "copy" (File.copyTo). Traces "done" when the work is over.
 public class AppServices extends Sprite {
@@ -57,6 +59,29 @@ public class AppServices extends Sprite {
       }
       db.commit();
       db.close();
+      trace("done");
+    } else if (mode == "insert-each") {
+      db.open(new File(path), "create");
+      s = new SQLStatement();
+      s.sqlConnection = db;
+      s.text = "CREATE TABLE t (a INTEGER, b TEXT, c REAL)";
+      s.execute();
+      db.begin();
+      var heard:int = 0;
+      var each:Function = function (e:SQLEvent):void { heard++; };
+      for (i = 0; i < ROWS; i++) {
+        s = new SQLStatement();
+        s.sqlConnection = db;
+        s.text = insertText();
+        s.parameters["@a"] = i;
+        s.parameters["@b"] = "row " + i;
+        s.parameters["@c"] = i * 0.5;
+        s.addEventListener(SQLEvent.RESULT, each);
+        s.execute();
+      }
+      db.commit();
+      db.close();
+      trace("heard " + heard);
       trace("done");
     } else if (mode == "insert-async") {
       db.addEventListener(SQLEvent.OPEN, function (e:SQLEvent):void {
