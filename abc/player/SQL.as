@@ -380,32 +380,7 @@ public class SQLConnection extends EventDispatcher {
         for (var key:String in m_waiting) ids.push(key);
         for (var k:int = 0; k < ids.length; k++) {
             var byTicket:Object = m_waiting[ids[k]];
-            // What the worker has finished, in parts.
-            for (var list:Array = sqlPoll(int(ids[k]), false); list != null; list = sqlPoll(int(ids[k]), true)) {
-                for (var i:int = 0; i < list.length; i += 5) {
-                    var partial:Boolean = list[i + 4];
-                    var then:* = byTicket[list[i]];
-                    if (then == null) continue;
-                    if (!partial) {
-                        // The properties move with the answers, not with the worker.
-                        m_toldTransaction = list[i + 2];
-                        m_toldChanges = list[i + 3];
-                        delete byTicket[list[i]];
-                        m_waitingCount--;
-                    }
-                    m_delivering = true;
-                    try {
-                        if (then is SQLStatement) SQLStatement(then).answered(this, list[i + 1], null);
-                        else then(list[i + 1]);
-                    } catch (err:*) {
-                        // Whatever a listener or responder throws, the
-                        // answers after it are still delivered.
-                        m_delivering = false;
-                        PlayerGlue.uncaught(err, this);
-                    }
-                    m_delivering = false;
-                }
-            }
+            takeFrom(int(ids[k]), byTicket);
             var left:Boolean = false;
             for (var t:String in byTicket) { left = true; break; }
             if (!left) delete m_waiting[ids[k]];
@@ -415,6 +390,37 @@ public class SQLConnection extends EventDispatcher {
             m_poll.removeEventListener(TimerEvent.TIMER, takeAnswers);
             m_poll = null;
         }
+    }
+    // What the worker of one native connection has finished, in parts.
+    private function takeFrom(id:int, byTicket:Object):void {
+        for (var list:Array = sqlPoll(id, false); list != null; list = sqlPoll(id, true)) {
+            for (var i:int = 0; i < list.length; i += 5) {
+                var partial:Boolean = list[i + 4];
+                var then:* = byTicket[list[i]];
+                if (then == null) continue;
+                if (!partial) {
+                    // The properties move with the answers, not with the worker.
+                    m_toldTransaction = list[i + 2];
+                    m_toldChanges = list[i + 3];
+                    delete byTicket[list[i]];
+                    m_waitingCount--;
+                }
+                deliverAnswer(then, list[i + 1]);
+            }
+        }
+    }
+    private function deliverAnswer(then:*, answer:Array):void {
+        m_delivering = true;
+        try {
+            if (then is SQLStatement) SQLStatement(then).answered(this, answer, null);
+            else then(answer);
+        } catch (err:*) {
+            // Whatever a listener or responder throws, the answers after it
+            // are still delivered.
+            m_delivering = false;
+            PlayerGlue.uncaught(err, this);
+        }
+        m_delivering = false;
     }
 
     public function get connected():Boolean { return m_open || m_closing; }

@@ -37,6 +37,31 @@ public class AppServices extends Sprite {
 
   private function insertText():String { return "INSERT INTO t (a, b, c) VALUES (@a, @b, @c)"; }
 
+  // Every insert queued at once, each its own statement (one that is
+  // executing cannot run again before its result); the last result commits.
+  // A method, as the synchronous runs' loops are.
+  private function queueInserts(db:SQLConnection):void {
+    var create:SQLStatement = new SQLStatement();
+    create.sqlConnection = db;
+    create.text = "CREATE TABLE t (a INTEGER, b TEXT, c REAL)";
+    create.execute();
+    db.begin();
+    var left:int = ROWS;
+    var done:Function = function (e:SQLEvent):void {
+      if (--left == 0) db.commit();
+    };
+    for (var n:int = 0; n < ROWS; n++) {
+      var insert:SQLStatement = new SQLStatement();
+      insert.sqlConnection = db;
+      insert.text = insertText();
+      insert.parameters["@a"] = n;
+      insert.parameters["@b"] = "row " + n;
+      insert.parameters["@c"] = n * 0.5;
+      insert.addEventListener(SQLEvent.RESULT, done);
+      insert.execute();
+    }
+  }
+
   private function run(mode:String, path:String):void {
     var db:SQLConnection = new SQLConnection();
     var s:SQLStatement;
@@ -84,29 +109,7 @@ public class AppServices extends Sprite {
       trace("heard " + heard);
       trace("done");
     } else if (mode == "insert-async") {
-      db.addEventListener(SQLEvent.OPEN, function (e:SQLEvent):void {
-        var create:SQLStatement = new SQLStatement();
-        create.sqlConnection = db;
-        create.text = "CREATE TABLE t (a INTEGER, b TEXT, c REAL)";
-        create.execute();
-        db.begin();
-        // Every insert queued at once, each its own statement (one that is
-        // executing cannot run again before its result).
-        var left:int = ROWS;
-        var done:Function = function (e:SQLEvent):void {
-          if (--left == 0) db.commit();
-        };
-        for (var n:int = 0; n < ROWS; n++) {
-          var insert:SQLStatement = new SQLStatement();
-          insert.sqlConnection = db;
-          insert.text = insertText();
-          insert.parameters["@a"] = n;
-          insert.parameters["@b"] = "row " + n;
-          insert.parameters["@c"] = n * 0.5;
-          insert.addEventListener(SQLEvent.RESULT, done);
-          insert.execute();
-        }
-      });
+      db.addEventListener(SQLEvent.OPEN, function (e:SQLEvent):void { queueInserts(db); });
       db.addEventListener(SQLEvent.COMMIT, function (e:SQLEvent):void { db.close(); });
       db.addEventListener(SQLEvent.CLOSE, function (e:SQLEvent):void { trace("done"); });
       db.openAsync(new File(path), "create");
