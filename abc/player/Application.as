@@ -43,6 +43,8 @@ use namespace AS3;
 // The content's exit code to the host.
 [native("app_exit")]
 internal native function applicationExit(code:int):void;
+[native("app_exitAfterExiting")]
+internal native function applicationExitAfterExiting(code:int):void;
 // The host's execute-in-background switch: read, or set and read back.
 [native("app_executeInBackground")]
 internal native function backgroundSwitch(on:Boolean, set:Boolean):Boolean;
@@ -162,7 +164,7 @@ public final class NativeApplication extends EventDispatcher {
         if (m_exitUnderWay) return;
         if (hasEventListener(Event.EXITING) && !dispatchEvent(new Event(Event.EXITING, false, true))) return;
         m_exitUnderWay = true;
-        applicationExit(0);
+        applicationExitAfterExiting(0);
     }
 
     private function hostEvent(type:String, reason:String, args:Array):Boolean {
