@@ -136,11 +136,18 @@ void BM_SqlEncryptedAgainstPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_SqlEncryptedAgainstPlain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same script on both connections: a new statement with a result
+// listener per insert (an asynchronous statement cannot run again before
+// its answer). The ratio against the synchronous run that reuses one
+// statement is reported beside it.
 void BM_SqlAsyncAgainstSync(benchmark::State& state) {
     const std::string sync = db("sync.db"), async = db("async.db");
-    double s = qelWork("insert", sync, [&] { removeDb(sync); });
+    double s = qelWork("insert-each", sync, [&] { removeDb(sync); });
     double a = qelWork("insert-async", async, [&] { removeDb(async); });
+    double reused = qelWork("insert", sync, [&] { removeDb(sync); });
     report(state, a, s, "goal: ratio at most 1.2 (asynchronous / synchronous)");
+    state.counters["one_statement_ms"] = reused * 1000;
+    state.counters["ratio_one_statement"] = a / reused;
 }
 BENCHMARK(BM_SqlAsyncAgainstSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

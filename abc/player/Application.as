@@ -43,6 +43,8 @@ use namespace AS3;
 // The content's exit code to the host.
 [native("app_exit")]
 internal native function applicationExit(code:int):void;
+[native("app_exitAfterExiting")]
+internal native function applicationExitAfterExiting(code:int):void;
 // The host's execute-in-background switch: read, or set and read back.
 [native("app_executeInBackground")]
 internal native function backgroundSwitch(on:Boolean, set:Boolean):Boolean;
@@ -148,8 +150,35 @@ public final class NativeApplication extends EventDispatcher {
         for (var i:int = 0; i < waiting.length; i++) dispatchEvent(waiting[i]);
     }
 
+    // "exiting" went out when the last window closed (the run ends with it),
+    // or the host's "exiting" is being dispatched: either way the exit is
+    // under way and "exiting" is not sent again.
+    private var m_exitUnderWay:Boolean;
+    private var m_inSystemExit:Boolean;
+    player_internal function get inSystemExit():Boolean { return m_inSystemExit; }
+
+    // The application's last open window closed: a cancelable "exiting"
+    // (when someone listens); unless it was prevented, the run ends with
+    // exit code 0.
+    player_internal function lastWindowClosed():void {
+        if (m_exitUnderWay) return;
+        if (hasEventListener(Event.EXITING) && !dispatchEvent(new Event(Event.EXITING, false, true))) return;
+        m_exitUnderWay = true;
+        applicationExitAfterExiting(0);
+    }
+
     private function hostEvent(type:String, reason:String, args:Array):Boolean {
         var e:Event;
+        if (type == Event.EXITING) {
+            if (m_exitUnderWay) return false;
+            m_exitUnderWay = true;
+            m_inSystemExit = true;
+            try {
+                return !dispatchEvent(new Event(type, false, false));
+            } finally {
+                m_inSystemExit = false;
+            }
+        }
         if (type == "invoke") {
             // The directory the application was started in.
             e = new InvokeEvent(type, false, false, File.currentDirectory, args, reason);

@@ -5,12 +5,16 @@
 // or the error of a refused call.
 package tevix.display {
 
+import tevix.desktop.NativeApplication;
+import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
+import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.errors.IllegalOperationError;
 import tevix.geom.Rectangle;
 import tevix.utils.ByteArray;
+import tevix.utils.Timer;
 
 use namespace AS3;
 
@@ -100,11 +104,14 @@ public class NativeWindowInitOptions {
 }
 
 // A window of the application. This device shows its one window itself:
-// windows made by script keep their options and title as data.
+// windows made by script keep their options and title as data. The first
+// window closes on the next turn ("closing", then "close"); its close ends
+// the application (a cancelable "exiting" first).
 public class NativeWindow extends EventDispatcher {
     private var m_options:NativeWindowInitOptions;
     private var m_title:String = "";
     private var m_closed:Boolean = false;
+    private var m_closePending:Boolean;
     private var m_bounds:Rectangle = new Rectangle();
     public function NativeWindow(initOptions:NativeWindowInitOptions) {
         if (initOptions == null) PlayerGlue.throwError(TypeError, 2007, "initOptions");
@@ -151,8 +158,10 @@ public class NativeWindow extends EventDispatcher {
     public function get title():String { return m_title; }
     public function set title(value:String):void { m_title = value == null ? "" : value; }
     public function get closed():Boolean { return m_closed; }
-    public function get active():Boolean { return false; }
-    public function get visible():Boolean { return false; }
+    // Only the first window is shown: it is the key window and visible
+    // until it has closed.
+    public function get active():Boolean { return m_stage != null && !m_closed; }
+    public function get visible():Boolean { return m_stage != null && !m_closed; }
     public function get stage():Stage { return m_stage; }
     public function get bounds():Rectangle { return m_bounds.clone(); }
     public function set bounds(value:Rectangle):void {
@@ -168,7 +177,30 @@ public class NativeWindow extends EventDispatcher {
     public function get height():Number { return m_bounds.height; }
     public function set height(value:Number):void { m_bounds.height = value; }
     public function activate():void {}
-    public function close():void { m_closed = true; }
+    public function close():void {
+        if (m_stage == null) {
+            m_closed = true;
+            return;
+        }
+        if (m_closed || m_closePending) return;
+        m_closePending = true;
+        // During the system's exit the window closes at once.
+        var application:NativeApplication = NativeApplication.nativeApplication;
+        if (application.inSystemExit) {
+            closeForGood();
+            return;
+        }
+        var t:Timer = new Timer(0, 1);
+        t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void { closeForGood(); });
+        t.start();
+    }
+    private function closeForGood():void {
+        dispatchEvent(new Event(Event.CLOSING, false, false));
+        m_closed = true;
+        dispatchEvent(new Event(Event.CLOSE, false, false));
+        // It was the application's only open window.
+        NativeApplication.nativeApplication.lastWindowClosed();
+    }
     public function listOwnedWindows():Vector.<NativeWindow> { return new Vector.<NativeWindow>(); }
 }
 

@@ -105,7 +105,7 @@ internal native function sqlCancel(id:int):Array;
 [native("sql_cancelStatement")]
 internal native function sqlCancelStatement(id:int, ticket:int):void;
 [native("sql_poll")]
-internal native function sqlPoll(id:int):Array;
+internal native function sqlPoll(id:int, more:Boolean):Array;
 [native("sql_finalize")]
 internal native function sqlFinalize(id:int, statement:int):void;
 [native("sql_complete")]
@@ -302,7 +302,8 @@ public class SQLConnection extends EventDispatcher {
     private var m_lastInsert:Number = 0;
     private var m_statements:Dictionary = new Dictionary(true); // held weakly
     // The answers an asynchronous connection waits for: by native
-    // connection, by ticket, what to do with each.
+    // connection, by ticket, what to do with each (a function, or the
+    // statement itself when its answer goes to its own listeners).
     private var m_waiting:Object = {};
     private var m_waitingCount:int = 0;
     private var m_poll:Timer = null;
@@ -341,6 +342,7 @@ public class SQLConnection extends EventDispatcher {
 
     player_internal function get connectionId():int { return m_id; }
     player_internal function get synchronous():Boolean { return m_sync; }
+    player_internal function get reportsNow():Boolean { return m_sync || m_delivering; }
     player_internal function set lastInsert(value:Number):void { m_lastInsert = value; }
     player_internal function addStatement(s:SQLStatement):void { m_statements[s] = true; }
     player_internal function removeStatement(s:SQLStatement):void { delete m_statements[s]; }
@@ -357,9 +359,15 @@ public class SQLConnection extends EventDispatcher {
             then(r);
             return;
         }
+        wait(id, r[1], then);
+    }
+    // A statement waiting for its answer, with no responder: the record is
+    // the statement.
+    player_internal function awaitStatement(id:int, ticket:int, s:SQLStatement):void { wait(id, ticket, s); }
+    private function wait(id:int, ticket:int, then:*):void {
         var byTicket:Object = m_waiting[id];
         if (byTicket == null) m_waiting[id] = byTicket = {};
-        byTicket[r[1]] = then;
+        byTicket[ticket] = then;
         m_waitingCount++;
         if (m_poll == null) {
             m_poll = new Timer(1);
@@ -372,31 +380,7 @@ public class SQLConnection extends EventDispatcher {
         for (var key:String in m_waiting) ids.push(key);
         for (var k:int = 0; k < ids.length; k++) {
             var byTicket:Object = m_waiting[ids[k]];
-            var list:Array = sqlPoll(int(ids[k]));
-            if (list != null) {
-                for (var i:int = 0; i < list.length; i += 5) {
-                    var partial:Boolean = list[i + 4];
-                    var then:Function = byTicket[list[i]];
-                    if (then == null) continue;
-                    if (!partial) {
-                        // The properties move with the answers, not with the worker.
-                        m_toldTransaction = list[i + 2];
-                        m_toldChanges = list[i + 3];
-                        delete byTicket[list[i]];
-                        m_waitingCount--;
-                    }
-                    m_delivering = true;
-                    try {
-                        then(list[i + 1]);
-                    } catch (err:*) {
-                        // Whatever a listener or responder throws, the
-                        // answers after it are still delivered.
-                        m_delivering = false;
-                        PlayerGlue.uncaught(err, this);
-                    }
-                    m_delivering = false;
-                }
-            }
+            takeFrom(int(ids[k]), byTicket);
             var left:Boolean = false;
             for (var t:String in byTicket) { left = true; break; }
             if (!left) delete m_waiting[ids[k]];
@@ -406,6 +390,37 @@ public class SQLConnection extends EventDispatcher {
             m_poll.removeEventListener(TimerEvent.TIMER, takeAnswers);
             m_poll = null;
         }
+    }
+    // What the worker of one native connection has finished, in parts.
+    private function takeFrom(id:int, byTicket:Object):void {
+        for (var list:Array = sqlPoll(id, false); list != null; list = sqlPoll(id, true)) {
+            for (var i:int = 0; i < list.length; i += 5) {
+                var partial:Boolean = list[i + 4];
+                var then:* = byTicket[list[i]];
+                if (then == null) continue;
+                if (!partial) {
+                    // The properties move with the answers, not with the worker.
+                    m_toldTransaction = list[i + 2];
+                    m_toldChanges = list[i + 3];
+                    delete byTicket[list[i]];
+                    m_waitingCount--;
+                }
+                deliverAnswer(then, list[i + 1]);
+            }
+        }
+    }
+    private function deliverAnswer(then:*, answer:Array):void {
+        m_delivering = true;
+        try {
+            if (then is SQLStatement) SQLStatement(then).answered(this, answer, null);
+            else then(answer);
+        } catch (err:*) {
+            // Whatever a listener or responder throws, the answers after it
+            // are still delivered.
+            m_delivering = false;
+            PlayerGlue.uncaught(err, this);
+        }
+        m_delivering = false;
     }
 
     public function get connected():Boolean { return m_open || m_closing; }
@@ -889,8 +904,12 @@ public class SQLStatement extends EventDispatcher {
             answered(c, r, responder);
             return;
         }
-        var self:SQLStatement = this;
         m_ticket = r[1];
+        if (responder == null) {
+            c.awaitStatement(c.connectionId, m_ticket, this);
+            return;
+        }
+        var self:SQLStatement = this;
         c.after(c.connectionId, r, function (a:Array):void { self.answered(c, a, responder); });
     }
 
@@ -948,9 +967,10 @@ public class SQLStatement extends EventDispatcher {
         }
         if (m_results == null) m_results = [];
         m_results.push(result);
-        // A synchronous success with no responder is reported at once (as
-        // the connection's report does it).
-        if (!connection.synchronous) connection.report(this, "execute", "result", null, null);
+        // A success with no responder is reported at once when the
+        // connection is synchronous or delivering its answers (as the
+        // connection's report does it).
+        if (!connection.reportsNow) connection.report(this, "execute", "result", null, null);
         else if (!m_plain) dispatchEvent(new SQLEvent(SQLEvent.RESULT));
         else if (hasTargetListener(SQLEvent.RESULT)) dispatchAtTarget(new SQLEvent(SQLEvent.RESULT));
     }

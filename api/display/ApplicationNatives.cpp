@@ -19,6 +19,10 @@ void app_exit(MethodEnv* env, int32_t code) {
     if (coreplayer::ApplicationHost* host = applicationHost(env)) host->applicationExit(code);
 }
 
+void app_exitAfterExiting(MethodEnv* env, int32_t code) {
+    if (coreplayer::ApplicationHost* host = applicationHost(env)) host->applicationExitAfterExiting(code);
+}
+
 bool app_executeInBackground(MethodEnv* env, bool on, bool set) {
     coreplayer::ApplicationHost* host = applicationHost(env);
     if (!host) return false;

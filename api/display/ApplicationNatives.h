@@ -17,6 +17,9 @@ public:
     virtual ~ApplicationHost() = default;
     // The content's exit with its code.
     virtual void applicationExit(int32_t code) = 0;
+    // The exit that follows content's own "exiting" (its last window
+    // closed): the host's termination sends no "exiting" of its own.
+    virtual void applicationExitAfterExiting(int32_t code) { applicationExit(code); }
     virtual bool executeInBackground() const = 0;
     virtual void setExecuteInBackground(bool on) = 0;
 };
@@ -24,5 +27,6 @@ public:
 } // namespace coreplayer
 
 void app_exit(skarvel::MethodEnv* env, int32_t code);
+void app_exitAfterExiting(skarvel::MethodEnv* env, int32_t code);
 // With `set`, stores `on` first; answers the switch.
 bool app_executeInBackground(skarvel::MethodEnv* env, bool on, bool set);

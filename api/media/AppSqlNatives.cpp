@@ -569,11 +569,19 @@ public:
         for (size_t i = 0; i < queue_.size(); i++) coreplayer::appFileWorkEnds();
     }
 
-    int32_t submit(Job job) {
+    // What the worker does after a job that asked for it (`noted`): one
+    // function for the connection, not one more layer per job.
+    using After = void (*)(void* context, Outcome& o);
+    void afterNoted(After after, void* context) {
+        after_ = after;
+        afterContext_ = context;
+    }
+
+    int32_t submit(Job job, bool noted = false) {
         std::lock_guard<std::mutex> lock(mutex_);
         int32_t ticket = ++last_;
         bool idle = queue_.empty();
-        queue_.push_back({ticket, coreplayer::appFileWorkGeneration(), std::move(job)});
+        queue_.push_back({ticket, coreplayer::appFileWorkGeneration(), noted, std::move(job)});
         coreplayer::appFileWorkBegins();
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         // With work waiting already, the worker is busy or looks again soon.
@@ -635,6 +643,7 @@ private:
                 running_ = true;
             }
             Outcome o = next.job(next.ticket);
+            if (next.noted && after_) after_(afterContext_, o);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 running_ = false;
@@ -652,8 +661,11 @@ private:
     struct Queued {
         int32_t ticket = 0;
         uint64_t generation = 0;
+        bool noted = false;
         Job job;
     };
+    After after_ = nullptr;
+    void* afterContext_ = nullptr;
     std::deque<Queued> queue_;
     std::deque<std::pair<int32_t, Outcome>> done_;
     std::set<int32_t> cancelled_;
@@ -685,6 +697,9 @@ struct Connection {
     std::vector<std::pair<std::string, sqlite3_int64>> noted;
     std::atomic<int64_t> unheardChanges{0};
     std::unique_ptr<Worker> worker; // asynchronous connections only
+    // The answers taken from the worker that script has not had yet: they
+    // are handed over in parts, so they are not all made at once.
+    std::deque<std::pair<int32_t, Outcome>> handing;
     std::atomic<bool> closeCalled{false};
     std::atomic<bool> finished{false}; // the open failed or the close ran
     // The script connection, held weakly: once it is collected, the
@@ -1708,21 +1723,20 @@ ScriptObject* queued(MethodEnv* env, int32_t ticket, int32_t id = 0) {
     return env->toplevel()->newArray(3, parts);
 }
 
-// Runs the work at once on a synchronous connection, or queues it on the
-// worker of an asynchronous one ([-1, ticket]).
-Worker::Job noting(Connection& c, Worker::Job job) {
-    return [&c, job](int32_t ticket) {
-        Outcome o = job(ticket);
-        if (sqlite3* db = c.db.load()) {
-            o.transactionAfter = !coreplayer::sqlite().get_autocommit(db);
-            o.totalChangesAfter = totalChanges(db, c);
-        }
-        return o;
-    };
+// The connection's state after a job of its worker, which its answer
+// carries to the script connection.
+void noteState(void* context, Outcome& o) {
+    Connection& c = *static_cast<Connection*>(context);
+    if (sqlite3* db = c.db.load()) {
+        o.transactionAfter = !coreplayer::sqlite().get_autocommit(db);
+        o.totalChangesAfter = totalChanges(db, c);
+    }
 }
 
+// Runs the work at once on a synchronous connection, or queues it on the
+// worker of an asynchronous one ([-1, ticket]).
 ScriptObject* perform(MethodEnv* env, Connection& c, Worker::Job job) {
-    if (c.worker) return queued(env, c.worker->submit(noting(c, std::move(job))));
+    if (c.worker) return queued(env, c.worker->submit(std::move(job), true));
     Outcome o = job(0);
     return toScript(env, o);
 }
@@ -1769,6 +1783,7 @@ void sweepCollected(MethodEnv* env) {
             continue;
         }
         c.worker->take(); // answers nobody is left to hear
+        c.handing.clear();
         bool idle = c.worker->drained();
         if (!c.closeCalled.exchange(true)) {
             if (idle) {
@@ -1811,13 +1826,16 @@ ScriptObject* sql_open(MethodEnv* env, Atom ownerAtom, String* path, int32_t fla
         c.pin = std::make_unique<QzGC::GCRoot>(gc, &c.owner, sizeof(c.owner));
     }
     connections()[id] = std::move(owned);
-    if (async) c.worker = std::make_unique<Worker>();
+    if (async) {
+        c.worker = std::make_unique<Worker>();
+        c.worker->afterNoted(noteState, &c);
+    }
     auto job = [&c, id, p, keyed, flags, pageSize, autoCompact, existed, keyBytes](int32_t) {
         Outcome o = doOpen(c, p, keyed, flags, pageSize, autoCompact, existed, keyBytes);
         o.id = id;
         return o;
     };
-    if (async) return queued(env, c.worker->submit(noting(c, job)), id);
+    if (async) return queued(env, c.worker->submit(job, true), id);
     Outcome o = job(0);
     if (o.code != 0) connections().erase(id);
     return toScript(env, o);
@@ -2049,25 +2067,37 @@ void sql_cancelStatement(MethodEnv*, int32_t id, int32_t ticket) {
     if (c && c->worker && ticket > 0) c->worker->cancel(ticket);
 }
 
-ScriptObject* sql_poll(MethodEnv* env, int32_t id) {
+// The answers of one poll in parts of this many: the part in hand is all
+// that is made of them at a time.
+constexpr size_t kAnswersPerPart = 256;
+
+ScriptObject* sql_poll(MethodEnv* env, int32_t id, bool more) {
     Connection* c = find(id);
     if (!c || !c->worker) return nullptr;
-    std::deque<std::pair<int32_t, Outcome>> done = c->worker->take();
+    // A new poll takes what the worker has finished by now; `more` asks
+    // for the next part of the answers taken before.
+    if (!more) {
+        std::deque<std::pair<int32_t, Outcome>> done = c->worker->take();
+        for (auto& d : done) c->handing.push_back(std::move(d));
+    }
     ScriptObject* list = nullptr;
-    if (!done.empty()) {
+    if (!c->handing.empty()) {
+        size_t count = std::min(c->handing.size(), kAnswersPerPart);
         list = env->toplevel()->newArray();
         uint32_t i = 0;
-        for (auto& d : done) {
+        for (size_t n = 0; n < count; n++) {
+            auto& d = c->handing.front();
             list->setUintProperty(i++, env->core()->intToAtom(d.first));
             ScriptObject* r = toScript(env, d.second);
             list->setUintProperty(i++, r ? r->toAtom() : nullObjectAtom);
             list->setUintProperty(i++, d.second.transactionAfter ? trueAtom : falseAtom);
             list->setUintProperty(i++, env->core()->doubleToAtom(d.second.totalChangesAfter));
             list->setUintProperty(i++, d.second.partial ? trueAtom : falseAtom);
+            c->handing.pop_front();
         }
     }
     // A connection whose open failed or whose close ran is forgotten once
     // everything it was given has been reported.
-    if (c->finished && c->worker->drained()) connections().erase(id);
+    if (c->finished && c->handing.empty() && c->worker->drained()) connections().erase(id);
     return list;
 }

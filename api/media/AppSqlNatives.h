@@ -84,4 +84,4 @@ void sql_cancelStatement(skarvel::MethodEnv* env, int32_t id, int32_t ticket);
 // open after it, total changes after it, partial, ...] or null. A partial
 // answer is a batch of rows of a statement that goes on ([0, 0, rows, 0, 0,
 // false, names, affinities, changes seen]); its last answer follows.
-skarvel::ScriptObject* sql_poll(skarvel::MethodEnv* env, int32_t id);
+skarvel::ScriptObject* sql_poll(skarvel::MethodEnv* env, int32_t id, bool more);

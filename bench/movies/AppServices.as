@@ -15,7 +15,9 @@ import tevix.utils.ByteArray;
 // invoke argument (the second names a file or folder): "none"; "insert",
 // "insert-crypt" and "insert-async" (100,000 parameterised inserts in one
 // transaction, into a new database; the asynchronous ones all queued at
-// once); "select" (the rows into objects);
+// once); "insert-each" (the asynchronous run's script on a synchronous
+// connection: a new statement with a result listener per insert);
+// "select" (the rows into objects);
 // "read" (a synchronous FileStream reading a file whole, 64 KiB at a time);
 // "copy" (File.copyTo). Traces "done" when the work is over.
 public class AppServices extends Sprite {
@@ -34,6 +36,31 @@ public class AppServices extends Sprite {
   }
 
   private function insertText():String { return "INSERT INTO t (a, b, c) VALUES (@a, @b, @c)"; }
+
+  // Every insert queued at once, each its own statement (one that is
+  // executing cannot run again before its result); the last result commits.
+  // A method, as the synchronous runs' loops are.
+  private function queueInserts(db:SQLConnection):void {
+    var create:SQLStatement = new SQLStatement();
+    create.sqlConnection = db;
+    create.text = "CREATE TABLE t (a INTEGER, b TEXT, c REAL)";
+    create.execute();
+    db.begin();
+    var left:int = ROWS;
+    var done:Function = function (e:SQLEvent):void {
+      if (--left == 0) db.commit();
+    };
+    for (var n:int = 0; n < ROWS; n++) {
+      var insert:SQLStatement = new SQLStatement();
+      insert.sqlConnection = db;
+      insert.text = insertText();
+      insert.parameters["@a"] = n;
+      insert.parameters["@b"] = "row " + n;
+      insert.parameters["@c"] = n * 0.5;
+      insert.addEventListener(SQLEvent.RESULT, done);
+      insert.execute();
+    }
+  }
 
   private function run(mode:String, path:String):void {
     var db:SQLConnection = new SQLConnection();
@@ -58,30 +85,31 @@ public class AppServices extends Sprite {
       db.commit();
       db.close();
       trace("done");
+    } else if (mode == "insert-each") {
+      db.open(new File(path), "create");
+      s = new SQLStatement();
+      s.sqlConnection = db;
+      s.text = "CREATE TABLE t (a INTEGER, b TEXT, c REAL)";
+      s.execute();
+      db.begin();
+      var heard:int = 0;
+      var each:Function = function (e:SQLEvent):void { heard++; };
+      for (i = 0; i < ROWS; i++) {
+        s = new SQLStatement();
+        s.sqlConnection = db;
+        s.text = insertText();
+        s.parameters["@a"] = i;
+        s.parameters["@b"] = "row " + i;
+        s.parameters["@c"] = i * 0.5;
+        s.addEventListener(SQLEvent.RESULT, each);
+        s.execute();
+      }
+      db.commit();
+      db.close();
+      trace("heard " + heard);
+      trace("done");
     } else if (mode == "insert-async") {
-      db.addEventListener(SQLEvent.OPEN, function (e:SQLEvent):void {
-        var create:SQLStatement = new SQLStatement();
-        create.sqlConnection = db;
-        create.text = "CREATE TABLE t (a INTEGER, b TEXT, c REAL)";
-        create.execute();
-        db.begin();
-        // Every insert queued at once, each its own statement (one that is
-        // executing cannot run again before its result).
-        var left:int = ROWS;
-        var done:Function = function (e:SQLEvent):void {
-          if (--left == 0) db.commit();
-        };
-        for (var n:int = 0; n < ROWS; n++) {
-          var insert:SQLStatement = new SQLStatement();
-          insert.sqlConnection = db;
-          insert.text = insertText();
-          insert.parameters["@a"] = n;
-          insert.parameters["@b"] = "row " + n;
-          insert.parameters["@c"] = n * 0.5;
-          insert.addEventListener(SQLEvent.RESULT, done);
-          insert.execute();
-        }
-      });
+      db.addEventListener(SQLEvent.OPEN, function (e:SQLEvent):void { queueInserts(db); });
       db.addEventListener(SQLEvent.COMMIT, function (e:SQLEvent):void { db.close(); });
       db.addEventListener(SQLEvent.CLOSE, function (e:SQLEvent):void { trace("done"); });
       db.openAsync(new File(path), "create");

@@ -238,6 +238,8 @@ void CTAppController::applicationDidReceiveMemoryWarning() {
 int CTAppController::applicationWillTerminate() {
     if (terminationStarted_) return exitCode_;
     terminationStarted_ = true;
+    // Content's last window closed and its "exiting" went out already.
+    if (player_ && player_->exitingDispatched()) autoExited_ = true;
     if (!autoExited_) {
         autoExited_ = true;
         inSystemInitiatedExitSequence_ = true;

@@ -246,6 +246,12 @@ void CTPlayer::applicationExit(int32_t code) {
     events_.add("application exit " + std::to_string(code));
 }
 
+void CTPlayer::applicationExitAfterExiting(int32_t code) {
+    if (exitRequest_) return;
+    exitingDispatched_ = true;
+    applicationExit(code);
+}
+
 bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args) {
     if (!bridge_) return false;
     coreplayer::PlayerAvmCore& core = bridge_->core();

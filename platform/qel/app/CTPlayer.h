@@ -93,6 +93,9 @@ public:
 
     // The content's exit: the run ends after the running frame with its code.
     void applicationExit(int32_t code) override;
+    void applicationExitAfterExiting(int32_t code) override;
+    // Content has sent its own "exiting" for the exit it asked for.
+    bool exitingDispatched() const { return exitingDispatched_; }
     std::optional<int32_t> exitRequested() const { return exitRequest_; }
     // One life-cycle event to the native application object of content
     // ("invoke", "suspend", "exiting", "status"), inside the script's guard:
@@ -178,6 +181,7 @@ private:
     bool applicationActive_ = false;
     bool playerActive_ = false;
     bool executeInBackground_ = false;
+    bool exitingDispatched_ = false;
     bool frameTimerOn_ = false;
     std::function<void()> backgroundSwitchedOff_;
     std::optional<int32_t> exitRequest_;
