@@ -213,7 +213,9 @@ Bytes strokeShape(uint16_t id, uint16_t width, uint32_t argb, uint16_t flags, ui
     style.miter = miter;
     const int line = s.addLine(style);
     s.startRecords();
-    auto& change = s.styleChange().moveTo(points[0].x, points[0].y).line(line);
+    // Kept by value: the builder's setters answer a reference to the temporary.
+    ShapeWriter::StyleChange change = s.styleChange();
+    change.moveTo(points[0].x, points[0].y).line(line);
     if (fill)
         change.fill0(fill);
     change.end();
