@@ -141,7 +141,7 @@ public class NetConnection extends EventDispatcher {
 
     public function get client():Object { return m_client == null ? this : m_client; }
     public function set client(value:Object):void {
-        if (value == null || !(value is Object)) PlayerGlue.throwError(TypeError, 2004);
+        PlayerGlue.checkClient(value);
         m_client = value === this ? null : value;
     }
 

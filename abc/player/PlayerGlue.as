@@ -86,6 +86,14 @@ public final class PlayerGlue {
         throwPlayerError(errorClass, id, details);
     }
 
+    // A `client` takes handler calls: null and numbers, strings and
+    // booleans are no objects to call them on.
+    player_internal static function checkClient(value:*):void {
+        var kind:String = typeof value;
+        if (value == null || (kind != "object" && kind != "function" && kind != "xml"))
+            throwPlayerError(TypeError, 2004, []);
+    }
+
     player_internal static function uncaught(error:*, target:Object, fn:Function = null):void {
         reportUncaught(error, target, fn);
     }

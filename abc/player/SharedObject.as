@@ -233,10 +233,7 @@ public class SharedObject extends EventDispatcher {
 
     public function get client():Object { return m_client == null ? this : m_client; }
     public function set client(value:Object):void {
-        // Numbers, strings and booleans are no objects to call handlers on.
-        var kind:String = typeof value;
-        if (value == null || (kind != "object" && kind != "function" && kind != "xml"))
-            PlayerGlue.throwError(TypeError, 2004);
+        PlayerGlue.checkClient(value);
         m_client = value === this ? null : value;
     }
 
@@ -642,7 +639,16 @@ public class SharedObject extends EventDispatcher {
     private function writeIfChanged():Boolean {
         // A remote object's states follow what script did to data.
         if (m_remote) scanData();
-        var image:Array = buildImage();
+        var image:Array;
+        try {
+            image = buildImage();
+        } catch (e:Error) {
+            // A value nested deeper than the coder can go (1023) cannot be
+            // written: the flush fails, the file keeps what it held and the
+            // object stays changed for the next try.
+            if (e.errorID == 1023) return false;
+            throw e;
+        }
         var bytes:ByteArray = image[0];
         if (!m_changed && m_lastImage != null && sameBytes(bytes, m_lastImage)) return true;
         if (!soWriteFile(m_file, image[1] ? bytes : null)) return false;

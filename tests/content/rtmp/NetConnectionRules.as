@@ -3,6 +3,7 @@ package {
 import tevix.display.Sprite;
 import tevix.events.NetStatusEvent;
 import tevix.net.NetConnection;
+import tevix.net.NetStream;
 import tevix.net.Responder;
 
 public class NetConnectionRules extends Sprite {
@@ -45,6 +46,26 @@ public class NetConnectionRules extends Sprite {
     try { nc.objectEncoding = 3; } catch (err:Error) { trace("objectEncoding while connected: " + className(err) + " " + err.errorID); }
     try { nc.objectEncoding = 1; } catch (err:Error) { trace("objectEncoding 1 while connected: " + className(err) + " " + err.errorID); }
     trace("protocol " + nc.protocol + " usingTLS " + nc.usingTLS + " proxy " + nc.connectedProxyType);
+
+    // A client of the connection or of a stream is an object to call
+    // handlers on: anything else is refused and the client stays.
+    var ns:NetStream = new NetStream(nc);
+    var handlers:Object = {};
+    var clients:Array = [["null", null], ["undefined", undefined], ["5", 5], ["\"text\"", "text"], ["true", true],
+                         ["an object", {}], ["a function", function():void {}], ["XML", new XML("<a/>")]];
+    for each (var owner:Array in [["NetConnection", nc], ["NetStream", ns]]) {
+      for each (var c:Array in clients) {
+        owner[1].client = handlers;
+        try {
+          owner[1].client = c[1];
+          trace(owner[0] + " client = " + c[0] + ": stored " + (owner[1].client === c[1]));
+        } catch (err:Error) {
+          trace(owner[0] + " client = " + c[0] + ": " + className(err) + " " + err.errorID + ", kept " +
+                (owner[1].client === handlers));
+        }
+      }
+      owner[1].client = owner[1];
+    }
     nc.call("ignored", new Responder(function(r:*):void { trace("never"); }));
     trace("again:");
     nc.connect(null);

@@ -1,0 +1,54 @@
+package {
+import tevix.display.Sprite;
+import tevix.net.SharedObject;
+
+// A value nested deeper than the coder can write, in both encodings: the
+// flush fails with Error 2130 and writes nothing, the file keeps what the
+// last good flush stored, and a flush after the value is gone stores the
+// other properties. Run twice in one storage folder: the second run reads
+// back what the first left, including the shutdown flush of an object that
+// still held the deep value.
+public class SharedObjectDeep extends Sprite {
+  public function SharedObjectDeep() {
+    for each (var encoding:uint in [3, 0]) {
+      var retried:SharedObject = SharedObject.getLocal("retried" + encoding);
+      var kept:SharedObject = SharedObject.getLocal("kept" + encoding);
+      if (retried.data.a == undefined) {
+        for each (var so:SharedObject in [retried, kept]) {
+          so.objectEncoding = encoding;
+          so.data.a = 1;
+          so.data.b = "other";
+          trace("encoding " + encoding + " first flush " + so.flush());
+          so.data.a = 2;
+          so.data.deep = nested(200000);
+          try {
+            trace("flush with the deep value: " + so.flush());
+          } catch (e:Error) {
+            trace("flush with the deep value: " + e.name + " " + e.errorID);
+          }
+          try {
+            trace("flush again: " + so.flush());
+          } catch (e:Error) {
+            trace("flush again: " + e.name + " " + e.errorID);
+          }
+        }
+        // Without the deep value the other properties are stored; the
+        // other object keeps it up to the shutdown flush.
+        delete retried.data.deep;
+        trace("flush without it: " + retried.flush());
+      } else {
+        trace("encoding " + encoding + " second run: retried a " + retried.data.a + " b " + retried.data.b +
+              " deep " + retried.data.deep + "; kept a " + kept.data.a + " b " + kept.data.b + " deep " + kept.data.deep);
+        retried.clear();
+        kept.clear();
+      }
+    }
+  }
+
+  private static function nested(depth:int):Object {
+    var o:Object = {end: true};
+    for (var i:int = 0; i < depth; i++) o = {inner: o};
+    return o;
+  }
+}
+}
