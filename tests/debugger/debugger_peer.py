@@ -1034,6 +1034,11 @@ def legacy_session():
             p = s.expect(30)
             got = variables(p, 0) if p else []
             check(len(got) == 1 and (got[0][2], got[0][4]) == want, "legacy: %r reads back %r (%r)" % (name, want, got))
+        # Paths that name no clip, or nothing before or after the mark,
+        # set nothing on the clip; the session goes on.
+        for name in (b":", b"box.", b".depth", b"/nothere:depth", b"_level99999999:depth", b"..:depth",
+                     b"box." * 5000 + b"depth", b"/" * 5000 + b":depth"):
+            s.send(11, struct.pack("<I", 0) + name + b"\0number\0" + b"9\0")
         s.send(25, struct.pack("<I", box) + b"depth\0" + struct.pack("<I", 0))
         p = s.expect(30)
         got = variables(p, 0) if p else []
