@@ -17,6 +17,7 @@
 #include "vm/ClassClosure.h"
 #include "vm/Debugger.h"
 #include "vm/Domain.h"
+#include "vm/Exception.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
@@ -26,6 +27,8 @@
 #include "vm/builtins/Amf3Traits.h"
 #include "vm/builtins/ArrayObject.h"
 #include "vm/builtins/ByteArrayObject.h"
+#include "vm/builtins/DynamicPropertyOutput.h"
+#include "vm/builtins/ObjectEncodingClass.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -446,6 +449,28 @@ coreplayer::TelemetryScriptValue::Kind vectorKind(AvmCore* core, ScriptObject* o
     return Kind::Null;
 }
 
+// The members the registered dynamic-property writer gives an object, on a
+// new plain object; null when no writer is registered.
+ScriptObject* dynamicMembersWritten(Toplevel* tl, ScriptObject* object) {
+    AvmCore* core = tl->core();
+    auto* encoding = static_cast<ObjectEncodingClass*>(tl->getBuiltinClass(kObjectEncodingClassId));
+    ScriptObject* custom = encoding ? encoding->dynamicPropertyWriter() : nullptr;
+    if (!custom)
+        return nullptr;
+    ScriptObject* collector = tl->objectClass->newObject();
+    DynamicPropertyOutputObject* output = newDynamicPropertyOutput(tl);
+    Amf3Link<ScriptObject>::Scope link(output->collector(), collector);
+    runDroppingScriptErrors(core, [&] {
+        String* method = core->internConstantStringLatin1("writeDynamicProperties");
+        ScriptObject* f = AvmCore::atomToScriptObject(tl->getPublicProperty(custom->toAtom(), method));
+        if (!f)
+            tl->throwTypeError(1006, method);
+        Atom argv[3] = {custom->toAtom(), object->toAtom(), output->toAtom()};
+        f->call(2, argv);
+    });
+    return collector;
+}
+
 void toTelemetryObject(TelemetryConversion& cv, ScriptObject* o, coreplayer::TelemetryScriptValue& out, int depth) {
     using Kind = coreplayer::TelemetryScriptValue::Kind;
     AvmCore* core = cv.core;
@@ -573,9 +598,18 @@ void toTelemetryObject(TelemetryConversion& cv, ScriptObject* o, coreplayer::Tel
                         out.elements.back());
             }
         }
-        for (int32_t i = o->nextNameIndex(0); i > 0 && cv.budget > 0; i = o->nextNameIndex(i)) {
-            std::string key = text(core->string(o->nextName(i)));
-            Atom v = o->nextValue(i);
+        // A registered ObjectEncoding.dynamicPropertyWriter chooses the
+        // dynamic members: what it writes lands on a plain collector, which
+        // is enumerated in place of the object. What it throws is dropped;
+        // the members written until then are kept.
+        ScriptObject* names = o;
+        if (out.dynamic) {
+            if (ScriptObject* collector = dynamicMembersWritten(tl, o))
+                names = collector;
+        }
+        for (int32_t i = names->nextNameIndex(0); i > 0 && cv.budget > 0; i = names->nextNameIndex(i)) {
+            std::string key = text(core->string(names->nextName(i)));
+            Atom v = names->nextValue(i);
             if (key.empty() || core->isFunction(v))
                 continue;
             out.members.emplace_back(std::move(key), coreplayer::TelemetryScriptValue());

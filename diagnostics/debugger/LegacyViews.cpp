@@ -49,6 +49,28 @@ bool isTimelineNode(const SObject* n) {
     return n->characterKind == SObject::kSprite || n->characterKind == SObject::kTimelineRoot;
 }
 
+// A variable named by a target path from the root timeline ("/box:label",
+// "box.label"): the object of the clip the path names, with the member's
+// name in `member`; null when the name holds no path or the path names no
+// clip.
+avm1::ScriptObject* pathVariable(avm1::PlayerScriptSide* side, SObject* root, const std::string& name,
+                                 std::string& member, SObject** clip = nullptr) {
+    size_t at = name.rfind(':');
+    if (at == std::string::npos)
+        at = name.rfind('.');
+    if (!root || at == std::string::npos || at == 0 || at + 1 >= name.size())
+        return nullptr;
+    avm1::ScriptRuntime& rt = side->runtime();
+    SObject* target = side->resolveTarget(root, rt.toString16(rt.string(std::string_view(name).substr(0, at))));
+    avm1::ScriptObject* o = target ? side->objectFor(target) : nullptr;
+    if (o) {
+        member = name.substr(at + 1);
+        if (clip)
+            *clip = target;
+    }
+    return o;
+}
+
 } // namespace
 
 avm1::PlayerScriptSide* PlayerDebugger::legacySide() const {
@@ -257,9 +279,13 @@ void PlayerDebugger::legacyVariableDump(DataRecorder& out, uint32_t id, const st
         // A name or target path from the root timeline: a clip, else a
         // member of the root's object.
         const std::u16string path = rt.toString16(rt.string(name));
+        std::string member;
         if (SObject* target = name.empty() ? nullptr : side->resolveTarget(root, path)) {
             value = rt.objectValue(side->objectFor(target));
             found = side->objectFor(target) != nullptr;
+        } else if (avm1::ScriptObject* o = pathVariable(side, root, name, member)) {
+            value = rt.getMember(o, member);
+            found = true;
         } else if (avm1::ScriptObject* o = side->objectFor(root)) {
             value = rt.getMember(o, name);
             found = true;
@@ -355,18 +381,24 @@ bool PlayerDebugger::legacySetVariable(uint32_t id, const std::string& name, con
     avm1::ScriptRuntime& rt = side->runtime();
     // A member of an announced clip (of the root's clip for id 0, of the
     // global object for -2).
+    // For id 0 the name may be a target path to a clip's member.
     avm1::ScriptObject* o = nullptr;
+    std::string member = name;
+    uint32_t parent = id;
+    SObject* clip = nullptr;
     if (id == kGlobalId)
         o = rt.global;
+    else if (id == 0 && (o = pathVariable(side, side->levelRoot(0), name, member, &clip)))
+        parent = legacyIdFor(clip);
     else if (SObject* node = id ? legacyNode(id) : side->levelRoot(0))
         o = side->objectFor(node);
     if (o) {
         bool was = inDebuggerCall_;
         if (invokeSetters_)
             inDebuggerCall_ = true;
-        rt.setMember(o, name, legacyValue(rt, type, text));
+        rt.setMember(o, member, legacyValue(rt, type, text));
         inDebuggerCall_ = was;
-        legacyVariableChanged(id, name, rt.getMember(o, name));
+        legacyVariableChanged(parent, member, rt.getMember(o, member));
     }
     return true;
 }

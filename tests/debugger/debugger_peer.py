@@ -1021,6 +1021,28 @@ def legacy_session():
         got = {v[1]: v for v in variables(p, 0)} if p else {}
         check(got.get("score", (0, 0, 0, 0, None))[2:] == (0, 0, "2.5") and got.get("box", (0, 0, 0))[2] == 4,
               "legacy: the root lists the member set by name and its child clip (%r)" % got)
+        # A name that is a target path from the root sets and reads the
+        # member of the clip it names (acknowledged with the clip's id).
+        for name, typ, value, ack in ((b"/box:depth", b"number", b"3", 28), (b"box.tag", b"string", b"t", 10)):
+            s.send(11, struct.pack("<I", 0) + name + b"\0" + typ + b"\0" + value + b"\0")
+            p = s.expect(ack)
+            member = name.replace(b":", b".").split(b".")[-1]
+            check(p is not None and struct.unpack_from("<I", p, 0)[0] == box and cstr(p, 4)[0] == member.decode(),
+                  "legacy: %r sets the clip's member (%r)" % (name, p))
+        for name, want in ((b"box.depth", (0, "3")), (b"/box:tag", (2, "t"))):
+            s.send(25, struct.pack("<I", 0) + name + b"\0" + struct.pack("<I", 0))
+            p = s.expect(30)
+            got = variables(p, 0) if p else []
+            check(len(got) == 1 and (got[0][2], got[0][4]) == want, "legacy: %r reads back %r (%r)" % (name, want, got))
+        # Paths that name no clip, or nothing before or after the mark,
+        # set nothing on the clip; the session goes on.
+        for name in (b":", b"box.", b".depth", b"/nothere:depth", b"_level99999999:depth", b"..:depth",
+                     b"box." * 5000 + b"depth", b"/" * 5000 + b":depth"):
+            s.send(11, struct.pack("<I", 0) + name + b"\0number\0" + b"9\0")
+        s.send(25, struct.pack("<I", box) + b"depth\0" + struct.pack("<I", 0))
+        p = s.expect(30)
+        got = variables(p, 0) if p else []
+        check(got == [(box, "depth", 0, 0, "3")], "legacy: the clip holds the member set by path (%r)" % got)
         # Values no clip can take are refused or clamped: the session goes on.
         for index, typ, value in ((0, b"number", b"1e400"), (2, b"number", b"NaN"), (6, b"string", b"x"),
                                   (10, b"number", b"-1e300"), (13, b"number", b"7"), (99, b"number", b"1")):

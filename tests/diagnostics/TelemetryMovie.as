@@ -4,6 +4,9 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
+import tevix.net.IDynamicPropertyOutput;
+import tevix.net.IDynamicPropertyWriter;
+import tevix.net.ObjectEncoding;
 import tevix.net.registerClassAlias;
 import tevix.profiler.Telemetry;
 import tevix.text.engine.*;
@@ -144,6 +147,14 @@ public class TelemetryMovie extends Sprite {
       if (marker > 0) trace("span marker set");
       Telemetry.sendMetric("custom.frames", frames);
       Telemetry.sendMetric("custom.info", {label: "six", list: [1, 2.5, "three"]});
+      // A registered dynamic-property writer chooses the members of dynamic
+      // objects, nested ones too; what it throws is dropped, keeping what it
+      // wrote; an aliased sealed object has no dynamic members to choose.
+      ObjectEncoding.dynamicPropertyWriter = new TelemetryChooser();
+      Telemetry.sendMetric("custom.chosen", {keep: "k", drop: "d", inner: {keep: 2, drop: 3},
+                                             spot: new TelemetrySpot(), boom: {keep: "b"}});
+      ObjectEncoding.dynamicPropertyWriter = null;
+      Telemetry.sendMetric("custom.unchosen", {keep: "k", drop: "d"});
       // From the session start: long enough for any span threshold.
       Telemetry.sendSpanMetric("custom.span", 0, "done");
       try {
@@ -162,4 +173,22 @@ class TelemetrySpot {
   public var x:Number = 1;
   public var label:String = "spot";
   private var hidden:int = 9;
+}
+
+// Writes "keep" of an object under its own name, a number "extra", tries a
+// null name, and throws for an object with a member "boom" (after writing).
+class TelemetryChooser implements IDynamicPropertyWriter {
+  public function writeDynamicProperties(obj:Object, output:IDynamicPropertyOutput):void {
+    if (obj.keep !== undefined) output.writeDynamicProperty("keep", obj.keep);
+    output.writeDynamicProperty("extra", 7);
+    try {
+      output.writeDynamicProperty(null, 1);
+    } catch (e:TypeError) {
+      output.writeDynamicProperty("nullName", e.errorID);
+    }
+    if (obj.keep === "b") throw new Error("boom");
+    if (obj.boom !== undefined) output.writeDynamicProperty("boom", obj.boom);
+    if (obj.inner !== undefined) output.writeDynamicProperty("inner", obj.inner);
+    if (obj.spot !== undefined) output.writeDynamicProperty("spot", obj.spot);
+  }
 }

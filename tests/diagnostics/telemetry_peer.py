@@ -262,6 +262,22 @@ check(len(values(objs, ".sampler.averageInterval")) >= 1, "the sampler reports i
 info = values(objs, "custom.info")
 check(len(info) == 1 and isinstance(info[0], Obj) and info[0].get("label") == "six"
       and info[0].get("list", {}).get("dense") == [1, 2.5, "three"], "an object metric arrives with its members (%r)" % info)
+chosen = values(objs, "custom.chosen")
+check(len(chosen) == 1 and isinstance(chosen[0], Obj) and chosen[0].cls == ""
+      and set(chosen[0].members) == {"keep", "extra", "nullName", "boom", "inner", "spot"}
+      and chosen[0].get("keep") == "k" and chosen[0].get("extra") == 7 and chosen[0].get("nullName") == 2007,
+      "ObjectEncoding.dynamicPropertyWriter chooses an object metric's members (%r)" % chosen)
+if chosen and isinstance(chosen[0], Obj):
+    inner, boom, spot = chosen[0].get("inner"), chosen[0].get("boom"), chosen[0].get("spot")
+    check(isinstance(inner, Obj) and inner.members == {"keep": 2, "extra": 7, "nullName": 2007},
+          "the writer chooses a nested object's members too (%r)" % inner)
+    check(isinstance(boom, Obj) and boom.members == {"keep": "b", "extra": 7, "nullName": 2007},
+          "a writer that throws keeps what it wrote (%r)" % boom)
+    check(isinstance(spot, Obj) and spot.cls == "test.Spot" and spot.members == {"x": 1, "label": "spot"},
+          "a sealed aliased object keeps its members under a writer (%r)" % spot)
+unchosen = values(objs, "custom.unchosen")
+check(len(unchosen) == 1 and isinstance(unchosen[0], Obj) and unchosen[0].members == {"keep": "k", "drop": "d"},
+      "with the writer cleared an object metric carries its own members (%r)" % unchosen)
 custom_spans = [r for r in objs if r.cls == ".spanValue" and name_of(r) == "custom.span"]
 check(len(custom_spans) == 1 and custom_spans[0].get("value") == "done", "Telemetry.sendSpanMetric arrives")
 check("error 2004" in run.trace, "a metric name with a leading full stop throws ArgumentError 2004")

@@ -9,8 +9,13 @@ namespace skarvel {
 DynamicPropertyOutputObject::~DynamicPropertyOutputObject() = default;
 
 void DynamicPropertyOutputObject::writeDynamicProperty(String* name, Atom value) {
-    if (Amf3Writer* w = link_.get())
+    if (Amf3Writer* w = link_.get()) {
         w->writeDynamicProperty(name, value);
+    } else if (ScriptObject* into = collector_.get()) {
+        if (!name)
+            toplevel()->throwNullArgumentError("name");
+        toplevel()->setPublicProperty(into->toAtom(), name, value);
+    }
 }
 
 DynamicPropertyOutputClass::DynamicPropertyOutputClass(VTable* cvtable) : ClassClosure(cvtable) {

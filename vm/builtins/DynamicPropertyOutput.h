@@ -1,7 +1,9 @@
 // tevix.net.DynamicPropertyOutput: handed to a registered
 // IDynamicPropertyWriter; each writeDynamicProperty call lands in the AMF3
-// writer that serialises the object. Once the call has returned the link is
-// cleared and further calls do nothing.
+// writer that serialises the object, or, for coders that are no AMF3 writer
+// (the telemetry value conversion), on a plain collector object that is read
+// afterwards. Once the call has returned the link is cleared and further
+// calls do nothing.
 #pragma once
 
 #include "vm/ClassClosure.h"
@@ -18,12 +20,15 @@ public:
     ~DynamicPropertyOutputObject() override;
 
     Amf3Link<Amf3Writer>& link() { return link_; }
+    // The collector's link: each name and value is stored on it as a member.
+    Amf3Link<ScriptObject>& collector() { return collector_; }
 
     // ---- Natives ------------------------------------------------------------
     void writeDynamicProperty(String* name, Atom value);
 
 private:
     Amf3Link<Amf3Writer> link_;
+    Amf3Link<ScriptObject> collector_;
 };
 
 class DynamicPropertyOutputClass : public ClassClosure {
