@@ -454,14 +454,33 @@ void noteNoCodeContext() {
                      coreplayer::PlayerAvmCore::kMaxCodeContexts);
 }
 
+// A code context just made for a loaded movie, held from the moment it is
+// made. The core's table holds its contexts weakly and the movie's root
+// holds its own only once the root exists: a collection in between would
+// otherwise free it, so that the movie plays without its domain and the
+// slot goes to another load while this movie still counts.
+struct HeldContext {
+    explicit HeldContext(coreplayer::PlayerAvmCore* core) : pin(core->gc, &context, sizeof(context)) {}
+    CodeContext* context = nullptr;
+    QzGC::GCRoot pin;
+};
+
 // A new code context for a loaded movie: a child of domain `domain` when
 // `fresh`, else one sharing that domain (-1: the running movie's); -1 when
-// none can be made. `shown` is the domain's context.
-int32_t movieContext(coreplayer::PlayerAvmCore* core, int32_t domain, bool fresh, int swfVersion, int32_t& shown) {
-    if (fresh)
-        return shown = core->newChildContext(domain, swfVersion);
-    shown = domain >= 0 ? domain : core->movieContextIndex();
-    return shown >= 0 ? core->newMovieContext(shown, swfVersion) : -1;
+// none can be made. `shown` is the domain's context; `held` holds the new
+// one until the caller's movie root does.
+int32_t movieContext(coreplayer::PlayerAvmCore* core, int32_t domain, bool fresh, int swfVersion, int32_t& shown,
+                     HeldContext& held) {
+    int32_t made = -1;
+    if (fresh) {
+        made = shown = core->newChildContext(domain, swfVersion);
+    } else {
+        shown = domain >= 0 ? domain : core->movieContextIndex();
+        made = shown >= 0 ? core->newMovieContext(shown, swfVersion) : -1;
+    }
+    // Nothing was allocated since the context was made, so it is still there.
+    held.context = core->contextAt(made);
+    return made;
 }
 } // namespace
 
@@ -513,9 +532,10 @@ Atom loader_open(MethodEnv* env, ScriptObject* bytes, int32_t domain, bool fresh
     coreplayer::PlayerAvmCore* core = playerCore(env);
     int32_t shown = -1, context = -1;
     Atom content = nullObjectAtom;
+    HeldContext held(core);
     if (c.swfVersion > 0) {
         coreplayer::SecurityContext security = movieSecurity(core, owner, fromBytes, url, c.swfVersion, c.attributes);
-        context = movieContext(core, domain, fresh, c.swfVersion, shown);
+        context = movieContext(core, domain, fresh, c.swfVersion, shown, held);
         if (context < 0) {
             // Every slot of the core's table of code contexts is held by a
             // live loaded movie: this one is refused, not taken for damaged.
@@ -591,7 +611,8 @@ Atom loader_streamStart(MethodEnv* env, ScriptObject* bytes, int32_t domain, boo
     // own reading of them replaces this before its first frame is content.
     coreplayer::LoadedContent c = coreplayer::inspectLoadedBytes(d, array.getLength());
     int32_t shown = -1;
-    int32_t context = movieContext(core, domain, fresh, swfVersion, shown);
+    HeldContext held(core);
+    int32_t context = movieContext(core, domain, fresh, swfVersion, shown, held);
     if (context < 0)
         return nullObjectAtom;
     core->setSecurityAt(context, movieSecurity(core, owner, false, url, swfVersion, c.attributes));

@@ -28,4 +28,4 @@ add_test(NAME debugger.remote_session
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/debugger_peer.py $<TARGET_FILE:qel> $<TARGET_FILE:qelpack>
                  ${CMAKE_CURRENT_BINARY_DIR}/debugger/DebuggerMovie.swf ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.as
                  ${CMAKE_CURRENT_LIST_DIR}/DebuggerMovie.expected ${debugger_forms_movies})
-set_tests_properties(debugger.remote_session PROPERTIES TIMEOUT 600 RESOURCE_LOCK qel_debugger_port)
+set_tests_properties(debugger.remote_session PROPERTIES TIMEOUT 1500 RESOURCE_LOCK qel_debugger_port)

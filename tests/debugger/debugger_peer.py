@@ -12,6 +12,7 @@ with this debugger connected, setting no breakpoint (frames run in their fast
 forms, typed bodies included); both runs must trace the same text.
 Usage: debugger_peer.py QEL QELPACK MOVIE.swf SOURCE.as EXPECTED [MOVIE.swf...]"""
 import os
+import select
 import shutil
 import socket
 import struct
@@ -1065,30 +1066,58 @@ def legacy_session():
         cleanup(proc, lsock, work)
 
 
-def played(movie_bytes, end, connected):
-    """The trace of one run of the movie (None when qel does not end), with
-    a debugger that continues every halt and sets no breakpoint, or none."""
+# A run of a forms movie that takes longer than this has hung: a loaded
+# machine (or a sanitized build on two cores) makes no run take this long.
+HUNG_SECONDS = 300
+# The connected run may take this many times as long as the run without a
+# debugger took, when that is longer: a loaded machine slows both alike.
+CONNECTED_MULTIPLE = 10
+
+
+def played(movie_bytes, end, connected, seconds):
+    """The trace of one run of the movie (None when qel does not end within
+    `seconds`) and the seconds it took, with a debugger that continues every
+    halt and sets no breakpoint, or none."""
     work = tempfile.mkdtemp(prefix="qel-debugger-forms-")
     lsock = listener() if connected else None
     proc = None
+    began = time.monotonic()
+
+    def left():
+        return max(1.0, began + seconds - time.monotonic())
+
     try:
         proc = start(work, pack(work, movie_bytes), end)
-        if lsock:
+        # A player of another tree's run may connect first (the port is
+        # fixed): each connection is served to its end, until this run's
+        # player has ended and no connection is waiting.
+        served = 0
+        while lsock and time.monotonic() < began + seconds:
+            ended = proc.poll() is not None
+            # An ended player's connection, if it made one, is already queued.
+            if not select.select([lsock], [], [], 0 if ended else 0.05)[0]:
+                if ended:
+                    break
+                continue
             conn, _ = lsock.accept()
-            conn.settimeout(120)
+            served += 1
             s = Session(conn)
             while True:
+                conn.settimeout(left())
                 r = s.read()
-                if r is None or r[0] == 2:  # closed, or the player exits
+                if r is None or r[0] == 2:  # closed, timed out, or the player exits
                     break
                 if r[0] == 16:  # a halt: continue
                     s.send(15)
             conn.close()
         try:
-            out, _ = proc.communicate(timeout=120)
+            out, _ = proc.communicate(timeout=left())
         except subprocess.TimeoutExpired:
-            return None
-        return "".join(line for line in out.splitlines(True) if not line.startswith("\tat "))
+            return None, time.monotonic() - began
+        took = time.monotonic() - began
+        if lsock and not served:
+            return None, took  # it never connected: it ran hooked
+        return "".join(line for line in out.splitlines(True) if not line.startswith("\tat ")), took
     finally:
         cleanup(proc, lsock, work)
 
@@ -1097,11 +1126,14 @@ def forms(path):
     name = os.path.splitext(os.path.basename(path))[0]
     end = "-- end %s --" % name
     tagged = with_debug_tag(open(path, "rb").read(), PASSWORD)
-    hooked = played(tagged, end, False)
-    fast = played(tagged, end, True)
-    if check(hooked is not None and end in hooked, "%s: ends when every frame runs hooked" % name):
+    hooked, took = played(tagged, end, False, HUNG_SECONDS)
+    if not check(hooked is not None and end in hooked, "%s: ends when every frame runs hooked" % name):
+        return
+    limit = max(HUNG_SECONDS, CONNECTED_MULTIPLE * took)
+    fast, _ = played(tagged, end, True, limit)
+    if check(fast is not None, "%s: ends with a debugger connected and no breakpoint (within %d s)" % (name, limit)):
         check(fast == hooked, "%s: the same trace with a debugger connected and no breakpoint (%r against %r)"
-              % (name, (fast or "")[-300:], hooked[-300:]))
+              % (name, fast[-300:], hooked[-300:]))
 
 
 view_session()
