@@ -35,6 +35,7 @@ import tevix.events.InvokeEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.StatusEvent;
 import tevix.events.player_internal;
+import tevix.display.NativeWindow;
 import tevix.filesystem.File;
 
 use namespace player_internal;
@@ -124,6 +125,10 @@ public final class NativeApplication extends EventDispatcher {
 
     public function get executeInBackground():Boolean { return backgroundSwitch(false, false); }
     public function set executeInBackground(value:Boolean):void { backgroundSwitch(value, true); }
+
+    // This device does not list its windows.
+    public function get activeWindow():NativeWindow { return null; }
+    public function get openedWindows():Array { return []; }
 
     // Ends the application after the running frame with this exit code.
     public function exit(errorCode:int = 0):void { applicationExit(errorCode); }

@@ -11,18 +11,21 @@ import tevix.events.StatusEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.filesystem.File;
+import tevix.utils.Dictionary;
 import tevix.utils.Timer;
 
 use namespace player_internal;
 
 [native("appext_create")]
-internal native function extCreate(extensionID:String, contextType:String):int;
+internal native function extCreate(owner:Object, extensionID:String, contextType:String):int;
 [native("appext_call")]
 internal native function extCall(handle:int, functionName:String, args:Array):*;
 [native("appext_status")]
 internal native function extStatus():int;
 [native("appext_dispose")]
 internal native function extDispose(handle:int):void;
+[native("appext_sweep")]
+internal native function extSweep():int;
 [native("appext_takeStatus")]
 internal native function extTakeStatus():Array;
 [native("appext_directory")]
@@ -34,19 +37,35 @@ public final class ExtensionContext extends EventDispatcher {
     private var m_disposed:Boolean = false;
     private var m_data:Object = null;
 
-    // The contexts not yet disposed, by handle, and while there are any the
-    // poll that hands them the status events their native code dispatched.
-    private static var s_live:Object = {};
-    private static var s_liveCount:int = 0;
+    // The contexts not yet disposed, held weakly (a context script lets go
+    // of is disposed once it is collected), and while there are any the
+    // poll that hands them the status events their native code dispatched
+    // and has the collected ones disposed.
+    private static var s_live:Dictionary = new Dictionary(true);
     private static var s_poll:Timer = null;
 
     private static function deliverStatus(e:TimerEvent):void {
         var list:Array = extTakeStatus();
-        if (list == null) return;
-        for (var i:int = 0; i + 2 < list.length; i += 3) {
-            var c:ExtensionContext = s_live[list[i]];
-            if (c != null) c.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, list[i + 1], list[i + 2]));
+        if (list != null) {
+            for (var i:int = 0; i + 2 < list.length; i += 3) {
+                var c:ExtensionContext = liveContext(list[i]);
+                if (c != null) c.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, list[i + 1], list[i + 2]));
+            }
         }
+        if (extSweep() == 0) stopPoll();
+    }
+    private static function liveContext(handle:int):ExtensionContext {
+        for (var k:* in s_live) {
+            var c:ExtensionContext = k as ExtensionContext;
+            if (c != null && c.m_handle == handle) return c;
+        }
+        return null;
+    }
+    private static function stopPoll():void {
+        if (s_poll == null) return;
+        s_poll.stop();
+        s_poll.removeEventListener(TimerEvent.TIMER, deliverStatus);
+        s_poll = null;
     }
 
     public function ExtensionContext() {
@@ -57,8 +76,6 @@ public final class ExtensionContext extends EventDispatcher {
     // Null when the application carries no such extension, or its native
     // library cannot be loaded.
     public static function createExtensionContext(extensionID:String, contextType:String):ExtensionContext {
-        var handle:int = extCreate(extensionID, contextType);
-        if (handle < 0) return null;
         s_making = true;
         var c:ExtensionContext;
         try {
@@ -66,9 +83,11 @@ public final class ExtensionContext extends EventDispatcher {
         } finally {
             s_making = false;
         }
+        var handle:int = extCreate(c, extensionID, contextType);
+        if (handle < 0) return null;
         c.m_handle = handle;
-        s_live[handle] = c;
-        if (s_liveCount++ == 0) {
+        s_live[c] = true;
+        if (s_poll == null) {
             s_poll = new Timer(1);
             s_poll.addEventListener(TimerEvent.TIMER, deliverStatus);
             s_poll.start();
@@ -98,12 +117,7 @@ public final class ExtensionContext extends EventDispatcher {
         if (m_disposed) return;
         m_disposed = true;
         extDispose(m_handle);
-        delete s_live[m_handle];
-        if (--s_liveCount == 0) {
-            s_poll.stop();
-            s_poll.removeEventListener(TimerEvent.TIMER, deliverStatus);
-            s_poll = null;
-        }
+        delete s_live[this];
     }
 
     public function get actionScriptData():Object { return m_data; }

@@ -103,10 +103,61 @@ public class NativeWindowInitOptions {
     public function set owner(value:NativeWindow):void { m_owner = value; }
 }
 
+[native("app_screens")]
+internal native function screenRecords(what:int, x:Number, y:Number, width:Number, height:Number):Array;
+
+// A screen of the device, as the platform reports it: bounds and visible
+// bounds (the screen without the status bar) in device pixels.
+public final class Screen extends EventDispatcher {
+    private static var s_making:Boolean = false;
+    private var m_bounds:Rectangle;
+    private var m_visibleBounds:Rectangle;
+    private var m_colorDepth:int;
+    public function Screen() {
+        if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "Screen");
+        super();
+    }
+    // Nine ints a screen: bounds {left, right, top, bottom}, visible bounds
+    // the same way, colour depth.
+    private static function fromRecords(list:Array):Array {
+        var out:Array = [];
+        for (var i:int = 0; i + 8 < list.length; i += 9) out.push(made(list, i));
+        return out;
+    }
+    private static function made(list:Array, i:int):Screen {
+        s_making = true;
+        var s:Screen;
+        try {
+            s = new Screen();
+        } finally {
+            s_making = false;
+        }
+        s.m_bounds = new Rectangle(list[i], list[i + 2], list[i + 1] - list[i], list[i + 3] - list[i + 2]);
+        s.m_visibleBounds = new Rectangle(list[i + 4], list[i + 6], list[i + 5] - list[i + 4], list[i + 7] - list[i + 6]);
+        s.m_colorDepth = list[i + 8];
+        return s;
+    }
+    public static function get mainScreen():Screen {
+        var list:Array = screenRecords(1, 0, 0, 0, 0);
+        return list == null || list.length < 9 ? null : made(list, 0);
+    }
+    public static function get screens():Array { return fromRecords(screenRecords(0, 0, 0, 0, 0)); }
+    public static function getScreensForRectangle(rect:Rectangle):Array {
+        if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
+        return fromRecords(screenRecords(2, rect.x, rect.y, rect.width, rect.height));
+    }
+    public function get bounds():Rectangle { return m_bounds; }
+    public function get visibleBounds():Rectangle { return m_visibleBounds; }
+    public function get colorDepth():int { return m_colorDepth; }
+}
+
 // A window of the application. This device shows its one window itself:
-// windows made by script keep their options and title as data. The first
-// window closes on the next turn ("closing", then "close"); its close ends
-// the application (a cancelable "exiting" first).
+// the first window, with the stage, is as large as the screen's application
+// frame and cannot be moved or sized. Windows made by script have no window
+// of the device: they keep their options, title and bounds as data, are
+// never visible or active, and ignore activate(). Any window closes on the
+// next turn ("closing", then "close"); the first window's close ends the
+// application (a cancelable "exiting" first).
 public class NativeWindow extends EventDispatcher {
     private var m_options:NativeWindowInitOptions;
     private var m_title:String = "";
@@ -127,7 +178,8 @@ public class NativeWindow extends EventDispatcher {
     }
     // The first window of the application: type "normal", chrome "standard",
     // neither transparent, minimizable, maximizable nor resizable, the title
-    // of the descriptor, and the player's stage.
+    // of the descriptor, and the player's stage. It hears the application's
+    // activation changes.
     player_internal static function initialWindow(stage:Stage, title:String):NativeWindow {
         var options:NativeWindowInitOptions = new NativeWindowInitOptions();
         options.type = "normal";
@@ -139,9 +191,22 @@ public class NativeWindow extends EventDispatcher {
         var w:NativeWindow = new NativeWindow(options);
         w.title = title;
         w.m_stage = stage;
+        w.m_activation = new EventDispatcher();
+        w.m_activation.addEventListener(Event.ACTIVATE, w.applicationActivation);
+        w.m_activation.addEventListener(Event.DEACTIVATE, w.applicationActivation);
         return w;
     }
     private var m_stage:Stage = null;
+    // The window's own activation state (the first window only): it follows
+    // the application's, and activate() sets it again.
+    private var m_activation:EventDispatcher = null;
+    private var m_windowActive:Boolean = true;
+    private function applicationActivation(e:Event):void { setWindowActive(e.type == Event.ACTIVATE); }
+    private function setWindowActive(on:Boolean):void {
+        if (m_closed || on == m_windowActive) return;
+        m_windowActive = on;
+        dispatchEvent(new Event(on ? Event.ACTIVATE : Event.DEACTIVATE, false, false));
+    }
 
     public static function get isSupported():Boolean { return false; }
     public static function get supportsMenu():Boolean { return false; }
@@ -163,25 +228,33 @@ public class NativeWindow extends EventDispatcher {
     public function get active():Boolean { return m_stage != null && !m_closed; }
     public function get visible():Boolean { return m_stage != null && !m_closed; }
     public function get stage():Stage { return m_stage; }
-    public function get bounds():Rectangle { return m_bounds.clone(); }
+    // The first window's bounds are the application frame of the main
+    // screen, in points; setting them changes nothing.
+    public function get bounds():Rectangle {
+        if (m_stage == null) return m_bounds.clone();
+        var frame:Array = screenRecords(3, 0, 0, 0, 0);
+        return new Rectangle(0, 0, frame[0], frame[1]);
+    }
     public function set bounds(value:Rectangle):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "bounds");
-        m_bounds = value.clone();
+        if (m_stage == null) m_bounds = value.clone();
     }
-    public function get x():Number { return m_bounds.x; }
-    public function set x(value:Number):void { m_bounds.x = value; }
-    public function get y():Number { return m_bounds.y; }
-    public function set y(value:Number):void { m_bounds.y = value; }
-    public function get width():Number { return m_bounds.width; }
-    public function set width(value:Number):void { m_bounds.width = value; }
-    public function get height():Number { return m_bounds.height; }
-    public function set height(value:Number):void { m_bounds.height = value; }
-    public function activate():void {}
+    public function get x():Number { return bounds.x; }
+    public function set x(value:Number):void { if (m_stage == null) m_bounds.x = value; }
+    public function get y():Number { return bounds.y; }
+    public function set y(value:Number):void { if (m_stage == null) m_bounds.y = value; }
+    public function get width():Number { return bounds.width; }
+    public function set width(value:Number):void { if (m_stage == null) m_bounds.width = value; }
+    public function get height():Number { return bounds.height; }
+    public function set height(value:Number):void { if (m_stage == null) m_bounds.height = value; }
+    // Nothing once closed or closing; otherwise the first window becomes
+    // the active one again ("activate" when it was not).
+    public function activate():void {
+        if (m_stage == null || m_closed || m_closePending) return;
+        setWindowActive(true);
+    }
+    public function orderToFront():Boolean { return m_stage != null && !m_closed && !m_closePending; }
     public function close():void {
-        if (m_stage == null) {
-            m_closed = true;
-            return;
-        }
         if (m_closed || m_closePending) return;
         m_closePending = true;
         // During the system's exit the window closes at once.
@@ -198,6 +271,11 @@ public class NativeWindow extends EventDispatcher {
         dispatchEvent(new Event(Event.CLOSING, false, false));
         m_closed = true;
         dispatchEvent(new Event(Event.CLOSE, false, false));
+        if (m_stage == null) return;
+        if (m_activation != null) {
+            m_activation.removeEventListener(Event.ACTIVATE, applicationActivation);
+            m_activation.removeEventListener(Event.DEACTIVATE, applicationActivation);
+        }
         // It was the application's only open window.
         NativeApplication.nativeApplication.lastWindowClosed();
     }

@@ -13,6 +13,7 @@ import tevix.display.FrameLabel;
 import tevix.display.Loader;
 import tevix.display.LoaderInfo;
 import tevix.display.MovieClip;
+import tevix.display.NativeWindow;
 import tevix.display.Stage;
 import tevix.text.TextField;
 import tevix.utils.Dictionary;
@@ -336,6 +337,8 @@ public final class PlayerGlue {
             return;
         }
         if (!isBroadcast(type)) return;
+        // A window hears of its own activation, not of the application's.
+        if (type != "throttle" && d is NativeWindow) return;
         var list:Array = lists[type];
         if (list == null) {
             list = [];

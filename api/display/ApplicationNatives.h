@@ -3,6 +3,7 @@
 // platform's player through ApplicationHost.
 #pragma once
 
+#include "render/gl/PlatformScreens.h"
 #include "vm/VmForward.h"
 
 #include <cstdint>
@@ -22,11 +23,25 @@ public:
     virtual void applicationExitAfterExiting(int32_t code) { applicationExit(code); }
     virtual bool executeInBackground() const = 0;
     virtual void setExecuteInBackground(bool on) = 0;
+    // The device's main screen: its bounds and application frame in points
+    // (y downwards) and its pixels per point. False: there is none.
+    virtual bool mainScreen(MainScreen& out) const {
+        (void)out;
+        return false;
+    }
 };
 
 } // namespace coreplayer
 
 void app_exit(skarvel::MethodEnv* env, int32_t code);
 void app_exitAfterExiting(skarvel::MethodEnv* env, int32_t code);
+// The screens (tevix.display.Screen): `what` 0 every screen, 1 the main
+// screen, 2 the screens meeting the rectangle (x, y, width, height, each
+// rounded), as nine ints a screen: bounds and visible bounds (xmin, xmax,
+// ymin, ymax in device pixels, y upwards), colour depth; null for the main
+// screen when there is none. `what` 3: the application frame's width and
+// height in points (the first window's size), zeros without a screen.
+skarvel::ScriptObject* app_screens(skarvel::MethodEnv* env, int32_t what, double x, double y, double width,
+                                   double height);
 // With `set`, stores `on` first; answers the switch.
 bool app_executeInBackground(skarvel::MethodEnv* env, bool on, bool set);

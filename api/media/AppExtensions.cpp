@@ -19,6 +19,9 @@
 #include "api/display/ScriptText.h"
 #include "render/bitmap/BitmapDataImpl.h"
 #include "api/media/QelExtension.h"
+#include "gc/GC.h"
+#include "gc/GCRoot.h"
+#include "gc/GCWeakRef.h"
 #include "vm/AtomConversions.h"
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -69,6 +72,12 @@ struct Context {
     std::unique_ptr<NativeContext> handle;
     std::map<std::string, FunctionEntry> functions;
     bool disposed = false;
+    // The script context, held weakly: once it is collected the context is
+    // disposed (its finalizer called) at the next sweep.
+    QzGC::GCWeakRef* owner = nullptr;
+    std::unique_ptr<QzGC::GCRoot> pin; // keeps the weak reference itself
+    QzGC::GC* gc = nullptr;
+    bool ownerGone(QzGC::GC* current) const { return owner && gc == current && !owner->get(); }
 };
 
 std::map<int32_t, std::unique_ptr<Context>>& contexts() {
@@ -263,7 +272,7 @@ void unloadExtensions() {
 
 using namespace coreplayer;
 
-int32_t appext_create(MethodEnv* env, String* extensionId, String* contextType) {
+int32_t appext_create(MethodEnv* env, Atom ownerAtom, String* extensionId, String* contextType) {
     if (!extensionId) return -1;
     auto it = records().find(scriptText(extensionId));
     if (it == records().end()) return -1;
@@ -272,6 +281,12 @@ int32_t appext_create(MethodEnv* env, String* extensionId, String* contextType) 
     if (r.state != kLoaded) return -1;
     auto c = std::make_unique<Context>();
     c->record = &r;
+    if (ScriptObject* owner = AvmCore::atomToScriptObject(ownerAtom)) {
+        QzGC::GC* gc = env->core()->gc;
+        c->gc = gc;
+        c->owner = gc->getWeakRef(owner);
+        c->pin = std::make_unique<QzGC::GCRoot>(gc, &c->owner, sizeof(c->owner));
+    }
     c->handle = std::make_unique<NativeContext>();
     const int32_t id = nextContextId++;
     c->handle->id = id;
@@ -335,7 +350,26 @@ Atom appext_call(MethodEnv* env, int32_t handle, String* name, ScriptObject* arg
 int32_t appext_status(MethodEnv*) { return lastStatus; }
 
 void appext_dispose(MethodEnv*, int32_t handle) {
-    if (Context* c = findContext(handle)) disposeContext(*c, false);
+    Context* c = findContext(handle);
+    if (!c) return;
+    disposeContext(*c, false);
+    // Nothing is asked of a disposed context again: a call finds no context
+    // (3501), a late status is dropped.
+    contexts().erase(handle);
+}
+
+int32_t appext_sweep(MethodEnv* env) {
+    QzGC::GC* gc = env->core()->gc;
+    std::vector<int32_t> gone;
+    int32_t live = 0;
+    for (auto& [id, c] : contexts()) {
+        if (c->gc != gc) continue;
+        if (c->ownerGone(gc)) gone.push_back(id);
+        else if (!c->disposed) live++;
+    }
+    // One at a time: a finalizer may make or dispose contexts.
+    for (int32_t id : gone) appext_dispose(env, id);
+    return live;
 }
 
 ScriptObject* appext_takeStatus(MethodEnv* env) {

@@ -39,10 +39,17 @@ void unloadExtensions();
 // Natives of tevix.external.ExtensionContext. A context is a handle (-1:
 // none was made); the status of the last call is read after it (0, 3500,
 // 3501, 3502 or 3503).
-int32_t appext_create(skarvel::MethodEnv* env, skarvel::String* extensionId, skarvel::String* contextType);
+// `owner` is the script context, held weakly: once it is collected,
+// appext_sweep disposes the context (its finalizer runs once; never after an
+// explicit dispose).
+int32_t appext_create(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::String* extensionId,
+                      skarvel::String* contextType);
 skarvel::Atom appext_call(skarvel::MethodEnv* env, int32_t handle, skarvel::String* name, skarvel::ScriptObject* args);
 int32_t appext_status(skarvel::MethodEnv* env);
 void appext_dispose(skarvel::MethodEnv* env, int32_t handle);
+// Disposes the contexts whose script objects were collected; answers how
+// many of this player's contexts are still live.
+int32_t appext_sweep(skarvel::MethodEnv* env);
 // The status events native code dispatched since the last call, for live
 // contexts: [context, code, level, ...]; null when none waits.
 skarvel::ScriptObject* appext_takeStatus(skarvel::MethodEnv* env);

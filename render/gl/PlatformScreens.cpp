@@ -38,11 +38,13 @@ std::vector<std::unique_ptr<ScreenInfo>> PlatformScreens::screensInRectangle(dou
     std::vector<std::unique_ptr<ScreenInfo>> list;
     if (!hasMain_)
         return list;
-    // Back to a top-down rectangle against the screen's bounds in points.
-    const double x = xmin, y = main_.y + main_.height - ymax, w = xmax - xmin, h = ymax - ymin;
+    // Back to a top-down rectangle against the screen's bounds, both in
+    // device pixels: the rectangle is in the records' coordinates.
+    const double s = main_.scale;
+    const double sx = main_.x * s, sy = main_.y * s, sw = main_.width * s, sh = main_.height * s;
+    const double x = xmin, y = sy + sh - ymax, w = xmax - xmin, h = ymax - ymin;
     // Rectangles meet when they overlap with a positive area.
-    const bool meets = w > 0 && h > 0 && main_.width > 0 && main_.height > 0 && x < main_.x + main_.width &&
-                       main_.x < x + w && y < main_.y + main_.height && main_.y < y + h;
+    const bool meets = w > 0 && h > 0 && sw > 0 && sh > 0 && x < sx + sw && sx < x + w && y < sy + sh && sy < y + h;
     if (meets)
         list.push_back(mainScreen());
     return list;

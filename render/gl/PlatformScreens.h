@@ -29,7 +29,8 @@ public:
 
     virtual std::vector<std::unique_ptr<ScreenInfo>> screens() const;
     virtual std::unique_ptr<ScreenInfo> mainScreen() const;
-    // Bottom-up rectangle in points: the main screen when its bounds meet it.
+    // Bottom-up rectangle in device pixels, as the records are: the main
+    // screen when its bounds meet it.
     virtual std::vector<std::unique_ptr<ScreenInfo>> screensInRectangle(double xmin, double xmax, double ymin,
                                                                         double ymax) const;
 

@@ -233,6 +233,20 @@ void CTPlayer::setPlayerActive(bool active, bool notify) {
     if (notify) events_.add(active ? "player active" : "player inactive");
 }
 
+bool CTPlayer::mainScreen(coreplayer::MainScreen& out) const {
+    if (screenWidthPoints_ <= 0 || screenHeightPoints_ <= 0) return false;
+    constexpr double kStatusBar = 20;
+    out = coreplayer::MainScreen{};
+    out.width = out.frameWidth = screenWidthPoints_;
+    out.height = out.frameHeight = screenHeightPoints_;
+    out.scale = screenScale_;
+    if (!(viewController_ && viewController_->isFullScreen()) && screenHeightPoints_ > kStatusBar) {
+        out.frameY = kStatusBar;
+        out.frameHeight = screenHeightPoints_ - kStatusBar;
+    }
+    return true;
+}
+
 void CTPlayer::setExecuteInBackground(bool on) {
     bool was = executeInBackground_;
     executeInBackground_ = on;

@@ -86,6 +86,9 @@ public:
     bool applicationActive() const { return applicationActive_; }
     void setApplicationActive(bool a) { applicationActive_ = a; }
     bool executeInBackground() const override { return executeInBackground_; }
+    // The profile's screen; the application frame leaves out the status bar
+    // (20 points at the top) unless it is hidden (full screen).
+    bool mainScreen(coreplayer::MainScreen& out) const override;
     // Turning the switch off while a background task runs ends that task
     // (the delegate's hook).
     void setExecuteInBackground(bool on) override;

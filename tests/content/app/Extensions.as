@@ -5,8 +5,12 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.StatusEvent;
 import tevix.external.ExtensionContext;
+import tevix.events.TimerEvent;
 import tevix.filesystem.File;
+import tevix.system.System;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
+import tevix.utils.Timer;
 import tevix.utils.getDefinitionByName;
 
 // Native extensions of the bundle (Extensions.cmake packs them): the test
@@ -86,6 +90,7 @@ public class Extensions extends Sprite {
       if (++frames == 4) {
         trace("second disposed");
         second.dispose();
+        watchCollection();
       }
     });
     c.dispose();
@@ -102,6 +107,43 @@ public class Extensions extends Sprite {
     trace("no initializer: " + (noInit != null));
     tryIt("no initializer call", function ():* { return noInit.call("greet", "x"); });
     tryIt("construct", function ():* { return new ExtensionContext(); });
+  }
+
+  // A context script lets go of is disposed once it is collected: its
+  // finalizer runs once. One disposed before it was let go is not
+  // finalized again when it is collected.
+  private var watcher:ExtensionContext;
+  private var left:Dictionary = new Dictionary(true);
+  private var finalizedBefore:int;
+  private function leaveContexts():void {
+    var dropped:ExtensionContext = ExtensionContext.createExtensionContext("com.example.Hello", "dropped");
+    var disposed:ExtensionContext = ExtensionContext.createExtensionContext("com.example.Hello", "disposed");
+    disposed.dispose();
+    left[dropped] = "dropped";
+    left[disposed] = "disposed";
+  }
+  private function watchCollection():void {
+    watcher = ExtensionContext.createExtensionContext("com.example.Hello", "watcher");
+    leaveContexts();
+    finalizedBefore = int(watcher.call("finalized"));
+    var tries:int = 0, quiet:int = 0;
+    var t:Timer = new Timer(20);
+    t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void {
+      System.gc();
+      tries++;
+      var held:int = 0;
+      for (var k:* in left) held++;
+      var more:int = int(watcher.call("finalized")) - finalizedBefore;
+      // Both collected: a few more sweeps must not finalize either again.
+      if (held == 0 && more == 1 && ++quiet == 5) {
+        t.stop();
+        trace("collected: finalized once more, the disposed one not again");
+      } else if (more > 1 || tries == 200) {
+        t.stop();
+        trace("collected: held " + held + ", finalized " + more + " more");
+      }
+    });
+    t.start();
   }
 }
 }

@@ -67,7 +67,7 @@ file(COPY ${NATIVE} DESTINATION ${ext}/com.example.Writable/META-INF/QNE/iPhone-
 file(MAKE_DIRECTORY ${ext}/com.example.Broken/META-INF/QNE)
 file(WRITE ${ext}/com.example.Broken/META-INF/QNE/extension.xml "<extension><id>com.example.Broken</id><platforms>")
 
-execute_process(COMMAND ${QEL} --trace --frames 8 --log-dir ${OUT}/logs ${OUT}/app.bundle
+execute_process(COMMAND ${QEL} --trace --frames 400 --log-dir ${OUT}/logs ${OUT}/app.bundle
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 60)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "qel exited with ${rc}\n${err}\n${out}")

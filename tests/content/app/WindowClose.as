@@ -11,7 +11,7 @@ import tevix.events.Event;
 // cancelable), then "close", and with it closed the application's
 // cancelable "exiting"; nobody prevents it, so the run ends with exit code
 // 0 after that frame, and "exiting" does not come again at termination.
-// A window script makes closes at once and ends nothing.
+// A window script makes closes on a later turn too, and ends nothing.
 public class WindowClose extends Sprite {
   private var frame:int = 0;
 

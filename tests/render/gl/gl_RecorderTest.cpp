@@ -1076,7 +1076,8 @@ TEST(PlatformScreensTest, MainScreenInPixelsBottomUp)
     struct Case {
         double xmin, xmax, ymin, ymax;
         size_t screens;
-    } cases[] = {{10, 20, 10, 20, 1}, {400, 500, 0, 10, 0}, {-50, -10, 0, 10, 0}, {0, 320, 0, 480, 1}, {5, 5, 0, 10, 0}};
+    } cases[] = {{10, 20, 10, 20, 1},  {400, 500, 0, 10, 1}, {640, 700, 0, 10, 0},  {-50, -10, 0, 10, 0},
+                 {0, 320, 0, 480, 1}, {5, 5, 0, 10, 0},    {600, 700, 950, 990, 1}, {0, 10, 960, 990, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(screens.screensInRectangle(c.xmin, c.xmax, c.ymin, c.ymax).size(), c.screens) << c.xmin << " " << c.ymin;
     PlatformScreens none(nullptr);

@@ -29,6 +29,15 @@ static QNEObject add(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]
     return QNENewInt(sum);
 }
 
+/* How many contexts have been finalized so far. */
+static QNEObject finalizedCount(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
+    (void)ctx;
+    (void)data;
+    (void)argc;
+    (void)argv;
+    return QNENewInt(finalized);
+}
+
 static QNEObject echo(QNEContext ctx, void* data, uint32_t argc, QNEObject argv[]) {
     (void)ctx;
     (void)data;
@@ -192,6 +201,7 @@ static const QNENamedFunction functions[] = {
     {"status", NULL, status}, {"statusBad", NULL, statusBad},
     {"greet", NULL, greet}, {"add", NULL, add},           {"echo", NULL, echo},   {"stray", NULL, stray},
     {"which", "first", first}, {"which", "second", first}, {"count", NULL, count},
+    {"finalized", NULL, finalizedCount},
 };
 
 static void contextInitializer(void* extData, const char* ctxType, QNEContext ctx, uint32_t* n,
