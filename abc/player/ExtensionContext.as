@@ -47,19 +47,19 @@ public final class ExtensionContext extends EventDispatcher {
     private static function deliverStatus(e:TimerEvent):void {
         var list:Array = extTakeStatus();
         if (list != null) {
+            // The live contexts by handle, found once for the whole list.
+            var byHandle:Object = {};
+            for (var k:* in s_live) {
+                var live:ExtensionContext = k as ExtensionContext;
+                if (live != null) byHandle[live.m_handle] = live;
+            }
             for (var i:int = 0; i + 2 < list.length; i += 3) {
-                var c:ExtensionContext = liveContext(list[i]);
-                if (c != null) c.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, list[i + 1], list[i + 2]));
+                var c:ExtensionContext = byHandle[list[i]];
+                if (c != null && !c.m_disposed)
+                    c.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false, list[i + 1], list[i + 2]));
             }
         }
         if (extSweep() == 0) stopPoll();
-    }
-    private static function liveContext(handle:int):ExtensionContext {
-        for (var k:* in s_live) {
-            var c:ExtensionContext = k as ExtensionContext;
-            if (c != null && c.m_handle == handle) return c;
-        }
-        return null;
     }
     private static function stopPoll():void {
         if (s_poll == null) return;
