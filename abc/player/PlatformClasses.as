@@ -12,6 +12,7 @@ import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.errors.IllegalOperationError;
+import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.utils.ByteArray;
 import tevix.utils.Timer;
@@ -238,6 +239,22 @@ public class NativeWindow extends EventDispatcher {
     public function set bounds(value:Rectangle):void {
         if (value == null) PlayerGlue.throwError(TypeError, 2007, "bounds");
         if (m_stage == null) m_bounds = value.clone();
+    }
+    // The device's limits: no window is smaller than nothing or larger than
+    // 320 by 480 on any device; the first window's limits cannot be set.
+    public static function get systemMinSize():Point { return new Point(0, 0); }
+    public static function get systemMaxSize():Point { return new Point(320, 480); }
+    private var m_minSize:Point = new Point(0, 0);
+    private var m_maxSize:Point = new Point(320, 480);
+    public function get minSize():Point { return m_minSize.clone(); }
+    public function set minSize(value:Point):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "minSize");
+        if (m_stage == null) m_minSize = value.clone();
+    }
+    public function get maxSize():Point { return m_maxSize.clone(); }
+    public function set maxSize(value:Point):void {
+        if (value == null) PlayerGlue.throwError(TypeError, 2007, "maxSize");
+        if (m_stage == null) m_maxSize = value.clone();
     }
     public function get x():Number { return bounds.x; }
     public function set x(value:Number):void { if (m_stage == null) m_bounds.x = value; }

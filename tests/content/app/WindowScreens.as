@@ -8,6 +8,7 @@ import tevix.display.Screen;
 import tevix.display.Sprite;
 import tevix.display.StageDisplayState;
 import tevix.events.Event;
+import tevix.geom.Point;
 import tevix.geom.Rectangle;
 
 // The device's one screen (the default tablet profile: 1024 x 768 points at
@@ -64,6 +65,11 @@ public class WindowScreens extends Sprite {
     w.height = 10;
     trace("window after setting: " + rect(w.bounds));
     attempt("window null bounds", function ():* { w.bounds = null; return "set"; });
+    w.maxSize = new Point(1000, 1000);
+    w.minSize = new Point(50, 50);
+    trace("window sizes: min " + w.minSize + " max " + w.maxSize + " system min " + NativeWindow.systemMinSize +
+          " max " + NativeWindow.systemMaxSize);
+    attempt("window null max size", function ():* { w.maxSize = null; return "set"; });
     trace("opened " + app.openedWindows.length + " active window " + app.activeWindow);
 
     for each (var type:String in [Event.ACTIVATE, Event.DEACTIVATE, Event.CLOSING, Event.CLOSE])
@@ -79,7 +85,9 @@ public class WindowScreens extends Sprite {
     var other:NativeWindow = new NativeWindow(new NativeWindowInitOptions());
     other.bounds = new Rectangle(1, 2, 3, 4);
     other.x = 7;
-    trace("script window: " + rect(other.bounds) + " visible " + other.visible + " active " + other.active);
+    other.maxSize = new Point(100, 200);
+    trace("script window: " + rect(other.bounds) + " visible " + other.visible + " active " + other.active +
+          " max " + other.maxSize);
     for each (type in [Event.ACTIVATE, Event.CLOSING, Event.CLOSE])
       other.addEventListener(type, function (e:Event):void {
         trace("script window " + e.type + " frame " + frame + " cancelable " + e.cancelable + " closed " + other.closed);
