@@ -359,10 +359,56 @@ MethodInfo* AbcParser::resolveMethodInfo(uint32_t index) const {
     uint32_t count = pool->_methods.length();
     if (index >= count)
         loadErrorInts(1027, index, count);
-    MethodInfo* m = pool->_methods.get(index);
+    MethodInfo* m = pool->getMethodInfo(index);
     if (!m)
         loadErrorInts(1046, index);
     return m;
+}
+
+uint32_t AbcParser::methodIndex(uint32_t index) const {
+    uint32_t count = pool->_methods.length();
+    if (index >= count)
+        loadErrorInts(1027, index, count);
+    if (!pool->_lazyMethods && !pool->_methods.get(index))
+        loadErrorInts(1046, index);
+    return index;
+}
+
+bool AbcParser::bindMethod(uint32_t id, Traits* traits) {
+    if (MethodInfo* m = pool->_methods.get(id))
+        return m->makeMethodOf(traits);
+    PoolObject::LazyMethod& waiting = pool->_lazyMethods[id];
+    if (waiting.declarer)
+        return false;
+    waiting.declarer = traits;
+    return true;
+}
+
+bool AbcParser::methodHasDeclarer(uint32_t id) const {
+    if (MethodInfo* m = pool->_methods.get(id))
+        return m->hasDeclarer();
+    return pool->_lazyMethods[id].declarer != nullptr;
+}
+
+void AbcParser::bindInit(uint32_t id, Traits* traits) {
+    if (methodHasDeclarer(id)) {
+        MethodInfo* init = resolveMethodInfo(id);
+        loadError(1071, methodName(init), traitsName(init->declaringTraits()));
+    }
+    bindMethod(id, traits);
+    if (pool->isMethodPending(id))
+        traits->setLazyInit(id);
+    else
+        traits->setInit(pool->getMethodInfo(id));
+}
+
+void AbcParser::addMethodFlags(uint32_t id, uint32_t bits) {
+    if (!bits)
+        return;
+    if (MethodInfo* m = pool->_methods.get(id))
+        m->setFlags(bits);
+    else
+        pool->_lazyMethods[id].flags |= bits;
 }
 
 // ---- Constant pool ---------------------------------------------------------------------------
@@ -725,18 +771,32 @@ const NativeMethodInfo* AbcParser::nativeInfoOf(uint32_t method, uint8_t flags) 
 // A built-in block's method infos from the build's index: the same methods
 // as the reading above, without decoding each info (the build read them with
 // the same checks).
+//
+// Most of a block's methods are never called in a run: unless the core
+// debugs, traces the parse or verifies everything, each is made when it is
+// first asked for (PoolObject::getMethodInfo), and what the block's lists and
+// bodies set on it waits beside the index until then.
 void AbcParser::makeIndexedMethods(uint32_t count) {
     QzGC::GC* gc = core->gc;
     const uint32_t* entry = natives->methodInfos;
     uint32_t length = uint32_t(abcEnd - abcStart);
+    const bool lazy = NativeTableLoader::lazyBuiltinMethods && !core->debugger && !core->verboseFlags &&
+                      !core->verifyAll && !core->verifyOnly;
+    if (lazy) {
+        pool->_lazyMethods.reset(new PoolObject::LazyMethod[count]);
+        pool->_lazyMethodIndex = entry;
+    }
     for (uint32_t i = 0; i < count; i++, entry += 2) {
         if (entry[0] >= length)
             loadError(1107);
         uint8_t flags = uint8_t(entry[1]);
-        MethodInfo* mi = MethodInfo::create(gc, int32_t(i), pool, abcStart + entry[0], flags, nativeInfoOf(i, flags));
+        const NativeMethodInfo* native = nativeInfoOf(i, flags);
+        if (lazy)
+            pool->_lazyMethods[i].native = native;
+        else
+            pool->_methods.set(i, MethodInfo::create(gc, int32_t(i), pool, abcStart + entry[0], flags, native));
         if (core->keepMethodNames)
             pool->_method_name_indices.set(i, int32_t(entry[1] >> 8));
-        pool->_methods.set(i, mi);
     }
     if (*entry > length || abcStart + *entry < pos)
         loadError(1107);
@@ -833,7 +893,8 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
         }
         uint8_t kindByte = readU8(pos);
         uint8_t kind = kindByte & 0x0F;
-        MethodInfo* method = nullptr;
+        bool isMethod = false;
+        uint32_t method = 0;
         uint32_t classIndex = 0;
         switch (kind) {
         case 0: // slot
@@ -858,7 +919,8 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
         case 2:
         case 3:
             readU30(pos); // disp_id, ignored
-            method = resolveMethodInfo(readU30(pos));
+            method = methodIndex(readU30(pos));
+            isMethod = true;
             break;
         default:
             loadErrorInts(1045, kind);
@@ -897,22 +959,24 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
                 else if (Traits* ct = pool->getClassTraits(classIndex))
                     ct->setMetadataPos(metaListPos);
             }
-        } else if (method) {
+        } else if (isMethod) {
             if (core->keepMethodNames)
-                pool->_method_name_indices.set(uint32_t(method->methodId()), -int32_t(mnIndex));
+                pool->_method_name_indices.set(method, -int32_t(mnIndex));
             traitMethods_.push_back(method);
+            uint32_t bits = 0;
             if (kind == 2)
-                method->setFlags(MethodInfo::IS_GETTER);
+                bits |= MethodInfo::IS_GETTER;
             else if (kind == 3)
-                method->setFlags(MethodInfo::IS_SETTER);
+                bits |= MethodInfo::IS_SETTER;
             if ((kindByte & 0x10) || args.final)
-                method->setFlags(MethodInfo::FINAL);
+                bits |= MethodInfo::FINAL;
             if (kindByte & 0x20)
-                method->setFlags(MethodInfo::OVERRIDE);
+                bits |= MethodInfo::OVERRIDE;
             if (needsDxns)
-                method->setFlags(MethodInfo::SETS_DXNS);
+                bits |= MethodInfo::SETS_DXNS;
+            addMethodFlags(method, bits);
             if (execPolicy)
-                parseExecPolicy(execPolicy, method);
+                parseExecPolicy(execPolicy, resolveMethodInfo(method));
         }
     }
 
@@ -925,7 +989,7 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
     if (!natives || NativeTableLoader::eagerBuiltinBindings)
         TraitsBindings::build(t, toplevel, false);
     for (size_t k = queuedFrom; k < traitMethods_.size(); k++)
-        if (!traitMethods_[k]->makeMethodOf(t))
+        if (!bindMethod(traitMethods_[k], t))
             loadError(1107);
     traitMethods_.resize(queuedFrom);
     return t;
@@ -989,7 +1053,7 @@ bool AbcParser::parseInstanceInfos() {
             if (iface && !iface->isInterface())
                 loadError(1111, multinameText(core, mn), traitsName(iface));
         }
-        MethodInfo* iinit = resolveMethodInfo(readU30(pos));
+        uint32_t iinit = methodIndex(readU30(pos));
 
         const NativeClassInfo* nci = natives ? natives->getNativeClassInfo(i) : nullptr;
         uint16_t size, offset;
@@ -1014,10 +1078,7 @@ bool AbcParser::parseInstanceInfos() {
             t->setBuiltinType(BUILTIN_object);
         }
         t->setDynamic(!(flags & 0x01));
-        if (iinit->hasDeclarer())
-            loadError(1071, methodName(iinit), traitsName(iinit->declaringTraits()));
-        iinit->makeMethodOf(t);
-        t->setInit(iinit);
+        bindInit(iinit, t);
         instances.set(i, t);
         dm.addNamedInstanceTraits(pool, name, ns, t);
     }
@@ -1034,7 +1095,7 @@ void AbcParser::parseClassInfos() {
     bool initClassTypes = bt && !bt->class_ctraits;
     for (uint32_t i = 0; i < classCount; i++) {
         const uint8_t* recordPos = pos;
-        MethodInfo* cinit = resolveMethodInfo(readU30(pos));
+        uint32_t cinit = methodIndex(readU30(pos));
         const NativeClassInfo* nci = natives ? natives->getNativeClassInfo(i) : nullptr;
         bool nativeObject = nci && nci->classObjectSize;
         uint16_t size = nativeObject ? nci->classObjectSize : kClassObjectSize;
@@ -1054,10 +1115,7 @@ void AbcParser::parseClassInfos() {
                 itraits->setAbstractBase();
         }
         ct->createClassClosure = nci && nci->classFactory ? nci->classFactory : &ClassClosure::createClassClosure;
-        if (cinit->hasDeclarer())
-            loadError(1071, methodName(cinit), traitsName(cinit->declaringTraits()));
-        cinit->makeMethodOf(ct);
-        ct->setInit(cinit);
+        bindInit(cinit, ct);
         ct->setItraits(itraits);
         ct->setDynamic(true);
         pool->_classes.set(i, ct);
@@ -1143,20 +1201,40 @@ void AbcParser::placeIndexedBodies(uint32_t count) {
         uint32_t method = entry[0] & 0x7FFFFFFFu;
         if (method >= methods || entry[1] >= length || entry[2] >= length)
             loadError(1107);
-        MethodInfo* mi = pool->_methods.get(method);
-        if (mi->isNative())
-            loadError(1067, methodName(mi));
-        if (mi->abcBodyPos())
-            loadError(1121, methodName(mi));
-        mi->setAbcBodyPos(abcStart + entry[1]);
-        if (entry[0] & 0x80000000u)
-            mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
         pos = abcStart + entry[2];
-        const uint8_t* peek = pos;
-        if (readU30(peek) || mi->needActivation())
-            placeActivation(mi);
+        placeIndexedBody(method, abcStart + entry[1], (entry[0] & 0x80000000u) != 0);
     }
     pos = abcEnd;
+}
+
+// `pos` is at the body's activation traits.
+void AbcParser::placeIndexedBody(uint32_t method, const uint8_t* bodyPos, bool hasHandlers) {
+    const uint8_t* peek = pos;
+    const bool activation = readU30(peek) != 0;
+    if (pool->isMethodPending(method)) {
+        const uint8_t flags = pool->lazyAbcFlags(method);
+        PoolObject::LazyMethod& waiting = pool->_lazyMethods[method];
+        if ((flags & MethodInfo::NATIVE) || waiting.bodyPos) {
+            MethodInfo* mi = resolveMethodInfo(method);
+            loadError(mi->isNative() ? 1067 : 1121, methodName(mi));
+        }
+        waiting.bodyPos = bodyPos;
+        if (hasHandlers)
+            waiting.flags |= MethodInfo::HAS_EXCEPTIONS;
+        if (activation || (flags & MethodInfo::NEED_ACTIVATION))
+            placeActivation(resolveMethodInfo(method));
+        return;
+    }
+    MethodInfo* mi = pool->getMethodInfo(method);
+    if (mi->isNative())
+        loadError(1067, methodName(mi));
+    if (mi->abcBodyPos())
+        loadError(1121, methodName(mi));
+    mi->setAbcBodyPos(bodyPos);
+    if (hasHandlers)
+        mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
+    if (activation || mi->needActivation())
+        placeActivation(mi);
 }
 
 // `pos` is at the body's activation traits.

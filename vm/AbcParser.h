@@ -91,7 +91,16 @@ private:
     void parseQName(const uint8_t*& p, Multiname& m) const;
     // The namespace a QName registers under (first of a set of two or more).
     Namespace* qnameNamespace(const Multiname& m) const;
+    // The method `index` made (a waiting built-in method is made now).
     MethodInfo* resolveMethodInfo(uint32_t index) const;
+    // The same checks without making a waiting method: its index.
+    uint32_t methodIndex(uint32_t index) const;
+    // What a traits list and a body set on a method, made or waiting.
+    bool bindMethod(uint32_t id, Traits* traits);
+    bool methodHasDeclarer(uint32_t id) const;
+    // A type's initializer (1071 when it is bound elsewhere already).
+    void bindInit(uint32_t id, Traits* traits);
+    void addMethodFlags(uint32_t id, uint32_t bits);
 
     // ---- Sections -------------------------------------------------------
     void parseCpool(int32_t api);
@@ -107,6 +116,7 @@ private:
     bool parseScriptInfos();
     void parseMethodBodies();
     void placeIndexedBodies(uint32_t count);
+    void placeIndexedBody(uint32_t method, const uint8_t* bodyPos, bool hasHandlers);
     void placeBody(MethodInfo* mi, const uint8_t* bodyPos, bool hasHandlers);
     void placeActivation(MethodInfo* mi);
     Traits* parseTraits(const TraitsArgs& args);
@@ -132,7 +142,7 @@ private:
     GCList<String> metaNames;
     // The methods of the traits list being read, bound to it at its end (one
     // buffer for every list of the block).
-    std::vector<MethodInfo*> traitMethods_;
+    std::vector<uint32_t> traitMethods_;
     // A namespace set's members open to other blocks (setRuntimeNameSet).
     std::vector<Namespace*> openMembers_;
     const uint8_t* pos;

@@ -99,14 +99,13 @@ void AvmCore::initBuiltinPool(int32_t debuggerOption) {
         traits->initClassTypes(builtinPool);
     }
     // Interrupts arriving while built-in code runs are deferred.
-    for (uint32_t i = 0; i < builtinPool->methodCount(); i++)
-        builtinPool->getMethodInfo(i)->setFlags(MethodInfo::BUILTIN);
+    builtinPool->setFlagsOfEveryMethod(MethodInfo::BUILTIN);
     for (uint32_t i = 0; i < builtinPool->classCount(); i++) {
-        if (MethodInfo* init = builtinPool->getClassTraits(i)->getInit())
+        if (MethodInfo* init = builtinPool->getClassTraits(i)->peekInit())
             init->setFlags(MethodInfo::BUILTIN);
     }
     for (uint32_t i = 0; i < builtinPool->scriptCount(); i++) {
-        if (MethodInfo* init = builtinPool->getScriptTraits(i)->getInit())
+        if (MethodInfo* init = builtinPool->getScriptTraits(i)->peekInit())
             init->setFlags(MethodInfo::BUILTIN);
     }
     if (debugger) {

@@ -65,6 +65,7 @@ void NativeTableLoader::indexMethods(const NativeMethodInfo* methodTable) {
 
 bool NativeTableLoader::eagerBuiltinBindings = false;
 bool NativeTableLoader::useBuildIndex = true;
+bool NativeTableLoader::lazyBuiltinMethods = true;
 
 ScriptEnv* NativeTableLoader::loadBlock(Domain* domain) {
     // The bytes are the executable's constant data: wrapped, not copied.

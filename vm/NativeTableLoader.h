@@ -42,7 +42,9 @@ public:
     // offset of the info; its flags byte with its name's string index above
     // it; then the offset of the section's end). With it the parser makes
     // the methods without reading each info; without (or when its count
-    // differs from the block's), the infos are read as any block's.
+    // differs from the block's), the infos are read as any block's. The
+    // pool keeps reading it for the methods it makes at first use, so it is
+    // the build's constant data, never a temporary.
     void indexMethodInfos(const uint32_t* index, uint32_t count) {
         methodInfos = index;
         methodInfoCount = index ? count : 0;
@@ -59,6 +61,9 @@ public:
     }
     // Cleared, the build's indexes are ignored (the tests compare both ways).
     static bool useBuildIndex;
+    // With the index, a built-in block's methods are made at first use;
+    // cleared, all of them while the block loads (the tests compare both).
+    static bool lazyBuiltinMethods;
     // Parses the block into `domain` with these tables and API version 24 and
     // prepares its scripts; the entry script's environment, or null when the
     // core has no toplevel yet to prepare them in (the built-in block).

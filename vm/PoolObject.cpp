@@ -174,7 +174,38 @@ bool PoolObject::gcTrace(QzGC::GC* gc, size_t) {
     gc->markExact(_precompNames.value());
     gc->markExact(_abcBuffer.value());
     gc->markExact(_abcStrings.value());
+    if (_lazyMethods) {
+        const uint32_t n = _methods.length();
+        for (uint32_t i = 0; i < n; i++)
+            if (!_methods.get(i))
+                gc->markExact(_lazyMethods[i].declarer);
+    }
     return false;
+}
+
+MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
+    PoolObject* self = const_cast<PoolObject*>(this);
+    const LazyMethod& p = _lazyMethods[id];
+    const uint8_t abcFlags = lazyAbcFlags(id);
+    MethodInfo* m = MethodInfo::create(core->gc, int32_t(id), self, _abcStart + lazyInfoOffset(id), abcFlags,
+                                       (abcFlags & MethodInfo::NATIVE) ? p.native : nullptr);
+    m->setFlags(p.flags);
+    if (p.declarer)
+        m->makeMethodOf(p.declarer);
+    if (p.bodyPos)
+        m->setAbcBodyPos(p.bodyPos);
+    self->_methods.set(id, m);
+    return m;
+}
+
+void PoolObject::setFlagsOfEveryMethod(uint32_t bits) {
+    const uint32_t n = _methods.length();
+    for (uint32_t i = 0; i < n; i++) {
+        if (MethodInfo* m = _methods.get(i))
+            m->setFlags(bits);
+        else if (_lazyMethods)
+            _lazyMethods[i].flags |= bits;
+    }
 }
 
 void PoolObject::setDomain(Domain* d) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace skarvel {
 
@@ -131,8 +132,21 @@ public:
     String* getMethodInfoName(uint32_t methodId);
 
     // ---- Lists ----------------------------------------------------------
-    MethodInfo* getMethodInfo(uint32_t id) const { return id < _methods.length() ? _methods.get(id) : nullptr; }
+    // A built-in block's methods are made when first asked for (see
+    // LazyMethod below); every method is the same object once made.
+    MethodInfo* getMethodInfo(uint32_t id) const {
+        if (id >= _methods.length())
+            return nullptr;
+        MethodInfo* m = _methods.get(id);
+        if (!m && _lazyMethods) [[unlikely]]
+            m = makeLazyMethod(id);
+        return m;
+    }
     uint32_t methodCount() const { return _methods.length(); }
+    // Sets `bits` on every method, made or not yet made.
+    void setFlagsOfEveryMethod(uint32_t bits);
+    // Whether method `id` is still waiting to be made.
+    bool isMethodPending(uint32_t id) const { return _lazyMethods && id < _methods.length() && !_methods.get(id); }
     Traits* getClassTraits(uint32_t i) const { return i < _classes.length() ? _classes.get(i) : nullptr; }
     uint32_t classCount() const { return _classes.length(); }
     Traits* getScriptTraits(uint32_t i) const { return i < _scripts.length() ? _scripts.get(i) : nullptr; }
@@ -236,6 +250,25 @@ private:
     friend class PrecomputedMultinames;
 
     Traits* resolveTypeNameImpl(uint32_t index, Toplevel* toplevel, bool allowVoid, int depth);
+
+    // What the parser set on a built-in method not made yet: the build's
+    // index gives its info's place and flags byte; the traits list that binds
+    // it, its body and the flags added while the block loads wait here, and
+    // are given to the method, in the order the eager read gives them, when
+    // it is made.
+    struct LazyMethod {
+        Traits* declarer = nullptr;
+        const uint8_t* bodyPos = nullptr;
+        const NativeMethodInfo* native = nullptr;
+        uint32_t flags = 0; // added to the flags the constructor sets
+    };
+    // The build's method index (two words per method: the info's offset and
+    // its flags byte, the name's string index above it).
+    uint32_t lazyInfoOffset(uint32_t id) const { return _lazyMethodIndex[2 * id]; }
+    uint8_t lazyAbcFlags(uint32_t id) const { return uint8_t(_lazyMethodIndex[2 * id + 1]); }
+    MethodInfo* makeLazyMethod(uint32_t id) const;
+    std::unique_ptr<LazyMethod[]> _lazyMethods;
+    const uint32_t* _lazyMethodIndex = nullptr;
     // Types resolved by multiname index, each with the definition epoch it
     // was found in: coerce, astype and istype resolve their operand on every
     // run, and a search through the domains costs a few hundred instructions.

@@ -529,7 +529,7 @@ void Traits::resolve(Toplevel* toplevel) {
 
     TraitsBindings* tb = TraitsBindings::build(this, toplevel, true);
 
-    if (!init && hasNonZeroSlotDefault(toplevel, tb)) {
+    if (!getInit() && hasNonZeroSlotDefault(toplevel, tb)) {
         MethodInfo* m = MethodInfo::createSynthetic(core->gc, this);
         m->setAbcBodyPos(kGeneratedInitBody);
         setInit(m);
@@ -546,8 +546,8 @@ void Traits::resolve(Toplevel* toplevel) {
             if (MethodInfo* m = tb->getMethod(i))
                 m->resolveSignature(toplevel);
     }
-    if (init)
-        init->resolveSignature(toplevel);
+    if (MethodInfo* m = getInit())
+        m->resolveSignature(toplevel);
 
     if (!checkOverridesAndInterfaces(toplevel, tb)) {
         if (toplevel) {
@@ -709,7 +709,17 @@ void Traits::setNames(Namespace* ns, String* name) {
 
 void Traits::setProtectedNamespace(Namespace* ns) { protectedNamespace = ns; }
 
-void Traits::setInit(MethodInfo* m) { init = m; }
+void Traits::setInit(MethodInfo* m) {
+    init = m;
+    lazyInit_ = 0;
+}
+
+MethodInfo* Traits::makeLazyInit() const {
+    Traits* self = const_cast<Traits*>(this);
+    MethodInfo* m = pool->getMethodInfo(lazyInit_ - 1);
+    self->setInit(m);
+    return m;
+}
 
 void Traits::setDeclaringScope(const ScopeTypeChain* stc) { GC::writeBarrierSlot(&m_declaringScope, stc); }
 

@@ -187,8 +187,18 @@ public:
     void setNames(Namespace* ns, String* name);
     Namespace* getProtectedNamespace() const { return protectedNamespace; }
     void setProtectedNamespace(Namespace* ns);
-    MethodInfo* getInit() const { return init; }
+    MethodInfo* getInit() const {
+        MethodInfo* m = init;
+        if (!m && lazyInit_) [[unlikely]]
+            m = makeLazyInit();
+        return m;
+    }
     void setInit(MethodInfo* m);
+    // A built-in type's initializer, method `id` of its pool, made when first
+    // asked for.
+    void setLazyInit(uint32_t id) { lazyInit_ = id + 1; }
+    // The initializer if it is made.
+    MethodInfo* peekInit() const { return init; }
     const uint8_t* getMetadataPos() const { return metadata_pos; }
     void setMetadataPos(const uint8_t* pos) { metadata_pos = pos; }
     const ScopeTypeChain* getDeclaringScope() const { return m_declaringScope; }
@@ -257,6 +267,7 @@ private:
     bool testSlotBitAny() const;
     bool verboseTraits() const;
     String* makeClassObjectName();
+    MethodInfo* makeLazyInit() const;
 
 public:
     AvmCore* const core;
@@ -294,6 +305,7 @@ private:
     uint16_t m_slotAreaStart = 0;
     uint32_t m_hashTableOffset = 0;
     uint32_t m_totalSize = 0;
+    uint32_t lazyInit_ = 0; // 1 + the method id of an initializer not made yet
     uint8_t builtinType = BUILTIN_none;
     uint8_t posType;
     uint8_t m_bindingCapLog2 = 0;

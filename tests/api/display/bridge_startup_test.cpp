@@ -1,7 +1,8 @@
 // Start-up of the script core: the built-in blocks' classes get their
 // bindings at first use, with the same result as building them at load; their
 // strings, multinames, methods and bodies are placed from the build's indexes
-// as the full read of the blocks places them; and the blocks' allocations
+// as the full read of the blocks places them (their methods made at first
+// use the same as those made at load); and the blocks' allocations
 // do not start a collection.
 #include "tests/api/display/bridge_harness.h"
 
@@ -103,16 +104,34 @@ TEST_F(StartUpTest, BuiltinBindingsAtFirstUseMatchThoseBuiltAtLoad) {
 }
 
 // Every method of a block as text: where its info and body start, its name,
-// its flags and its activation traits (name and members).
+// its flags, the type that declares it, its entries and its activation traits
+// (name and members).
 std::vector<std::string> methodsOf(skarvel::PoolObject* pool) {
+    std::map<skarvel::Traits*, std::string> types;
+    for (uint32_t i = 0; i < pool->classCount(); i++) {
+        types[pool->getClassTraits(i)] = "class " + std::to_string(i);
+        types[pool->getClassTraits(i)->getItraits()] = "instance " + std::to_string(i);
+    }
+    for (uint32_t i = 0; i < pool->scriptCount(); i++)
+        types[pool->getScriptTraits(i)] = "script " + std::to_string(i);
+    auto entry = [](const void* p) { return p ? std::to_string(reinterpret_cast<uintptr_t>(p)) : std::string("none"); };
     std::vector<std::string> all;
     for (uint32_t i = 0; i < pool->methodCount(); i++) {
         skarvel::MethodInfo* m = pool->getMethodInfo(i);
         const uint8_t* body = m->abcBodyPos();
+        skarvel::Traits* declarer = m->declaringTraits();
         std::string line = std::to_string(i) + " info " + std::to_string(m->abcInfoPos() - pool->abcStart()) +
                            " name " + text(pool->getMethodInfoName(i)) + " body " +
                            (body ? std::to_string(body - pool->abcStart()) : std::string("none")) + " flags " +
-                           std::to_string(m->flags());
+                           std::to_string(m->flags()) + " flags2 " + std::to_string(m->flags2()) + " osr " +
+                           std::to_string(m->osrThreshold()) + " of " +
+                           (declarer ? (types.count(declarer) ? types[declarer] : "other") : std::string("none")) +
+                           " init " + std::to_string(m->isInitializer()) + " impl " +
+                           entry(reinterpret_cast<const void*>(m->impl())) + " invoker " +
+                           entry(reinterpret_cast<const void*>(m->invoker()));
+        if (m->isNative())
+            line += " native " + entry(reinterpret_cast<const void*>(m->nativeHandler())) + " " +
+                    entry(reinterpret_cast<const void*>(m->nativeTwin()));
         if (skarvel::Traits* at = m->activationTraits())
             line += " activation " + text(at->name()) + " " + describe(at);
         all.push_back(line);
@@ -131,37 +150,55 @@ std::vector<std::string> constantsOf(skarvel::PoolObject* pool) {
     return all;
 }
 
+// The blocks read whole, from the indexes with every method made at load,
+// and from the indexes with the methods made at first use (a movie's start).
 TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
-    std::vector<std::string> seen[2];
-    for (int indexed = 0; indexed < 2; indexed++) {
-        SCOPED_TRACE(indexed ? "from the indexes" : "read whole");
+    std::vector<std::string> seen[3];
+    const char* ways[3] = {"read whole", "from the indexes, methods made at load", "from the indexes, methods made at first use"};
+    for (int way = 0; way < 3; way++) {
+        SCOPED_TRACE(ways[way]);
         makeCore();
-        skarvel::NativeTableLoader::useBuildIndex = indexed == 1;
+        skarvel::NativeTableLoader::useBuildIndex = way > 0;
+        skarvel::NativeTableLoader::lazyBuiltinMethods = way == 2;
         bool started = core->start();
         skarvel::NativeTableLoader::useBuildIndex = true;
+        skarvel::NativeTableLoader::lazyBuiltinMethods = true;
         ASSERT_TRUE(started) << joined();
         skarvel::PoolObject* playerBlock = playerPool();
         ASSERT_NE(playerBlock, nullptr);
+        if (way == 2) {
+            // Most methods still wait after the start.
+            uint32_t waiting = 0;
+            for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
+                for (uint32_t i = 0; i < pool->methodCount(); i++)
+                    waiting += pool->isMethodPending(i);
+            EXPECT_GT(waiting, 3000u);
+        }
         core->guarded([&] {
             for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
                 for (auto* of : {&methodsOf, &constantsOf})
                     for (std::string& line : (*of)(pool))
-                        seen[indexed].push_back(std::move(line));
+                        seen[way].push_back(std::move(line));
         });
     }
-    ASSERT_EQ(seen[0].size(), seen[1].size());
-    size_t withBody = 0, withActivation = 0, strings = 0;
-    for (size_t i = 0; i < seen[0].size(); i++) {
-        const std::string& line = seen[0][i];
-        EXPECT_EQ(line, seen[1][i]);
+    for (int way = 1; way < 3; way++) {
+        SCOPED_TRACE(ways[way]);
+        ASSERT_EQ(seen[0].size(), seen[way].size());
+        for (size_t i = 0; i < seen[0].size(); i++)
+            EXPECT_EQ(seen[0][i], seen[way][i]);
+    }
+    size_t withBody = 0, withActivation = 0, strings = 0, declared = 0;
+    for (const std::string& line : seen[0]) {
         withBody += line.find(" body ") != std::string::npos && line.find(" body none") == std::string::npos;
         withActivation += line.find(" activation ") != std::string::npos;
         strings += line.rfind("string ", 0) == 0;
+        declared += line.find(" of instance ") != std::string::npos;
     }
     // Both blocks' thousands of bodies and strings, a few activation traits.
     EXPECT_GT(withBody, 3000u);
     EXPECT_GT(withActivation, 10u);
     EXPECT_GT(strings, 3000u);
+    EXPECT_GT(declared, 2000u);
 }
 
 TEST_F(StartUpTest, BlocksLoadWithoutCollectingAndAreNotChargedToTheBudget) {
