@@ -3,8 +3,10 @@
 // version, the flag word, the name and the data section) and, for stored
 // paths that had to be shortened, chunk 3; the data section is the object's
 // encoding followed by its properties (name, value, state byte) in AMF0 or
-// AMF3. The file image is built here; where it lives, and reading and
-// writing it safely, are native.
+// AMF3, all written with one coder (files of earlier versions, with a coder
+// per property, are read too). The file image is built here; the data
+// section's coding, where the file lives, and reading and writing it
+// safely, are native.
 // Remote shared objects mirror a named object of a media server over an RTMP
 // NetConnection (messages 19, or 16 on AMF3 connections): "use" on connect,
 // change and removal requests at most once a frame while no answer is
@@ -39,6 +41,10 @@ internal native function soRefusal(secure:Boolean):Array;
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
 internal native function soWriteFile(path:String, bytes:ByteArray):Boolean;
+[native("net_soWriteSection")]
+internal native function soWriteSection(into:ByteArray, encoding:uint, names:Array, values:Array, states:Array):void;
+[native("net_soReadSection")]
+internal native function soReadSection(bytes:ByteArray, end:uint, encoding:uint, other:Boolean, out:Array):void;
 [native("net_soAtExit")]
 internal native function soAtExit(flushAll:Function):void;
 
@@ -239,7 +245,15 @@ public class SharedObject extends EventDispatcher {
 
     public function get size():uint {
         needValid();
-        var image:Array = buildImage();
+        var image:Array;
+        try {
+            image = buildImage();
+        } catch (e:Error) {
+            // A value nested deeper than the coder can go: there is no
+            // image to measure, and a flush would fail the same way.
+            if (e.errorID == 1023) PlayerGlue.throwError(Error, 2130);
+            throw e;
+        }
         return image[1] ? image[0].length : 0;
     }
 
@@ -421,7 +435,15 @@ public class SharedObject extends EventDispatcher {
             var v:* = m_data[k];
             if (v is Function) continue;
             seen[k] = true;
-            var e:String = encoded(v);
+            var e:String;
+            try {
+                e = encoded(v);
+            } catch (err:Error) {
+                // A value nested deeper than the coder can go cannot be
+                // sent: the server keeps what it last agreed to.
+                if (err.errorID == 1023) continue;
+                throw err;
+            }
             if (m_known[k] !== e) {
                 m_known[k] = e;
                 markDirty(k);
@@ -663,24 +685,6 @@ public class SharedObject extends EventDispatcher {
         return true;
     }
 
-    private static function writeU29(b:ByteArray, v:uint):void {
-        if (v < 0x80) b.writeByte(v);
-        else if (v < 0x4000) { b.writeByte((v >> 7) | 0x80); b.writeByte(v & 0x7F); }
-        else if (v < 0x200000) { b.writeByte((v >> 14) | 0x80); b.writeByte(((v >> 7) & 0x7F) | 0x80); b.writeByte(v & 0x7F); }
-        else { b.writeByte((v >> 22) | 0x80); b.writeByte(((v >> 15) & 0x7F) | 0x80); b.writeByte(((v >> 8) & 0x7F) | 0x80); b.writeByte(v & 0xFF); }
-    }
-
-    private static function readU29(b:ByteArray):uint {
-        var v:uint = 0;
-        for (var i:int = 0; i < 4; i++) {
-            var c:uint = b.readUnsignedByte();
-            if (i == 3) return (v << 8) | c;
-            v = (v << 7) | (c & 0x7F);
-            if (!(c & 0x80)) return v;
-        }
-        return v;
-    }
-
     // [the image, whether a property was written]
     private function buildImage():Array {
         var b:ByteArray = new ByteArray();
@@ -691,25 +695,19 @@ public class SharedObject extends EventDispatcher {
         b.writeUnsignedInt(m_remote ? m_extra : 0);
         b.writeUTF(m_name);
         b.writeUnsignedInt(m_encoding);
-        var any:Boolean = false;
+        // One coder writes every property, so that a value met before (in
+        // this property or an earlier one) is a reference.
+        var names:Array = [], values:Array = [], states:Array = [];
         for (var key:String in m_data) {
             var value:* = m_data[key];
             if (value is Function) continue;
-            if (m_encoding >= 3) {
-                var name:ByteArray = new ByteArray();
-                name.writeUTFBytes(key);
-                writeU29(b, (name.length << 1) | 1);
-                b.writeBytes(name);
-                b.objectEncoding = 3;
-            } else {
-                b.writeUTF(key);
-                b.objectEncoding = 0;
-            }
-            b.writeObject(value);
+            names.push(key);
+            values.push(value);
             // A remote object's synchronisation state.
-            b.writeByte(m_remote ? int(m_dirty[key]) & 3 : 0);
-            any = true;
+            states.push(m_remote ? int(m_dirty[key]) & 3 : 0);
         }
+        soWriteSection(b, m_encoding, names, values, states);
+        var any:Boolean = names.length > 0;
         b.position = 2;
         b.writeUnsignedInt(b.length - 6);
         b.position = 0;
@@ -741,21 +739,20 @@ public class SharedObject extends EventDispatcher {
             var stored:String = b.readUTF();
             if (stored.toLowerCase() != m_name.toLowerCase()) return;
             encoding = b.readUnsignedInt() > 2 ? 3 : 0;
-            while (b.position < end) {
-                var key:String;
-                if (encoding == 3) {
-                    var header:uint = readU29(b);
-                    // A name by reference cannot be told from here: the rest is left.
-                    if (!(header & 1)) break;
-                    key = b.readUTFBytes(header >> 1);
-                    b.objectEncoding = 3;
-                } else {
-                    key = b.readUTF();
-                    if (b[b.position] == 9) break;
-                    b.objectEncoding = 0;
-                }
-                var value:* = b.readObject();
-                var state:uint = b.readUnsignedByte();
+            var section:uint = b.position;
+            var props:Array = [];
+            try {
+                soReadSection(b, end, encoding, false, props);
+            } catch (e:Error) {
+                // Damaged for the layout that fits best: the other may read it.
+                b.position = section;
+                props = [];
+                soReadSection(b, end, encoding, true, props);
+            }
+            for (var i:int = 0; i + 2 < props.length; i += 3) {
+                var key:String = props[i];
+                var value:* = props[i + 1];
+                var state:uint = props[i + 2];
                 data[key] = value;
                 // A remote object's change not yet confirmed (sent or not) is
                 // pending again; the others are as the server last had them.

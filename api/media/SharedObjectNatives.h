@@ -30,6 +30,21 @@ bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::Scr
 // deletes the file instead. False when nothing could be written.
 bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);
 
+// Appends the properties of a data section to `into` with one coder for the
+// whole section (one set of reference tables; AMF3 names go through its
+// string table): for each index of `names`, the name, that value of
+// `values` and that state byte of `states`. Encoding 3 is AMF3, else AMF0.
+// The coder's errors (1023 for data nested too deep) are thrown.
+void net_soWriteSection(skarvel::MethodEnv* env, skarvel::ScriptObject* into, uint32_t encoding,
+                        skarvel::ScriptObject* names, skarvel::ScriptObject* values, skarvel::ScriptObject* states);
+// Reads the properties from `bytes`' position up to `end` and appends name,
+// value and state for each to `out`, in the layout the section fits: one
+// coder for the section, or, as files of earlier versions have it, one per
+// property with AMF3 names outside the tables. `other` reads the layout
+// not chosen. Damaged data throws the coder's error.
+void net_soReadSection(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, uint32_t end, uint32_t encoding,
+                       bool other, skarvel::ScriptObject* out);
+
 // The function that flushes a core's open shared objects when its player
 // shuts down (the script class hands it over once).
 void net_soAtExit(skarvel::MethodEnv* env, skarvel::ScriptObject* flushAll);
