@@ -26,8 +26,8 @@ struct Fail {};
 
 class Walker {
 public:
-    Walker(const uint8_t* data, size_t length, bool amf3, bool oneCoder)
-        : p_(data), end_(data + length), amf3_(amf3), oneCoder_(oneCoder) {}
+    Walker(const uint8_t* data, size_t length, bool amf3, bool oneCoder, uint32_t entered)
+        : p_(data), end_(data + length), amf3_(amf3), oneCoder_(oneCoder), objects_(oneCoder ? entered : 0) {}
 
     Walk run() {
         try {
@@ -369,15 +369,15 @@ private:
     std::vector<std::string> strings_;
     std::vector<bool> names_;
     std::vector<Traits> traits_;
-    size_t objects_ = 0;
+    size_t objects_;
     size_t stringBase_ = 0, objectBase_ = 0, traitsBase_ = 0;
 };
 
 } // namespace
 
-SectionLayout sharedObjectSectionLayout(const uint8_t* data, size_t length, bool amf3) {
-    Walk one = Walker(data, length, amf3, true).run();
-    Walk each = Walker(data, length, amf3, false).run();
+SectionLayout sharedObjectSectionLayout(const uint8_t* data, size_t length, bool amf3, uint32_t entered) {
+    Walk one = Walker(data, length, amf3, true, entered).run();
+    Walk each = Walker(data, length, amf3, false, 0).run();
     if (one.opaque || each.opaque)
         return SectionLayout::kOneCoder;
     if (one.ok != each.ok)

@@ -18,9 +18,11 @@ enum class SectionLayout {
     kPerProperty = 1, // the layout of earlier files
 };
 
-// The properties from `data` to `data + length` (after the encoding word);
-// `amf3` for encoding 3. Sections that fit both layouts equally, or that
-// cannot be walked here, give kOneCoder.
-SectionLayout sharedObjectSectionLayout(const uint8_t* data, size_t length, bool amf3);
+// The properties from `data` to `data + length` (after the encoding or
+// version word); `amf3` for encoding 3. `entered`: objects the single coder
+// has in its table before the first property (1 for the legacy engine's
+// files, whose data object is reference 0). Sections that fit both layouts
+// equally, or that cannot be walked here, give kOneCoder.
+SectionLayout sharedObjectSectionLayout(const uint8_t* data, size_t length, bool amf3, uint32_t entered = 0);
 
 } // namespace coreplayer

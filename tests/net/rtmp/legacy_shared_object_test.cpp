@@ -93,7 +93,7 @@ TEST_F(LegacySharedObjectTest, DataFlushedIsReadByANewPlayerAndThePythonReader) 
     const std::vector<std::string> files = solFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files[0].find("www.example.com/games/clips.swf/game.sol"), std::string::npos) << files[0];
-    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "')\n"
+    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "', legacy=True)\n"
                      "print(r['version'], r['name'], r['encoding'], r['trailing'])\n"
                      "for p in r['properties']: print(p[0], repr(p[1]), p[2])"),
               "4 game 0 0\nscore 5.0 0\nwho 'zoë' 0\nlist {'0': 1.0, '1': 'b'} 0\n"
@@ -197,3 +197,46 @@ TEST_F(LegacySharedObjectTest, RefusedObjectsReportToSystemOnStatus) {
 }
 
 } // namespace
+
+// One reference table for the whole section with the data object as entry
+// 0 (what this class writes), and a table per property (files of earlier
+// versions): both are read as written, and what the first holds goes back
+// to the file the same way.
+TEST_F(LegacySharedObjectTest, SectionsWithOneTableOrATablePerPropertyAreRead) {
+    ScriptAtom first = getLocal("first");
+    rt().setMember(data(first), "x", num(1));
+    rt().call(get(first, "flush"), first, {});
+    ASSERT_EQ(solFiles().size(), 1u);
+    const std::string folder = fs::path(solFiles()[0]).parent_path().string();
+    // "one": o = {v: 1}, again = reference 1 (o), top = reference 0 (data).
+    // "each": first = {v: 1}, loop = {self: reference 0}, loop itself.
+    EXPECT_EQ(python("obj = b'\\x03\\x00\\x01v\\x00\\x3f\\xf0' + bytes(6) + b'\\x00\\x00\\x09'\n"
+                     "sol_file.write('" + folder + "/one.sol', 'one', [], section=b'\\x00\\x01o' + obj + b'\\x00'"
+                     " + b'\\x00\\x05again\\x07\\x00\\x01\\x00' + b'\\x00\\x03top\\x07\\x00\\x00\\x00')\n"
+                     "sol_file.write('" + folder + "/each.sol', 'each', [], section=b'\\x00\\x05first' + obj + b'\\x00'"
+                     " + b'\\x00\\x04loop\\x03\\x00\\x04self\\x07\\x00\\x00\\x00\\x00\\x09\\x00')\n"),
+              "");
+    ScriptAtom one = getLocal("one");
+    ScriptObject* d = data(one);
+    ScriptAtom o = rt().getMember(d, "o");
+    ASSERT_TRUE(o.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(o.object(), "v")), 1);
+    EXPECT_TRUE(rt().getMember(d, "again").sameWord(o));
+    EXPECT_TRUE(rt().getMember(d, "top").sameWord(rt().objectValue(d)));
+    ScriptObject* each = data(getLocal("each"));
+    ScriptAtom loop = rt().getMember(each, "loop");
+    ASSERT_TRUE(loop.isObject());
+    EXPECT_TRUE(rt().getMember(loop.object(), "self").sameWord(loop));
+    EXPECT_EQ(rt().toNumber(rt().getMember(rt().getMember(each, "first").object(), "v")), 1);
+
+    // Written back with one table: o, again and top as before.
+    rt().setMember(d, "n", num(2));
+    EXPECT_TRUE(rt().call(get(one, "flush"), one, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_EQ(python("r = sol_file.read('" + folder + "/one.sol', legacy=True)\n"
+                     "for p in r['properties']: print(p[0], repr(p[1]))"),
+              "o {'v': 1.0}\nagain {'v': 1.0}\ntop '<data>'\nn 2.0\n");
+    restart();
+    ScriptObject* d2 = data(getLocal("one"));
+    EXPECT_TRUE(rt().getMember(d2, "again").sameWord(rt().getMember(d2, "o")));
+    EXPECT_TRUE(rt().getMember(d2, "top").sameWord(rt().objectValue(d2)));
+}

@@ -14,7 +14,9 @@ import amf0  # noqa: E402
 import amf3  # noqa: E402
 
 
-def read(path):
+def read(path, legacy=False):
+    """`legacy`: a file of the legacy engine, whose data object is entry 0
+    of the AMF0 reference table."""
     data = open(path, "rb").read()
     at = 0
     head = struct.unpack(">H", data[at:at + 2])[0]
@@ -50,6 +52,8 @@ def read(path):
             props.append((key, value, r.take(1)[0]))
     else:
         r = amf0.Reader(data[:end], at)
+        if legacy:
+            r.objects.append("<data>")
         while r.at < end:
             key = r.utf()
             if data[r.at] == 9:
