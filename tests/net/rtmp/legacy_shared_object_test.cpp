@@ -51,6 +51,15 @@ protected:
             if (e.path().extension() == ".sol") out.push_back(e.path().string());
         return out;
     }
+    // The store's folder for this content, made by flushing a first object
+    // (files of other writers are put beside its file).
+    std::string storeFolder() {
+        ScriptAtom first = getLocal("first");
+        rt().setMember(data(first), "x", num(1));
+        rt().call(get(first, "flush"), first, {});
+        const std::vector<std::string> files = solFiles();
+        return files.size() == 1 ? fs::path(files[0]).parent_path().string() : std::string();
+    }
     // The output of a few lines of Python run beside the peers' ".sol"
     // reader and writer.
     std::string python(const std::string& code) {
@@ -132,12 +141,8 @@ TEST_F(LegacySharedObjectTest, DataNotFlushedIsWrittenWhenThePlayerGoesAndClearD
 }
 
 TEST_F(LegacySharedObjectTest, FilesOfTheOtherWriterAreReadAndDamagedOnesGiveEmptyData) {
-    // A first object makes the store's folders; the others are written beside its file.
-    ScriptAtom first = getLocal("first");
-    rt().setMember(data(first), "x", num(1));
-    rt().call(get(first, "flush"), first, {});
-    ASSERT_EQ(solFiles().size(), 1u);
-    const std::string folder = fs::path(solFiles()[0]).parent_path().string();
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
     EXPECT_EQ(python("sol_file.write('" + folder + "/peer.sol', 'peer', [('n', 2.5), ('s', 'text'), "
                      "('o', {'a': 1.0, 'b': None}), ('l', [1.0, 'two']), ('u', amf0.UNDEFINED)])\n"
                      "sol_file.write('" + folder + "/v3.sol', 'v3', [('n', 3.0)], version=3)\n"
@@ -203,11 +208,8 @@ TEST_F(LegacySharedObjectTest, RefusedObjectsReportToSystemOnStatus) {
 // versions): both are read as written, and what the first holds goes back
 // to the file the same way.
 TEST_F(LegacySharedObjectTest, SectionsWithOneTableOrATablePerPropertyAreRead) {
-    ScriptAtom first = getLocal("first");
-    rt().setMember(data(first), "x", num(1));
-    rt().call(get(first, "flush"), first, {});
-    ASSERT_EQ(solFiles().size(), 1u);
-    const std::string folder = fs::path(solFiles()[0]).parent_path().string();
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
     // "one": o = {v: 1}, again = reference 1 (o), top = reference 0 (data).
     // "each": first = {v: 1}, loop = {self: reference 0}, loop itself.
     EXPECT_EQ(python("obj = b'\\x03\\x00\\x01v\\x00\\x3f\\xf0' + bytes(6) + b'\\x00\\x00\\x09'\n"
