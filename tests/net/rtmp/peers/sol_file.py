@@ -10,6 +10,7 @@ import sys
 import os
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
 import amf0  # noqa: E402
 import amf3  # noqa: E402
 
@@ -45,7 +46,7 @@ def read(path, legacy=False):
     # One coder for the whole section: its reference tables are shared by
     # every property, and AMF3 names are entries of its string table.
     if encoding > 2:
-        r = amf3.Reader(data[:end], at)
+        r = amf3.Reader(data[:end], at, undefined=amf0.UNDEFINED)
         while r.at < end:
             key = r.string()
             value = r.value()
