@@ -32,7 +32,7 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("net_soStoreFile")]
-internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String):String;
+internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String, longPath:Array):String;
 [native("net_soRemoteValid")]
 internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
 [native("net_soRefusal")]
@@ -63,6 +63,8 @@ public class SharedObject extends EventDispatcher {
     private var m_valid:Boolean = false;
     private var m_name:String;
     private var m_file:String;
+    // A file kept under a shortened path holds the full one (chunk 3).
+    private var m_longPath:String = null;
     private var m_data:Object = {};
     private var m_client:Object = null;
     private var m_encoding:uint;
@@ -118,7 +120,8 @@ public class SharedObject extends EventDispatcher {
         checkAllowed("SharedObject.getLocal", secure);
         // The content's storage domain comes from its exactSettings now.
         var exact:Boolean = Security.lockExactSettings();
-        var file:String = soStoreFile(name, localPath, secure, exact, null);
+        var longPath:Array = [];
+        var file:String = soStoreFile(name, localPath, secure, exact, null, longPath);
         if (file == null) PlayerGlue.throwError(Error, 2134);
         var key:String = file.toLowerCase();
         var open:SharedObject = s_open[key] as SharedObject;
@@ -131,6 +134,7 @@ public class SharedObject extends EventDispatcher {
         so.m_valid = true;
         so.m_name = name.charAt(0) == "/" ? name.substr(1) : name;
         so.m_file = file;
+        so.m_longPath = longPath[0];
         so.readFile();
         // The image as it stands now is the last one: nothing is written
         // until script changes something.
@@ -170,7 +174,9 @@ public class SharedObject extends EventDispatcher {
         // Kept on the device too: its ".sor" file under the local path.
         var file:String = null;
         if (flags & 1) {
-            file = soStoreFile(name, String(persistence), secure, Security.lockExactSettings(), uri == null ? "" : uri);
+            var longPath:Array = [];
+            file = soStoreFile(name, String(persistence), secure, Security.lockExactSettings(), uri == null ? "" : uri,
+                               longPath);
             if (file == null) PlayerGlue.throwError(Error, 2134);
         }
         var so:SharedObject = new SharedObject();
@@ -181,6 +187,7 @@ public class SharedObject extends EventDispatcher {
         so.m_flags = flags;
         if (file != null) {
             so.m_file = file;
+            so.m_longPath = longPath[0];
             so.readFile();
             so.m_lastImage = so.buildImage()[0];
             if (s_atExit == null) {
@@ -710,6 +717,15 @@ public class SharedObject extends EventDispatcher {
         var any:Boolean = names.length > 0;
         b.position = 2;
         b.writeUnsignedInt(b.length - 6);
+        if (m_longPath != null) {
+            var at:uint = b.length;
+            b.position = at;
+            b.writeShort(0x00FF);
+            b.writeUnsignedInt(0);
+            b.writeUTF(m_longPath);
+            b.position = at + 2;
+            b.writeUnsignedInt(b.length - at - 6);
+        }
         b.position = 0;
         return [b, any];
     }

@@ -31,6 +31,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <algorithm>
 #include <random>
 #include <strings.h>
@@ -253,7 +255,7 @@ bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUr
 
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain,
-                              const std::string* remotePath) {
+                              const std::string* remotePath, std::string* unescaped) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
@@ -315,8 +317,103 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
     if (climbs(relative))
         return false;
     out = escapeAndSplit(relative);
+    if (unescaped)
+        *unescaped = relative;
     return true;
 }
+
+std::string sharedObjectLongPathKey(const std::string& relative) {
+    uint32_t h1 = 0, h2 = 0;
+    for (unsigned char c : relative) {
+        if (c >= 'A' && c <= 'Z')
+            c = uint8_t(c - 'A' + 'a');
+        h1 = c + ((h1 << 6) | (h1 >> 26));
+        h2 = c + ((h2 << 5) | (h2 >> 27));
+    }
+    char key[19];
+    std::snprintf(key, sizeof key, "##%08X%08X", h2, h1);
+    return key;
+}
+
+namespace {
+
+// The text of a file's first chunk 3, when it has one.
+bool chunk3Of(const std::string& file, std::string& text) {
+    std::string bytes;
+    if (!readSharedObjectFile(file, bytes) || bytes.size() < 10)
+        return false;
+    auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) << 8 | uint8_t(bytes[at + 1]); };
+    size_t at = 0;
+    while (at + 2 <= bytes.size()) {
+        uint32_t head = u16(at);
+        uint64_t length = head & 0x3F;
+        at += 2;
+        if (length == 0x3F) {
+            if (at + 4 > bytes.size())
+                return false;
+            length = uint64_t(u16(at)) << 16 | u16(at + 2);
+            at += 4;
+        }
+        if (length > bytes.size() - at)
+            return false;
+        if ((head >> 6) == 3) {
+            if (length < 2 || u16(at) > length - 2)
+                return false;
+            text = bytes.substr(at + 2, u16(at));
+            return true;
+        }
+        at += size_t(length);
+    }
+    return false;
+}
+
+// Numbered files handed out by this process and not yet written: two
+// objects made before either flushes get numbers of their own.
+std::mutex& claimedLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::string>& claimedFiles() {
+    static std::set<std::string> claimed;
+    return claimed;
+}
+
+// The long-path scheme: the file in `folder` whose chunk 3 names `relative`
+// (ignoring case), else a new one numbered after the highest there.
+std::string longPathFile(const std::string& folder, const std::string& relative, const std::string& extension) {
+    std::error_code ec;
+    uint32_t highest = 0;
+    std::lock_guard<std::mutex> hold(claimedLock());
+    auto number = [](const std::string& name) {
+        uint32_t n = 0;
+        for (size_t i = 0; i < name.size() && i < 8 && std::isxdigit(static_cast<unsigned char>(name[i])); i++)
+            n = n * 16 + uint32_t(std::stoul(name.substr(i, 1), nullptr, 16));
+        return n;
+    };
+    for (auto& e : fs::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() < extension.size() ||
+            strcasecmp(name.c_str() + name.size() - extension.size(), extension.c_str()) != 0 ||
+            !e.is_regular_file(ec))
+            continue;
+        std::string text;
+        if (chunk3Of(e.path().string(), text) && strcasecmp(text.c_str(), relative.c_str()) == 0 &&
+            text.size() == relative.size())
+            return e.path().string();
+        highest = std::max(highest, number(name));
+    }
+    std::string prefix = folder + "/";
+    for (const std::string& claimed : claimedFiles())
+        if (claimed.compare(0, prefix.size(), prefix) == 0)
+            highest = std::max(highest, number(claimed.substr(prefix.size())));
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", highest + 1);
+    std::string file = prefix + name + extension;
+    claimedFiles().insert(file);
+    return file;
+}
+
+} // namespace
 
 namespace {
 // The class keeps the function in a static slot for as long as the core
@@ -340,7 +437,8 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core) {
 }
 
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
-                                  const std::string& localPath, bool secure, bool exact, const std::string* remotePath) {
+                                  const std::string& localPath, bool secure, bool exact, const std::string* remotePath,
+                                  std::string* longPath) {
     // A secure object only for content that came over HTTPS.
     if (secure && !startsWithNoCase(who.url, "https:"))
         return std::string();
@@ -354,11 +452,17 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
     } else {
         root = storeRoot(documents);
     }
-    std::string relative;
-    if (root.empty() ||
-        !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact, remotePath))
+    std::string relative, unescaped;
+    if (root.empty() || !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact,
+                                                  remotePath, &unescaped))
         return std::string();
-    return root + "/" + relative;
+    std::string file = root + "/" + relative;
+    if (file.size() <= 255 || !longPath)
+        return file;
+    size_t slash = file.rfind('/');
+    std::string extension = file.substr(file.rfind('.'));
+    *longPath = unescaped;
+    return longPathFile(file.substr(0, slash) + "/" + sharedObjectLongPathKey(unescaped), unescaped, extension);
 }
 
 bool readSharedObjectFile(const std::string& path, std::string& out) {
@@ -462,7 +566,8 @@ ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {
     return out;
 }
 
-String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact, String* remoteUri) {
+String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact, String* remoteUri,
+                        ScriptObject* longPath) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
     if (!player || !name)
@@ -471,11 +576,14 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     std::string remotePath;
     if (remoteUri && !coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), who.url, remotePath))
         return nullptr;
+    std::string unshortened;
     std::string file = coreplayer::sharedObjectStoreFile(*player, who, coreplayer::scriptText(name),
                                                          coreplayer::scriptText(localPath), secure, exact,
-                                                         remoteUri ? &remotePath : nullptr);
+                                                         remoteUri ? &remotePath : nullptr, &unshortened);
     if (file.empty())
         return nullptr;
+    if (longPath && !unshortened.empty())
+        longPath->setUintProperty(0, coreplayer::scriptString(env, unshortened));
     return core->atomToString(coreplayer::scriptString(env, file));
 }
 

@@ -15,8 +15,10 @@
 // name, location or URI is refused, a secure object is asked for by content
 // not loaded over HTTPS, or there is no storage.
 // `exact`: the content's exactSettings (the host, or its superdomain).
+// `longPath` (an Array) receives at 0 the text of the file's chunk 3 when the
+// file is kept under the long-path scheme.
 skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* localPath, bool secure,
-                                 bool exact, skarvel::String* remoteUri);
+                                 bool exact, skarvel::String* remoteUri, skarvel::ScriptObject* longPath);
 // Why the running content may not make a shared object: [2146, its URL, the
 // allowNetworking mode] when the mode is "none", [2134] for a secure object
 // asked for by content not loaded over HTTPS; null when it may.
@@ -61,9 +63,17 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core);
 // of a remote object kept on the device); "" when the name or location is
 // refused, a secure object is asked for by content not loaded over HTTPS,
 // or the player has no storage. Both script worlds file their objects here.
+// A store file longer than 255 bytes is kept short: it goes into a folder
+// named "##" and 16 hex digits from the relative file, under a numbered
+// name, and `longPath` (when given) receives the relative file, which the
+// file must then hold as its chunk 3 so that a later search finds it.
+// Without `longPath` the long file is used as it is.
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact,
-                                  const std::string* remotePath = nullptr);
+                                  const std::string* remotePath = nullptr, std::string* longPath = nullptr);
+// The folder-name key of the long-path scheme ("##" and 16 upper-case hex
+// digits) for a relative file.
+std::string sharedObjectLongPathKey(const std::string& relative);
 // A store file's bytes; false when it cannot be read.
 bool readSharedObjectFile(const std::string& path, std::string& out);
 // Writes through a temporary file beside the target; no bytes deletes the
@@ -81,9 +91,11 @@ bool isValidSharedObjectName(const std::string& name);
 // its superdomain, so that the hosts of one site share their objects.
 // With a `remotePath` (the path of a remote object's URI), the file of a
 // remote object kept on the device: that path follows the location part.
+// `unescaped` (when given) receives the relative file before escaping and
+// splitting.
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain = true,
-                              const std::string* remotePath = nullptr);
+                              const std::string* remotePath = nullptr, std::string* unescaped = nullptr);
 // The path of a remote object's URI resolved against the content's URL
 // ("/app/instance"); false unless it is an RTMP URI whose path passes the
 // name check.
