@@ -35,6 +35,7 @@ constexpr uint32_t kObjectMagic = 0x5443534F; // "TCSO"
 // read), which a flush compares with the object's image now.
 struct OpenObject {
     std::string file;
+    std::string longPath; // chunk 3 of a file kept under a shortened path
     std::string key; // the file in lower case: names differing in case meet
     std::u16string name;
     std::string lastImage;
@@ -99,6 +100,11 @@ std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
             true);
     }
     s.endChunk();
+    if (!open.longPath.empty()) {
+        s.beginChunk(3, true);
+        s.writeString(open.longPath, 2);
+        s.endChunk();
+    }
     if (s.error()) {
         any = false;
         return std::string();
@@ -203,8 +209,9 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     const std::string localPath = args.size() > 1 && args[1].isText() ? rt.toUtf8(args[1]) : std::string();
     const bool secure = args.size() > 2 && args[2].isBoolean() && args[2].boolValue();
     // Content of SWF 8 and later files its objects under its exact host.
+    std::string longPath;
     const std::string file =
-        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7);
+        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7, nullptr, &longPath);
     if (file.empty()) {
         reportFailure(rt);
         return ScriptAtom::null();
@@ -218,6 +225,7 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
 
     auto entry = std::make_unique<OpenObject>();
     entry->file = file;
+    entry->longPath = longPath;
     entry->key = key;
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     entry->name = name;

@@ -242,3 +242,26 @@ TEST_F(LegacySharedObjectTest, SectionsWithOneTableOrATablePerPropertyAreRead) {
     EXPECT_TRUE(rt().getMember(d2, "again").sameWord(rt().getMember(d2, "o")));
     EXPECT_TRUE(rt().getMember(d2, "top").sameWord(rt().objectValue(d2)));
 }
+
+// A store path over 255 bytes is kept under the key folder and a numbered
+// name, and found again through the full path the file holds.
+TEST_F(LegacySharedObjectTest, LongStorePathsAreKeptShortAndFoundAgain) {
+    std::string name;
+    for (int i = 0; i < 10; i++) name += "folder" + std::to_string(i) + "abcdefghijklmnopqrstuvw/";
+    name += "last";
+    ScriptAtom so = getLocal(name.c_str());
+    ASSERT_TRUE(so.isObject());
+    rt().setMember(data(so), "v", num(7));
+    EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
+    const std::vector<std::string> files = solFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "00000001.sol");
+    EXPECT_EQ(fs::path(files[0]).parent_path().filename().string().substr(0, 2), "##");
+    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "', legacy=True)\nprint(r['name'] == '" + name +
+                     "', r['properties'], r['trailing'] > 200)"),
+              "True [('v', 7.0, 0)] True\n");
+    restart();
+    ScriptAtom again = getLocal(name.c_str());
+    ASSERT_TRUE(again.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(again), "v")), 7);
+}
