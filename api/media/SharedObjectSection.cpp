@@ -1,6 +1,7 @@
 #include "api/media/SharedObjectSection.h"
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace coreplayer {
@@ -67,7 +68,7 @@ public:
 private:
     struct Opaque {};
     struct Traits {
-        std::string key; // class name, flags and sealed names
+        uint64_t key; // a hash of the class name, flags and sealed names
         bool externalizable;
         bool dynamic;
         uint32_t sealed;
@@ -76,6 +77,9 @@ private:
 
     void resetTables() {
         strings_.clear();
+        hashes_.clear();
+        stringSet_.clear();
+        traitsSet_.clear();
         names_.clear();
         traits_.clear();
         objects_ = 0;
@@ -135,11 +139,9 @@ private:
         if (length == 0)
             return;
         std::string s(reinterpret_cast<const char*>(bytes), length);
-        for (const std::string& t : strings_)
-            if (t == s) {
-                walk_.duplicates++;
-                break;
-            }
+        if (!stringSet_.insert(s).second)
+            walk_.duplicates++;
+        hashes_.push_back(hashOf(s));
         strings_.push_back(std::move(s));
         names_.resize(strings_.size(), false);
         names_.back() = name;
@@ -185,7 +187,10 @@ private:
         uint8_t marker = byte();
         uint32_t header;
         switch (marker) {
-        case 0: case 1: case 2: case 3:
+        case 0:
+        case 1:
+        case 2:
+        case 3:
             return;
         case 4:
             u29();
@@ -196,7 +201,9 @@ private:
         case 6:
             amf3String();
             return;
-        case 7: case 11: case 12:
+        case 7:
+        case 11:
+        case 12:
             if (objectHeader(header))
                 take(header >> 1);
             return;
@@ -230,14 +237,13 @@ private:
                 t.sealed = header >> 4;
                 if (t.externalizable)
                     throw Opaque();
-                t.key = std::to_string(header & 12) + ":" + classText();
+                // The description by a hash of its flags and names: a
+                // hostile one naming a long string many times stays small.
+                t.key = mix(header & 12, nameHash());
                 for (uint32_t i = 0; i < t.sealed; i++)
-                    t.key += "\n" + classText();
-                for (const Traits& other : traits_)
-                    if (other.key == t.key) {
-                        walk_.duplicates++;
-                        break;
-                    }
+                    t.key = mix(t.key, nameHash());
+                if (!traitsSet_.insert(t.key).second)
+                    walk_.duplicates++;
                 traits_.push_back(t);
             }
             for (uint32_t i = 0; i < t.sealed; i++)
@@ -246,7 +252,9 @@ private:
                 namedMembers(depth);
             return;
         }
-        case 13: case 14: case 15:
+        case 13:
+        case 14:
+        case 15:
             if (objectHeader(header)) {
                 take(1);
                 uint64_t bytes = uint64_t(header >> 1) * (marker == 15 ? 8 : 4);
@@ -277,16 +285,27 @@ private:
         }
     }
 
-    // A string of a class description, kept as text; references resolve.
-    std::string classText() {
+    // A string of a class description, as the hash of its text;
+    // references resolve.
+    uint64_t nameHash() {
         uint32_t header = u29();
         if (!(header & 1)) {
             stringRef(header >> 1);
-            return strings_[header >> 1];
+            return hashes_[header >> 1];
         }
-        const uint8_t* bytes = take(header >> 1);
-        inlineString(bytes, header >> 1, false);
-        return std::string(reinterpret_cast<const char*>(bytes), header >> 1);
+        inlineString(take(header >> 1), header >> 1, false);
+        return header >> 1 ? hashes_.back() : 0;
+    }
+
+    static uint64_t hashOf(const std::string& text) {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (unsigned char c : text)
+            h = (h ^ c) * 0x100000001B3ull;
+        return h;
+    }
+
+    static uint64_t mix(uint64_t h, uint64_t part) {
+        return (h ^ (part + 0x9E3779B97F4A7C15ull + (h << 6))) * 0x100000001B3ull;
     }
 
     void amf0Members(int depth) {
@@ -319,7 +338,9 @@ private:
             objects_++;
             amf0Members(depth);
             return;
-        case 5: case 6: case 13:
+        case 5:
+        case 6:
+        case 13:
             return;
         case 7:
             reference(u16(), objects_, objectBase_);
@@ -367,6 +388,9 @@ private:
     bool oneCoder_;
     Walk walk_;
     std::vector<std::string> strings_;
+    std::vector<uint64_t> hashes_;
+    std::unordered_set<std::string> stringSet_;
+    std::unordered_set<uint64_t> traitsSet_;
     std::vector<bool> names_;
     std::vector<Traits> traits_;
     size_t objects_;
