@@ -1,6 +1,7 @@
 // Natives of tevix.net.SharedObject: where a local shared object's ".sol"
-// file lives, and reading, writing and deleting it. The file image itself
-// (chunks, header, data section) is built and read by the script class.
+// file lives, reading, writing and deleting it, and the coding of its data
+// section's properties (one coder for the section). The chunks and header
+// of the file image are built and read by the script class.
 #pragma once
 
 #include "vm/Atom.h"
