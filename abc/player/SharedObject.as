@@ -3,8 +3,10 @@
 // version, the flag word, the name and the data section) and, for stored
 // paths that had to be shortened, chunk 3; the data section is the object's
 // encoding followed by its properties (name, value, state byte) in AMF0 or
-// AMF3. The file image is built here; where it lives, and reading and
-// writing it safely, are native.
+// AMF3, all written with one coder (files of earlier versions, with a coder
+// per property, are read too). The file image is built here; the data
+// section's coding, where the file lives, and reading and writing it
+// safely, are native.
 // Remote shared objects mirror a named object of a media server over an RTMP
 // NetConnection (messages 19, or 16 on AMF3 connections): "use" on connect,
 // change and removal requests at most once a frame while no answer is
@@ -30,7 +32,7 @@ use namespace player_internal;
 use namespace AS3;
 
 [native("net_soStoreFile")]
-internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String):String;
+internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String, longPath:Array):String;
 [native("net_soRemoteValid")]
 internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
 [native("net_soRefusal")]
@@ -39,6 +41,10 @@ internal native function soRefusal(secure:Boolean):Array;
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
 internal native function soWriteFile(path:String, bytes:ByteArray):Boolean;
+[native("net_soWriteSection")]
+internal native function soWriteSection(into:ByteArray, encoding:uint, names:Array, values:Array, states:Array):void;
+[native("net_soReadSection")]
+internal native function soReadSection(bytes:ByteArray, end:uint, encoding:uint, other:Boolean, out:Array):void;
 [native("net_soAtExit")]
 internal native function soAtExit(flushAll:Function):void;
 
@@ -57,6 +63,8 @@ public class SharedObject extends EventDispatcher {
     private var m_valid:Boolean = false;
     private var m_name:String;
     private var m_file:String;
+    // A file kept under a shortened path holds the full one (chunk 3).
+    private var m_longPath:String = null;
     private var m_data:Object = {};
     private var m_client:Object = null;
     private var m_encoding:uint;
@@ -112,7 +120,8 @@ public class SharedObject extends EventDispatcher {
         checkAllowed("SharedObject.getLocal", secure);
         // The content's storage domain comes from its exactSettings now.
         var exact:Boolean = Security.lockExactSettings();
-        var file:String = soStoreFile(name, localPath, secure, exact, null);
+        var longPath:Array = [];
+        var file:String = soStoreFile(name, localPath, secure, exact, null, longPath);
         if (file == null) PlayerGlue.throwError(Error, 2134);
         var key:String = file.toLowerCase();
         var open:SharedObject = s_open[key] as SharedObject;
@@ -125,6 +134,7 @@ public class SharedObject extends EventDispatcher {
         so.m_valid = true;
         so.m_name = name.charAt(0) == "/" ? name.substr(1) : name;
         so.m_file = file;
+        so.m_longPath = longPath[0];
         so.readFile();
         // The image as it stands now is the last one: nothing is written
         // until script changes something.
@@ -164,7 +174,9 @@ public class SharedObject extends EventDispatcher {
         // Kept on the device too: its ".sor" file under the local path.
         var file:String = null;
         if (flags & 1) {
-            file = soStoreFile(name, String(persistence), secure, Security.lockExactSettings(), uri == null ? "" : uri);
+            var longPath:Array = [];
+            file = soStoreFile(name, String(persistence), secure, Security.lockExactSettings(), uri == null ? "" : uri,
+                               longPath);
             if (file == null) PlayerGlue.throwError(Error, 2134);
         }
         var so:SharedObject = new SharedObject();
@@ -175,6 +187,7 @@ public class SharedObject extends EventDispatcher {
         so.m_flags = flags;
         if (file != null) {
             so.m_file = file;
+            so.m_longPath = longPath[0];
             so.readFile();
             so.m_lastImage = so.buildImage()[0];
             if (s_atExit == null) {
@@ -239,7 +252,15 @@ public class SharedObject extends EventDispatcher {
 
     public function get size():uint {
         needValid();
-        var image:Array = buildImage();
+        var image:Array;
+        try {
+            image = buildImage();
+        } catch (e:Error) {
+            // A value nested deeper than the coder can go: there is no
+            // image to measure, and a flush would fail the same way.
+            if (e.errorID == 1023) PlayerGlue.throwError(Error, 2130);
+            throw e;
+        }
         return image[1] ? image[0].length : 0;
     }
 
@@ -421,7 +442,15 @@ public class SharedObject extends EventDispatcher {
             var v:* = m_data[k];
             if (v is Function) continue;
             seen[k] = true;
-            var e:String = encoded(v);
+            var e:String;
+            try {
+                e = encoded(v);
+            } catch (err:Error) {
+                // A value nested deeper than the coder can go cannot be
+                // sent: the server keeps what it last agreed to.
+                if (err.errorID == 1023) continue;
+                throw err;
+            }
             if (m_known[k] !== e) {
                 m_known[k] = e;
                 markDirty(k);
@@ -663,24 +692,6 @@ public class SharedObject extends EventDispatcher {
         return true;
     }
 
-    private static function writeU29(b:ByteArray, v:uint):void {
-        if (v < 0x80) b.writeByte(v);
-        else if (v < 0x4000) { b.writeByte((v >> 7) | 0x80); b.writeByte(v & 0x7F); }
-        else if (v < 0x200000) { b.writeByte((v >> 14) | 0x80); b.writeByte(((v >> 7) & 0x7F) | 0x80); b.writeByte(v & 0x7F); }
-        else { b.writeByte((v >> 22) | 0x80); b.writeByte(((v >> 15) & 0x7F) | 0x80); b.writeByte(((v >> 8) & 0x7F) | 0x80); b.writeByte(v & 0xFF); }
-    }
-
-    private static function readU29(b:ByteArray):uint {
-        var v:uint = 0;
-        for (var i:int = 0; i < 4; i++) {
-            var c:uint = b.readUnsignedByte();
-            if (i == 3) return (v << 8) | c;
-            v = (v << 7) | (c & 0x7F);
-            if (!(c & 0x80)) return v;
-        }
-        return v;
-    }
-
     // [the image, whether a property was written]
     private function buildImage():Array {
         var b:ByteArray = new ByteArray();
@@ -691,27 +702,30 @@ public class SharedObject extends EventDispatcher {
         b.writeUnsignedInt(m_remote ? m_extra : 0);
         b.writeUTF(m_name);
         b.writeUnsignedInt(m_encoding);
-        var any:Boolean = false;
+        // One coder writes every property, so that a value met before (in
+        // this property or an earlier one) is a reference.
+        var names:Array = [], values:Array = [], states:Array = [];
         for (var key:String in m_data) {
             var value:* = m_data[key];
             if (value is Function) continue;
-            if (m_encoding >= 3) {
-                var name:ByteArray = new ByteArray();
-                name.writeUTFBytes(key);
-                writeU29(b, (name.length << 1) | 1);
-                b.writeBytes(name);
-                b.objectEncoding = 3;
-            } else {
-                b.writeUTF(key);
-                b.objectEncoding = 0;
-            }
-            b.writeObject(value);
+            names.push(key);
+            values.push(value);
             // A remote object's synchronisation state.
-            b.writeByte(m_remote ? int(m_dirty[key]) & 3 : 0);
-            any = true;
+            states.push(m_remote ? int(m_dirty[key]) & 3 : 0);
         }
+        soWriteSection(b, m_encoding, names, values, states);
+        var any:Boolean = names.length > 0;
         b.position = 2;
         b.writeUnsignedInt(b.length - 6);
+        if (m_longPath != null) {
+            var at:uint = b.length;
+            b.position = at;
+            b.writeShort(0x00FF);
+            b.writeUnsignedInt(0);
+            b.writeUTF(m_longPath);
+            b.position = at + 2;
+            b.writeUnsignedInt(b.length - at - 6);
+        }
         b.position = 0;
         return [b, any];
     }
@@ -741,21 +755,20 @@ public class SharedObject extends EventDispatcher {
             var stored:String = b.readUTF();
             if (stored.toLowerCase() != m_name.toLowerCase()) return;
             encoding = b.readUnsignedInt() > 2 ? 3 : 0;
-            while (b.position < end) {
-                var key:String;
-                if (encoding == 3) {
-                    var header:uint = readU29(b);
-                    // A name by reference cannot be told from here: the rest is left.
-                    if (!(header & 1)) break;
-                    key = b.readUTFBytes(header >> 1);
-                    b.objectEncoding = 3;
-                } else {
-                    key = b.readUTF();
-                    if (b[b.position] == 9) break;
-                    b.objectEncoding = 0;
-                }
-                var value:* = b.readObject();
-                var state:uint = b.readUnsignedByte();
+            var section:uint = b.position;
+            var props:Array = [];
+            try {
+                soReadSection(b, end, encoding, false, props);
+            } catch (e:Error) {
+                // Damaged for the layout that fits best: the other may read it.
+                b.position = section;
+                props = [];
+                soReadSection(b, end, encoding, true, props);
+            }
+            for (var i:int = 0; i + 2 < props.length; i += 3) {
+                var key:String = props[i];
+                var value:* = props[i + 1];
+                var state:uint = props[i + 2];
                 data[key] = value;
                 // A remote object's change not yet confirmed (sent or not) is
                 // pending again; the others are as the server last had them.

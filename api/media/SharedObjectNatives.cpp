@@ -2,6 +2,8 @@
 
 #include "api/display/ScriptText.h"
 #include "api/media/RtmpService.h"
+#include "api/media/ScriptAmf0.h"
+#include "api/media/SharedObjectSection.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
@@ -13,13 +15,25 @@
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/builtins/ArrayObject.h"
+#include "vm/builtins/Amf3Reader.h"
+#include "vm/builtins/Amf3Writer.h"
 #include "vm/builtins/ByteArrayObject.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <algorithm>
 #include <random>
 #include <strings.h>
 #include <system_error>
@@ -241,7 +255,7 @@ bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUr
 
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain,
-                              const std::string* remotePath) {
+                              const std::string* remotePath, std::string* unescaped) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
@@ -303,8 +317,103 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
     if (climbs(relative))
         return false;
     out = escapeAndSplit(relative);
+    if (unescaped)
+        *unescaped = relative;
     return true;
 }
+
+std::string sharedObjectLongPathKey(const std::string& relative) {
+    uint32_t h1 = 0, h2 = 0;
+    for (unsigned char c : relative) {
+        if (c >= 'A' && c <= 'Z')
+            c = uint8_t(c - 'A' + 'a');
+        h1 = c + ((h1 << 6) | (h1 >> 26));
+        h2 = c + ((h2 << 5) | (h2 >> 27));
+    }
+    char key[19];
+    std::snprintf(key, sizeof key, "##%08X%08X", h2, h1);
+    return key;
+}
+
+namespace {
+
+// The text of a file's first chunk 3, when it has one.
+bool chunk3Of(const std::string& file, std::string& text) {
+    std::string bytes;
+    if (!readSharedObjectFile(file, bytes) || bytes.size() < 10)
+        return false;
+    auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) << 8 | uint8_t(bytes[at + 1]); };
+    size_t at = 0;
+    while (at + 2 <= bytes.size()) {
+        uint32_t head = u16(at);
+        uint64_t length = head & 0x3F;
+        at += 2;
+        if (length == 0x3F) {
+            if (at + 4 > bytes.size())
+                return false;
+            length = uint64_t(u16(at)) << 16 | u16(at + 2);
+            at += 4;
+        }
+        if (length > bytes.size() - at)
+            return false;
+        if ((head >> 6) == 3) {
+            if (length < 2 || u16(at) > length - 2)
+                return false;
+            text = bytes.substr(at + 2, u16(at));
+            return true;
+        }
+        at += size_t(length);
+    }
+    return false;
+}
+
+// Numbered files handed out by this process and not yet written: two
+// objects made before either flushes get numbers of their own.
+std::mutex& claimedLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::string>& claimedFiles() {
+    static std::set<std::string> claimed;
+    return claimed;
+}
+
+// The long-path scheme: the file in `folder` whose chunk 3 names `relative`
+// (ignoring case), else a new one numbered after the highest there.
+std::string longPathFile(const std::string& folder, const std::string& relative, const std::string& extension) {
+    std::error_code ec;
+    uint32_t highest = 0;
+    std::lock_guard<std::mutex> hold(claimedLock());
+    auto number = [](const std::string& name) {
+        uint32_t n = 0;
+        for (size_t i = 0; i < name.size() && i < 8 && std::isxdigit(static_cast<unsigned char>(name[i])); i++)
+            n = n * 16 + uint32_t(std::stoul(name.substr(i, 1), nullptr, 16));
+        return n;
+    };
+    for (auto& e : fs::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() < extension.size() ||
+            strcasecmp(name.c_str() + name.size() - extension.size(), extension.c_str()) != 0 ||
+            !e.is_regular_file(ec))
+            continue;
+        std::string text;
+        if (chunk3Of(e.path().string(), text) && strcasecmp(text.c_str(), relative.c_str()) == 0 &&
+            text.size() == relative.size())
+            return e.path().string();
+        highest = std::max(highest, number(name));
+    }
+    std::string prefix = folder + "/";
+    for (const std::string& claimed : claimedFiles())
+        if (claimed.compare(0, prefix.size(), prefix) == 0)
+            highest = std::max(highest, number(claimed.substr(prefix.size())));
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", highest + 1);
+    std::string file = prefix + name + extension;
+    claimedFiles().insert(file);
+    return file;
+}
+
+} // namespace
 
 namespace {
 // The class keeps the function in a static slot for as long as the core
@@ -328,7 +437,8 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core) {
 }
 
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
-                                  const std::string& localPath, bool secure, bool exact, const std::string* remotePath) {
+                                  const std::string& localPath, bool secure, bool exact, const std::string* remotePath,
+                                  std::string* longPath) {
     // A secure object only for content that came over HTTPS.
     if (secure && !startsWithNoCase(who.url, "https:"))
         return std::string();
@@ -342,11 +452,17 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
     } else {
         root = storeRoot(documents);
     }
-    std::string relative;
-    if (root.empty() ||
-        !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact, remotePath))
+    std::string relative, unescaped;
+    if (root.empty() || !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact,
+                                                  remotePath, &unescaped))
         return std::string();
-    return root + "/" + relative;
+    std::string file = root + "/" + relative;
+    if (file.size() <= 255 || !longPath)
+        return file;
+    size_t slash = file.rfind('/');
+    std::string extension = file.substr(file.rfind('.'));
+    *longPath = unescaped;
+    return longPathFile(file.substr(0, slash) + "/" + sharedObjectLongPathKey(unescaped), unescaped, extension);
 }
 
 bool readSharedObjectFile(const std::string& path, std::string& out) {
@@ -376,28 +492,45 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
         fs::remove(target, ec);
         return true;
     }
-    std::string temp = target.substr(0, target.size() - 2) + "xx";
+    // The temporary file is the target with its last two characters
+    // replaced by "xx", made unique for this write: two objects or two
+    // players flushing the same file at once each write a file of their
+    // own, and the last rename wins whole.
+    std::string temp = target.substr(0, target.size() - 2) + "xx.XXXXXX";
     fs::create_directories(fs::path(temp).parent_path(), ec);
-    {
-        // The bytes count as written only once the stream has handed them
-        // all to the file: a full disk shows at the close as often as at
-        // the write.
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out)
-            out.write(reinterpret_cast<const char*>(bytes), std::streamsize(length));
-        if (out)
-            out.close();
-        if (!out) {
-            if (out.is_open())
-                out.close();
-            fs::remove(temp, ec);
-            return false;
-        }
+    int fd = mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    // The bytes count as written only once all went to the file and it was
+    // closed without error: a full disk shows at the close as often as at
+    // the write.
+    bool written = true;
+    for (size_t done = 0; done < length && written;) {
+        ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            written = false;
     }
-    // The old file goes only once the new bytes are on disk.
-    fs::remove(target, ec);
-    fs::rename(temp, target, ec);
-    return !ec;
+    if (::close(fd) != 0)
+        written = false;
+    // mkstemp makes the file for its owner alone; a stored object is as
+    // readable as the other files the player writes.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (!written || chmod(temp.c_str(), 0666 & ~mask) != 0) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    // The rename replaces the old file at once: it stays whole until the
+    // new bytes are on disk.
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
 }
 
 } // namespace coreplayer
@@ -433,7 +566,8 @@ ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {
     return out;
 }
 
-String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact, String* remoteUri) {
+String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool secure, bool exact, String* remoteUri,
+                        ScriptObject* longPath) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
     if (!player || !name)
@@ -442,11 +576,14 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     std::string remotePath;
     if (remoteUri && !coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), who.url, remotePath))
         return nullptr;
+    std::string unshortened;
     std::string file = coreplayer::sharedObjectStoreFile(*player, who, coreplayer::scriptText(name),
                                                          coreplayer::scriptText(localPath), secure, exact,
-                                                         remoteUri ? &remotePath : nullptr);
+                                                         remoteUri ? &remotePath : nullptr, &unshortened);
     if (file.empty())
         return nullptr;
+    if (longPath && !unshortened.empty())
+        longPath->setUintProperty(0, coreplayer::scriptString(env, unshortened));
     return core->atomToString(coreplayer::scriptString(env, file));
 }
 
@@ -466,4 +603,143 @@ bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
     ByteArray* b = bytes ? &static_cast<ByteArrayObject*>(bytes)->getByteArray() : nullptr;
     return coreplayer::writeSharedObjectFile(coreplayer::scriptText(path), b ? b->getArray() : nullptr,
                                              b ? b->getLength() : 0);
+}
+
+namespace {
+
+// AMF3 straight into a ByteArray, one writer for a whole data section.
+class SectionWriter final : public Amf3Writer {
+public:
+    SectionWriter(Toplevel* toplevel, ByteArray& out) : Amf3Writer(toplevel), out_(out) {
+        setEndian(DataIOBase::kBigEndian);
+        setObjectEncoding(DataIOBase::kAMF3);
+    }
+    void write(const void* buffer, uint32_t count) override { out_.write(buffer, count); }
+
+private:
+    ByteArray& out_;
+};
+
+// The bytes of a ByteArray up to the end of the data section.
+class SectionInput final : public DataInput {
+public:
+    SectionInput(Toplevel* toplevel, ByteArray& in, uint32_t end) : toplevel_(toplevel), in_(in), end_(end) {
+        setEndian(DataIOBase::kBigEndian);
+    }
+    Toplevel* toplevel() const override { return toplevel_; }
+    uint32_t available() override {
+        uint32_t at = in_.getPosition();
+        return at < end_ ? std::min(end_ - at, in_.available()) : 0;
+    }
+    void read(void* buffer, uint32_t count) override {
+        if (count > available())
+            toplevel_->throwEOFError(2030);
+        in_.read(buffer, count);
+    }
+
+private:
+    Toplevel* toplevel_;
+    ByteArray& in_;
+    uint32_t end_;
+};
+
+class SectionReader final : public Amf3Reader {
+public:
+    SectionReader(Toplevel* toplevel, DataInput& in) : Amf3Reader(toplevel), in_(in) {
+        setEndian(DataIOBase::kBigEndian);
+        setObjectEncoding(DataIOBase::kAMF3);
+    }
+    uint32_t available() override { return in_.available(); }
+    void read(void* buffer, uint32_t count) override { in_.read(buffer, count); }
+
+private:
+    DataInput& in_;
+};
+
+ByteArray& bytesOf(MethodEnv* env, ScriptObject* object, const char* name) {
+    if (!object)
+        env->toplevel()->throwNullArgumentError(name);
+    return static_cast<ByteArrayObject*>(object)->getByteArray();
+}
+
+} // namespace
+
+void net_soWriteSection(MethodEnv* env, ScriptObject* into, uint32_t encoding, ScriptObject* names,
+                        ScriptObject* values, ScriptObject* states) {
+    Toplevel* tl = env->toplevel();
+    AvmCore* core = env->core();
+    ByteArray& out = bytesOf(env, into, "into");
+    if (!names || !values || !states)
+        tl->throwNullArgumentError("names");
+    uint32_t count = static_cast<ArrayObject*>(names)->getLength();
+    if (encoding >= 3) {
+        SectionWriter writer(tl, out);
+        for (uint32_t i = 0; i < count; i++) {
+            writer.writeString(core->atomToString(names->getUintProperty(i)));
+            writer.writeAtom(values->getUintProperty(i));
+            writer.writeByte(core->integer(states->getUintProperty(i)));
+        }
+        return;
+    }
+    coreplayer::ScriptAmf0Output writer(tl, &out, false);
+    for (uint32_t i = 0; i < count; i++) {
+        out.writeUTF(core->atomToString(names->getUintProperty(i)));
+        writer.writeValue(values->getUintProperty(i));
+        out.writeByte(core->integer(states->getUintProperty(i)));
+    }
+}
+
+void net_soReadSection(MethodEnv* env, ScriptObject* bytes, uint32_t end, uint32_t encoding, bool other,
+                       ScriptObject* out) {
+    Toplevel* tl = env->toplevel();
+    AvmCore* core = env->core();
+    ByteArray& in = bytesOf(env, bytes, "bytes");
+    if (!out)
+        tl->throwNullArgumentError("out");
+    end = std::min(end, in.getLength());
+    uint32_t start = std::min(in.getPosition(), end);
+    bool amf3 = encoding > 2;
+    bool oneCoder = coreplayer::sharedObjectSectionLayout(in.getArray() + start, end - start, amf3) ==
+                    coreplayer::SectionLayout::kOneCoder;
+    if (other)
+        oneCoder = !oneCoder;
+    SectionInput input(tl, in, end);
+    auto* list = static_cast<ArrayObject*>(out);
+    auto add = [&](String* name, Atom value) {
+        list->push(name->toAtom());
+        list->push(value);
+        list->push(core->intToAtom(int32_t(input.readUnsignedByte())));
+    };
+    if (amf3) {
+        std::unique_ptr<SectionReader> reader;
+        while (input.available() > 0) {
+            if (!reader || !oneCoder)
+                reader = std::make_unique<SectionReader>(tl, input);
+            String* name;
+            if (oneCoder) {
+                name = reader->readString();
+            } else {
+                // Written outside the tables: a reference cannot be one.
+                uint32_t header = reader->readU29();
+                if (!(header & 1))
+                    tl->throwRangeError(2006);
+                name = reader->readUTF8Bytes(header >> 1);
+            }
+            Atom value = reader->readAtom();
+            add(name, value);
+        }
+        return;
+    }
+    std::unique_ptr<coreplayer::ScriptAmf0Input> reader;
+    while (input.available() > 0) {
+        if (!reader || !oneCoder)
+            reader = std::make_unique<coreplayer::ScriptAmf0Input>(tl, &input);
+        String* name = reader->readText(false);
+        // An object-end marker where a value should start ends the list.
+        if (input.available() > 0 && in.getArray()[in.getPosition()] == coreplayer::amf0::kObjectEnd)
+            break;
+        uint8_t marker;
+        Atom value = reader->readValue(marker);
+        add(name, value);
+    }
 }

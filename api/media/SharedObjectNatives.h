@@ -1,6 +1,7 @@
 // Natives of tevix.net.SharedObject: where a local shared object's ".sol"
-// file lives, and reading, writing and deleting it. The file image itself
-// (chunks, header, data section) is built and read by the script class.
+// file lives, reading, writing and deleting it, and the coding of its data
+// section's properties (one coder for the section). The chunks and header
+// of the file image are built and read by the script class.
 #pragma once
 
 #include "vm/Atom.h"
@@ -15,8 +16,10 @@
 // name, location or URI is refused, a secure object is asked for by content
 // not loaded over HTTPS, or there is no storage.
 // `exact`: the content's exactSettings (the host, or its superdomain).
+// `longPath` (an Array) receives at 0 the text of the file's chunk 3 when the
+// file is kept under the long-path scheme.
 skarvel::String* net_soStoreFile(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* localPath, bool secure,
-                                 bool exact, skarvel::String* remoteUri);
+                                 bool exact, skarvel::String* remoteUri, skarvel::ScriptObject* longPath);
 // Why the running content may not make a shared object: [2146, its URL, the
 // allowNetworking mode] when the mode is "none", [2134] for a secure object
 // asked for by content not loaded over HTTPS; null when it may.
@@ -29,6 +32,21 @@ bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::Scr
 // Writes through a temporary file beside the target; an empty `bytes`
 // deletes the file instead. False when nothing could be written.
 bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);
+
+// Appends the properties of a data section to `into` with one coder for the
+// whole section (one set of reference tables; AMF3 names go through its
+// string table): for each index of `names`, the name, that value of
+// `values` and that state byte of `states`. Encoding 3 is AMF3, else AMF0.
+// The coder's errors (1023 for data nested too deep) are thrown.
+void net_soWriteSection(skarvel::MethodEnv* env, skarvel::ScriptObject* into, uint32_t encoding,
+                        skarvel::ScriptObject* names, skarvel::ScriptObject* values, skarvel::ScriptObject* states);
+// Reads the properties from `bytes`' position up to `end` and appends name,
+// value and state for each to `out`, in the layout the section fits: one
+// coder for the section, or, as files of earlier versions have it, one per
+// property with AMF3 names outside the tables. `other` reads the layout
+// not chosen. Damaged data throws the coder's error.
+void net_soReadSection(skarvel::MethodEnv* env, skarvel::ScriptObject* bytes, uint32_t end, uint32_t encoding,
+                       bool other, skarvel::ScriptObject* out);
 
 // The function that flushes a core's open shared objects when its player
 // shuts down (the script class hands it over once).
@@ -46,9 +64,17 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core);
 // of a remote object kept on the device); "" when the name or location is
 // refused, a secure object is asked for by content not loaded over HTTPS,
 // or the player has no storage. Both script worlds file their objects here.
+// A store file longer than 255 bytes is kept short: it goes into a folder
+// named "##" and 16 hex digits from the relative file, under a numbered
+// name, and `longPath` (when given) receives the relative file, which the
+// file must then hold as its chunk 3 so that a later search finds it.
+// Without `longPath` the long file is used as it is.
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact,
-                                  const std::string* remotePath = nullptr);
+                                  const std::string* remotePath = nullptr, std::string* longPath = nullptr);
+// The folder-name key of the long-path scheme ("##" and 16 upper-case hex
+// digits) for a relative file.
+std::string sharedObjectLongPathKey(const std::string& relative);
 // A store file's bytes; false when it cannot be read.
 bool readSharedObjectFile(const std::string& path, std::string& out);
 // Writes through a temporary file beside the target; no bytes deletes the
@@ -66,9 +92,11 @@ bool isValidSharedObjectName(const std::string& name);
 // its superdomain, so that the hosts of one site share their objects.
 // With a `remotePath` (the path of a remote object's URI), the file of a
 // remote object kept on the device: that path follows the location part.
+// `unescaped` (when given) receives the relative file before escaping and
+// splitting.
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain = true,
-                              const std::string* remotePath = nullptr);
+                              const std::string* remotePath = nullptr, std::string* unescaped = nullptr);
 // The path of a remote object's URI resolved against the content's URL
 // ("/app/instance"); false unless it is an RTMP URI whose path passes the
 // name check.

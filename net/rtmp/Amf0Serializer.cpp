@@ -48,6 +48,12 @@ void Amf0Serializer::clearReferences() {
     read_.clear();
 }
 
+void Amf0Serializer::enterWritten(const ScriptObject* object) {
+    written_.emplace(object, uint32_t(written_.size()) + unnamedSlots_);
+}
+
+void Amf0Serializer::enterRead(ScriptAtom value) { read_.push_back(value); }
+
 void Amf0Serializer::writeArguments(std::span<const ScriptAtom> values) {
     stream_.writeU8(kStrictArray);
     stream_.writeU32(uint32_t(values.size()));

@@ -43,6 +43,10 @@ public:
 
     // Forgets the objects written or read: the next value starts a new table.
     void clearReferences();
+    // Enters an object into the table without writing (reading) it, so
+    // that a value referring to it is written (read) as that reference.
+    void enterWritten(const avm1::ScriptObject* object);
+    void enterRead(avm1::ScriptAtom value);
     // A value nested too deep was met.
     bool tooDeep() const { return tooDeep_; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/media/SharedObjectNatives.h"
+#include "api/media/SharedObjectSection.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
@@ -34,6 +35,7 @@ constexpr uint32_t kObjectMagic = 0x5443534F; // "TCSO"
 // read), which a flush compares with the object's image now.
 struct OpenObject {
     std::string file;
+    std::string longPath; // chunk 3 of a file kept under a shortened path
     std::string key; // the file in lower case: names differing in case meet
     std::u16string name;
     std::string lastImage;
@@ -72,8 +74,9 @@ ScriptObject* dataOf(ScriptRuntime& rt, const OpenObject& open) {
 
 // The file image (the layout of the script-VM class's files: chunk 2 with
 // "TCSO", format 4, the flag word, the name and the data section with the
-// version word 0), and whether a property was written. Each property's
-// value has a reference table of its own, as the other class reads them.
+// version word 0), and whether a property was written. One reference table
+// covers the whole section, and the data object itself is its entry 0, so
+// that a value referring back to it is written as reference 0.
 std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
     AmfByteStream s;
     Amf0Serializer amf(rt, s);
@@ -85,11 +88,11 @@ std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
     amf.writeName(open.name);
     s.writeU32(0);
     if (ScriptObject* data = dataOf(rt, open)) {
+        amf.enterWritten(data);
         data->forEachMember(
             [&](avm1::ScriptVariable& v) {
                 if (v.value.isObject() && v.value.object()->hasNativeFunction()) return;
                 if (!amf.writeName(v.name->text)) return;
-                amf.clearReferences();
                 amf.writeValue(v.value);
                 s.writeU8(0); // the synchronisation state of a local object
                 any = true;
@@ -97,11 +100,39 @@ std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
             true);
     }
     s.endChunk();
+    if (!open.longPath.empty()) {
+        s.beginChunk(3, true);
+        s.writeString(open.longPath, 2);
+        s.endChunk();
+    }
     if (s.error()) {
         any = false;
         return std::string();
     }
     return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
+}
+
+// The properties of a data section into `data`; false (and `data` as it
+// was) when the section is damaged for that layout.
+bool readSection(ScriptRuntime& rt, AmfByteStream& s, bool oneTable, ScriptObject* data) {
+    Amf0Serializer amf(rt, s);
+    if (oneTable) amf.enterRead(rt.objectValue(data));
+    std::vector<std::pair<std::u16string, ScriptAtom>> read;
+    // The values are held only here until they go into data.
+    std::vector<std::unique_ptr<avm1::ScriptRoot>> held;
+    while (s.position() < s.size() && !s.error()) {
+        std::u16string key = amf.readName();
+        if (s.error() || (s.position() < s.size() && s.buffer()[s.position()] == 9)) break;
+        if (!oneTable) amf.clearReferences();
+        const ScriptAtom value = amf.readValue();
+        s.readU8();
+        if (s.error()) return false;
+        held.push_back(std::make_unique<avm1::ScriptRoot>(rt, value));
+        read.emplace_back(std::move(key), value);
+    }
+    if (s.error()) return false;
+    for (auto& [key, value] : read) data->setMember(rt.intern(std::u16string_view(key)), value);
+    return true;
 }
 
 // The stored data of the object's file into `data`; a short, damaged or
@@ -120,21 +151,17 @@ void readFile(ScriptRuntime& rt, const OpenObject& open, ScriptObject* data) {
     if (version >= 4) s.readU32();
     if (lowerAscii(amf.readName()) != lowerAscii(open.name) || s.error()) return;
     if (s.readU32() > 2) return; // AMF3 values: the other class's encoding 3
-    std::vector<std::pair<std::u16string, ScriptAtom>> read;
-    // The values are held only here until they go into data.
-    std::vector<std::unique_ptr<avm1::ScriptRoot>> held;
-    while (s.position() < end && !s.error()) {
-        std::u16string key = amf.readName();
-        if (s.error() || (s.position() < s.size() && s.buffer()[s.position()] == 9)) break;
-        amf.clearReferences();
-        const ScriptAtom value = amf.readValue();
-        s.readU8();
-        if (s.error()) return;
-        held.push_back(std::make_unique<avm1::ScriptRoot>(rt, value));
-        read.emplace_back(std::move(key), value);
+    // One table for the section with the data object as entry 0, or, in
+    // files of earlier versions, a table per property: the walk of the
+    // bytes tells which; the other is tried when that one cannot be read.
+    const int32_t section = s.position();
+    const bool oneTable = sharedObjectSectionLayout(s.buffer() + section, size_t(end - section), false, 1) ==
+                          SectionLayout::kOneCoder;
+    for (bool one : {oneTable, !oneTable}) {
+        AmfByteStream in(s.buffer(), end);
+        in.setPosition(section);
+        if (readSection(rt, in, one, data)) return;
     }
-    if (s.error()) return;
-    for (auto& [key, value] : read) data->setMember(rt.intern(std::u16string_view(key)), value);
 }
 
 bool flush(ScriptRuntime& rt, OpenObject& open) {
@@ -182,8 +209,9 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     const std::string localPath = args.size() > 1 && args[1].isText() ? rt.toUtf8(args[1]) : std::string();
     const bool secure = args.size() > 2 && args[2].isBoolean() && args[2].boolValue();
     // Content of SWF 8 and later files its objects under its exact host.
+    std::string longPath;
     const std::string file =
-        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7);
+        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7, nullptr, &longPath);
     if (file.empty()) {
         reportFailure(rt);
         return ScriptAtom::null();
@@ -197,6 +225,7 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
 
     auto entry = std::make_unique<OpenObject>();
     entry->file = file;
+    entry->longPath = longPath;
     entry->key = key;
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     entry->name = name;

@@ -2,9 +2,14 @@
 format: it accepts one player connection on loopback, decodes the AMF3
 records the player sends and can send ".request" commands back."""
 import math
+import os
 import socket
 import struct
+import sys
 import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import amf3  # noqa: E402
 
 
 class Incomplete(Exception):
@@ -36,159 +41,71 @@ class VecList(list):
     fixed = 0
 
 
-class Decoder:
-    """AMF3 reader keeping the string and traits tables of one connection."""
+class Decoder(amf3.Reader):
+    """AMF3 reader keeping the string and traits tables of one connection;
+    the object table starts again with each record."""
 
     def __init__(self):
-        self.strings = []
-        self.traits = []
-        self.objects = []
-        self.buf = b""
-        self.pos = 0
+        super().__init__(undefined=UNDEFINED)
 
-    def byte(self):
-        if self.pos >= len(self.buf):
-            raise Incomplete()
-        b = self.buf[self.pos]
-        self.pos += 1
-        return b
+    def short(self):
+        return Incomplete()
 
-    def take(self, n):
-        if self.pos + n > len(self.buf):
-            raise Incomplete()
-        out = self.buf[self.pos:self.pos + n]
-        self.pos += n
-        return out
+    def malformed(self, text):
+        return Malformed(text)
 
-    def u29(self):
-        v = 0
-        for i in range(4):
-            b = self.byte()
-            if i == 3:
-                return (v << 8) | b
-            v = (v << 7) | (b & 0x7F)
-            if not b & 0x80:
-                return v
-        return v
+    def make_blob(self, marker, data):
+        return data
 
-    def string_body(self):
-        u = self.u29()
-        if not u & 1:
-            return self.strings[u >> 1]
-        n = u >> 1
-        if n == 0:
-            return ""
-        s = self.take(n).decode("utf-8", "replace")
-        self.strings.append(s)
-        return s
+    def make_array(self):
+        return {"dense": [], "assoc": {}}
 
-    def value(self):
-        m = self.byte()
-        if m == 0:
-            return UNDEFINED
-        if m == 1:
-            return None
-        if m in (2, 3):
-            return m == 3
-        if m == 4:
-            u = self.u29()
-            return u - 0x20000000 if u & 0x10000000 else u
-        if m == 5:
-            return struct.unpack(">d", self.take(8))[0]
-        if m == 6:
-            return self.string_body()
-        u = self.u29()
-        if m != 0x0A and not u & 1:
-            return self.objects[u >> 1]
-        if m == 0x08:
-            self.objects.append(None)
-            d = struct.unpack(">d", self.take(8))[0]
-            self.objects[-1] = ("date", d)
-            return self.objects[-1]
-        if m in (0x07, 0x0B, 0x0C):
-            data = self.take(u >> 1)
-            self.objects.append(data)
-            return data
-        if m == 0x09:
-            arr = {"dense": [], "assoc": {}}
-            self.objects.append(arr)
-            while True:
-                k = self.string_body()
-                if not k:
-                    break
-                arr["assoc"][k] = self.value()
-            for _ in range(u >> 1):
-                arr["dense"].append(self.value())
-            return arr
-        if m == 0x0A:
-            if not u & 1:
-                return self.objects[u >> 1]
-            if u & 3 == 1:
-                cls, names, dyn = self.traits[u >> 2]
-            else:
-                dyn = bool(u & 8)
-                cls = self.string_body()
-                self.traits.append(None)
-                index = len(self.traits) - 1
-                names = [self.string_body() for _ in range(u >> 4)]
-                self.traits[index] = (cls, names, dyn)
-            obj = Obj(cls, {})
-            self.objects.append(obj)
-            for n in names:
-                obj.members[n] = self.value()
-            if dyn:
-                while True:
-                    k = self.string_body()
-                    if not k:
-                        break
-                    obj.members[k] = self.value()
-            return obj
-        if m in (0x0D, 0x0E, 0x0F, 0x10):
-            fixed = self.byte()
-            n = u >> 1
-            if m == 0x0F:
-                vals = list(struct.unpack(">%dd" % n, self.take(8 * n)))
-            elif m == 0x10:
-                vals = VecList()
-                vals.type = self.string_body()
-                vals.fixed = fixed
-                self.objects.append(vals)
-                vals.extend(self.value() for _ in range(n))
-                return vals
-            else:
-                vals = list(struct.unpack(">%d%s" % (n, "i" if m == 0x0D else "I"), self.take(4 * n)))
-            self.objects.append(vals)
-            del fixed
-            return vals
-        if m == 0x11:
-            self.byte()
-            d = {}
-            self.objects.append(d)
-            for _ in range(u >> 1):
-                k = self.value()
-                d[repr(k)] = self.value()
-            return d
-        raise Malformed("marker %d" % m)
+    def set_named(self, array, key, value):
+        array["assoc"][key] = value
+
+    def end_array(self, array, dense):
+        array["dense"] = dense
+        return array
+
+    def make_object(self, alias):
+        obj = Obj(alias, {})
+        return obj, obj.members
+
+    def make_vector(self, marker, kind, fixed):
+        if marker != 16:
+            items = []
+            return items, items
+        items = VecList()
+        items.type = kind[1:-1]
+        items.fixed = fixed
+        return items, items
+
+    def make_dictionary(self):
+        d = {}
+
+        def add(k, v):
+            d[repr(k)] = v
+        return d, add
 
     def feed(self, data):
         """Adds bytes; returns the complete top-level values now held."""
-        self.buf += data
+        self.data += data
         out = []
-        while self.pos < len(self.buf):
-            start = self.pos
+        while self.at < len(self.data):
+            start = self.at
             strings, traits = len(self.strings), len(self.traits)
             try:
                 v = self.value()
             except Incomplete:
-                self.pos = start
+                self.at = start
                 del self.strings[strings:]
                 del self.traits[traits:]
                 self.objects = []
                 break
             self.objects = []
             out.append(v)
-        self.buf = self.buf[self.pos:]
-        self.pos = 0
+        self.data = self.data[self.at:]
+        self.at = 0
         return out
 
 

@@ -51,6 +51,15 @@ protected:
             if (e.path().extension() == ".sol") out.push_back(e.path().string());
         return out;
     }
+    // The store's folder for this content, made by flushing a first object
+    // (files of other writers are put beside its file).
+    std::string storeFolder() {
+        ScriptAtom first = getLocal("first");
+        rt().setMember(data(first), "x", num(1));
+        rt().call(get(first, "flush"), first, {});
+        const std::vector<std::string> files = solFiles();
+        return files.size() == 1 ? fs::path(files[0]).parent_path().string() : std::string();
+    }
     // The output of a few lines of Python run beside the peers' ".sol"
     // reader and writer.
     std::string python(const std::string& code) {
@@ -93,7 +102,7 @@ TEST_F(LegacySharedObjectTest, DataFlushedIsReadByANewPlayerAndThePythonReader) 
     const std::vector<std::string> files = solFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files[0].find("www.example.com/games/clips.swf/game.sol"), std::string::npos) << files[0];
-    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "')\n"
+    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "', legacy=True)\n"
                      "print(r['version'], r['name'], r['encoding'], r['trailing'])\n"
                      "for p in r['properties']: print(p[0], repr(p[1]), p[2])"),
               "4 game 0 0\nscore 5.0 0\nwho 'zoë' 0\nlist {'0': 1.0, '1': 'b'} 0\n"
@@ -132,12 +141,8 @@ TEST_F(LegacySharedObjectTest, DataNotFlushedIsWrittenWhenThePlayerGoesAndClearD
 }
 
 TEST_F(LegacySharedObjectTest, FilesOfTheOtherWriterAreReadAndDamagedOnesGiveEmptyData) {
-    // A first object makes the store's folders; the others are written beside its file.
-    ScriptAtom first = getLocal("first");
-    rt().setMember(data(first), "x", num(1));
-    rt().call(get(first, "flush"), first, {});
-    ASSERT_EQ(solFiles().size(), 1u);
-    const std::string folder = fs::path(solFiles()[0]).parent_path().string();
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
     EXPECT_EQ(python("sol_file.write('" + folder + "/peer.sol', 'peer', [('n', 2.5), ('s', 'text'), "
                      "('o', {'a': 1.0, 'b': None}), ('l', [1.0, 'two']), ('u', amf0.UNDEFINED)])\n"
                      "sol_file.write('" + folder + "/v3.sol', 'v3', [('n', 3.0)], version=3)\n"
@@ -197,3 +202,66 @@ TEST_F(LegacySharedObjectTest, RefusedObjectsReportToSystemOnStatus) {
 }
 
 } // namespace
+
+// One reference table for the whole section with the data object as entry
+// 0 (what this class writes), and a table per property (files of earlier
+// versions): both are read as written, and what the first holds goes back
+// to the file the same way.
+TEST_F(LegacySharedObjectTest, SectionsWithOneTableOrATablePerPropertyAreRead) {
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
+    // "one": o = {v: 1}, again = reference 1 (o), top = reference 0 (data).
+    // "each": first = {v: 1}, loop = {self: reference 0}, loop itself.
+    EXPECT_EQ(python("obj = b'\\x03\\x00\\x01v\\x00\\x3f\\xf0' + bytes(6) + b'\\x00\\x00\\x09'\n"
+                     "sol_file.write('" + folder + "/one.sol', 'one', [], section=b'\\x00\\x01o' + obj + b'\\x00'"
+                     " + b'\\x00\\x05again\\x07\\x00\\x01\\x00' + b'\\x00\\x03top\\x07\\x00\\x00\\x00')\n"
+                     "sol_file.write('" + folder + "/each.sol', 'each', [], section=b'\\x00\\x05first' + obj + b'\\x00'"
+                     " + b'\\x00\\x04loop\\x03\\x00\\x04self\\x07\\x00\\x00\\x00\\x00\\x09\\x00')\n"),
+              "");
+    ScriptAtom one = getLocal("one");
+    ScriptObject* d = data(one);
+    ScriptAtom o = rt().getMember(d, "o");
+    ASSERT_TRUE(o.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(o.object(), "v")), 1);
+    EXPECT_TRUE(rt().getMember(d, "again").sameWord(o));
+    EXPECT_TRUE(rt().getMember(d, "top").sameWord(rt().objectValue(d)));
+    ScriptObject* each = data(getLocal("each"));
+    ScriptAtom loop = rt().getMember(each, "loop");
+    ASSERT_TRUE(loop.isObject());
+    EXPECT_TRUE(rt().getMember(loop.object(), "self").sameWord(loop));
+    EXPECT_EQ(rt().toNumber(rt().getMember(rt().getMember(each, "first").object(), "v")), 1);
+
+    // Written back with one table: o, again and top as before.
+    rt().setMember(d, "n", num(2));
+    EXPECT_TRUE(rt().call(get(one, "flush"), one, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_EQ(python("r = sol_file.read('" + folder + "/one.sol', legacy=True)\n"
+                     "for p in r['properties']: print(p[0], repr(p[1]))"),
+              "o {'v': 1.0}\nagain {'v': 1.0}\ntop '<data>'\nn 2.0\n");
+    restart();
+    ScriptObject* d2 = data(getLocal("one"));
+    EXPECT_TRUE(rt().getMember(d2, "again").sameWord(rt().getMember(d2, "o")));
+    EXPECT_TRUE(rt().getMember(d2, "top").sameWord(rt().objectValue(d2)));
+}
+
+// A store path over 255 bytes is kept under the key folder and a numbered
+// name, and found again through the full path the file holds.
+TEST_F(LegacySharedObjectTest, LongStorePathsAreKeptShortAndFoundAgain) {
+    std::string name;
+    for (int i = 0; i < 10; i++) name += "folder" + std::to_string(i) + "abcdefghijklmnopqrstuvw/";
+    name += "last";
+    ScriptAtom so = getLocal(name.c_str());
+    ASSERT_TRUE(so.isObject());
+    rt().setMember(data(so), "v", num(7));
+    EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
+    const std::vector<std::string> files = solFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).filename(), "00000001.sol");
+    EXPECT_EQ(fs::path(files[0]).parent_path().filename().string().substr(0, 2), "##");
+    EXPECT_EQ(python("r = sol_file.read('" + files[0] + "', legacy=True)\nprint(r['name'] == '" + name +
+                     "', r['properties'], r['trailing'] > 200)"),
+              "True [('v', 7.0, 0)] True\n");
+    restart();
+    ScriptAtom again = getLocal(name.c_str());
+    ASSERT_TRUE(again.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(again), "v")), 7);
+}

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -113,6 +117,40 @@ TEST(SharedObjectFiles, ACutWriteFailsAndKeepsTheOldFile) {
     std::string now;
     ASSERT_TRUE(readSharedObjectFile(target, now));
     EXPECT_EQ(now, old);
-    EXPECT_FALSE(fs::exists(dir / "kept.sxx"));
+    // No temporary file is left beside it.
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "kept.sol");
+    fs::remove_all(dir);
+}
+
+// Writers flushing one file at the same moment (two objects of one player,
+// or two players) each go through a temporary file of their own: the file
+// holds one writer's bytes whole, and no temporary file is left.
+TEST(SharedObjectFiles, SimultaneousWritesLeaveOneWholeFile) {
+    fs::path dir = fs::temp_directory_path() / ("qel-so-race-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string target = (dir / "race.sol").string();
+    std::vector<std::string> images;
+    for (int i = 0; i < 8; i++)
+        images.push_back(std::string(size_t(20000 + 3001 * i), char('a' + i)));
+    std::vector<std::thread> writers;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 8; i++)
+        writers.emplace_back([&, i] {
+            for (int round = 0; round < 20; round++) {
+                const std::string& image = images[size_t(i)];
+                if (!writeSharedObjectFile(target, reinterpret_cast<const uint8_t*>(image.data()), image.size()))
+                    failures++;
+            }
+        });
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::string now;
+    ASSERT_TRUE(readSharedObjectFile(target, now));
+    EXPECT_NE(std::find(images.begin(), images.end(), now), images.end()) << "mixed file of " << now.size();
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path().filename(), "race.sol");
     fs::remove_all(dir);
 }

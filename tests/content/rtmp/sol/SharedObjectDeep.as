@@ -31,6 +31,24 @@ public class SharedObjectDeep extends Sprite {
           } catch (e:Error) {
             trace("flush again: " + e.name + " " + e.errorID);
           }
+          try {
+            trace("size with the deep value: " + so.size);
+          } catch (e:Error) {
+            trace("size with the deep value: " + e.name + " " + e.errorID);
+          }
+        }
+        // A remote object kept on this device: its change scan meets the
+        // value too; nothing is written and the flush fails the same way.
+        var remote:SharedObject = SharedObject.getRemote("deepRemote" + encoding, "rtmp://localhost/app", "/");
+        remote.data.a = 1;
+        remote.data.deep = nested(200000);
+        for each (var step:String in ["flush", "size", "close"]) {
+          try {
+            trace("remote " + step + " with the deep value: " +
+                  (step == "flush" ? remote.flush() : step == "size" ? remote.size : remote.close()));
+          } catch (e:Error) {
+            trace("remote " + step + " with the deep value: " + e.name + " " + e.errorID);
+          }
         }
         // Without the deep value the other properties are stored; the
         // other object keeps it up to the shutdown flush.

@@ -24,6 +24,32 @@ import run_movie_with_peer as peers  # noqa: E402
 import sol_file  # noqa: E402
 
 
+# (name, encoding, the properties: name, value, state byte each).
+LAYOUTS = [
+    # One coder: "color" refers to the string "red" of "tag", the name "red"
+    # to the same entry, "q" to the traits of "p" and its member name "x",
+    # "same" to the object "p".
+    ("one3", 3, "07 746167 06 07 726564 00"
+                "0b 636f6c6f72 06 02 00"
+                "02 04 05 00"
+                "03 70 0a 0b 01 03 78 04 01 01 00"
+                "03 71 0a 01 08 04 02 01 00"
+                "09 73616d65 0a 00 00"),
+    # A coder per property: each property's references start at 0, names
+    # are outside the tables; "c" refers to itself.
+    ("each3", 3, "03 61 09 05 01 06 03 78 06 00 00"
+                 "03 62 09 05 01 0a 0b 01 03 6e 04 01 01 0a 01 00 04 02 01 00"
+                 "03 63 0a 0b 01 05 6d65 0a 00 01 00"),
+    # One coder: "again" and the element of "list" are the object "o".
+    ("one0", 0, "0001 6f 03 0001 76 00 3ff0000000000000 000009 00"
+                "0005 616761696e 07 0000 00"
+                "0004 6c697374 0a 00000001 07 0000 00"),
+    # A coder per property: the "self" of "loop" is "loop".
+    ("each0", 0, "0005 6669727374 03 0001 76 00 3ff0000000000000 000009 00"
+                 "0004 6c6f6f70 03 0004 6e616d65 02 0004 6c6f6f70 0004 73656c66 07 0000 000009 00"),
+]
+
+
 def describe(out, lines):
     def line(shown, s):
         if shown.endswith(".sor"):
@@ -50,7 +76,10 @@ def main():
     peer, port = peers.start_app_peer(out) if with_peer else (None, 0)
     lines = []
     ok = True
-    for run in (1, 2):
+    runs = 2
+    run = 0
+    while run < runs:
+        run += 1
         try:
             if with_peer:
                 r = peers.run_copied_movie(qel, movie, out, options, {"rtmp-port.txt": port}, env)
@@ -80,6 +109,15 @@ def main():
                 # endless device.
                 os.mkfifo(os.path.join(folder, "pipe.sol"))
                 os.symlink("/dev/zero", os.path.join(folder, "endless.sol"))
+            # Data sections in both layouts, read by the second run and read
+            # again after its flush by a third.
+            files = glob.glob(os.path.join(out, "data", "**", "layouts.sol"), recursive=True)
+            if files:
+                folder = os.path.dirname(files[0])
+                for name, encoding, section in LAYOUTS:
+                    sol_file.write(os.path.join(folder, name + ".sol"), name, [], encoding=encoding,
+                                   section=bytes.fromhex(section.replace(" ", "")))
+                runs = 3
     if peer:
         peers.stop_peer(peer)
     got = "\n".join(lines) + "\n"

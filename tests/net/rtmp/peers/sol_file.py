@@ -1,7 +1,8 @@
 """Reads and writes ".sol" files of local shared objects, written from the
 file format: chunk 2 ("TCSO", format version, the flag word from version 4
 on, the name, the data section: encoding u32, then name, value and state
-byte per property, AMF0 or AMF3 by the encoding) and the optional chunk 3
+byte per property, AMF0 or AMF3 by the encoding, one coder for the whole
+section) and the optional chunk 3
 (the unshortened path)."""
 import glob
 import struct
@@ -9,11 +10,14 @@ import sys
 import os
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "support"))
 import amf0  # noqa: E402
 import amf3  # noqa: E402
 
 
-def read(path):
+def read(path, legacy=False):
+    """`legacy`: a file of the legacy engine, whose data object is entry 0
+    of the AMF0 reference table."""
     data = open(path, "rb").read()
     at = 0
     head = struct.unpack(">H", data[at:at + 2])[0]
@@ -39,38 +43,38 @@ def read(path):
     encoding = struct.unpack(">I", data[at:at + 4])[0]
     at += 4
     props = []
-    while at < end:
-        if encoding > 2:
-            # As the player writes them: the name as an AMF3 string outside
-            # the tables, then the value with reference tables of its own.
-            r = amf3.Reader(data[:end], at)
-            header = r.u29()
-            if not header & 1:
-                raise ValueError("AMF3 name by reference")
-            key = r.take(header >> 1).decode("utf-8")
+    # One coder for the whole section: its reference tables are shared by
+    # every property, and AMF3 names are entries of its string table.
+    if encoding > 2:
+        r = amf3.Reader(data[:end], at, undefined=amf0.UNDEFINED)
+        while r.at < end:
+            key = r.string()
             value = r.value()
-            state = r.take(1)[0]
-            at = r.at
-            props.append((key, value, state))
-            continue
-        r = amf0.Reader(data, at)
-        key = r.utf()
-        if data[r.at] == 9:
-            break
-        value = r.value()
-        state = data[r.at]
-        at = r.at + 1
-        props.append((key, value, state))
+            props.append((key, value, r.take(1)[0]))
+    else:
+        r = amf0.Reader(data[:end], at)
+        if legacy:
+            r.objects.append("<data>")
+        while r.at < end:
+            key = r.utf()
+            if data[r.at] == 9:
+                break
+            value = r.value()
+            props.append((key, value, r.take(1)[0]))
     return {"version": version, "flags": flags, "name": name, "encoding": encoding, "properties": props,
             "trailing": len(data) - end}
 
 
-def write(path, name, props, version=4, encoding=0):
+def write(path, name, props, version=4, encoding=0, section=None):
+    """AMF0 properties (name, value) with a coder each, or, given `section`,
+    those bytes as the properties."""
     body = struct.pack(">IH", 0x5443534F, version)
     if version >= 4:
         body += struct.pack(">I", 0)
     nb = name.encode("utf-8")
     body += struct.pack(">H", len(nb)) + nb + struct.pack(">I", encoding)
+    if section is not None:
+        body += section
     for key, value in props:
         kb = key.encode("utf-8")
         body += struct.pack(">H", len(kb)) + kb + amf0.encode(value) + b"\x00"
