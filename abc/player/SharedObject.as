@@ -17,6 +17,7 @@ package tevix.net {
 import tevix.display.Sprite;
 import tevix.errors.IllegalOperationError;
 import tevix.events.Event;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
 import tevix.events.SyncEvent;
@@ -620,17 +621,19 @@ public class SharedObject extends EventDispatcher {
         if (list.length > 0 || request) dispatchEvent(new SyncEvent(SyncEvent.SYNC, false, false, list));
     }
 
+    // A handler the server calls on the client: none is no error; one that
+    // throws, or a member that is no function, is reported on this object
+    // as an "asyncError" (2095) with the thrown error.
     private function callClient(name:String, args:Array):void {
         var target:Object = client;
-        var f:Function = null;
         try {
-            f = target[name] as Function;
-        } catch (e:Error) {}
-        if (f == null) return;
-        try {
-            f.apply(target, args);
+            var f:* = target[name];
+            if (f === undefined) return;
+            if (!(f is Function)) PlayerGlue.throwError(TypeError, 1006, name);
+            (f as Function).apply(target, args);
         } catch (e:*) {
-            PlayerGlue.uncaught(e, this, f);
+            var text:String = "Error #2095: tevix.net.SharedObject was unable to invoke callback " + name + ".";
+            dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
         }
     }
 

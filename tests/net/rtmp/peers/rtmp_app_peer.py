@@ -43,6 +43,13 @@ object (and has not released it) hears a confirmed change as a change and
 a removal as a remove, in a message of its own. Handler calls ("send") the peer knows:
   push           -> change pushed = "from server", remove greeting
   echo ...       -> onEcho with the same arguments
+  hostile        -> one message with a change whose value nests 100,000
+                    strict arrays, a long string claiming 2^31 bytes, a
+                    name past the event's end, a send whose handler name is
+                    a number, a send of onEcho with 100 values, a change of
+                    greeting = "kept" and an event claiming 2^32-1 bytes;
+                    two messages cut inside their header; then
+                    onEcho("after hostile")
   garbage        -> messages with an unknown event type, a truncated change,
                     an event longer than its message, an AMF3 message on an
                     AMF0 connection and a message for an unknown object, one
@@ -368,6 +375,20 @@ class Conn:
                     self.send(type_, b"\x00\x04ro")
                     out += [so_event(7, _utf("Peer.SharedObject.Notice") + _utf("status")),
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after garbage"))]
+                elif handler == "hostile":
+                    v = so["version"]
+                    deep = b"\x0a\x00\x00\x00\x01" * 100000 + b"\x05"
+                    self.so_message(type_, base, v, flags, [
+                        so_event(4, _utf("deep") + deep),
+                        so_event(4, _utf("long") + b"\x0c\x7f\xff\xff\xff" + b"abc"),
+                        so_event(4, b"\xff\xffab"),
+                        so_event(6, amf0.encode(5.0) + amf0.encode("x")),
+                        so_event(6, amf0.encode("onEcho") + amf0.encode("many") * 100),
+                        so_event(4, _utf("greeting") + amf0.encode("kept")),
+                        bytes([9]) + struct.pack(">I", 0xFFFFFFFF)])
+                    self.send(type_, b"\x00")
+                    self.send(type_, _utf(base) + b"\x00\x00")
+                    out.append(so_event(6, amf0.encode("onEcho") + amf0.encode("after hostile")))
                 elif handler == "drop":
                     raise EOFError
                 elif handler == "Close":
