@@ -27,7 +27,7 @@ public class AppPeerSharedObjectEdges extends Sprite {
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       port = String(l.data);
       rules();
-      connect();
+      connect(0);
     });
     l.load(new URLRequest("rtmp-port.txt"));
   }
@@ -61,15 +61,22 @@ public class AppPeerSharedObjectEdges extends Sprite {
     attempt("getRemote persistence \"\"", function():void { SharedObject.getRemote("edges-p", "rtmp://127.0.0.1/app", ""); });
   }
 
-  private function connect():void {
+  private function connect(encoding:int):void {
+    if (encoding == 3) trace("AMF3:");
     nc = new NetConnection();
-    nc.objectEncoding = 0;
+    nc.objectEncoding = encoding;
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("connection " + e.info.code);
-      if (e.info.code == "NetConnection.Connect.Closed") trace("done");
+      if (e.info.code == "NetConnection.Connect.Closed") {
+        if (encoding == 0) connect(3);
+        else trace("done");
+      }
       if (e.info.code != "NetConnection.Connect.Success") return;
-      so = SharedObject.getRemote("edges", nc.uri, false);
-      so.addEventListener(SyncEvent.SYNC, firstSync);
+      so = SharedObject.getRemote("edges" + encoding, nc.uri, false);
+      so.addEventListener(SyncEvent.SYNC, encoding == 0 ? firstSync : function(s:SyncEvent):void {
+        so.removeEventListener(SyncEvent.SYNC, arguments.callee);
+        hostile();
+      });
       so.addEventListener(AsyncErrorEvent.ASYNC_ERROR, function(e:AsyncErrorEvent):void {
         var err:Object = e.error;
         trace("  asyncError: " + e.text + " / " + (err is Error ? (err as Error).errorID + " " + err.constructor : String(err)));

@@ -44,7 +44,7 @@ a removal as a remove, in a message of its own. Handler calls ("send") the peer 
   push           -> change pushed = "from server", remove greeting
   echo ...       -> onEcho with the same arguments
   hostile        -> one message with a change whose value nests 100,000
-                    strict arrays, a long string claiming 2^31 bytes, a
+                    strict arrays (AMF3 arrays on an AMF3 connection), a long string claiming 2^31 bytes, a
                     name past the event's end, a send whose handler name is
                     a number, a send of onEcho with 100 values, a change of
                     greeting = "kept" and an event claiming 2^32-1 bytes;
@@ -378,6 +378,9 @@ class Conn:
                 elif handler == "hostile":
                     v = so["version"]
                     deep = b"\x0a\x00\x00\x00\x01" * 100000 + b"\x05"
+                    if type_ == 16:
+                        # AMF3 arrays of one element each, behind the AMF3 marker.
+                        deep = b"\x11" + b"\x09\x03\x01" * 100000 + b"\x01"
                     self.so_message(type_, base, v, flags, [
                         so_event(4, _utf("deep") + deep),
                         so_event(4, _utf("long") + b"\x0c\x7f\xff\xff\xff" + b"abc"),
