@@ -34,6 +34,8 @@ use namespace AS3;
 internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String):String;
 [native("net_soRemoteValid")]
 internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
+[native("net_soUriPath")]
+internal native function soUriPath(uri:String):String;
 [native("net_soRefusal")]
 internal native function soRefusal(secure:Boolean):Array;
 [native("net_soReadFile")]
@@ -148,8 +150,6 @@ public class SharedObject extends EventDispatcher {
         if (!(persistence is Boolean) && !(persistence is String && persistence != null))
             PlayerGlue.throwError(ArgumentError, 2005, "2", "String or Boolean");
         checkAllowed("SharedObject.getRemote", secure);
-        // Only RTMP addresses name a server's object.
-        if (remotePath != null && !/^rtmp[ts]?:\/\//i.test(remotePath)) PlayerGlue.throwError(Error, 2134);
         var uri:String = remotePath == null ? null : stripUri(remotePath);
         var flags:uint = (secure ? 8 : 0) | (persistence === true ? 2 : persistence is String ? 3 : 0);
         var key:String = name.toLowerCase() + "\n" + (uri == null ? "" : uri.toLowerCase()) + "\n" + (flags & 10);
@@ -194,12 +194,12 @@ public class SharedObject extends EventDispatcher {
         return cut < 0 ? uri : uri.substr(0, cut);
     }
 
-    // The path of an RTMP address, without a trailing '/', in lower case.
+    // The path of an address made absolute against the content's URL
+    // (relative forms such as "rtmp:/app" included), without a trailing
+    // '/', in lower case; "" when it cannot be made absolute.
     private static function uriPath(uri:String):String {
-        var m:Array = /^[a-zA-Z]+:\/\/[^\/]*(\/[^?#]*)?/.exec(uri == null ? "" : uri);
-        var path:String = m == null || m[1] == null ? "" : String(m[1]);
-        while (path.length > 0 && path.charAt(path.length - 1) == "/") path = path.substr(0, path.length - 1);
-        return path.toLowerCase();
+        var path:String = uri == null ? null : soUriPath(uri);
+        return path == null ? "" : path;
     }
 
     public static function deleteAll(url:String):int {

@@ -415,6 +415,20 @@ bool net_soRemoteValid(MethodEnv* env, String* name, String* remoteUri) {
                                               path);
 }
 
+String* net_soUriPath(MethodEnv* env, String* uri) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    std::string resolved;
+    if (!uri || !coreplayer::normaliseConnectUri(coreplayer::scriptText(uri), core->runningSecurity().identity.url,
+                                                 resolved))
+        return nullptr;
+    std::string path = coreplayer::pathOf(resolved);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    for (char& c : path)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return env->core()->internStringUTF8(path.c_str());
+}
+
 ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);

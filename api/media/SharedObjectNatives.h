@@ -24,6 +24,9 @@ skarvel::ScriptObject* net_soRefusal(skarvel::MethodEnv* env, bool secure);
 // Whether a remote shared object of that name may be made for the server
 // address `remoteUri` (its path too must be fit for a file).
 bool net_soRemoteValid(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* remoteUri);
+// The path of an RTMP address made absolute against the running content's
+// URL, without trailing '/', in lower case; null when it cannot be.
+skarvel::String* net_soUriPath(skarvel::MethodEnv* env, skarvel::String* uri);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
 // Writes through a temporary file beside the target; an empty `bytes`

@@ -69,7 +69,7 @@ public class AppPeerSharedObjectEdges extends Sprite {
       trace("connection " + e.info.code);
       if (e.info.code == "NetConnection.Connect.Closed") {
         if (encoding == 0) connect(3);
-        else trace("done");
+        else relative();
       }
       if (e.info.code != "NetConnection.Connect.Success") return;
       so = SharedObject.getRemote("edges" + encoding, nc.uri, false);
@@ -87,6 +87,36 @@ public class AppPeerSharedObjectEdges extends Sprite {
       so.connect(nc);
     });
     nc.connect("rtmp://127.0.0.1:" + port + "/app");
+  }
+
+  // Remote paths in the relative forms of connection addresses (the host
+  // of the content's address, here a file: "localhost") name the object
+  // and match a connection made with either form.
+  private function relative():void {
+    trace("relative paths:");
+    var c:NetConnection = new NetConnection();
+    c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("  connection " + e.info.code + " to " + String(c.uri).replace(port, "PORT"));
+      if (e.info.code == "NetConnection.Connect.Closed") trace("done");
+      if (e.info.code != "NetConnection.Connect.Success") return;
+      var paths:Array = [c.uri, "rtmp:/app", "rtmp://LOCALHOST:" + port + "/app/", "rtmp:/other", "rtmp:app"];
+      for each (var path:String in paths) {
+        var what:String = "  " + path.replace(port, "PORT") + ":";
+        try {
+          var r:SharedObject = SharedObject.getRemote("edges-relative", path);
+          what += " made";
+          r.addEventListener(NetStatusEvent.NET_STATUS, function(s:NetStatusEvent):void { what += ", " + s.info.code; });
+          r.connect(c);
+          what += ", connected";
+          r.close();
+        } catch (err:Error) {
+          what += " error " + err.errorID;
+        }
+        trace(what);
+      }
+      c.call("where", new Responder(function(r:*):void { c.close(); }));
+    });
+    c.connect("rtmp::" + port + "/app");
   }
 
   private static function describe(list:Array):String {
