@@ -555,6 +555,8 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
     ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
     EXPECT_TRUE(call(ctor, "getRemote", {str("a b"), str("rtmp://127.0.0.1/app")}).isNull());
     EXPECT_TRUE(call(ctor, "getRemote", {str("x"), str("http://127.0.0.1/app")}).isNull());
+    EXPECT_TRUE(call(ctor, "getRemote", {str("x")}).isNull());
+    EXPECT_TRUE(call(ctor, "getRemote", {str("x"), str("rtmp:app")}).isNull());
     // Another application's path: UriMismatch.
     ScriptAtom nc = connected(port);
     ScriptAtom other = call(ctor, "getRemote", {str("room"), str("rtmp://127.0.0.1/elsewhere")});
@@ -562,14 +564,24 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
     ScriptRoot holdOther(rt(), other);
     rt().setMember(other.object(), "onStatus", recorder("other status"));
     EXPECT_TRUE(call(other, "connect", {nc}).sameWord(ScriptAtom::boolean(false)));
+    // Relative forms take the content's host; only paths are compared.
+    for (const char* path : {"rtmp:/app", "rtmp::1935/APP/"}) {
+        ScriptAtom relative = call(ctor, "getRemote", {str("relative"), str(path)});
+        ASSERT_TRUE(relative.isObject()) << path;
+        ScriptRoot holdRelative(rt(), relative);
+        EXPECT_TRUE(call(relative, "connect", {nc}).sameWord(ScriptAtom::boolean(true))) << path;
+        call(relative, "close", {});
+    }
     // The server goes: the object is no longer connected, and sends nothing.
     EXPECT_TRUE(call(so, "connect", {nc}).sameWord(ScriptAtom::boolean(true)));
-    waitFor(5);
+    waitFor(7);
     call(so, "send", {str("drop")});
-    waitFor(6);
+    waitFor(8);
     rt().setMember(data(so).object(), "late", num(1));
     frames(5);
     EXPECT_EQ(all(),
+              "System SharedObject.Failed error\n"
+              "System SharedObject.Failed error\n"
               "System SharedObject.Failed error\n"
               "System SharedObject.Failed error\n"
               "status NetConnection.Connect.Success status\n"
