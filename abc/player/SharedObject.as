@@ -515,8 +515,10 @@ public class SharedObject extends EventDispatcher {
         var list:Array = [];
         var request:Boolean = false;
         var answered:Boolean = false;
-        var calls:Array = [];
         while (b.bytesAvailable >= 5) {
+            // A handler call or status of this event, made once it is read,
+            // before the next event is applied.
+            var call:Array = null;
             var t:uint = b.readUnsignedByte();
             var length:uint = b.readUnsignedInt();
             if (length > b.bytesAvailable) break;
@@ -571,15 +573,17 @@ public class SharedObject extends EventDispatcher {
                         while (body.bytesAvailable > 0 && values.length < 64) values.push(readValue(body, type));
                     } catch (e:*) {
                     }
+                    // Called in the message's order: it sees data as the
+                    // events before it left it.
                     if (values.length > 0 && values[0] is String && kReserved.indexOf(String(values[0]).toLowerCase()) < 0)
-                        calls.push(values);
+                        call = values;
                     break;
                 }
                 case 7: {
                     var code:String = body.readUTF();
                     var level:String = body.readUTF();
-                    calls.push([null, code, level]);
                     answered = true;
+                    call = [null, code, level];
                     break;
                 }
                 case 8:
@@ -611,13 +615,16 @@ public class SharedObject extends EventDispatcher {
             } catch (e:*) {
                 // A short record: what it held is dropped.
             }
+            if (call == null) continue;
+            try {
+                if (call[0] == null) postStatus(call[1], call[2]);
+                else callClient(call[0], call.slice(1));
+            } catch (e:*) {
+                // A listener's error: reported, the message goes on.
+                PlayerGlue.uncaught(e, this);
+            }
         }
         if (answered) m_awaitingAnswer = false;
-        // Handlers and statuses run in the order they came, then the sync.
-        for each (var c:Array in calls) {
-            if (c[0] == null) postStatus(c[1], c[2]);
-            else callClient(c[0], c.slice(1));
-        }
         if (list.length > 0 || request) dispatchEvent(new SyncEvent(SyncEvent.SYNC, false, false, list));
     }
 

@@ -173,12 +173,34 @@ public class AppPeerSharedObjectEdges extends Sprite {
           trace("  sync: " + describe(s.changeList) + "; greeting " + so.data.greeting + ", locked " + so.data.locked);
           nc.call("soLog", new Responder(function(after:String):void {
             trace("  the peer saw: " + after.substr(before.length));
-            hostile();
+            order();
           }));
         });
         so.fps = -1;
       });
     }));
+  }
+
+  // The server's calls, statuses and changes in one message take effect
+  // in their order; the sync comes last.
+  private function order():void {
+    trace("order:");
+    var status:Function = function(e:NetStatusEvent):void { trace("  status sees greeting " + so.data.greeting); };
+    var sync:Function = function(e:SyncEvent):void { trace("  sync: " + describe(e.changeList)); };
+    so.addEventListener(NetStatusEvent.NET_STATUS, status);
+    so.addEventListener(SyncEvent.SYNC, sync);
+    so.client = {onEcho: function(what:String):void {
+      trace("  onEcho(" + what + ") sees greeting " + so.data.greeting);
+      if (what != "last") return;
+      so.removeEventListener(NetStatusEvent.NET_STATUS, status);
+      // The sync of this message is still to come.
+      addEventListener(Event.ENTER_FRAME, function(ev:Event):void {
+        removeEventListener(Event.ENTER_FRAME, arguments.callee);
+        so.removeEventListener(SyncEvent.SYNC, sync);
+        hostile();
+      });
+    }};
+    so.send("order");
   }
 
   private function hostile():void {

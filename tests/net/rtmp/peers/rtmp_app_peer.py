@@ -43,6 +43,9 @@ object (and has not released it) hears a confirmed change as a change and
 a removal as a remove, in a message of its own. Handler calls ("send") the peer knows:
   push           -> change pushed = "from server", remove greeting
   echo ...       -> onEcho with the same arguments
+  order          -> one message: onEcho("first"), a change greeting =
+                    "after the call", a status {Peer.Order, status},
+                    onEcho("last")
   hostile        -> one message with a change whose value nests 100,000
                     strict arrays (AMF3 arrays on an AMF3 connection), a long string claiming 2^31 bytes, a
                     name past the event's end, a send whose handler name is
@@ -375,6 +378,12 @@ class Conn:
                     self.send(type_, b"\x00\x04ro")
                     out += [so_event(7, _utf("Peer.SharedObject.Notice") + _utf("status")),
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after garbage"))]
+                elif handler == "order":
+                    so["slots"]["greeting"] = amf0.encode("after the call")
+                    out += [so_event(6, amf0.encode("onEcho") + amf0.encode("first")),
+                            so_event(4, _utf("greeting") + amf0.encode("after the call")),
+                            so_event(7, _utf("Peer.Order") + _utf("status")),
+                            so_event(6, amf0.encode("onEcho") + amf0.encode("last"))]
                 elif handler == "hostile":
                     v = so["version"]
                     deep = b"\x0a\x00\x00\x00\x01" * 100000 + b"\x05"
