@@ -36,6 +36,8 @@ internal native function soStoreFile(name:String, localPath:String, secure:Boole
 internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
 [native("net_soUriPath")]
 internal native function soUriPath(uri:String):String;
+[native("net_soSameBytes")]
+internal native function soSameBytes(a:ByteArray, b:ByteArray):Boolean;
 [native("net_soRefusal")]
 internal native function soRefusal(secure:Boolean):Array;
 [native("net_soReadFile")]
@@ -405,14 +407,12 @@ public class SharedObject extends EventDispatcher {
         b.position = end;
     }
 
-    // A value's encoding as text, to tell whether it changed.
-    private static function encoded(value:*):String {
+    // A value's encoding, to tell whether it changed.
+    private static function encoded(value:*):ByteArray {
         var b:ByteArray = new ByteArray();
         b.objectEncoding = 3;
         b.writeObject(value);
-        var parts:Array = [];
-        for (var i:uint = 0; i < b.length; i++) parts.push(b[i]);
-        return parts.join(",");
+        return b;
     }
 
     // Notices assignments to data and deletions made since the last look.
@@ -422,8 +422,8 @@ public class SharedObject extends EventDispatcher {
             var v:* = m_data[k];
             if (v is Function) continue;
             seen[k] = true;
-            var e:String = encoded(v);
-            if (m_known[k] !== e) {
+            var e:ByteArray = encoded(v);
+            if (!soSameBytes(m_known[k] as ByteArray, e)) {
                 m_known[k] = e;
                 markDirty(k);
             }

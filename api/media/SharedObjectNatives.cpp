@@ -16,6 +16,7 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -472,6 +473,15 @@ bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
     b.write(bytes.data(), uint32_t(bytes.size()));
     b.setPosition(0);
     return true;
+}
+
+bool net_soSameBytes(MethodEnv*, ScriptObject* a, ScriptObject* b) {
+    if (!a || !b)
+        return a == b;
+    ByteArray& x = static_cast<ByteArrayObject*>(a)->getByteArray();
+    ByteArray& y = static_cast<ByteArrayObject*>(b)->getByteArray();
+    return x.getLength() == y.getLength() &&
+           (x.getLength() == 0 || std::memcmp(x.getArray(), y.getArray(), x.getLength()) == 0);
 }
 
 bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {

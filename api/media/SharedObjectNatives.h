@@ -29,6 +29,8 @@ bool net_soRemoteValid(skarvel::MethodEnv* env, skarvel::String* name, skarvel::
 skarvel::String* net_soUriPath(skarvel::MethodEnv* env, skarvel::String* uri);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
+// Whether two ByteArrays hold the same bytes.
+bool net_soSameBytes(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);
 // Writes through a temporary file beside the target; an empty `bytes`
 // deletes the file instead. False when nothing could be written.
 bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);
