@@ -371,7 +371,11 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
         case kClearEvent:
             rt.setMember(self.object(), "data", rt.objectValue(rt.newObject(ObjectKindSharedObject::Data)),
                          avm1::VarFlags::DontEnum);
+            // The properties go with their states: nothing of the old
+            // data is sent.
             so.known.clear();
+            so.state.clear();
+            so.pending = false;
             record(rt, list, nullptr, "clear");
             requestSync = true;
             answered = true;
@@ -386,7 +390,10 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
                 record(rt, list, &name, "delete");
             }
             auto it = so.state.find(name);
-            if (it != so.state.end() && (it->second & kSent)) answered = true;
+            if (it != so.state.end()) {
+                if (it->second & kSent) answered = true;
+                so.state.erase(it); // gone with the property
+            }
             break;
         }
         case kUseSuccess:
