@@ -10,35 +10,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
+
+#include "tests/net/rtmp/app_peer_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The peer's port in `dir`'s "rtmp-port.txt", or 0; `pid` gets the process.
-int startPeer(const fs::path& dir, pid_t& pid) {
-    const std::string portFile = (dir / "rtmp-port.txt").string();
-    pid = fork();
-    if (pid == 0) {
-        const std::string script = std::string(QEL_RTMP_PEERS) + "/rtmp_app_peer.py";
-        execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream in(portFile);
-        int port = 0;
-        if (in >> port && port > 0) return port;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
-}
 
 // Milliseconds of the movie's 48 frames with `properties` properties of
 // 1,000 characters, or -1.
@@ -65,7 +47,7 @@ void BM_RemoteSharedObjectFrame(benchmark::State& state) {
     fs::create_directories(dir);
     fs::copy_file(REMOTE_SO_MOVIE, dir / "RemoteSharedObjectScan.swf", fs::copy_options::overwrite_existing);
     pid_t peer = 0;
-    if (startPeer(dir, peer) == 0) {
+    if (rtmptest::startAppPeerProcess((dir / "rtmp-port.txt").string(), peer) == 0) {
         state.SkipWithError("the application peer did not start");
     } else {
         double perFrame = 0;
