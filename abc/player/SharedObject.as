@@ -19,6 +19,7 @@ package tevix.net {
 import tevix.display.Sprite;
 import tevix.errors.IllegalOperationError;
 import tevix.events.Event;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
 import tevix.events.SyncEvent;
@@ -35,6 +36,10 @@ use namespace AS3;
 internal native function soStoreFile(name:String, localPath:String, secure:Boolean, exact:Boolean, remoteUri:String, longPath:Array):String;
 [native("net_soRemoteValid")]
 internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
+[native("net_soUriPath")]
+internal native function soUriPath(uri:String):String;
+[native("net_soSameBytes")]
+internal native function soSameBytes(a:ByteArray, b:ByteArray):Boolean;
 [native("net_soRefusal")]
 internal native function soRefusal(secure:Boolean):Array;
 [native("net_soReadFile")]
@@ -157,8 +162,6 @@ public class SharedObject extends EventDispatcher {
         if (!(persistence is Boolean) && !(persistence is String && persistence != null))
             PlayerGlue.throwError(ArgumentError, 2005, "2", "String or Boolean");
         checkAllowed("SharedObject.getRemote", secure);
-        // Only RTMP addresses name a server's object.
-        if (remotePath != null && !/^rtmp[ts]?:\/\//i.test(remotePath)) PlayerGlue.throwError(Error, 2134);
         var uri:String = remotePath == null ? null : stripUri(remotePath);
         var flags:uint = (secure ? 8 : 0) | (persistence === true ? 2 : persistence is String ? 3 : 0);
         var key:String = name.toLowerCase() + "\n" + (uri == null ? "" : uri.toLowerCase()) + "\n" + (flags & 10);
@@ -206,12 +209,12 @@ public class SharedObject extends EventDispatcher {
         return cut < 0 ? uri : uri.substr(0, cut);
     }
 
-    // The path of an RTMP address, without a trailing '/', in lower case.
+    // The path of an address made absolute against the content's URL
+    // (relative forms such as "rtmp:/app" included), without a trailing
+    // '/', in lower case; "" when it cannot be made absolute.
     private static function uriPath(uri:String):String {
-        var m:Array = /^[a-zA-Z]+:\/\/[^\/]*(\/[^?#]*)?/.exec(uri == null ? "" : uri);
-        var path:String = m == null || m[1] == null ? "" : String(m[1]);
-        while (path.length > 0 && path.charAt(path.length - 1) == "/") path = path.substr(0, path.length - 1);
-        return path.toLowerCase();
+        var path:String = uri == null ? null : soUriPath(uri);
+        return path == null ? "" : path;
     }
 
     public static function deleteAll(url:String):int {
@@ -425,14 +428,12 @@ public class SharedObject extends EventDispatcher {
         b.position = end;
     }
 
-    // A value's encoding as text, to tell whether it changed.
-    private static function encoded(value:*):String {
+    // A value's encoding, to tell whether it changed.
+    private static function encoded(value:*):ByteArray {
         var b:ByteArray = new ByteArray();
         b.objectEncoding = 3;
         b.writeObject(value);
-        var parts:Array = [];
-        for (var i:uint = 0; i < b.length; i++) parts.push(b[i]);
-        return parts.join(",");
+        return b;
     }
 
     // Notices assignments to data and deletions made since the last look.
@@ -442,7 +443,7 @@ public class SharedObject extends EventDispatcher {
             var v:* = m_data[k];
             if (v is Function) continue;
             seen[k] = true;
-            var e:String;
+            var e:ByteArray;
             try {
                 e = encoded(v);
             } catch (err:Error) {
@@ -451,7 +452,7 @@ public class SharedObject extends EventDispatcher {
                 if (err.errorID == 1023) continue;
                 throw err;
             }
-            if (m_known[k] !== e) {
+            if (!soSameBytes(m_known[k] as ByteArray, e)) {
                 m_known[k] = e;
                 markDirty(k);
             }
@@ -543,8 +544,10 @@ public class SharedObject extends EventDispatcher {
         var list:Array = [];
         var request:Boolean = false;
         var answered:Boolean = false;
-        var calls:Array = [];
         while (b.bytesAvailable >= 5) {
+            // A handler call or status of this event, made once it is read,
+            // before the next event is applied.
+            var call:Array = null;
             var t:uint = b.readUnsignedByte();
             var length:uint = b.readUnsignedInt();
             if (length > b.bytesAvailable) break;
@@ -599,15 +602,17 @@ public class SharedObject extends EventDispatcher {
                         while (body.bytesAvailable > 0 && values.length < 64) values.push(readValue(body, type));
                     } catch (e:*) {
                     }
+                    // Called in the message's order: it sees data as the
+                    // events before it left it.
                     if (values.length > 0 && values[0] is String && kReserved.indexOf(String(values[0]).toLowerCase()) < 0)
-                        calls.push(values);
+                        call = values;
                     break;
                 }
                 case 7: {
                     var code:String = body.readUTF();
                     var level:String = body.readUTF();
-                    calls.push([null, code, level]);
                     answered = true;
+                    call = [null, code, level];
                     break;
                 }
                 case 8:
@@ -639,27 +644,32 @@ public class SharedObject extends EventDispatcher {
             } catch (e:*) {
                 // A short record: what it held is dropped.
             }
+            if (call == null) continue;
+            try {
+                if (call[0] == null) postStatus(call[1], call[2]);
+                else callClient(call[0], call.slice(1));
+            } catch (e:*) {
+                // A listener's error: reported, the message goes on.
+                PlayerGlue.uncaught(e, this);
+            }
         }
         if (answered) m_awaitingAnswer = false;
-        // Handlers and statuses run in the order they came, then the sync.
-        for each (var c:Array in calls) {
-            if (c[0] == null) postStatus(c[1], c[2]);
-            else callClient(c[0], c.slice(1));
-        }
         if (list.length > 0 || request) dispatchEvent(new SyncEvent(SyncEvent.SYNC, false, false, list));
     }
 
+    // A handler the server calls on the client: none is no error; one that
+    // throws, or a member that is no function, is reported on this object
+    // as an "asyncError" (2095) with the thrown error.
     private function callClient(name:String, args:Array):void {
         var target:Object = client;
-        var f:Function = null;
         try {
-            f = target[name] as Function;
-        } catch (e:Error) {}
-        if (f == null) return;
-        try {
-            f.apply(target, args);
+            var f:* = target[name];
+            if (f === undefined) return;
+            if (!(f is Function)) PlayerGlue.throwError(TypeError, 1006, name);
+            (f as Function).apply(target, args);
         } catch (e:*) {
-            PlayerGlue.uncaught(e, this, f);
+            var text:String = "Error #2095: tevix.net.SharedObject was unable to invoke callback " + name + ".";
+            dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
         }
     }
 

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -548,6 +549,20 @@ bool net_soRemoteValid(MethodEnv* env, String* name, String* remoteUri) {
                                               path);
 }
 
+String* net_soUriPath(MethodEnv* env, String* uri) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    std::string resolved;
+    if (!uri || !coreplayer::normaliseConnectUri(coreplayer::scriptText(uri), core->runningSecurity().identity.url,
+                                                 resolved))
+        return nullptr;
+    std::string path = coreplayer::pathOf(resolved);
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    for (char& c : path)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return env->core()->internStringUTF8(path.c_str());
+}
+
 ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
@@ -595,6 +610,15 @@ bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
     b.write(bytes.data(), uint32_t(bytes.size()));
     b.setPosition(0);
     return true;
+}
+
+bool net_soSameBytes(MethodEnv*, ScriptObject* a, ScriptObject* b) {
+    if (!a || !b)
+        return a == b;
+    ByteArray& x = static_cast<ByteArrayObject*>(a)->getByteArray();
+    ByteArray& y = static_cast<ByteArrayObject*>(b)->getByteArray();
+    return x.getLength() == y.getLength() &&
+           (x.getLength() == 0 || std::memcmp(x.getArray(), y.getArray(), x.getLength()) == 0);
 }
 
 bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {

@@ -27,8 +27,13 @@ skarvel::ScriptObject* net_soRefusal(skarvel::MethodEnv* env, bool secure);
 // Whether a remote shared object of that name may be made for the server
 // address `remoteUri` (its path too must be fit for a file).
 bool net_soRemoteValid(skarvel::MethodEnv* env, skarvel::String* name, skarvel::String* remoteUri);
+// The path of an RTMP address made absolute against the running content's
+// URL, without trailing '/', in lower case; null when it cannot be.
+skarvel::String* net_soUriPath(skarvel::MethodEnv* env, skarvel::String* uri);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
+// Whether two ByteArrays hold the same bytes.
+bool net_soSameBytes(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);
 // Writes through a temporary file beside the target; an empty `bytes`
 // deletes the file instead. False when nothing could be written.
 bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);

@@ -10,6 +10,7 @@
 
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
+#include "api/media/RtmpService.h"
 #include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/AmfByteStream.h"
 #include "net/rtmp/LegacyText.h"
@@ -17,6 +18,7 @@
 #include "net/rtmp/LegacyNetConnection.h"
 #include "net/rtmp/LegacySharedObject.h"
 #include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
 
 namespace coreplayer {
 
@@ -30,7 +32,7 @@ enum : int { kChanged = 1, kSent = 2 };
 
 struct RemoteSharedObject {
     std::u16string name; // without a leading '/'
-    std::string uri;     // the remote path without query and fragment; empty for none
+    std::string uri;     // the remote path without query and fragment
     uint32_t flags = 0;  // bit 1 persistent on the server, bit 3 secure
     uint32_t version = 0;
     uint32_t extra = 0;
@@ -81,8 +83,20 @@ std::vector<RemoteSharedObject*> objectsOf(const ScriptRuntime& rt) {
 }
 
 
-// The path of an RTMP address without trailing '/', in lower case.
-std::string uriPath(const std::string& uri) {
+// An address made absolute against the root content's address (the
+// relative forms "rtmp:/app" and "rtmp::1935/app" take its host); empty
+// when it cannot be.
+std::string absoluteUri(ScriptRuntime& rt, const std::string& uri) {
+    CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    std::string resolved;
+    if (uri.empty() || !normaliseConnectUri(uri, player ? rootContentSecurity(*player).url : std::string(), resolved))
+        return std::string();
+    return resolved;
+}
+
+// The path of an address made absolute, without trailing '/', in lower case.
+std::string uriPath(ScriptRuntime& rt, const std::string& address) {
+    const std::string uri = absoluteUri(rt, address);
     const size_t scheme = uri.find("://");
     if (scheme == std::string::npos) return std::string();
     const size_t slash = uri.find('/', scheme + 3);
@@ -234,7 +248,7 @@ bool connect(ScriptRuntime& rt, RemoteSharedObject& so, std::span<const ScriptAt
     const ScriptAtom nc = args[0];
     if (!legacyConnectionUp(nc)) return false;
     const std::string ncUri = stripUri(rt.toUtf8(rt.getMember(nc.object(), "uri")));
-    if (!so.uri.empty() && uriPath(so.uri) != uriPath(ncUri)) {
+    if (!so.uri.empty() && uriPath(rt, so.uri) != uriPath(rt, ncUri)) {
         deliverStatus(rt, so, "SharedObject.UriMismatch", "error");
         return false;
     }
@@ -357,7 +371,11 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
         case kClearEvent:
             rt.setMember(self.object(), "data", rt.objectValue(rt.newObject(ObjectKindSharedObject::Data)),
                          avm1::VarFlags::DontEnum);
+            // The properties go with their states: nothing of the old
+            // data is sent.
             so.known.clear();
+            so.state.clear();
+            so.pending = false;
             record(rt, list, nullptr, "clear");
             requestSync = true;
             answered = true;
@@ -372,7 +390,10 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
                 record(rt, list, &name, "delete");
             }
             auto it = so.state.find(name);
-            if (it != so.state.end() && (it->second & kSent)) answered = true;
+            if (it != so.state.end()) {
+                if (it->second & kSent) answered = true;
+                so.state.erase(it); // gone with the property
+            }
             break;
         }
         case kUseSuccess:
@@ -412,10 +433,11 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
     std::u16string name = rt.toString16(args[0]);
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     const std::string remotePath = args.size() > 1 && args[1].isText() ? stripUri(rt.toUtf8(args[1])) : std::string();
-    // Only RTMP addresses name a server's object, and a name must be fit
-    // for a file.
-    const std::string scheme = lowerAscii(remotePath.substr(0, remotePath.find("://")));
-    if ((!remotePath.empty() && scheme != "rtmp" && scheme != "rtmpt" && scheme != "rtmps") || name.empty() ||
+    // Only RTMP addresses (relative forms made absolute) name a server's
+    // object, and a name must be fit for a file.
+    const std::string absolute = lowerAscii(absoluteUri(rt, remotePath));
+    const std::string scheme = absolute.substr(0, absolute.find("://"));
+    if ((scheme != "rtmp" && scheme != "rtmpt" && scheme != "rtmps") || name.empty() ||
         name.size() > 255 || name.find_first_of(u"~%&\\;:\"',<>?# ") != std::u16string::npos) {
         reportLegacySharedObjectFailure(rt);
         return ScriptAtom::null();

@@ -4,33 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <fstream>
-#include <string>
-#include <thread>
+#include "tests/net/rtmp/app_peer_process.h"
 
 namespace rtmptest {
 
 // The peer's port, or 0 (a test failure) when it did not start; `pid`
 // gets the process to end.
 inline int startAppPeer(const std::string& portFile, pid_t& pid) {
-    pid = fork();
-    if (pid == 0) {
-        const std::string script = std::string(QEL_RTMP_PEERS) + "/rtmp_app_peer.py";
-        execlp("python3", "python3", script.c_str(), portFile.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    for (int i = 0; i < 1000; ++i) {
-        std::ifstream in(portFile);
-        int port = 0;
-        if (in >> port && port > 0) return port;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ADD_FAILURE() << "the peer did not start";
-    return 0;
+    const int port = startAppPeerProcess(portFile, pid);
+    if (port == 0) ADD_FAILURE() << "the peer did not start";
+    return port;
 }
 
 } // namespace rtmptest

@@ -483,30 +483,35 @@ TEST_F(LegacyRemoteSharedObjectTest, UseChangesSendsAndTheServersEvents) {
     rt().setMember(so.object(), "onSync", syncRecorder());
     rt().setMember(so.object(), "onStatus", recorder("so status"));
     rt().setMember(so.object(), "onEcho", recorder("onEcho"));
-    // Set before "use" is answered: held and sent after; the server's clear
-    // has taken it from data by then, so it goes as a removal (10).
+    // Set before "use" is answered: held, then lost with the data the
+    // server's clear replaces (nothing of it is sent).
     rt().setMember(data(so).object(), "early", str("first"));
     EXPECT_TRUE(call(so, "connect", {nc}).sameWord(ScriptAtom::boolean(true)));
-    waitFor(2);
+    waitFor(1);
     // Changes of the script and one the server refuses ("locked").
     rt().setMember(data(so).object(), "score", num(5));
     rt().setMember(data(so).object(), "locked", str("mine"));
-    waitFor(3);
+    waitFor(2);
+    // A change held back (fps 0) of a property the server then removes is
+    // gone with it: nothing is sent for it afterwards.
+    call(so, "setFps", {num(0)});
+    rt().setMember(data(so).object(), "greeting", str("local"));
+    frames(3);
     call(so, "send", {str("push")});
-    waitFor(4);
+    waitFor(3);
+    call(so, "setFps", {num(-1)});
     call(so, "send", {str("echo"), str("a"), num(1)});
-    waitFor(5);
+    waitFor(4);
     // Reserved handler names are not called; damaged messages are dropped.
     call(so, "send", {str("Close")});
-    waitFor(6);
+    waitFor(5);
     call(so, "send", {str("garbage")});
-    waitFor(8);
+    waitFor(7);
     // A removal is confirmed by the server.
     data(so).object()->deleteMember(rt().intern("pushed"));
-    waitFor(9);
+    waitFor(8);
     EXPECT_EQ(all(),
               "sync clear change:greeting change:count change:locked\n"
-              "sync success:early\n"
               "sync reject:locked(was mine) success:score\n"
               "sync change:pushed delete:greeting\n"
               "onEcho a 1\n"
@@ -524,13 +529,13 @@ TEST_F(LegacyRemoteSharedObjectTest, UseChangesSendsAndTheServersEvents) {
     rt().setMember(data(so).object(), "held", num(1));
     frames(10);
     call(nc, "call", {str("soLog"), responder("log")});
-    waitFor(10);
+    waitFor(9);
     call(so, "close");
     call(nc, "call", {str("soLog"), responder("log")});
-    waitFor(11);
+    waitFor(10);
     // The peer's log of the event types it received.
-    EXPECT_EQ(heard->at(heard->size() - 2), "log result 1 10 3 3 6 6 6 6 10");
-    EXPECT_EQ(heard->back(), "log result 1 10 3 3 6 6 6 6 10 3 2");
+    EXPECT_EQ(heard->at(heard->size() - 2), "log result 1 3 3 6 6 6 6 10");
+    EXPECT_EQ(heard->back(), "log result 1 3 3 6 6 6 6 10 3 2");
     // clear() empties data; the size counts the data's file image.
     EXPECT_GT(rt().toNumber(call(so, "getSize")), 30);
     call(so, "clear");
@@ -555,6 +560,8 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
     ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
     EXPECT_TRUE(call(ctor, "getRemote", {str("a b"), str("rtmp://127.0.0.1/app")}).isNull());
     EXPECT_TRUE(call(ctor, "getRemote", {str("x"), str("http://127.0.0.1/app")}).isNull());
+    EXPECT_TRUE(call(ctor, "getRemote", {str("x")}).isNull());
+    EXPECT_TRUE(call(ctor, "getRemote", {str("x"), str("rtmp:app")}).isNull());
     // Another application's path: UriMismatch.
     ScriptAtom nc = connected(port);
     ScriptAtom other = call(ctor, "getRemote", {str("room"), str("rtmp://127.0.0.1/elsewhere")});
@@ -562,14 +569,24 @@ TEST_F(LegacyRemoteSharedObjectTest, RefusedConnectsAndAClosedConnection) {
     ScriptRoot holdOther(rt(), other);
     rt().setMember(other.object(), "onStatus", recorder("other status"));
     EXPECT_TRUE(call(other, "connect", {nc}).sameWord(ScriptAtom::boolean(false)));
+    // Relative forms take the content's host; only paths are compared.
+    for (const char* path : {"rtmp:/app", "rtmp::1935/APP/"}) {
+        ScriptAtom relative = call(ctor, "getRemote", {str("relative"), str(path)});
+        ASSERT_TRUE(relative.isObject()) << path;
+        ScriptRoot holdRelative(rt(), relative);
+        EXPECT_TRUE(call(relative, "connect", {nc}).sameWord(ScriptAtom::boolean(true))) << path;
+        call(relative, "close", {});
+    }
     // The server goes: the object is no longer connected, and sends nothing.
     EXPECT_TRUE(call(so, "connect", {nc}).sameWord(ScriptAtom::boolean(true)));
-    waitFor(5);
+    waitFor(7);
     call(so, "send", {str("drop")});
-    waitFor(6);
+    waitFor(8);
     rt().setMember(data(so).object(), "late", num(1));
     frames(5);
     EXPECT_EQ(all(),
+              "System SharedObject.Failed error\n"
+              "System SharedObject.Failed error\n"
               "System SharedObject.Failed error\n"
               "System SharedObject.Failed error\n"
               "status NetConnection.Connect.Success status\n"

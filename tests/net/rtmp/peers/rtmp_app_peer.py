@@ -43,6 +43,16 @@ object (and has not released it) hears a confirmed change as a change and
 a removal as a remove, in a message of its own. Handler calls ("send") the peer knows:
   push           -> change pushed = "from server", remove greeting
   echo ...       -> onEcho with the same arguments
+  order          -> one message: onEcho("first"), a change greeting =
+                    "after the call", a status {Peer.Order, status},
+                    onEcho("last")
+  hostile        -> one message with a change whose value nests 100,000
+                    strict arrays (AMF3 arrays on an AMF3 connection), a long string claiming 2^31 bytes, a
+                    name past the event's end, a send whose handler name is
+                    a number, a send of onEcho with 100 values, a change of
+                    greeting = "kept" and an event claiming 2^32-1 bytes;
+                    two messages cut inside their header; then
+                    onEcho("after hostile")
   garbage        -> messages with an unknown event type, a truncated change,
                     an event longer than its message, an AMF3 message on an
                     AMF0 connection and a message for an unknown object, one
@@ -368,6 +378,29 @@ class Conn:
                     self.send(type_, b"\x00\x04ro")
                     out += [so_event(7, _utf("Peer.SharedObject.Notice") + _utf("status")),
                             so_event(6, amf0.encode("onEcho") + amf0.encode("after garbage"))]
+                elif handler == "order":
+                    so["slots"]["greeting"] = amf0.encode("after the call")
+                    out += [so_event(6, amf0.encode("onEcho") + amf0.encode("first")),
+                            so_event(4, _utf("greeting") + amf0.encode("after the call")),
+                            so_event(7, _utf("Peer.Order") + _utf("status")),
+                            so_event(6, amf0.encode("onEcho") + amf0.encode("last"))]
+                elif handler == "hostile":
+                    v = so["version"]
+                    deep = b"\x0a\x00\x00\x00\x01" * 100000 + b"\x05"
+                    if type_ == 16:
+                        # AMF3 arrays of one element each, behind the AMF3 marker.
+                        deep = b"\x11" + b"\x09\x03\x01" * 100000 + b"\x01"
+                    self.so_message(type_, base, v, flags, [
+                        so_event(4, _utf("deep") + deep),
+                        so_event(4, _utf("long") + b"\x0c\x7f\xff\xff\xff" + b"abc"),
+                        so_event(4, b"\xff\xffab"),
+                        so_event(6, amf0.encode(5.0) + amf0.encode("x")),
+                        so_event(6, amf0.encode("onEcho") + amf0.encode("many") * 100),
+                        so_event(4, _utf("greeting") + amf0.encode("kept")),
+                        bytes([9]) + struct.pack(">I", 0xFFFFFFFF)])
+                    self.send(type_, b"\x00")
+                    self.send(type_, _utf(base) + b"\x00\x00")
+                    out.append(so_event(6, amf0.encode("onEcho") + amf0.encode("after hostile")))
                 elif handler == "drop":
                     raise EOFError
                 elif handler == "Close":
