@@ -866,8 +866,9 @@ void release(Connection& c, int32_t cacheId, sqlite3_stmt* s) {
 }
 
 void forgetKeys(Connection& c) {
-    if (!c.keyedPath.empty()) coreplayer::sqlCodecSetKey(c.keyedPath, nullptr, 0);
-    for (const std::string& attached : c.attachedKeyed) coreplayer::sqlCodecSetKey(attached, nullptr, 0);
+    if (!c.keyedPath.empty()) coreplayer::sqlCodecReleaseKey(c.keyedPath);
+    c.keyedPath.clear();
+    for (const std::string& attached : c.attachedKeyed) coreplayer::sqlCodecReleaseKey(attached);
     c.attachedKeyed.clear();
 }
 
@@ -886,10 +887,12 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (keyed) {
         if (existed && !coreplayer::sqlCodecFileIsEncrypted(p))
             return give(failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011));
-        coreplayer::sqlCodecSetKey(p, key.data(), key.size());
+        // Open on another connection under another key: this key is wrong.
+        if (!coreplayer::sqlCodecHoldKey(p, key.data(), key.size()))
+            return give(failure(SQLITE_NOTADB, "file is not a database"));
     }
     if (!coreplayer::sqliteLibIfPresent()) {
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return give(failure(14, "Connection closed.", 1001));
     }
     sqlite3* db = nullptr;
@@ -897,12 +900,12 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
                                           keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         coreplayer::sqlite().close(db);
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return give(failure(14, "Connection closed.", 1001));
     }
     auto fail = [&](int code, const std::string& details, int detailId) {
         coreplayer::sqlite().close(db);
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return give(failure(code, details, detailId));
     };
     if (keyed) {
@@ -1462,7 +1465,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
             return failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
         // The attached file goes through the codec only when the main one does.
         if (c.keyedPath.empty()) return failure(14, "The requested database configuration is not supported.");
-        coreplayer::sqlCodecSetKey(p, key.data(), key.size());
+        if (!coreplayer::sqlCodecHoldKey(p, key.data(), key.size())) return failure(SQLITE_NOTADB, "file is not a database");
     }
     std::string quotedPath, quotedName;
     for (char ch : p) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
@@ -1470,7 +1473,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
     std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
     int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return failureOf(db, rc);
     }
     if (keyed) {
