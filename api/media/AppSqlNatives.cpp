@@ -157,6 +157,7 @@ struct Refusal {
     int detail = -1;
     std::string argument;
     bool tablesChanged = false; // a table made or altered: its store checks are made again
+    bool altered = false;       // a table altered: its store checks are out of the way meanwhile
 };
 
 // The authorizer stays set on every handle (setting it anew expires every
@@ -191,7 +192,10 @@ int refuseReserved(void*, int action, const char* a, const char*, const char*, c
     case SQLITE_CREATE_VTABLE: return refuse("CREATE VIRTUAL TABLE is not allowed in SQL.", 2038);
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_ALTER_TABLE: r.tablesChanged = true; return SQLITE_OK;
+    case SQLITE_ALTER_TABLE:
+        r.tablesChanged = true;
+        r.altered = true;
+        return SQLITE_OK;
     default: return SQLITE_OK;
     }
 }
@@ -450,11 +454,15 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
 // Makes the checks of every table of every database of the connection
 // again; `conversions` gets, per table of the main database whose stores are
 // converted, the assignments that convert a row.
-void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& conversions) {
-    conversions.clear();
+void dropStoreChecks(sqlite3* db) {
     for (auto& row : rowsOf(db, std::string("select name from sqlite_temp_master where type = 'trigger' and name like '") +
                                     kCheckPrefix + "%';", 1))
         coreplayer::sqlite().exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
+}
+
+void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& conversions) {
+    conversions.clear();
+    dropStoreChecks(db);
     int made = 0;
     // A trigger on inserts and one on updates of `columns`, with one body.
     auto makePair = [&](const char* when, const std::string& columns, const std::string& rest) {
@@ -1216,6 +1224,10 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (rc != SQLITE_OK) return withUpdates(failureOf(db, rc));
             if (!s) return withUpdates(failure(1, "The SQL text holds no statement."));
             tablesChanged = refusal.tablesChanged;
+            // The engine checks every trigger of a table whose column is
+            // dropped or renamed, the connection's store checks too: they
+            // are made again afterwards (below), so they step aside now.
+            if (refusal.altered) dropStoreChecks(db);
         }
         Outcome bad;
         if (!bindAll(db, s, params, bad)) {
@@ -1331,12 +1343,14 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         if (continuing) c.paging.erase(paged);
         c.noted.clear();
         endSavepoint(true);
+        if (tablesChanged) refreshStoreChecks(db, c.conversions);
         return withUpdates(failure(4, ""));
     }
     bool paging = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         Outcome f = failureOf(db, rc);
         coreplayer::sqlite().finalize(s);
+        if (tablesChanged) refreshStoreChecks(db, c.conversions);
         if (continuing) c.paging.erase(paged);
         // What the failed statement left is as the engine left it, its
         // rows converted (rows it took back are no longer there, and a
