@@ -1007,7 +1007,10 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
             else if (i + 1 < named.size()) details += ", '" + named[i] + "'";
             else details += " and '" + named[i] + "'";
         }
-        out = failure(1, details, 1004);
+        // The arguments: the two counts, then the names expected.
+        std::vector<std::string> args = {std::to_string(n), std::to_string(m)};
+        args.insert(args.end(), named.begin(), named.end());
+        out = failure(1, details, 1004, args);
         return false;
     }
     std::vector<std::string> unmatched;
@@ -1028,7 +1031,7 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
             else details += " and '" + unmatched[i] + "'";
         }
         details += " parameter name(s) found in parameters property but not in the SQL specified.";
-        out = failure(1, details, 1003);
+        out = failure(1, details, 1003, unmatched);
         return false;
     }
     for (uint32_t i = 0; i < m; i++) {
