@@ -142,7 +142,7 @@ int storeRefusal(const std::string& message);
 Outcome failureOf(sqlite3* db, int code) {
     if (!db) return failure(code, "Database must be open to perform this operation.", 1002);
     std::string message = coreplayer::sqlite().errmsg(db);
-    if ((code & 0xFF) == SQLITE_CONSTRAINT)
+    if ((code & 0xFF) == SQLITE_CONSTRAINT || (code & 0xFF) == SQLITE_MISMATCH)
         if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
@@ -367,6 +367,60 @@ std::string withRowIdAliases(const std::string& text) {
             if (col.name == keyColumn) keyType = col.typeToken;
     if (keyType == SIZE_MAX) return text;
     return text.substr(0, t[keyType].begin) + "INTEGER" + text.substr(t[keyType].end);
+}
+
+char affinityOf(const char* declared);
+
+// CAST to the added types, in the statements of script text that read or
+// store rows: to a type of DATE, BOOLEAN or OBJECT affinity the value stays
+// as it is (with no affinity, as a cast leaves it); to one of BYTEARRAY
+// affinity it becomes a blob with the ByteArray header in front. The other
+// casts are the engine's. Statements that the schema keeps (views,
+// triggers, defaults) are left as they are, so other programs can read
+// the file.
+std::string withAddedCasts(const std::string& text) {
+    if (!strcasestr(text.c_str(), "cast")) return text;
+    std::vector<SqlToken> first = sqlTokens(text, 1);
+    if (first.empty()) return text;
+    bool reads = false;
+    for (const char* w : {"select", "insert", "update", "delete", "replace", "with", "values"})
+        if (isWord(text, first[0], w)) reads = true;
+    if (!reads) return text;
+    std::string out = text;
+    for (int rounds = 0; rounds < 10000; rounds++) {
+        std::vector<SqlToken> t = sqlTokens(out);
+        bool changed = false;
+        for (size_t i = 0; i + 1 < t.size() && !changed; i++) {
+            if (!isWord(out, t[i], "cast") || t[i + 1].kind != '(') continue;
+            size_t close = SIZE_MAX, as = SIZE_MAX;
+            int depth = 0;
+            for (size_t j = i + 2; j < t.size(); j++) {
+                if (t[j].kind == '(') {
+                    depth++;
+                } else if (t[j].kind == ')') {
+                    if (depth == 0) {
+                        close = j;
+                        break;
+                    }
+                    depth--;
+                } else if (depth == 0 && isWord(out, t[j], "as")) {
+                    as = j;
+                }
+            }
+            if (close == SIZE_MAX || as == SIZE_MAX) continue;
+            std::string type = out.substr(t[as].end, t[close].begin - t[as].end);
+            std::string expr = out.substr(t[i + 1].end, t[as].begin - t[i + 1].end);
+            char affinity = affinityOf(type.c_str());
+            std::string replacement;
+            if (affinity == 'f' || affinity == 'g' || affinity == 'h') replacement = "(+(" + expr + "))";
+            else if (affinity == 'i') replacement = "qel_sqlite_cast_bytearray(CAST((" + expr + ") AS BLOB))";
+            else continue;
+            out = out.substr(0, t[i].begin) + replacement + out.substr(t[close].end);
+            changed = true;
+        }
+        if (!changed) break;
+    }
+    return out;
 }
 
 int pragmaInt(sqlite3* db, const char* name) {
@@ -756,14 +810,8 @@ void isByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     q.result_int(context, is ? 1 : 0);
 }
 
-void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-    const coreplayer::SqliteLib& q = coreplayer::sqlite();
-    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
-    size_t n = size_t(q.value_bytes(argv[0]));
-    if (q.value_type(argv[0]) != SQLITE_BLOB || isAmfByteArray(p, n) || n >= kByteArrayLimit) {
-        q.result_value(context, argv[0]);
-        return;
-    }
+// The bytes as one AMF3 ByteArray value: the marker, the length field, the bytes.
+std::vector<uint8_t> asAmfByteArray(const uint8_t* p, size_t n) {
     uint32_t u = uint32_t(2 * n + 1);
     std::vector<uint8_t> out;
     out.reserve(n + 5);
@@ -778,7 +826,38 @@ void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
         out.insert(out.end(), {uint8_t(u >> 22 | 0x80), uint8_t((u >> 15 & 0x7F) | 0x80), uint8_t((u >> 8 & 0x7F) | 0x80),
                                uint8_t(u & 0xFF)});
     }
-    out.insert(out.end(), p, p + n);
+    if (n) out.insert(out.end(), p, p + n);
+    return out;
+}
+
+void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
+    size_t n = size_t(q.value_bytes(argv[0]));
+    if (q.value_type(argv[0]) != SQLITE_BLOB || isAmfByteArray(p, n) || n >= kByteArrayLimit) {
+        q.result_value(context, argv[0]);
+        return;
+    }
+    std::vector<uint8_t> out = asAmfByteArray(p, n);
+    q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// CAST(x AS BYTEARRAY): the value's bytes (x is cast to a blob first) with
+// the ByteArray header in front, always; NULL stays NULL.
+void castByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    if (q.value_type(argv[0]) == SQLITE_NULL) {
+        q.result_null(context);
+        return;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
+    size_t n = size_t(q.value_bytes(argv[0]));
+    if (n >= kByteArrayLimit) {
+        q.result_error(context, kNotByteArray, -1);
+        q.result_error_code(context, SQLITE_MISMATCH);
+        return;
+    }
+    std::vector<uint8_t> out = asAmfByteArray(p, n);
     q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -800,6 +879,8 @@ void prepareHandle(sqlite3* db, Connection& c) {
                                          byteArrayFunction, nullptr, nullptr);
     coreplayer::sqlite().create_function(db, "qel_sqlite_is_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                          isByteArrayFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_cast_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         castByteArrayFunction, nullptr, nullptr);
     refreshStoreChecks(db, c.conversions);
 }
 
@@ -1187,9 +1268,11 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         s = paged->second;
     } else {
         if (!hasText) return withUpdates(failure(21, "The statement is not running."));
+        // The text as the engine is given it.
+        const std::string effective = withAddedCasts(sql);
         auto kept = c.kept.find(cacheId);
         if (kept != c.kept.end() &&
-            (finalizeFirst || cacheId == 0 || !coreplayer::sqlite().sql(kept->second) || sql != coreplayer::sqlite().sql(kept->second))) {
+            (finalizeFirst || cacheId == 0 || !coreplayer::sqlite().sql(kept->second) || effective != coreplayer::sqlite().sql(kept->second))) {
             coreplayer::sqlite().finalize(kept->second);
             c.kept.erase(kept);
             kept = c.kept.end();
@@ -1201,7 +1284,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             // prepares again if it runs once more.
             for (auto other = c.kept.begin(); other != c.kept.end(); ++other) {
                 const char* text = coreplayer::sqlite().sql(other->second);
-                if (text && sql == text) {
+                if (text && effective == text) {
                     kept = other;
                     break;
                 }
@@ -1215,7 +1298,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
             tRefusing = &refusal;
-            std::string prepared = withRowIdAliases(sql);
+            std::string prepared = withRowIdAliases(effective);
             int rc = coreplayer::sqlite().prepare_v2(db, prepared.c_str(), int(prepared.size()), &s, nullptr);
             tRefusing = nullptr;
             if (refusal.message) {
