@@ -505,6 +505,74 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
     return out;
 }
 
+// How many indexes the engine makes for a table of this CREATE TABLE text.
+int autoIndexesOf(const std::string& createTable) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    sqlite3* scratch = nullptr;
+    int count = -1;
+    if (q.open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        q.exec(scratch, createTable.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (q.prepare_v2(scratch, "select count(*) from sqlite_master where type = 'index';", -1, &s, nullptr) == SQLITE_OK &&
+            q.step(s) == SQLITE_ROW)
+            count = q.column_int(s, 0);
+        q.finalize(s);
+    }
+    q.close(scratch);
+    return count;
+}
+
+// Tables that a database made elsewhere declares with an INT or UINT
+// PRIMARY KEY in the row-id form (the key is the row id: no index of its
+// own, the records hold no key) are read by the stock engine as tables
+// with a key column apart from the row id, whose keys read as NULL and
+// whose missing index makes it report the file malformed. Their schema
+// text gets the key's type written INTEGER (the same affinity, and the
+// row id as before), once, so the layer and every other program read the
+// rows as they were written. A table whose key has an index of its own
+// (made by the stock engine) is a plain table with a key column and stays
+// as it is. Nothing happens to files opened to read only.
+void adoptIntegerKeys(sqlite3* db, const std::string& schema) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    std::string master = quotedName(schema) + ".sqlite_master";
+    std::vector<std::pair<std::string, std::string>> fixes; // table name, new text
+    for (auto& row : rowsOf(db, "select name, sql from " + master + " where type = 'table' and sql is not null;", 2)) {
+        std::string rewritten = withRowIdAliases(row[1]);
+        if (rewritten == row[1]) continue;
+        auto inFile = rowsOf(db, "select count(*) from " + master + " where type = 'index' and tbl_name = " +
+                                     quotedText(row[0]) + " and name like 'sqlite\\_autoindex\\_%' escape '\\';", 1);
+        int made = inFile.empty() ? -1 : std::atoi(inFile[0][0].c_str());
+        int asKey = autoIndexesOf(rewritten);
+        if (asKey >= 0 && made == asKey && autoIndexesOf(row[1]) == asKey + 1) fixes.emplace_back(row[0], rewritten);
+    }
+    if (fixes.empty()) return;
+    std::string version = "PRAGMA " + quotedName(schema) + ".schema_version";
+    if (q.exec(db, "begin immediate;", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    bool ok = true;
+    int schemaVersion = 0;
+    {
+        sqlite3_stmt* s = nullptr;
+        ok = q.prepare_v2(db, (version + ";").c_str(), -1, &s, nullptr) == SQLITE_OK && q.step(s) == SQLITE_ROW;
+        if (ok) schemaVersion = q.column_int(s, 0);
+        q.finalize(s);
+    }
+    ok = ok && q.exec(db, "PRAGMA writable_schema = ON;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto& fix : fixes) {
+        if (!ok) break;
+        sqlite3_stmt* s = nullptr;
+        std::string update = "update " + master + " set sql = ?1 where type = 'table' and name = ?2;";
+        ok = q.prepare_v2(db, update.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+             q.bind_text(s, 1, fix.second.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+             q.bind_text(s, 2, fix.first.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && q.step(s) == SQLITE_DONE;
+        q.finalize(s);
+    }
+    ok = ok && q.exec(db, (version + " = " + std::to_string(schemaVersion + 1) + ";").c_str(), nullptr, nullptr,
+                      nullptr) == SQLITE_OK;
+    q.exec(db, "PRAGMA writable_schema = OFF;", nullptr, nullptr, nullptr);
+    q.exec(db, ok ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
+}
+
+
 // Makes the checks of every table of every database of the connection
 // again; `conversions` gets, per table of the main database whose stores are
 // converted, the assignments that convert a row.
@@ -1019,6 +1087,7 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (rc != SQLITE_OK) return fail(rc, coreplayer::sqlite().errmsg(db), -1);
     if (!existed && (flags & SQLITE_OPEN_CREATE))
         coreplayer::sqlite().exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
+    if (existed && (flags & SQLITE_OPEN_READWRITE)) adoptIntegerKeys(db, "main");
     prepareHandle(db, c);
     if (keyed) c.keyedPath = p;
     c.flags = flags;
@@ -1582,6 +1651,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
         coreplayer::sqlite().file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
         c.attachedKeyed.push_back(p);
     }
+    if (c.flags & SQLITE_OPEN_READWRITE) adoptIntegerKeys(db, name);
     refreshStoreChecks(db, c.conversions);
     return Outcome();
 }
