@@ -467,10 +467,14 @@ public class SQLConnection extends EventDispatcher {
         if (key.length != 16) PlayerGlue.throwError(ArgumentError, 3140);
         if (reference == null) PlayerGlue.throwError(ArgumentError, 3141);
     }
+    // A name as an SQL identifier, its double quotes doubled.
+    private static function quoted(name:String):String {
+        return "\"" + (name.indexOf("\"") < 0 ? name : name.split("\"").join("\"\"")) + "\"";
+    }
     private function savepointName(name:String, create:Boolean = true):String {
         if (name != null) {
             if (name == "") PlayerGlue.throwError(ArgumentError, 3141);
-            return "\"" + name + "\"";
+            return quoted(name);
         }
         if (m_savepoints == null) m_savepoints = [];
         if (create) {
@@ -613,7 +617,11 @@ public class SQLConnection extends EventDispatcher {
     }
     public function analyze(resourceName:String = null, responder:Object = null):void {
         checkConnected();
-        run("analyze", resourceName == null ? "analyze;" : "analyze \"" + resourceName + "\";", responder);
+        // A table or index, or a database, or both as "database.name".
+        var dot:int = resourceName == null ? -1 : resourceName.indexOf(".");
+        var target:String = resourceName == null ? null : dot < 0 ? quoted(resourceName) :
+                            quoted(resourceName.substr(0, dot)) + "." + quoted(resourceName.substr(dot + 1));
+        run("analyze", target == null ? "analyze;" : "analyze " + target + ";", responder);
     }
     public function deanalyze(responder:Object = null):void {
         checkConnected();
@@ -646,7 +654,7 @@ public class SQLConnection extends EventDispatcher {
         if (name == null || name == "") PlayerGlue.throwError(ArgumentError, 3102);
         checkConnected();
         checkNotInTransaction();
-        run("detach", "detach database \"" + name + "\";", responder);
+        run("detach", "detach database " + quoted(name) + ";", responder);
     }
     // Synchronously the paging statements are dropped and an open
     // transaction rolls back ("rollback"); asynchronously every statement

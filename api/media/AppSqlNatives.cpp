@@ -1077,6 +1077,9 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "Auto compact could not be turned on.", 1005);
     // The page size is always set: the system's default is not the layer's.
+    // One the engine cannot take (no power of two: 1000 passes the checks)
+    // leaves the layer's default.
+    if (pageSize & (pageSize - 1)) pageSize = 1024;
     std::string pragma = "PRAGMA page_size = " + std::to_string(pageSize) + ";";
     if (coreplayer::sqlite().exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "The pageSize value could not be set.", 1006);
