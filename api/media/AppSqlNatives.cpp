@@ -1646,7 +1646,18 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
     int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         if (keyed) coreplayer::sqlCodecReleaseKey(p);
-        return failureOf(db, rc);
+        Outcome o = failureOf(db, rc);
+        // The engine's "unable to open database" names the file by its last
+        // path component, not by the whole path.
+        const std::string unable = "unable to open database";
+        if (o.details.compare(0, unable.size(), unable) == 0) {
+            size_t slash = p.find_last_of("/:");
+            std::string file = slash == std::string::npos ? p : p.substr(slash + 1);
+            o.details = unable + ": '" + file + "'";
+            o.detailId = 2201;
+            o.args = {file};
+        }
+        return o;
     }
     if (keyed) {
         // A new attached file gets the codec's room in every page too.

@@ -9,7 +9,8 @@ import tevix.filesystem.File;
 // Names handed to SQLConnection's methods are names, whatever they hold:
 // savepoints and attached databases with quotes in their names, analyze
 // of a table, an index, a database and "database.table"; and a page size
-// the engine cannot take leaves the default of 1024 bytes.
+// the engine cannot take leaves the default of 1024 bytes; an attached
+// file that cannot be opened is named by its file name.
 public class SqlNames extends Sprite {
   private var db:SQLConnection;
   private function exec(sql:String):Array {
@@ -24,7 +25,7 @@ public class SqlNames extends Sprite {
       f();
       trace(label + ": ok");
     } catch (e:SQLError) {
-      trace(label + ": SQLError " + e.errorID + " " + e.details);
+      trace(label + ": SQLError " + e.errorID + " " + e.details + " (detail " + e.detailID + " " + e.detailArguments.join(", ") + ")");
     }
   }
 
@@ -52,6 +53,8 @@ public class SqlNames extends Sprite {
     for each (var target:String in ["t", "t_a", "main", "main.t", "nope"])
       attempt("analyze " + target, function ():void { db.analyze(target); });
     trace("statistics: " + exec("select count(*) as n from sqlite_stat1")[0].n);
+    // A file the engine cannot open is named by its file name alone.
+    attempt("attach in a missing folder", function ():void { db.attach("m", dir.resolvePath("missing/folder.db")); });
   }
 }
 }
