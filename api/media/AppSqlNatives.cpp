@@ -597,7 +597,7 @@ void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& convers
     for (auto& database : rowsOf(db, "pragma database_list;", 2)) {
         const std::string& schema = database[1];
         std::string master = schema == "temp" ? "sqlite_temp_master" : quotedName(schema) + ".sqlite_master";
-        for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite%';", 1)) {
+        for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite\\_%' escape '\\';", 1)) {
             std::string checks, columns, converted, when, assign;
             for (auto& col : rowsOf(db, "pragma " + quotedName(schema) + ".table_info(" + quotedName(table[0]) + ");", 3)) {
                 std::string value = "new." + quotedName(col[1]);

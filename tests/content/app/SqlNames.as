@@ -53,6 +53,9 @@ public class SqlNames extends Sprite {
     for each (var target:String in ["t", "t_a", "main", "main.t", "nope"])
       attempt("analyze " + target, function ():void { db.analyze(target); });
     trace("statistics: " + exec("select count(*) as n from sqlite_stat1")[0].n);
+    // A table whose name only begins like the engine's own is checked.
+    exec("create table SqliteCache (n integer)");
+    attempt("lossy store into SqliteCache", function ():void { exec("insert into SqliteCache values (1.5)"); });
     // A file the engine cannot open is named by its file name alone.
     attempt("attach in a missing folder", function ():void { db.attach("m", dir.resolvePath("missing/folder.db")); });
   }
