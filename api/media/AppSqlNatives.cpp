@@ -1033,7 +1033,12 @@ void forgetKeys(Connection& c) {
 
 // A synchronous connection's handle is used by the player's thread alone,
 // so the engine's own lock around every call is left out.
-int handleFlags(const Connection& c, int flags) { return c.worker ? flags : flags | SQLITE_OPEN_NOMUTEX; }
+// URI file names are taken (for attaching an encrypted file through the
+// codec to a connection whose main file does not use it); the layer's own
+// paths are absolute, so none is read as a URI.
+int handleFlags(const Connection& c, int flags) {
+    return (c.worker ? flags : flags | SQLITE_OPEN_NOMUTEX) | SQLITE_OPEN_URI;
+}
 
 Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int pageSize, bool autoCompact,
                bool existed, const std::vector<uint8_t>& key) {
@@ -1635,18 +1640,48 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
         struct stat st;
         if (::stat(p.c_str(), &st) == 0 && st.st_size > 0 && !coreplayer::sqlCodecFileIsEncrypted(p))
             return failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
-        // The attached file goes through the codec only when the main one does.
-        if (c.keyedPath.empty()) return failure(14, "The requested database configuration is not supported.");
-        if (!coreplayer::sqlCodecHoldKey(p, key.data(), key.size())) return failure(SQLITE_NOTADB, "file is not a database");
+        if (c.keyedPath.empty()) {
+            // A connection whose main file is plain: its temporary files
+            // (statement journals hold page copies of the attached file
+            // too) move into memory, which drops the temporary schema, so
+            // only while it holds nothing of the application's.
+            if (pragmaInt(db, "temp_store") != 2) {
+                auto held = rowsOf(db, std::string("select count(*) from sqlite_temp_master where name not like '") +
+                                           kCheckPrefix + "%';", 1);
+                if (held.empty() || held[0][0] != "0")
+                    return failure(14, "The requested database configuration is not supported.");
+                coreplayer::sqlite().exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+            }
+        }
+        if (!coreplayer::sqlCodecHoldKey(p, key.data(), key.size())) {
+            if (c.keyedPath.empty()) refreshStoreChecks(db, c.conversions);
+            return failure(SQLITE_NOTADB, "file is not a database");
+        }
     }
     std::string quotedPath, quotedName;
-    for (char ch : p) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
+    std::string target = p;
+    if (keyed && c.keyedPath.empty()) {
+        // Through the codec, named as a URI (its own escapes escaped).
+        target = "file:";
+        for (char ch : p) {
+            if (ch == '%' || ch == '?' || ch == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+                target += hex;
+            } else {
+                target += ch;
+            }
+        }
+        target += std::string("?vfs=") + coreplayer::sqlCodecVfsName();
+    }
+    for (char ch : target) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
     for (char ch : name) quotedName += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
     int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         if (keyed) coreplayer::sqlCodecReleaseKey(p);
         Outcome o = failureOf(db, rc);
+        if (keyed && c.keyedPath.empty()) refreshStoreChecks(db, c.conversions);
         // The engine's "unable to open database" names the file by its last
         // path component, not by the whole path.
         const std::string unable = "unable to open database";
