@@ -505,13 +505,19 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
     return out;
 }
 
-// How many indexes the engine makes for a table of this CREATE TABLE text.
+// How many indexes the engine makes for a table of this CREATE TABLE text
+// (the file's own text: only its first statement is run, in memory).
 int autoIndexesOf(const std::string& createTable) {
     const coreplayer::SqliteLib& q = coreplayer::sqlite();
     sqlite3* scratch = nullptr;
     int count = -1;
+    sqlite3_stmt* create = nullptr;
+    bool made = false;
     if (q.open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
-        q.exec(scratch, createTable.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+        q.prepare_v2(scratch, createTable.c_str(), int(createTable.size()), &create, nullptr) == SQLITE_OK && create)
+        made = q.step(create) == SQLITE_DONE;
+    q.finalize(create);
+    if (made) {
         sqlite3_stmt* s = nullptr;
         if (q.prepare_v2(scratch, "select count(*) from sqlite_master where type = 'index';", -1, &s, nullptr) == SQLITE_OK &&
             q.step(s) == SQLITE_ROW)

@@ -98,7 +98,9 @@ elseif(MODE STREQUAL "intkeys")
      create table stock (k int primary key, v text); insert into stock values (7, 'seven');
      pragma writable_schema = on;
      update sqlite_master set sql = replace(sql, 'k integer primary key', 'k INT PRIMARY KEY') where name = 'device';
-     update sqlite_master set sql = replace(sql, 'k integer primary key', 'k uint primary key') where name = 'unsigned';"
+     update sqlite_master set sql = replace(sql, 'k integer primary key', 'k uint primary key') where name = 'unsigned';
+     create table trailing (k integer primary key, v text); insert into trailing values (1, 'one');
+     update sqlite_master set sql = 'CREATE TABLE trailing (k INT PRIMARY KEY, v text); ATTACH ''${store}/planted.db'' AS e; CREATE TABLE e.x (y)' where name = 'trailing';"
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "the shell could not make the file")
@@ -106,6 +108,10 @@ elseif(MODE STREQUAL "intkeys")
   run_movie(${DIR}/SqlIntKeys.peer.expected)
   file(WRITE ${OUT}/keys.txt "ok\n5|5|five\n9|9|nine\n10|10|new\n3|3|three\n4|4|new\n5|5|same key\n1|7|seven\n2||new\n")
   shell_query("${store}/elsewhere.db" "pragma integrity_check; select rowid, k, v from device; select rowid, k, v from unsigned; select rowid, k, v from stock;" ${OUT}/keys.txt)
+  # What a file's schema text carries after its statement is never run.
+  if(EXISTS "${store}/planted.db")
+    message(FATAL_ERROR "a statement from the file's schema text ran")
+  endif()
 elseif(MODE STREQUAL "triggers")
   # The shell runs the movie's statements on a fresh file with the stock
   # engine: the table's insert triggers must have heard the same there, and

@@ -40,10 +40,10 @@ public class SqlIntKeys extends Sprite {
     }
     var c:SQLConnection = new SQLConnection();
     c.open(file, "read");
-    for each (var t:String in ["device", "unsigned", "stock"]) trace("read only, " + t + ": " + rows(c, t));
+    for each (var t:String in ["device", "unsigned", "stock", "trailing"]) trace("read only, " + t + ": " + rows(c, t));
     c.close();
     c.open(file, "update");
-    for each (t in ["device", "unsigned", "stock"]) {
+    for each (t in ["device", "unsigned", "stock", "trailing"]) {
       trace(t + ": " + rows(c, t));
       exec(c, "insert into " + t + " (v) values ('new')");
       trace("  insert without a key: row id " + c.lastInsertRowID + ", " + rows(c, t));
