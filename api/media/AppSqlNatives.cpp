@@ -1580,7 +1580,9 @@ std::vector<ColumnInfo> describe(sqlite3* db, const std::string& dbName, const s
     bool full = pragmaInt(db, "full_column_names") == 1;
     if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    std::string sql = "select * from " + tableName + ";";
+    // The table of that database, by its name as a name (a name with
+    // spaces or a keyword, or one a table of the main database also has).
+    std::string sql = "select * from " + quotedName(dbName) + "." + quotedName(tableName) + ";";
     int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr);
     if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return list;
