@@ -78,7 +78,9 @@ use namespace AS3;
 internal native function sqlOpen(owner:Object, path:String, flags:int, pageSize:int, autoCompact:Boolean,
                                  existed:Boolean, key:ByteArray, async:Boolean):Array;
 [native("sql_close")]
-internal native function sqlClose(id:int):Array;
+internal native function sqlClose(id:int, commitOpen:Boolean):Array;
+[native("geom_runningSwfVersion")]
+internal native function codeSwfVersion():int;
 [native("sql_exec")]
 internal native function sqlExec(id:int, text:String, direct:Boolean):Array;
 [native("sql_info")]
@@ -564,7 +566,9 @@ public class SQLConnection extends EventDispatcher {
         m_open = false;
         m_closing = true;
         var self:SQLConnection = this;
-        after(id, sqlClose(id), function (a:Array):void { self.closed(id, a, responder); });
+        // An open transaction is rolled back, or committed by content of SWF 9
+        // or earlier.
+        after(id, sqlClose(id, codeSwfVersion() <= 9), function (a:Array):void { self.closed(id, a, responder); });
     }
     player_internal function closed(id:int, a:Array, responder:Object):void {
         m_closing = false;

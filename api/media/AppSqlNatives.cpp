@@ -1114,14 +1114,16 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     return o;
 }
 
-Outcome doClose(Connection& c) {
+// `commitOpen`: an open transaction is committed (the close of content of
+// SWF 9 or earlier), else rolled back.
+Outcome doClose(Connection& c, bool commitOpen = false) {
     sqlite3* db = c.db.load();
     c.finished = true;
     if (!db) return Outcome();
     dropPaging(c);
     coreplayer::sqlite().update_hook(db, nullptr, nullptr);
-    // An open transaction is rolled back.
-    if (!coreplayer::sqlite().get_autocommit(db)) coreplayer::sqlite().exec(db, "rollback;", nullptr, nullptr, nullptr);
+    if (!coreplayer::sqlite().get_autocommit(db))
+        coreplayer::sqlite().exec(db, commitOpen ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
     Outcome o;
     {
         std::lock_guard<std::mutex> lock(c.handleMutex);
@@ -2071,11 +2073,11 @@ ScriptObject* sql_open(MethodEnv* env, Atom ownerAtom, String* path, int32_t fla
     return toScript(env, o);
 }
 
-ScriptObject* sql_close(MethodEnv* env, int32_t id) {
+ScriptObject* sql_close(MethodEnv* env, int32_t id, bool commitOpen) {
     Connection* c = find(id);
     if (!c) return nullptr;
     c->closeCalled = true;
-    ScriptObject* r = perform(env, *c, [c](int32_t) { return doClose(*c); });
+    ScriptObject* r = perform(env, *c, [c, commitOpen](int32_t) { return doClose(*c, commitOpen); });
     if (!c->worker) connections().erase(id);
     return r;
 }
