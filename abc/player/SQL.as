@@ -78,7 +78,9 @@ use namespace AS3;
 internal native function sqlOpen(owner:Object, path:String, flags:int, pageSize:int, autoCompact:Boolean,
                                  existed:Boolean, key:ByteArray, async:Boolean):Array;
 [native("sql_close")]
-internal native function sqlClose(id:int):Array;
+internal native function sqlClose(id:int, commitOpen:Boolean):Array;
+[native("geom_runningSwfVersion")]
+internal native function codeSwfVersion():int;
 [native("sql_exec")]
 internal native function sqlExec(id:int, text:String, direct:Boolean):Array;
 [native("sql_info")]
@@ -467,10 +469,14 @@ public class SQLConnection extends EventDispatcher {
         if (key.length != 16) PlayerGlue.throwError(ArgumentError, 3140);
         if (reference == null) PlayerGlue.throwError(ArgumentError, 3141);
     }
+    // A name as an SQL identifier, its double quotes doubled.
+    private static function quoted(name:String):String {
+        return "\"" + (name.indexOf("\"") < 0 ? name : name.split("\"").join("\"\"")) + "\"";
+    }
     private function savepointName(name:String, create:Boolean = true):String {
         if (name != null) {
             if (name == "") PlayerGlue.throwError(ArgumentError, 3141);
-            return "\"" + name + "\"";
+            return quoted(name);
         }
         if (m_savepoints == null) m_savepoints = [];
         if (create) {
@@ -560,7 +566,9 @@ public class SQLConnection extends EventDispatcher {
         m_open = false;
         m_closing = true;
         var self:SQLConnection = this;
-        after(id, sqlClose(id), function (a:Array):void { self.closed(id, a, responder); });
+        // An open transaction is rolled back, or committed by content of SWF 9
+        // or earlier.
+        after(id, sqlClose(id, codeSwfVersion() <= 9), function (a:Array):void { self.closed(id, a, responder); });
     }
     player_internal function closed(id:int, a:Array, responder:Object):void {
         m_closing = false;
@@ -613,7 +621,11 @@ public class SQLConnection extends EventDispatcher {
     }
     public function analyze(resourceName:String = null, responder:Object = null):void {
         checkConnected();
-        run("analyze", resourceName == null ? "analyze;" : "analyze \"" + resourceName + "\";", responder);
+        // A table or index, or a database, or both as "database.name".
+        var dot:int = resourceName == null ? -1 : resourceName.indexOf(".");
+        var target:String = resourceName == null ? null : dot < 0 ? quoted(resourceName) :
+                            quoted(resourceName.substr(0, dot)) + "." + quoted(resourceName.substr(dot + 1));
+        run("analyze", target == null ? "analyze;" : "analyze " + target + ";", responder);
     }
     public function deanalyze(responder:Object = null):void {
         checkConnected();
@@ -646,7 +658,7 @@ public class SQLConnection extends EventDispatcher {
         if (name == null || name == "") PlayerGlue.throwError(ArgumentError, 3102);
         checkConnected();
         checkNotInTransaction();
-        run("detach", "detach database \"" + name + "\";", responder);
+        run("detach", "detach database " + quoted(name) + ";", responder);
     }
     // Synchronously the paging statements are dropped and an open
     // transaction rolls back ("rollback"); asynchronously every statement

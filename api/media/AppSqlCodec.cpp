@@ -77,10 +77,24 @@ struct DbCodec {
     }
 };
 
+// The keys by file, with the count of connections (and attachments) that
+// hold each: a file's key is forgotten when the last of them lets it go,
+// never while another connection still writes the file and its journal.
+struct HeldKey {
+    std::shared_ptr<DbCodec> codec;
+    int holders = 0;
+};
 std::mutex gKeysMutex;
-std::map<std::string, std::shared_ptr<DbCodec>>& keys() {
-    static std::map<std::string, std::shared_ptr<DbCodec>> table;
+std::map<std::string, HeldKey>& keys() {
+    static std::map<std::string, HeldKey> table;
     return table;
+}
+
+std::shared_ptr<DbCodec> derived(const uint8_t* key, size_t length) {
+    auto c = std::make_shared<DbCodec>();
+    // Shorter keys repeat.
+    for (int i = 0; i < 16; i++) c->key[i] = key[size_t(i) % std::min<size_t>(length, 16)];
+    return c;
 }
 
 // The file's path with its folder's links resolved, as the engine names it.
@@ -107,7 +121,7 @@ std::shared_ptr<DbCodec> codecFor(const char* name, int flags) {
     path = canonicalPath(path);
     std::lock_guard<std::mutex> lock(gKeysMutex);
     auto it = keys().find(path);
-    return it == keys().end() ? nullptr : it->second;
+    return it == keys().end() ? nullptr : it->second.codec;
 }
 
 // The tests' stand-ins for a re-key that cannot finish: with
@@ -347,17 +361,37 @@ void sqlCodecSetKey(const std::string& pathIn, const uint8_t* key, size_t length
         keys().erase(path);
         return;
     }
-    auto c = std::make_shared<DbCodec>();
-    // Shorter keys repeat.
-    for (int i = 0; i < 16; i++) c->key[i] = key[size_t(i) % std::min<size_t>(length, 16)];
-    keys()[path] = c;
+    keys()[path] = HeldKey{derived(key, length), 1};
+}
+
+bool sqlCodecHoldKey(const std::string& pathIn, const uint8_t* key, size_t length) {
+    if (!key || length == 0) return false;
+    std::string path = canonicalPath(pathIn);
+    std::shared_ptr<DbCodec> wanted = derived(key, length);
+    std::lock_guard<std::mutex> lock(gKeysMutex);
+    HeldKey& held = keys()[path];
+    if (held.holders > 0) {
+        // Open elsewhere: only under the key it is open with.
+        if (std::memcmp(held.codec->key, wanted->key, 16) != 0) return false;
+        held.holders++;
+        return true;
+    }
+    held = HeldKey{wanted, 1};
+    return true;
+}
+
+void sqlCodecReleaseKey(const std::string& pathIn) {
+    std::string path = canonicalPath(pathIn);
+    std::lock_guard<std::mutex> lock(gKeysMutex);
+    auto it = keys().find(path);
+    if (it != keys().end() && --it->second.holders <= 0) keys().erase(it);
 }
 
 namespace {
 std::shared_ptr<DbCodec> codecOf(const std::string& path) {
     std::lock_guard<std::mutex> lock(gKeysMutex);
     auto it = keys().find(canonicalPath(path));
-    return it == keys().end() ? nullptr : it->second;
+    return it == keys().end() ? nullptr : it->second.codec;
 }
 } // namespace
 

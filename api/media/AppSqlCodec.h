@@ -15,8 +15,13 @@ namespace coreplayer {
 // The layer's name, registered on first use.
 const char* sqlCodecVfsName();
 // The key the layer uses for a database file and its journal; an empty
-// key forgets it.
+// key forgets it (whoever holds it).
 void sqlCodecSetKey(const std::string& path, const uint8_t* key, size_t length);
+// A connection's hold on a file's key: false when the file is held by
+// another connection under a different key (the key is then wrong). The
+// key stays until its last holder releases it.
+bool sqlCodecHoldKey(const std::string& path, const uint8_t* key, size_t length);
+void sqlCodecReleaseKey(const std::string& path);
 // Re-keying a file in place: from here on its pages are written under the
 // new key and the journal's page copies under the old one, and pages of
 // either key are read. `RekeyBack` turns the two round (for the rollback

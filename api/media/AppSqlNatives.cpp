@@ -142,7 +142,7 @@ int storeRefusal(const std::string& message);
 Outcome failureOf(sqlite3* db, int code) {
     if (!db) return failure(code, "Database must be open to perform this operation.", 1002);
     std::string message = coreplayer::sqlite().errmsg(db);
-    if ((code & 0xFF) == SQLITE_CONSTRAINT)
+    if ((code & 0xFF) == SQLITE_CONSTRAINT || (code & 0xFF) == SQLITE_MISMATCH)
         if (int detail = storeRefusal(message)) return failure(SQLITE_MISMATCH, message, detail);
     std::vector<std::string> args;
     int detail = engineDetail(message, args);
@@ -157,6 +157,7 @@ struct Refusal {
     int detail = -1;
     std::string argument;
     bool tablesChanged = false; // a table made or altered: its store checks are made again
+    bool altered = false;       // a table altered: its store checks are out of the way meanwhile
 };
 
 // The authorizer stays set on every handle (setting it anew expires every
@@ -191,7 +192,10 @@ int refuseReserved(void*, int action, const char* a, const char*, const char*, c
     case SQLITE_CREATE_VTABLE: return refuse("CREATE VIRTUAL TABLE is not allowed in SQL.", 2038);
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_TEMP_TABLE:
-    case SQLITE_ALTER_TABLE: r.tablesChanged = true; return SQLITE_OK;
+    case SQLITE_ALTER_TABLE:
+        r.tablesChanged = true;
+        r.altered = true;
+        return SQLITE_OK;
     default: return SQLITE_OK;
     }
 }
@@ -365,6 +369,60 @@ std::string withRowIdAliases(const std::string& text) {
     return text.substr(0, t[keyType].begin) + "INTEGER" + text.substr(t[keyType].end);
 }
 
+char affinityOf(const char* declared);
+
+// CAST to the added types, in the statements of script text that read or
+// store rows: to a type of DATE, BOOLEAN or OBJECT affinity the value stays
+// as it is (with no affinity, as a cast leaves it); to one of BYTEARRAY
+// affinity it becomes a blob with the ByteArray header in front. The other
+// casts are the engine's. Statements that the schema keeps (views,
+// triggers, defaults) are left as they are, so other programs can read
+// the file.
+std::string withAddedCasts(const std::string& text) {
+    if (!strcasestr(text.c_str(), "cast")) return text;
+    std::vector<SqlToken> first = sqlTokens(text, 1);
+    if (first.empty()) return text;
+    bool reads = false;
+    for (const char* w : {"select", "insert", "update", "delete", "replace", "with", "values"})
+        if (isWord(text, first[0], w)) reads = true;
+    if (!reads) return text;
+    std::string out = text;
+    for (int rounds = 0; rounds < 10000; rounds++) {
+        std::vector<SqlToken> t = sqlTokens(out);
+        bool changed = false;
+        for (size_t i = 0; i + 1 < t.size() && !changed; i++) {
+            if (!isWord(out, t[i], "cast") || t[i + 1].kind != '(') continue;
+            size_t close = SIZE_MAX, as = SIZE_MAX;
+            int depth = 0;
+            for (size_t j = i + 2; j < t.size(); j++) {
+                if (t[j].kind == '(') {
+                    depth++;
+                } else if (t[j].kind == ')') {
+                    if (depth == 0) {
+                        close = j;
+                        break;
+                    }
+                    depth--;
+                } else if (depth == 0 && isWord(out, t[j], "as")) {
+                    as = j;
+                }
+            }
+            if (close == SIZE_MAX || as == SIZE_MAX) continue;
+            std::string type = out.substr(t[as].end, t[close].begin - t[as].end);
+            std::string expr = out.substr(t[i + 1].end, t[as].begin - t[i + 1].end);
+            char affinity = affinityOf(type.c_str());
+            std::string replacement;
+            if (affinity == 'f' || affinity == 'g' || affinity == 'h') replacement = "(+(" + expr + "))";
+            else if (affinity == 'i') replacement = "qel_sqlite_cast_bytearray(CAST((" + expr + ") AS BLOB))";
+            else continue;
+            out = out.substr(0, t[i].begin) + replacement + out.substr(t[close].end);
+            changed = true;
+        }
+        if (!changed) break;
+    }
+    return out;
+}
+
 int pragmaInt(sqlite3* db, const char* name) {
     std::string sql = std::string("PRAGMA ") + name + ";";
     sqlite3_stmt* s = nullptr;
@@ -447,14 +505,92 @@ std::vector<std::vector<std::string>> rowsOf(sqlite3* db, const std::string& sql
     return out;
 }
 
+// How many indexes the engine makes for a table of this CREATE TABLE text
+// (the file's own text: only its first statement is run, in memory).
+int autoIndexesOf(const std::string& createTable) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    sqlite3* scratch = nullptr;
+    int count = -1;
+    sqlite3_stmt* create = nullptr;
+    bool made = false;
+    if (q.open_v2(":memory:", &scratch, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        q.prepare_v2(scratch, createTable.c_str(), int(createTable.size()), &create, nullptr) == SQLITE_OK && create)
+        made = q.step(create) == SQLITE_DONE;
+    q.finalize(create);
+    if (made) {
+        sqlite3_stmt* s = nullptr;
+        if (q.prepare_v2(scratch, "select count(*) from sqlite_master where type = 'index';", -1, &s, nullptr) == SQLITE_OK &&
+            q.step(s) == SQLITE_ROW)
+            count = q.column_int(s, 0);
+        q.finalize(s);
+    }
+    q.close(scratch);
+    return count;
+}
+
+// Tables that a database made elsewhere declares with an INT or UINT
+// PRIMARY KEY in the row-id form (the key is the row id: no index of its
+// own, the records hold no key) are read by the stock engine as tables
+// with a key column apart from the row id, whose keys read as NULL and
+// whose missing index makes it report the file malformed. Their schema
+// text gets the key's type written INTEGER (the same affinity, and the
+// row id as before), once, so the layer and every other program read the
+// rows as they were written. A table whose key has an index of its own
+// (made by the stock engine) is a plain table with a key column and stays
+// as it is. Nothing happens to files opened to read only.
+void adoptIntegerKeys(sqlite3* db, const std::string& schema) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    std::string master = quotedName(schema) + ".sqlite_master";
+    std::vector<std::pair<std::string, std::string>> fixes; // table name, new text
+    for (auto& row : rowsOf(db, "select name, sql from " + master + " where type = 'table' and sql is not null;", 2)) {
+        std::string rewritten = withRowIdAliases(row[1]);
+        if (rewritten == row[1]) continue;
+        auto inFile = rowsOf(db, "select count(*) from " + master + " where type = 'index' and tbl_name = " +
+                                     quotedText(row[0]) + " and name like 'sqlite\\_autoindex\\_%' escape '\\';", 1);
+        int made = inFile.empty() ? -1 : std::atoi(inFile[0][0].c_str());
+        int asKey = autoIndexesOf(rewritten);
+        if (asKey >= 0 && made == asKey && autoIndexesOf(row[1]) == asKey + 1) fixes.emplace_back(row[0], rewritten);
+    }
+    if (fixes.empty()) return;
+    std::string version = "PRAGMA " + quotedName(schema) + ".schema_version";
+    if (q.exec(db, "begin immediate;", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    bool ok = true;
+    int schemaVersion = 0;
+    {
+        sqlite3_stmt* s = nullptr;
+        ok = q.prepare_v2(db, (version + ";").c_str(), -1, &s, nullptr) == SQLITE_OK && q.step(s) == SQLITE_ROW;
+        if (ok) schemaVersion = q.column_int(s, 0);
+        q.finalize(s);
+    }
+    ok = ok && q.exec(db, "PRAGMA writable_schema = ON;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto& fix : fixes) {
+        if (!ok) break;
+        sqlite3_stmt* s = nullptr;
+        std::string update = "update " + master + " set sql = ?1 where type = 'table' and name = ?2;";
+        ok = q.prepare_v2(db, update.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+             q.bind_text(s, 1, fix.second.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+             q.bind_text(s, 2, fix.first.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && q.step(s) == SQLITE_DONE;
+        q.finalize(s);
+    }
+    ok = ok && q.exec(db, (version + " = " + std::to_string(schemaVersion + 1) + ";").c_str(), nullptr, nullptr,
+                      nullptr) == SQLITE_OK;
+    q.exec(db, "PRAGMA writable_schema = OFF;", nullptr, nullptr, nullptr);
+    q.exec(db, ok ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
+}
+
+
 // Makes the checks of every table of every database of the connection
 // again; `conversions` gets, per table of the main database whose stores are
 // converted, the assignments that convert a row.
-void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& conversions) {
-    conversions.clear();
+void dropStoreChecks(sqlite3* db) {
     for (auto& row : rowsOf(db, std::string("select name from sqlite_temp_master where type = 'trigger' and name like '") +
                                     kCheckPrefix + "%';", 1))
         coreplayer::sqlite().exec(db, ("drop trigger if exists temp." + quotedName(row[0]) + ";").c_str(), nullptr, nullptr, nullptr);
+}
+
+void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& conversions) {
+    conversions.clear();
+    dropStoreChecks(db);
     int made = 0;
     // A trigger on inserts and one on updates of `columns`, with one body.
     auto makePair = [&](const char* when, const std::string& columns, const std::string& rest) {
@@ -467,7 +603,7 @@ void refreshStoreChecks(sqlite3* db, std::map<std::string, std::string>& convers
     for (auto& database : rowsOf(db, "pragma database_list;", 2)) {
         const std::string& schema = database[1];
         std::string master = schema == "temp" ? "sqlite_temp_master" : quotedName(schema) + ".sqlite_master";
-        for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite%';", 1)) {
+        for (auto& table : rowsOf(db, "select name from " + master + " where type = 'table' and name not like 'sqlite\\_%' escape '\\';", 1)) {
             std::string checks, columns, converted, when, assign;
             for (auto& col : rowsOf(db, "pragma " + quotedName(schema) + ".table_info(" + quotedName(table[0]) + ");", 3)) {
                 std::string value = "new." + quotedName(col[1]);
@@ -748,14 +884,8 @@ void isByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
     q.result_int(context, is ? 1 : 0);
 }
 
-void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
-    const coreplayer::SqliteLib& q = coreplayer::sqlite();
-    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
-    size_t n = size_t(q.value_bytes(argv[0]));
-    if (q.value_type(argv[0]) != SQLITE_BLOB || isAmfByteArray(p, n) || n >= kByteArrayLimit) {
-        q.result_value(context, argv[0]);
-        return;
-    }
+// The bytes as one AMF3 ByteArray value: the marker, the length field, the bytes.
+std::vector<uint8_t> asAmfByteArray(const uint8_t* p, size_t n) {
     uint32_t u = uint32_t(2 * n + 1);
     std::vector<uint8_t> out;
     out.reserve(n + 5);
@@ -770,7 +900,38 @@ void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
         out.insert(out.end(), {uint8_t(u >> 22 | 0x80), uint8_t((u >> 15 & 0x7F) | 0x80), uint8_t((u >> 8 & 0x7F) | 0x80),
                                uint8_t(u & 0xFF)});
     }
-    out.insert(out.end(), p, p + n);
+    if (n) out.insert(out.end(), p, p + n);
+    return out;
+}
+
+void byteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
+    size_t n = size_t(q.value_bytes(argv[0]));
+    if (q.value_type(argv[0]) != SQLITE_BLOB || isAmfByteArray(p, n) || n >= kByteArrayLimit) {
+        q.result_value(context, argv[0]);
+        return;
+    }
+    std::vector<uint8_t> out = asAmfByteArray(p, n);
+    q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// CAST(x AS BYTEARRAY): the value's bytes (x is cast to a blob first) with
+// the ByteArray header in front, always; NULL stays NULL.
+void castByteArrayFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+    const coreplayer::SqliteLib& q = coreplayer::sqlite();
+    if (q.value_type(argv[0]) == SQLITE_NULL) {
+        q.result_null(context);
+        return;
+    }
+    const uint8_t* p = static_cast<const uint8_t*>(q.value_blob(argv[0]));
+    size_t n = size_t(q.value_bytes(argv[0]));
+    if (n >= kByteArrayLimit) {
+        q.result_error(context, kNotByteArray, -1);
+        q.result_error_code(context, SQLITE_MISMATCH);
+        return;
+    }
+    std::vector<uint8_t> out = asAmfByteArray(p, n);
     q.result_blob(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -792,6 +953,8 @@ void prepareHandle(sqlite3* db, Connection& c) {
                                          byteArrayFunction, nullptr, nullptr);
     coreplayer::sqlite().create_function(db, "qel_sqlite_is_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                          isByteArrayFunction, nullptr, nullptr);
+    coreplayer::sqlite().create_function(db, "qel_sqlite_cast_bytearray", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                         castByteArrayFunction, nullptr, nullptr);
     refreshStoreChecks(db, c.conversions);
 }
 
@@ -866,8 +1029,9 @@ void release(Connection& c, int32_t cacheId, sqlite3_stmt* s) {
 }
 
 void forgetKeys(Connection& c) {
-    if (!c.keyedPath.empty()) coreplayer::sqlCodecSetKey(c.keyedPath, nullptr, 0);
-    for (const std::string& attached : c.attachedKeyed) coreplayer::sqlCodecSetKey(attached, nullptr, 0);
+    if (!c.keyedPath.empty()) coreplayer::sqlCodecReleaseKey(c.keyedPath);
+    c.keyedPath.clear();
+    for (const std::string& attached : c.attachedKeyed) coreplayer::sqlCodecReleaseKey(attached);
     c.attachedKeyed.clear();
 }
 
@@ -875,7 +1039,12 @@ void forgetKeys(Connection& c) {
 
 // A synchronous connection's handle is used by the player's thread alone,
 // so the engine's own lock around every call is left out.
-int handleFlags(const Connection& c, int flags) { return c.worker ? flags : flags | SQLITE_OPEN_NOMUTEX; }
+// URI file names are taken (for attaching an encrypted file through the
+// codec to a connection whose main file does not use it); the layer's own
+// paths are absolute, so none is read as a URI.
+int handleFlags(const Connection& c, int flags) {
+    return (c.worker ? flags : flags | SQLITE_OPEN_NOMUTEX) | SQLITE_OPEN_URI;
+}
 
 Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int pageSize, bool autoCompact,
                bool existed, const std::vector<uint8_t>& key) {
@@ -886,10 +1055,12 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (keyed) {
         if (existed && !coreplayer::sqlCodecFileIsEncrypted(p))
             return give(failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011));
-        coreplayer::sqlCodecSetKey(p, key.data(), key.size());
+        // Open on another connection under another key: this key is wrong.
+        if (!coreplayer::sqlCodecHoldKey(p, key.data(), key.size()))
+            return give(failure(SQLITE_NOTADB, "file is not a database"));
     }
     if (!coreplayer::sqliteLibIfPresent()) {
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return give(failure(14, "Connection closed.", 1001));
     }
     sqlite3* db = nullptr;
@@ -897,12 +1068,12 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
                                           keyed ? coreplayer::sqlCodecVfsName() : nullptr);
     if (rc != SQLITE_OK) {
         coreplayer::sqlite().close(db);
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return give(failure(14, "Connection closed.", 1001));
     }
     auto fail = [&](int code, const std::string& details, int detailId) {
         coreplayer::sqlite().close(db);
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
         return give(failure(code, details, detailId));
     };
     if (keyed) {
@@ -917,6 +1088,9 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (autoCompact && coreplayer::sqlite().exec(db, "PRAGMA auto_vacuum = 1;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "Auto compact could not be turned on.", 1005);
     // The page size is always set: the system's default is not the layer's.
+    // One the engine cannot take (no power of two: 1000 passes the checks)
+    // leaves the layer's default.
+    if (pageSize & (pageSize - 1)) pageSize = 1024;
     std::string pragma = "PRAGMA page_size = " + std::to_string(pageSize) + ";";
     if (coreplayer::sqlite().exec(db, pragma.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(14, "The pageSize value could not be set.", 1006);
@@ -927,6 +1101,7 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     if (rc != SQLITE_OK) return fail(rc, coreplayer::sqlite().errmsg(db), -1);
     if (!existed && (flags & SQLITE_OPEN_CREATE))
         coreplayer::sqlite().exec(db, "PRAGMA main.user_version = 300400;", nullptr, nullptr, nullptr);
+    if (existed && (flags & SQLITE_OPEN_READWRITE)) adoptIntegerKeys(db, "main");
     prepareHandle(db, c);
     if (keyed) c.keyedPath = p;
     c.flags = flags;
@@ -939,14 +1114,16 @@ Outcome doOpen(Connection& c, const std::string& p, bool keyed, int flags, int p
     return o;
 }
 
-Outcome doClose(Connection& c) {
+// `commitOpen`: an open transaction is committed (the close of content of
+// SWF 9 or earlier), else rolled back.
+Outcome doClose(Connection& c, bool commitOpen = false) {
     sqlite3* db = c.db.load();
     c.finished = true;
     if (!db) return Outcome();
     dropPaging(c);
     coreplayer::sqlite().update_hook(db, nullptr, nullptr);
-    // An open transaction is rolled back.
-    if (!coreplayer::sqlite().get_autocommit(db)) coreplayer::sqlite().exec(db, "rollback;", nullptr, nullptr, nullptr);
+    if (!coreplayer::sqlite().get_autocommit(db))
+        coreplayer::sqlite().exec(db, commitOpen ? "commit;" : "rollback;", nullptr, nullptr, nullptr);
     Outcome o;
     {
         std::lock_guard<std::mutex> lock(c.handleMutex);
@@ -996,7 +1173,10 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
             else if (i + 1 < named.size()) details += ", '" + named[i] + "'";
             else details += " and '" + named[i] + "'";
         }
-        out = failure(1, details, 1004);
+        // The arguments: the two counts, then the names expected.
+        std::vector<std::string> args = {std::to_string(n), std::to_string(m)};
+        args.insert(args.end(), named.begin(), named.end());
+        out = failure(1, details, 1004, args);
         return false;
     }
     std::vector<std::string> unmatched;
@@ -1017,7 +1197,7 @@ bool bindAll(sqlite3* db, sqlite3_stmt* s, const std::vector<Param>& params, Out
             else details += " and '" + unmatched[i] + "'";
         }
         details += " parameter name(s) found in parameters property but not in the SQL specified.";
-        out = failure(1, details, 1003);
+        out = failure(1, details, 1003, unmatched);
         return false;
     }
     for (uint32_t i = 0; i < m; i++) {
@@ -1173,9 +1353,11 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         s = paged->second;
     } else {
         if (!hasText) return withUpdates(failure(21, "The statement is not running."));
+        // The text as the engine is given it.
+        const std::string effective = withAddedCasts(sql);
         auto kept = c.kept.find(cacheId);
         if (kept != c.kept.end() &&
-            (finalizeFirst || cacheId == 0 || !coreplayer::sqlite().sql(kept->second) || sql != coreplayer::sqlite().sql(kept->second))) {
+            (finalizeFirst || cacheId == 0 || !coreplayer::sqlite().sql(kept->second) || effective != coreplayer::sqlite().sql(kept->second))) {
             coreplayer::sqlite().finalize(kept->second);
             c.kept.erase(kept);
             kept = c.kept.end();
@@ -1187,7 +1369,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             // prepares again if it runs once more.
             for (auto other = c.kept.begin(); other != c.kept.end(); ++other) {
                 const char* text = coreplayer::sqlite().sql(other->second);
-                if (text && sql == text) {
+                if (text && effective == text) {
                     kept = other;
                     break;
                 }
@@ -1201,7 +1383,7 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (startsWithVacuum(sql)) return withUpdates(failure(1, "VACUUM is not allowed from SQL.", 2037));
             Refusal refusal;
             tRefusing = &refusal;
-            std::string prepared = withRowIdAliases(sql);
+            std::string prepared = withRowIdAliases(effective);
             int rc = coreplayer::sqlite().prepare_v2(db, prepared.c_str(), int(prepared.size()), &s, nullptr);
             tRefusing = nullptr;
             if (refusal.message) {
@@ -1213,6 +1395,10 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
             if (rc != SQLITE_OK) return withUpdates(failureOf(db, rc));
             if (!s) return withUpdates(failure(1, "The SQL text holds no statement."));
             tablesChanged = refusal.tablesChanged;
+            // The engine checks every trigger of a table whose column is
+            // dropped or renamed, the connection's store checks too: they
+            // are made again afterwards (below), so they step aside now.
+            if (refusal.altered) dropStoreChecks(db);
         }
         Outcome bad;
         if (!bindAll(db, s, params, bad)) {
@@ -1328,12 +1514,14 @@ Outcome doExecute(Connection& c, int32_t ticket, int32_t statement, const std::s
         if (continuing) c.paging.erase(paged);
         c.noted.clear();
         endSavepoint(true);
+        if (tablesChanged) refreshStoreChecks(db, c.conversions);
         return withUpdates(failure(4, ""));
     }
     bool paging = rc == SQLITE_ROW;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         Outcome f = failureOf(db, rc);
         coreplayer::sqlite().finalize(s);
+        if (tablesChanged) refreshStoreChecks(db, c.conversions);
         if (continuing) c.paging.erase(paged);
         // What the failed statement left is as the engine left it, its
         // rows converted (rows it took back are no longer there, and a
@@ -1394,7 +1582,9 @@ std::vector<ColumnInfo> describe(sqlite3* db, const std::string& dbName, const s
     bool full = pragmaInt(db, "full_column_names") == 1;
     if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 1; PRAGMA full_column_names = 0;", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    std::string sql = "select * from " + tableName + ";";
+    // The table of that database, by its name as a name (a name with
+    // spaces or a keyword, or one a table of the main database also has).
+    std::string sql = "select * from " + quotedName(dbName) + "." + quotedName(tableName) + ";";
     int rc = coreplayer::sqlite().prepare_v2(db, sql.c_str(), -1, &s, nullptr);
     if (full) coreplayer::sqlite().exec(db, "PRAGMA short_column_names = 0; PRAGMA full_column_names = 1;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return list;
@@ -1460,18 +1650,59 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
         struct stat st;
         if (::stat(p.c_str(), &st) == 0 && st.st_size > 0 && !coreplayer::sqlCodecFileIsEncrypted(p))
             return failure(14, "An encryption key cannot be specified when the database is not encrypted.", 1011);
-        // The attached file goes through the codec only when the main one does.
-        if (c.keyedPath.empty()) return failure(14, "The requested database configuration is not supported.");
-        coreplayer::sqlCodecSetKey(p, key.data(), key.size());
+        if (c.keyedPath.empty()) {
+            // A connection whose main file is plain: its temporary files
+            // (statement journals hold page copies of the attached file
+            // too) move into memory, which drops the temporary schema, so
+            // only while it holds nothing of the application's.
+            if (pragmaInt(db, "temp_store") != 2) {
+                auto held = rowsOf(db, std::string("select count(*) from sqlite_temp_master where name not like '") +
+                                           kCheckPrefix + "%';", 1);
+                if (held.empty() || held[0][0] != "0")
+                    return failure(14, "The requested database configuration is not supported.");
+                coreplayer::sqlite().exec(db, "PRAGMA temp_store = MEMORY;", nullptr, nullptr, nullptr);
+            }
+        }
+        if (!coreplayer::sqlCodecHoldKey(p, key.data(), key.size())) {
+            if (c.keyedPath.empty()) refreshStoreChecks(db, c.conversions);
+            return failure(SQLITE_NOTADB, "file is not a database");
+        }
     }
     std::string quotedPath, quotedName;
-    for (char ch : p) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
+    std::string target = p;
+    if (keyed && c.keyedPath.empty()) {
+        // Through the codec, named as a URI (its own escapes escaped).
+        target = "file:";
+        for (char ch : p) {
+            if (ch == '%' || ch == '?' || ch == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+                target += hex;
+            } else {
+                target += ch;
+            }
+        }
+        target += std::string("?vfs=") + coreplayer::sqlCodecVfsName();
+    }
+    for (char ch : target) quotedPath += ch == '\'' ? std::string("''") : std::string(1, ch);
     for (char ch : name) quotedName += ch == '"' ? std::string("\"\"") : std::string(1, ch);
     std::string sql = "attach database '" + quotedPath + "' as \"" + quotedName + "\";";
     int rc = coreplayer::sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        if (keyed) coreplayer::sqlCodecSetKey(p, nullptr, 0);
-        return failureOf(db, rc);
+        if (keyed) coreplayer::sqlCodecReleaseKey(p);
+        Outcome o = failureOf(db, rc);
+        if (keyed && c.keyedPath.empty()) refreshStoreChecks(db, c.conversions);
+        // The engine's "unable to open database" names the file by its last
+        // path component, not by the whole path.
+        const std::string unable = "unable to open database";
+        if (o.details.compare(0, unable.size(), unable) == 0) {
+            size_t slash = p.find_last_of("/:");
+            std::string file = slash == std::string::npos ? p : p.substr(slash + 1);
+            o.details = unable + ": '" + file + "'";
+            o.detailId = 2201;
+            o.args = {file};
+        }
+        return o;
     }
     if (keyed) {
         // A new attached file gets the codec's room in every page too.
@@ -1479,6 +1710,7 @@ Outcome doAttach(Connection& c, const std::string& name, const std::string& p, b
         coreplayer::sqlite().file_control(db, name.c_str(), SQLITE_FCNTL_RESERVE_BYTES, &reserve);
         c.attachedKeyed.push_back(p);
     }
+    if (c.flags & SQLITE_OPEN_READWRITE) adoptIntegerKeys(db, name);
     refreshStoreChecks(db, c.conversions);
     return Outcome();
 }
@@ -1841,11 +2073,11 @@ ScriptObject* sql_open(MethodEnv* env, Atom ownerAtom, String* path, int32_t fla
     return toScript(env, o);
 }
 
-ScriptObject* sql_close(MethodEnv* env, int32_t id) {
+ScriptObject* sql_close(MethodEnv* env, int32_t id, bool commitOpen) {
     Connection* c = find(id);
     if (!c) return nullptr;
     c->closeCalled = true;
-    ScriptObject* r = perform(env, *c, [c](int32_t) { return doClose(*c); });
+    ScriptObject* r = perform(env, *c, [c, commitOpen](int32_t) { return doClose(*c, commitOpen); });
     if (!c->worker) connections().erase(id);
     return r;
 }

@@ -22,7 +22,7 @@
 skarvel::ScriptObject* sql_open(skarvel::MethodEnv* env, skarvel::Atom owner, skarvel::String* path,
                                 int32_t flags, int32_t pageSize, bool autoCompact, bool existed,
                                 skarvel::ScriptObject* key, bool async);
-skarvel::ScriptObject* sql_close(skarvel::MethodEnv* env, int32_t id);
+skarvel::ScriptObject* sql_close(skarvel::MethodEnv* env, int32_t id, bool commitOpen);
 // One statement of the connection's own (transactions, savepoints); a
 // direct one (a setting) runs at the call in either mode.
 skarvel::ScriptObject* sql_exec(skarvel::MethodEnv* env, int32_t id, skarvel::String* text, bool direct);

@@ -12,6 +12,9 @@
 #   MODE=rekey  a re-key whose process is killed half-way, the file then
 #               opened again and re-keyed, checked with the decoder and the
 #               shell.
+#   MODE=intkeys  a file with INT and UINT PRIMARY KEY tables in the row-id
+#               form (made by the shell as the device makes them) read and
+#               written by a run, then checked by the shell.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -84,6 +87,31 @@ elseif(MODE STREQUAL "shell")
   shell_query("${store}/layer.db" "select typeof(i), i, typeof(t), t, typeof(r), r, typeof(n), n, typeof(b), b, typeof(o), hex(o), typeof(z), z from l; pragma page_size;" ${DIR}/SqlShell.peer.shell)
   file(WRITE ${OUT}/keys.txt "1|1|first\n7|7|seventh\n1|1|only\n0\n0C07010203\n0C050102\n")
   shell_query("${store}/layer.db" "select id, rowid, v from k; select id, rowid, v from u; select count(*) from sqlite_master where name like 'sqlite_autoindex%'; select hex(a) from y;" ${OUT}/keys.txt)
+elseif(MODE STREQUAL "intkeys")
+  # The device's form: the key is the row id (no index of its own, NULL in
+  # the records). The shell makes it as an INTEGER key and renames the
+  # type; "stock" is the stock engine's own INT key (a column and an index).
+  file(MAKE_DIRECTORY "${store}")
+  execute_process(COMMAND ${SQLITE3} "${store}/elsewhere.db"
+    "create table device (k integer primary key, v text); insert into device values (5, 'five'), (9, 'nine');
+     create table unsigned (k integer primary key asc, v text); insert into unsigned values (3, 'three');
+     create table stock (k int primary key, v text); insert into stock values (7, 'seven');
+     pragma writable_schema = on;
+     update sqlite_master set sql = replace(sql, 'k integer primary key', 'k INT PRIMARY KEY') where name = 'device';
+     update sqlite_master set sql = replace(sql, 'k integer primary key', 'k uint primary key') where name = 'unsigned';
+     create table trailing (k integer primary key, v text); insert into trailing values (1, 'one');
+     update sqlite_master set sql = 'CREATE TABLE trailing (k INT PRIMARY KEY, v text); ATTACH ''${store}/planted.db'' AS e; CREATE TABLE e.x (y)' where name = 'trailing';"
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the shell could not make the file")
+  endif()
+  run_movie(${DIR}/SqlIntKeys.peer.expected)
+  file(WRITE ${OUT}/keys.txt "ok\n5|5|five\n9|9|nine\n10|10|new\n3|3|three\n4|4|new\n5|5|same key\n1|7|seven\n2||new\n")
+  shell_query("${store}/elsewhere.db" "pragma integrity_check; select rowid, k, v from device; select rowid, k, v from unsigned; select rowid, k, v from stock;" ${OUT}/keys.txt)
+  # What a file's schema text carries after its statement is never run.
+  if(EXISTS "${store}/planted.db")
+    message(FATAL_ERROR "a statement from the file's schema text ran")
+  endif()
 elseif(MODE STREQUAL "triggers")
   # The shell runs the movie's statements on a fresh file with the stock
   # engine: the table's insert triggers must have heard the same there, and

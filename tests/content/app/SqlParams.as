@@ -35,7 +35,8 @@ public class SqlParams extends Sprite {
       run(sql, params);
       return "ok";
     } catch (e:SQLError) {
-      return e.errorID + " " + e.detailID + " " + e.details;
+      return e.errorID + " " + e.detailID + " " + e.details +
+             (e.detailArguments.length > 0 ? " (arguments " + e.detailArguments.join(", ") + ")" : "");
     }
     return "";
   }
@@ -80,6 +81,7 @@ public class SqlParams extends Sprite {
     trace("named: " + attempt("insert into t (u) values (:a || @b || $c)", {":a": 1, "@b": 2, "$c": 3}));
     trace("unknown name: " + attempt("insert into t (u) values (:a)", {":zz": 1}));
     trace("count: " + attempt("insert into t (u) values (:a)", {":a": 1, ":b": 2}));
+    trace("names missing: " + attempt("insert into t (u) values (:a || @b || $c)", {":a": 1}));
 
     // Rows: the declared type's reading of each stored value, as plain
     // Objects and as item class instances.

@@ -9,6 +9,7 @@ import tevix.data.SQLTableSchema;
 import tevix.data.SQLTriggerSchema;
 import tevix.data.SQLViewSchema;
 import tevix.display.Sprite;
+import tevix.filesystem.File;
 import tevix.errors.SQLError;
 import tevix.events.SQLEvent;
 
@@ -66,6 +67,15 @@ public class SqlSchema extends Sprite {
     show("no triggers of that name", SQLTriggerSchema, "people_name");
     show("temp", null, null, "temp");
     show("bad type", Object);
+    // Tables named with a space or a keyword, and an attached database's
+    // table of a name the main database also has, list their own columns.
+    run("create table \"my table\" (a integer, b text)");
+    run("create table \"order\" (x real)");
+    show("odd names", SQLTableSchema, "my table");
+    show("a keyword", SQLTableSchema, "order");
+    db.attach("other", File.applicationStorageDirectory.resolvePath("schema-other.db"));
+    run("create table other.people (z text, w blob)");
+    show("attached", SQLTableSchema, "people", "other");
     trace("schema events: " + events);
   }
 }

@@ -4,7 +4,8 @@ find_program(QEL_SQLITE3 sqlite3)
 if(QEL_SQLITE3 AND EXISTS /usr/bin/python3)
   foreach(pair "crypt;SqlCrypt;SqlCryptRestart" "shell;SqlShell;SqlShellPeer" "store;LocalStore;LocalStoreRestart"
                     "shutdown;Shutdown;ShutdownRestart"
-                    "rekey;SqlRekey;SqlRekeyKilled" "triggers;SqlTriggers;SqlTriggersShell")
+                    "rekey;SqlRekey;SqlRekeyKilled" "triggers;SqlTriggers;SqlTriggersShell"
+                    "intkeys;SqlIntKeys;SqlIntKeysShell")
     list(GET pair 0 mode)
     list(GET pair 1 movie)
     list(GET pair 2 name)
