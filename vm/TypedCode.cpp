@@ -257,6 +257,16 @@ private:
             b.reg = slotReg(k + 1);
         }
     }
+    // Whether v reads as an atom where it is: an atom, or a constant whose
+    // atom form is a constant too. Such an operand needs no instruction.
+    bool atomInPlace(Operand v) const {
+        if (v.rep == Rep::kAtom)
+            return true;
+        if (!isConstant(v.reg))
+            return false;
+        const TypedSlot& c = consts_[v.reg - constBase_];
+        return (v.rep == Rep::kInt && atomIsIntRange(c.i)) || (v.rep == Rep::kUint && c.u <= uint32_t(kIntAtomMax));
+    }
     // Entries k (an object) and k + 1 (a value) as atoms, read where they are.
     // The value goes first: a conversion of the object writes its register,
     // which a copy of the object above it may read.
@@ -514,9 +524,19 @@ void Translator::boxAll(size_t from) {
 
 void Translator::genericBinary(uint8_t opcode) {
     size_t k = vs_.size() - 2;
-    boxAll(k);
+    // Operands that are atoms where they lie are read there (the result is
+    // written after both are read); others are boxed into their slots.
+    Operand a = vs_[k], b = vs_[k + 1];
+    if (atomInPlace(a) && atomInPlace(b)) {
+        b = as(b, Rep::kAtom, k + 1, false);
+        a = as(a, Rep::kAtom, k, false);
+    } else {
+        boxAll(k);
+        a = vs_[k];
+        b = vs_[k + 1];
+    }
     vs_.resize(k);
-    emitResult(opcode == OP_modulo ? kT_modulo : kT_binary, Rep::kAtom, slotReg(k), slotReg(k + 1), opcode);
+    emitResult(opcode == OP_modulo ? kT_modulo : kT_binary, Rep::kAtom, a.reg, b.reg, opcode);
     Rep want = resultRep(int32_t(k));
     if (want != Rep::kAtom) {
         Operand r = pop();
@@ -569,7 +589,10 @@ void Translator::compareBranch(uint8_t opcode, uint32_t target) {
     separate(a, b, k);
     bool ints = a.rep == Rep::kInt && b.rep == Rep::kInt;
     bool numbers = numeric(a.rep) && numeric(b.rep);
-    if (!numbers) {
+    if (!numbers && atomInPlace(a) && atomInPlace(b)) {
+        b = as(b, Rep::kAtom, k + 1, false);
+        a = as(a, Rep::kAtom, k, false);
+    } else if (!numbers) {
         boxAll(k);
         a = vs_[k];
         b = vs_[k + 1];
