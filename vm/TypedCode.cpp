@@ -349,6 +349,12 @@ private:
     std::vector<uint32_t> indexAt_;
     std::vector<std::pair<uint32_t, uint32_t>> fixups_;
     std::vector<uint8_t> target_;
+    // The body's first instructions up to the first branch target or
+    // instruction that may write a local otherwise than by setlocal: there
+    // an atom local above the parameters still holds its entry value
+    // (undefined, from the image) until its first setlocal.
+    bool entryRun_ = false;
+    std::vector<uint8_t> entryWritten_;
     std::vector<uint8_t> catchTarget_; // handler targets
     // Targets whose top value is a number conversion's operand: it arrives
     // as a double (see run).
@@ -458,9 +464,48 @@ void Translator::resetTo(const TypedCodeWriter::Types& t) {
     lastWriter_ = kNone;
 }
 
+// The instructions that keep the entry run going: they write no local.
+bool keepsEntryRun(uint8_t op) {
+    switch (op) {
+    case OP_getlocal0:
+    case OP_getlocal1:
+    case OP_getlocal2:
+    case OP_getlocal3:
+    case OP_getlocal:
+    case OP_pushscope:
+    case OP_pushundefined:
+    case OP_pushnull:
+    case OP_pushbyte:
+    case OP_pushshort:
+    case OP_pushtrue:
+    case OP_pushfalse:
+    case OP_setlocal0:
+    case OP_setlocal1:
+    case OP_setlocal2:
+    case OP_setlocal3:
+    case OP_setlocal:
+    case OP_debug:
+    case OP_debugline:
+    case OP_debugfile:
+    case OP_nop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Translator::setLocal(uint32_t n) {
     Rep rep = localRep_[n];
     Operand v = vs_.back();
+    // A declaration's store of undefined at entry stores what the local holds.
+    if (entryRun_ && n < entryWritten_.size()) {
+        if (!entryWritten_[n] && n > uint32_t(ms_->param_count()) && rep == Rep::kAtom && v.rep == Rep::kAtom &&
+            isConstant(v.reg) && consts_[v.reg - constBase_].a == undefinedAtom) {
+            vs_.pop_back();
+            return;
+        }
+        entryWritten_[n] = 1;
+    }
     // The previous instruction writes the local directly.
     if (topIsFresh() && v.rep == rep) {
         bool readBelow = false;
@@ -1613,9 +1658,13 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         failed_ = false;
         live = false;
         indexAt_.assign(length_ + 1, kNone);
+        entryRun_ = true;
+        entryWritten_.assign(L_, 0);
         for (const DecodedInstruction& in : insns) {
             cur_ = &at(in.offset);
             offset_ = in.offset;
+            if (target_[in.offset] || catchTarget_[in.offset] || !keepsEntryRun(in.op))
+                entryRun_ = false;
             if (target_[in.offset] || !live) {
                 // A handler's target is entered only by a throw.
                 if (live && catchTarget_[in.offset]) {
