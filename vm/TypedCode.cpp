@@ -1903,6 +1903,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     tc->scopeBase = scopeBase_;
     tc->initCount = L_ + constCount;
     tc->returnRep = repOf(ms_->returnTraits());
+    tc->returnsAny = ms_->returnTraits() == nullptr;
     tc->paramRepKey = paramCount <= int32_t(kMaxKeyedParams) ? 0 : UINT32_MAX;
     for (int32_t i = 1; i <= paramCount && i <= int32_t(kMaxKeyedParams); i++)
         tc->paramRepKey |= uint32_t(i < int32_t(L_) ? localRep_[size_t(i)] : Rep::kAtom) << (2 * (i - 1));

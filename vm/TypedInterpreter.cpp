@@ -1073,7 +1073,7 @@ L_ret_raw:
     result = A;
     goto done;
 L_ret_atom:
-    result.a = returnAtom(env, A.a);
+    result.a = tc->returnsAny ? A.a : returnAtom(env, A.a);
     goto done;
 L_throw_a:
     core->throwAtom(A.a);
