@@ -1328,7 +1328,14 @@ L_constructprop: {
 L_constructsuper: {
     Atom* argv = reinterpret_cast<Atom*>(&A);
     env->nullcheck(argv[0]);
-    env->vtable()->base()->init()->coerceEnter(int32_t(ip->t), argv);
+    VTable* base = env->vtable()->base();
+    // Object's initializer has no slots to set and an empty body: with no
+    // debugger or sampler to see its frame, a call without arguments is
+    // left out.
+    if (ip->t == 0 && base->traits() == core->traits->object_itraits && !core->debuggerHooks &&
+        !core->samplingEnabled) [[likely]]
+        NEXT();
+    base->init()->coerceEnter(int32_t(ip->t), argv);
     NEXT();
 }
 L_call: {
