@@ -89,40 +89,6 @@ size_t InlineHashtable::storageBytes() const {
     return storage() ? QzGC::GC::Size(storage()) : 0;
 }
 
-bool InlineHashtable::acceptsKey(Atom key) const {
-    if (key == 0 || key == undefinedAtom)
-        return false;
-    return !dontEnumSupport() || atomKind(key) == kStringType || atomKind(key) == kIntptrType;
-}
-
-namespace {
-
-// The slot of `k` (a key under `mask`) or of the empty slot where it would
-// go among the `cap` atoms at `a`; -1 when neither exists.
-[[gnu::always_inline]] inline int32_t probe(const Atom* a, uint32_t cap, Atom mask, Atom k) {
-    uint32_t last = cap - 2;
-    uint32_t slot = uint32_t(((k >> 3) * 2) & last);
-    // The offsets k(k+15)/2 (in entries) repeat with period 2 x entries and
-    // reach every entry within it.
-    for (uint32_t n = 0; n < cap; n++) {
-        Atom w = a[slot];
-        if ((w & mask) == k || w == 0)
-            return int32_t(slot);
-        slot = (slot + 16 + 2 * n) & last;
-    }
-    return -1;
-}
-
-} // namespace
-
-int32_t InlineHashtable::find(Atom key) const {
-    uint32_t cap = capacity();
-    if (cap == 0)
-        return -1;
-    Atom mask = keyMask();
-    return probe(atoms(), cap, mask, key & mask);
-}
-
 bool InlineHashtable::put(Atom key, Atom value) {
     // The word is read once: the stores below cannot change it, and the
     // compiler would otherwise reload it for every flag test.
@@ -137,7 +103,7 @@ bool InlineHashtable::put(Atom key, Atom value) {
     AtomStorage* s = reinterpret_cast<AtomStorage*>(word & ~uintptr_t(kFlagsMask));
     Atom* a = s->atoms();
     const Atom k = key & mask;
-    int32_t i = probe(a, cap, mask, k);
+    int32_t i = probeSlot(a, cap, mask, k);
     if (i < 0)
         return false;
     QzGC::GC* gc = QzGC::GC::GetGC(s);
@@ -186,11 +152,6 @@ bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
         slot = (slot + 16 + 2 * n) & last;
     }
     return false;
-}
-
-bool InlineHashtable::contains(Atom key) const {
-    int32_t i = acceptsKey(key) ? find(key) : -1;
-    return i >= 0 && (atoms()[i] & keyMask()) == (key & keyMask());
 }
 
 Atom InlineHashtable::remove(Atom key) {

@@ -93,7 +93,26 @@ public:
 
 private:
     Atom keyMask() const { return dontEnumSupport() ? ~Atom(1) : ~Atom(0); }
-    bool acceptsKey(Atom key) const;
+    bool acceptsKey(Atom key) const {
+        if (key == 0 || key == undefinedAtom)
+            return false;
+        return !dontEnumSupport() || atomKind(key) == kStringType || atomKind(key) == kIntptrType;
+    }
+    // The slot of `k` (a key under `mask`) or of the empty slot where it
+    // would go among the `cap` atoms at `a`; -1 when neither exists.
+    [[gnu::always_inline]] static int32_t probeSlot(const Atom* a, uint32_t cap, Atom mask, Atom k) {
+        uint32_t last = cap - 2;
+        uint32_t slot = uint32_t(((k >> 3) * 2) & last);
+        // The offsets k(k+15)/2 (in entries) repeat with period 2 x entries
+        // and reach every entry within it.
+        for (uint32_t n = 0; n < cap; n++) {
+            Atom w = a[slot];
+            if ((w & mask) == k || w == 0)
+                return int32_t(slot);
+            slot = (slot + 16 + 2 * n) & last;
+        }
+        return -1;
+    }
     void setStorage(AtomStorage* s, uint32_t capacity, uint32_t size);
     void rehash(uint32_t newCapacity);
     AtomStorage* newStorage(QzGC::GC* gc, uint32_t capacity, bool withCache) const;
@@ -112,5 +131,19 @@ private:
     uintptr_t atomsAndFlags_ = 0;
     uint32_t sizeAndCapacity_ = 0;
 };
+
+// Inline: every dynamic property test and `in` probes here.
+inline int32_t InlineHashtable::find(Atom key) const {
+    uint32_t cap = capacity();
+    if (cap == 0)
+        return -1;
+    Atom mask = keyMask();
+    return probeSlot(atoms(), cap, mask, key & mask);
+}
+
+inline bool InlineHashtable::contains(Atom key) const {
+    int32_t i = acceptsKey(key) ? find(key) : -1;
+    return i >= 0 && (atoms()[i] & keyMask()) == (key & keyMask());
+}
 
 } // namespace skarvel

@@ -135,9 +135,17 @@ QEL_INLINE inline bool intBranchTaken(uint32_t op, Atom a, Atom b) {
         return lessThan(core, b, a) != trueAtom;
     default: {
         bool eq;
+        const bool loose = op == OP_ifeq || op == OP_ifne;
         if (a == b && !isDouble(a))
             eq = true;
-        else if (op == OP_ifeq || op == OP_ifne)
+        else if (isString(a) && isString(b))
+            eq = String::equals(static_cast<String*>(atomPtr(a)), static_cast<String*>(atomPtr(b)));
+        else if (loose && (isNullOrUndefined(a) || isNullOrUndefined(b)) &&
+                 (isNullOrUndefined(a) ? !isObject(b) || !core->isXMLList(b) : !isObject(a) || !core->isXMLList(a)))
+            // null and undefined equal each other and nothing else but an
+            // XMLList (by its length).
+            eq = isNullOrUndefined(a) && isNullOrUndefined(b);
+        else if (loose)
             eq = core->equals(a, b) == trueAtom;
         else
             eq = core->strictEquals(a, b) == trueAtom;

@@ -375,11 +375,11 @@ bool Toplevel::in(Atom name, Atom obj) {
                 return true;
         return false;
     }
-    String* s = c->internAtom(name);
+    String* s = isString(name) ? c->internString(static_cast<String*>(atomPtr(name))) : c->internAtom(name);
     // Maps of dynamic properties mostly ask names their type does not
     // declare in any namespace: that needs no public namespace of the
     // caller's version.
-    Traits* t = toTraits(obj);
+    Traits* t = isObject(obj) ? o->traits() : toTraits(obj);
     if (t && t->getTraitsBindings()->hasName(s)) {
         Multiname mn;
         publicName(s, mn);

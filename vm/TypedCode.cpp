@@ -257,6 +257,16 @@ private:
             b.reg = slotReg(k + 1);
         }
     }
+    // Whether v reads as an atom where it is: an atom, or a constant whose
+    // atom form is a constant too. Such an operand needs no instruction.
+    bool atomInPlace(Operand v) const {
+        if (v.rep == Rep::kAtom)
+            return true;
+        if (!isConstant(v.reg))
+            return false;
+        const TypedSlot& c = consts_[v.reg - constBase_];
+        return (v.rep == Rep::kInt && atomIsIntRange(c.i)) || (v.rep == Rep::kUint && c.u <= uint32_t(kIntAtomMax));
+    }
     // Entries k (an object) and k + 1 (a value) as atoms, read where they are.
     // The value goes first: a conversion of the object writes its register,
     // which a copy of the object above it may read.
@@ -339,6 +349,12 @@ private:
     std::vector<uint32_t> indexAt_;
     std::vector<std::pair<uint32_t, uint32_t>> fixups_;
     std::vector<uint8_t> target_;
+    // The body's first instructions up to the first branch target or
+    // instruction that may write a local otherwise than by setlocal: there
+    // an atom local above the parameters still holds its entry value
+    // (undefined, from the image) until its first setlocal.
+    bool entryRun_ = false;
+    std::vector<uint8_t> entryWritten_;
     std::vector<uint8_t> catchTarget_; // handler targets
     // Targets whose top value is a number conversion's operand: it arrives
     // as a double (see run).
@@ -448,9 +464,48 @@ void Translator::resetTo(const TypedCodeWriter::Types& t) {
     lastWriter_ = kNone;
 }
 
+// The instructions that keep the entry run going: they write no local.
+bool keepsEntryRun(uint8_t op) {
+    switch (op) {
+    case OP_getlocal0:
+    case OP_getlocal1:
+    case OP_getlocal2:
+    case OP_getlocal3:
+    case OP_getlocal:
+    case OP_pushscope:
+    case OP_pushundefined:
+    case OP_pushnull:
+    case OP_pushbyte:
+    case OP_pushshort:
+    case OP_pushtrue:
+    case OP_pushfalse:
+    case OP_setlocal0:
+    case OP_setlocal1:
+    case OP_setlocal2:
+    case OP_setlocal3:
+    case OP_setlocal:
+    case OP_debug:
+    case OP_debugline:
+    case OP_debugfile:
+    case OP_nop:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Translator::setLocal(uint32_t n) {
     Rep rep = localRep_[n];
     Operand v = vs_.back();
+    // A declaration's store of undefined at entry stores what the local holds.
+    if (entryRun_ && n < entryWritten_.size()) {
+        if (!entryWritten_[n] && n > uint32_t(ms_->param_count()) && rep == Rep::kAtom && v.rep == Rep::kAtom &&
+            isConstant(v.reg) && consts_[v.reg - constBase_].a == undefinedAtom) {
+            vs_.pop_back();
+            return;
+        }
+        entryWritten_[n] = 1;
+    }
     // The previous instruction writes the local directly.
     if (topIsFresh() && v.rep == rep) {
         bool readBelow = false;
@@ -514,9 +569,19 @@ void Translator::boxAll(size_t from) {
 
 void Translator::genericBinary(uint8_t opcode) {
     size_t k = vs_.size() - 2;
-    boxAll(k);
+    // Operands that are atoms where they lie are read there (the result is
+    // written after both are read); others are boxed into their slots.
+    Operand a = vs_[k], b = vs_[k + 1];
+    if (atomInPlace(a) && atomInPlace(b)) {
+        b = as(b, Rep::kAtom, k + 1, false);
+        a = as(a, Rep::kAtom, k, false);
+    } else {
+        boxAll(k);
+        a = vs_[k];
+        b = vs_[k + 1];
+    }
     vs_.resize(k);
-    emitResult(opcode == OP_modulo ? kT_modulo : kT_binary, Rep::kAtom, slotReg(k), slotReg(k + 1), opcode);
+    emitResult(opcode == OP_modulo ? kT_modulo : kT_binary, Rep::kAtom, a.reg, b.reg, opcode);
     Rep want = resultRep(int32_t(k));
     if (want != Rep::kAtom) {
         Operand r = pop();
@@ -569,7 +634,10 @@ void Translator::compareBranch(uint8_t opcode, uint32_t target) {
     separate(a, b, k);
     bool ints = a.rep == Rep::kInt && b.rep == Rep::kInt;
     bool numbers = numeric(a.rep) && numeric(b.rep);
-    if (!numbers) {
+    if (!numbers && atomInPlace(a) && atomInPlace(b)) {
+        b = as(b, Rep::kAtom, k + 1, false);
+        a = as(a, Rep::kAtom, k, false);
+    } else if (!numbers) {
         boxAll(k);
         a = vs_[k];
         b = vs_[k + 1];
@@ -1590,9 +1658,13 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         failed_ = false;
         live = false;
         indexAt_.assign(length_ + 1, kNone);
+        entryRun_ = true;
+        entryWritten_.assign(L_, 0);
         for (const DecodedInstruction& in : insns) {
             cur_ = &at(in.offset);
             offset_ = in.offset;
+            if (target_[in.offset] || catchTarget_[in.offset] || !keepsEntryRun(in.op))
+                entryRun_ = false;
             if (target_[in.offset] || !live) {
                 // A handler's target is entered only by a throw.
                 if (live && catchTarget_[in.offset]) {
@@ -1831,6 +1903,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     tc->scopeBase = scopeBase_;
     tc->initCount = L_ + constCount;
     tc->returnRep = repOf(ms_->returnTraits());
+    tc->returnsAny = ms_->returnTraits() == nullptr;
     tc->paramRepKey = paramCount <= int32_t(kMaxKeyedParams) ? 0 : UINT32_MAX;
     for (int32_t i = 1; i <= paramCount && i <= int32_t(kMaxKeyedParams); i++)
         tc->paramRepKey |= uint32_t(i < int32_t(L_) ? localRep_[size_t(i)] : Rep::kAtom) << (2 * (i - 1));

@@ -219,6 +219,8 @@ public:
     Rep returnRep = Rep::kAtom;
     // The body has handlers: it runs in the catching form of the handlers.
     bool catches = false;
+    // The declared return type is the any type: every atom returns as it is.
+    bool returnsAny = false;
     // The forms of parameters 1..n, two bits each.
     uint32_t paramRepKey = 0;
     // Byte offsets of the parts from the block's start.

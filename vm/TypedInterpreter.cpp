@@ -5,6 +5,7 @@
 #include "vm/TypedCode.h"
 
 #include "vm/AtomConversions.h"
+#include "vm/BuiltinClassIds.h"
 #include "vm/ClassClosure.h"
 #include "vm/Domain.h"
 #include "vm/DomainMgr.h"
@@ -14,6 +15,7 @@
 #include "vm/InterpreterOps.h"
 #include "vm/MethodEntry.h"
 #include "vm/MethodFrame.h"
+#include "vm/NamespaceSet.h"
 #include "vm/StringKeyLookup.h"
 
 #include <alloca.h>
@@ -200,6 +202,21 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
     m->sst = kPlainTableSite;
 }
 
+// A site whose entry serves instances of Array itself reading the public
+// `length`: the getter returns the array's length, read here directly.
+constexpr uint32_t kArrayLengthSite = 0xFE;
+
+void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTable* vt, const Multiname* mn) {
+    if (bindingKind(e->binding) != BKIND_GET && bindingKind(e->binding) != BKIND_GETSET)
+        return;
+    if (mn->getName() != toplevel->core()->klength || !ScriptObject::isPublicName(mn))
+        return;
+    ClassClosure* ac = toplevel->getBuiltinClass(kArrayClassId);
+    if (!ac || vt != ac->ivtable())
+        return;
+    const_cast<PropertyCache::Entry*>(e)->sst = kArrayLengthSite;
+}
+
 [[gnu::always_inline]] inline Atom plainTableKey(MethodEnv* env, uint32_t nameIndex) {
     return pointerToAtom(env->method()->pool()->precomputedMultinames()->get(nameIndex)->getName(), kStringType);
 }
@@ -239,8 +256,10 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
     PropertyCache* cache = nullptr;
     VTable* vt = vtableOf(toplevel, obj);
     const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, offset, vt, mn);
-    if (isObject(obj))
+    if (isObject(obj)) {
         markPlainTableSite(toplevel, e, vt, mn);
+        markArrayLengthSite(toplevel, e, vt, mn);
+    }
     return staticProperty(env->core(), toplevel, obj, mn, e);
 }
 
@@ -248,6 +267,25 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
 [[gnu::noinline]] Atom getPropertyWith(MethodEnv* env, Atom obj, uint32_t nameIndex, const PropertyCache::Entry* e) {
     const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(nameIndex);
     return getUnslotted(env->toplevel(), obj, mn, e->vtable, e->binding);
+}
+
+// The interned name of a run-time string naming a dynamic property of an
+// instance of Object itself through a public name of the site (no run-time
+// namespace, no attribute), when Object's type declares no member of that
+// name in any namespace: the property is then the dynamic table's, as the
+// full lookup finds it after it found no binding. Null for anything else.
+[[gnu::always_inline]] inline String* plainObjectName(MethodEnv* env, ScriptObject* o, Atom name,
+                                                      const Multiname* site) {
+    if (!isString(name) || site->isRtns() || site->isAttr() || !site->isRtname())
+        return nullptr;
+    ClassClosure* oc = env->toplevel()->objectClass;
+    if (!oc || o->vtable.value() != oc->ivtable())
+        return nullptr;
+    if (site->isNsset() ? !site->getNsset() || !site->getNsset()->containsAnyPublicNamespace()
+                        : !site->getNamespace() || !site->getNamespace()->isPublic())
+        return nullptr;
+    String* s = env->core()->internAtom(name);
+    return o->traits()->getTraitsBindings()->hasName(s) ? nullptr : s;
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
@@ -260,6 +298,8 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
             return o->getUintProperty(uint32_t(i));
         if (isObject(name) && o->traits()->hasHashtablePointer())
             return o->getAtomProperty(name);
+        if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex)))
+            return o->getAtomProperty(s->toAtom());
     }
     Toplevel* toplevel = env->toplevel();
     Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
@@ -278,6 +318,10 @@ void markPlainTableSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTabl
         }
         if (isObject(name) && o->traits()->hasHashtablePointer()) {
             o->setAtomProperty(name, value);
+            return;
+        }
+        if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex))) {
+            o->setAtomProperty(s->toAtom(), value);
             return;
         }
     }
@@ -1029,7 +1073,7 @@ L_ret_raw:
     result = A;
     goto done;
 L_ret_atom:
-    result.a = returnAtom(env, A.a);
+    result.a = tc->returnsAny ? A.a : returnAtom(env, A.a);
     goto done;
 L_throw_a:
     core->throwAtom(A.a);
@@ -1069,6 +1113,8 @@ L_getprop: {
         A.a = loadSlot(core, asObj(B.a), e);
     else if (e->sst == kPlainTableSite)
         A.a = getPlainTableProperty(env, B.a, ip->t, e);
+    else if (e->sst == kArrayLengthSite)
+        A.a = core->uintToAtom(asObj(B.a)->getLengthProperty());
     else
         A.a = getPropertyWith(env, B.a, ip->t, e);
     NEXT();
@@ -1282,7 +1328,14 @@ L_constructprop: {
 L_constructsuper: {
     Atom* argv = reinterpret_cast<Atom*>(&A);
     env->nullcheck(argv[0]);
-    env->vtable()->base()->init()->coerceEnter(int32_t(ip->t), argv);
+    VTable* base = env->vtable()->base();
+    // Object's initializer has no slots to set and an empty body: with no
+    // debugger or sampler to see its frame, a call without arguments is
+    // left out.
+    if (ip->t == 0 && base->traits() == core->traits->object_itraits && !core->debuggerHooks &&
+        !core->samplingEnabled) [[likely]]
+        NEXT();
+    base->init()->coerceEnter(int32_t(ip->t), argv);
     NEXT();
 }
 L_call: {
