@@ -14,6 +14,7 @@ import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.net.FileFilter;
 import tevix.net.FileReference;
 import tevix.utils.Timer;
 
@@ -477,13 +478,34 @@ public class File extends FileReference {
         PlayerGlue.throwError(IOError, 3016);
     }
     public function requestPermission():void {}
-    public function browseForOpen(title:String, typeFilter:Array = null):void {
+    // The host's dialogs, as a FileReference browses: "select" with this
+    // File on the chosen path, "selectMultiple" with a File for each chosen
+    // path, or "cancel".
+    public function browseForOpen(title:String, typeFilter:Array = null):void { browse(1, title, typeFilter); }
+    public function browseForOpenMultiple(title:String, typeFilter:Array = null):void { browse(4, title, typeFilter); }
+    public function browseForSave(title:String):void { browse(3, title, null); }
+    public function browseForDirectory(title:String):void { browse(0, title, null); }
+    private function browse(mode:int, title:String, typeFilter:Array):void {
         if (title == null) PlayerGlue.throwError(ArgumentError, 2007, "title");
-        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "", 3230));
+        FileFilter.checkTable(typeFilter);
+        var self:File = this;
+        FileReference.browseFor(mode, m_nativePath != null ? name : "", function (chosen:Array):void {
+            if (chosen == null) {
+                self.dispatchEvent(new Event(Event.CANCEL));
+            } else if (mode == 4) {
+                var files:Array = [];
+                for (var i:int = 0; i < chosen.length; i++) {
+                    var f:File = new File();
+                    f.setFileInfo(normalizePath(chosen[i]), UPLOAD, 0);
+                    files.push(f);
+                }
+                self.dispatchEvent(new FileListEvent(FileListEvent.SELECT_MULTIPLE, false, false, files));
+            } else {
+                self.setFileInfo(normalizePath(chosen[0]), UPLOAD, 0);
+                self.dispatchEvent(new Event(Event.SELECT));
+            }
+        });
     }
-    public function browseForOpenMultiple(title:String, typeFilter:Array = null):void { browseForOpen(title, typeFilter); }
-    public function browseForSave(title:String):void { browseForOpen(title); }
-    public function browseForDirectory(title:String):void { browseForOpen(title); }
 }
 
 }
