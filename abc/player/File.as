@@ -474,6 +474,11 @@ public class File extends FileReference {
 
     public function openWithDefaultApplication():void {
         needPath();
+        // The application's own files are never handed to another
+        // application (the storage folder is not among them, wherever it is).
+        if ((m_origin & APP_RESOURCE) != 0 ||
+            ((m_origin & LOCAL_STORE) == 0 && pathHasPrefix(m_nativePath, applicationDirectory.m_nativePath)))
+            PlayerGlue.throwError(IllegalOperationError, 3000);
         if (!exists) PlayerGlue.throwError(IOError, 3003);
         PlayerGlue.throwError(IOError, 3016);
     }
