@@ -339,7 +339,7 @@ public class File extends FileReference {
         var scheme:String = String(m[2]).toLowerCase();
         if (scheme == "file") {
             var native:String = fileUrlToPath("file://" + path);
-            if (native == null) PlayerGlue.throwError(ArgumentError, 2004);
+            if (native == null) PlayerGlue.throwError(IllegalOperationError, 2037);
             nativePath = native;
         } else if (scheme == "app-storage") {
             applicationStorageDirectory.resolveComponents(decodeURIComponent(path).split("/"), this, true);

@@ -54,6 +54,7 @@ public class FilePaths extends Sprite {
     tryIt("url with server", function ():* { new File().url = "file://server/x"; return "no error"; });
     tryIt("url without scheme", function ():* { new File().url = "/x"; return "no error"; });
     tryIt("url with other scheme", function ():* { new File().url = "http://x/y"; return "no error"; });
+    tryIt("file url with a broken escape", function ():* { new File().url = "file:///tmp/%E9"; return "no error"; });
     tryIt("relative nativePath", function ():* { new File().nativePath = "a/b"; return "no error"; });
     tryIt("empty nativePath", function ():* { new File().nativePath = ""; return "no error"; });
     tryIt("null nativePath", function ():* { new File().nativePath = null; return "no error"; });
