@@ -275,8 +275,9 @@ public class File extends FileReference {
         if (!useDotDot) {
             if (b.length < a.length || common < a.length) return null;
         } else {
-            if (common == 0 && (a.length > 0 || b.length > 0)) return null;
-            if (common <= 2 && a.length > 1 && (a[1] == "mnt" || a[1] == "Volumes")) return null;
+            // Two paths always share the root; one on another volume (below
+            // "/mnt" or "/Volumes") has no way there.
+            if (common <= 1 && a.length > 0 && (a[0] == "mnt" || a[0] == "Volumes")) return null;
         }
         var out:Array = [];
         var i:int;
