@@ -156,6 +156,7 @@ public final class NativeApplication extends EventDispatcher {
     public function get startAtLogin():Boolean { return false; }
     public function set startAtLogin(value:Boolean):void {}
     public function get timeSinceLastUserInput():int { return -1; }
+    public function activate(window:NativeWindow = null):void {}
     public function getDefaultApplication(extension:String):String { return null; }
     public function isSetAsDefaultApplication(extension:String):Boolean { return false; }
     public function setAsDefaultApplication(extension:String):void {}

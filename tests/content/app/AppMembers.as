@@ -41,6 +41,7 @@ public class AppMembers extends Sprite {
       return r;
     });
     tryIt("edit commands", function ():* { return [app.copy(), app.cut(), app.paste(), app.clear(), app.selectAll()].join(" "); });
+    tryIt("activate", function ():* { app.activate(); app.activate(stage.nativeWindow); return stage.nativeWindow.active; });
     tryIt("key equivalent", function ():* { return app.performKeyEquivalent(new KeyboardEvent(KeyboardEvent.KEY_DOWN, true, true)); });
 
     var tray:SystemTrayIcon = new SystemTrayIcon();
