@@ -36,7 +36,10 @@ import tevix.events.PlayerGlue;
 import tevix.events.StatusEvent;
 import tevix.events.player_internal;
 import tevix.display.NativeWindow;
+import tevix.display.NativeMenu;
 import tevix.filesystem.File;
+import tevix.events.KeyboardEvent;
+import tevix.system.Security;
 
 use namespace player_internal;
 use namespace AS3;
@@ -49,6 +52,15 @@ internal native function applicationExitAfterExiting(code:int):void;
 // The host's execute-in-background switch: read, or set and read back.
 [native("app_executeInBackground")]
 internal native function backgroundSwitch(on:Boolean, set:Boolean):Boolean;
+// The keep-awake setting (the platform's idle timer is off while it is set):
+// read, or set, applied and read back.
+[native("app_keepAwake")]
+internal native function keepAwakeSwitch(on:Boolean, set:Boolean):Boolean;
+
+public final class SystemIdleMode {
+    public static const KEEP_AWAKE:String = "keepAwake";
+    public static const NORMAL:String = "normal";
+}
 
 public final class InvokeEventReason {
     public static const LOGIN:String = "login";
@@ -122,6 +134,39 @@ public final class NativeApplication extends EventDispatcher {
     // The platform ends the application itself: automatic exit stays on.
     public function get autoExit():Boolean { return true; }
     public function set autoExit(value:Boolean):void {}
+
+    // Only application content may keep the device awake.
+    public function get systemIdleMode():String {
+        if (Security.sandboxType != Security.APPLICATION) PlayerGlue.throwError(SecurityError, 3205);
+        return keepAwakeSwitch(false, false) ? SystemIdleMode.KEEP_AWAKE : SystemIdleMode.NORMAL;
+    }
+    public function set systemIdleMode(mode:String):void {
+        if (Security.sandboxType != Security.APPLICATION) PlayerGlue.throwError(SecurityError, 3205);
+        if (mode == null) PlayerGlue.throwError(TypeError, 2007, "idleMode");
+        if (mode != SystemIdleMode.NORMAL && mode != SystemIdleMode.KEEP_AWAKE)
+            PlayerGlue.throwError(ArgumentError, 2008, "systemIdleMode");
+        keepAwakeSwitch(mode == SystemIdleMode.KEEP_AWAKE, true);
+    }
+
+    // This device has no application menu, application icon, start at
+    // login, default applications or edit commands without a listed window.
+    public function get menu():NativeMenu { return null; }
+    public function set menu(value:NativeMenu):void {}
+    public function get icon():InteractiveIcon { return null; }
+    public function get startAtLogin():Boolean { return false; }
+    public function set startAtLogin(value:Boolean):void {}
+    public function get timeSinceLastUserInput():int { return -1; }
+    public function activate(window:NativeWindow = null):void {}
+    public function getDefaultApplication(extension:String):String { return null; }
+    public function isSetAsDefaultApplication(extension:String):Boolean { return false; }
+    public function setAsDefaultApplication(extension:String):void {}
+    public function removeAsDefaultApplication(extension:String):void {}
+    public function copy():Boolean { return false; }
+    public function cut():Boolean { return false; }
+    public function paste():Boolean { return false; }
+    public function clear():Boolean { return false; }
+    public function selectAll():Boolean { return false; }
+    public function performKeyEquivalent(event:KeyboardEvent):Boolean { return false; }
 
     public function get executeInBackground():Boolean { return backgroundSwitch(false, false); }
     public function set executeInBackground(value:Boolean):void { backgroundSwitch(value, true); }

@@ -14,6 +14,7 @@ import tevix.events.IOErrorEvent;
 import tevix.events.PlayerGlue;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.net.FileFilter;
 import tevix.net.FileReference;
 import tevix.utils.Timer;
 
@@ -274,8 +275,9 @@ public class File extends FileReference {
         if (!useDotDot) {
             if (b.length < a.length || common < a.length) return null;
         } else {
-            if (common == 0 && (a.length > 0 || b.length > 0)) return null;
-            if (common <= 2 && a.length > 1 && (a[1] == "mnt" || a[1] == "Volumes")) return null;
+            // Two paths always share the root; one on another volume (below
+            // "/mnt" or "/Volumes") has no way there.
+            if (common <= 1 && a.length > 0 && (a[0] == "mnt" || a[0] == "Volumes")) return null;
         }
         var out:Array = [];
         var i:int;
@@ -338,7 +340,7 @@ public class File extends FileReference {
         var scheme:String = String(m[2]).toLowerCase();
         if (scheme == "file") {
             var native:String = fileUrlToPath("file://" + path);
-            if (native == null) PlayerGlue.throwError(ArgumentError, 2004);
+            if (native == null) PlayerGlue.throwError(IllegalOperationError, 2037);
             nativePath = native;
         } else if (scheme == "app-storage") {
             applicationStorageDirectory.resolveComponents(decodeURIComponent(path).split("/"), this, true);
@@ -473,17 +475,43 @@ public class File extends FileReference {
 
     public function openWithDefaultApplication():void {
         needPath();
+        // The application's own files are never handed to another
+        // application (the storage folder is not among them, wherever it is).
+        if ((m_origin & APP_RESOURCE) != 0 ||
+            ((m_origin & LOCAL_STORE) == 0 && pathHasPrefix(m_nativePath, applicationDirectory.m_nativePath)))
+            PlayerGlue.throwError(IllegalOperationError, 3000);
         if (!exists) PlayerGlue.throwError(IOError, 3003);
         PlayerGlue.throwError(IOError, 3016);
     }
     public function requestPermission():void {}
-    public function browseForOpen(title:String, typeFilter:Array = null):void {
+    // The host's dialogs, as a FileReference browses: "select" with this
+    // File on the chosen path, "selectMultiple" with a File for each chosen
+    // path, or "cancel".
+    public function browseForOpen(title:String, typeFilter:Array = null):void { browse(1, title, typeFilter); }
+    public function browseForOpenMultiple(title:String, typeFilter:Array = null):void { browse(4, title, typeFilter); }
+    public function browseForSave(title:String):void { browse(3, title, null); }
+    public function browseForDirectory(title:String):void { browse(0, title, null); }
+    private function browse(mode:int, title:String, typeFilter:Array):void {
         if (title == null) PlayerGlue.throwError(ArgumentError, 2007, "title");
-        dispatchEvent(new IOErrorEvent(IOErrorEvent.IO_ERROR, false, false, "", 3230));
+        FileFilter.checkTable(typeFilter);
+        var self:File = this;
+        FileReference.browseFor(mode, m_nativePath != null ? name : "", function (chosen:Array):void {
+            if (chosen == null) {
+                self.dispatchEvent(new Event(Event.CANCEL));
+            } else if (mode == 4) {
+                var files:Array = [];
+                for (var i:int = 0; i < chosen.length; i++) {
+                    var f:File = new File();
+                    f.setFileInfo(normalizePath(chosen[i]), UPLOAD, 0);
+                    files.push(f);
+                }
+                self.dispatchEvent(new FileListEvent(FileListEvent.SELECT_MULTIPLE, false, false, files));
+            } else {
+                self.setFileInfo(normalizePath(chosen[0]), UPLOAD, 0);
+                self.dispatchEvent(new Event(Event.SELECT));
+            }
+        });
     }
-    public function browseForOpenMultiple(title:String, typeFilter:Array = null):void { browseForOpen(title, typeFilter); }
-    public function browseForSave(title:String):void { browseForOpen(title); }
-    public function browseForDirectory(title:String):void { browseForOpen(title); }
 }
 
 }

@@ -214,6 +214,25 @@ public class FileReference extends EventDispatcher {
         return true;
     }
 
+    // A browse of a File: the host's dialog (mode 0 a folder, 1 a file to
+    // open, 3 a target to save to under `suggested`, 4 files to open), one at
+    // a time with every other dialog; `then` gets the chosen paths on the
+    // next timer phase, or null when the dialog was cancelled.
+    player_internal static function browseFor(mode:int, suggested:String, then:Function):void {
+        FileDialogs.begin();
+        FileDialogs.later(function ():void {
+            var chosen:Array;
+            if (mode == 3) {
+                var target:String = fileSaveTarget(suggested);
+                chosen = target == null ? null : [target];
+            } else {
+                chosen = fileBrowse(mode == 4);
+            }
+            FileDialogs.pending = false;
+            then(chosen);
+        });
+    }
+
     public function cancel():void {
         m_cancelled = true;
         if (m_transfer != 0) streamClose(m_transfer);

@@ -26,7 +26,9 @@ use namespace AS3;
 [native("appfs_open")]
 internal native function streamOpen(path:String, flags:int, async:Boolean, readAhead:Number):int;
 [native("appfs_close")]
-internal native function streamClose(id:int):void;
+internal native function streamClose(id:int):int;
+[native("appfs_flush")]
+internal native function streamFlush(id:int):int;
 [native("appfs_position")]
 internal native function streamPosition(id:int):Number;
 [native("appfs_setPosition")]
@@ -100,6 +102,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         m_id = id;
         m_closed = false;
         m_async = false;
+        m_flushError = 0;
     }
 
     public function openAsync(file:File, fileMode:String):void {
@@ -158,10 +161,49 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
     public function close():void {
         if (m_id == 0 || m_closed) return;
         m_closed = true;
-        streamClose(m_id);
+        var error:int = streamClose(m_id);
+        if (error == 0) error = takeFlushError();
         // A synchronous stream is gone at once; an asynchronous one reports
         // "close" once what was queued is in the file.
         if (!m_async) m_id = 0;
+        // The bytes still buffered could not be written: the stream is
+        // closed all the same.
+        if (error != 0) PlayerGlue.throwError(IOError, error);
+    }
+
+    // A synchronous stream's buffered bytes reach the file on a later turn
+    // even when nothing else flushes them (other readers of the file see
+    // them then), one flush for all that was written meanwhile.
+    private static var s_flushes:Array = [];
+    private static var s_flushTimer:Timer = null;
+    private var m_flushPosted:Boolean = false;
+    private var m_flushError:int = 0;
+    private function takeFlushError():int {
+        var error:int = m_flushError;
+        m_flushError = 0;
+        return error;
+    }
+    private function postFlush():void {
+        m_flushPosted = true;
+        s_flushes.push(this);
+        if (s_flushTimer == null) {
+            s_flushTimer = new Timer(0, 1);
+            s_flushTimer.addEventListener(TimerEvent.TIMER, runFlushes);
+        }
+        if (!s_flushTimer.running) {
+            s_flushTimer.reset();
+            s_flushTimer.start();
+        }
+    }
+    private static function runFlushes(e:TimerEvent):void {
+        var list:Array = s_flushes;
+        s_flushes = [];
+        for (var i:int = 0; i < list.length; i++) {
+            var s:FileStream = list[i];
+            s.m_flushPosted = false;
+            // A failure is thrown by the stream's next write or its close.
+            if (s.m_id != 0 && !s.m_closed && !s.m_async) s.m_flushError = streamFlush(s.m_id);
+        }
     }
 
     private function needOpen():void {
@@ -293,8 +335,9 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         return s;
     }
     private function flushOut(s:ByteArray):void {
-        var error:int = streamWrite(m_id, s, 0, s.length);
+        var error:int = m_flushError != 0 ? takeFlushError() : streamWrite(m_id, s, 0, s.length);
         if (error != 0) PlayerGlue.throwError(IOError, error);
+        if (!m_async && !m_flushPosted) postFlush();
     }
 
     public function writeBoolean(value:Boolean):void { var s:ByteArray = out(); s.writeBoolean(value); flushOut(s); }
@@ -327,8 +370,9 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
     public function writeBytes(bytes:ByteArray, offset:uint = 0, length:uint = 0):void {
         if (bytes == null) PlayerGlue.throwError(TypeError, 2007, "bytes");
         needWrite();
-        var error:int = streamWrite(m_id, bytes, offset, length);
+        var error:int = m_flushError != 0 ? takeFlushError() : streamWrite(m_id, bytes, offset, length);
         if (error != 0) PlayerGlue.throwError(IOError, error);
+        if (!m_async && !m_flushPosted) postFlush();
     }
 }
 

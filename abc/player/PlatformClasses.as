@@ -524,6 +524,7 @@ package tevix.desktop {
 
 import tevix.display.InteractiveObject;
 import tevix.display.BitmapData;
+import tevix.display.NativeMenu;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
@@ -558,6 +559,34 @@ public class NativeWindowIcon extends InteractiveIcon {
     override public function set bitmaps(value:Array):void { m_bitmaps = value; }
     override public function get width():int { return 0; }
     override public function get height():int { return 0; }
+}
+
+// The application's icon in a system tray or dock. No platform icon is ever
+// attached on this device: the bitmaps are not kept, the size is 0, a menu
+// is not kept, a tray icon's tooltip is, and a dock icon does not bounce.
+public class SystemTrayIcon extends InteractiveIcon {
+    public static const MAX_TIP_LENGTH:int = 63;
+    private var m_tooltip:String = null;
+    public function SystemTrayIcon() {}
+    override public function get bitmaps():Array { return []; }
+    override public function set bitmaps(value:Array):void {}
+    override public function get width():int { return 0; }
+    override public function get height():int { return 0; }
+    public function get menu():NativeMenu { return null; }
+    public function set menu(value:NativeMenu):void {}
+    public function get tooltip():String { return m_tooltip; }
+    public function set tooltip(value:String):void { m_tooltip = value; }
+}
+
+public class DockIcon extends InteractiveIcon {
+    public function DockIcon() {}
+    override public function get bitmaps():Array { return []; }
+    override public function set bitmaps(value:Array):void {}
+    override public function get width():int { return 0; }
+    override public function get height():int { return 0; }
+    public function get menu():NativeMenu { return null; }
+    public function set menu(value:NativeMenu):void {}
+    public function bounce(priority:String = "informational"):void {}
 }
 
 public final class NativeDragActions {

@@ -35,6 +35,13 @@ bool app_executeInBackground(MethodEnv* env, bool on, bool set) {
     return host->executeInBackground();
 }
 
+bool app_keepAwake(MethodEnv* env, bool on, bool set) {
+    coreplayer::ApplicationHost* host = applicationHost(env);
+    if (!host) return false;
+    if (set) host->setKeepAwake(on);
+    return host->keepAwake();
+}
+
 ScriptObject* app_screens(MethodEnv* env, int32_t what, double x, double y, double width, double height) {
     coreplayer::ApplicationHost* host = applicationHost(env);
     coreplayer::MainScreen main;

@@ -23,6 +23,10 @@ public:
     virtual void applicationExitAfterExiting(int32_t code) { applicationExit(code); }
     virtual bool executeInBackground() const = 0;
     virtual void setExecuteInBackground(bool on) = 0;
+    // The keep-awake setting of the system idle mode; setting it applies it
+    // to the platform's idle timer (off exactly while keep-awake is set).
+    virtual bool keepAwake() const { return false; }
+    virtual void setKeepAwake(bool on) { (void)on; }
     // The device's main screen: its bounds and application frame in points
     // (y downwards) and its pixels per point. False: there is none.
     virtual bool mainScreen(MainScreen& out) const {
@@ -45,3 +49,5 @@ skarvel::ScriptObject* app_screens(skarvel::MethodEnv* env, int32_t what, double
                                    double height);
 // With `set`, stores `on` first; answers the switch.
 bool app_executeInBackground(skarvel::MethodEnv* env, bool on, bool set);
+// The system idle mode's keep-awake setting; with `set`, stores `on` first.
+bool app_keepAwake(skarvel::MethodEnv* env, bool on, bool set);

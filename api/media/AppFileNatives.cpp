@@ -173,9 +173,12 @@ public:
     virtual int32_t setPosition(uint64_t p) = 0;
     virtual uint64_t position() = 0;
     virtual int32_t truncate() = 0;
-    // Synchronous streams answer at once; a stream that is closed by its
-    // owner may still have work to do (an asynchronous one).
-    virtual void close() = 0;
+    // Synchronous streams answer at once (0, or the error of writing what
+    // was buffered); a stream that is closed by its owner may still have
+    // work to do (an asynchronous one).
+    virtual int32_t close() = 0;
+    // Buffered bytes to the file: 0, or the error id.
+    virtual int32_t flush() { return 0; }
     virtual bool finished() { return true; }
     virtual void setReadAhead(uint64_t) {}
     int32_t flags = 0;
@@ -281,7 +284,7 @@ public:
         return 0;
     }
 
-    int32_t flush() {
+    int32_t flush() override {
         if (!dirty_) return 0;
         uint32_t n = cursor_;
         dropBuffer();
@@ -291,8 +294,14 @@ public:
             if (!handle_->appendWithSpaceCheck(buffer_, n)) return handleError();
             position_ = handle_->position();
         } else {
-            handle_->seek(int64_t(position_ - n), 1, out);
-            if (!handle_->writeWithSpaceCheck(buffer_, n)) {
+            // Where the buffered bytes belong: a position the handle cannot
+            // take fails the flush (they are never written elsewhere).
+            const uint64_t at = position_ - n;
+            if (at > uint64_t(INT64_MAX)) {
+                position_ -= n;
+                return coreplayer::kFileIOError;
+            }
+            if (!handle_->seek(int64_t(at), 1, out) || !handle_->writeWithSpaceCheck(buffer_, n)) {
                 position_ -= n;
                 return handleError();
             }
@@ -331,10 +340,11 @@ public:
         return 0;
     }
 
-    void close() override {
-        if (!handle_) return;
-        flush();
+    int32_t close() override {
+        if (!handle_) return 0;
+        int32_t error = flush();
         handle_.reset();
+        return error;
     }
 
 private:
@@ -446,10 +456,11 @@ public:
         return 0;
     }
 
-    void close() override {
+    int32_t close() override {
         std::lock_guard<std::mutex> lock(mutex_);
         closeRequested_ = true;
         kick();
+        return 0;
     }
 
     bool finished() override {
@@ -776,13 +787,19 @@ int32_t appfs_open(MethodEnv*, String* path, int32_t flags, bool async, double r
     return lastId;
 }
 
-void appfs_close(MethodEnv*, int32_t id) {
+int32_t appfs_close(MethodEnv*, int32_t id) {
     auto it = streams().find(id);
-    if (it == streams().end()) return;
-    it->second->close();
+    if (it == streams().end()) return 0;
+    int32_t error = it->second->close();
     // A synchronous stream is done; an asynchronous one stays until its
     // thread has written what was queued and the "close" has been polled.
     if (!dynamic_cast<AsyncFileStream*>(it->second.get())) streams().erase(it);
+    return error;
+}
+
+int32_t appfs_flush(MethodEnv*, int32_t id) {
+    FileStreamBase* s = stream(id);
+    return s ? s->flush() : 0;
 }
 
 double appfs_position(MethodEnv*, int32_t id) {

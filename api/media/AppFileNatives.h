@@ -40,7 +40,11 @@ double appfile_space(skarvel::MethodEnv* env, skarvel::String* path);
 
 // Streams: open answers an id above 0, or minus the error id.
 int32_t appfs_open(skarvel::MethodEnv* env, skarvel::String* path, int32_t flags, bool async, double readAhead);
-void appfs_close(skarvel::MethodEnv* env, int32_t id);
+// 0, or the error of writing what a synchronous stream still buffered (the
+// stream is closed either way).
+int32_t appfs_close(skarvel::MethodEnv* env, int32_t id);
+// A synchronous stream's buffered bytes to the file: 0, or the error id.
+int32_t appfs_flush(skarvel::MethodEnv* env, int32_t id);
 double appfs_position(skarvel::MethodEnv* env, int32_t id);
 int32_t appfs_setPosition(skarvel::MethodEnv* env, int32_t id, double position);
 double appfs_bytesAvailable(skarvel::MethodEnv* env, int32_t id);

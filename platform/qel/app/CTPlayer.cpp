@@ -253,6 +253,11 @@ void CTPlayer::setExecuteInBackground(bool on) {
     if (was && !on && backgroundSwitchedOff_) backgroundSwitchedOff_();
 }
 
+void CTPlayer::setKeepAwake(bool on) {
+    keepAwake_ = on;
+    events_.add(on ? "idle timer disabled" : "idle timer enabled");
+}
+
 void CTPlayer::applicationExit(int32_t code) {
     // The first request holds: the run is already ending.
     if (exitRequest_) return;

@@ -92,6 +92,10 @@ public:
     // Turning the switch off while a background task runs ends that task
     // (the delegate's hook).
     void setExecuteInBackground(bool on) override;
+    // The system idle mode: the idle timer is enabled, then disabled again
+    // while keep-awake is set; the host's event log tells each setting.
+    bool keepAwake() const override { return keepAwake_; }
+    void setKeepAwake(bool on) override;
     void setBackgroundSwitchedOff(std::function<void()> hook) { backgroundSwitchedOff_ = std::move(hook); }
 
     // The content's exit: the run ends after the running frame with its code.
@@ -184,6 +188,7 @@ private:
     bool applicationActive_ = false;
     bool playerActive_ = false;
     bool executeInBackground_ = false;
+    bool keepAwake_ = false;
     bool exitingDispatched_ = false;
     bool frameTimerOn_ = false;
     std::function<void()> backgroundSwitchedOff_;

@@ -141,6 +141,11 @@ void setApplicationStorage(const std::string& appID, const std::string& document
     storage.dataRoot = applicationDataRoot();
     storage.documentsDir = documents;
     storage.resourceDir = coreplayer::NetOptions::shared().appRoot;
+    // "app-storage:/" URLs name the files of the storage folder, the one
+    // File.applicationStorageDirectory gives.
+    coreplayer::NetOptions::shared().appStorageRoot =
+        storage.dataRoot + "/" + storage.applicationId +
+        (storage.publisherId.empty() ? "" : "." + storage.publisherId) + "/Local Store";
     const char* home = std::getenv("HOME");
     storage.userDir = home && *home ? home : "";
     storage.desktopDir = storage.userDir.empty() ? "" : storage.userDir + "/Desktop";

@@ -112,6 +112,9 @@ public class FileOps extends Sprite {
       return (odd.nativePath == store.resolvePath(".h").nativePath) + " " + (missing.nativePath == store.nativePath + "/nothing/x");
     });
     tryIt("space", function ():* { return store.spaceAvailable > 0; });
+    tryIt("open with default application", function ():void { put(store.resolvePath("kept.txt"), "k"); store.resolvePath("kept.txt").openWithDefaultApplication(); });
+    tryIt("open missing with default application", function ():void { store.resolvePath("nope").openWithDefaultApplication(); });
+    tryIt("open app file with default application", function ():void { File.applicationDirectory.resolvePath("FileOps.swf").openWithDefaultApplication(); });
   }
 }
 }

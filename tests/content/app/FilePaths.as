@@ -54,6 +54,7 @@ public class FilePaths extends Sprite {
     tryIt("url with server", function ():* { new File().url = "file://server/x"; return "no error"; });
     tryIt("url without scheme", function ():* { new File().url = "/x"; return "no error"; });
     tryIt("url with other scheme", function ():* { new File().url = "http://x/y"; return "no error"; });
+    tryIt("file url with a broken escape", function ():* { new File().url = "file:///tmp/%E9"; return "no error"; });
     tryIt("relative nativePath", function ():* { new File().nativePath = "a/b"; return "no error"; });
     tryIt("empty nativePath", function ():* { new File().nativePath = ""; return "no error"; });
     tryIt("null nativePath", function ():* { new File().nativePath = null; return "no error"; });
@@ -64,6 +65,10 @@ public class FilePaths extends Sprite {
     trace("relative: " + new File("/a/b").getRelativePath(new File("/a/b/c/d")));
     trace("relative not below: " + new File("/a/b").getRelativePath(new File("/a/c")));
     trace("relative dotdot: " + new File("/a/b/x").getRelativePath(new File("/a/c/d"), true));
+    trace("relative dotdot from the root: " + new File("/a/b").getRelativePath(new File("/c/d"), true));
+    trace("relative dotdot to another volume: " + new File("/Volumes/a/b").getRelativePath(new File("/Volumes/c"), true) +
+          " " + new File("/mnt/a").getRelativePath(new File("/x"), true) + " " +
+          new File("/Volumes/a/b").getRelativePath(new File("/Volumes/a/c"), true));
     trace("relative across origins: " + store.getRelativePath(new File(root + "/q")));
     trace("clone: " + rel(store.resolvePath("k").clone()) + " " + store.resolvePath("k").clone().url);
     trace("separator: " + File.separator + " lineEnding length " + File.lineEnding.length);
