@@ -4,7 +4,8 @@
 # application peer behind the RTMPT front of tests/net/rtmp/peers over HTTP
 # for server/Rtmpt*.as and over HTTPS for server/Rtmps*.as, the application
 # peer of tests/net/rtmp/peers for the other server/<Name>.as (reading slowly
-# for server/AppSlow*.as).
+# for server/AppSlow*.as), the misbehaving server of that folder for
+# server/Hostile*.as.
 # Each is compiled like the other movies (its trace in <Name>.trace, so the
 # plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
@@ -49,6 +50,9 @@ foreach(src IN LISTS rtmp_server_movies)
   endif()
   if(name MATCHES "^Nginx")
     set(peer nginx)
+  elseif(name MATCHES "^Hostile")
+    set(peer hostile)
+    set(seconds 60)
   elseif(name MATCHES "^AppSlow")
     set(peer slow)
   elseif(name MATCHES "^Remoting")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs a movie against an RTMP server on a free loopback port: nginx with
 its RTMP module ("nginx"), the application peer of this folder ("app", or
-"slow" reading about 16 KB a second), or
+"slow" reading about 16 KB a second), the misbehaving server of this folder
+("hostile", one port per mode), or
 the remoting gateway of tests/net/remoting ("remoting", over HTTP), or the
 application peer behind the RTMPT front of this folder ("rtmpt" over HTTP,
 "rtmps" over HTTPS with a certificate made for 127.0.0.1 and given to the
@@ -13,9 +14,10 @@ rtmp://127.0.0.1:<port>/<application>; for the fronts the file holds their
 "mode port" lines instead. The trace is compared with the
 expected file.
 
-usage: run_movie_with_peer.py nginx|app|slow|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
+usage: run_movie_with_peer.py nginx|app|slow|hostile|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import os
+import resource
 import shutil
 import socket
 import subprocess
@@ -77,7 +79,9 @@ def wait_for_port(proc, port, failure):
     sys.exit(failure)
 
 
-def start_app_peer(out, script="rtmp_app_peer.py", env=None):
+def start_app_peer(out, script="rtmp_app_peer.py", env=None, lines=False):
+    """The peer and its port (with `lines`, the text of its "mode port"
+    lines)."""
     portfile = os.path.join(out, "peer-port.txt")
     if os.path.exists(portfile):
         os.remove(portfile)
@@ -85,7 +89,8 @@ def start_app_peer(out, script="rtmp_app_peer.py", env=None):
     proc = subprocess.Popen([sys.executable, os.path.join(here, script), portfile], env=env)
     for _ in range(500):
         if os.path.exists(portfile):
-            return proc, int(open(portfile).read())
+            text = open(portfile).read()
+            return proc, text if lines else int(text)
         if proc.poll() is not None:
             break
         time.sleep(0.01)
@@ -162,6 +167,8 @@ def main():
         proc, port = start_nginx(out)
     elif peer == "slow":
         proc, port = start_app_peer(out, env=dict(os.environ, QEL_PEER_SLOW_RATE="16384"))
+    elif peer == "hostile":
+        proc, port = start_app_peer(out, "rtmp_hostile_peer.py", lines=True)
     elif peer == "remoting":
         proc, port = start_app_peer(out, "../../remoting/remoting_gateway.py")
     else:
@@ -179,7 +186,14 @@ def main():
         for p in (proc, front):
             if p is not None:
                 stop_peer(p)
-    check_trace(run, run.stdout, expected)
+    got = run.stdout
+    if peer == "hostile":
+        # What a hostile server sent must not cost the player much memory
+        # (the peer, also waited for, is far smaller).
+        peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+        if peak_mb > 400:
+            got += "peak memory %d MB\n" % peak_mb
+    check_trace(run, got, expected)
 
 
 if __name__ == "__main__":
