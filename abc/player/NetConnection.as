@@ -8,6 +8,7 @@
 package tevix.net {
 
 import tevix.errors.IOError;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
 import tevix.display.LoaderInfo;
@@ -928,24 +929,28 @@ public class NetConnection extends EventDispatcher {
             dispatchInfo(v[3]);
             return true;
         }
-        // A call from the server on the client.
+        // A call from the server on the client: a handler that is there runs;
+        // one that throws (or is no function) is reported to this object as
+        // an asyncError, and the server still hears a result.
         var target:Object = client;
         var ran:Boolean = false;
         var result:* = undefined;
-        var f:Function = null;
+        var handler:* = undefined;
         try {
-            f = name.indexOf("/") < 0 ? target[name] as Function : null;
+            if (name.indexOf("/") < 0) handler = target[name];
         } catch (e:Error) {}
-        if (f == null && target !== this && name.toLowerCase() == "close") {
+        if (handler === undefined && target !== this && name.toLowerCase() == "close") {
             target = this;
-            f = close;
+            handler = close;
         }
-        if (f != null) {
+        if (handler !== undefined) {
             ran = true;
             try {
-                result = f.apply(target, v.slice(3));
+                if (!(handler is Function)) PlayerGlue.throwError(TypeError, 1006, name);
+                result = (handler as Function).apply(target, v.slice(3));
             } catch (e:*) {
-                PlayerGlue.uncaught(e, this, f);
+                var text:String = "Error #2095: tevix.net.NetConnection was unable to invoke callback " + name + ".";
+                dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
             }
         }
         if (id != 0 && m_id != 0) {

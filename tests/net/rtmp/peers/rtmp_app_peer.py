@@ -14,6 +14,10 @@ application "wrongencoding", which always answers 3), and these calls:
   fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
   status         -> an onStatus command {code: "Peer.Notice", level: "status"}
   where          -> _result "<address>:<port>" the client reached the peer on
+  connectInfo    -> _result with the connect command: its message type, its
+                    transaction id, the command object's members in name
+                    order ("name=value", a line each) and the extra
+                    arguments
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
   createStream   -> _result 1, then 2, 3... on the connection (the stream id)
@@ -110,6 +114,7 @@ class Conn:
         self.so_log = []
         self.stream_log = []
         self.streams_made = 0
+        self.connect_text = ""
         self.switching = False
         self.slow = False
         # Other connections' threads send the changes of shared objects.
@@ -246,7 +251,12 @@ class Conn:
     def handle(self, type_, name, tid, rest, data):
         args = amf0.Reader(rest).values()
         if name == "connect":
-            info = amf0.Reader(data).values()[2]
+            values = amf0.Reader(data).values()
+            info = values[2]
+            lines = ["type %d id %r" % (type_, values[1])]
+            lines += ["%s=%r" % (k, info[k]) for k in sorted(info)]
+            lines += ["argument %r" % a for a in values[3:]]
+            self.connect_text = "\n".join(lines)
             self.encoding = int(info.get("objectEncoding", 0))
             answer = 3 if info.get("app") == "wrongencoding" else self.encoding
             self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
@@ -285,6 +295,8 @@ class Conn:
         elif name == "where":
             address, port = self.sock.getsockname()[:2]
             self.command(["_result", tid, None, "%s:%d" % (address, port)], type_)
+        elif name == "connectInfo":
+            self.command(["_result", tid, None, self.connect_text], type_)
         elif name == "soLog":
             self.command(["_result", tid, None, " ".join(self.so_log)], type_)
         elif name == "lastRequest":
