@@ -102,10 +102,19 @@ void ScriptAmf0Output::writeUTF(String* text) {
 
 void ScriptAmf0Output::writeName(Atom name) {
     if (isInteger(name) && atomInt(name) >= 0) {
-        char digits[16];
-        int n = std::snprintf(digits, sizeof digits, "%d", int(atomInt(name)));
-        writeShort(n);
-        write(digits, uint32_t(n));
+        // An index: its decimal digits behind their 16-bit length, in one write.
+        char text[2 + 20];
+        char* end = text + sizeof text;
+        char* at = end;
+        uint64_t v = uint64_t(atomInt(name));
+        do {
+            *--at = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        uint32_t n = uint32_t(end - at);
+        *--at = char(n);
+        *--at = 0;
+        write(at, n + 2);
         return;
     }
     writeUTF(toplevel()->core()->atomToString(name));
