@@ -244,6 +244,11 @@ void RtmpConnection::send(FlvMessage* message) {
     }
     outgoing_.push_back(message);
     channel_->markDataAvailable();
+    // Over a socket the message goes out now rather than at the next pump,
+    // a frame later; a tunnel keeps batching the frame's messages into one
+    // request at the pump.
+    if (!tunnel_)
+        pumpWriter();
 }
 
 size_t RtmpConnection::backlog() const {
