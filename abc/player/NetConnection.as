@@ -917,11 +917,14 @@ public class NetConnection extends EventDispatcher {
             if (r != null) {
                 delete m_responders[id];
                 var handled:Boolean = r.invokeCallback(name == "_result" ? r.result : r.status, v[3]);
-                if (name == "_error" && !handled) dispatchInfo(v[3]);
+                if (name == "_error" && !handled && isInfo(v[3])) dispatchInfo(v[3]);
             }
             return true;
         }
         if (name == "onStatus") {
+            // A status without an info object (one that did not decode)
+            // reaches no listener: their handlers read its code.
+            if (!isInfo(v[3])) return true;
             // Our addresses changed: the sessions tell their far ends.
             if (m_protocol == "rtmfp" && m_id != 0 && v[3] is Object && v[3] != null &&
                 v[3].code == "NetConnection.AddressChange.Notify")
@@ -1031,6 +1034,8 @@ public class NetConnection extends EventDispatcher {
         if (description != null) info.description = description;
         dispatchInfo(info);
     }
+
+    private static function isInfo(value:*):Boolean { return value is Object && value != null && typeof(value) == "object"; }
 
     private function dispatchInfo(info:Object):void {
         var was:Boolean = m_posting;
