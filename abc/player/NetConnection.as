@@ -36,6 +36,14 @@ internal native function rtmpPoll(id:int, into:ByteArray):Array;
 // strict arrays at any depth (inside objects too).
 [native("net_amf0WriteStrict")]
 internal native function amf0WriteStrict(into:ByteArray, value:*):void;
+// The values of one command message with one reference table (AMF3 behind
+// marker 17 with `amf3`), written at the end of `into`; read from the
+// position of `from` onto `out`, at most `max` (an error leaves the values
+// read before it).
+[native("net_amfWriteValues")]
+internal native function amfWriteValues(into:ByteArray, values:Array, amf3:Boolean):void;
+[native("net_amfReadValues")]
+internal native function amfReadValues(from:ByteArray, out:Array, max:int):void;
 [native("net_rtmpClose")]
 internal native function rtmpClose(id:int):void;
 [native("net_rtmpResolve")]
@@ -421,9 +429,9 @@ public class NetConnection extends EventDispatcher {
         var b:ByteArray = amf0();
         b.writeObject("connect");
         b.writeObject(m_nextTransactionId++);
-        b.writeObject(info);
-        // The connect arguments always travel as AMF0.
-        for each (var a:* in rest) b.writeObject(a);
+        // The command object and the connect arguments always travel as
+        // AMF0, with one reference table.
+        amfWriteValues(b, [info].concat(rest), false);
         rtmpSend(m_id, 20, 0, getTimer(), b);
         schedulePoll();
     }
@@ -506,10 +514,9 @@ public class NetConnection extends EventDispatcher {
         b.writeObject(command);
         b.writeObject(id);
         b.writeObject(null);
-        for each (var a:* in rest) {
-            if (amf0Values) b.writeObject(a);
-            else writeArgument(b, a);
-        }
+        // The arguments share one reference table, as the values of one
+        // message do.
+        amfWriteValues(b, rest, !amf0Values && m_objectEncoding >= 3);
         rtmpSend(m_id, type, streamId, getTimer(), b);
     }
 
@@ -886,16 +893,7 @@ public class NetConnection extends EventDispatcher {
             if (b.bytesAvailable < 1 || b.readUnsignedByte() != 0) return null;
         }
         try {
-            while (b.bytesAvailable > 0 && values.length < 64) {
-                if (b[b.position] == 0x11) {
-                    b.position++;
-                    b.objectEncoding = 3;
-                    values.push(b.readObject());
-                    b.objectEncoding = 0;
-                } else {
-                    values.push(b.readObject());
-                }
-            }
+            amfReadValues(b, values, 64);
         } catch (e:Error) {
             if (values.length < 3) return null;
         }

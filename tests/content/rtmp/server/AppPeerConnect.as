@@ -26,7 +26,9 @@ public class AppPeerConnect extends Sprite {
         function():void { info("RTMP://127.0.0.1:" + port + "/Upper", 0, []); },
         function():void { info("rtmp://127.0.0.1:" + port, 0, []); },
         function():void { info("rtmp::" + port + "/own", 0, []); },
-        throwingHandler
+        throwingHandler,
+        function():void { sharedReferences(0); },
+        function():void { sharedReferences(3); }
       ];
       nextStep();
     });
@@ -69,6 +71,25 @@ public class AppPeerConnect extends Sprite {
         nc.close();
       }));
     });
+  }
+
+  // One object three times among a message's values (two arguments and an
+  // array's element): written once and then as references, in both
+  // directions (the peer calls back with the arguments as they came).
+  private function sharedReferences(encoding:uint):void {
+    trace("one object in three values (encoding " + encoding + "):");
+    var client:Object = {};
+    var o:Object = {n: 1};
+    client.back = function(a:Object, b:Object, list:Array):void {
+      trace("  back: the same object " + (a === b && list[0] === a) + ", n " + a.n);
+      nc.call("lastRequest", new Responder(function(hex:String):void {
+        trace("  sent: " + hex);
+        nc.close();
+      }));
+    };
+    var nc:NetConnection = open("rtmp://127.0.0.1:" + port + "/app", encoding, [], function(nc:NetConnection):void {
+      nc.call("callBack", null, o, o, [o]);
+    }, client);
   }
 
   private function throwingHandler():void {

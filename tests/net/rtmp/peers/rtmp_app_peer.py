@@ -7,6 +7,8 @@ application "wrongencoding", which always answers 3), and these calls:
   lastRequest    -> _result "<type> <hex of the previous request's payload>"
   echo ...       -> _result with the request's arguments as they came (AMF0 or
                     marker 17 and AMF3, as raw bytes)
+  callBack ...   -> calls the client's back(...) with the request's arguments
+                    as they came (raw bytes), with id 0
   callMe         -> calls the client's greet("hello", 42) with id 9 and its
                     missing() with id 10, then reports both answers through
                     the client's report(text)
@@ -303,6 +305,9 @@ class Conn:
             self.command(["_result", tid, None, previous], type_)
         elif name == "echo":
             self.command(["_result", tid, None, amf0.Raw(rest)], type_)
+        elif name == "callBack":
+            body = b"".join(amf0.encode(v) for v in ["back", 0.0, None]) + rest
+            self.send(type_, (b"\x00" if type_ == 17 else b"") + body)
         elif name == "callMe":
             self.command(["greet", 9, None, "hello", 42.0], type_)
             self.command(["missing", 10, None], type_)
