@@ -433,7 +433,30 @@ public class NetConnection extends EventDispatcher {
         // AMF0, with one reference table.
         amfWriteValues(b, [info].concat(rest), false);
         rtmpSend(m_id, 20, 0, getTimer(), b);
+        m_held = [];
+        m_gated = true;
         schedulePoll();
+    }
+
+    // Until the server answered connect, what the connection itself sends
+    // (calls, answers, shared-object messages) waits here, in order; a
+    // refused connect drops it.
+    private var m_gated:Boolean = false;
+    private var m_held:Array = [];
+
+    private function sendOnConnection(type:int, streamId:int, payload:ByteArray):void {
+        if (m_gated && streamId == 0) m_held.push([type, payload]);
+        else rtmpSend(m_id, type, streamId, getTimer(), payload);
+    }
+
+    private function openGate():void {
+        m_gated = false;
+        var held:Array = m_held;
+        m_held = [];
+        for each (var h:Array in held) {
+            if (m_id == 0) break;
+            rtmpSend(m_id, h[0], 0, getTimer(), h[1]);
+        }
     }
 
     private var m_failPending:Boolean = false;
@@ -471,6 +494,8 @@ public class NetConnection extends EventDispatcher {
         m_id = 0;
         m_local = false;
         m_failPending = false;
+        m_gated = false;
+        m_held = [];
         m_unconnected = [];
         m_peerStreamCount = 0;
         stopPolling();
@@ -517,7 +542,7 @@ public class NetConnection extends EventDispatcher {
         // The arguments share one reference table, as the values of one
         // message do.
         amfWriteValues(b, rest, !amf0Values && m_objectEncoding >= 3);
-        rtmpSend(m_id, type, streamId, getTimer(), b);
+        sendOnConnection(type, streamId, b);
     }
 
     // Remote shared objects: they talk over the connection's transport while
@@ -531,7 +556,7 @@ public class NetConnection extends EventDispatcher {
         if (i >= 0) m_sharedObjects.splice(i, 1);
     }
     player_internal function sendSharedObjectMessage(payload:ByteArray):void {
-        if (m_id != 0) rtmpSend(m_id, m_objectEncoding >= 3 ? 16 : 19, 0, getTimer(), payload);
+        if (m_id != 0) sendOnConnection(m_objectEncoding >= 3 ? 16 : 19, 0, payload);
     }
     // A value in the connection's encoding (AMF3 behind marker 17).
     player_internal function writeValue(b:ByteArray, value:*):void { writeArgument(b, value); }
@@ -966,13 +991,15 @@ public class NetConnection extends EventDispatcher {
             a.writeObject(null);
             if (ran) writeArgument(a, result);
             else a.writeObject({code: "NetConnection.Call.Failed", level: "error"});
-            rtmpSend(m_id, answerType, 0, getTimer(), a);
+            sendOnConnection(answerType, 0, a);
         }
         return true;
     }
 
     private function connectAnswer(name:String, v:Array):void {
         setConnectedFlag(name != "_error");
+        if (m_connected) openGate();
+        else m_held = [];
         if (m_connected && m_id != 0 && m_protocol != "rtmfp") {
             m_route = rtmpRoute(m_id);
             m_protocol = (m_route & 3) == 2 ? "rtmps" : (m_route & 3) == 1 ? "rtmpt" : "rtmp";

@@ -16,11 +16,12 @@ import tevix.utils.Timer;
 // and over-long messages end the connection; odd control values, many chunk
 // streams, deep and damaged AMF0 and floods of media on no stream leave it
 // working (a call still answers); the runner checks the player's peak
-// memory stays small.
+// memory stays small. A call made while connecting waits for the server's
+// connect answer.
 public class HostileServer extends Sprite {
   private var ports:Object = {};
   private var modes:Array = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig",
-                             "window0", "userctl", "streams", "deep", "badamf", "flood"];
+                             "window0", "userctl", "streams", "deep", "badamf", "flood", "early"];
 
   public function HostileServer() {
     var l:URLLoader = new URLLoader();
@@ -68,7 +69,8 @@ public class HostileServer extends Sprite {
     });
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       var info:Object = e.info;
-      trace("  status " + (info == null ? "(no info)" : info.code + " " + info.level) + " connected " + nc.connected);
+      trace("  status " + (info == null ? "(no info)" : info.code + " " + info.level) + " connected " + nc.connected +
+            (info != null && info.description ? " (" + info.description + ")" : ""));
       if (info == null) return;
       if (info.code == "NetConnection.Connect.Success") {
         var call:Function = function():void {
@@ -77,7 +79,7 @@ public class HostileServer extends Sprite {
             nc.close();
           }), 1, 2);
         };
-        if (mode == "deep" || mode == "badamf" || mode == "flood") return;
+        if (mode == "deep" || mode == "badamf" || mode == "flood" || mode == "early") return;
         call();
       } else if (String(info.code).indexOf("Peer.After") == 0) {
         nc.call("add", new Responder(function(sum:*):void {
@@ -90,6 +92,13 @@ public class HostileServer extends Sprite {
       }
     });
     nc.connect("rtmp://127.0.0.1:" + ports[mode] + "/app");
+    if (mode == "early") {
+      // Made before the server answered connect: it waits for the answer.
+      nc.call("add", new Responder(function(sum:*):void {
+        trace("  add(1, 2) made while connecting = " + sum);
+        nc.close();
+      }), 1, 2);
+    }
     if (mode == "stall") {
       later(1000, function():void {
         trace("  close() while the handshake waits, connected " + nc.connected);

@@ -28,6 +28,9 @@ application peer does:
                     end, a count past the end, then a good onStatus
   flood          -> 4 MB of audio, video and data on message stream 0 and on
                     a stream never made, then a good onStatus
+  early          -> answers connect only after half a second, its description
+                    the number of commands that came before the answer (the
+                    client should hold them back), then answers those
 Usage: rtmp_hostile_peer.py PORTFILE
 """
 import os
@@ -42,7 +45,7 @@ import amf0  # noqa: E402
 from rtmp_app_peer import Conn  # noqa: E402
 
 MODES = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig", "window0", "userctl",
-         "streams", "deep", "badamf", "flood"]
+         "streams", "deep", "badamf", "flood", "early"]
 
 
 def notice(text):
@@ -58,14 +61,25 @@ class Hostile(Conn):
         with self.send_lock:
             self.sock.sendall(data)
 
-    def connect_answer(self):
+    def connect_answer(self, description="", early=None):
         # The connect command comes first; its transaction id is 1.
         while True:
             type_, sid, data = self.message()
             if type_ == 20:
                 break
+        if early is not None:
+            # What else comes before the answer.
+            self.sock.settimeout(0.5)
+            try:
+                while True:
+                    early.append(self.message())
+            except socket.timeout:
+                pass
+            self.sock.settimeout(None)
+            description = "commands before the answer: %d" % len([m for m in early if m[0] == 20])
         self.command(["_result", 1.0, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
-                      {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0.0}])
+                      {"level": "status", "code": "NetConnection.Connect.Success", "objectEncoding": 0.0,
+                       "description": description}])
 
     def run(self):
         m = self.mode
@@ -115,7 +129,8 @@ class Hostile(Conn):
                     out += bytes([1, (csid - 64) % 256, (csid - 64) // 256])
                 out += bytes(3) + (10 * 1024 * 1024).to_bytes(3, "big") + b"\x12" + bytes(4) + bytes(128)
             self.raw(bytes(out))
-        self.connect_answer()
+        early = [] if m == "early" else None
+        self.connect_answer(early=early)
         if m == "deep":
             n = 100000
             head = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None])
@@ -139,7 +154,7 @@ class Hostile(Conn):
                 self.send(9, b"\x17" + bytes(4095), csid=7, sid=77, ts=i)
             self.send(20, notice("AfterFlood"))
         while True:
-            type_, sid, data = self.message()
+            type_, sid, data = early.pop(0) if early else self.message()
             if type_ != 20:
                 continue
             r = amf0.Reader(data)
