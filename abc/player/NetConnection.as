@@ -1019,12 +1019,9 @@ public class NetConnection extends EventDispatcher {
         }
         if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
         if (m_connected && m_protocol == "rtmfp" && m_id != 0) sendPeerInfo();
+        // A refused connect stays open until the server closes it: then the
+        // poll reports Connect.Failed.
         if (info is Object && info != null) dispatchInfo(info);
-        if (!m_connected && m_id != 0) {
-            rtmpClose(m_id);
-            m_id = 0;
-            stopPolling();
-        }
     }
 
     // The server introduces peers to us at these addresses: the interfaces'

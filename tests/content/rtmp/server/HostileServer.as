@@ -16,12 +16,13 @@ import tevix.utils.Timer;
 // and over-long messages end the connection; odd control values, many chunk
 // streams, deep and damaged AMF0 and floods of media on no stream leave it
 // working (a call still answers); the runner checks the player's peak
-// memory stays small. A call made while connecting waits for the server's
+// memory stays small. A refused connect ends in Connect.Failed once the
+// server hangs up; a call made while connecting waits for the server's
 // connect answer.
 public class HostileServer extends Sprite {
   private var ports:Object = {};
   private var modes:Array = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig",
-                             "window0", "userctl", "streams", "deep", "badamf", "flood", "early"];
+                             "window0", "userctl", "streams", "deep", "badamf", "flood", "reject", "early"];
 
   public function HostileServer() {
     var l:URLLoader = new URLLoader();

@@ -28,6 +28,8 @@ application peer does:
                     end, a count past the end, then a good onStatus
   flood          -> 4 MB of audio, video and data on message stream 0 and on
                     a stream never made, then a good onStatus
+  reject         -> answers connect with _error {NetConnection.Connect.Rejected},
+                    then hangs up after 200 ms
   early          -> answers connect only after half a second, its description
                     the number of commands that came before the answer (the
                     client should hold them back), then answers those
@@ -45,7 +47,7 @@ import amf0  # noqa: E402
 from rtmp_app_peer import Conn  # noqa: E402
 
 MODES = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig", "window0", "userctl",
-         "streams", "deep", "badamf", "flood", "early"]
+         "streams", "deep", "badamf", "flood", "reject", "early"]
 
 
 def notice(text):
@@ -129,6 +131,12 @@ class Hostile(Conn):
                     out += bytes([1, (csid - 64) % 256, (csid - 64) // 256])
                 out += bytes(3) + (10 * 1024 * 1024).to_bytes(3, "big") + b"\x12" + bytes(4) + bytes(128)
             self.raw(bytes(out))
+        if m == "reject":
+            while self.message()[0] != 20:
+                pass
+            self.command(["_error", 1.0, None, {"level": "error", "code": "NetConnection.Connect.Rejected"}])
+            time.sleep(0.2)
+            return
         early = [] if m == "early" else None
         self.connect_answer(early=early)
         if m == "deep":
