@@ -22,7 +22,7 @@ import tevix.utils.Timer;
 public class HostileServer extends Sprite {
   private var ports:Object = {};
   private var modes:Array = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig",
-                             "window0", "userctl", "streams", "deep", "badamf", "flood", "reject", "early"];
+                             "window0", "userctl", "streams", "deep", "badamf", "flood", "empties", "reject", "early"];
 
   public function HostileServer() {
     var l:URLLoader = new URLLoader();
@@ -80,7 +80,7 @@ public class HostileServer extends Sprite {
             nc.close();
           }), 1, 2);
         };
-        if (mode == "deep" || mode == "badamf" || mode == "flood" || mode == "early") return;
+        if (mode == "deep" || mode == "badamf" || mode == "flood" || mode == "empties" || mode == "early") return;
         call();
       } else if (String(info.code).indexOf("Peer.After") == 0) {
         nc.call("add", new Responder(function(sum:*):void {

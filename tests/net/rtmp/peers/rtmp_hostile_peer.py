@@ -28,6 +28,8 @@ application peer does:
                     end, a count past the end, then a good onStatus
   flood          -> 4 MB of audio, video and data on message stream 0 and on
                     a stream never made, then a good onStatus
+  empties        -> 2 MB of one-byte chunk headers (format 3) on chunk streams
+                    that never had a message header, then a good onStatus
   reject         -> answers connect with _error {NetConnection.Connect.Rejected},
                     then hangs up after 200 ms
   early          -> answers connect only after half a second, its description
@@ -47,7 +49,7 @@ import amf0  # noqa: E402
 from rtmp_app_peer import Conn  # noqa: E402
 
 MODES = ["v6", "v2", "v0", "shorts1", "stall", "chunk0", "unknownctl", "toolong", "chunkbig", "window0", "userctl",
-         "streams", "deep", "badamf", "flood", "reject", "early"]
+         "streams", "deep", "badamf", "flood", "empties", "reject", "early"]
 
 
 def notice(text):
@@ -154,6 +156,9 @@ class Hostile(Conn):
             self.send(20, head + b"\x0a\x7f\xff\xff\xff\x05")
             self.send(20, head + b"\x08\x7f\xff\xff\xff\x00\x00\x09")
             self.send(20, notice("AfterBad"))
+        elif m == "empties":
+            self.raw(bytes([0xC0 | (9 + i % 50) for i in range(2 * 1024 * 1024)]))
+            self.send(20, notice("AfterEmpties"))
         elif m == "flood":
             for i in range(256):
                 self.send(8, b"\x2f" + bytes(4095), csid=4, ts=i)
