@@ -29,7 +29,8 @@ application peer does:
   flood          -> 4 MB of audio, video and data on message stream 0 and on
                     a stream never made, then a good onStatus
   empties        -> 2 MB of one-byte chunk headers (format 3) on chunk streams
-                    that never had a message header, then a good onStatus
+                    that never had a message header, 1 MB of empty audio
+                    messages for a stream never made, then a good onStatus
   reject         -> answers connect with _error {NetConnection.Connect.Rejected},
                     then hangs up after 200 ms
   early          -> answers connect only after half a second, its description
@@ -158,6 +159,7 @@ class Hostile(Conn):
             self.send(20, notice("AfterBad"))
         elif m == "empties":
             self.raw(bytes([0xC0 | (9 + i % 50) for i in range(2 * 1024 * 1024)]))
+            self.raw((b"\x08" + bytes(6) + b"\x08" + struct.pack("<I", 1)) * (1024 * 1024 // 12))
             self.send(20, notice("AfterEmpties"))
         elif m == "flood":
             for i in range(256):
