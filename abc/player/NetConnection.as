@@ -1035,6 +1035,7 @@ public class NetConnection extends EventDispatcher {
 
     private function setConnected(ok:Boolean):void {
         m_connected = ok;
+        if (ok && m_gated) openGate();
         if (!m_posting) {
             if (ok) dispatchStatus("NetConnection.Connect.Success", "status");
             else dispatchStatus("NetConnection.Connect.Failed", "error");
