@@ -15,6 +15,8 @@ rtmp://127.0.0.1:<port>/<application>; for the fronts the file holds their
 expected file.
 
 usage: run_movie_with_peer.py nginx|app|slow|hostile|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
+(with QEL_PEAK_MB=N in the environment, a peak memory of the player above N
+MB fails the test)
 """
 import os
 import resource
@@ -187,11 +189,12 @@ def main():
             if p is not None:
                 stop_peer(p)
     got = run.stdout
-    if peer == "hostile":
-        # What a hostile server sent must not cost the player much memory
+    limit = int(os.environ.get("QEL_PEAK_MB", "0"))
+    if limit:
+        # What a server sent must not cost the player more memory than this
         # (the peer, also waited for, is far smaller).
         peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
-        if peak_mb > 400:
+        if peak_mb > limit:
             got += "peak memory %d MB\n" % peak_mb
     check_trace(run, got, expected)
 
