@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace skarvel;
 
@@ -174,7 +175,6 @@ void ScriptAmf0Output::writeValue(Atom value) {
 void ScriptAmf0Output::writeValueBody(Atom value) {
     Toplevel* tl = toplevel();
     AvmCore* core = tl->core();
-    core->stackCheck(tl);
     if (isUndefined(value)) {
         writeByte(amf0::kUndefined);
         return;
@@ -189,10 +189,17 @@ void ScriptAmf0Output::writeValueBody(Atom value) {
         writeByte(atomBoolean(value) ? 1 : 0);
         return;
     case kIntptrType:
-    case kDoubleType:
-        writeByte(amf0::kNumber);
-        writeDouble(core->atomToNumber(value));
+    case kDoubleType: {
+        // The marker and the big-endian double in one write.
+        double number = core->atomToNumber(value);
+        uint64_t bits;
+        std::memcpy(&bits, &number, sizeof bits);
+        uint8_t bytes[9] = {amf0::kNumber};
+        for (int i = 0; i < 8; i++)
+            bytes[1 + i] = uint8_t(bits >> (56 - 8 * i));
+        write(bytes, sizeof bytes);
         return;
+    }
     case kStringType:
         writeStringValue(static_cast<String*>(atomPtr(value)));
         return;
@@ -202,6 +209,8 @@ void ScriptAmf0Output::writeValueBody(Atom value) {
         writeByte(amf0::kUnsupported);
         return;
     }
+    // Only objects nest: the stack is checked before one is coded.
+    core->stackCheck(tl);
     ScriptObject* object = AvmCore::atomToScriptObject(value);
     if (!classesKnown_) {
         movieClipClass_ = playerClass(tl, "tevix.display.MovieClip");
