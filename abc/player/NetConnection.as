@@ -417,7 +417,10 @@ public class NetConnection extends EventDispatcher {
         var info:Object = {};
         info.app = target.app;
         info.tevixVer = Capabilities.version;
-        info.swfUrl = undefined;
+        // The URL of the movie whose code made the connection; none for a
+        // movie read from a file.
+        var movieUrl:String = PlayerGlue.urlOfContext(m_madeIn);
+        info.swfUrl = movieUrl == null || movieUrl.substr(0, 5).toLowerCase() == "file:" ? undefined : movieUrl;
         info.tcUrl = text;
         info.tpad = false;
         info.capabilities = 232;
