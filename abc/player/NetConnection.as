@@ -8,6 +8,7 @@
 package tevix.net {
 
 import tevix.errors.IOError;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.EventDispatcher;
 import tevix.events.NetStatusEvent;
 import tevix.display.LoaderInfo;
@@ -35,6 +36,14 @@ internal native function rtmpPoll(id:int, into:ByteArray):Array;
 // strict arrays at any depth (inside objects too).
 [native("net_amf0WriteStrict")]
 internal native function amf0WriteStrict(into:ByteArray, value:*):void;
+// The values of one command message with one reference table (AMF3 behind
+// marker 17 with `amf3`), written at the end of `into`; read from the
+// position of `from` onto `out`, at most `max` (an error leaves the values
+// read before it).
+[native("net_amfWriteValues")]
+internal native function amfWriteValues(into:ByteArray, values:Array, amf3:Boolean):void;
+[native("net_amfReadValues")]
+internal native function amfReadValues(from:ByteArray, out:Array, max:int):void;
 [native("net_rtmpClose")]
 internal native function rtmpClose(id:int):void;
 [native("net_rtmpResolve")]
@@ -408,7 +417,10 @@ public class NetConnection extends EventDispatcher {
         var info:Object = {};
         info.app = target.app;
         info.tevixVer = Capabilities.version;
-        info.swfUrl = undefined;
+        // The URL of the movie whose code made the connection; none for a
+        // movie read from a file.
+        var movieUrl:String = PlayerGlue.urlOfContext(m_madeIn);
+        info.swfUrl = movieUrl == null || movieUrl.substr(0, 5).toLowerCase() == "file:" ? undefined : movieUrl;
         info.tcUrl = text;
         info.tpad = false;
         info.capabilities = 232;
@@ -420,11 +432,34 @@ public class NetConnection extends EventDispatcher {
         var b:ByteArray = amf0();
         b.writeObject("connect");
         b.writeObject(m_nextTransactionId++);
-        b.writeObject(info);
-        // The connect arguments always travel as AMF0.
-        for each (var a:* in rest) b.writeObject(a);
+        // The command object and the connect arguments always travel as
+        // AMF0, with one reference table.
+        amfWriteValues(b, [info].concat(rest), false);
         rtmpSend(m_id, 20, 0, getTimer(), b);
+        m_held = [];
+        m_gated = true;
         schedulePoll();
+    }
+
+    // Until the server answered connect, what the connection itself sends
+    // (calls, answers, shared-object messages) waits here, in order; a
+    // refused connect drops it.
+    private var m_gated:Boolean = false;
+    private var m_held:Array = [];
+
+    private function sendOnConnection(type:int, streamId:int, payload:ByteArray):void {
+        if (m_gated && streamId == 0) m_held.push([type, payload]);
+        else rtmpSend(m_id, type, streamId, getTimer(), payload);
+    }
+
+    private function openGate():void {
+        m_gated = false;
+        var held:Array = m_held;
+        m_held = [];
+        for each (var h:Array in held) {
+            if (m_id == 0) break;
+            rtmpSend(m_id, h[0], 0, getTimer(), h[1]);
+        }
     }
 
     private var m_failPending:Boolean = false;
@@ -462,6 +497,8 @@ public class NetConnection extends EventDispatcher {
         m_id = 0;
         m_local = false;
         m_failPending = false;
+        m_gated = false;
+        m_held = [];
         m_unconnected = [];
         m_peerStreamCount = 0;
         stopPolling();
@@ -505,11 +542,10 @@ public class NetConnection extends EventDispatcher {
         b.writeObject(command);
         b.writeObject(id);
         b.writeObject(null);
-        for each (var a:* in rest) {
-            if (amf0Values) b.writeObject(a);
-            else writeArgument(b, a);
-        }
-        rtmpSend(m_id, type, streamId, getTimer(), b);
+        // The arguments share one reference table, as the values of one
+        // message do.
+        amfWriteValues(b, rest, !amf0Values && m_objectEncoding >= 3);
+        sendOnConnection(type, streamId, b);
     }
 
     // Remote shared objects: they talk over the connection's transport while
@@ -523,7 +559,7 @@ public class NetConnection extends EventDispatcher {
         if (i >= 0) m_sharedObjects.splice(i, 1);
     }
     player_internal function sendSharedObjectMessage(payload:ByteArray):void {
-        if (m_id != 0) rtmpSend(m_id, m_objectEncoding >= 3 ? 16 : 19, 0, getTimer(), payload);
+        if (m_id != 0) sendOnConnection(m_objectEncoding >= 3 ? 16 : 19, 0, payload);
     }
     // A value in the connection's encoding (AMF3 behind marker 17).
     player_internal function writeValue(b:ByteArray, value:*):void { writeArgument(b, value); }
@@ -885,16 +921,7 @@ public class NetConnection extends EventDispatcher {
             if (b.bytesAvailable < 1 || b.readUnsignedByte() != 0) return null;
         }
         try {
-            while (b.bytesAvailable > 0 && values.length < 64) {
-                if (b[b.position] == 0x11) {
-                    b.position++;
-                    b.objectEncoding = 3;
-                    values.push(b.readObject());
-                    b.objectEncoding = 0;
-                } else {
-                    values.push(b.readObject());
-                }
-            }
+            amfReadValues(b, values, 64);
         } catch (e:Error) {
             if (values.length < 3) return null;
         }
@@ -916,11 +943,14 @@ public class NetConnection extends EventDispatcher {
             if (r != null) {
                 delete m_responders[id];
                 var handled:Boolean = r.invokeCallback(name == "_result" ? r.result : r.status, v[3]);
-                if (name == "_error" && !handled) dispatchInfo(v[3]);
+                if (name == "_error" && !handled && isInfo(v[3])) dispatchInfo(v[3]);
             }
             return true;
         }
         if (name == "onStatus") {
+            // A status without an info object (one that did not decode)
+            // reaches no listener: their handlers read its code.
+            if (!isInfo(v[3])) return true;
             // Our addresses changed: the sessions tell their far ends.
             if (m_protocol == "rtmfp" && m_id != 0 && v[3] is Object && v[3] != null &&
                 v[3].code == "NetConnection.AddressChange.Notify")
@@ -928,24 +958,28 @@ public class NetConnection extends EventDispatcher {
             dispatchInfo(v[3]);
             return true;
         }
-        // A call from the server on the client.
+        // A call from the server on the client: a handler that is there runs;
+        // one that throws (or is no function) is reported to this object as
+        // an asyncError, and the server still hears a result.
         var target:Object = client;
         var ran:Boolean = false;
         var result:* = undefined;
-        var f:Function = null;
+        var handler:* = undefined;
         try {
-            f = name.indexOf("/") < 0 ? target[name] as Function : null;
+            if (name.indexOf("/") < 0) handler = target[name];
         } catch (e:Error) {}
-        if (f == null && target !== this && name.toLowerCase() == "close") {
+        if (handler === undefined && target !== this && name.toLowerCase() == "close") {
             target = this;
-            f = close;
+            handler = close;
         }
-        if (f != null) {
+        if (handler !== undefined) {
             ran = true;
             try {
-                result = f.apply(target, v.slice(3));
+                if (!(handler is Function)) PlayerGlue.throwError(TypeError, 1006, name);
+                result = (handler as Function).apply(target, v.slice(3));
             } catch (e:*) {
-                PlayerGlue.uncaught(e, this, f);
+                var text:String = "Error #2095: tevix.net.NetConnection was unable to invoke callback " + name + ".";
+                dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
             }
         }
         if (id != 0 && m_id != 0) {
@@ -960,13 +994,15 @@ public class NetConnection extends EventDispatcher {
             a.writeObject(null);
             if (ran) writeArgument(a, result);
             else a.writeObject({code: "NetConnection.Call.Failed", level: "error"});
-            rtmpSend(m_id, answerType, 0, getTimer(), a);
+            sendOnConnection(answerType, 0, a);
         }
         return true;
     }
 
     private function connectAnswer(name:String, v:Array):void {
         setConnectedFlag(name != "_error");
+        if (m_connected) openGate();
+        else m_held = [];
         if (m_connected && m_id != 0 && m_protocol != "rtmfp") {
             m_route = rtmpRoute(m_id);
             m_protocol = (m_route & 3) == 2 ? "rtmps" : (m_route & 3) == 1 ? "rtmpt" : "rtmp";
@@ -986,12 +1022,9 @@ public class NetConnection extends EventDispatcher {
         }
         if (v[2] is Object && v[2] != null && v[2].capabilities != undefined) m_capabilities = int(v[2].capabilities);
         if (m_connected && m_protocol == "rtmfp" && m_id != 0) sendPeerInfo();
+        // A refused connect stays open until the server closes it: then the
+        // poll reports Connect.Failed.
         if (info is Object && info != null) dispatchInfo(info);
-        if (!m_connected && m_id != 0) {
-            rtmpClose(m_id);
-            m_id = 0;
-            stopPolling();
-        }
     }
 
     // The server introduces peers to us at these addresses: the interfaces'
@@ -1005,6 +1038,7 @@ public class NetConnection extends EventDispatcher {
 
     private function setConnected(ok:Boolean):void {
         m_connected = ok;
+        if (ok && m_gated) openGate();
         if (!m_posting) {
             if (ok) dispatchStatus("NetConnection.Connect.Success", "status");
             else dispatchStatus("NetConnection.Connect.Failed", "error");
@@ -1026,6 +1060,8 @@ public class NetConnection extends EventDispatcher {
         if (description != null) info.description = description;
         dispatchInfo(info);
     }
+
+    private static function isInfo(value:*):Boolean { return value is Object && value != null && typeof(value) == "object"; }
 
     private function dispatchInfo(info:Object):void {
         var was:Boolean = m_posting;

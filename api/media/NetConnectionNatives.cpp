@@ -13,6 +13,8 @@
 #include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Toplevel.h"
+#include "vm/builtins/Amf3Reader.h"
+#include "vm/builtins/Amf3Writer.h"
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cctype>
@@ -296,6 +298,83 @@ void net_amf0WriteStrict(MethodEnv* env, ScriptObject* into, Atom value) {
         env->toplevel()->throwNullArgumentError("into");
     coreplayer::ScriptAmf0Output out(env->toplevel(), &static_cast<ByteArrayObject*>(into)->getByteArray(), true);
     out.writeValue(value);
+}
+
+namespace {
+
+// AMF3 over a message's bytes, big-endian, its tables kept across values.
+class MessageAmf3Writer final : public skarvel::Amf3Writer {
+public:
+    MessageAmf3Writer(Toplevel* toplevel, DataOutput* out) : Amf3Writer(toplevel), out_(out) {
+        setEndian(DataIOBase::kBigEndian);
+        setObjectEncoding(DataIOBase::kAMF3);
+    }
+    void write(const void* buffer, uint32_t count) override { out_->write(buffer, count); }
+
+private:
+    DataOutput* out_;
+};
+
+class MessageAmf3Reader final : public skarvel::Amf3Reader {
+public:
+    MessageAmf3Reader(Toplevel* toplevel, DataInput* in) : Amf3Reader(toplevel), in_(in) {
+        setEndian(DataIOBase::kBigEndian);
+        setObjectEncoding(DataIOBase::kAMF3);
+    }
+    uint32_t available() override { return in_->available(); }
+    void read(void* buffer, uint32_t count) override { in_->read(buffer, count); }
+
+private:
+    DataInput* in_;
+};
+
+constexpr uint8_t kAvmPlusMarker = 0x11;
+
+} // namespace
+
+void net_amfWriteValues(MethodEnv* env, ScriptObject* into, ScriptObject* values, bool amf3) {
+    Toplevel* toplevel = env->toplevel();
+    if (!into)
+        toplevel->throwNullArgumentError("into");
+    if (!values)
+        toplevel->throwNullArgumentError("values");
+    ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
+    bytes.setPosition(bytes.getLength());
+    coreplayer::ScriptAmf0Output amf0(toplevel, &bytes, false);
+    MessageAmf3Writer amf3Writer(toplevel, &bytes);
+    Atom lengthAtom = values->getAtomProperty(env->core()->internConstantStringLatin1("length")->toAtom());
+    uint32_t length = env->core()->toUInt32(lengthAtom);
+    for (uint32_t i = 0; i < length; i++) {
+        Atom value = values->getUintProperty(i);
+        if (amf3) {
+            bytes.write(&kAvmPlusMarker, 1);
+            amf3Writer.writeAtom(value);
+        } else {
+            amf0.writeValue(value);
+        }
+    }
+}
+
+void net_amfReadValues(MethodEnv* env, ScriptObject* from, ScriptObject* out, int32_t max) {
+    Toplevel* toplevel = env->toplevel();
+    if (!from)
+        toplevel->throwNullArgumentError("from");
+    if (!out)
+        toplevel->throwNullArgumentError("out");
+    ByteArray& bytes = static_cast<ByteArrayObject*>(from)->getByteArray();
+    coreplayer::ScriptAmf0Input amf0(toplevel, &bytes);
+    MessageAmf3Reader amf3Reader(toplevel, &bytes);
+    for (int32_t n = 0; n < max && bytes.available() > 0; n++) {
+        Atom value;
+        if (bytes.getArray()[bytes.getPosition()] == kAvmPlusMarker) {
+            bytes.setPosition(bytes.getPosition() + 1);
+            value = amf3Reader.readAtom();
+        } else {
+            uint8_t marker;
+            value = amf0.readValue(marker);
+        }
+        out->setUintProperty(uint32_t(n), value);
+    }
 }
 
 int32_t net_rtmpRoute(MethodEnv*, int32_t id) {

@@ -26,6 +26,15 @@ void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
 // `value` in AMF0 at the end of the byte array `into`, arrays whose keys are
 // all indexes as strict arrays at every depth (remoting over HTTP).
 void net_amf0WriteStrict(skarvel::MethodEnv* env, skarvel::ScriptObject* into, skarvel::Atom value);
+// The values of `values` (an Array) at the end of `into` as the arguments of
+// one command message: AMF0, or with `amf3` each behind marker 17 in AMF3;
+// one reference table serves the whole message.
+void net_amfWriteValues(skarvel::MethodEnv* env, skarvel::ScriptObject* into, skarvel::ScriptObject* values, bool amf3);
+// The values of a command message from the position of `from` on, pushed on
+// `out` (an Array) one by one while bytes remain, at most `max` in all (AMF3
+// behind marker 17); one reference table serves the whole message. An error
+// (EOFError 2030, RangeError 2006) leaves the values read before it on `out`.
+void net_amfReadValues(skarvel::MethodEnv* env, skarvel::ScriptObject* from, skarvel::ScriptObject* out, int32_t max);
 // The connect URI normalised against the running content's URL, or null.
 skarvel::String* net_rtmpResolve(skarvel::MethodEnv* env, skarvel::String* uri);
 

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace skarvel;
 
@@ -102,10 +103,19 @@ void ScriptAmf0Output::writeUTF(String* text) {
 
 void ScriptAmf0Output::writeName(Atom name) {
     if (isInteger(name) && atomInt(name) >= 0) {
-        char digits[16];
-        int n = std::snprintf(digits, sizeof digits, "%d", int(atomInt(name)));
-        writeShort(n);
-        write(digits, uint32_t(n));
+        // An index: its decimal digits behind their 16-bit length, in one write.
+        char text[2 + 20];
+        char* end = text + sizeof text;
+        char* at = end;
+        uint64_t v = uint64_t(atomInt(name));
+        do {
+            *--at = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        uint32_t n = uint32_t(end - at);
+        *--at = char(n);
+        *--at = 0;
+        write(at, n + 2);
         return;
     }
     writeUTF(toplevel()->core()->atomToString(name));
@@ -165,7 +175,6 @@ void ScriptAmf0Output::writeValue(Atom value) {
 void ScriptAmf0Output::writeValueBody(Atom value) {
     Toplevel* tl = toplevel();
     AvmCore* core = tl->core();
-    core->stackCheck(tl);
     if (isUndefined(value)) {
         writeByte(amf0::kUndefined);
         return;
@@ -180,10 +189,17 @@ void ScriptAmf0Output::writeValueBody(Atom value) {
         writeByte(atomBoolean(value) ? 1 : 0);
         return;
     case kIntptrType:
-    case kDoubleType:
-        writeByte(amf0::kNumber);
-        writeDouble(core->atomToNumber(value));
+    case kDoubleType: {
+        // The marker and the big-endian double in one write.
+        double number = core->atomToNumber(value);
+        uint64_t bits;
+        std::memcpy(&bits, &number, sizeof bits);
+        uint8_t bytes[9] = {amf0::kNumber};
+        for (int i = 0; i < 8; i++)
+            bytes[1 + i] = uint8_t(bits >> (56 - 8 * i));
+        write(bytes, sizeof bytes);
         return;
+    }
     case kStringType:
         writeStringValue(static_cast<String*>(atomPtr(value)));
         return;
@@ -193,6 +209,8 @@ void ScriptAmf0Output::writeValueBody(Atom value) {
         writeByte(amf0::kUnsupported);
         return;
     }
+    // Only objects nest: the stack is checked before one is coded.
+    core->stackCheck(tl);
     ScriptObject* object = AvmCore::atomToScriptObject(value);
     if (!classesKnown_) {
         movieClipClass_ = playerClass(tl, "tevix.display.MovieClip");

@@ -100,7 +100,13 @@ private:
     RtmpClock clock_;
     ReadFunction read_;
     EventCallback event_;
+    // Indexed by chunk stream id (2 to 65599), null where none was seen: a
+    // peer that uses every id costs no search.
     std::vector<RtmpChunkStream*> streams_;
+    // Messages begun and not complete; the first kRoomyMessages of them get
+    // a roomy buffer at once.
+    int32_t partialMessages_ = 0;
+    static constexpr int32_t kRoomyMessages = 16;
     RtmpChunkStream* current_ = nullptr;
     int state_ = 1;
     uint8_t basicHeader_[3] = {};

@@ -244,6 +244,11 @@ void RtmpConnection::send(FlvMessage* message) {
     }
     outgoing_.push_back(message);
     channel_->markDataAvailable();
+    // Over a socket the message goes out now rather than at the next pump,
+    // a frame later; a tunnel keeps batching the frame's messages into one
+    // request at the pump.
+    if (!tunnel_)
+        pumpWriter();
 }
 
 size_t RtmpConnection::backlog() const {
@@ -338,6 +343,15 @@ void RtmpConnection::pump(std::vector<FlvMessage*>& received) {
             streamEvents_.clear();
             if (!m)
                 break;
+            // An empty message carries nothing for the connection itself, nor
+            // data, a shared-object change or a command for a stream: it is
+            // dropped here rather than passed up (a peer that sends a flood
+            // of one-byte chunk headers would otherwise cost far more memory
+            // than it sent).
+            if (m->dataSize() == 0 && (m->streamId() == 0 || (m->type() >= FlvMessage::kDataAmf3 && m->type() <= FlvMessage::kCommandAmf0))) {
+                FlvMessage::release(m);
+                continue;
+            }
             received.push_back(m);
         }
         reader_.checkAcknowledgement(1);

@@ -48,12 +48,13 @@ bool RtmpReader::pull(uint8_t* dst, bool& more) {
 }
 
 RtmpChunkStream* RtmpReader::streamFor(int32_t id) {
-    for (RtmpChunkStream* s : streams_)
-        if (s->chunkStreamId == id)
-            return s;
-    auto* s = new RtmpChunkStream();
-    s->chunkStreamId = id;
-    streams_.insert(streams_.begin(), s);
+    if (size_t(id) >= streams_.size())
+        streams_.resize(size_t(id) + 1, nullptr);
+    RtmpChunkStream*& s = streams_[size_t(id)];
+    if (!s) {
+        s = new RtmpChunkStream();
+        s->chunkStreamId = id;
+    }
     return s;
 }
 
@@ -166,7 +167,13 @@ FlvMessage* RtmpReader::readMessage(bool& more) {
                     fail();
                     return nullptr;
                 }
-                FlvMessage* m = FlvMessage::create(std::min<uint32_t>(length, 65536));
+                // Room for 64 KiB at first while few messages are open; past
+                // that, room for the first chunk only (the buffer grows with
+                // the bytes that come), so a peer that opens a message on
+                // every chunk stream and sends little of each costs what it
+                // sent.
+                uint32_t room = partialMessages_ < kRoomyMessages ? 65536 : chunkSize_;
+                FlvMessage* m = FlvMessage::create(std::min(length, room));
                 if (!m) {
                     fail();
                     return nullptr;
@@ -181,6 +188,7 @@ FlvMessage* RtmpReader::readMessage(bool& more) {
                 m->setDataSizeField(length);
                 s->message = m;
                 s->bytesDone = 0;
+                partialMessages_++;
             }
             length = s->message->dataSize();
             got_ = 0;
@@ -211,6 +219,7 @@ FlvMessage* RtmpReader::readMessage(bool& more) {
             if (uint32_t(s->bytesDone) >= m->dataSize()) {
                 s->message = nullptr;
                 s->bytesDone = 0;
+                partialMessages_--;
                 if (s->chunkStreamId == 2) {
                     // Protocol control only; another type there fails the reader.
                     handleControlMessage(m);
@@ -242,13 +251,14 @@ void RtmpReader::handleControlMessage(FlvMessage* m) {
         break;
     case FlvMessage::kAbort:
         if (size >= 4) {
-            int32_t id = int32_t(be32(p));
-            for (RtmpChunkStream* s : streams_)
-                if (s->chunkStreamId == id && s->message) {
-                    FlvMessage::release(s->message);
-                    s->message = nullptr;
-                    s->bytesDone = 0;
-                }
+            uint32_t id = be32(p);
+            RtmpChunkStream* s = id < streams_.size() ? streams_[id] : nullptr;
+            if (s && s->message) {
+                FlvMessage::release(s->message);
+                s->message = nullptr;
+                s->bytesDone = 0;
+                partialMessages_--;
+            }
         }
         break;
     case FlvMessage::kAcknowledgement:

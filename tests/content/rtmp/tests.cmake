@@ -4,7 +4,8 @@
 # application peer behind the RTMPT front of tests/net/rtmp/peers over HTTP
 # for server/Rtmpt*.as and over HTTPS for server/Rtmps*.as, the application
 # peer of tests/net/rtmp/peers for the other server/<Name>.as (reading slowly
-# for server/AppSlow*.as).
+# for server/AppSlow*.as), the misbehaving server of that folder for
+# server/Hostile*.as.
 # Each is compiled like the other movies (its trace in <Name>.trace, so the
 # plain movie runner leaves it alone) and run through
 # tests/net/rtmp/peers/run_movie_with_peer.py.
@@ -49,6 +50,14 @@ foreach(src IN LISTS rtmp_server_movies)
   endif()
   if(name MATCHES "^Nginx")
     set(peer nginx)
+  elseif(name MATCHES "^AppHttp")
+    set(peer apphttp)
+  elseif(name MATCHES "^Hostile")
+    set(peer hostile)
+    set(seconds 60)
+    if(QEL_SANITIZE)
+      set(seconds 150)
+    endif()
   elseif(name MATCHES "^AppSlow")
     set(peer slow)
   elseif(name MATCHES "^Remoting")
@@ -68,6 +77,15 @@ foreach(src IN LISTS rtmp_server_movies)
                  OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera})
   if(name MATCHES "Publish$")
     set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 150)
+  endif()
+  if(name MATCHES "^Hostile")
+    # The player's peak memory is checked in the release build only (the
+    # sanitizers' own memory would count).
+    if(QEL_SANITIZE)
+      set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 180)
+    else()
+      set_tests_properties(content.rtmp.server.${name} PROPERTIES ENVIRONMENT "QEL_PEAK_MB=400")
+    endif()
   endif()
 endforeach()
 

@@ -7,6 +7,8 @@ application "wrongencoding", which always answers 3), and these calls:
   lastRequest    -> _result "<type> <hex of the previous request's payload>"
   echo ...       -> _result with the request's arguments as they came (AMF0 or
                     marker 17 and AMF3, as raw bytes)
+  callBack ...   -> calls the client's back(...) with the request's arguments
+                    as they came (raw bytes), with id 0
   callMe         -> calls the client's greet("hello", 42) with id 9 and its
                     missing() with id 10, then reports both answers through
                     the client's report(text)
@@ -14,6 +16,10 @@ application "wrongencoding", which always answers 3), and these calls:
   fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
   status         -> an onStatus command {code: "Peer.Notice", level: "status"}
   where          -> _result "<address>:<port>" the client reached the peer on
+  connectInfo    -> _result with the connect command: its message type, its
+                    transaction id, the command object's members in name
+                    order ("name=value", a line each) and the extra
+                    arguments
   soLog          -> _result with the shared-object event types received so far
                     on this connection, "1 3 10 2 ..."
   createStream   -> _result 1, then 2, 3... on the connection (the stream id)
@@ -120,6 +126,7 @@ class Conn:
         self.so_log = []
         self.stream_log = []
         self.streams_made = 0
+        self.connect_text = ""
         self.switching = False
         self.slow = False
         # Other connections' threads send the changes of shared objects.
@@ -256,7 +263,12 @@ class Conn:
     def handle(self, type_, name, tid, rest, data):
         args = amf0.Reader(rest).values()
         if name == "connect":
-            info = amf0.Reader(data).values()[2]
+            values = amf0.Reader(data).values()
+            info = values[2]
+            lines = ["type %d id %r" % (type_, values[1])]
+            lines += ["%s=%r" % (k, info[k]) for k in sorted(info)]
+            lines += ["argument %r" % a for a in values[3:]]
+            self.connect_text = "\n".join(lines)
             self.encoding = int(info.get("objectEncoding", 0))
             answer = 3 if info.get("app") == "wrongencoding" else self.encoding
             self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
@@ -295,12 +307,17 @@ class Conn:
         elif name == "where":
             address, port = self.sock.getsockname()[:2]
             self.command(["_result", tid, None, "%s:%d" % (address, port)], type_)
+        elif name == "connectInfo":
+            self.command(["_result", tid, None, self.connect_text], type_)
         elif name == "soLog":
             self.command(["_result", tid, None, " ".join(self.so_log)], type_)
         elif name == "lastRequest":
             self.command(["_result", tid, None, previous], type_)
         elif name == "echo":
             self.command(["_result", tid, None, amf0.Raw(rest)], type_)
+        elif name == "callBack":
+            body = b"".join(amf0.encode(v) for v in ["back", 0.0, None]) + rest
+            self.send(type_, (b"\x00" if type_ == 17 else b"") + body)
         elif name == "callMe":
             self.command(["greet", 9, None, "hello", 42.0], type_)
             self.command(["missing", 10, None], type_)

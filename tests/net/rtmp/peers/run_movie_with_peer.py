@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs a movie against an RTMP server on a free loopback port: nginx with
 its RTMP module ("nginx"), the application peer of this folder ("app", or
-"slow" reading about 16 KB a second), or
+"slow" reading about 16 KB a second), the misbehaving server of this folder
+("hostile", one port per mode), the application peer with the scratch folder
+served over HTTP as well ("apphttp", its port in "http-port.txt"), or
 the remoting gateway of tests/net/remoting ("remoting", over HTTP), or the
 application peer behind the RTMPT front of this folder ("rtmpt" over HTTP,
 "rtmps" over HTTPS with a certificate made for 127.0.0.1 and given to the
@@ -13,13 +15,19 @@ rtmp://127.0.0.1:<port>/<application>; for the fronts the file holds their
 "mode port" lines instead. The trace is compared with the
 expected file.
 
-usage: run_movie_with_peer.py nginx|app|slow|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
+usage: run_movie_with_peer.py nginx|app|apphttp|slow|hostile|remoting|rtmpt|rtmps QEL MOVIE EXPECTED OUTDIR [qel options...]
+(with QEL_PEAK_MB=N in the environment, a peak memory of the player above N
+MB fails the test)
 """
+import functools
+import http.server
 import os
+import resource
 import shutil
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 MODULE = "/usr/lib/nginx/modules/ngx_rtmp_module.so"
@@ -77,7 +85,9 @@ def wait_for_port(proc, port, failure):
     sys.exit(failure)
 
 
-def start_app_peer(out, script="rtmp_app_peer.py", env=None):
+def start_app_peer(out, script="rtmp_app_peer.py", env=None, lines=False):
+    """The peer and its port (with `lines`, the text of its "mode port"
+    lines)."""
     portfile = os.path.join(out, "peer-port.txt")
     if os.path.exists(portfile):
         os.remove(portfile)
@@ -85,7 +95,8 @@ def start_app_peer(out, script="rtmp_app_peer.py", env=None):
     proc = subprocess.Popen([sys.executable, os.path.join(here, script), portfile], env=env)
     for _ in range(500):
         if os.path.exists(portfile):
-            return proc, int(open(portfile).read())
+            text = open(portfile).read()
+            return proc, text if lines else int(text)
         if proc.poll() is not None:
             break
         time.sleep(0.01)
@@ -162,6 +173,8 @@ def main():
         proc, port = start_nginx(out)
     elif peer == "slow":
         proc, port = start_app_peer(out, env=dict(os.environ, QEL_PEER_SLOW_RATE="16384"))
+    elif peer == "hostile":
+        proc, port = start_app_peer(out, "rtmp_hostile_peer.py", lines=True)
     elif peer == "remoting":
         proc, port = start_app_peer(out, "../../remoting/remoting_gateway.py")
     else:
@@ -173,13 +186,32 @@ def main():
         if tls:
             env["QEL_CA_FILE"] = tls[0]
         front, port = start_front(out, port, tls)
+    ports = {"rtmp-port.txt": port}
+    web = None
+    if peer == "apphttp":
+        # The scratch folder over HTTP too, its port in "http-port.txt".
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=out)
+        handler.log_message = lambda *args: None
+        web = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        ports["http-port.txt"] = web.server_address[1]
     try:
-        run = run_copied_movie(qel, movie, out, options, {"rtmp-port.txt": port}, env)
+        run = run_copied_movie(qel, movie, out, options, ports, env)
     finally:
         for p in (proc, front):
             if p is not None:
                 stop_peer(p)
-    check_trace(run, run.stdout, expected)
+        if web is not None:
+            web.shutdown()
+    got = run.stdout
+    limit = int(os.environ.get("QEL_PEAK_MB", "0"))
+    if limit:
+        # What a server sent must not cost the player more memory than this
+        # (the peer, also waited for, is far smaller).
+        peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+        if peak_mb > limit:
+            got += "peak memory %d MB\n" % peak_mb
+    check_trace(run, got, expected)
 
 
 if __name__ == "__main__":
