@@ -5,7 +5,7 @@ package tevix.data {
 import tevix.errors.IOError;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
-import tevix.system.Security;
+import tevix.system.SecurityPrivilege;
 import tevix.utils.ByteArray;
 
 use namespace player_internal;
@@ -22,19 +22,12 @@ internal native function storeReset():uint;
 public class EncryptedLocalStore {
     public static function get isSupported():Boolean { return true; }
 
-    // The items are the application's: code of any other sandbox (a movie
-    // the application loaded from elsewhere) is refused, with the
-    // privilege's name as the message.
-    private static function permitted():void {
-        var sandbox:String = Security.sandboxType;
-        if (sandbox != Security.APPLICATION && sandbox != "runtime") throw new SecurityError("fileAppstore");
-    }
     private static function check(code:uint):void {
         // 1 and 2: the store could not be read or written; 3: none.
         if (code != 0) PlayerGlue.throwError(IOError, 2038);
     }
     private static function checkName(name:String):void {
-        permitted();
+        SecurityPrivilege.check(SecurityPrivilege.FILE_APPSTORE);
         if (name == null) PlayerGlue.throwError(ArgumentError, 2007, "name");
         if (name == "") PlayerGlue.throwError(ArgumentError, 2004);
     }
@@ -56,7 +49,7 @@ public class EncryptedLocalStore {
         check(storeRemove(name));
     }
     public static function reset():void {
-        permitted();
+        SecurityPrivilege.check(SecurityPrivilege.FILE_APPSTORE);
         check(storeReset());
     }
 }

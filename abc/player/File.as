@@ -16,6 +16,7 @@ import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.net.FileFilter;
 import tevix.net.FileReference;
+import tevix.system.SecurityPrivilege;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -70,6 +71,10 @@ public class File extends FileReference {
     private static var s_storagePath:String = null;
     private static var s_ensureStorage:Boolean = true;
 
+    // Set while the file manager's own answers (listings) are made into
+    // Files: those need no "file" privilege of the code that asked.
+    private static var s_listed:Boolean = false;
+
     private var m_nativePath:String = null;
     private var m_origin:uint = 0;
     private var m_redline:uint = 0;
@@ -78,6 +83,8 @@ public class File extends FileReference {
 
     public function File(path:String = null) {
         super();
+        if (s_listed) s_listed = false;
+        else SecurityPrivilege.check(SecurityPrivilege.FILE);
         if (path != null) {
             if (/^(file|app|app-storage):/i.test(path)) url = path;
             else nativePath = path;
@@ -86,7 +93,10 @@ public class File extends FileReference {
 
     public static function get separator():String { return "/"; }
     public static function get lineEnding():String { return "\n"; }
-    public static function get systemCharset():String { return "utf-8"; }
+    public static function get systemCharset():String {
+        SecurityPrivilege.check(SecurityPrivilege.FILE_READ);
+        return "utf-8";
+    }
     public static function get permissionStatus():String { return "granted"; }
 
     private static function dirs():Array {
@@ -124,14 +134,19 @@ public class File extends FileReference {
     // The folder the application was started in (the user's folder when
     // that is the root), as the invoke event gives it.
     player_internal static function get currentDirectory():File { return dirFile(7, PROGRAMMATIC); }
-    public static function getRootDirectories():Array { return [new File("/")]; }
+    public static function getRootDirectories():Array {
+        SecurityPrivilege.check(SecurityPrivilege.FILE_READ);
+        return [new File("/")];
+    }
 
     public static function createTempFile():File {
+        SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE);
         var p:String = fileTemp(false);
         if (p == null) PlayerGlue.throwError(IllegalOperationError, 2014);
         return new File(p);
     }
     public static function createTempDirectory():File {
+        SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE);
         var p:String = fileTemp(true);
         if (p == null) PlayerGlue.throwError(IllegalOperationError, 2014);
         return new File(p);
@@ -195,21 +210,37 @@ public class File extends FileReference {
     }
 
     player_internal function get m_originFlags():uint { return m_origin; }
+    // The path without the path-access privilege (null for none).
+    player_internal function get m_path():String { return m_nativePath; }
+    player_internal static function listedFile():File {
+        s_listed = true;
+        return new File();
+    }
 
     private function needPath():void {
         if (m_nativePath == null) PlayerGlue.throwError(IllegalOperationError, 2037);
     }
-    // Changing a file: the application's own folder is not the content's to write.
-    private function checkUpdate():void {
+    private function needPathAccess():void {
         needPath();
-        if ((m_origin & APP_RESOURCE) != 0) throw new SecurityError("fileWriteResource");
+        SecurityPrivilege.check(SecurityPrivilege.FILE_PATHACCESS);
+    }
+    // Changing a file: the application's own folder is no code's to write
+    // but the runtime's; the storage folder, temporary items and the rest
+    // each need their privilege.
+    player_internal function checkUpdate():void {
+        needPath();
+        if ((m_origin & APP_RESOURCE) != 0) SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE_RESOURCE);
+        if ((m_origin & TEMP) != 0) SecurityPrivilege.check(SecurityPrivilege.FILE_TEMP);
+        else if ((m_origin & LOCAL_STORE) != 0) SecurityPrivilege.check(SecurityPrivilege.FILE_APPSTORE);
+        else SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE);
     }
 
     public function get nativePath():String {
-        needPath();
+        needPathAccess();
         return m_nativePath;
     }
     public function set nativePath(path:String):void {
+        SecurityPrivilege.check(SecurityPrivilege.FILE_READ);
         if (path == null) PlayerGlue.throwError(ArgumentError, 2007, "nativePath");
         if (path == "" || path.charAt(0) != "/") PlayerGlue.throwError(ArgumentError, 2004);
         setFileInfo(normalizePath(path), PROGRAMMATIC, 0);
@@ -293,7 +324,7 @@ public class File extends FileReference {
     }
 
     public function canonicalize():void {
-        needPath();
+        needPathAccess();
         var p:String = normalizePath(fileCanonical(m_nativePath));
         var origin:uint = m_origin & ~0x7;
         var redline:uint = m_redline;
@@ -389,7 +420,7 @@ public class File extends FileReference {
         if (names == null) PlayerGlue.throwError(IOError, fileLastError());
         var out:Array = [];
         for (var i:int = 0; i < names.length; i++) {
-            var f:File = new File();
+            var f:File = listedFile();
             f.m_nativePath = m_nativePath == "/" ? "/" + names[i] : m_nativePath + "/" + names[i];
             f.m_origin = m_origin;
             f.m_redline = m_redline;
@@ -433,7 +464,7 @@ public class File extends FileReference {
         }
         var files:Array = [];
         for (var i:int = 0; i < names.length; i++) {
-            var f:File = new File();
+            var f:File = listedFile();
             f.setFileInfo(m_nativePath == "/" ? "/" + names[i] : m_nativePath + "/" + names[i], m_origin & ~0x7,
                           m_redline);
             files.push(f);

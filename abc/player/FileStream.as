@@ -15,6 +15,7 @@ import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
+import tevix.system.SecurityPrivilege;
 import tevix.utils.ByteArray;
 import tevix.utils.IDataInput;
 import tevix.utils.IDataOutput;
@@ -66,7 +67,10 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
     private var m_poll:Timer = null;
     private var m_scratch:ByteArray = new ByteArray();
 
-    public function FileStream() { super(); }
+    public function FileStream() {
+        super();
+        SecurityPrivilege.check(SecurityPrivilege.FILE);
+    }
 
     private static function flagsOf(fileMode:String):int {
         if (fileMode == null || fileMode == "read") return 0x01;
@@ -79,15 +83,12 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
 
     private function begin(file:File, fileMode:String):String {
         if (file == null) PlayerGlue.throwError(ArgumentError, 2007, "file");
-        var path:String;
-        try {
-            path = file.nativePath;
-        } catch (e:IllegalOperationError) {
-            PlayerGlue.throwError(IllegalOperationError, 2037);
-        }
-        m_flags = flagsOf(fileMode);
-        if ((m_flags & WRITE) != 0 && (file.m_originFlags & File.APP_RESOURCE) != 0)
-            throw new SecurityError("fileWriteResource");
+        var path:String = file.m_path;
+        if (path == null) PlayerGlue.throwError(IllegalOperationError, 2037);
+        var flags:int = flagsOf(fileMode);
+        SecurityPrivilege.check(SecurityPrivilege.FILE);
+        if ((flags & WRITE) != 0) file.checkUpdate();
+        m_flags = flags;
         // An open stream is replaced silently (a new one has nothing to let go).
         if (m_id != 0 || m_poll != null) detach();
         else m_closed = true;
