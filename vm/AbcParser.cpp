@@ -477,17 +477,21 @@ void AbcParser::parseCpool(int32_t api) {
     const uint32_t length = uint32_t(abcEnd - abcStart);
     if (natives && natives->stringIndexCount == n && n > 1 && NativeTableLoader::useBuildIndex) {
         // A built-in block's strings from the build's index (read and
-        // checked whole by the build).
+        // checked whole by the build): two words a string, its offset (bit
+        // 31 set for a text that is not 7-bit) and its text's hash.
         const uint32_t* at = natives->stringIndex;
         uintptr_t* entries = strings->entries();
         for (uint32_t i = 1; i < n; i++) {
-            if (at[i - 1] >= length)
+            uint32_t offset = at[2 * (i - 1)] & 0x7FFFFFFFu;
+            if (offset >= length)
                 loadError(1107);
-            entries[i] = reinterpret_cast<uintptr_t>(abcStart + at[i - 1]);
+            entries[i] = reinterpret_cast<uintptr_t>(abcStart + offset);
         }
-        if (at[n - 1] > length || abcStart + at[n - 1] < pos)
+        const uint32_t end = at[2 * (n - 1)];
+        if (end > length || abcStart + end < pos)
             loadError(1107);
-        pos = abcStart + at[n - 1];
+        pos = abcStart + end;
+        pool->_builtStrings = at;
         n = 0; // nothing left to walk
     }
     for (uint32_t i = 1; i < n; i++) {

@@ -341,6 +341,17 @@ String* InternTables::internStaticAscii(const uint8_t* bytes, int32_t length) {
     return intern(k);
 }
 
+String* InternTables::internStaticAscii(const uint8_t* bytes, int32_t length, int32_t hash) {
+    Key k{Key::kLatin1};
+    k.bytes = reinterpret_cast<const char*>(bytes);
+    k.length = length;
+    k.constant = true;
+    k.sevenBit = true;
+    k.hashed = true;
+    k.hashValue = hash;
+    return intern(k);
+}
+
 String* InternTables::internConstantStringLatin1(const char* text) {
     if (!text)
         text = "";

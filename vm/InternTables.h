@@ -81,6 +81,9 @@ public:
     // block's string data): that string is static over them and marked
     // 7-bit, as String::createUTF8 makes it from such bytes.
     String* internStaticAscii(const uint8_t* bytes, int32_t length);
+    // The same with the text's hash (String::hashLatin1) known: a built-in
+    // block's, written by the build.
+    String* internStaticAscii(const uint8_t* bytes, int32_t length, int32_t hash);
     String* internStringUTF16(const uint16_t* units, int32_t length = -1);
     String* internSubstring(String* s, int32_t start, int32_t end);
     // Null for malformed UTF-8 when `strict`; lenient reading takes each

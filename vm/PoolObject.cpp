@@ -235,12 +235,23 @@ String* PoolObject::getConstantString(uint32_t index) {
     uint32_t len = readU30(p);
     // Static over the block where possible; presweep copies it out before the
     // pool (and so the block) dies. Plain ASCII, nearly every name, is looked
-    // up by its bytes: a name already interned costs no string.
+    // up by its bytes: a name already interned costs no string. The build's
+    // index tells a built-in block's ASCII strings and their hashes.
     bool ascii = true;
-    for (uint32_t k = 0; k < len && ascii; k++)
-        ascii = p[k] < 0x80;
+    int32_t hash = 0;
+    bool hashed = false;
+    if (const uint32_t* built = _builtStrings) {
+        ascii = !(built[2 * (index - 1)] & 0x80000000u);
+        hash = int32_t(built[2 * index - 1]);
+        hashed = ascii;
+    } else {
+        for (uint32_t k = 0; k < len && ascii; k++)
+            ascii = p[k] < 0x80;
+    }
     String* s;
-    if (ascii) {
+    if (hashed) {
+        s = core->internTables().internStaticAscii(p, int32_t(len), hash);
+    } else if (ascii) {
         s = core->internTables().internStaticAscii(p, int32_t(len));
     } else {
         s = String::createUTF8(core, p, int32_t(len), String::kAuto, true);

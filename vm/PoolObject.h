@@ -287,6 +287,10 @@ private:
     const uint8_t* _abcConstStart;
     const uint8_t* _abcStringStart = nullptr;
     const uint8_t* _abcStringEnd = nullptr;
+    // A built-in block's strings from the build's index: two words a string
+    // from index 1 (its offset, bit 31 set for a text with a byte above 0x7F;
+    // the hash of a 7-bit text). The build's constant data, or null.
+    const uint32_t* _builtStrings = nullptr;
 };
 
 } // namespace skarvel

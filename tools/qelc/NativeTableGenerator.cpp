@@ -550,12 +550,34 @@ NativeGenOutput Generator::run() {
     s << "\n};\n";
     s << "const uint32_t " << n << "_methodIndexCount = " << (methodsIndexed ? abc_.methods.size() : 0) << ";\n";
     // The strings' and the multinames' offsets from index 1, then the end of
-    // their section; the count is the block's (the entries and one).
-    auto emitPositions = [&](const char* what, const std::vector<uint32_t>& at, size_t entries, uint32_t end) {
+    // their section; the count is the block's (the entries and one). A
+    // string's entry is two words: its offset, with bit 31 set when its text
+    // has a byte above 0x7F, and the runtime's hash of a 7-bit text (0 for
+    // the others), so the loader interns it without reading it twice.
+    auto emitPositions = [&](const char* what, const std::vector<uint32_t>& at, size_t entries, uint32_t end,
+                             const std::vector<std::string>* texts) {
         bool ok = at.size() == entries && entries > 1;
         s << "\nconst uint32_t " << n << "_" << what << "Index[] = {";
         if (ok) {
-            for (size_t i = 1; i < at.size(); ++i) s << (i % 12 == 1 ? "\n    " : " ") << at[i] << "u,";
+            size_t perLine = texts ? 6 : 12;
+            for (size_t i = 1; i < at.size(); ++i) {
+                s << (i % perLine == 1 ? "\n    " : " ");
+                if (!texts) {
+                    s << at[i] << "u,";
+                    continue;
+                }
+                const std::string& t = (*texts)[i];
+                bool sevenBit = true;
+                uint32_t hash = 0;
+                for (unsigned char c : t) {
+                    sevenBit = sevenBit && c < 0x80;
+                    // The runtime's string hash over the text's units (as
+                    // String::hashLatin1): four bits a unit, the top four
+                    // folded back in.
+                    hash = uint32_t(int32_t(hash) >> 28) ^ (hash << 4) ^ c;
+                }
+                s << (at[i] | (sevenBit ? 0u : 0x80000000u)) << "u, " << (sevenBit ? hash : 0u) << "u,";
+            }
             s << "\n    " << end << "u";
         } else {
             s << "0";
@@ -563,8 +585,8 @@ NativeGenOutput Generator::run() {
         s << "\n};\n";
         s << "const uint32_t " << n << "_" << what << "IndexCount = " << (ok ? entries : 0) << ";\n";
     };
-    emitPositions("string", abc_.stringPositions, abc_.strings.size(), abc_.stringsEnd);
-    emitPositions("multiname", abc_.multinamePositions, abc_.multinames.size(), abc_.multinamesEnd);
+    emitPositions("string", abc_.stringPositions, abc_.strings.size(), abc_.stringsEnd, &abc_.strings);
+    emitPositions("multiname", abc_.multinamePositions, abc_.multinames.size(), abc_.multinamesEnd, nullptr);
     s << "\n#pragma GCC diagnostic pop\n";
     return {h.str(), s.str()};
 }

@@ -139,11 +139,19 @@ std::vector<std::string> methodsOf(skarvel::PoolObject* pool) {
     return all;
 }
 
-// Every string and every multiname's place of a block.
+// Every string and every multiname's place of a block. A string is the one
+// interned for its text: the build's index gives the loader each text's hash,
+// and a wrong one would intern the text a second time (or out of reach of a
+// lookup by its text).
 std::vector<std::string> constantsOf(skarvel::PoolObject* pool) {
     std::vector<std::string> all;
-    for (uint32_t i = 1; i < pool->constantStringCount; i++)
-        all.push_back("string " + std::to_string(i) + " " + text(pool->getString(i)));
+    for (uint32_t i = 1; i < pool->constantStringCount; i++) {
+        skarvel::String* s = pool->getString(i);
+        std::string t = text(s);
+        skarvel::String* found = pool->core->findInternedUTF8(t.data(), int32_t(t.size()));
+        all.push_back("string " + std::to_string(i) + " " + t + (found == s ? " interned" : " not the interned one") +
+                      " hash " + std::to_string(skarvel::String::hashCode(s)));
+    }
     for (uint32_t i = 1; i < pool->constantMnCount(); i++)
         all.push_back("multiname " + std::to_string(i) + " at " +
                       std::to_string(pool->multinamePos(i) - pool->abcStart()));
@@ -192,6 +200,7 @@ TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
         withBody += line.find(" body ") != std::string::npos && line.find(" body none") == std::string::npos;
         withActivation += line.find(" activation ") != std::string::npos;
         strings += line.rfind("string ", 0) == 0;
+        EXPECT_EQ(line.find(" not the interned one"), std::string::npos) << line;
         declared += line.find(" of instance ") != std::string::npos;
     }
     // Both blocks' thousands of bodies and strings, a few activation traits.
