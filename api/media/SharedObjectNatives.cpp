@@ -21,6 +21,7 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -603,6 +604,15 @@ bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
     ByteArray* b = bytes ? &static_cast<ByteArrayObject*>(bytes)->getByteArray() : nullptr;
     return coreplayer::writeSharedObjectFile(coreplayer::scriptText(path), b ? b->getArray() : nullptr,
                                              b ? b->getLength() : 0);
+}
+
+bool net_soSameBytes(MethodEnv*, ScriptObject* a, ScriptObject* b) {
+    if (!a || !b)
+        return a == b;
+    ByteArray& x = static_cast<ByteArrayObject*>(a)->getByteArray();
+    ByteArray& y = static_cast<ByteArrayObject*>(b)->getByteArray();
+    return x.getLength() == y.getLength() &&
+           (x.getLength() == 0 || std::memcmp(x.getArray(), y.getArray(), x.getLength()) == 0);
 }
 
 namespace {
