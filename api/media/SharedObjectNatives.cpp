@@ -414,6 +414,37 @@ std::string longPathFile(const std::string& folder, const std::string& relative,
     return file;
 }
 
+// Names of stored objects are the same name in any ASCII letter case, as on
+// the devices' file systems: each folder and file of `relative` below `root`
+// that does not exist as written is taken as an entry of its folder that
+// differs from it only in case, when there is one; so a file stored as
+// "Dir/Name" is found (and written again) when a later run asks for
+// "dir/NAME". The rest is kept as written.
+std::string inStoreIgnoringCase(const std::string& root, const std::string& relative) {
+    std::string at = root;
+    size_t from = 0;
+    std::error_code ec;
+    while (from <= relative.size()) {
+        size_t slash = relative.find('/', from);
+        std::string part = relative.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        std::string next = at + "/" + part;
+        if (!part.empty() && !fs::exists(fs::symlink_status(next, ec))) {
+            for (auto& e : fs::directory_iterator(at, ec)) {
+                std::string entry = e.path().filename().string();
+                if (entry.size() == part.size() && strcasecmp(entry.c_str(), part.c_str()) == 0) {
+                    next = at + "/" + entry;
+                    break;
+                }
+            }
+        }
+        at = next;
+        if (slash == std::string::npos)
+            break;
+        from = slash + 1;
+    }
+    return at;
+}
+
 } // namespace
 
 namespace {
@@ -457,7 +488,7 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
     if (root.empty() || !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact,
                                                   remotePath, &unescaped))
         return std::string();
-    std::string file = root + "/" + relative;
+    std::string file = inStoreIgnoringCase(root, relative);
     if (file.size() <= 255 || !longPath)
         return file;
     size_t slash = file.rfind('/');
