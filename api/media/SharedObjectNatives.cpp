@@ -428,17 +428,20 @@ std::string inStoreIgnoringCase(const std::string& root, const std::string& rela
         size_t slash = relative.find('/', from);
         std::string part = relative.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
         std::string next = at + "/" + part;
+        bool last = slash == std::string::npos;
         if (!part.empty() && !fs::exists(fs::symlink_status(next, ec))) {
             for (auto& e : fs::directory_iterator(at, ec)) {
                 std::string entry = e.path().filename().string();
-                if (entry.size() == part.size() && strcasecmp(entry.c_str(), part.c_str()) == 0) {
+                // A folder for a folder, a plain file for the file.
+                if (entry.size() == part.size() && strcasecmp(entry.c_str(), part.c_str()) == 0 &&
+                    (last ? e.is_regular_file(ec) : e.is_directory(ec))) {
                     next = at + "/" + entry;
                     break;
                 }
             }
         }
         at = next;
-        if (slash == std::string::npos)
+        if (last)
             break;
         from = slash + 1;
     }
