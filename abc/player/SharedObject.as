@@ -46,6 +46,8 @@ internal native function soRefusal(secure:Boolean):Array;
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
 internal native function soWriteFile(path:String, bytes:ByteArray):Boolean;
+[native("net_soSameBytes")]
+internal native function soSameBytes(a:ByteArray, b:ByteArray):Boolean;
 [native("net_soWriteSection")]
 internal native function soWriteSection(into:ByteArray, encoding:uint, names:Array, values:Array, states:Array):void;
 [native("net_soReadSection")]
@@ -689,16 +691,10 @@ public class SharedObject extends EventDispatcher {
             throw e;
         }
         var bytes:ByteArray = image[0];
-        if (!m_changed && m_lastImage != null && sameBytes(bytes, m_lastImage)) return true;
+        if (!m_changed && m_lastImage != null && soSameBytes(bytes, m_lastImage)) return true;
         if (!soWriteFile(m_file, image[1] ? bytes : null)) return false;
         m_lastImage = bytes;
         m_changed = false;
-        return true;
-    }
-
-    private static function sameBytes(a:ByteArray, b:ByteArray):Boolean {
-        if (a.length != b.length) return false;
-        for (var i:uint = 0; i < a.length; i++) if (a[i] != b[i]) return false;
         return true;
     }
 

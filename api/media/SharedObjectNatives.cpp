@@ -21,6 +21,7 @@
 #include "vm/builtins/ByteArrayObject.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -414,6 +415,40 @@ std::string longPathFile(const std::string& folder, const std::string& relative,
     return file;
 }
 
+// Names of stored objects are the same name in any ASCII letter case, as on
+// the devices' file systems: each folder and file of `relative` below `root`
+// that does not exist as written is taken as an entry of its folder that
+// differs from it only in case, when there is one; so a file stored as
+// "Dir/Name" is found (and written again) when a later run asks for
+// "dir/NAME". The rest is kept as written.
+std::string inStoreIgnoringCase(const std::string& root, const std::string& relative) {
+    std::string at = root;
+    size_t from = 0;
+    std::error_code ec;
+    while (from <= relative.size()) {
+        size_t slash = relative.find('/', from);
+        std::string part = relative.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+        std::string next = at + "/" + part;
+        bool last = slash == std::string::npos;
+        if (!part.empty() && !fs::exists(fs::symlink_status(next, ec))) {
+            for (auto& e : fs::directory_iterator(at, ec)) {
+                std::string entry = e.path().filename().string();
+                // A folder for a folder, a plain file for the file.
+                if (entry.size() == part.size() && strcasecmp(entry.c_str(), part.c_str()) == 0 &&
+                    (last ? e.is_regular_file(ec) : e.is_directory(ec))) {
+                    next = at + "/" + entry;
+                    break;
+                }
+            }
+        }
+        at = next;
+        if (last)
+            break;
+        from = slash + 1;
+    }
+    return at;
+}
+
 } // namespace
 
 namespace {
@@ -457,7 +492,7 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
     if (root.empty() || !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact,
                                                   remotePath, &unescaped))
         return std::string();
-    std::string file = root + "/" + relative;
+    std::string file = inStoreIgnoringCase(root, relative);
     if (file.size() <= 255 || !longPath)
         return file;
     size_t slash = file.rfind('/');
@@ -627,6 +662,15 @@ bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
     ByteArray* b = bytes ? &static_cast<ByteArrayObject*>(bytes)->getByteArray() : nullptr;
     return coreplayer::writeSharedObjectFile(coreplayer::scriptText(path), b ? b->getArray() : nullptr,
                                              b ? b->getLength() : 0);
+}
+
+bool net_soSameBytes(MethodEnv*, ScriptObject* a, ScriptObject* b) {
+    if (!a || !b)
+        return a == b;
+    ByteArray& x = static_cast<ByteArrayObject*>(a)->getByteArray();
+    ByteArray& y = static_cast<ByteArrayObject*>(b)->getByteArray();
+    return x.getLength() == y.getLength() &&
+           (x.getLength() == 0 || std::memcmp(x.getArray(), y.getArray(), x.getLength()) == 0);
 }
 
 namespace {

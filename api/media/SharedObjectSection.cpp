@@ -15,12 +15,6 @@ struct Walk {
     // Inline entries equal to one already in the table: a single coder
     // would have referred to the first.
     int duplicates = 0;
-    // References to an entry made by an earlier property, or to a
-    // property name.
-    int crossing = 0;
-    // References to an entry of the property being read, where earlier
-    // properties made entries too.
-    int local = 0;
 };
 
 struct Fail {};
@@ -35,7 +29,6 @@ public:
             while (p_ < end_) {
                 if (!oneCoder_)
                     resetTables();
-                startProperty();
                 if (amf3_) {
                     uint32_t header = u29();
                     if (!(header & 1)) {
@@ -43,7 +36,7 @@ public:
                             throw Fail();
                         stringRef(header >> 1);
                     } else if (oneCoder_) {
-                        inlineString(take(header >> 1), header >> 1, true);
+                        inlineString(take(header >> 1), header >> 1);
                     } else {
                         take(header >> 1);
                     }
@@ -80,15 +73,8 @@ private:
         hashes_.clear();
         stringSet_.clear();
         traitsSet_.clear();
-        names_.clear();
         traits_.clear();
         objects_ = 0;
-    }
-
-    void startProperty() {
-        stringBase_ = strings_.size();
-        objectBase_ = objects_;
-        traitsBase_ = traits_.size();
     }
 
     const uint8_t* take(size_t n) {
@@ -118,24 +104,15 @@ private:
         return v << 8 | byte();
     }
 
-    // A reference into a table of `size` entries of which those from `base`
-    // on belong to the property being read.
-    void reference(uint32_t index, size_t size, size_t base) {
+    // A reference into a table of `size` entries.
+    void reference(uint32_t index, size_t size) {
         if (index >= size)
             throw Fail();
-        if (index < base)
-            walk_.crossing++;
-        else if (base > 0)
-            walk_.local++;
     }
 
-    void stringRef(uint32_t index) {
-        reference(index, strings_.size(), stringBase_);
-        if (index >= stringBase_ && index < names_.size() && names_[index])
-            walk_.crossing++;
-    }
+    void stringRef(uint32_t index) { reference(index, strings_.size()); }
 
-    void inlineString(const uint8_t* bytes, uint32_t length, bool name) {
+    void inlineString(const uint8_t* bytes, uint32_t length) {
         if (length == 0)
             return;
         std::string s(reinterpret_cast<const char*>(bytes), length);
@@ -143,8 +120,6 @@ private:
             walk_.duplicates++;
         hashes_.push_back(hashOf(s));
         strings_.push_back(std::move(s));
-        names_.resize(strings_.size(), false);
-        names_.back() = name;
     }
 
     void amf3String() {
@@ -152,7 +127,7 @@ private:
         if (!(header & 1))
             stringRef(header >> 1);
         else
-            inlineString(take(header >> 1), header >> 1, false);
+            inlineString(take(header >> 1), header >> 1);
     }
 
     // The header of an object-table value: true when the value follows
@@ -160,7 +135,7 @@ private:
     bool objectHeader(uint32_t& header) {
         header = u29();
         if (!(header & 1)) {
-            reference(header >> 1, objects_, objectBase_);
+            reference(header >> 1, objects_);
             return false;
         }
         objects_++;
@@ -176,7 +151,7 @@ private:
             if (!(key & 1))
                 stringRef(key >> 1);
             else
-                inlineString(take(key >> 1), key >> 1, false);
+                inlineString(take(key >> 1), key >> 1);
             amf3Value(depth + 1);
         }
     }
@@ -226,10 +201,6 @@ private:
                 uint32_t index = header >> 2;
                 if (index >= traits_.size())
                     throw Fail();
-                if (index < traitsBase_)
-                    walk_.crossing++;
-                else if (traitsBase_ > 0)
-                    walk_.local++;
                 t = traits_[index];
             } else {
                 t.externalizable = header & 4;
@@ -293,7 +264,7 @@ private:
             stringRef(header >> 1);
             return hashes_[header >> 1];
         }
-        inlineString(take(header >> 1), header >> 1, false);
+        inlineString(take(header >> 1), header >> 1);
         return header >> 1 ? hashes_.back() : 0;
     }
 
@@ -343,7 +314,7 @@ private:
         case 13:
             return;
         case 7:
-            reference(u16(), objects_, objectBase_);
+            reference(u16(), objects_);
             return;
         case 8:
             objects_++;
@@ -391,10 +362,8 @@ private:
     std::vector<uint64_t> hashes_;
     std::unordered_set<std::string> stringSet_;
     std::unordered_set<uint64_t> traitsSet_;
-    std::vector<bool> names_;
     std::vector<Traits> traits_;
     size_t objects_;
-    size_t stringBase_ = 0, objectBase_ = 0, traitsBase_ = 0;
 };
 
 } // namespace
@@ -406,12 +375,15 @@ SectionLayout sharedObjectSectionLayout(const uint8_t* data, size_t length, bool
         return SectionLayout::kOneCoder;
     if (one.ok != each.ok)
         return one.ok ? SectionLayout::kOneCoder : SectionLayout::kPerProperty;
-    // Both explain the bytes: a single coder never writes an entry twice
-    // and rarely refers across properties or to a name; a coder per
-    // property never refers within a property to entries of an earlier one.
-    int forEach = 2 * one.duplicates + one.crossing;
-    int forOne = 2 * each.duplicates + one.local;
-    return forEach > forOne ? SectionLayout::kPerProperty : SectionLayout::kOneCoder;
+    // Both explain the bytes. References prove nothing: a single coder
+    // refers across properties and to names whenever a value repeats, and
+    // the same bytes read with a coder per property mean other values. The
+    // one sure sign of the earlier layout is an AMF3 string or class
+    // description written inline again in a later property (or a value
+    // repeating a property name), which a single coder would have referred
+    // to. Without it the section is read in the layout written now, so no
+    // file of that layout is ever misread.
+    return one.duplicates > each.duplicates ? SectionLayout::kPerProperty : SectionLayout::kOneCoder;
 }
 
 } // namespace coreplayer

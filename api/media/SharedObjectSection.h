@@ -4,8 +4,11 @@
 // earlier versions of this player gave each property its own tables and
 // wrote AMF3 names outside them. Both layouts read without an error on many
 // inputs yet mean different values once references appear, so the section
-// is walked (bytes only, no values made) under each layout and the one its
-// references and inline entries fit is taken.
+// is walked (bytes only, no values made) under each layout: the earlier one
+// is taken only when the layout written now cannot explain the bytes, or
+// when an AMF3 string or class description is written inline again after an
+// earlier property (a single coder refers to it instead). A section that
+// fits both otherwise is read in the layout written now.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +25,7 @@ enum class SectionLayout {
 // version word); `amf3` for encoding 3. `entered`: objects the single coder
 // has in its table before the first property (1 for the legacy engine's
 // files, whose data object is reference 0). Sections that fit both layouts
-// equally, or that cannot be walked here, give kOneCoder.
+// without that sign, or that cannot be walked here, give kOneCoder.
 SectionLayout sharedObjectSectionLayout(const uint8_t* data, size_t length, bool amf3, uint32_t entered = 0);
 
 } // namespace coreplayer

@@ -211,7 +211,10 @@ TEST_F(LegacySharedObjectTest, SectionsWithOneTableOrATablePerPropertyAreRead) {
     const std::string folder = storeFolder();
     ASSERT_FALSE(folder.empty());
     // "one": o = {v: 1}, again = reference 1 (o), top = reference 0 (data).
-    // "each": first = {v: 1}, loop = {self: reference 0}, loop itself.
+    // "each": first = {v: 1}, loop = {self: reference 0}, written with a
+    // table per property (loop itself); the bytes fit one table too, where
+    // reference 0 is the data object, and files of that layout must never
+    // be misread, so that is how it is read.
     EXPECT_EQ(python("obj = b'\\x03\\x00\\x01v\\x00\\x3f\\xf0' + bytes(6) + b'\\x00\\x00\\x09'\n"
                      "sol_file.write('" + folder + "/one.sol', 'one', [], section=b'\\x00\\x01o' + obj + b'\\x00'"
                      " + b'\\x00\\x05again\\x07\\x00\\x01\\x00' + b'\\x00\\x03top\\x07\\x00\\x00\\x00')\n"
@@ -228,7 +231,7 @@ TEST_F(LegacySharedObjectTest, SectionsWithOneTableOrATablePerPropertyAreRead) {
     ScriptObject* each = data(getLocal("each"));
     ScriptAtom loop = rt().getMember(each, "loop");
     ASSERT_TRUE(loop.isObject());
-    EXPECT_TRUE(rt().getMember(loop.object(), "self").sameWord(loop));
+    EXPECT_TRUE(rt().getMember(loop.object(), "self").sameWord(rt().objectValue(each)));
     EXPECT_EQ(rt().toNumber(rt().getMember(rt().getMember(each, "first").object(), "v")), 1);
 
     // Written back with one table: o, again and top as before.

@@ -8,7 +8,10 @@ import tevix.utils.Dictionary;
 // a coder per property (files of earlier versions). The runner stores the
 // four files after the first run; the second run reads them, adds a
 // property and flushes (each in the encoding it was read in); the third
-// reads the flushed files again. Shared
+// reads the flushed files again. An earlier AMF3 file shows its layout by a
+// string written inline again; the earlier AMF0 file's reference fits the
+// layout written now too and is read in it ("loop.self" is "first"), as
+// every file of that layout must be. Shared
 // objects and cycles are shown by the first path that reached them.
 public class SharedObjectLayouts extends Sprite {
   public function SharedObjectLayouts() {

@@ -44,7 +44,8 @@ LAYOUTS = [
     ("one0", 0, "0001 6f 03 0001 76 00 3ff0000000000000 000009 00"
                 "0005 616761696e 07 0000 00"
                 "0004 6c697374 0a 00000001 07 0000 00"),
-    # A coder per property: the "self" of "loop" is "loop".
+    # A coder per property: the "self" of "loop" is "loop"; as these bytes
+    # fit one coder too (where it is "first"), they are read that way.
     ("each0", 0, "0005 6669727374 03 0001 76 00 3ff0000000000000 000009 00"
                  "0004 6c6f6f70 03 0004 6e616d65 02 0004 6c6f6f70 0004 73656c66 07 0000 000009 00"),
 ]
