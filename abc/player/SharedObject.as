@@ -46,8 +46,6 @@ internal native function soRefusal(secure:Boolean):Array;
 internal native function soReadFile(path:String, into:ByteArray):Boolean;
 [native("net_soWriteFile")]
 internal native function soWriteFile(path:String, bytes:ByteArray):Boolean;
-[native("net_soSameBytes")]
-internal native function soSameBytes(a:ByteArray, b:ByteArray):Boolean;
 [native("net_soWriteSection")]
 internal native function soWriteSection(into:ByteArray, encoding:uint, names:Array, values:Array, states:Array):void;
 [native("net_soReadSection")]

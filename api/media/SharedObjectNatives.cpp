@@ -664,15 +664,6 @@ bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
                                              b ? b->getLength() : 0);
 }
 
-bool net_soSameBytes(MethodEnv*, ScriptObject* a, ScriptObject* b) {
-    if (!a || !b)
-        return a == b;
-    ByteArray& x = static_cast<ByteArrayObject*>(a)->getByteArray();
-    ByteArray& y = static_cast<ByteArrayObject*>(b)->getByteArray();
-    return x.getLength() == y.getLength() &&
-           (x.getLength() == 0 || std::memcmp(x.getArray(), y.getArray(), x.getLength()) == 0);
-}
-
 namespace {
 
 // AMF3 straight into a ByteArray, one writer for a whole data section.

@@ -37,9 +37,6 @@ bool net_soSameBytes(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel:
 // Writes through a temporary file beside the target; an empty `bytes`
 // deletes the file instead. False when nothing could be written.
 bool net_soWriteFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* bytes);
-// Whether two ByteArrays hold the same bytes (a file image against the last
-// one written: a megabyte compared in script took most of a flush).
-bool net_soSameBytes(skarvel::MethodEnv* env, skarvel::ScriptObject* a, skarvel::ScriptObject* b);
 
 // Appends the properties of a data section to `into` with one coder for the
 // whole section (one set of reference tables; AMF3 names go through its
