@@ -51,13 +51,30 @@ LAYOUTS = [
 ]
 
 
+def shown_value(v, open_=()):
+    """repr() of a decoded value with every object's members in name order:
+    the order a player writes an object's dynamic members in is its own."""
+    if isinstance(v, (dict, list)):
+        if id(v) in open_:
+            return "{...}" if isinstance(v, dict) else "[...]"
+        inner = open_ + (id(v),)
+        if isinstance(v, dict):
+            return "{" + ", ".join("%r: %s" % (k, shown_value(v[k], inner))
+                                   for k in sorted(v, key=str)) + "}"
+        return "[" + ", ".join(shown_value(x, inner) for x in v) + "]"
+    if isinstance(v, tuple):
+        items = [shown_value(x, open_) for x in v]
+        return "(" + ", ".join(items) + ("," if len(items) == 1 else "") + ")"
+    return repr(v)
+
+
 def describe(out, lines):
     def line(shown, s):
         if shown.endswith(".sor"):
-            props = ", ".join("%s=%r state %d" % (p[0], p[1], p[2]) for p in sorted(s["properties"]))
+            props = ", ".join("%s=%s state %d" % (p[0], shown_value(p[1]), p[2]) for p in sorted(s["properties"]))
             return "file %s: name %s flags %d encoding %d properties %s" % (
                 shown, s["name"], s["flags"], s["encoding"], props)
-        props = ", ".join("%s=%r" % (p[0], p[1]) for p in sorted(s["properties"], key=lambda p: p[0]))
+        props = ", ".join("%s=%s" % (p[0], shown_value(p[1])) for p in sorted(s["properties"], key=lambda p: p[0]))
         return "file %s: version %d name %s encoding %d properties %s" % (
             shown, s["version"], s["name"], s["encoding"], props)
     lines.extend(sol_file.describe(out, "*.so[lr]", line))
