@@ -757,20 +757,10 @@ public class NetConnection extends EventDispatcher {
             dispatchInfo(value);
     }
 
-    // Calls a method of the client; false when it has none.
+    // Calls a method of the client; false when it has none. A handler that
+    // throws, or a member that is no function, becomes an "asyncError" 2095.
     private function callClient(name:String, args:Array):Boolean {
-        var target:Object = client;
-        var f:Function = null;
-        try {
-            f = target[name] as Function;
-        } catch (e:Error) {}
-        if (f == null) return false;
-        try {
-            f.apply(target, args);
-        } catch (e:*) {
-            PlayerGlue.uncaught(e, this, f);
-        }
-        return true;
+        return PlayerGlue.callClientHandler(this, "tevix.net.NetConnection", client, name, args) != null;
     }
 
     private function remotingStatus(level:String, code:String, description:String = "", details:String = ""):void {
@@ -930,24 +920,13 @@ public class NetConnection extends EventDispatcher {
         }
         // A call from the server on the client.
         var target:Object = client;
-        var ran:Boolean = false;
-        var result:* = undefined;
-        var f:Function = null;
-        try {
-            f = name.indexOf("/") < 0 ? target[name] as Function : null;
-        } catch (e:Error) {}
-        if (f == null && target !== this && name.toLowerCase() == "close") {
-            target = this;
-            f = close;
-        }
-        if (f != null) {
-            ran = true;
-            try {
-                result = f.apply(target, v.slice(3));
-            } catch (e:*) {
-                PlayerGlue.uncaught(e, this, f);
-            }
-        }
+        var outcome:Array = null;
+        if (name.indexOf("/") < 0)
+            outcome = PlayerGlue.callClientHandler(this, "tevix.net.NetConnection", target, name, v.slice(3));
+        if (outcome == null && target !== this && name.toLowerCase() == "close")
+            outcome = PlayerGlue.callClientHandler(this, "tevix.net.NetConnection", this, "close", []);
+        var ran:Boolean = outcome != null;
+        var result:* = ran ? outcome[0] : undefined;
         if (id != 0 && m_id != 0) {
             var a:ByteArray = amf0();
             var answerType:int = 20;

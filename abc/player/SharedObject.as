@@ -628,20 +628,9 @@ public class SharedObject extends EventDispatcher {
         if (list.length > 0 || request) dispatchEvent(new SyncEvent(SyncEvent.SYNC, false, false, list));
     }
 
-    // A handler the server calls on the client: none is no error; one that
-    // throws, or a member that is no function, is reported on this object
-    // as an "asyncError" (2095) with the thrown error.
+    // A handler the server calls on the client (PlayerGlue.callClientHandler).
     private function callClient(name:String, args:Array):void {
-        var target:Object = client;
-        try {
-            var f:* = target[name];
-            if (f === undefined) return;
-            if (!(f is Function)) PlayerGlue.throwError(TypeError, 1006, name);
-            (f as Function).apply(target, args);
-        } catch (e:*) {
-            var text:String = "Error #2095: tevix.net.SharedObject was unable to invoke callback " + name + ".";
-            dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
-        }
+        PlayerGlue.callClientHandler(this, "tevix.net.SharedObject", client, name, args);
     }
 
     // The image is built and compared with the last one; a change goes to
