@@ -103,9 +103,14 @@ public final class PlayerGlue {
                                                       target:Object, name:String, args:Array):Array {
         var called:Boolean = false;
         try {
-            // A sealed client (the object itself) without the member: none.
-            if (!(name in target)) return null;
-            var f:* = target[name];
+            var f:*;
+            try {
+                f = target[name];
+            } catch (r:ReferenceError) {
+                // A sealed client (the object itself) without the member: none.
+                if (r.errorID == 1069) return null;
+                throw r;
+            }
             if (f === undefined) return null;
             if (!(f is Function)) throwPlayerError(TypeError, 1006, [name]);
             called = true;
