@@ -5,6 +5,7 @@
 #include <string>
 
 #include "avm1/AVM1BridgedObject.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "gc/GCRoot.h"
 #include "vm/AvmCore.h"
@@ -90,6 +91,13 @@ ScriptAtom AVM1Bridge::atomToScriptAtom(ScriptRuntime& rt, skarvel::Toplevel* to
     }
     skarvel::ScriptObject* object = skarvel::AvmCore::atomToScriptObject(value);
     if (!object) return ScriptAtom::undefined();
+    if (coreplayer::SObject* node = spriteNode ? spriteNode(object) : nullptr) {
+        // The clip of the sprite's node, one object per node in the legacy
+        // world; undefined where no legacy side works on the player.
+        auto* side = dynamic_cast<PlayerScriptSide*>(rt.player);
+        ScriptObject* clip = side ? side->objectFor(node) : nullptr;
+        return clip ? rt.objectValue(clip) : ScriptAtom::undefined();
+    }
     if (!visited) {
         // A bridged object (connection, stream, shared object) is its
         // legacy object: one identity in both worlds.

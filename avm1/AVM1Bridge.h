@@ -19,6 +19,9 @@
 namespace QzGC {
 class GC;
 }
+namespace coreplayer {
+class SObject;
+}
 
 namespace avm1 {
 
@@ -54,6 +57,14 @@ public:
     // selector and the arguments; its result.
     static ScriptAtom callNativeOperation(ScriptRuntime& rt, NativeDispatch operation, ScriptObject* avm1Object,
                                           int32_t selector, std::span<const ScriptAtom> args);
+
+    // The display-list node behind a script-VM Sprite (movie clips
+    // included); null for every other object. The display library sets
+    // it; without it sprites are wrapped like other objects. A sprite goes
+    // in, with or without a visited table, as the legacy object standing
+    // for its node (made on first use by the player's legacy side).
+    using SpriteNodeLookup = coreplayer::SObject* (*)(skarvel::ScriptObject* object);
+    static inline SpriteNodeLookup spriteNode = nullptr;
 
     // A legacy object wrapping a script-VM object (kept alive while the
     // wrapper lives), and the object a wrapper holds (null for others).

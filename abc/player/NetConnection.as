@@ -793,20 +793,10 @@ public class NetConnection extends EventDispatcher {
             dispatchInfo(value);
     }
 
-    // Calls a method of the client; false when it has none.
+    // Calls a method of the client; false when it has none. A handler that
+    // throws, or a member that is no function, becomes an "asyncError" 2095.
     private function callClient(name:String, args:Array):Boolean {
-        var target:Object = client;
-        var f:Function = null;
-        try {
-            f = target[name] as Function;
-        } catch (e:Error) {}
-        if (f == null) return false;
-        try {
-            f.apply(target, args);
-        } catch (e:*) {
-            PlayerGlue.uncaught(e, this, f);
-        }
-        return true;
+        return PlayerGlue.callClientHandler(this, "tevix.net.NetConnection", client, name, args) != null;
     }
 
     private function remotingStatus(level:String, code:String, description:String = "", details:String = ""):void {
@@ -962,26 +952,13 @@ public class NetConnection extends EventDispatcher {
         // one that throws (or is no function) is reported to this object as
         // an asyncError, and the server still hears a result.
         var target:Object = client;
-        var ran:Boolean = false;
-        var result:* = undefined;
-        var handler:* = undefined;
-        try {
-            if (name.indexOf("/") < 0) handler = target[name];
-        } catch (e:Error) {}
-        if (handler === undefined && target !== this && name.toLowerCase() == "close") {
-            target = this;
-            handler = close;
-        }
-        if (handler !== undefined) {
-            ran = true;
-            try {
-                if (!(handler is Function)) PlayerGlue.throwError(TypeError, 1006, name);
-                result = (handler as Function).apply(target, v.slice(3));
-            } catch (e:*) {
-                var text:String = "Error #2095: tevix.net.NetConnection was unable to invoke callback " + name + ".";
-                dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
-            }
-        }
+        var outcome:Array = null;
+        if (name.indexOf("/") < 0)
+            outcome = PlayerGlue.callClientHandler(this, "tevix.net.NetConnection", target, name, v.slice(3));
+        if (outcome == null && target !== this && name.toLowerCase() == "close")
+            outcome = PlayerGlue.callClientHandler(this, "tevix.net.NetConnection", this, "close", []);
+        var ran:Boolean = outcome != null;
+        var result:* = ran ? outcome[0] : undefined;
         if (id != 0 && m_id != 0) {
             var a:ByteArray = amf0();
             var answerType:int = 20;

@@ -95,6 +95,34 @@ public final class PlayerGlue {
             throwPlayerError(TypeError, 2004, []);
     }
 
+    // Calls the handler `name` of a network object's client. Nothing happens
+    // for a missing member; a handler that throws, or a member that is no
+    // function (TypeError 1006), is reported on `owner` as an "asyncError"
+    // (2095 naming `className`) with the thrown error, and the caller goes
+    // on. Gives [the handler's result] when a function was called, else null.
+    player_internal static function callClientHandler(owner:EventDispatcher, className:String,
+                                                      target:Object, name:String, args:Array):Array {
+        var called:Boolean = false;
+        try {
+            var f:*;
+            try {
+                f = target[name];
+            } catch (r:ReferenceError) {
+                // A sealed client (the object itself) without the member: none.
+                if (r.errorID == 1069) return null;
+                throw r;
+            }
+            if (f === undefined) return null;
+            if (!(f is Function)) throwPlayerError(TypeError, 1006, [name]);
+            called = true;
+            return [(f as Function).apply(target, args)];
+        } catch (e:*) {
+            var text:String = "Error #2095: " + className + " was unable to invoke callback " + name + ".";
+            owner.dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
+        }
+        return called ? [undefined] : null;
+    }
+
     player_internal static function uncaught(error:*, target:Object, fn:Function = null):void {
         reportUncaught(error, target, fn);
     }

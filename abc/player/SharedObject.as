@@ -27,6 +27,7 @@ import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
 import tevix.system.Security;
 import tevix.utils.ByteArray;
+import tevix.utils.Dictionary;
 import tevix.utils.getTimer;
 
 use namespace player_internal;
@@ -76,8 +77,11 @@ public class SharedObject extends EventDispatcher {
     private var m_changed:Boolean = false;
     private var m_lastImage:ByteArray = null;
 
-    // Remote objects, by name, remote URI and flags.
-    private static var s_remote:Object = {};
+    // Remote objects, each with its key (name, remote URI and flags). The
+    // keys are weak: an object no script reaches and no connection holds
+    // (a closed one, or one never connected) is let go, and a later
+    // getRemote makes a new one.
+    private static var s_remote:Dictionary = new Dictionary(true);
     // The connected remote objects, serviced once per frame.
     private static var s_connected:Array = [];
     private static var s_watcher:Sprite = null;
@@ -165,7 +169,13 @@ public class SharedObject extends EventDispatcher {
         var uri:String = remotePath == null ? null : stripUri(remotePath);
         var flags:uint = (secure ? 8 : 0) | (persistence === true ? 2 : persistence is String ? 3 : 0);
         var key:String = name.toLowerCase() + "\n" + (uri == null ? "" : uri.toLowerCase()) + "\n" + (flags & 10);
-        var open:SharedObject = s_remote[key] as SharedObject;
+        var open:SharedObject = null;
+        for (var o:* in s_remote) {
+            if (s_remote[o] == key) {
+                open = o as SharedObject;
+                break;
+            }
+        }
         if (open != null) {
             // The same server object, asked for with or without the device.
             if ((open.m_flags & 1) != (flags & 1)) open.postStatus("SharedObject.BadPersistence", "error");
@@ -199,7 +209,7 @@ public class SharedObject extends EventDispatcher {
             }
             s_open[file.toLowerCase()] = so;
         }
-        s_remote[key] = so;
+        s_remote[so] = key;
         return so;
     }
 
@@ -657,20 +667,9 @@ public class SharedObject extends EventDispatcher {
         if (list.length > 0 || request) dispatchEvent(new SyncEvent(SyncEvent.SYNC, false, false, list));
     }
 
-    // A handler the server calls on the client: none is no error; one that
-    // throws, or a member that is no function, is reported on this object
-    // as an "asyncError" (2095) with the thrown error.
+    // A handler the server calls on the client (PlayerGlue.callClientHandler).
     private function callClient(name:String, args:Array):void {
-        var target:Object = client;
-        try {
-            var f:* = target[name];
-            if (f === undefined) return;
-            if (!(f is Function)) PlayerGlue.throwError(TypeError, 1006, name);
-            (f as Function).apply(target, args);
-        } catch (e:*) {
-            var text:String = "Error #2095: tevix.net.SharedObject was unable to invoke callback " + name + ".";
-            dispatchEvent(new AsyncErrorEvent(AsyncErrorEvent.ASYNC_ERROR, false, false, text, e as Error));
-        }
+        PlayerGlue.callClientHandler(this, "tevix.net.SharedObject", client, name, args);
     }
 
     // The image is built and compared with the last one; a change goes to

@@ -1,6 +1,7 @@
 #include "api/display/DisplayObjects.h"
 
 #include "api/display/DisplayBinding.h"
+#include "avm1/AVM1Bridge.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
@@ -289,6 +290,20 @@ bool collectorAborted() {
 
 } // namespace
 
+namespace {
+
+// The node behind a Sprite (movie clips included), for the legacy bridge.
+SObject* spriteNodeOf(ScriptObject* object) {
+    SObject* node = nodeOf(object);
+    if (!node)
+        return nullptr;
+    DisplayBinding* b = DisplayBinding::existing(*static_cast<PlayerAvmCore*>(object->core()));
+    ClassClosure* sprite = b ? b->findClass("tevix.display.Sprite") : nullptr;
+    return sprite && object->traits()->subtypeof(sprite->ivtable()->traits()) ? node : nullptr;
+}
+
+} // namespace
+
 DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> stageRoot)
     : core_(core), stageRoot_(std::move(stageRoot)), root_(core.gc, this, [this](QzGC::GC* gc) {
           // The script objects of the stage's tree.
@@ -299,6 +314,7 @@ DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> st
           }
       }) {
     SObject::scriptUnbindHook = &DisplayBinding::nodeDestroyed;
+    avm1::AVM1Bridge::spriteNode = &spriteNodeOf;
     liveBindings().push_back(this);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -47,6 +48,9 @@ struct RemoteSharedObject {
     std::map<std::u16string, int> state;
     // Each property's AMF0 bytes when last seen, to notice changes.
     std::map<std::u16string, std::string> known;
+    // Properties script deleted, kept in data as undefined and not
+    // enumerated until the server confirms their removal.
+    std::set<std::u16string> heldRemovals;
 };
 
 namespace {
@@ -154,7 +158,9 @@ void deliverStatus(ScriptRuntime& rt, const RemoteSharedObject& so, const char* 
     callLegacyHandler(rt, self, self, "onStatus", args);
 }
 
-// Notices properties of "data" set or deleted since the last look.
+// Notices properties of "data" set or deleted since the last look. A
+// deleted property comes back as undefined and not enumerated, and stays so
+// until the server confirms its removal (or script sets it again).
 void scanData(ScriptRuntime& rt, RemoteSharedObject& so) {
     ScriptObject* data = dataOf(rt, so);
     if (!data) return;
@@ -163,6 +169,14 @@ void scanData(ScriptRuntime& rt, RemoteSharedObject& so) {
         [&](avm1::ScriptVariable& v) {
             if (v.value.isObject() && v.value.object()->hasNativeFunction()) return;
             const std::u16string& name = v.name->text;
+            if (v.flags & avm1::VarFlags::DontEnum) {
+                if (!so.heldRemovals.count(name)) return;
+                if (!v.value.isUndefined()) {
+                    // Set again while its removal was on its way.
+                    v.flags &= uint16_t(~avm1::VarFlags::DontEnum);
+                    so.heldRemovals.erase(name);
+                }
+            }
             seen[name] = true;
             std::string e = encoded(rt, v.value);
             auto it = so.known.find(name);
@@ -172,7 +186,7 @@ void scanData(ScriptRuntime& rt, RemoteSharedObject& so) {
                 so.pending = true;
             }
         },
-        true);
+        false);
     for (auto it = so.known.begin(); it != so.known.end();) {
         if (seen.count(it->first)) {
             ++it;
@@ -180,7 +194,12 @@ void scanData(ScriptRuntime& rt, RemoteSharedObject& so) {
         }
         so.state[it->first] |= kChanged;
         so.pending = true;
-        it = so.known.erase(it);
+        data->setMember(rt.intern(std::u16string_view(it->first)), ScriptAtom::undefined(),
+                        avm1::VarFlags::DontEnum);
+        so.heldRemovals.insert(it->first);
+
+        it->second = encoded(rt, ScriptAtom::undefined());
+        ++it;
     }
 }
 
@@ -319,6 +338,7 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
             if (old) rt.setMember(r, "oldValue", old->value);
             if (state & kSent) answered = true;
             so.state.erase(name);
+            if (so.heldRemovals.erase(name) && old) old->flags &= uint16_t(~avm1::VarFlags::DontEnum);
             data->setMember(key, value);
             so.known[name] = encoded(rt, value);
             break;
@@ -337,6 +357,7 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
                     if (v && v->value.isUndefinedOrNull()) {
                         data->deleteMember(key);
                         so.known.erase(name);
+                        so.heldRemovals.erase(name);
                     }
                 } else if (it->second == (kSent | kChanged)) {
                     it->second = kChanged;
@@ -375,6 +396,7 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
             // data is sent.
             so.known.clear();
             so.state.clear();
+            so.heldRemovals.clear();
             so.pending = false;
             record(rt, list, nullptr, "clear");
             requestSync = true;
@@ -389,6 +411,7 @@ void handleEvents(ScriptRuntime& rt, RemoteSharedObject& so, AmfByteStream& in) 
                 so.known.erase(name);
                 record(rt, list, &name, "delete");
             }
+            so.heldRemovals.erase(name);
             auto it = so.state.find(name);
             if (it != so.state.end()) {
                 if (it->second & kSent) answered = true;
@@ -526,6 +549,7 @@ void callRemoteSharedObject(ScriptRuntime& rt, RemoteSharedObject& so, int metho
         so.version = 0;
         so.state.clear();
         so.known.clear();
+        so.heldRemovals.clear();
         so.pending = false;
         break;
     default:

@@ -507,9 +507,21 @@ TEST_F(LegacyRemoteSharedObjectTest, UseChangesSendsAndTheServersEvents) {
     waitFor(5);
     call(so, "send", {str("garbage")});
     waitFor(7);
-    // A removal is confirmed by the server.
+    // A removal is confirmed by the server. Until then the property stays
+    // as undefined and is not enumerated (held here with setFps(0)).
+    call(so, "setFps", {num(0)});
     data(so).object()->deleteMember(rt().intern("pushed"));
+    // The next frame's look at data notices the deletion.
+    for (int i = 0; i < 200 && !data(so).object()->findVariable(rt().intern("pushed")); ++i) frames(1);
+    {
+        avm1::ScriptVariable* held = data(so).object()->findVariable(rt().intern("pushed"));
+        ASSERT_NE(held, nullptr);
+        EXPECT_TRUE(held->value.isUndefined());
+        EXPECT_TRUE(held->flags & avm1::VarFlags::DontEnum);
+    }
+    call(so, "setFps", {num(-1)});
     waitFor(8);
+    EXPECT_EQ(data(so).object()->findVariable(rt().intern("pushed")), nullptr);
     EXPECT_EQ(all(),
               "sync clear change:greeting change:count change:locked\n"
               "sync reject:locked(was mine) success:score\n"

@@ -1,5 +1,6 @@
 package {
 import tevix.display.Sprite;
+import tevix.events.AsyncErrorEvent;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
 import tevix.net.NetConnection;
@@ -21,7 +22,7 @@ public class AppPeerCalls extends Sprite {
     var l:URLLoader = new URLLoader();
     l.addEventListener(Event.COMPLETE, function(e:Event):void {
       port = String(l.data);
-      steps = [amf0Calls, amf3Echo, wrongEncoding];
+      steps = [amf0Calls, amf3Echo, handlers, wrongEncoding];
       nextStep();
     });
     l.load(new URLRequest("rtmp-port.txt"));
@@ -107,6 +108,40 @@ public class AppPeerCalls extends Sprite {
           nc.close();
         }), {p: p, d: new Date(86400000), x: <a b="1"/>, b: b, v: v});
       }), 1, 2.5);
+    });
+  }
+
+  // Server calls on client members that throw, are no functions or are
+  // missing: an "asyncError" 2095 on the connection with what was thrown
+  // (TypeError 1006 for a member that is no function), and the connection
+  // goes on.
+  private function handlers():void {
+    trace("client handlers:");
+    var cases:Array = [
+      ["thrower", function(...args):void { throw new ArgumentError("refused " + args.join(","), 77); }],
+      ["number", 5],
+      ["string thrower", function(...args):void { throw "a string"; }],
+      ["missing", undefined],
+      ["plain", function(...args):void { trace("   onBack(" + args.join(",") + ")"); }],
+    ];
+    open("app", 0, function():void {
+      var c:NetConnection = nc;
+      c.addEventListener(AsyncErrorEvent.ASYNC_ERROR, function(e:AsyncErrorEvent):void {
+        var err:Error = e.error;
+        trace("   asyncError: " + e.text + " / " + (err == null ? "null" : err.errorID + " " + Object(err).constructor +
+              (err.errorID == 77 ? " " + err.message : "")));
+      });
+      var i:int = 0;
+      function next():void {
+        if (i == cases.length) { c.close(); return; }
+        var k:Array = cases[i++];
+        var client:Object = {};
+        if (k[1] !== undefined) client.onBack = k[1];
+        c.client = client;
+        trace("  " + k[0] + ":");
+        c.call("callBack", new Responder(function(r:*):void { trace("   then " + r); next(); }), "onBack");
+      }
+      next();
     });
   }
 

@@ -12,6 +12,8 @@ application "wrongencoding", which always answers 3), and these calls:
   callMe         -> calls the client's greet("hello", 42) with id 9 and its
                     missing() with id 10, then reports both answers through
                     the client's report(text)
+  callBack name  -> calls the client's <name>("x") with id 0, then _result
+                    "answered"
   malformed      -> a command of two values, then report("after malformed")
   fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
   status         -> an onStatus command {code: "Peer.Notice", level: "status"}
@@ -321,6 +323,11 @@ class Conn:
         elif name == "callMe":
             self.command(["greet", 9, None, "hello", 42.0], type_)
             self.command(["missing", 10, None], type_)
+        elif name == "callBack":
+            # The client's <name>("x") from the server, then the answer.
+            if args and isinstance(args[0], str):
+                self.command([args[0], 0, None, "x"], type_)
+            self.command(["_result", tid, None, "answered"], type_)
         elif name == "malformed":
             self.command(["report", 0])
             self.command(["report", 0, None, "after malformed"])
