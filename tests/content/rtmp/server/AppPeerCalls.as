@@ -139,7 +139,7 @@ public class AppPeerCalls extends Sprite {
         if (k[1] !== undefined) client.onBack = k[1];
         c.client = client;
         trace("  " + k[0] + ":");
-        c.call("callBack", new Responder(function(r:*):void { trace("   then " + r); next(); }), "onBack");
+        c.call("callBackNamed", new Responder(function(r:*):void { trace("   then " + r); next(); }), "onBack");
       }
       next();
     });

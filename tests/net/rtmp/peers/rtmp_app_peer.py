@@ -12,7 +12,7 @@ application "wrongencoding", which always answers 3), and these calls:
   callMe         -> calls the client's greet("hello", 42) with id 9 and its
                     missing() with id 10, then reports both answers through
                     the client's report(text)
-  callBack name  -> calls the client's <name>("x") with id 0, then _result
+  callBackNamed name -> calls the client's <name>("x") with id 0, then _result
                     "answered"
   malformed      -> a command of two values, then report("after malformed")
   fail           -> _error with {code: "Peer.Call.Failed", level: "error"}
@@ -323,7 +323,7 @@ class Conn:
         elif name == "callMe":
             self.command(["greet", 9, None, "hello", 42.0], type_)
             self.command(["missing", 10, None], type_)
-        elif name == "callBack":
+        elif name == "callBackNamed":
             # The client's <name>("x") from the server, then the answer.
             if args and isinstance(args[0], str):
                 self.command([args[0], 0, None, "x"], type_)
