@@ -27,6 +27,13 @@ if(QEL_SANITIZE)
       $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=vptr,alignment,null>)
   endif()
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+  # Its programs are linked at a fixed address. Position-independent, each
+  # carried relative relocations for every pointer of the sanitizers' data
+  # (a description of every global and string), and applying them at start
+  # copied most data pages: more than half of a program's start, about 0.1
+  # to 0.2 s of processor time for each of the thousands of test processes
+  # (qel on a three-frame movie 0.45 s, now 0.23 s).
+  target_link_options(qel_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Fuzz builds instrument every library for coverage, not just the target.
