@@ -171,7 +171,9 @@ function(qel_abc_block)
     endforeach()
     # nativegen leaves unchanged outputs untouched, so an edit that does not
     # change the tables recompiles nothing downstream.
-    qel_data_command(
+    # Not copied from a plain tree: the tables name their header by its
+    # path in the tree.
+    add_custom_command(
       OUTPUT "${hdr}" "${src}"
       COMMAND ${CMAKE_COMMAND} -E make_directory "${hdr_dir}" "${src_dir}"
       COMMAND $<TARGET_FILE:nativegen> ${native_args}
@@ -210,6 +212,5 @@ if(QEL_SHARED_DATA_FROM AND EXISTS ${QEL_SHARED_DATA_FROM}/bin/qelc)
   if(TARGET qelc_plain)
     qel_data_writer(qelc_plain)
   endif()
-  qel_data_writer(nativegen)
 endif()
 
