@@ -45,6 +45,9 @@ endif()
 # QEL_SHARED_DATA_FROM, when the plain tree holds every output, they are
 # copied from there instead and the command, with what it depends on, is
 # left out. Sets QEL_DATA_SHARED in the caller's scope (ON when copied).
+# Only for commands that name every file they write (the content families'
+# movie writers also leave sound and video files beside their movies, so
+# they run in every tree).
 function(qel_data_command)
   set(outputs)
   set(in_outputs OFF)

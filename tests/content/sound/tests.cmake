@@ -118,7 +118,7 @@ add_test(NAME content.sound.SoundPause.mix
 # around the block `abc` (the code of the movie of that name).
 function(sound_variant_movie variant abc)
   set(movie ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${variant}.built.swf)
-  qel_data_command(OUTPUT ${movie}
+  add_custom_command(OUTPUT ${movie}
     COMMAND content_sound_movies ${variant} ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${abc}.abc ${movie} 13
     DEPENDS content_sound_movies ${CMAKE_CURRENT_BINARY_DIR}/content/sound/${abc}.abc
     COMMENT "Building movie sound/${variant}")
