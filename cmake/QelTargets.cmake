@@ -27,6 +27,13 @@ if(QEL_SANITIZE)
       $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=vptr,alignment,null>)
   endif()
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+  # Its programs are linked at a fixed address. Position-independent, each
+  # carried relative relocations for every pointer of the sanitizers' data
+  # (a description of every global and string), and applying them at start
+  # copied most data pages: more than half of a program's start, about 0.1
+  # to 0.2 s of processor time for each of the thousands of test processes
+  # (qel on a three-frame movie 0.45 s, now 0.23 s).
+  target_link_options(qel_options INTERFACE $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Fuzz builds instrument every library for coverage, not just the target.
@@ -86,6 +93,23 @@ function(qel_std_pch)
   endforeach()
 endfunction()
 
+# A library's sources can compile in batches too (unity build; CI does): the
+# headers of ours a library unit parses were about half of its compile time
+# (the VM's 80 units: 82 s of processor time alone, 43 s in batches of
+# eight). Off by default, so that an edit recompiles one source. Sources
+# that open a namespace for the rest of their file compile alone, and so do
+# those unity-clashes.py finds (see the test programs below); a clash the
+# scan misses shows as a redefinition or ambiguity error in the later
+# source of its batch: list that source in QEL_LIBRARY_NO_UNITY.
+option(QEL_LIBRARY_UNITY "Compile the libraries' sources in batches" OFF)
+set(QEL_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library sources per batch of the unity build")
+set(QEL_LIBRARY_NO_UNITY
+  avm1/BitmapDataNatives.cpp
+  avm1/DateNatives.cpp
+  render/stage3d/Stage3DCallRecords.cpp
+  text/TextPainter.cpp
+)
+
 # qel_library(<target> <folder> [DEPS ...]): one static library per folder
 # (sources directly in it; subfolders are libraries of their own).
 function(qel_library target dir)
@@ -96,6 +120,11 @@ function(qel_library target dir)
     add_library(${target} STATIC ${srcs})
     target_link_libraries(${target} PUBLIC qel_options ${Q_DEPS})
     qel_std_pch(${target})
+    if(QEL_LIBRARY_UNITY AND QEL_PYTHON)
+      # In named groups, so that sources added later (generated tables,
+      # subfolders) compile alone.
+      qel_unity(${target} GROUPS ${QEL_LIBRARY_UNITY_BATCH} ${srcs})
+    endif()
   else()
     # A folder without sources yet is still a library of its own (one empty
     # unit), so the build lists every subsystem and dependants link against
@@ -148,6 +177,44 @@ if(NOT QEL_PYTHON)
   set(QEL_TEST_UNITY OFF)
 endif()
 
+# qel_unity(<target> [GROUPS] <batch> <source>...): the target's sources
+# compile in batches, those that clash with an earlier one of them alone.
+# GROUPS: only the sources named are batched (into groups of <batch>).
+function(qel_unity target batch)
+  set(groups OFF)
+  if(batch STREQUAL "GROUPS")
+    set(groups ON)
+    list(POP_FRONT ARGN batch)
+  endif()
+  set(srcs ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  if(groups)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+  endif()
+  # g++ takes the sources a batch includes for headers and warns that their
+  # fixtures in unnamed namespaces are bases of the tests' classes.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  list(SORT srcs)
+  set(scan_options)
+  if(groups)
+    set(scan_options --using-alone)
+  endif()
+  execute_process(COMMAND ${QEL_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/unity-clashes.py ${scan_options} ${srcs}
+                  OUTPUT_VARIABLE alone OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" alone "${alone}")
+  set(n 0)
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+    if(src IN_LIST alone OR rel IN_LIST QEL_TEST_NO_UNITY OR rel IN_LIST QEL_LIBRARY_NO_UNITY)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    elseif(groups)
+      math(EXPR g "${n} / ${batch}")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${target}_${g})
+      math(EXPR n "${n} + 1")
+    endif()
+  endforeach()
+endfunction()
+
 # qel_test(<name> <folder> [DEPS ...]): one GoogleTest program per test folder,
 # each case registered with CTest.
 function(qel_test name dir)
@@ -169,20 +236,7 @@ function(qel_test name dir)
     target_compile_options(test_${name} PRIVATE ${QEL_PCH_LOST_PRAGMAS})
   endif()
   if(QEL_TEST_UNITY)
-    set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_TEST_UNITY_BATCH})
-    # g++ takes the sources a batch includes for headers and warns that their
-    # fixtures in unnamed namespaces are bases of the tests' classes.
-    target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-    list(SORT srcs)
-    execute_process(COMMAND ${QEL_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/unity-clashes.py ${srcs}
-                    OUTPUT_VARIABLE alone OUTPUT_STRIP_TRAILING_WHITESPACE)
-    string(REPLACE "\n" ";" alone "${alone}")
-    foreach(src IN LISTS srcs)
-      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-      if(src IN_LIST alone OR rel IN_LIST QEL_TEST_NO_UNITY)
-        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+    qel_unity(test_${name} ${QEL_TEST_UNITY_BATCH} ${srcs})
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}

@@ -3,7 +3,9 @@
 which an earlier one of them defines too (a type, a constant, a variable, a
 function, an alias or a macro). In a unity build such sources would collide
 with their neighbours, so they are compiled alone. The match is by name only:
-an overload or a redeclaration also counts, which only costs a separate unit."""
+an overload or a redeclaration also counts, which only costs a separate unit.
+With --using-alone first, a source with a using-directive at file scope is
+printed too (the libraries' batches)."""
 import os
 import re
 import sys
@@ -84,14 +86,28 @@ def header_names(path, root):
     return found
 
 
+USING = re.compile(r'^using\s+namespace\b')
+
+
+def uses_namespace(path):
+    """Whether a source opens a namespace for the rest of its file: in a
+    batch the directive would reach its neighbours too."""
+    with open(path, errors='replace') as f:
+        return any(USING.match(line) for line in f)
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    args = sys.argv[1:]
+    using_alone = bool(args) and args[0] == '--using-alone'
+    if using_alone:
+        args = args[1:]
     seen = set()         # names the earlier sources define themselves
     seen_headers = set()  # names of the headers they include
-    for path in sys.argv[1:]:
+    for path in args:
         mine = names(path)
         theirs = header_names(path, root)
-        if mine & (seen | seen_headers) or theirs & seen:
+        if mine & (seen | seen_headers) or theirs & seen or (using_alone and uses_namespace(path)):
             print(path)
         seen |= mine
         seen_headers |= theirs
