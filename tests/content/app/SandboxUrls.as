@@ -85,9 +85,16 @@ public class SandboxUrls extends Sprite {
       "app:/../SandboxUrls.swf",
       "app:/%2e%2e/%2E%2E/SandboxUrls.swf"
     ];
+    // Relative URLs against the movie's own "app:" URL resolve the same way.
+    var relative:Array = [
+      "sub/../SandboxUrls.swf",
+      "../../SandboxUrls.swf?x=1",
+      "/sub/%2E%2E/SandboxUrls.swf"
+    ];
     // The form a File gives the same URLs.
     for (var i:int = 0; i < urls.length; i++) trace("File: " + urls[i] + " = " + fileUrl(urls[i]));
-    loads = urls.concat();
+    trace("root: " + loaderInfo.url);
+    loads = urls.concat(relative);
     next();
   }
 }
