@@ -73,9 +73,7 @@ ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseU
     // The sandbox's schemes name places inside their folders: ".." is
     // clamped there, so what is left holds no parent step. One that cannot
     // be put in that form stays as it is (and is refused below or fails).
-    std::string sandboxed = isSandboxUrl(escaped)   ? canonicalizeSandboxUrl(escaped)
-                            : escaped.empty() ? std::string()
-                                              : resolveSandboxUrl(escaped, baseText);
+    const std::string sandboxed = sandboxFormOf(escaped, baseText);
     if (!sandboxed.empty())
         escaped = sandboxed;
     // A parent step is refused before resolution could hide it.

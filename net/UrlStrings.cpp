@@ -252,4 +252,10 @@ std::string resolveSandboxUrl(const std::string& relative, const std::string& ba
     return query == std::string::npos ? canonical : canonical + relative.substr(query);
 }
 
+std::string sandboxFormOf(const std::string& url, const std::string& base) {
+    if (isSandboxUrl(url))
+        return canonicalizeSandboxUrl(url);
+    return url.empty() ? std::string() : resolveSandboxUrl(url, base);
+}
+
 } // namespace coreplayer

@@ -33,5 +33,9 @@ std::string canonicalizeSandboxUrl(const std::string& url);
 // '/', or after its scheme when it starts with '/'; canonical as above,
 // followed by the relative URL's query. Empty when that does not apply.
 std::string resolveSandboxUrl(const std::string& relative, const std::string& base);
+// What a load of `url` (escaped for the request) from content at `base`
+// names when either is a sandbox URL: the canonical or resolved form above,
+// else empty (the URL is used as it is).
+std::string sandboxFormOf(const std::string& url, const std::string& base);
 
 } // namespace coreplayer
