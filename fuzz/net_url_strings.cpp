@@ -34,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string stripped = coreplayer::stripDefaultPort(text);
     check(coreplayer::stripDefaultPort(stripped) == stripped);
     coreplayer::percentDecode(text);
-    for (const std::string& c : {coreplayer::canonicalizeSandboxUrl(text),
-                                 coreplayer::resolveSandboxUrl(text, "app:/sub/Movie.swf")}) {
+    for (const std::string& c :
+         {coreplayer::canonicalizeSandboxUrl(text), coreplayer::canonicalizeSandboxUrl("app:/" + text),
+          coreplayer::resolveSandboxUrl(text, "app:/sub/Movie.swf")}) {
         if (c.empty())
             continue;
         // (A name holding a backslash reads as two segments to the test.)
