@@ -5,7 +5,8 @@
 // an asynchronous connection beside the plain synchronous ones, a
 // synchronous FileStream reading 64 MiB beside `cat`, and File.copyTo of
 // 64 MiB beside `cp`. Each figure of qel is the run of the movie's work
-// less a run of the same movie doing nothing (each the best of three);
+// less a run of the same movie doing nothing (each the best of three, of
+// seven for the FileStream read);
 // the ratio is reported with its goal.
 #include <benchmark/benchmark.h>
 
@@ -67,11 +68,11 @@ double qelRun(const std::string& mode, const std::string& path) {
                        "1000000", APP_SERVICES_MOVIE, "--", mode, path});
 }
 
-// The best of three runs; `before` runs ahead of each (not timed).
+// The best of `runs` runs; `before` runs ahead of each (not timed).
 template <class Run, class Before>
-double bestOf(Run run, Before before) {
+double bestOf(Run run, Before before, int runs = 3) {
     double best = 1e9;
-    for (int i = 0; i < 3; i++) {
+    for (int i = 0; i < runs; i++) {
         before();
         best = std::min(best, run());
     }
@@ -79,9 +80,10 @@ double bestOf(Run run, Before before) {
 }
 auto nothing = [] {};
 
-double qelWork(const std::string& mode, const std::string& path, const std::function<void()>& before = nothing) {
-    double idle = bestOf([] { return qelRun("none", ""); }, nothing);
-    return std::max(1e-6, bestOf([&] { return qelRun(mode, path); }, before) - idle);
+double qelWork(const std::string& mode, const std::string& path, const std::function<void()>& before = nothing,
+               int runs = 3) {
+    double idle = bestOf([] { return qelRun("none", ""); }, nothing, runs);
+    return std::max(1e-6, bestOf([&] { return qelRun(mode, path); }, before, runs) - idle);
 }
 
 std::string db(const std::string& name) { return scratch() + "/" + name; }
@@ -164,8 +166,10 @@ std::string bigFile() {
 
 void BM_FileStreamReadAgainstCat(benchmark::State& state) {
     const std::string path = bigFile();
-    double qel = qelWork("read", path);
-    double cat = bestOf([&] { return runProgram({"cat", path}); }, nothing);
+    // The read is short beside the start of qel that is subtracted from it:
+    // more runs keep a loaded machine's noise out of the difference.
+    double qel = qelWork("read", path, nothing, 7);
+    double cat = bestOf([&] { return runProgram({"cat", path}); }, nothing, 7);
     // Rates: the ratio is qel's rate over cat's.
     for (auto _ : state) state.SetIterationTime(qel);
     state.counters["qel_MiB_s"] = 64 / qel;

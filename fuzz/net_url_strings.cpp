@@ -1,7 +1,8 @@
 // Hostile URL texts through the URL stream's text helpers and the policy
 // forms: escaping keeps every byte but blanks, the parent-step test answers
 // in lax mode only what strict mode finds too, escaping and default-port
-// stripping are idempotent, and nothing crashes or loops.
+// stripping are idempotent, a sandbox URL's canonical form is its own
+// canonical form and holds no parent step, and nothing crashes or loops.
 #include "net/PolicyFileManager.h"
 #include "net/UrlStrings.h"
 
@@ -33,6 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string stripped = coreplayer::stripDefaultPort(text);
     check(coreplayer::stripDefaultPort(stripped) == stripped);
     coreplayer::percentDecode(text);
+    for (const std::string& c :
+         {coreplayer::canonicalizeSandboxUrl(text), coreplayer::canonicalizeSandboxUrl("app:/" + text),
+          coreplayer::resolveSandboxUrl(text, "app:/sub/Movie.swf")}) {
+        if (c.empty())
+            continue;
+        // (A name holding a backslash reads as two segments to the test.)
+        if (c.find("%5C") == std::string::npos)
+            check(!coreplayer::hasDotDotSegment(c, true));
+        std::string plain = c.substr(0, c.find('?'));
+        check(coreplayer::canonicalizeSandboxUrl(plain) == plain);
+    }
     coreplayer::PolicyFileManager::directoryOf(text);
     coreplayer::PolicyFileManager::masterUrlOf(text);
     coreplayer::PolicyFileManager::governedForm(text);

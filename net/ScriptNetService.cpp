@@ -67,8 +67,15 @@ ResolvedRequest resolveRequest(const NetLoadRequest& r, const std::string& baseU
     ResolvedRequest out;
     UrlResolution base;
     // Relative URLs name places beside the content that asks.
-    base.resolve(r.requester.url.empty() ? baseUrl : r.requester.url);
+    const std::string& baseText = r.requester.url.empty() ? baseUrl : r.requester.url;
+    base.resolve(baseText);
     std::string escaped = escapeUrlForRequest(r.url);
+    // The sandbox's schemes name places inside their folders: ".." is
+    // clamped there, so what is left holds no parent step. One that cannot
+    // be put in that form stays as it is (and is refused below or fails).
+    const std::string sandboxed = sandboxFormOf(escaped, baseText);
+    if (!sandboxed.empty())
+        escaped = sandboxed;
     // A parent step is refused before resolution could hide it.
     out.resolved = out.target.resolve(escaped, &base) && !hasDotDotSegment(escaped, true);
     out.url = out.resolved ? out.target.url() : escaped;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 namespace coreplayer {
 
@@ -133,6 +134,128 @@ std::string percentDecode(const std::string& t) {
         }
     }
     return out;
+}
+
+bool isSandboxUrl(const std::string& url) {
+    return startsWithNoCase(url, "app:/") || startsWithNoCase(url, "app-storage:/");
+}
+
+namespace {
+
+// Strict %XX decoding into UTF-8 (as script's decodeURIComponent): a broken
+// escape, bytes that are no UTF-8 or a NUL fail.
+bool decodeComponentText(const std::string& t, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] != '%') {
+            out += t[i];
+            continue;
+        }
+        if (i + 2 >= t.size() || !std::isxdigit(static_cast<unsigned char>(t[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(t[i + 2])))
+            return false;
+        out += char(std::stoi(t.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    size_t i = 0, n = out.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c == 0)
+            return false;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || (c & 0xFE) == 0xC0 || i + size_t(extra) >= n + (extra == 0 ? 1 : 0))
+            return false;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; k++) {
+            unsigned char d = static_cast<unsigned char>(out[i + size_t(k)]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (d & 0x3F);
+        }
+        bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
+        if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+// Script's encodeURIComponent of UTF-8 text.
+std::string encodeComponent(const std::string& t) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : t) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || std::strchr("-_.!~*'()", ch) != nullptr) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string canonicalizeSandboxUrl(const std::string& url) {
+    if (!isSandboxUrl(url))
+        return "";
+    const size_t colon = url.find(':');
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string rest = url.substr(colon + 1);
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.compare(0, 2, "//") == 0) {
+        const size_t slash = rest.find('/', 2);
+        std::string authority = rest.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+        if (!authority.empty() && strcasecmp(authority.c_str(), "localhost") != 0)
+            return "";
+        if (slash == std::string::npos)
+            return "";
+        rest = rest.substr(slash);
+    }
+    std::string path;
+    if (!decodeComponentText(rest, path))
+        return "";
+    std::vector<std::string> kept;
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t end = path.find('/', from);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string c = path.substr(from, end - from);
+        if (c == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+        } else if (!c.empty() && c != ".") {
+            kept.push_back(std::move(c));
+        }
+        from = end + 1;
+    }
+    std::string out = scheme + ":";
+    for (const std::string& c : kept)
+        out += "/" + encodeComponent(c);
+    return kept.empty() ? out + "/" : out;
+}
+
+std::string resolveSandboxUrl(const std::string& relative, const std::string& base) {
+    if (!isSandboxUrl(base) || relative.find(':') != std::string::npos)
+        return "";
+    const size_t end = !relative.empty() && relative[0] == '/' ? base.find(':') : base.rfind('/');
+    std::string canonical = canonicalizeSandboxUrl(base.substr(0, end + 1) + relative);
+    if (canonical.empty())
+        return "";
+    const size_t query = relative.find('?');
+    return query == std::string::npos ? canonical : canonical + relative.substr(query);
+}
+
+std::string sandboxFormOf(const std::string& url, const std::string& base) {
+    if (isSandboxUrl(url))
+        return canonicalizeSandboxUrl(url);
+    return url.empty() ? std::string() : resolveSandboxUrl(url, base);
 }
 
 } // namespace coreplayer

@@ -826,17 +826,21 @@ int32_t appfs_read(MethodEnv*, int32_t id, ScriptObject* into, uint32_t offset, 
     if (s->bytesAvailable() < length) return kEOFError;
     if (uint64_t(offset) + length > 0xFFFFFFFFull) return kEOFError;
     if (length == 0) return 0;
-    std::vector<uint8_t> tmp(length);
+    // Straight into the ByteArray, lengthened to hold them first (its
+    // position stays). A read that fails on the way (the file shrank under
+    // the stream, a device error) leaves the array's length as it was.
+    const uint32_t oldLength = bytes->getLength();
+    bytes->makeOwned();
+    bytes->ensureLength(offset, length);
     uint64_t start = s->position();
-    if (int32_t e = s->read(tmp.data(), length)) return e;
+    if (int32_t e = s->read(bytes->getArray() + offset, length)) {
+        if (bytes->getLength() > oldLength) bytes->setLength(oldLength);
+        return e;
+    }
     if (peek) {
-        if (auto* async = dynamic_cast<AsyncFileStream*>(s)) async->unread(tmp.data(), length);
+        if (auto* async = dynamic_cast<AsyncFileStream*>(s)) async->unread(bytes->getArray() + offset, length);
         else s->setPosition(start);
     }
-    uint32_t keep = bytes->getPosition();
-    bytes->setPosition(offset);
-    bytes->write(tmp.data(), length);
-    bytes->setPosition(keep);
     return 0;
 }
 

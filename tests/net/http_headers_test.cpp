@@ -93,6 +93,57 @@ TEST(RequestHeaderLinesTest, WalksTheContentTypeAndTheNamedLines) {
     EXPECT_EQ(seen, (Pairs{{"X-A", "1"}, {"X-B", "2"}}));
 }
 
+// The sandbox's URL forms: "..", however written, is clamped at the
+// scheme's folder; each canonical form holds no parent step.
+TEST(UrlStringsTest, SandboxUrlsAreClampedToTheirFolder) {
+    struct Case {
+        const char* url;
+        const char* canonical; // "" when refused
+    } cases[] = {
+        {"app:/a/../b.txt", "app:/b.txt"},
+        {"app:/../../b.txt", "app:/b.txt"},
+        {"app:/a/%2E%2e/%2e./b", "app:/b"},
+        {"app:/a%2F..%2F..%2Fb", "app:/b"},
+        {"APP-Storage:/a/./b//c", "app-storage:/a/b/c"},
+        {"app:///x/..", "app:/"},
+        {"app://LocalHost/x%20y?q#f", "app:/x%20y"},
+        {"app:/%C3%A9t%C3%A9 (1)", "app:/%C3%A9t%C3%A9%20(1)"},
+        {"app://host/x", ""},
+        {"app://", ""},
+        {"app:/a/%ZZ/b", ""},
+        {"app:/a/%", ""},
+        {"app:/a%00b", ""},
+        {"app:/%C0%AE%C0%AE/b", ""},
+        {"app:/%ED%A0%80", ""},
+        {"app:x", ""},
+        {"http://h/a/../b", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        std::string out = canonicalizeSandboxUrl(c.url);
+        EXPECT_EQ(out, c.canonical);
+        EXPECT_FALSE(hasDotDotSegment(out, true));
+    }
+
+    struct Relative {
+        const char* relative;
+        const char* base;
+        const char* resolved;
+    } relatives[] = {
+        {"x.txt?a=1", "app:/sub/Movie.swf", "app:/sub/x.txt?a=1"},
+        {"../../x.txt", "app:/sub/Movie.swf", "app:/x.txt"},
+        {"/x/../y", "app:/sub/Movie.swf", "app:/y"},
+        {"d/%2E%2E/e", "app-storage:/m.swf", "app-storage:/e"},
+        {"http://h/x", "app:/Movie.swf", ""},
+        {"x.txt", "file:///tmp/Movie.swf", ""},
+        {"x.txt", "app-storage:m.swf", ""},
+    };
+    for (const Relative& r : relatives) {
+        SCOPED_TRACE(r.relative);
+        EXPECT_EQ(resolveSandboxUrl(r.relative, r.base), r.resolved);
+    }
+}
+
 TEST(UrlStringsTest, EscapesTraversalsPortsAndReferers) {
     EXPECT_EQ(escapeUrlForRequest("  http://h/a b.txt  "), "http://h/a%20b.txt");
     EXPECT_EQ(escapeUrlForRequest("\t\r\n "), "");
