@@ -891,6 +891,25 @@ L_lookupswitch_a: {
     ip += 1 + (index <= ip->t ? index : ip->t + 1);
     goto* ip->h;
 }
+L_switch_eq_i:
+    // The jump of the first test equal to the int, or on past the table.
+    ip += 1 + (uint32_t(A.i) - ip->s <= ip->t ? uint32_t(A.i) - ip->s : ip->t + 1);
+    goto* ip->h;
+L_switch_eq_a: {
+    // Strict equality with an int constant: only a number can be equal,
+    // a double by its value (so -0 is 0, NaN nothing).
+    int64_t k = int64_t(int32_t(ip->s)) - 1; // below every case
+    if (isInteger(A.a)) {
+        k = atomInt(A.a);
+    } else if (isDouble(A.a)) {
+        double d = atomDouble(A.a);
+        if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int32_t(d)))
+            k = int32_t(d);
+    }
+    uint64_t index = uint64_t(k - int64_t(int32_t(ip->s)));
+    ip += 1 + (index <= ip->t ? index : ip->t + 1);
+    goto* ip->h;
+}
 L_jump_back:
     if (interruptPending(core)) [[unlikely]]
         checkInterrupt(env);
