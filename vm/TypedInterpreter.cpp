@@ -285,7 +285,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
                         : !site->getNamespace() || !site->getNamespace()->isPublic())
         return nullptr;
     String* s = env->core()->internAtom(name);
-    return o->traits()->getTraitsBindings()->hasName(s) ? nullptr : s;
+    return env->toplevel()->objectDeclares(o->traits(), s) ? nullptr : s;
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
