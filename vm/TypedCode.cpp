@@ -303,9 +303,11 @@ private:
     void genericUnary(uint8_t opcode);
     void toInt(uint8_t opcode);
     void compareBranch(uint8_t opcode, uint32_t target);
-    // A run of strict equality tests of one local against int constants (a
-    // `switch` on ints): one table jump. The offset after the run, or 0.
-    uint32_t intSwitchChain(const std::vector<DecodedInstruction>& insns, size_t i);
+    // A run of strict equality tests of one local against int constants or
+    // against string constants (a `switch`): one table jump for ints, one
+    // instruction that compares the texts for strings. The offset after the
+    // run, or 0.
+    uint32_t switchChain(const std::vector<DecodedInstruction>& insns, size_t i);
     void boxAll(size_t from);
     void ret();
     bool property(const DecodedInstruction& in);
@@ -631,21 +633,23 @@ void Translator::toInt(uint8_t) {
     vs_.push_back(as(v, Rep::kInt, k, true));
 }
 
-uint32_t Translator::intSwitchChain(const std::vector<DecodedInstruction>& insns, size_t i) {
+uint32_t Translator::switchChain(const std::vector<DecodedInstruction>& insns, size_t i) {
     // Each test is `push k; getlocal r; ifstricteq` (or the two reads the
-    // other way round) of the same local; no test but the first may be a
-    // branch target. The tests have no effects, so the first equal one is
-    // the one the table finds.
+    // other way round) of the same local, every k an int or every k a
+    // string; no test but the first may be a branch target. The tests have
+    // no effects, so the first equal one is the one the jump finds.
     constexpr size_t kMinTests = 4;
     constexpr int64_t kMaxSpan = 256;
     struct Test {
         int32_t k;
+        String* text;
         uint32_t target;
     };
     std::vector<Test> tests;
     uint32_t reg = 0;
     size_t j = i;
-    auto intOf = [&](const DecodedInstruction& in, int32_t& k) {
+    auto constantOf = [&](const DecodedInstruction& in, int32_t& k, String*& text) {
+        text = nullptr;
         switch (in.op) {
         case OP_pushbyte:
             k = int8_t(in.imm8);
@@ -658,6 +662,9 @@ uint32_t Translator::intSwitchChain(const std::vector<DecodedInstruction>& insns
                 return false;
             k = pool_->cpool_int.get(in.imm30);
             return true;
+        case OP_pushstring:
+            text = pool_->getString(in.imm30);
+            return text != nullptr;
         default:
             return false;
         }
@@ -668,17 +675,21 @@ uint32_t Translator::intSwitchChain(const std::vector<DecodedInstruction>& insns
             target_[y.offset] || catchTarget_[y.offset] || target_[z.offset] || catchTarget_[z.offset])
             break;
         int32_t k = 0;
+        String* text = nullptr;
         uint32_t r = 0;
-        if (!((intOf(x, k) && localOf(y, r)) || (localOf(x, r) && intOf(y, k))))
+        if (!((constantOf(x, k, text) && localOf(y, r)) || (localOf(x, r) && constantOf(y, k, text))))
             break;
         if (tests.empty())
             reg = r;
-        else if (r != reg)
+        else if (r != reg || (text != nullptr) != (tests[0].text != nullptr))
             break;
-        tests.push_back({k, uint32_t(int32_t(z.offset + z.length) + z.imm24)});
+        tests.push_back({k, text, uint32_t(int32_t(z.offset + z.length) + z.imm24)});
         j += 3;
     }
-    if (tests.size() < kMinTests || reg >= L_ || (localRep_[reg] != Rep::kAtom && localRep_[reg] != Rep::kInt))
+    if (tests.size() < kMinTests || reg >= L_)
+        return 0;
+    const bool strings = tests[0].text != nullptr;
+    if (strings ? localRep_[reg] != Rep::kAtom : localRep_[reg] != Rep::kAtom && localRep_[reg] != Rep::kInt)
         return 0;
     int64_t lo = tests[0].k, hi = tests[0].k;
     for (const Test& t : tests) {
@@ -686,7 +697,7 @@ uint32_t Translator::intSwitchChain(const std::vector<DecodedInstruction>& insns
         hi = std::max<int64_t>(hi, t.k);
     }
     const int64_t span = hi - lo + 1;
-    if (span > kMaxSpan || span > int64_t(tests.size()) * 4)
+    if (!strings && (span > kMaxSpan || span > int64_t(tests.size()) * 4))
         return 0;
     bool back = false;
     size_t before = out_.size();
@@ -700,6 +711,18 @@ uint32_t Translator::intSwitchChain(const std::vector<DecodedInstruction>& insns
     }
     if (back)
         emit(kT_interrupt);
+    if (strings) {
+        // The texts, then one jump per test; a value equal to none goes on
+        // after the jumps, as after the run.
+        const uint32_t count = uint32_t(tests.size());
+        emit(kT_switch_str_a, reg, 0, 0, 0, count);
+        for (const Test& t : tests)
+            emit(kT_switch_text, atomConstant(pointerToAtom(t.text, kStringType)).reg);
+        const uint32_t after = uint32_t(out_.size() + count);
+        for (const Test& t : tests)
+            branchTo(emit(kT_jump, 0, 0, 0, 0, after), t.target);
+        return insns[j - 1].offset + insns[j - 1].length;
+    }
     std::vector<int64_t> table(size_t(span), -1);
     for (const Test& t : tests)
         if (table[size_t(t.k - lo)] < 0)
@@ -1772,7 +1795,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             }
             indexAt_[in.offset] = uint32_t(out_.size());
             live = true;
-            if (uint32_t end = intSwitchChain(insns, size_t(&in - insns.data()))) {
+            if (uint32_t end = switchChain(insns, size_t(&in - insns.data()))) {
                 if (failed_)
                     break;
                 entryRun_ = false;

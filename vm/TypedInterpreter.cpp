@@ -910,6 +910,24 @@ L_switch_eq_a: {
     ip += 1 + (index <= ip->t ? index : ip->t + 1);
     goto* ip->h;
 }
+L_switch_str_a: {
+    // The jump of the first text equal to a string, or on past the jumps.
+    const uint32_t count = ip->t;
+    const TypedInstr* text = ip + 1;
+    if (isString(A.a)) {
+        const String* v = static_cast<const String*>(atomPtr(A.a));
+        for (uint32_t n = 0; n < count; n++)
+            if (String::equals(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
+                ip = text + count + n;
+                goto* ip->h;
+            }
+    }
+    ip = text + 2 * count;
+    goto* ip->h;
+}
+L_switch_text:
+    // Data of switch_str_a, never run.
+    NEXT();
 L_jump_back:
     if (interruptPending(core)) [[unlikely]]
         checkInterrupt(env);
