@@ -313,12 +313,28 @@ String* InternTables::internString(String* s) {
     if (s->isInterned())
         return s;
     RecentTwin& twin = recentTwins_[(reinterpret_cast<uintptr_t>(s) >> 4) % kRecentTwins];
-    if (twin.from == s && String::equals(twin.to, s))
+    if (twin.from == s && (twin.held || String::equals(twin.to, s)))
         return twin.to;
     String* found = intern(Key{Key::kString, s});
-    if (found != s)
-        twin = RecentTwin{s, found};
+    if (found != s) {
+        // Counted strings are held (a sticky one is never reaped, only
+        // swept, and the table is emptied before every sweep).
+        bool held = s->composite() != 0;
+        if (held)
+            s->incrementRef();
+        forgetTwin(twin);
+        twin = RecentTwin{s, found, held};
+    }
     return found;
+}
+
+void InternTables::forgetTwin(RecentTwin& twin) {
+    const String* from = twin.from;
+    bool held = twin.held;
+    twin = RecentTwin{};
+    // Released last: the release may reap the string at once.
+    if (held)
+        const_cast<String*>(from)->decrementRef();
 }
 
 String* InternTables::internStringLatin1(const char* bytes, int32_t length) {
@@ -553,7 +569,8 @@ bool InternTables::stripVersionMark(String*& uri, int32_t& index) {
 // ---- Purge before each sweep ---------------------------------------------------
 
 void InternTables::beforeSweep() {
-    std::fill(std::begin(recentTwins_), std::end(recentTwins_), RecentTwin{});
+    for (RecentTwin& twin : recentTwins_)
+        forgetTwin(twin);
     for (int32_t i = 0; i < stringCapacity_; i++) {
         String* s = asString(strings_[i]);
         if (!s || GC::IsMarked(s))

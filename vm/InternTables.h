@@ -214,12 +214,17 @@ private:
 
     // Strings made at run time (substrings, concatenations) that name a
     // property are interned again at every runtime-named access; the last
-    // interned twin of each is remembered here, checked by its text before
-    // use, and forgotten before each sweep (when interned strings can go).
+    // interned twin of each is remembered here and forgotten before each
+    // sweep (when interned strings can go). A counted `from` is held by one
+    // reference while remembered, so reaping cannot free it and hand its
+    // address to another string: a hit on such an entry needs no text
+    // check. Any other `from` is checked by its text before use.
     struct RecentTwin {
         const String* from;
         String* to;
+        bool held;
     };
+    void forgetTwin(RecentTwin& twin);
     static constexpr uint32_t kRecentTwins = 64;
     RecentTwin recentTwins_[kRecentTwins] = {};
 

@@ -358,6 +358,13 @@ bool Toplevel::hasProperty(Atom obj, const Multiname* mn, VTable* vtable) {
     return false;
 }
 
+bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
+    if (objectTraits->getTraitsBindings()->hasName(name))
+        return true;
+    objectMisses_[(reinterpret_cast<uintptr_t>(name) >> 4) % kObjectMisses] = reinterpret_cast<uintptr_t>(name);
+    return false;
+}
+
 bool Toplevel::in(Atom name, Atom obj) {
     if (isInteger(name) && atomInt(name) >= 0) {
         ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
@@ -380,7 +387,8 @@ bool Toplevel::in(Atom name, Atom obj) {
     // declare in any namespace: that needs no public namespace of the
     // caller's version.
     Traits* t = isObject(obj) ? o->traits() : toTraits(obj);
-    if (t && t->getTraitsBindings()->hasName(s)) {
+    bool plain = t && objectClass && t == objectClass->ivtable()->traits();
+    if (t && (plain ? objectDeclares(t, s) : t->getTraitsBindings()->hasName(s))) {
         Multiname mn;
         publicName(s, mn);
         if (getBinding(t, &mn) != BIND_NONE)

@@ -69,6 +69,16 @@ public:
     void setPublicProperty(Atom obj, String* name, Atom value);
     bool hasProperty(Atom obj, const Multiname* name, VTable* vtable);
     bool in(Atom name, Atom obj);
+    // Whether Object's instance type declares an interned name in any
+    // namespace. The names it declares are its block's strings, held for the
+    // core's life, so an address it did not declare never becomes one it
+    // does: the last misses are remembered by address.
+    bool objectDeclares(Traits* objectTraits, const String* name) {
+        uintptr_t& seen = objectMisses_[(reinterpret_cast<uintptr_t>(name) >> 4) % kObjectMisses];
+        if (seen == reinterpret_cast<uintptr_t>(name))
+            return false;
+        return objectDeclaresSlow(objectTraits, name);
+    }
     Atom instanceOf(Atom value, Atom type);
     // The delegate of an object, else the prototype of the boxing class.
     ScriptObject* toPrototype(Atom value);
@@ -171,6 +181,12 @@ protected:
     QzGC::GCMember<HeapAtomTable> aliasContexts_;
     // Native shared state (tagged 6) to its script wrapper.
     QzGC::GCMember<HeapAtomTable> sharedWrappers_;
+
+private:
+    bool objectDeclaresSlow(Traits* objectTraits, const String* name);
+    static constexpr uint32_t kObjectMisses = 64;
+    // Addresses only, never followed.
+    uintptr_t objectMisses_[kObjectMisses] = {};
 };
 
 // The package functions of the VM block, as their native thunks call them.

@@ -303,6 +303,11 @@ private:
     void genericUnary(uint8_t opcode);
     void toInt(uint8_t opcode);
     void compareBranch(uint8_t opcode, uint32_t target);
+    // A run of strict equality tests of one local against int constants or
+    // against string constants (a `switch`): one table jump for ints, one
+    // instruction that compares the texts for strings. The offset after the
+    // run, or 0.
+    uint32_t switchChain(const std::vector<DecodedInstruction>& insns, size_t i);
     void boxAll(size_t from);
     void ret();
     bool property(const DecodedInstruction& in);
@@ -626,6 +631,112 @@ void Translator::toInt(uint8_t) {
     }
     vs_.pop_back();
     vs_.push_back(as(v, Rep::kInt, k, true));
+}
+
+uint32_t Translator::switchChain(const std::vector<DecodedInstruction>& insns, size_t i) {
+    // Each test is `push k; getlocal r; ifstricteq` (or the two reads the
+    // other way round) of the same local, every k an int or every k a
+    // string; no test but the first may be a branch target. The tests have
+    // no effects, so the first equal one is the one the jump finds.
+    constexpr size_t kMinTests = 4;
+    constexpr int64_t kMaxSpan = 256;
+    struct Test {
+        int32_t k;
+        String* text;
+        uint32_t target;
+    };
+    std::vector<Test> tests;
+    uint32_t reg = 0;
+    size_t j = i;
+    auto constantOf = [&](const DecodedInstruction& in, int32_t& k, String*& text) {
+        text = nullptr;
+        switch (in.op) {
+        case OP_pushbyte:
+            k = int8_t(in.imm8);
+            return true;
+        case OP_pushshort:
+            k = int16_t(uint16_t(in.imm30));
+            return true;
+        case OP_pushint:
+            if (in.imm30 == 0 || in.imm30 >= pool_->cpool_int.length())
+                return false;
+            k = pool_->cpool_int.get(in.imm30);
+            return true;
+        case OP_pushstring:
+            text = pool_->getString(in.imm30);
+            return text != nullptr;
+        default:
+            return false;
+        }
+    };
+    while (j + 2 < insns.size()) {
+        const DecodedInstruction &x = insns[j], &y = insns[j + 1], &z = insns[j + 2];
+        if (z.op != OP_ifstricteq || (j > i && (target_[x.offset] || catchTarget_[x.offset])) ||
+            target_[y.offset] || catchTarget_[y.offset] || target_[z.offset] || catchTarget_[z.offset])
+            break;
+        int32_t k = 0;
+        String* text = nullptr;
+        uint32_t r = 0;
+        if (!((constantOf(x, k, text) && localOf(y, r)) || (localOf(x, r) && constantOf(y, k, text))))
+            break;
+        if (tests.empty())
+            reg = r;
+        else if (r != reg || (text != nullptr) != (tests[0].text != nullptr))
+            break;
+        tests.push_back({k, text, uint32_t(int32_t(z.offset + z.length) + z.imm24)});
+        j += 3;
+    }
+    if (tests.size() < kMinTests || reg >= L_)
+        return 0;
+    const bool strings = tests[0].text != nullptr;
+    if (strings ? localRep_[reg] != Rep::kAtom : localRep_[reg] != Rep::kAtom && localRep_[reg] != Rep::kInt)
+        return 0;
+    int64_t lo = tests[0].k, hi = tests[0].k;
+    for (const Test& t : tests) {
+        lo = std::min<int64_t>(lo, t.k);
+        hi = std::max<int64_t>(hi, t.k);
+    }
+    const int64_t span = hi - lo + 1;
+    if (!strings && (span > kMaxSpan || span > int64_t(tests.size()) * 4))
+        return 0;
+    bool back = false;
+    size_t before = out_.size();
+    for (size_t n = 0; n < tests.size(); n++) {
+        flush(tests[n].target);
+        if (n == 0)
+            before = out_.size();
+        else if (out_.size() != before)
+            failed_ = true;
+        back |= tests[n].target < insns[i].offset;
+    }
+    if (back)
+        emit(kT_interrupt);
+    if (strings) {
+        // The texts, then one jump per test; a value equal to none goes on
+        // after the jumps, as after the run.
+        const uint32_t count = uint32_t(tests.size());
+        emit(kT_switch_str_a, reg, 0, 0, 0, count);
+        for (const Test& t : tests)
+            emit(kT_switch_text, atomConstant(pointerToAtom(t.text, kStringType)).reg);
+        const uint32_t after = uint32_t(out_.size() + count);
+        for (const Test& t : tests)
+            branchTo(emit(kT_jump, 0, 0, 0, 0, after), t.target);
+        return insns[j - 1].offset + insns[j - 1].length;
+    }
+    std::vector<int64_t> table(size_t(span), -1);
+    for (const Test& t : tests)
+        if (table[size_t(t.k - lo)] < 0)
+            table[size_t(t.k - lo)] = t.target;
+    emit(localRep_[reg] == Rep::kInt ? kT_switch_eq_i : kT_switch_eq_a, reg, 0, 0, 0, uint32_t(span - 1),
+         uint32_t(int32_t(lo)));
+    // A value no test equals goes on after the table, as after the run.
+    const uint32_t after = uint32_t(out_.size() + size_t(span));
+    for (int64_t t : table) {
+        uint32_t index = emit(kT_jump, 0, 0, 0, 0, after);
+        if (t >= 0)
+            branchTo(index, uint32_t(t));
+    }
+    return insns[j - 1].offset + insns[j - 1].length;
 }
 
 void Translator::compareBranch(uint8_t opcode, uint32_t target) {
@@ -1660,7 +1771,10 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         indexAt_.assign(length_ + 1, kNone);
         entryRun_ = true;
         entryWritten_.assign(L_, 0);
+        uint32_t skipTo = 0;
         for (const DecodedInstruction& in : insns) {
+            if (in.offset < skipTo)
+                continue;
             cur_ = &at(in.offset);
             offset_ = in.offset;
             if (target_[in.offset] || catchTarget_[in.offset] || !keepsEntryRun(in.op))
@@ -1681,6 +1795,13 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
             }
             indexAt_[in.offset] = uint32_t(out_.size());
             live = true;
+            if (uint32_t end = switchChain(insns, size_t(&in - insns.data()))) {
+                if (failed_)
+                    break;
+                entryRun_ = false;
+                skipTo = end;
+                continue;
+            }
             if (!translate(in) || failed_) {
                 failed_ = true;
                 break;

@@ -84,7 +84,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(bitand) X(bitor) X(bitxor) X(shl) X(shr) X(ushr) X(bitnot)                                               \
     X(neg_i) X(neg_d) X(negi) X(inc_i) X(inc_d) X(dec_i) X(dec_d) X(inci) X(deci)                              \
     X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(unary)                                \
-    X(jump) X(jump_back) X(interrupt) X(lookupswitch_i) X(lookupswitch_a)                                                                           \
+    X(jump) X(jump_back) X(interrupt) X(lookupswitch_i) X(lookupswitch_a) X(switch_eq_i) X(switch_eq_a) X(switch_str_a) X(switch_text)                                                                           \
     X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
     X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
     X(ifeq_dd) X(ifne_dd) X(ifcmp) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \

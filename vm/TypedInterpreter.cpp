@@ -285,7 +285,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
                         : !site->getNamespace() || !site->getNamespace()->isPublic())
         return nullptr;
     String* s = env->core()->internAtom(name);
-    return o->traits()->getTraitsBindings()->hasName(s) ? nullptr : s;
+    return env->toplevel()->objectDeclares(o->traits(), s) ? nullptr : s;
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
@@ -891,6 +891,43 @@ L_lookupswitch_a: {
     ip += 1 + (index <= ip->t ? index : ip->t + 1);
     goto* ip->h;
 }
+L_switch_eq_i:
+    // The jump of the first test equal to the int, or on past the table.
+    ip += 1 + (uint32_t(A.i) - ip->s <= ip->t ? uint32_t(A.i) - ip->s : ip->t + 1);
+    goto* ip->h;
+L_switch_eq_a: {
+    // Strict equality with an int constant: only a number can be equal,
+    // a double by its value (so -0 is 0, NaN nothing).
+    int64_t k = int64_t(int32_t(ip->s)) - 1; // below every case
+    if (isInteger(A.a)) {
+        k = atomInt(A.a);
+    } else if (isDouble(A.a)) {
+        double d = atomDouble(A.a);
+        if (d >= -2147483648.0 && d <= 2147483647.0 && d == double(int32_t(d)))
+            k = int32_t(d);
+    }
+    uint64_t index = uint64_t(k - int64_t(int32_t(ip->s)));
+    ip += 1 + (index <= ip->t ? index : ip->t + 1);
+    goto* ip->h;
+}
+L_switch_str_a: {
+    // The jump of the first text equal to a string, or on past the jumps.
+    const uint32_t count = ip->t;
+    const TypedInstr* text = ip + 1;
+    if (isString(A.a)) {
+        const String* v = static_cast<const String*>(atomPtr(A.a));
+        for (uint32_t n = 0; n < count; n++)
+            if (String::equals(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
+                ip = text + count + n;
+                goto* ip->h;
+            }
+    }
+    ip = text + 2 * count;
+    goto* ip->h;
+}
+L_switch_text:
+    // Data of switch_str_a, never run.
+    NEXT();
 L_jump_back:
     if (interruptPending(core)) [[unlikely]]
         checkInterrupt(env);
