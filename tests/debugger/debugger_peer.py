@@ -26,6 +26,27 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from swf_tags import with_frames, with_tag_after_first  # noqa: E402
 from png_read import read_png  # noqa: E402
 
+NETNS_MARK = "QEL_DEBUGGER_NETNS"
+
+
+def own_network():
+    """Runs this script again in a network namespace of its own (loopback
+    only), so that the debugger's fixed ports never meet a player of another
+    build tree running on this machine; where no namespace can be made it
+    runs as it is."""
+    if os.environ.get(NETNS_MARK) or shutil.which("unshare") is None or shutil.which("ip") is None:
+        return
+    flags = ["-n"] if os.geteuid() == 0 else ["-r", "-n"]
+    if subprocess.run(["unshare"] + flags + ["true"], capture_output=True).returncode != 0:
+        return
+    env = dict(os.environ, **{NETNS_MARK: "1"})
+    os.execvpe("unshare", ["unshare"] + flags + [sys.executable] + sys.argv, env)
+
+
+own_network()
+if os.environ.get(NETNS_MARK) == "1":
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+
 QEL, QELPACK, MOVIE, SOURCE, EXPECTED = sys.argv[1:6]
 FORMS = sys.argv[6:]
 PORT = 7935
