@@ -70,6 +70,8 @@ public class File extends FileReference {
     private static var s_storagePath:String = null;
     private static var s_ensureStorage:Boolean = true;
 
+    private static const NUL:String = String.fromCharCode(0);
+
     private var m_nativePath:String = null;
     private var m_origin:uint = 0;
     private var m_redline:uint = 0;
@@ -178,6 +180,10 @@ public class File extends FileReference {
     // The path with its origin; a protected origin without a redline is
     // guarded from its own length.
     player_internal function setFileInfo(path:String, origin:uint, redline:uint):void {
+        // The file system ends a name at a NUL: such a path would name
+        // another file, so it is refused wherever it comes in (a native
+        // path, a resolved part, a URL with %00).
+        if (path.indexOf(NUL) >= 0) PlayerGlue.throwError(ArgumentError, 2004);
         if ((origin & (LOCAL_STORE | APP_RESOURCE | TEMP)) != 0 && redline == 0) redline = path.length;
         m_nativePath = path;
         m_origin = origin | PROGRAMMATIC | 0x7;
