@@ -74,6 +74,7 @@ public class File extends FileReference {
     // Set while the file manager's own answers (listings) are made into
     // Files: those need no "file" privilege of the code that asked.
     private static var s_listed:Boolean = false;
+    private static const NUL:String = String.fromCharCode(0);
 
     private var m_nativePath:String = null;
     private var m_origin:uint = 0;
@@ -193,6 +194,10 @@ public class File extends FileReference {
     // The path with its origin; a protected origin without a redline is
     // guarded from its own length.
     player_internal function setFileInfo(path:String, origin:uint, redline:uint):void {
+        // The file system ends a name at a NUL: such a path would name
+        // another file, so it is refused wherever it comes in (a native
+        // path, a resolved part, a URL with %00).
+        if (path.indexOf(NUL) >= 0) PlayerGlue.throwError(ArgumentError, 2004);
         if ((origin & (LOCAL_STORE | APP_RESOURCE | TEMP)) != 0 && redline == 0) redline = path.length;
         m_nativePath = path;
         m_origin = origin | PROGRAMMATIC | 0x7;

@@ -166,8 +166,14 @@ public class NativeWindow extends EventDispatcher {
     private var m_closePending:Boolean;
     private var m_bounds:Rectangle = new Rectangle();
     public function NativeWindow(initOptions:NativeWindowInitOptions) {
-        if (initOptions == null) PlayerGlue.throwError(TypeError, 2007, "initOptions");
         m_options = new NativeWindowInitOptions();
+        // Once the application has its first window, a window made by script
+        // gets neither a platform window nor a stage, and its options are not
+        // looked at: null is no error then.
+        if (initOptions == null) {
+            if (PlayerGlue.initialWindowTitle == null) PlayerGlue.throwError(TypeError, 2007, "initOptions");
+            return;
+        }
         m_options.type = initOptions.type;
         m_options.systemChrome = initOptions.systemChrome;
         m_options.renderMode = initOptions.renderMode;

@@ -31,6 +31,12 @@ using coreplayer::PlatformFileHandle;
 namespace {
 
 std::string text(String* s) { return coreplayer::scriptText(s); }
+
+// A path as the file manager gets it. The system calls end a name at a NUL,
+// so a path holding one would reach another file: it is refused as a bad
+// path name (the script side refuses it earlier, this keeps the natives safe
+// on their own).
+bool badPath(const std::string& p) { return p.find('\0') != std::string::npos; }
 Atom str(MethodEnv* env, const std::string& s) { return coreplayer::scriptString(env, s); }
 String* newString(MethodEnv* env, const std::string& s) {
     return env->core()->newStringUTF8(s.c_str(), int32_t(s.size()));
@@ -53,6 +59,7 @@ uint64_t toUint64(double v) {
 
 int32_t runOp(PlatformFile& files, int32_t op, const std::string& path, const std::string& other, bool flag) {
     files.setLastError(0);
+    if (badPath(path) || badPath(other)) return coreplayer::kFileBadPathName;
     bool ok = false;
     switch (op) {
     case 1: ok = files.createDirectory(path); break;
@@ -139,7 +146,8 @@ private:
             std::vector<std::string> names;
             if (task->op == 7) {
                 std::vector<coreplayer::DirectoryEntry> entries;
-                if (!files.exists(task->path)) error = coreplayer::kFileDoesNotExist;
+                if (badPath(task->path)) error = coreplayer::kFileBadPathName;
+                else if (!files.exists(task->path)) error = coreplayer::kFileDoesNotExist;
                 else if (files.listDirectory(task->path, entries))
                     for (auto& e : entries) names.push_back(e.name);
                 // a path that is not a directory lists as empty
@@ -536,11 +544,13 @@ private:
 
     void run() {
         PlatformFile files;
-        if (flags & coreplayer::kOpenWrite) files.createParentDirectory(path_);
-        std::unique_ptr<PlatformFileHandle> handle = files.openFile(path_, flags);
+        const bool bad = badPath(path_);
+        if ((flags & coreplayer::kOpenWrite) && !bad) files.createParentDirectory(path_);
+        std::unique_ptr<PlatformFileHandle> handle = bad ? nullptr : files.openFile(path_, flags);
         if (!handle) {
             std::lock_guard<std::mutex> lock(mutex_);
-            errorId_ = files.lastError() ? files.lastError() : coreplayer::kFileIOError;
+            errorId_ = bad ? coreplayer::kFileBadPathName
+                           : files.lastError() ? files.lastError() : coreplayer::kFileIOError;
             ended_ = true;
             coreplayer::appFileWorkEnds();
             return;
@@ -677,6 +687,7 @@ ScriptObject* appfile_dirs(MethodEnv* env) {
 
 int32_t appfile_query(MethodEnv*, String* path, int32_t what) {
     std::string p = text(path);
+    if (badPath(p)) return 0;
     PlatformFile& f = scriptFiles();
     switch (what) {
     case 0: return f.exists(p);
@@ -771,6 +782,7 @@ int32_t appfs_open(MethodEnv*, String* path, int32_t flags, bool async, double r
     if (async) {
         s = std::make_unique<AsyncFileStream>(p, flags, toUint64(readAhead));
     } else {
+        if (badPath(p)) return -coreplayer::kFileBadPathName;
         PlatformFile& f = scriptFiles();
         f.setLastError(0);
         if (flags & coreplayer::kOpenWrite) f.createParentDirectory(p);

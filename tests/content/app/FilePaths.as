@@ -62,6 +62,22 @@ public class FilePaths extends Sprite {
     tryIt("no path exists", function ():* { return new File().exists; });
     tryIt("null resolvePath", function ():* { return store.resolvePath(null); });
 
+    // A NUL would end the name at the file system ("x.txt"): every way a path
+    // comes in refuses it, and the File keeps its old path.
+    var bad:String = "x.txt" + String.fromCharCode(0) + ".png";
+    var kept:File = new File("/tmp/kept");
+    var nulCases:Array = [
+      ["constructor", function ():* { return new File(root + "/" + bad).nativePath; }],
+      ["nativePath", function ():* { kept.nativePath = root + "/" + bad; return kept.nativePath; }],
+      ["resolvePath", function ():* { return store.resolvePath(bad).nativePath; }],
+      ["resolvePath below", function ():* { return store.resolvePath("d/" + bad + "/e").nativePath; }],
+      ["resolvePath absolute", function ():* { return store.resolvePath(root + "/" + bad).nativePath; }],
+      ["file url", function ():* { return new File(new File(root).url + "/x.txt%00.png").nativePath; }],
+      ["app-storage url", function ():* { kept.url = "app-storage:/x.txt%00.png"; return kept.nativePath; }],
+      ["app url", function ():* { return new File("app:/x.txt%00.png").nativePath; }]];
+    for each (var c:Array in nulCases) tryIt("NUL by " + c[0], c[1]);
+    trace("NUL: kept " + kept.nativePath + ", x.txt made " + store.resolvePath("x.txt").exists);
+
     trace("relative: " + new File("/a/b").getRelativePath(new File("/a/b/c/d")));
     trace("relative not below: " + new File("/a/b").getRelativePath(new File("/a/c")));
     trace("relative dotdot: " + new File("/a/b/x").getRelativePath(new File("/a/c/d"), true));

@@ -93,6 +93,10 @@ public class WindowScreens extends Sprite {
         trace("script window " + e.type + " frame " + frame + " cancelable " + e.cancelable + " closed " + other.closed);
       });
     other.activate();
+    // Null options are no error once the first window exists.
+    var bare:NativeWindow = new NativeWindow(null);
+    trace("null options window: stage " + bare.stage + " visible " + bare.visible + " type " + bare.type +
+          " chrome " + bare.systemChrome + " closed " + bare.closed);
 
     addEventListener(Event.ENTER_FRAME, function (e:Event):void {
       frame++;
