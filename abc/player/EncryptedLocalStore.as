@@ -5,7 +5,6 @@ package tevix.data {
 import tevix.errors.IOError;
 import tevix.events.PlayerGlue;
 import tevix.events.player_internal;
-import tevix.system.SecurityPrivilege;
 import tevix.utils.ByteArray;
 
 use namespace player_internal;
@@ -27,7 +26,7 @@ public class EncryptedLocalStore {
         if (code != 0) PlayerGlue.throwError(IOError, 2038);
     }
     private static function checkName(name:String):void {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_APPSTORE);
+        PlayerGlue.checkPrivilege("fileAppstore");
         if (name == null) PlayerGlue.throwError(ArgumentError, 2007, "name");
         if (name == "") PlayerGlue.throwError(ArgumentError, 2004);
     }
@@ -49,7 +48,7 @@ public class EncryptedLocalStore {
         check(storeRemove(name));
     }
     public static function reset():void {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_APPSTORE);
+        PlayerGlue.checkPrivilege("fileAppstore");
         check(storeReset());
     }
 }

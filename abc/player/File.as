@@ -16,7 +16,6 @@ import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.net.FileFilter;
 import tevix.net.FileReference;
-import tevix.system.SecurityPrivilege;
 import tevix.utils.Timer;
 
 use namespace player_internal;
@@ -85,7 +84,7 @@ public class File extends FileReference {
     public function File(path:String = null) {
         super();
         if (s_listed) s_listed = false;
-        else SecurityPrivilege.check(SecurityPrivilege.FILE);
+        else PlayerGlue.checkPrivilege("file");
         if (path != null) {
             if (/^(file|app|app-storage):/i.test(path)) url = path;
             else nativePath = path;
@@ -95,7 +94,7 @@ public class File extends FileReference {
     public static function get separator():String { return "/"; }
     public static function get lineEnding():String { return "\n"; }
     public static function get systemCharset():String {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_READ);
+        PlayerGlue.checkPrivilege("fileRead");
         return "utf-8";
     }
     public static function get permissionStatus():String { return "granted"; }
@@ -136,18 +135,18 @@ public class File extends FileReference {
     // that is the root), as the invoke event gives it.
     player_internal static function get currentDirectory():File { return dirFile(7, PROGRAMMATIC); }
     public static function getRootDirectories():Array {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_READ);
+        PlayerGlue.checkPrivilege("fileRead");
         return [new File("/")];
     }
 
     public static function createTempFile():File {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE);
+        PlayerGlue.checkPrivilege("fileWrite");
         var p:String = fileTemp(false);
         if (p == null) PlayerGlue.throwError(IllegalOperationError, 2014);
         return new File(p);
     }
     public static function createTempDirectory():File {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE);
+        PlayerGlue.checkPrivilege("fileWrite");
         var p:String = fileTemp(true);
         if (p == null) PlayerGlue.throwError(IllegalOperationError, 2014);
         return new File(p);
@@ -227,17 +226,17 @@ public class File extends FileReference {
     }
     private function needPathAccess():void {
         needPath();
-        SecurityPrivilege.check(SecurityPrivilege.FILE_PATHACCESS);
+        PlayerGlue.checkPrivilege("filePathAccess");
     }
     // Changing a file: the application's own folder is no code's to write
     // but the runtime's; the storage folder, temporary items and the rest
     // each need their privilege.
     player_internal function checkUpdate():void {
         needPath();
-        if ((m_origin & APP_RESOURCE) != 0) SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE_RESOURCE);
-        if ((m_origin & TEMP) != 0) SecurityPrivilege.check(SecurityPrivilege.FILE_TEMP);
-        else if ((m_origin & LOCAL_STORE) != 0) SecurityPrivilege.check(SecurityPrivilege.FILE_APPSTORE);
-        else SecurityPrivilege.check(SecurityPrivilege.FILE_WRITE);
+        if ((m_origin & APP_RESOURCE) != 0) PlayerGlue.checkPrivilege("fileWriteResource");
+        if ((m_origin & TEMP) != 0) PlayerGlue.checkPrivilege("fileTemp");
+        else if ((m_origin & LOCAL_STORE) != 0) PlayerGlue.checkPrivilege("fileAppstore");
+        else PlayerGlue.checkPrivilege("fileWrite");
     }
 
     public function get nativePath():String {
@@ -245,7 +244,7 @@ public class File extends FileReference {
         return m_nativePath;
     }
     public function set nativePath(path:String):void {
-        SecurityPrivilege.check(SecurityPrivilege.FILE_READ);
+        PlayerGlue.checkPrivilege("fileRead");
         if (path == null) PlayerGlue.throwError(ArgumentError, 2007, "nativePath");
         if (path == "" || path.charAt(0) != "/") PlayerGlue.throwError(ArgumentError, 2004);
         setFileInfo(normalizePath(path), PROGRAMMATIC, 0);

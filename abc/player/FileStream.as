@@ -15,7 +15,6 @@ import tevix.events.PlayerGlue;
 import tevix.events.ProgressEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
-import tevix.system.SecurityPrivilege;
 import tevix.utils.ByteArray;
 import tevix.utils.IDataInput;
 import tevix.utils.IDataOutput;
@@ -69,7 +68,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
 
     public function FileStream() {
         super();
-        SecurityPrivilege.check(SecurityPrivilege.FILE);
+        PlayerGlue.checkPrivilege("file");
     }
 
     private static function flagsOf(fileMode:String):int {
@@ -86,7 +85,7 @@ public class FileStream extends EventDispatcher implements IDataInput, IDataOutp
         var path:String = file.m_path;
         if (path == null) PlayerGlue.throwError(IllegalOperationError, 2037);
         var flags:int = flagsOf(fileMode);
-        SecurityPrivilege.check(SecurityPrivilege.FILE);
+        PlayerGlue.checkPrivilege("file");
         if ((flags & WRITE) != 0) file.checkUpdate();
         m_flags = flags;
         // An open stream is replaced silently (a new one has nothing to let go).

@@ -419,19 +419,11 @@ public final class SecurityPrivilege {
     public static const WINDOW:String = "window";
     public static const SCREEN:String = "screen";
 
-    // The privileges application code holds ("fileWriteResource" is none of them).
-    private static const APPLICATION_HELD:Array = [FILE, FILE_READ, FILE_WRITE, FILE_APPSTORE, FILE_PATHACCESS,
-                                                   FILE_TEMP, HTTP_ALL, HTML, WINDOW, SCREEN];
-
-    // Whether the running code may use the privilege: the runtime's own code
-    // holds every one, the application's those above, code of any other
-    // sandbox (a movie the application loaded from elsewhere) none. A refusal
-    // is a SecurityError whose message is the privilege's name.
+    // Whether the running code may use the privilege (a SecurityError named
+    // by it when not): see PlayerGlue.checkPrivilege, which the file classes
+    // call themselves so that their first use sets up no further scripts.
     player_internal static function check(name:String):void {
-        var sandbox:String = Security.sandboxType;
-        if (sandbox == "runtime") return;
-        if (sandbox == Security.APPLICATION && APPLICATION_HELD.indexOf(name) >= 0) return;
-        throw new SecurityError(name);
+        PlayerGlue.checkPrivilege(name);
     }
 }
 

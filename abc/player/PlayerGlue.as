@@ -34,6 +34,10 @@ internal native function contextUrl(context:int):String;
 [native("player_reportUncaughtIn")]
 internal native function reportUncaughtIn(error:*, context:int):void;
 
+// The sandbox of the code running now ("runtime" for the player's own).
+[native("net_sandboxType")]
+internal native function runningSandbox():String;
+
 // The code context of the movie whose code runs now (-1: the root movie's).
 [native("player_runningContext")]
 internal native function runningContext():int;
@@ -83,6 +87,24 @@ internal native function runningTimers():Array;
 internal native function contextOfListener(d:DisplayObject):int;
 
 public final class PlayerGlue {
+    // The privileges application code holds ("fileWriteResource" is none of them).
+    private static const APPLICATION_PRIVILEGES:Array = ["file", "fileRead", "fileWrite", "fileAppstore",
+                                                         "filePathAccess", "fileTemp", "httpAll", "html",
+                                                         "window", "screen"];
+
+    // Whether the running code may use the privilege: the runtime's own code
+    // holds every one, the application's those above, code of any other
+    // sandbox (a movie the application loaded from elsewhere) none. A refusal
+    // is a SecurityError whose message is the privilege's name. It lives
+    // here, not in SecurityPrivilege, so that the file classes' first use at
+    // the application's start sets up no script of the platform classes.
+    player_internal static function checkPrivilege(name:String):void {
+        var sandbox:String = runningSandbox();
+        if (sandbox == "runtime") return;
+        if (sandbox == "application" && APPLICATION_PRIVILEGES.indexOf(name) >= 0) return;
+        throw new SecurityError(name);
+    }
+
     player_internal static function throwError(errorClass:Class, id:int, ...details):void {
         throwPlayerError(errorClass, id, details);
     }

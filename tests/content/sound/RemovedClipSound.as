@@ -11,15 +11,20 @@ import tevix.system.System;
 // second frame, where only its own transform applies (full volume: it has
 // no parent), until the collection of the fourth frame frees its timeline;
 // from then on the document's half volume applies again (checked in its
-// WAV).
+// WAV). Script holds the removed clip until just before that collection, so
+// that a collection the player starts on its own in between (its timing
+// follows the heap's size) cannot free the timeline earlier.
 public class RemovedClipSound extends MovieClip {
   public function RemovedClipSound() {
     soundTransform = new SoundTransform(0.5);
     var seen:Boolean = false;
+    var held:Object = null;
+    addEventListener(Event.REMOVED, function (e:Event):void { held = e.target; });
     addEventListener(Event.ENTER_FRAME, function (e:Event):void {
       if (currentFrame == 2) trace("frame 2 children " + numChildren);
       if (currentFrame != 4 || seen) return;
       seen = true;
+      held = null;
       System.gc();
     });
   }
