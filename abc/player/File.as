@@ -73,7 +73,7 @@ public class File extends FileReference {
     // Set while the file manager's own answers (listings) are made into
     // Files: those need no "file" privilege of the code that asked.
     private static var s_listed:Boolean = false;
-    private static const NUL:String = String.fromCharCode(0);
+    private static const NUL:String = "\u0000";
 
     private var m_nativePath:String = null;
     private var m_origin:uint = 0;
