@@ -188,6 +188,14 @@ std::vector<int16_t> expectedMix(const std::string& name) {
         std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
         std::fill(out.begin() + heardFrom(2) * 2, out.begin() + heardFrom(5) * 2, int16_t(8000));
     }
+    if (name == "RemovedClipSound@4") {
+        // The same, with the collection's effect heard from the tick it ran
+        // in: whether the freed timeline is noticed within that tick or at
+        // the next depends on when the collector finishes its sweep.
+        out.assign(13230 * 2, 4000);
+        std::fill(out.begin(), out.begin() + heardFrom(1) * 2, int16_t(8000));
+        std::fill(out.begin() + heardFrom(2) * 2, out.begin() + heardFrom(4) * 2, int16_t(8000));
+    }
     if (name == "SoundTiming") {
         // Each sound from the buffer after the tick of the frame that
         // starts it (frames 2 and 3), the left one until the buffer after
@@ -350,17 +358,31 @@ int main(int argc, char** argv) {
         for (size_t f = 0; f < frames; ++f) left[f] = int16_t(wav[44 + 4 * f] | wav[45 + 4 * f] << 8);
         return failures + checkPacing(left, argv[4]) ? 1 : 0;
     }
-    const std::vector<int16_t> mix = expectedMix(argv[1]);
     // The filter's sums may round the other way by one step (the order
     // and width of the additions are the implementer's).
     const int slack = std::string(argv[1]) == "PcmRates" ? 1 : 0;
-    for (size_t i = 0; i < frames * 2 && failures < 10; ++i) {
-        const int16_t got = int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
-        const int16_t exp = i < mix.size() ? mix[i] : 0;
-        if (std::abs(got - exp) > slack) {
-            std::fprintf(stderr, "frame %zu channel %zu: %d, expected %d\n", i / 2, i % 2, got, exp);
-            ++failures;
+    // A mix may have a second acceptable form (named "<Name>@..."); the
+    // differences reported are the first form's.
+    std::vector<std::string> forms{argv[1]};
+    if (forms[0] == "RemovedClipSound") forms.push_back("RemovedClipSound@4");
+    std::string report;
+    for (size_t k = 0; k < forms.size(); ++k) {
+        const std::vector<int16_t> mix = expectedMix(forms[k]);
+        int differences = 0;
+        std::string lines;
+        for (size_t i = 0; i < frames * 2 && differences < 10; ++i) {
+            const int16_t got = int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+            const int16_t exp = i < mix.size() ? mix[i] : 0;
+            if (std::abs(got - exp) > slack) {
+                char line[96];
+                std::snprintf(line, sizeof line, "frame %zu channel %zu: %d, expected %d\n", i / 2, i % 2, got, exp);
+                lines += line;
+                ++differences;
+            }
         }
+        if (differences == 0) return failures ? 1 : 0;
+        if (k == 0) report = lines;
     }
-    return failures ? 1 : 0;
+    std::fputs(report.c_str(), stderr);
+    return 1;
 }
