@@ -11,6 +11,7 @@ import tevix.geom.*;
 public class SeeThroughPile extends Sprite {
   private static const SHAPES:int = 80000;
   private var frames:int = 0;
+  private var drewLow:Boolean = false;
   private var pile:Sprite = new Sprite();
   public function SeeThroughPile() {
     addChild(pile);
@@ -44,8 +45,12 @@ public class SeeThroughPile extends Sprite {
     } else if (pile.x == 0) {
       pile.x = 0.35;
       pile.y = 0.6;
-    } else {
+    } else if (!drewLow) {
+      // One draw a frame: on two loaded cores both in one script came near
+      // the script time limit.
+      drewLow = true;
       trace("drawn " + drawn(StageQuality.LOW));
+    } else {
       trace("drawn " + drawn(StageQuality.HIGH));
       trace("frame " + frames + " reached");
       removeEventListener(Event.ENTER_FRAME, frame);
