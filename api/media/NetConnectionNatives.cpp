@@ -302,32 +302,6 @@ void net_amf0WriteStrict(MethodEnv* env, ScriptObject* into, Atom value) {
 
 namespace {
 
-// AMF3 over a message's bytes, big-endian, its tables kept across values.
-class MessageAmf3Writer final : public skarvel::Amf3Writer {
-public:
-    MessageAmf3Writer(Toplevel* toplevel, DataOutput* out) : Amf3Writer(toplevel), out_(out) {
-        setEndian(DataIOBase::kBigEndian);
-        setObjectEncoding(DataIOBase::kAMF3);
-    }
-    void write(const void* buffer, uint32_t count) override { out_->write(buffer, count); }
-
-private:
-    DataOutput* out_;
-};
-
-class MessageAmf3Reader final : public skarvel::Amf3Reader {
-public:
-    MessageAmf3Reader(Toplevel* toplevel, DataInput* in) : Amf3Reader(toplevel), in_(in) {
-        setEndian(DataIOBase::kBigEndian);
-        setObjectEncoding(DataIOBase::kAMF3);
-    }
-    uint32_t available() override { return in_->available(); }
-    void read(void* buffer, uint32_t count) override { in_->read(buffer, count); }
-
-private:
-    DataInput* in_;
-};
-
 constexpr uint8_t kAvmPlusMarker = 0x11;
 
 } // namespace
@@ -341,7 +315,7 @@ void net_amfWriteValues(MethodEnv* env, ScriptObject* into, ScriptObject* values
     ByteArray& bytes = static_cast<ByteArrayObject*>(into)->getByteArray();
     bytes.setPosition(bytes.getLength());
     coreplayer::ScriptAmf0Output amf0(toplevel, &bytes, false);
-    MessageAmf3Writer amf3Writer(toplevel, &bytes);
+    coreplayer::ScriptAmf3Output amf3Writer(toplevel, bytes);
     Atom lengthAtom = values->getAtomProperty(env->core()->internConstantStringLatin1("length")->toAtom());
     uint32_t length = env->core()->toUInt32(lengthAtom);
     for (uint32_t i = 0; i < length; i++) {
@@ -363,7 +337,7 @@ void net_amfReadValues(MethodEnv* env, ScriptObject* from, ScriptObject* out, in
         toplevel->throwNullArgumentError("out");
     ByteArray& bytes = static_cast<ByteArrayObject*>(from)->getByteArray();
     coreplayer::ScriptAmf0Input amf0(toplevel, &bytes);
-    MessageAmf3Reader amf3Reader(toplevel, &bytes);
+    coreplayer::ScriptAmf3Input amf3Reader(toplevel, bytes);
     for (int32_t n = 0; n < max && bytes.available() > 0; n++) {
         Atom value;
         if (bytes.getArray()[bytes.getPosition()] == kAvmPlusMarker) {

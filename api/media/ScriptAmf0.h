@@ -94,4 +94,32 @@ private:
 // Installs the coder as the player toplevel's AMF0 readObject / writeObject.
 void installScriptAmf0();
 
+// AMF3 of script values over a caller's data output (input), big-endian;
+// its tables are kept across the values it writes (reads), so one coder
+// serves a whole message or data section.
+class ScriptAmf3Output final : public skarvel::Amf3Writer {
+public:
+    ScriptAmf3Output(skarvel::Toplevel* toplevel, skarvel::DataOutput& out) : Amf3Writer(toplevel), out_(out) {
+        setEndian(skarvel::DataIOBase::kBigEndian);
+        setObjectEncoding(skarvel::DataIOBase::kAMF3);
+    }
+    void write(const void* buffer, uint32_t count) override { out_.write(buffer, count); }
+
+private:
+    skarvel::DataOutput& out_;
+};
+
+class ScriptAmf3Input final : public skarvel::Amf3Reader {
+public:
+    ScriptAmf3Input(skarvel::Toplevel* toplevel, skarvel::DataInput& in) : Amf3Reader(toplevel), in_(in) {
+        setEndian(skarvel::DataIOBase::kBigEndian);
+        setObjectEncoding(skarvel::DataIOBase::kAMF3);
+    }
+    uint32_t available() override { return in_.available(); }
+    void read(void* buffer, uint32_t count) override { in_.read(buffer, count); }
+
+private:
+    skarvel::DataInput& in_;
+};
+
 } // namespace coreplayer

@@ -666,19 +666,6 @@ bool net_soWriteFile(MethodEnv*, String* path, ScriptObject* bytes) {
 
 namespace {
 
-// AMF3 straight into a ByteArray, one writer for a whole data section.
-class SectionWriter final : public Amf3Writer {
-public:
-    SectionWriter(Toplevel* toplevel, ByteArray& out) : Amf3Writer(toplevel), out_(out) {
-        setEndian(DataIOBase::kBigEndian);
-        setObjectEncoding(DataIOBase::kAMF3);
-    }
-    void write(const void* buffer, uint32_t count) override { out_.write(buffer, count); }
-
-private:
-    ByteArray& out_;
-};
-
 // The bytes of a ByteArray up to the end of the data section.
 class SectionInput final : public DataInput {
 public:
@@ -702,19 +689,6 @@ private:
     uint32_t end_;
 };
 
-class SectionReader final : public Amf3Reader {
-public:
-    SectionReader(Toplevel* toplevel, DataInput& in) : Amf3Reader(toplevel), in_(in) {
-        setEndian(DataIOBase::kBigEndian);
-        setObjectEncoding(DataIOBase::kAMF3);
-    }
-    uint32_t available() override { return in_.available(); }
-    void read(void* buffer, uint32_t count) override { in_.read(buffer, count); }
-
-private:
-    DataInput& in_;
-};
-
 ByteArray& bytesOf(MethodEnv* env, ScriptObject* object, const char* name) {
     if (!object)
         env->toplevel()->throwNullArgumentError(name);
@@ -732,7 +706,7 @@ void net_soWriteSection(MethodEnv* env, ScriptObject* into, uint32_t encoding, S
         tl->throwNullArgumentError("names");
     uint32_t count = static_cast<ArrayObject*>(names)->getLength();
     if (encoding >= 3) {
-        SectionWriter writer(tl, out);
+        coreplayer::ScriptAmf3Output writer(tl, out);
         for (uint32_t i = 0; i < count; i++) {
             writer.writeString(core->atomToString(names->getUintProperty(i)));
             writer.writeAtom(values->getUintProperty(i));
@@ -770,10 +744,10 @@ void net_soReadSection(MethodEnv* env, ScriptObject* bytes, uint32_t end, uint32
         list->push(core->intToAtom(int32_t(input.readUnsignedByte())));
     };
     if (amf3) {
-        std::unique_ptr<SectionReader> reader;
+        std::unique_ptr<coreplayer::ScriptAmf3Input> reader;
         while (input.available() > 0) {
             if (!reader || !oneCoder)
-                reader = std::make_unique<SectionReader>(tl, input);
+                reader = std::make_unique<coreplayer::ScriptAmf3Input>(tl, input);
             String* name;
             if (oneCoder) {
                 name = reader->readString();
