@@ -17,8 +17,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,28 +280,42 @@ TEST(TurnClient, SendAndDataIndications) {
 }
 
 namespace {
+// A UDP port on loopback outside the kernel's ephemeral range: the other
+// tests' sockets take their local ports from that range, so a port picked
+// from it may be taken again before the server binds it.
 uint16_t freeUdpPort() {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
+    static std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        uint16_t port = uint16_t(20000 + pick() % 12000);
+        int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(fd);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
-// coturn on loopback with a configuration of its own: anonymous, no TLS,
+// coturn on loopback with a configuration of its own: anonymous, UDP only,
 // no CLI, allocations of at most 32 s so that a refresh comes soon (the
 // refresh 1 + 28 s later leaves the server 3 s before it would expire).
+// Relayed ports come from above the ephemeral range for the same reason as
+// the listening port.
 struct Coturn {
     pid_t pid = -1;
-    uint16_t port = freeUdpPort();
+    uint16_t port = 0;
     std::filesystem::path dir;
     Coturn() {
         char pattern[] = "/tmp/qel-turn-XXXXXX";
         dir = mkdtemp(pattern);
+        start();
+    }
+    void start() {
+        port = freeUdpPort();
         std::string p = std::to_string(port), log = (dir / "turn.log").string(),
                     pidFile = (dir / "turn.pid").string(), db = (dir / "turndb").string();
         pid = fork();
@@ -308,12 +325,26 @@ struct Coturn {
             dup2(quiet, 1);
             dup2(quiet, 2);
             execl("/usr/bin/turnserver", "turnserver", "-n", "--no-auth", "--listening-ip=127.0.0.1",
-                  ("--listening-port=" + p).c_str(), "--relay-ip=127.0.0.1", "--min-port=49152",
-                  "--max-port=65535", "--no-cli", "--no-tls", "--no-dtls", "--max-allocate-lifetime=32",
+                  ("--listening-port=" + p).c_str(), "--relay-ip=127.0.0.1", "--min-port=61000",
+                  "--max-port=65535", "--no-cli", "--no-tcp", "--no-tls", "--no-dtls", "--max-allocate-lifetime=32",
                   ("--log-file=" + log).c_str(), "--simple-log", ("--pidfile=" + pidFile).c_str(),
                   ("--userdb=" + db).c_str(), "--no-stdout-log", static_cast<char*>(nullptr));
             _exit(127);
         }
+    }
+    // Starts the server again on another port if it has exited.
+    bool restartIfGone() {
+        if (pid <= 0 || waitpid(pid, nullptr, WNOHANG) != pid)
+            return false;
+        pid = -1;
+        start();
+        return true;
+    }
+    // The end of its log, for a failure's message.
+    std::string logTail() const {
+        std::ifstream in(dir / "turn.log");
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
     }
     ~Coturn() {
         if (pid > 0) {
@@ -394,7 +425,22 @@ TEST(TurnClient, AllocatesRefreshesAndReleasesOnCoturn) {
     ASSERT_TRUE(live.client->setSoftware("QEL test"));
     // coturn may still be starting: the client asks again every 5 s.
     ASSERT_TRUE(live.client->start(*at, TurnClient::kFamilyIPv4));
-    ASSERT_TRUE(live.runUntil([&] { return live.client->allocated(); }, 38)) << "no allocation";
+    // A server that exited at start (its port taken after all) is started
+    // again on another port, and the client asks that one.
+    bool restarted = false;
+    for (int round = 0; round < 3; ++round) {
+        restarted = false;
+        live.runUntil([&] { return live.client->allocated() || (restarted = server.restartIfGone()); }, 38);
+        if (!restarted)
+            break;
+        live.client->close();
+        live.client = Ref<TurnClient>::adopt(new TurnClient(*live.instance, live, nullptr));
+        ASSERT_TRUE(live.client->setSoftware("QEL test"));
+        at = address("127.0.0.1", server.port);
+        ASSERT_TRUE(live.client->start(*at, TurnClient::kFamilyIPv4));
+    }
+    bool allocated = live.client->allocated();
+    ASSERT_TRUE(allocated) << "no allocation; the server's log ends:\n" << server.logTail();
     EXPECT_EQ(live.allocations, 1);
     EndpointAddress relayed;
     ASSERT_TRUE(live.client->relayedAddress(relayed));
