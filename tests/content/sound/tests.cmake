@@ -145,9 +145,11 @@ endforeach()
 # sound. The second run has sixteen busy loops beside it, as a loaded
 # machine would (its ticks and pictures come late).
 add_test(NAME content.sound.EventSounds.device
-         COMMAND sh -c "rm -f ${dir}/EventSounds.device.raw && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.device.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.device.logs ${dir}/EventSounds.built.swf > /dev/null && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.sink.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.device.raw ${dir}/EventSounds.sink.wav")
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py --run $<TARGET_FILE:qel>
+                 ${dir}/EventSounds.built.swf ${dir} EventSounds.device)
 add_test(NAME content.sound.EventSounds.deviceLoaded
-         COMMAND sh -c "rm -f ${dir}/EventSounds.loaded.raw && busy='' && for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do sh -c 'while :; do :; done' & busy=\"$busy $!\"; done; SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${dir}/EventSounds.loaded.raw SDL_VIDEODRIVER=offscreen $<TARGET_FILE:qel> --window --clock real --frames 24 --log-dir ${dir}/EventSounds.loaded.logs ${dir}/EventSounds.built.swf > /dev/null; status=$?; kill $busy; test $status = 0 && $<TARGET_FILE:qel> --frames 24 --audio wav:${dir}/EventSounds.loaded.wav ${dir}/EventSounds.built.swf > /dev/null && ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py ${dir}/EventSounds.loaded.raw ${dir}/EventSounds.loaded.wav")
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_device_pcm.py --run $<TARGET_FILE:qel>
+                 ${dir}/EventSounds.built.swf ${dir} EventSounds.loaded 16)
 # The libraries SDL loads keep allocations past exit that are not ours. The
 # device plays on the real clock: a main thread held back longer than the
 # device's lead (about 130 ms) by other tests starves it, so these two run
