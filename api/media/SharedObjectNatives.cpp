@@ -255,13 +255,19 @@ bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUr
     return true;
 }
 
-bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
-                              const std::string& localPath, bool secure, std::string& out, bool exactDomain,
-                              const std::string* remotePath, std::string* unescaped) {
+namespace {
+
+// The relative file of an object. With `appLikeFile`, the layout of earlier
+// versions, which took "app:" URLs (and every URL of application content)
+// for file URLs: their first path component went as the volume, so every
+// SWF at the top of an application shared one file per name.
+bool relativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                  const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                  const std::string* remotePath, std::string* unescaped, bool appLikeFile) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
-    bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
-                    startsWithNoCase(url, "app-storage:");
+    bool fileLike = startsWithNoCase(url, "file:") || startsWithNoCase(url, "app-storage:") ||
+                    (appLikeFile && (application || startsWithNoCase(url, "app:")));
     if (application) {
         relative = "#SharedObjects";
     } else if (startsWithNoCase(url, "file:")) {
@@ -321,6 +327,27 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
     out = escapeAndSplit(relative);
     if (unescaped)
         *unescaped = relative;
+    return true;
+}
+
+} // namespace
+
+bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                              const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                              const std::string* remotePath, std::string* unescaped) {
+    return relativeFile(contentUrl, application, name, localPath, secure, out, exactDomain, remotePath, unescaped,
+                        false);
+}
+
+bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                                     const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                                     const std::string* remotePath) {
+    std::string now, before;
+    if (!relativeFile(contentUrl, application, name, localPath, secure, now, exactDomain, remotePath, nullptr, false) ||
+        !relativeFile(contentUrl, application, name, localPath, secure, before, exactDomain, remotePath, nullptr, true) ||
+        strcasecmp(now.c_str(), before.c_str()) == 0)
+        return false;
+    out = before;
     return true;
 }
 
@@ -474,7 +501,7 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core) {
 
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact, const std::string* remotePath,
-                                  std::string* longPath) {
+                                  std::string* longPath, std::string* earlier) {
     // A secure object only for content that came over HTTPS.
     if (secure && !startsWithNoCase(who.url, "https:"))
         return std::string();
@@ -493,6 +520,15 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
                                                   remotePath, &unescaped))
         return std::string();
     std::string file = inStoreIgnoringCase(root, relative);
+    // The file an earlier version kept this object in, when it is there.
+    std::string before;
+    std::error_code ec;
+    if (earlier && sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact,
+                                                   remotePath)) {
+        before = inStoreIgnoringCase(root, before);
+        if (before.size() <= 255 && fs::is_regular_file(fs::symlink_status(before, ec)))
+            *earlier = before;
+    }
     if (file.size() <= 255 || !longPath)
         return file;
     size_t slash = file.rfind('/');
@@ -626,14 +662,16 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     std::string remotePath;
     if (remoteUri && !coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), who.url, remotePath))
         return nullptr;
-    std::string unshortened;
+    std::string unshortened, earlier;
     std::string file = coreplayer::sharedObjectStoreFile(*player, who, coreplayer::scriptText(name),
                                                          coreplayer::scriptText(localPath), secure, exact,
-                                                         remoteUri ? &remotePath : nullptr, &unshortened);
+                                                         remoteUri ? &remotePath : nullptr, &unshortened, &earlier);
     if (file.empty())
         return nullptr;
     if (longPath && !unshortened.empty())
         longPath->setUintProperty(0, coreplayer::scriptString(env, unshortened));
+    if (longPath && !earlier.empty())
+        longPath->setUintProperty(1, coreplayer::scriptString(env, earlier));
     return core->atomToString(coreplayer::scriptString(env, file));
 }
 

@@ -36,6 +36,7 @@ constexpr uint32_t kObjectMagic = 0x5443534F; // "TCSO"
 struct OpenObject {
     std::string file;
     std::string longPath; // chunk 3 of a file kept under a shortened path
+    std::string earlier; // where an earlier version kept the object, "" for none
     std::string key; // the file in lower case: names differing in case meet
     std::u16string name;
     std::string lastImage;
@@ -136,10 +137,16 @@ bool readSection(ScriptRuntime& rt, AmfByteStream& s, bool oneTable, ScriptObjec
 }
 
 // The stored data of the object's file into `data`; a short, damaged or
-// foreign file (or one of AMF3 values) leaves it empty.
-void readFile(ScriptRuntime& rt, const OpenObject& open, ScriptObject* data) {
+// foreign file (or one of AMF3 values) leaves it empty. Without a file of
+// its own the object is read from the file an earlier version kept it in,
+// and is then changed: its next flush writes its own file.
+void readFile(ScriptRuntime& rt, OpenObject& open, ScriptObject* data) {
     std::string bytes;
-    if (!readSharedObjectFile(open.file, bytes) || bytes.size() < 10 || bytes.size() > size_t(INT32_MAX)) return;
+    if (!readSharedObjectFile(open.file, bytes)) {
+        if (open.earlier.empty() || !readSharedObjectFile(open.earlier, bytes)) return;
+        open.changed = true;
+    }
+    if (bytes.size() < 10 || bytes.size() > size_t(INT32_MAX)) return;
     AmfByteStream s(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
     Amf0Serializer amf(rt, s);
     int32_t length = 0;
@@ -172,6 +179,12 @@ bool flush(ScriptRuntime& rt, OpenObject& open) {
     if (!writeSharedObjectFile(open.file, any ? reinterpret_cast<const uint8_t*>(image.data()) : nullptr,
                                any ? image.size() : 0))
         return false;
+    // No properties left: the earlier file goes too, or the next start
+    // would read the object from it again.
+    if (!any && !open.earlier.empty()) {
+        writeSharedObjectFile(open.earlier, nullptr, 0);
+        open.earlier.clear();
+    }
     open.lastImage = image;
     open.changed = false;
     return true;
@@ -209,9 +222,9 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     const std::string localPath = args.size() > 1 && args[1].isText() ? rt.toUtf8(args[1]) : std::string();
     const bool secure = args.size() > 2 && args[2].isBoolean() && args[2].boolValue();
     // Content of SWF 8 and later files its objects under its exact host.
-    std::string longPath;
-    const std::string file =
-        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7, nullptr, &longPath);
+    std::string longPath, earlier;
+    const std::string file = sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure,
+                                                   who.swfVersion > 7, nullptr, &longPath, &earlier);
     if (file.empty()) {
         reportFailure(rt);
         return ScriptAtom::null();
@@ -226,6 +239,7 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     auto entry = std::make_unique<OpenObject>();
     entry->file = file;
     entry->longPath = longPath;
+    entry->earlier = earlier;
     entry->key = key;
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     entry->name = name;

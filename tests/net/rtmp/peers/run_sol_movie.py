@@ -11,7 +11,13 @@ one ("short"), a pipe ("pipe") and a link to /dev/zero ("endless"), which
 the second run opens. The combined output (the two
 traces and the files' descriptions) is compared with the expected file.
 
-usage: run_sol_movie.py [--with-peer] QEL MOVIE EXPECTED OUTDIR [qel options...]
+With --child NAME the movie runs from the scratch folder with a copy of
+itself beside it under NAME (two SWFs of one application), and after the
+first run a file "legacy.sol" is stored where earlier versions kept the
+objects of every SWF of an application ("#SharedObjects/legacy.sol"); a
+third run follows.
+
+usage: run_sol_movie.py [--with-peer] [--child NAME] QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
 import glob
 import os
@@ -86,10 +92,18 @@ def main():
     with_peer = args[0] == "--with-peer"
     if with_peer:
         args = args[1:]
+    child = None
+    if args[0] == "--child":
+        child, args = args[1], args[2:]
     qel, movie, expected, out = args[:4]
     options = args[4:]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
+    if child:
+        copy = os.path.join(out, os.path.basename(movie))
+        shutil.copyfile(movie, copy)
+        shutil.copyfile(movie, os.path.join(out, child))
+        movie = copy
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
     peer, port = peers.start_app_peer(out) if with_peer else (None, 0)
     lines = []
@@ -114,6 +128,12 @@ def main():
         if r.returncode != 0:
             lines.append("status %d: %s" % (r.returncode, r.stderr))
         describe(out, lines)
+        if run == 1 and child:
+            stores = glob.glob(os.path.join(out, "data", "**", "Local Store", "#SharedObjects"), recursive=True)
+            if stores:
+                sol_file.write(os.path.join(stores[0], "legacy.sol"), "legacy",
+                               [("answer", 42.0), ("from", "earlier")])
+                runs = 3
         if run == 1:
             files = glob.glob(os.path.join(out, "data", "**", "save.sol"), recursive=True)
             if files:
