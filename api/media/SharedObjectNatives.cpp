@@ -26,8 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -556,10 +558,57 @@ bool readSharedObjectFile(const std::string& path, std::string& out) {
     return true;
 }
 
+namespace {
+
+// A temporary file counts as left behind (by a flush that was killed
+// between its write and its rename) when it is older than this and no
+// writer holds its lock.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(2);
+
+} // namespace
+
+void removeStaleSharedObjectTemporaries(const std::string& target) {
+    if (target.size() < 2)
+        return;
+    // The temporaries of this object: the target's name with its last two
+    // characters replaced by "xx" and a unique ending (or none: the name
+    // earlier versions used for every write).
+    fs::path stem = fs::path(target.substr(0, target.size() - 2) + "xx");
+    std::string prefix = stem.filename().string();
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (auto& e : fs::directory_iterator(stem.parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 ||
+            !(name.size() == prefix.size() || (name.size() == prefix.size() + 7 && name[prefix.size()] == '.')))
+            continue;
+        std::error_code fec;
+        if (!fs::is_regular_file(fs::symlink_status(e.path(), fec)))
+            continue;
+        auto written = fs::last_write_time(e.path(), fec);
+        if (fec || now - written < kStaleTemporaryAge)
+            continue;
+        // A live writer holds its file's lock from its creation to the
+        // rename; a file nobody locks is no writer's any more.
+        int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat held, named;
+            // Still the file of that name (not one renamed into its place).
+            if (::fstat(fd, &held) == 0 && ::lstat(e.path().c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                held.st_dev == named.st_dev)
+                ::unlink(e.path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
 bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size_t length) {
     if (target.size() < 2)
         return false;
     std::error_code ec;
+    removeStaleSharedObjectTemporaries(target);
     if (!bytes || length == 0) {
         fs::remove(target, ec);
         return true;
@@ -570,9 +619,13 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
     // own, and the last rename wins whole.
     std::string temp = target.substr(0, target.size() - 2) + "xx.XXXXXX";
     fs::create_directories(fs::path(temp).parent_path(), ec);
-    int fd = mkstemp(temp.data());
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    // Held until the rename (through `held`, which outlives the close
+    // below): another player's clean-up leaves a locked temporary alone.
+    ::flock(fd, LOCK_EX);
+    int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // The bytes count as written only once all went to the file and it was
     // closed without error: a full disk shows at the close as often as at
     // the write.
@@ -592,17 +645,16 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
     // readable as the other files the player writes.
     mode_t mask = umask(0);
     umask(mask);
-    if (!written || chmod(temp.c_str(), 0666 & ~mask) != 0) {
-        fs::remove(temp, ec);
-        return false;
-    }
+    bool ok = written && chmod(temp.c_str(), 0666 & ~mask) == 0;
     // The rename replaces the old file at once: it stays whole until the
     // new bytes are on disk.
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
         fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    if (held >= 0)
+        ::close(held);
+    return ok;
 }
 
 } // namespace coreplayer
@@ -677,7 +729,11 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
 
 bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
     std::string bytes;
-    if (!path || !into || !coreplayer::readSharedObjectFile(coreplayer::scriptText(path), bytes))
+    if (!path || !into)
+        return false;
+    // An object is read when it is made: what a killed flush left goes then.
+    coreplayer::removeStaleSharedObjectTemporaries(coreplayer::scriptText(path));
+    if (!coreplayer::readSharedObjectFile(coreplayer::scriptText(path), bytes))
         return false;
     ByteArray& b = static_cast<ByteArrayObject*>(into)->getByteArray();
     b.write(bytes.data(), uint32_t(bytes.size()));

@@ -88,6 +88,11 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
 // The folder-name key of the long-path scheme ("##" and 16 upper-case hex
 // digits) for a relative file.
 std::string sharedObjectLongPathKey(const std::string& relative);
+// Removes the temporary files of `target` that a write killed before its
+// rename left behind: only those older than a few minutes that no live
+// writer holds (a writer locks its temporary file until the rename).
+// Writing a store file does this first; so does opening an object.
+void removeStaleSharedObjectTemporaries(const std::string& target);
 // A store file's bytes; false when it cannot be read.
 bool readSharedObjectFile(const std::string& path, std::string& out);
 // Writes through a temporary file beside the target; no bytes deletes the

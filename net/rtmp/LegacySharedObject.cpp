@@ -142,6 +142,7 @@ bool readSection(ScriptRuntime& rt, AmfByteStream& s, bool oneTable, ScriptObjec
 // and is then changed: its next flush writes its own file.
 void readFile(ScriptRuntime& rt, OpenObject& open, ScriptObject* data) {
     std::string bytes;
+    removeStaleSharedObjectTemporaries(open.file);
     if (!readSharedObjectFile(open.file, bytes)) {
         if (open.earlier.empty() || !readSharedObjectFile(open.earlier, bytes)) return;
         open.changed = true;
