@@ -181,7 +181,10 @@ TEST_P(LegacyConnectCommandTest, SwfUrlIsTheMoviesUrlExceptForAFile) {
 INSTANTIATE_TEST_SUITE_P(
     Movies, LegacyConnectCommandTest,
     ::testing::Values(std::make_pair("http://www.example.com/games/clips.swf", "'http://www.example.com/games/clips.swf'"),
-                      std::make_pair("file:///tmp/games/clips.swf", "undefined")));
+                      std::make_pair("file:///tmp/games/clips.swf", "undefined")),
+    [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+        return std::string(info.param.first).substr(0, 4) == "http" ? std::string("OverHttp") : std::string("FromAFile");
+    });
 
 TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
     ScriptAtom nc = newConnection();
