@@ -270,6 +270,40 @@ TEST_F(LegacySharedObjectTest, LongStorePathsAreKeptShortAndFoundAgain) {
     EXPECT_EQ(rt().toNumber(rt().getMember(data(again), "v")), 7);
 }
 
+// A legacy movie of an application ("app:" URL) files its objects under its
+// SWF's path; one found only where earlier versions kept every SWF's
+// objects is read from there, written to its own file at the next flush,
+// and clear removes both.
+class LegacyAppSharedObjectTest : public LegacySharedObjectTest {
+protected:
+    LegacyAppSharedObjectTest() { url = "app:/clips.swf"; }
+    // The application's storage lies beside its documents folder: both in
+    // the test's folder.
+    coreplayer::PlayerSettings settings() override {
+        coreplayer::PlayerSettings s = LegacySharedObjectTest::settings();
+        s.dataDirectory = dir + "/Documents";
+        return s;
+    }
+};
+
+TEST_F(LegacyAppSharedObjectTest, ObjectsGoUnderTheSwfsPathAndEarlierFilesAreCarriedOver) {
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::path(folder).filename(), "clips.swf");
+    const std::string store = fs::path(folder).parent_path().string();
+    EXPECT_EQ(fs::path(store).filename(), "#SharedObjects");
+    EXPECT_EQ(python("sol_file.write('" + store + "/old.sol', 'old', [('answer', 42.0)])"), "");
+    ScriptAtom so = getLocal("old");
+    ASSERT_TRUE(so.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(so), "answer")), 42);
+    EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_TRUE(fs::exists(folder + "/old.sol"));
+    EXPECT_TRUE(fs::exists(store + "/old.sol"));
+    rt().call(get(so, "clear"), so, {});
+    EXPECT_FALSE(fs::exists(folder + "/old.sol"));
+    EXPECT_FALSE(fs::exists(store + "/old.sol"));
+}
+
 namespace {
 
 // A server's message for the object "kept": version 7 and one change,
