@@ -99,6 +99,9 @@ ScriptAtom AVM1Bridge::atomToScriptAtom(ScriptRuntime& rt, skarvel::Toplevel* to
         return clip ? rt.objectValue(clip) : ScriptAtom::undefined();
     }
     if (!visited) {
+        // A device is the legacy object kept for it.
+        ScriptAtom device;
+        if (deviceObject && deviceObject(rt, object, device)) return device;
         // A bridged object (connection, stream, shared object) is its
         // legacy object: one identity in both worlds.
         if (AVM1BridgedObject* bridged = AVM1BridgedObject::ofGlue(object)) return rt.objectValue(bridged->avm1Object());

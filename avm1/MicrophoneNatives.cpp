@@ -150,6 +150,28 @@ void dispatchMicrophone(NativeCall& c) {
 
 } // namespace
 
+ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle) {
+    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
+    coreplayer::MicrophoneSettings m;
+    const ScriptAtom ctor = rt.getMember(rt.global, "Microphone");
+    if (handle == 0 || !s || !s->settings(handle, m) || !ctor.isObject()) return ScriptAtom::undefined();
+    // Kept on the class, one per instance, hidden from enumeration.
+    ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
+    if (!kept.isObject()) {
+        kept = rt.objectValue(rt.newObject());
+        rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum);
+    }
+    const std::string key = std::to_string(handle);
+    ScriptAtom mic = rt.getMember(kept.object(), key.c_str());
+    if (microphoneData(mic)) return mic;
+    mic = rt.construct(ctor, {});
+    MicrophoneData* d = microphoneData(mic);
+    if (!d) return ScriptAtom::undefined();
+    d->handle = handle;
+    rt.setMember(kept.object(), key.c_str(), mic);
+    return mic;
+}
+
 void installMicrophoneNatives(ScriptRuntime& rt) {
     const NativeMethod methods[] = {{"setSilenceLevel", SetSilenceLevel},
                                     {"setRate", SetRate},

@@ -3,6 +3,8 @@
 // instance of the installed service (avm1/MicrophoneService.h).
 #include <cstdint>
 
+#include "avm1/ScriptAtom.h"
+
 namespace avm1 {
 
 class ScriptRuntime;
@@ -14,5 +16,12 @@ constexpr uint8_t Microphone = 13;
 constexpr int kMicrophoneNatives = 2104;
 
 void installMicrophoneNatives(ScriptRuntime& rt);
+
+// The legacy Microphone object this runtime keeps for the service's
+// instance `handle` (made on first use, then the same object each time):
+// the device object a script-VM Microphone of that instance stands for in
+// the legacy world. Undefined for handle 0, without the service or without
+// the class.
+ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle);
 
 } // namespace avm1

@@ -71,6 +71,10 @@ public class SharedObject extends EventDispatcher {
     private var m_file:String;
     // A file kept under a shortened path holds the full one (chunk 3).
     private var m_longPath:String = null;
+    // The file an earlier version kept this object in (null: none): read
+    // while the object has no file of its own, deleted with the object's
+    // own file when no property is left.
+    private var m_earlier:String = null;
     private var m_data:Object = {};
     private var m_client:Object = null;
     private var m_encoding:uint;
@@ -144,6 +148,7 @@ public class SharedObject extends EventDispatcher {
         so.m_name = name.charAt(0) == "/" ? name.substr(1) : name;
         so.m_file = file;
         so.m_longPath = longPath[0];
+        so.m_earlier = longPath[1];
         so.readFile();
         // The image as it stands now is the last one: nothing is written
         // until script changes something.
@@ -201,6 +206,7 @@ public class SharedObject extends EventDispatcher {
         if (file != null) {
             so.m_file = file;
             so.m_longPath = longPath[0];
+            so.m_earlier = longPath[1];
             so.readFile();
             so.m_lastImage = so.buildImage()[0];
             if (s_atExit == null) {
@@ -690,6 +696,10 @@ public class SharedObject extends EventDispatcher {
         var bytes:ByteArray = image[0];
         if (!m_changed && m_lastImage != null && soSameBytes(bytes, m_lastImage)) return true;
         if (!soWriteFile(m_file, image[1] ? bytes : null)) return false;
+        if (!image[1] && m_earlier != null) {
+            soWriteFile(m_earlier, null);
+            m_earlier = null;
+        }
         m_lastImage = bytes;
         m_changed = false;
         return true;
@@ -737,7 +747,13 @@ public class SharedObject extends EventDispatcher {
     // damaged or foreign file is ignored and the object starts empty.
     private function readFile():void {
         var b:ByteArray = new ByteArray();
-        if (!soReadFile(m_file, b) || b.length < 10) return;
+        if (!soReadFile(m_file, b)) {
+            // No file of its own yet: the earlier one, and the next flush
+            // writes the object's own.
+            if (m_earlier == null || !soReadFile(m_earlier, b)) return;
+            m_changed = true;
+        }
+        if (b.length < 10) return;
         var data:Object = {};
         var known:Object = {};
         var dirty:Object = {};

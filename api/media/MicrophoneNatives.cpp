@@ -1,8 +1,13 @@
 #include "api/media/MicrophoneNatives.h"
 
 #include "api/display/ScriptText.h"
+#include "avm1/AVM1Bridge.h"
+#include "avm1/MicrophoneNatives.h"
 #include "avm1/MicrophoneService.h"
 #include "player/PlayerAvmCore.h"
+#include "vm/ClassClosure.h"
+#include "vm/Multiname.h"
+#include "vm/Traits.h"
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
 #include "vm/ScriptObject.h"
@@ -26,6 +31,25 @@ using coreplayer::MicrophoneService;
 const coreplayer::MovieHost* playerKey(MethodEnv* env) {
     return static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host;
 }
+
+// A script-VM Microphone going into the legacy world is the legacy
+// Microphone object kept for its instance (its handle, read through the
+// class's player-internal getter).
+bool legacyDevice(avm1::ScriptRuntime& rt, ScriptObject* object, avm1::ScriptAtom& device) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(object->core());
+    ClassClosure* mic = core->findClassOf(nullptr, "tevix.media.Microphone");
+    if (!mic || !object->traits()->subtypeof(mic->ivtable()->traits()))
+        return false;
+    Namespace* internal = core->internNamespace(
+        core->newNamespaceForURI(core->internStringLatin1("http://www.vexli.com/vumbre/player"), Namespace::kPublic));
+    Multiname handle(internal, core->internStringLatin1("handle"));
+    Atom h = object->toplevel()->getProperty(object->toAtom(), &handle, object->vtable.value());
+    device = avm1::legacyMicrophoneFor(rt, core->integer(h));
+    return true;
+}
+
+// The bridge asks here (set before any player runs).
+const bool deviceLookupSet = (avm1::AVM1Bridge::deviceObject = &legacyDevice, true);
 
 int32_t clampedInt(double v) {
     if (!std::isfinite(v)) return 0;

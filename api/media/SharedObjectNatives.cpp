@@ -26,8 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -255,13 +257,19 @@ bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUr
     return true;
 }
 
-bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
-                              const std::string& localPath, bool secure, std::string& out, bool exactDomain,
-                              const std::string* remotePath, std::string* unescaped) {
+namespace {
+
+// The relative file of an object. With `appLikeFile`, the layout of earlier
+// versions, which took "app:" URLs (and every URL of application content)
+// for file URLs: their first path component went as the volume, so every
+// SWF at the top of an application shared one file per name.
+bool relativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                  const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                  const std::string* remotePath, std::string* unescaped, bool appLikeFile) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
-    bool fileLike = application || startsWithNoCase(url, "file:") || startsWithNoCase(url, "app:") ||
-                    startsWithNoCase(url, "app-storage:");
+    bool fileLike = startsWithNoCase(url, "file:") || startsWithNoCase(url, "app-storage:") ||
+                    (appLikeFile && (application || startsWithNoCase(url, "app:")));
     if (application) {
         relative = "#SharedObjects";
     } else if (startsWithNoCase(url, "file:")) {
@@ -321,6 +329,27 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
     out = escapeAndSplit(relative);
     if (unescaped)
         *unescaped = relative;
+    return true;
+}
+
+} // namespace
+
+bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                              const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                              const std::string* remotePath, std::string* unescaped) {
+    return relativeFile(contentUrl, application, name, localPath, secure, out, exactDomain, remotePath, unescaped,
+                        false);
+}
+
+bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                                     const std::string& localPath, bool secure, std::string& out, bool exactDomain,
+                                     const std::string* remotePath) {
+    std::string now, before;
+    if (!relativeFile(contentUrl, application, name, localPath, secure, now, exactDomain, remotePath, nullptr, false) ||
+        !relativeFile(contentUrl, application, name, localPath, secure, before, exactDomain, remotePath, nullptr, true) ||
+        strcasecmp(now.c_str(), before.c_str()) == 0)
+        return false;
+    out = before;
     return true;
 }
 
@@ -474,7 +503,7 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core) {
 
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact, const std::string* remotePath,
-                                  std::string* longPath) {
+                                  std::string* longPath, std::string* earlier) {
     // A secure object only for content that came over HTTPS.
     if (secure && !startsWithNoCase(who.url, "https:"))
         return std::string();
@@ -493,6 +522,15 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
                                                   remotePath, &unescaped))
         return std::string();
     std::string file = inStoreIgnoringCase(root, relative);
+    // The file an earlier version kept this object in, when it is there.
+    std::string before;
+    std::error_code ec;
+    if (earlier && sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact,
+                                                   remotePath)) {
+        before = inStoreIgnoringCase(root, before);
+        if (before.size() <= 255 && fs::is_regular_file(fs::symlink_status(before, ec)))
+            *earlier = before;
+    }
     if (file.size() <= 255 || !longPath)
         return file;
     size_t slash = file.rfind('/');
@@ -520,10 +558,57 @@ bool readSharedObjectFile(const std::string& path, std::string& out) {
     return true;
 }
 
+namespace {
+
+// A temporary file counts as left behind (by a flush that was killed
+// between its write and its rename) when it is older than this and no
+// writer holds its lock.
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(2);
+
+} // namespace
+
+void removeStaleSharedObjectTemporaries(const std::string& target) {
+    if (target.size() < 2)
+        return;
+    // The temporaries of this object: the target's name with its last two
+    // characters replaced by "xx" and a unique ending (or none: the name
+    // earlier versions used for every write).
+    fs::path stem = fs::path(target.substr(0, target.size() - 2) + "xx");
+    std::string prefix = stem.filename().string();
+    std::error_code ec;
+    const auto now = fs::file_time_type::clock::now();
+    for (auto& e : fs::directory_iterator(stem.parent_path(), ec)) {
+        std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 ||
+            !(name.size() == prefix.size() || (name.size() == prefix.size() + 7 && name[prefix.size()] == '.')))
+            continue;
+        std::error_code fec;
+        if (!fs::is_regular_file(fs::symlink_status(e.path(), fec)))
+            continue;
+        auto written = fs::last_write_time(e.path(), fec);
+        if (fec || now - written < kStaleTemporaryAge)
+            continue;
+        // A live writer holds its file's lock from its creation to the
+        // rename; a file nobody locks is no writer's any more.
+        int fd = ::open(e.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat held, named;
+            // Still the file of that name (not one renamed into its place).
+            if (::fstat(fd, &held) == 0 && ::lstat(e.path().c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                held.st_dev == named.st_dev)
+                ::unlink(e.path().c_str());
+        }
+        ::close(fd);
+    }
+}
+
 bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size_t length) {
     if (target.size() < 2)
         return false;
     std::error_code ec;
+    removeStaleSharedObjectTemporaries(target);
     if (!bytes || length == 0) {
         fs::remove(target, ec);
         return true;
@@ -534,9 +619,13 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
     // own, and the last rename wins whole.
     std::string temp = target.substr(0, target.size() - 2) + "xx.XXXXXX";
     fs::create_directories(fs::path(temp).parent_path(), ec);
-    int fd = mkstemp(temp.data());
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
+    // Held until the rename (through `held`, which outlives the close
+    // below): another player's clean-up leaves a locked temporary alone.
+    ::flock(fd, LOCK_EX);
+    int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     // The bytes count as written only once all went to the file and it was
     // closed without error: a full disk shows at the close as often as at
     // the write.
@@ -556,17 +645,16 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
     // readable as the other files the player writes.
     mode_t mask = umask(0);
     umask(mask);
-    if (!written || chmod(temp.c_str(), 0666 & ~mask) != 0) {
-        fs::remove(temp, ec);
-        return false;
-    }
+    bool ok = written && chmod(temp.c_str(), 0666 & ~mask) == 0;
     // The rename replaces the old file at once: it stays whole until the
     // new bytes are on disk.
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok)
         fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    if (held >= 0)
+        ::close(held);
+    return ok;
 }
 
 } // namespace coreplayer
@@ -626,20 +714,26 @@ String* net_soStoreFile(MethodEnv* env, String* name, String* localPath, bool se
     std::string remotePath;
     if (remoteUri && !coreplayer::remoteSharedObjectPath(coreplayer::scriptText(remoteUri), who.url, remotePath))
         return nullptr;
-    std::string unshortened;
+    std::string unshortened, earlier;
     std::string file = coreplayer::sharedObjectStoreFile(*player, who, coreplayer::scriptText(name),
                                                          coreplayer::scriptText(localPath), secure, exact,
-                                                         remoteUri ? &remotePath : nullptr, &unshortened);
+                                                         remoteUri ? &remotePath : nullptr, &unshortened, &earlier);
     if (file.empty())
         return nullptr;
     if (longPath && !unshortened.empty())
         longPath->setUintProperty(0, coreplayer::scriptString(env, unshortened));
+    if (longPath && !earlier.empty())
+        longPath->setUintProperty(1, coreplayer::scriptString(env, earlier));
     return core->atomToString(coreplayer::scriptString(env, file));
 }
 
 bool net_soReadFile(MethodEnv*, String* path, ScriptObject* into) {
     std::string bytes;
-    if (!path || !into || !coreplayer::readSharedObjectFile(coreplayer::scriptText(path), bytes))
+    if (!path || !into)
+        return false;
+    // An object is read when it is made: what a killed flush left goes then.
+    coreplayer::removeStaleSharedObjectTemporaries(coreplayer::scriptText(path));
+    if (!coreplayer::readSharedObjectFile(coreplayer::scriptText(path), bytes))
         return false;
     ByteArray& b = static_cast<ByteArrayObject*>(into)->getByteArray();
     b.write(bytes.data(), uint32_t(bytes.size()));

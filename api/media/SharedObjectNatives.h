@@ -74,12 +74,25 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core);
 // name, and `longPath` (when given) receives the relative file, which the
 // file must then hold as its chunk 3 so that a later search finds it.
 // Without `longPath` the long file is used as it is.
+// `earlier` (when given) receives the file in which an earlier version kept
+// the object, when that file exists ("app:" content kept every SWF's objects
+// in one file per name). Both script worlds read an object without a file of
+// its own from it, write their next flush to their own file, and leave the
+// earlier file for the application's other SWFs, until a write leaves the
+// object without properties: that deletes the earlier file too, so that
+// cleared data does not come back from it at the next start.
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact,
-                                  const std::string* remotePath = nullptr, std::string* longPath = nullptr);
+                                  const std::string* remotePath = nullptr, std::string* longPath = nullptr,
+                                  std::string* earlier = nullptr);
 // The folder-name key of the long-path scheme ("##" and 16 upper-case hex
 // digits) for a relative file.
 std::string sharedObjectLongPathKey(const std::string& relative);
+// Removes the temporary files of `target` that a write killed before its
+// rename left behind: only those older than a few minutes that no live
+// writer holds (a writer locks its temporary file until the rename).
+// Writing a store file does this first; so does opening an object.
+void removeStaleSharedObjectTemporaries(const std::string& target);
 // A store file's bytes; false when it cannot be read.
 bool readSharedObjectFile(const std::string& path, std::string& out);
 // Writes through a temporary file beside the target; no bytes deletes the
@@ -102,6 +115,11 @@ bool isValidSharedObjectName(const std::string& name);
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain = true,
                               const std::string* remotePath = nullptr, std::string* unescaped = nullptr);
+// The relative file that earlier versions used for the same object, when it
+// differs from sharedObjectRelativeFile's (content at an "app:" URL).
+bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
+                                     const std::string& localPath, bool secure, std::string& out,
+                                     bool exactDomain = true, const std::string* remotePath = nullptr);
 // The path of a remote object's URI resolved against the content's URL
 // ("/app/instance"); false unless it is an RTMP URI whose path passes the
 // name check.

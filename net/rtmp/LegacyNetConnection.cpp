@@ -388,7 +388,12 @@ bool connect(NativeCall& call, Connection& c) {
         ScriptRoot keep(rt, rt.objectValue(info));
         rt.setMember(info, "app", rt.string(std::string_view(m[6].str())));
         rt.setMember(info, "tevixVer", rt.string(std::string_view(avm1::CapabilitiesRecord{}.version)));
-        rt.setMember(info, "swfUrl", ScriptAtom::undefined());
+        // The URL of the movie that owns the connection; none for a movie
+        // read from a file.
+        rt.setMember(info, "swfUrl",
+                     contentUrl.empty() || lowerAscii(contentUrl.substr(0, 5)) == "file:"
+                         ? ScriptAtom::undefined()
+                         : rt.string(std::string_view(contentUrl)));
         rt.setMember(info, "tcUrl", rt.string(std::string_view(uri)));
         rt.setMember(info, "tpad", ScriptAtom::boolean(false));
         rt.setMember(info, "capabilities", rt.number(232));

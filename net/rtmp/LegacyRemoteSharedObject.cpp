@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "api/media/SharedObjectNatives.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 #include "api/media/RtmpService.h"
@@ -31,10 +32,12 @@ using avm1::ScriptRuntime;
 // Synchronisation states of a property: bit 0 changed here, bit 1 sent.
 enum : int { kChanged = 1, kSent = 2 };
 
-struct RemoteSharedObject {
+// Kept on the device (flags bit 0): its ".sor" file.
+struct RemoteSharedObject : LegacyStoredFile {
     std::u16string name; // without a leading '/'
     std::string uri;     // the remote path without query and fragment
-    uint32_t flags = 0;  // bit 1 persistent on the server, bit 3 secure
+    // bit 0 kept on the device, bit 1 persistent on the server, bit 3 secure
+    uint32_t flags = 0;
     uint32_t version = 0;
     uint32_t extra = 0;
     std::unique_ptr<ScriptRoot> object;
@@ -261,6 +264,56 @@ void release(ScriptRuntime& rt, RemoteSharedObject& so) {
     disconnect(so);
 }
 
+// The ".sor" image of an object kept on the device: the properties of
+// "data" with their synchronisation states, a removal not yet confirmed
+// (undefined and not enumerated) among them.
+std::string buildImage(ScriptRuntime& rt, RemoteSharedObject& so, bool& any) {
+    return buildLegacySharedObjectImage(
+        rt, so.name, dataOf(rt, so), so.version, so.extra, so.longPath,
+        [&](avm1::ScriptVariable& v) {
+            if ((v.flags & avm1::VarFlags::DontEnum) && !(v.value.isUndefined() && so.heldRemovals.count(v.name->text)))
+                return -1;
+            auto it = so.state.find(v.name->text);
+            return it == so.state.end() ? 0 : it->second & 3;
+        },
+        any);
+}
+
+// Writes the ".sor" file when it is out of date; true when it holds the
+// object afterwards (no property: no file).
+bool flush(ScriptRuntime& rt, RemoteSharedObject& so) {
+    if (!(so.flags & 1) || so.file.empty()) return false;
+    // What script set or deleted since the last look gets its state first.
+    scanData(rt, so);
+    bool any = false;
+    const std::string image = buildImage(rt, so, any);
+    return !image.empty() && storeLegacySharedObjectFile(so, image, any);
+}
+
+// The object's ".sor" file into "data": its version and extra word, and
+// each property with its state (a change sent or not and not confirmed is
+// pending again; an unconfirmed removal is held as undefined).
+void readFile(ScriptRuntime& rt, RemoteSharedObject& so) {
+    ScriptObject* data = dataOf(rt, so);
+    std::string bytes;
+    if (!data || !loadLegacySharedObjectFile(so, bytes)) return;
+    std::vector<std::pair<std::u16string, int>> states;
+    if (!readLegacySharedObjectImage(rt, bytes, so.name, data, so.version, so.extra, states, true)) return;
+    for (const auto& [name, state] : states) {
+        avm1::ScriptVariable* v = data->findVariable(rt.intern(std::u16string_view(name)));
+        if (!v) continue;
+        if (state & 3) {
+            so.state[name] = kChanged;
+            so.pending = true;
+            if (v->value.isUndefined()) {
+                v->flags |= avm1::VarFlags::DontEnum;
+                so.heldRemovals.insert(name);
+            }
+        }
+        so.known[name] = encoded(rt, v->value);
+    }
+}
+
 bool connect(ScriptRuntime& rt, RemoteSharedObject& so, std::span<const ScriptAtom> args) {
     if (args.empty()) return false;
     release(rt, so);
@@ -467,16 +520,37 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
     }
     const ScriptAtom persistence = args.size() > 2 ? args[2] : ScriptAtom::undefined();
     const bool secure = args.size() > 3 && args[3].isBoolean() && args[3].boolValue();
-    const uint32_t flags = (secure ? 8u : 0u) | (rt.toBoolean(persistence) ? 2u : 0u);
+    // Persistent on the server when asked for (true or a local path); kept
+    // on the device too, in a ".sor" file under the local path, for a path.
+    const bool kept = persistence.isText();
+    const uint32_t flags = (secure ? 8u : 0u) | (kept ? 3u : rt.toBoolean(persistence) ? 2u : 0u);
     for (RemoteSharedObject* open : objectsOf(rt))
         if (lowerAscii(open->name) == lowerAscii(name) && lowerAscii(open->uri) == lowerAscii(remotePath) &&
-            open->flags == flags)
+            (open->flags & 10) == (flags & 10)) {
+            // The same server object, asked for with or without the device.
+            if ((open->flags & 1) != (flags & 1)) deliverStatus(rt, *open, "SharedObject.BadPersistence", "error");
             return open->object->get();
+        }
+    std::string file, longPath, earlier;
+    if (kept) {
+        const ContentSecurity who = player ? rootContentSecurity(*player) : ContentSecurity();
+        std::string path;
+        if (player && remoteSharedObjectPath(remotePath, who.url, path))
+            file = sharedObjectStoreFile(*player, who, avm1::utf8(name), rt.toUtf8(persistence), secure,
+                                         who.swfVersion > 7, &path, &longPath, &earlier);
+        if (file.empty()) {
+            reportLegacySharedObjectFailure(rt);
+            return ScriptAtom::null();
+        }
+    }
 
     auto so = std::make_unique<RemoteSharedObject>();
     so->name = name;
     so->uri = remotePath;
     so->flags = flags;
+    so->file = file;
+    so->longPath = longPath;
+    so->earlier = earlier;
     ScriptObject* object = rt.newObject(ObjectKindSharedObject::SharedObject);
     so->object = std::make_unique<ScriptRoot>(rt, rt.objectValue(object));
     const ScriptAtom ctor = rt.getMember(rt.global, "SharedObject");
@@ -485,6 +559,12 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
     data->remote = so.get();
     object->nativeData = std::move(data);
     rt.setMember(object, "data", rt.objectValue(rt.newObject(ObjectKindSharedObject::Data)), avm1::VarFlags::DontEnum);
+    if (kept) {
+        readFile(rt, *so);
+        // Nothing is written until the data changes.
+        bool any = false;
+        so->lastImage = buildImage(rt, *so, any);
+    }
     const ScriptAtom result = so->object->get();
     std::lock_guard<std::mutex> g(remoteLock());
     remoteObjects()[&rt].push_back(std::move(so));
@@ -513,9 +593,10 @@ void callRemoteSharedObject(ScriptRuntime& rt, RemoteSharedObject& so, int metho
         break;
     }
     case Flush:
-        result = ScriptAtom::boolean(false); // not kept on the device
+        result = ScriptAtom::boolean(flush(rt, so)); // false when not kept on the device
         break;
     case Close:
+        flush(rt, so);
         release(rt, so);
         break;
     case GetSize: {
@@ -551,6 +632,8 @@ void callRemoteSharedObject(ScriptRuntime& rt, RemoteSharedObject& so, int metho
         so.known.clear();
         so.heldRemovals.clear();
         so.pending = false;
+        so.changed = true;
+        flush(rt, so); // no property: the file goes
         break;
     default:
         break;
@@ -622,6 +705,7 @@ void shutdownRemoteSharedObjects(ScriptRuntime& rt) {
         remoteObjects().erase(it);
     }
     for (auto& so : gone) {
+        flush(rt, *so);
         so->connection.reset();
         if (auto* d = dynamic_cast<RemoteData*>(so->object->get().object()->nativeData.get())) d->remote = nullptr;
         so->object.reset();

@@ -5,7 +5,10 @@
 // "send" calls the server's handlers; "release" on close. The server's
 // events change "data" and reach the object's "onSync" as a list of change
 // records; its handler calls reach the object's methods and its statuses
-// "onStatus". Persistence on the device (".sor" files) is not kept.
+// "onStatus". Given a local path as its persistence, an object is kept on
+// the device too: its ".sor" file (the legacy local objects' layout, with
+// the server's version and each property's synchronisation state) is read
+// when it is made and written at flush, close, clear and shutdown.
 #pragma once
 
 #include <cstdint>

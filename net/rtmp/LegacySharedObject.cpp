@@ -33,13 +33,9 @@ constexpr uint32_t kObjectMagic = 0x5443534F; // "TCSO"
 
 // An open local object: its store file and the image last written (or
 // read), which a flush compares with the object's image now.
-struct OpenObject {
-    std::string file;
-    std::string longPath; // chunk 3 of a file kept under a shortened path
+struct OpenObject : LegacyStoredFile {
     std::string key; // the file in lower case: names differing in case meet
     std::u16string name;
-    std::string lastImage;
-    bool changed = false;
     std::unique_ptr<avm1::ScriptRoot> object;
 };
 
@@ -72,49 +68,18 @@ ScriptObject* dataOf(ScriptRuntime& rt, const OpenObject& open) {
     return rt.getMember(open.object->get().object(), "data").object();
 }
 
-// The file image (the layout of the script-VM class's files: chunk 2 with
-// "TCSO", format 4, the flag word, the name and the data section with the
-// version word 0), and whether a property was written. One reference table
-// covers the whole section, and the data object itself is its entry 0, so
-// that a value referring back to it is written as reference 0.
 std::string buildImage(ScriptRuntime& rt, const OpenObject& open, bool& any) {
-    AmfByteStream s;
-    Amf0Serializer amf(rt, s);
-    any = false;
-    s.beginChunk(2, true);
-    s.writeU32(kObjectMagic);
-    s.writeU16(4);
-    s.writeU32(0);
-    amf.writeName(open.name);
-    s.writeU32(0);
-    if (ScriptObject* data = dataOf(rt, open)) {
-        amf.enterWritten(data);
-        data->forEachMember(
-            [&](avm1::ScriptVariable& v) {
-                if (v.value.isObject() && v.value.object()->hasNativeFunction()) return;
-                if (!amf.writeName(v.name->text)) return;
-                amf.writeValue(v.value);
-                s.writeU8(0); // the synchronisation state of a local object
-                any = true;
-            },
-            true);
-    }
-    s.endChunk();
-    if (!open.longPath.empty()) {
-        s.beginChunk(3, true);
-        s.writeString(open.longPath, 2);
-        s.endChunk();
-    }
-    if (s.error()) {
-        any = false;
-        return std::string();
-    }
-    return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
+    // A local object's properties: the enumerable ones, each in state 0.
+    return buildLegacySharedObjectImage(
+        rt, open.name, dataOf(rt, open), 0, 0, open.longPath,
+        [](avm1::ScriptVariable& v) { return v.flags & avm1::VarFlags::DontEnum ? -1 : 0; }, any);
 }
 
-// The properties of a data section into `data`; false (and `data` as it
-// was) when the section is damaged for that layout.
-bool readSection(ScriptRuntime& rt, AmfByteStream& s, bool oneTable, ScriptObject* data) {
+// The properties of a data section into `data` (with their state bytes
+// into `states`); false (and `data` as it was) when the section is damaged
+// for that layout.
+bool readSection(ScriptRuntime& rt, AmfByteStream& s, bool oneTable, ScriptObject* data,
+                 std::vector<std::pair<std::u16string, int>>& states) {
     Amf0Serializer amf(rt, s);
     if (oneTable) amf.enterRead(rt.objectValue(data));
     std::vector<std::pair<std::u16string, ScriptAtom>> read;
@@ -125,32 +90,78 @@ bool readSection(ScriptRuntime& rt, AmfByteStream& s, bool oneTable, ScriptObjec
         if (s.error() || (s.position() < s.size() && s.buffer()[s.position()] == 9)) break;
         if (!oneTable) amf.clearReferences();
         const ScriptAtom value = amf.readValue();
-        s.readU8();
+        const int state = s.readU8();
         if (s.error()) return false;
         held.push_back(std::make_unique<avm1::ScriptRoot>(rt, value));
-        read.emplace_back(std::move(key), value);
+        read.emplace_back(key, value);
+        states.emplace_back(std::move(key), state);
     }
     if (s.error()) return false;
     for (auto& [key, value] : read) data->setMember(rt.intern(std::u16string_view(key)), value);
     return true;
 }
 
-// The stored data of the object's file into `data`; a short, damaged or
-// foreign file (or one of AMF3 values) leaves it empty.
-void readFile(ScriptRuntime& rt, const OpenObject& open, ScriptObject* data) {
-    std::string bytes;
-    if (!readSharedObjectFile(open.file, bytes) || bytes.size() < 10 || bytes.size() > size_t(INT32_MAX)) return;
+} // namespace
+
+std::string buildLegacySharedObjectImage(ScriptRuntime& rt, const std::u16string& name, ScriptObject* data,
+                                         uint32_t version, uint32_t extra, const std::string& longPath,
+                                         const std::function<int(avm1::ScriptVariable&)>& stateOf, bool& any) {
+    AmfByteStream s;
+    Amf0Serializer amf(rt, s);
+    any = false;
+    s.beginChunk(2, true);
+    s.writeU32(kObjectMagic);
+    s.writeU16(4);
+    s.writeU32(extra);
+    amf.writeName(name);
+    s.writeU32(version);
+    if (data) {
+        // One reference table covers the whole section, and the data object
+        // itself is its entry 0, so that a value referring back to it is
+        // written as reference 0.
+        amf.enterWritten(data);
+        data->forEachMember([&](avm1::ScriptVariable& v) {
+            if (v.value.isObject() && v.value.object()->hasNativeFunction()) return;
+            const int state = stateOf(v);
+            if (state < 0 || !amf.writeName(v.name->text)) return;
+            amf.writeValue(v.value);
+            s.writeU8(uint8_t(state));
+            any = true;
+        });
+    }
+    s.endChunk();
+    if (!longPath.empty()) {
+        s.beginChunk(3, true);
+        s.writeString(longPath, 2);
+        s.endChunk();
+    }
+    if (s.error()) {
+        any = false;
+        return std::string();
+    }
+    return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
+}
+
+bool readLegacySharedObjectImage(ScriptRuntime& rt, const std::string& bytes, const std::u16string& name,
+                                 ScriptObject* data, uint32_t& version, uint32_t& extra,
+                                 std::vector<std::pair<std::u16string, int>>& states, bool remote) {
+    if (bytes.size() < 10 || bytes.size() > size_t(INT32_MAX)) return false;
     AmfByteStream s(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()));
     Amf0Serializer amf(rt, s);
     int32_t length = 0;
-    if (s.readChunkHeader(length) != 2 || length < 0 || int64_t(s.position()) + length > s.size()) return;
+    if (s.readChunkHeader(length) != 2 || length < 0 || int64_t(s.position()) + length > s.size()) return false;
     const int32_t end = s.position() + length;
-    if (s.readU32() != kObjectMagic) return;
-    const uint32_t version = s.readU16();
-    if (version < 2 || version > 4) return;
-    if (version >= 4) s.readU32();
-    if (lowerAscii(amf.readName()) != lowerAscii(open.name) || s.error()) return;
-    if (s.readU32() > 2) return; // AMF3 values: the other class's encoding 3
+    if (s.readU32() != kObjectMagic) return false;
+    const uint32_t format = s.readU16();
+    if (format < 2 || format > 4) return false;
+    const uint32_t flagWord = format >= 4 ? s.readU32() : 0;
+    if (lowerAscii(amf.readName()) != lowerAscii(name) || s.error()) return false;
+    const uint32_t word = s.readU32();
+    // A local object's word is 0: above 2 it is the script-VM class's
+    // encoding 3, of AMF3 values, which a legacy object does not read. A
+    // remote object's is the server's version, whatever its value (its
+    // values are AMF0 all the same).
+    if (s.error() || (!remote && word > 2)) return false;
     // One table for the section with the data object as entry 0, or, in
     // files of earlier versions, a table per property: the walk of the
     // bytes tells which; the other is tried when that one cannot be read.
@@ -160,24 +171,59 @@ void readFile(ScriptRuntime& rt, const OpenObject& open, ScriptObject* data) {
     for (bool one : {oneTable, !oneTable}) {
         AmfByteStream in(s.buffer(), end);
         in.setPosition(section);
-        if (readSection(rt, in, one, data)) return;
+        states.clear();
+        if (readSection(rt, in, one, data, states)) {
+            version = word;
+            extra = flagWord;
+            return true;
+        }
     }
+    return false;
+}
+
+namespace {
+
+// The stored data of the object's file into `data`; a short, damaged or
+// foreign file (or one of AMF3 values) leaves it empty. Without a file of
+// its own the object is read from the file an earlier version kept it in,
+// and is then changed: its next flush writes its own file.
+void readFile(ScriptRuntime& rt, OpenObject& open, ScriptObject* data) {
+    std::string bytes;
+    if (!loadLegacySharedObjectFile(open, bytes)) return;
+    uint32_t version = 0, extra = 0;
+    std::vector<std::pair<std::u16string, int>> states;
+    readLegacySharedObjectImage(rt, bytes, open.name, data, version, extra, states);
 }
 
 bool flush(ScriptRuntime& rt, OpenObject& open) {
     bool any = false;
     const std::string image = buildImage(rt, open, any);
-    if (image.empty()) return false;
-    if (!open.changed && image == open.lastImage) return true;
-    if (!writeSharedObjectFile(open.file, any ? reinterpret_cast<const uint8_t*>(image.data()) : nullptr,
-                               any ? image.size() : 0))
-        return false;
-    open.lastImage = image;
-    open.changed = false;
-    return true;
+    return !image.empty() && storeLegacySharedObjectFile(open, image, any);
 }
 
 } // namespace
+
+bool loadLegacySharedObjectFile(LegacyStoredFile& stored, std::string& bytes) {
+    removeStaleSharedObjectTemporaries(stored.file);
+    if (readSharedObjectFile(stored.file, bytes)) return true;
+    if (stored.earlier.empty() || !readSharedObjectFile(stored.earlier, bytes)) return false;
+    stored.changed = true;
+    return true;
+}
+
+bool storeLegacySharedObjectFile(LegacyStoredFile& stored, const std::string& image, bool any) {
+    if (!stored.changed && image == stored.lastImage) return true;
+    if (!writeSharedObjectFile(stored.file, any ? reinterpret_cast<const uint8_t*>(image.data()) : nullptr,
+                               any ? image.size() : 0))
+        return false;
+    if (!any && !stored.earlier.empty()) {
+        writeSharedObjectFile(stored.earlier, nullptr, 0);
+        stored.earlier.clear();
+    }
+    stored.lastImage = image;
+    stored.changed = false;
+    return true;
+}
 
 void reportLegacySharedObjectFailure(ScriptRuntime& rt) {
     if (!rt.global) return;
@@ -209,9 +255,9 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     const std::string localPath = args.size() > 1 && args[1].isText() ? rt.toUtf8(args[1]) : std::string();
     const bool secure = args.size() > 2 && args[2].isBoolean() && args[2].boolValue();
     // Content of SWF 8 and later files its objects under its exact host.
-    std::string longPath;
-    const std::string file =
-        sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure, who.swfVersion > 7, nullptr, &longPath);
+    std::string longPath, earlier;
+    const std::string file = sharedObjectStoreFile(*player, who, avm1::utf8(name), localPath, secure,
+                                                   who.swfVersion > 7, nullptr, &longPath, &earlier);
     if (file.empty()) {
         reportFailure(rt);
         return ScriptAtom::null();
@@ -226,6 +272,7 @@ ScriptAtom getLocal(ScriptRuntime& rt, ScriptAtom, std::span<const ScriptAtom> a
     auto entry = std::make_unique<OpenObject>();
     entry->file = file;
     entry->longPath = longPath;
+    entry->earlier = earlier;
     entry->key = key;
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     entry->name = name;

@@ -37,7 +37,7 @@ protected:
     }
     virtual uint32_t heapLimit() const { return QzGC::GCHeapConfig::kNoLimit; }
 
-    coreplayer::PlayerSettings settings() {
+    virtual coreplayer::PlayerSettings settings() {
         coreplayer::PlayerSettings s;
         s.clock = &clock;
         s.dataDirectory = dir;

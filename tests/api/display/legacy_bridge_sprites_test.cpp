@@ -1,16 +1,19 @@
 // Script-VM display objects converted for the legacy world: a Sprite (a
 // movie's root clip included) becomes the legacy clip of its node, one
 // object per node and the same with or without a visited table; a display
-// object that is no Sprite (the stage) is wrapped like any other object.
+// object that is no Sprite (the stage) is wrapped like any other object. A
+// Microphone is the legacy Microphone kept for its instance.
 #include "api/display/DisplayObjects.h"
 #include "api/media/ScriptBridge.h"
 #include "avm1/AVM1Bridge.h"
+#include "avm1/MicrophoneNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/SObject.h"
 #include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
+#include "tests/support/FakeMicrophones.h"
 #include "vm/ScriptObject.h"
 #include "vm/Toplevel.h"
 
@@ -19,17 +22,21 @@ namespace {
 
 using namespace coreplayer;
 
+// The stage of a movie played for three frames; null when it did not load.
+SObject* stageOf(BridgedStage& bridged, const char* movie) {
+    if (!bridged.started() || !bridged.player->loadRootMovieBytes(readMovie(movie), std::string("file:///") + movie))
+        return nullptr;
+    bridged.player->layoutStageView(40, 40);
+    bridged.frames(3);
+    DisplayList* list = bridged.player->mainDisplayList();
+    return list ? list->getRoot() : nullptr;
+}
+
 TEST(LegacyBridgeSprites, SpritesGoInAsTheClipsOfTheirNodes) {
     BridgedStage bridged;
-    ASSERT_TRUE(bridged.started());
-    BridgedPlayer& player = *bridged.player;
-    ASSERT_TRUE(player.loadRootMovieBytes(readMovie("StageChildren"), "file:///stage.swf"));
-    player.layoutStageView(40, 40);
-    bridged.frames(3);
-    DisplayList* list = player.mainDisplayList();
-    ASSERT_NE(list, nullptr);
-    SObject* stage = list->getRoot();
+    SObject* stage = stageOf(bridged, "StageChildren");
     ASSERT_NE(stage, nullptr);
+    BridgedPlayer& player = *bridged.player;
     SObject* document = stage->firstChild;
     ASSERT_NE(document, nullptr);
     SObject* top = document->nextSibling;
@@ -67,6 +74,54 @@ TEST(LegacyBridgeSprites, SpritesGoInAsTheClipsOfTheirNodes) {
     }
     // Without a legacy side on the player a sprite cannot pass.
     EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, boundScriptObject(top)->toAtom(), false).isUndefined());
+}
+
+// Without a visited table a script-VM Microphone goes in as the legacy
+// Microphone object of its instance, one object for every script object of
+// that instance; with one it is copied like any object.
+TEST(LegacyBridgeSprites, AMicrophoneGoesInAsTheLegacyMicrophoneOfItsInstance) {
+    qeltest::FakeMicrophones service;
+    setMicrophoneService(&service);
+    struct Unset {
+        ~Unset() { setMicrophoneService(nullptr); }
+    } unset;
+    BridgedStage bridged;
+    SObject* stage = stageOf(bridged, "DeviceObjects");
+    ASSERT_NE(stage, nullptr);
+    BridgedPlayer& player = *bridged.player;
+    SObject* document = stage->firstChild;
+    ASSERT_NE(document, nullptr);
+    SObject* holder = document->firstChild;
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->name, "holder");
+    skarvel::ScriptObject* held = boundScriptObject(holder);
+    ASSERT_NE(held, nullptr);
+    skarvel::Toplevel* toplevel = held->toplevel();
+    skarvel::AvmCore* core = toplevel->core();
+    auto member = [&](const char* name) { return toplevel->getPublicProperty(held->toAtom(), core->internStringUTF8(name)); };
+    avm1::ScriptRuntime rt;
+    avm1::installAllNatives(rt);
+    avm1::PlayerScriptSide side(rt, player);
+    const avm1::ScriptAtom mic = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("mic"), false);
+    ASSERT_TRUE(mic.isObject());
+    EXPECT_EQ(mic.object()->kind(), avm1::ObjectKindMicrophone::Microphone);
+    EXPECT_EQ(avm1::AVM1Bridge::wrappedObject(mic.object()), nullptr);
+    EXPECT_TRUE(mic.sameWord(avm1::legacyMicrophoneFor(rt, 7)));
+    // Its members are the device's.
+    service.m.name = "iOSMicrophone";
+    service.m.rate = 22;
+    EXPECT_EQ(rt.toUtf8(rt.getMember(mic.object(), "name")), "iOSMicrophone");
+    EXPECT_EQ(rt.toNumber(rt.getMember(mic.object(), "rate")), 22);
+    // Another script object of the same instance: the same legacy object.
+    EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("again"), false).sameWord(mic));
+    // With a visited table: a copy, as any object.
+    const avm1::ScriptAtom deep = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("mic"), true);
+    ASSERT_TRUE(deep.isObject());
+    EXPECT_NE(deep.object()->kind(), avm1::ObjectKindMicrophone::Microphone);
+    // Other objects are still wrapped.
+    const avm1::ScriptAtom plain = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("plain"), false);
+    ASSERT_TRUE(plain.isObject());
+    EXPECT_NE(avm1::AVM1Bridge::wrappedObject(plain.object()), nullptr);
 }
 
 } // namespace

@@ -97,6 +97,17 @@ foreach(src IN LISTS rtmp_sol_movies)
   qel_rtmp_movie(sol ${src} run_sol_movie.py OPTIONS --frames 1)
 endforeach()
 
+# Movies of two SWFs of one application (the movie and a copy of it as
+# <Name>Child.swf), run three times in one storage folder by
+# tests/net/rtmp/peers/run_sol_movie.py, which stores a file of the layout of
+# earlier versions after the first run.
+file(GLOB rtmp_app_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/apps/*.as)
+foreach(src IN LISTS rtmp_app_movies)
+  get_filename_component(name ${src} NAME_WE)
+  qel_rtmp_movie(apps ${src} run_sol_movie.py RUNNER_ARGS --child ${name}Child.swf
+                 OPTIONS --clock real --seconds 20 --end-on-trace done)
+endforeach()
+
 # Route movies run in a network namespace of their own (fixed fallback ports,
 # an address only tinyproxy reaches) by tests/net/rtmp/peers/run_movie_in_netns.py.
 file(GLOB rtmp_route_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/routes/*.as)

@@ -48,11 +48,18 @@ public class LegacyLoads extends Sprite {
     next();
   }
   // What a legacy movie's content is: an AVM1Movie, whose calls into
-  // the movie are refused (no bridge) and which stays under its loader.
+  // the movie and callbacks from it are refused (no bridge: 2014) and which
+  // stays under its loader.
   private static function kind(d:DisplayObject):String {
     if (!(d is AVM1Movie)) return d is MovieClip ? "MovieClip" : String(d);
     var call:String;
     try { AVM1Movie(d).call("f"); call = "call ok"; } catch (e:Error) { call = "call " + e.errorID; }
+    try {
+      AVM1Movie(d).addCallback("f", function():void {});
+      call += " addCallback ok";
+    } catch (e:Error) {
+      call += " addCallback " + e.name + " " + e.errorID;
+    }
     var move:String;
     try { new Sprite().addChild(d); move = "moved"; } catch (e:Error) { move = "move " + e.errorID; }
     return "AVM1Movie " + call + " " + move + " size " + d.width + "x" + d.height + " parent " + (d.parent is Loader);

@@ -152,6 +152,40 @@ TEST_F(LegacyNetConnectionTest, CallsAnswersServerCallsAndCloseAgainstThePeer) {
     EXPECT_TRUE(call(nc, "call", {str("add"), responder("late"), num(1), num(2)}).sameWord(ScriptAtom::boolean(false)));
 }
 
+// The connect command names the movie that owns the connection in
+// "swfUrl", except for a movie read from a file (the peer's "connectInfo"
+// answers the command's members).
+class LegacyConnectCommandTest : public LegacyNetConnectionTest,
+                                 public ::testing::WithParamInterface<std::pair<const char*, const char*>> {
+protected:
+    std::string rootContentUrl() const override { return GetParam().first; }
+};
+
+TEST_P(LegacyConnectCommandTest, SwfUrlIsTheMoviesUrlExceptForAFile) {
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    const std::string uri = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    ASSERT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\n");
+    call(nc, "call", {str("connectInfo"), responder("info")});
+    waitFor(2);
+    ASSERT_EQ(heard->size(), 2u);
+    EXPECT_NE(heard->back().find(std::string("\nswfUrl=") + GetParam().second + "\n"), std::string::npos)
+        << heard->back();
+    EXPECT_NE(heard->back().find("\ntcUrl='" + uri + "'\n"), std::string::npos) << heard->back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Movies, LegacyConnectCommandTest,
+    ::testing::Values(std::make_pair("http://www.example.com/games/clips.swf", "'http://www.example.com/games/clips.swf'"),
+                      std::make_pair("file:///tmp/games/clips.swf", "undefined")),
+    [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+        return std::string(info.param.first).substr(0, 4) == "http" ? std::string("OverHttp") : std::string("FromAFile");
+    });
+
 TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
     ScriptAtom nc = newConnection();
     ScriptRoot hold(rt(), nc);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "avm1/ScriptRuntime.h"
+#include "net/rtmp/LegacyRemoteSharedObject.h"
 #include "net/rtmp/LegacySharedObject.h"
 #include "tests/avm1/LegacyClipsFixture.h"
 
@@ -43,12 +44,12 @@ protected:
         return rt().callMethod(rt().getMember(rt().global, "SharedObject"), rt().intern("getLocal"), args);
     }
     ScriptObject* data(ScriptAtom so) { return get(so, "data").object(); }
-    // The store's ".sol" files.
-    std::vector<std::string> solFiles() {
+    // The store's ".sol" (or other) files.
+    std::vector<std::string> solFiles(const char* extension = ".sol") {
         std::vector<std::string> out;
         std::error_code ec;
         for (auto& e : fs::recursive_directory_iterator(dir, ec))
-            if (e.path().extension() == ".sol") out.push_back(e.path().string());
+            if (e.path().extension() == extension) out.push_back(e.path().string());
         return out;
     }
     // The store's folder for this content, made by flushing a first object
@@ -267,4 +268,120 @@ TEST_F(LegacySharedObjectTest, LongStorePathsAreKeptShortAndFoundAgain) {
     ScriptAtom again = getLocal(name.c_str());
     ASSERT_TRUE(again.isObject());
     EXPECT_EQ(rt().toNumber(rt().getMember(data(again), "v")), 7);
+}
+
+// A legacy movie of an application ("app:" URL) files its objects under its
+// SWF's path; one found only where earlier versions kept every SWF's
+// objects is read from there, written to its own file at the next flush,
+// and clear removes both.
+class LegacyAppSharedObjectTest : public LegacySharedObjectTest {
+protected:
+    LegacyAppSharedObjectTest() { url = "app:/clips.swf"; }
+    // The application's storage lies beside its documents folder: both in
+    // the test's folder.
+    coreplayer::PlayerSettings settings() override {
+        coreplayer::PlayerSettings s = LegacySharedObjectTest::settings();
+        s.dataDirectory = dir + "/Documents";
+        return s;
+    }
+};
+
+TEST_F(LegacyAppSharedObjectTest, ObjectsGoUnderTheSwfsPathAndEarlierFilesAreCarriedOver) {
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(fs::path(folder).filename(), "clips.swf");
+    const std::string store = fs::path(folder).parent_path().string();
+    EXPECT_EQ(fs::path(store).filename(), "#SharedObjects");
+    EXPECT_EQ(python("sol_file.write('" + store + "/old.sol', 'old', [('answer', 42.0)])"), "");
+    ScriptAtom so = getLocal("old");
+    ASSERT_TRUE(so.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(so), "answer")), 42);
+    EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_TRUE(fs::exists(folder + "/old.sol"));
+    EXPECT_TRUE(fs::exists(store + "/old.sol"));
+    rt().call(get(so, "clear"), so, {});
+    EXPECT_FALSE(fs::exists(folder + "/old.sol"));
+    EXPECT_FALSE(fs::exists(store + "/old.sol"));
+}
+
+namespace {
+
+// A server's message for the object "kept": version 7 and one change,
+// server = "s".
+std::string serverChange() {
+    std::string m("\x00\x04kept", 6);
+    m += std::string("\x00\x00\x00\x07", 4) + std::string(8, '\0');
+    const std::string body("\x00\x06server\x02\x00\x01s", 12);
+    m += '\x04';
+    m += std::string("\x00\x00\x00", 3) + char(body.size()) + body;
+    return m;
+}
+
+} // namespace
+
+// A remote object given a local path as its persistence is kept on the
+// device: its ".sor" file holds the server's version and each property's
+// synchronisation state, a new player reads it back (a change not yet sent
+// stays pending, a removal not yet confirmed stays held as undefined), and
+// clear deletes it. Asked for again with another persistence, the same
+// server object reports "SharedObject.BadPersistence".
+TEST_F(LegacySharedObjectTest, RemoteObjectsWithALocalPathAreKeptInSorFiles) {
+    ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
+    auto remote = [&](ScriptAtom persistence) {
+        std::vector<ScriptAtom> args{str("kept"), str("rtmp://127.0.0.1/app/room"), persistence};
+        return rt().callMethod(ctor, rt().intern("getRemote"), args);
+    };
+    ScriptAtom so = remote(str("/"));
+    ASSERT_TRUE(so.isObject());
+    auto heard = std::make_shared<std::vector<std::string>>();
+    rt().setMember(so.object(), "onStatus",
+                   rt().objectValue(rt().newHostFunction(
+                       [heard](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                           ScriptObject* info = a.empty() ? nullptr : a[0].object();
+                           if (info) heard->push_back(r.toUtf8(r.getMember(info, "code")));
+                           return ScriptAtom::undefined();
+                       })));
+    const std::string message = serverChange();
+    coreplayer::applyRemoteSharedObjectMessage(rt(), so, reinterpret_cast<const uint8_t*>(message.data()),
+                                               message.size());
+    rt().setMember(data(so), "mine", num(5));
+    EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
+    std::vector<std::string> files = solFiles(".sor");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("www.example.com/app/room/kept.sor"), std::string::npos) << files[0];
+    const std::string show = "r = sol_file.read('" + files[0] + "', legacy=True)\n"
+                             "print(r['name'], r['encoding'], sorted((p[0], p[1], p[2]) for p in r['properties']))";
+    EXPECT_EQ(python(show), "kept 7 [('mine', 5.0, 1), ('server', 's', 0)]\n");
+    // The same server object without the device.
+    EXPECT_TRUE(remote(ScriptAtom::boolean(true)).sameWord(so));
+    EXPECT_EQ(*heard, std::vector<std::string>{"SharedObject.BadPersistence"});
+    // Not kept on the device: flush answers false and writes nothing.
+    std::vector<ScriptAtom> unkeptArgs{str("unkept"), str("rtmp://127.0.0.1/app/room"), ScriptAtom::boolean(true)};
+    ScriptAtom unkept = rt().callMethod(ctor, rt().intern("getRemote"), unkeptArgs);
+    ASSERT_TRUE(unkept.isObject());
+    rt().setMember(data(unkept), "x", num(1));
+    EXPECT_TRUE(rt().call(get(unkept, "flush"), unkept, {}).sameWord(ScriptAtom::boolean(false)));
+
+    restart();
+    ctor = rt().getMember(rt().global, "SharedObject");
+    so = remote(str("/"));
+    ASSERT_TRUE(so.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(so), "mine")), 5);
+    EXPECT_EQ(rt().toUtf8(rt().getMember(data(so), "server")), "s");
+    data(so)->deleteMember(rt().intern("server"));
+    // Written at close: the deletion waits for the server as undefined.
+    rt().call(get(so, "close"), so, {});
+    EXPECT_EQ(python(show), "kept 7 [('mine', 5.0, 1), ('server', undefined, 1)]\n");
+
+    restart();
+    ctor = rt().getMember(rt().global, "SharedObject");
+    so = remote(str("/"));
+    ASSERT_TRUE(so.isObject());
+    avm1::ScriptVariable* held = data(so)->findVariable(rt().intern("server"));
+    ASSERT_NE(held, nullptr);
+    EXPECT_TRUE(held->value.isUndefined());
+    EXPECT_TRUE(held->flags & avm1::VarFlags::DontEnum);
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(so), "mine")), 5);
+    rt().call(get(so, "clear"), so, {});
+    EXPECT_TRUE(solFiles(".sor").empty());
 }

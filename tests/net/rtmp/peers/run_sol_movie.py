@@ -8,16 +8,29 @@ device are listed too, each property with its state byte.
 Between the runs it also stores, beside the movie's own files, a file of
 format version 3 ("legacy3"), one of version 5 ("future"), a truncated
 one ("short"), a pipe ("pipe") and a link to /dev/zero ("endless"), which
-the second run opens. The combined output (the two
-traces and the files' descriptions) is compared with the expected file.
+the second run opens, and temporary files of "save" as flushes killed
+before their rename leave them (an hour old: one of the name earlier
+versions used, one of the unique form, and one that this runner holds
+locked as a live writer would), a fresh one, and an old one of an object
+the movie never opens; the temporaries left after each later run are
+listed. The combined output (the two traces and the files' descriptions)
+is compared with the expected file.
 
-usage: run_sol_movie.py [--with-peer] QEL MOVIE EXPECTED OUTDIR [qel options...]
+With --child NAME the movie runs from the scratch folder with a copy of
+itself beside it under NAME (two SWFs of one application), and after the
+first run a file "legacy.sol" is stored where earlier versions kept the
+objects of every SWF of an application ("#SharedObjects/legacy.sol"); a
+third run follows.
+
+usage: run_sol_movie.py [--with-peer] [--child NAME] QEL MOVIE EXPECTED OUTDIR [qel options...]
 """
+import fcntl
 import glob
 import os
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_movie_with_peer as peers  # noqa: E402
@@ -86,16 +99,26 @@ def main():
     with_peer = args[0] == "--with-peer"
     if with_peer:
         args = args[1:]
+    child = None
+    if args[0] == "--child":
+        child, args = args[1], args[2:]
     qel, movie, expected, out = args[:4]
     options = args[4:]
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
+    if child:
+        copy = os.path.join(out, os.path.basename(movie))
+        shutil.copyfile(movie, copy)
+        shutil.copyfile(movie, os.path.join(out, child))
+        movie = copy
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"))
     peer, port = peers.start_app_peer(out) if with_peer else (None, 0)
     lines = []
     ok = True
     runs = 2
     run = 0
+    temporaries = None
+    held = None
     while run < runs:
         run += 1
         try:
@@ -114,6 +137,14 @@ def main():
         if r.returncode != 0:
             lines.append("status %d: %s" % (r.returncode, r.stderr))
         describe(out, lines)
+        if temporaries:
+            lines.append("temporaries: " + " ".join(sorted(n for n in os.listdir(temporaries) if "xx" in n)))
+        if run == 1 and child:
+            stores = glob.glob(os.path.join(out, "data", "**", "Local Store", "#SharedObjects"), recursive=True)
+            if stores:
+                sol_file.write(os.path.join(stores[0], "legacy.sol"), "legacy",
+                               [("answer", 42.0), ("from", "earlier")])
+                runs = 3
         if run == 1:
             files = glob.glob(os.path.join(out, "data", "**", "save.sol"), recursive=True)
             if files:
@@ -127,6 +158,17 @@ def main():
                 # endless device.
                 os.mkfifo(os.path.join(folder, "pipe.sol"))
                 os.symlink("/dev/zero", os.path.join(folder, "endless.sol"))
+                old = time.time() - 3600
+                for name in ["save.sxx", "save.sxx.Stale1", "save.sxx.Held01", "never.sxx.Stale2",
+                             "save.sxx.Fresh1"]:
+                    path = os.path.join(folder, name)
+                    with open(path, "wb") as f:
+                        f.write(b"\x00\xbf partial")
+                    if name != "save.sxx.Fresh1":
+                        os.utime(path, (old, old))
+                held = open(os.path.join(folder, "save.sxx.Held01"), "rb")
+                fcntl.flock(held, fcntl.LOCK_EX)
+                temporaries = folder
             # Data sections in both layouts, read by the second run and read
             # again after its flush by a third.
             files = glob.glob(os.path.join(out, "data", "**", "layouts.sol"), recursive=True)
@@ -138,6 +180,8 @@ def main():
                 runs = 3
     if peer:
         peers.stop_peer(peer)
+    if held:
+        held.close()
     got = "\n".join(lines) + "\n"
     want = open(expected).read()
     if not ok or got != want:

@@ -17,7 +17,9 @@ import amf3  # noqa: E402
 
 def read(path, legacy=False):
     """`legacy`: a file of the legacy engine, whose data object is entry 0
-    of the AMF0 reference table."""
+    of the AMF0 reference table and whose values are always AMF0 (the word
+    after the name, "encoding" here, is its object's version: the server's
+    for a remote object kept on the device)."""
     data = open(path, "rb").read()
     at = 0
     head = struct.unpack(">H", data[at:at + 2])[0]
@@ -45,7 +47,7 @@ def read(path, legacy=False):
     props = []
     # One coder for the whole section: its reference tables are shared by
     # every property, and AMF3 names are entries of its string table.
-    if encoding > 2:
+    if encoding > 2 and not legacy:
         r = amf3.Reader(data[:end], at, undefined=amf0.UNDEFINED)
         while r.at < end:
             key = r.string()
