@@ -963,8 +963,11 @@ public final class TextBlock {
             PlayerGlue.uncaught(err, this);
             PlayerGlue.throwError(RangeError, 2006);
         }
-        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel, m_nonLinear),
-                                    tabArray(0, 1000), index, kind);
+        // The paragraph is the one lines are made from: the line rotation
+        // decides which characters stand upright.
+        var params:Array = m_justifier.engineParams(m_bidiLevel, m_nonLinear);
+        params.push(m_baselineZero, m_rotation);
+        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, params, tabArray(0, 1000), index, kind);
         if (at < 0) PlayerGlue.throwError(RangeError, 2006);
         return at;
     }
@@ -1039,7 +1042,7 @@ public final class TextBlock {
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
-                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment);
+                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1232,7 +1235,9 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
-    internal var m_graphics:Array = []; // graphic element, x, y (1/2048 pixel)
+    // Per graphic: its element, the place of its top-left corner (1/2048
+    // pixel, y up, in the unturned line) and its rotation in the line.
+    internal var m_graphics:Array = [];
     public var userData:*;
 
     // The node draws the glyphs itself (engineLineDrawing hands them over).
@@ -1279,8 +1284,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_clusters = out.slice(at, at + clusters * 8);
         at += clusters * 8;
         m_graphics = [];
-        for (var k:int = 0; k < out[11]; k++, at += 3)
-            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
+        for (var k:int = 0; k < out[11]; k++, at += 4)
+            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2], out[at + 3]);
         m_baselines = out.slice(at, at + 6);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
@@ -1519,17 +1524,17 @@ public final class TextLine extends DisplayObjectContainer {
 
     // Each graphic's companion sprite stands on the baseline at its atom.
     private function placeGraphics():void {
-        for (var i:int = 0; i < m_graphics.length; i += 3) {
+        for (var i:int = 0; i < m_graphics.length; i += 4) {
             var g:GraphicElement = m_graphics[i];
             if (g == null) continue;
             var sprite:Sprite = g.m_sprite;
             if (sprite.parent != null) sprite.parent.removeChild(sprite);
-            // At the graphic's place turned with the line, its top-left
-            // corner (0, -height) turned alike.
-            var gx:Number = m_graphics[i + 1] / 2048, gy:Number = m_graphics[i + 2] / 2048, h:Number = g.m_height;
-            sprite.x = turnedX(gx, gy) + (m_rotation == 1 ? -h : m_rotation == 3 ? h : 0);
-            sprite.y = -turnedY(gx, gy) + (m_rotation == 2 ? h : m_rotation == 0 ? -h : 0);
-            sprite.rotation = DEGREES[m_rotation];
+            // Its top-left corner turned with the line, and the sprite
+            // turned by its own rotation and the line's.
+            var gx:Number = m_graphics[i + 1] / 2048, gy:Number = m_graphics[i + 2] / 2048;
+            sprite.x = turnedX(gx, gy);
+            sprite.y = -turnedY(gx, gy);
+            sprite.rotation = DEGREES[(m_rotation + m_graphics[i + 3]) & 3];
             addChild(sprite);
         }
     }
@@ -1596,7 +1601,7 @@ public final class TextLine extends DisplayObjectContainer {
         for (var i:int = 0; i < atomIndex; i++)
             if (m_block.m_text.charCodeAt(m_clusters[i * 8 + 3]) == 0xFDEF) n++;
         // Graphics in visual order, as the atoms are.
-        return n * 3 < m_graphics.length && m_graphics[n * 3] != null ? GraphicElement(m_graphics[n * 3]).m_graphic : null;
+        return n * 4 < m_graphics.length && m_graphics[n * 4] != null ? GraphicElement(m_graphics[n * 4]).m_graphic : null;
     }
     // The first atom whose box (edges included) holds the stage point; the
     // point goes through twips, and 1/2048 pixel in the line's space.

@@ -1,5 +1,7 @@
 package {
+import tevix.display.Shape;
 import tevix.display.Sprite;
+import tevix.geom.Rectangle;
 import tevix.text.engine.*;
 
 // Elements turned in their line advance by their turned metrics: a quarter
@@ -11,12 +13,35 @@ import tevix.text.engine.*;
 // with each glyph's origin at its end. Noto Sans CJK JP at 1000 pixels, one
 // pixel a font unit. text_engine.vertical_runs_reference recomputes the
 // glyphs and positions with hb-shape and fontTools.
+//
+// An ElementFormat's textRotation turns its characters within the line:
+// "auto" stands the characters upright in vertical text (Han, kana, the
+// ideographic full stop) back upright in a line turned "rotate90" (turned a
+// quarter back, with their vertical metrics and forms) and leaves the others
+// (Latin, the brackets) turned with the line; in other lines "auto" turns
+// nothing. Lines turned a quarter align by the vertical baseline record of
+// their font, and an upright glyph aligns by its box across the line (its
+// horizontal advance): with "ideographicCenter" its middle sits on the
+// line's centre, so the line's extents are the glyphs' em box. Traced per
+// glyph: id @ x, y and rotation as the dump gives them.
+//
+// A GraphicElement turned a quarter lays its height along the line, stands
+// on the baseline with its width across, and its sprite turns with it.
 public class VerticalRuns extends Sprite {
     private static function glyphs(l:TextLine):String {
         var out:Array = [];
         var x:XML = new XML(l.dump());
         for each (var g:XML in x..glyph) out.push(g.@gid + "@" + g.@x);
         return out.join(" ");
+    }
+    private static function placed(l:TextLine):String {
+        var out:Array = [];
+        var x:XML = new XML(l.dump());
+        for each (var g:XML in x..glyph) out.push(g.@gid + "@" + g.@x + "," + g.@y + "," + g.@rotation);
+        return out.join(" ");
+    }
+    private static function box(r:Rectangle):String {
+        return Math.round(r.x) + " " + Math.round(r.y) + " " + Math.round(r.width) + " " + Math.round(r.height);
     }
 
     public function VerticalRuns() {
@@ -28,6 +53,41 @@ public class VerticalRuns extends Sprite {
             var b:TextBlock = new TextBlock(new TextElement(c[1], f, null, c[0]));
             var l:TextLine = b.createTextLine(null, 100000);
             trace(c[0] + " " + escape(c[1]) + ": width " + l.textWidth + " | " + glyphs(l));
+        }
+        // format textRotation, lineRotation, dominantBaseline, text
+        var mixed:String = "\u6F22\uFF08\u5B57\uFF09\u3002Ab";
+        var formats:Array = [["auto", "rotate90", "roman", mixed], ["auto", "rotate90", "ideographicCenter", mixed],
+                             ["auto", "rotate0", "roman", mixed], ["auto", "rotate270", "roman", mixed],
+                             ["rotate270", "rotate0", "ideographicCenter", "\u6F22\u5B57\u3002"],
+                             ["auto", "rotate90", "ideographicCenter", "\u6F22\u5B57\u3002\u30AB\u30CA"]];
+        for each (var d:Array in formats) {
+            var ef:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            ef.textRotation = d[0];
+            ef.dominantBaseline = d[2];
+            var block:TextBlock = new TextBlock(new TextElement(d[3], ef));
+            block.lineRotation = d[1];
+            var tl:TextLine = block.createTextLine(null, 100000);
+            trace("format " + d[0] + " " + d[1] + " " + d[2] + " " + escape(d[3]) + ": width " + tl.textWidth +
+                  " ascent " + tl.ascent + " descent " + tl.descent + " | " + placed(tl));
+        }
+        // Graphics (10 wide, 20 high) turned in an unturned line and in a
+        // line turned "rotate90", between two letters.
+        for each (var lr:String in ["rotate0", "rotate90"]) {
+            for each (var gr:String in ["rotate0", "rotate270", "rotate180", "rotate90"]) {
+                var shape:Shape = new Shape();
+                shape.graphics.beginFill(0x0000FF);
+                shape.graphics.drawRect(0, 0, 10, 20);
+                var gf:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 24);
+                var parts:Vector.<ContentElement> = new Vector.<ContentElement>();
+                parts.push(new TextElement("x", gf), new GraphicElement(shape, 10, 20, gf, null, gr),
+                           new TextElement("x", gf));
+                var gb:TextBlock = new TextBlock(new GroupElement(parts));
+                gb.lineRotation = lr;
+                var gl:TextLine = gb.createTextLine(null, 1000);
+                trace("graphic " + gr + " in " + lr + ": width " + gl.textWidth + " ascent " + gl.ascent + " descent " +
+                      gl.descent + " atom " + box(gl.getAtomBounds(1)) + " sprite " + box(shape.getBounds(gl)) +
+                      " next atom " + box(gl.getAtomBounds(2)));
+            }
         }
     }
 }
