@@ -1235,6 +1235,7 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
+    internal var m_atomRotations:Array = []; // per atom: its quarter turns in the line
     // Per graphic: its element, the place of its top-left corner (1/2048
     // pixel, y up, in the unturned line) and its rotation in the line.
     internal var m_graphics:Array = [];
@@ -1256,6 +1257,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_fonts = [];
         m_glyphs = [];
         m_clusters = [];
+        m_atomRotations = [];
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
@@ -1287,6 +1289,8 @@ public final class TextLine extends DisplayObjectContainer {
         for (var k:int = 0; k < out[11]; k++, at += 4)
             m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2], out[at + 3]);
         m_baselines = out.slice(at, at + 6);
+        at += 6;
+        m_atomRotations = out.slice(at, at + clusters);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
@@ -1593,7 +1597,11 @@ public final class TextLine extends DisplayObjectContainer {
     public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
     public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
     public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
-    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return ROTATIONS[m_rotation]; }
+    // The atom's own turn within the line (its element's and its format's).
+    public function getAtomTextRotation(atomIndex:int):String {
+        atom(atomIndex);
+        return ROTATIONS[m_atomRotations[atomIndex] & 3];
+    }
     public function getAtomGraphic(atomIndex:int):DisplayObject {
         var begin:int = m_clusters[atom(atomIndex) + 3];
         if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;

@@ -559,6 +559,8 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(g.rotation);
     }
     for (int64_t b : baselines) put(double(b));
+    // Each atom's quarter turns in the line.
+    for (const LineCluster& c : line.clusters) put(para.rotationAt(c.start));
     out->setLengthProperty(i);
     return 0;
 }

@@ -1,3 +1,4 @@
+// env: FONTCONFIG_FILE=@SOURCE@/tests/text/engine/fontconfig/fonts.conf
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
@@ -23,7 +24,10 @@ import tevix.text.engine.*;
 // their font, and an upright glyph aligns by its box across the line (its
 // horizontal advance): with "ideographicCenter" its middle sits on the
 // line's centre, so the line's extents are the glyphs' em box. Traced per
-// glyph: id @ x, y and rotation as the dump gives them.
+// glyph: id @ x, y and rotation as the dump gives them. Upright glyphs kern
+// by the font's vertical pairs ("vkrn", the fixture font "QEL Vertical
+// Kerning": closer by its y advances, the first kana moved up by its y
+// placement, that is back along the line).
 //
 // A GraphicElement turned a quarter lays its height along the line, stands
 // on the baseline with its width across, and its sprite turns with it.
@@ -59,16 +63,22 @@ public class VerticalRuns extends Sprite {
         var formats:Array = [["auto", "rotate90", "roman", mixed], ["auto", "rotate90", "ideographicCenter", mixed],
                              ["auto", "rotate0", "roman", mixed], ["auto", "rotate270", "roman", mixed],
                              ["rotate270", "rotate0", "ideographicCenter", "\u6F22\u5B57\u3002"],
-                             ["auto", "rotate90", "ideographicCenter", "\u6F22\u5B57\u3002\u30AB\u30CA"]];
+                             ["auto", "rotate90", "ideographicCenter", "\u6F22\u5B57\u3002\u30AB\u30CA"],
+                             ["auto", "rotate90", "roman", "\u6F22\u5B57\u30AB\u30CA", "QEL Vertical Kerning"]];
         for each (var d:Array in formats) {
-            var ef:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            var font:String = d.length > 4 ? d[4] : "Noto Sans CJK JP";
+            var ef:ElementFormat = new ElementFormat(new FontDescription(font), 1000);
             ef.textRotation = d[0];
             ef.dominantBaseline = d[2];
             var block:TextBlock = new TextBlock(new TextElement(d[3], ef));
             block.lineRotation = d[1];
             var tl:TextLine = block.createTextLine(null, 100000);
-            trace("format " + d[0] + " " + d[1] + " " + d[2] + " " + escape(d[3]) + ": width " + tl.textWidth +
+            trace("format " + d[0] + " " + d[1] + " " + d[2] + " " + escape(d[3]) + (d.length > 4 ? " " + escape(font) : "") +
+                  ": width " + tl.textWidth +
                   " ascent " + tl.ascent + " descent " + tl.descent + " | " + placed(tl));
+            var turns:Array = [];
+            for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
+            trace("  atoms " + turns.join(" "));
         }
         // Graphics (10 wide, 20 high) turned in an unturned line and in a
         // line turned "rotate90", between two letters.

@@ -27,6 +27,7 @@ Positions must agree exactly (the dump's fixed point, 1/2048 pixel).
 Usage: vertical_runs_reference.py QEL MOVIE
 """
 import json
+import os
 import re
 import subprocess
 import sys
@@ -34,6 +35,9 @@ import sys
 from reference_report import movie_trace, report
 
 FONT, INDEX = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONF = os.path.join(HERE, "fontconfig", "fonts.conf")
+FIXTURES = {"QEL Vertical Kerning": os.path.join(HERE, "fonts-installed", "vertical-kerning.otf")}
 
 
 def unescape(s):
@@ -41,13 +45,15 @@ def unescape(s):
     return re.sub(r"%([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), s)
 
 
-def hb(text, ttb, kerning=False):
-    args = ["hb-shape", "--font-size=1000", "--face-index=%d" % INDEX, "--output-format=json", "--no-glyph-names"]
+def hb(text, ttb, kerning=False, path=FONT, index=INDEX):
+    args = ["hb-shape", "--font-size=1000", "--face-index=%d" % index, "--output-format=json", "--no-glyph-names"]
     if not kerning:
         args.append("--features=-kern,-vkrn")
+    elif ttb:
+        args.append("--features=+vkrn")
     if ttb:
         args.append("--direction=ttb")
-    out = subprocess.run(args + [FONT, text], check=True, capture_output=True, text=True).stdout
+    out = subprocess.run(args + [path, text], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 
 
@@ -72,6 +78,8 @@ def base_records(font):
     """The horizontal and vertical baseline records {code: position} of the
     font's BASE table: ideographic top (0), centre (1), bottom (2), roman (3)."""
     out = []
+    if "BASE" not in font:
+        return [{3: 0}, {3: 0}]  # only the roman baseline is asked of fonts without one
     for axis in (font["BASE"].table.HorizAxis, font["BASE"].table.VertAxis):
         tags = axis.BaseTagList.BaselineTag
         coords = axis.BaseScriptList.BaseScriptRecord[0].BaseScript.BaseValues.BaseCoord
@@ -87,7 +95,7 @@ LINE_CODES = {"rotate0": 0, "rotate270": 1, "rotate180": 2, "rotate90": 3}
 DEGREES = [0, 270, 180, 90]
 
 
-def format_line(font, upright_set, m):
+def format_line(font, path, index, upright_set, m):
     """The glyphs (id, dump x, dump y, dump rotation) of a "format" line."""
     order = font.getGlyphOrder()
     vorg = font["VORG"]
@@ -107,12 +115,16 @@ def format_line(font, upright_set, m):
             runs.append([up, ch])
     want, pen = [], 0
     for up, run in runs:
-        for e in hb(run, up, kerning=True):
+        for e in hb(run, up, True, path, index):
             name = order[e["g"]]
             if up:
                 across = font["hmtx"][name][0]
                 at = across if dominant == 0 else across // 2 if dominant == 1 else 0
-                x, y = pen + vorg.VOriginRecords.get(name, vorg.defaultVertOriginY), table[dominant] - at
+                origin = vorg.VOriginRecords.get(name, vorg.defaultVertOriginY)
+                # hb's y offset is minus the origin plus the y placement,
+                # which moves the glyph back along the line.
+                placement = -e["dy"] - origin
+                x, y = pen + origin + placement, table[dominant] - at
                 pen -= e["ay"]
             else:
                 x, y = pen + e["dx"], e["dy"] + table[dominant] - (horizontal[dominant] - horizontal[3])
@@ -125,7 +137,7 @@ def format_line(font, upright_set, m):
 
 
 def main():
-    out = movie_trace(sys.argv[1], sys.argv[2], 2)
+    out = movie_trace(sys.argv[1], sys.argv[2], 2, dict(os.environ, FONTCONFIG_FILE=CONF))
     if out is None:
         return 77
     from fontTools.ttLib import TTFont
@@ -136,20 +148,25 @@ def main():
     checked, bad = 0, []
     upright_set = upright_characters()
     for line in out.splitlines():
-        m = re.match(r"format (\S+) (\S+) (\S+) (\S+): width (\S+) ascent \S+ descent \S+ \| (.*)$", line)
+        m = re.match(r"format (\S+) (\S+) (\S+) (\S+)(?: (\S+))?: width (\S+) ascent \S+ descent \S+ \| (.*)$",
+                     line)
         if m:
+            path, index, face = FONT, INDEX, font
+            if m.group(5):
+                path, index = FIXTURES[unescape(m.group(5))], 0
+                face = TTFont(path)
             got = []
-            for p in m.group(6).split():
+            for p in m.group(7).split():
                 gid, rest = p.split("@")
                 x, y, r = rest.split(",")
                 got.append((int(gid), round(float(x) * 2048), round(float(y) * 2048), int(r)))
-            want, pen = format_line(font, upright_set, m)
+            want, pen = format_line(face, path, index, upright_set, m)
             checked += 1
             if got != want:
                 bad.append("%s: %s, expected %s" % (line.split(":")[0], got, want))
             checked += 1
-            if round(float(m.group(5)) * 2048) != pen * 2048:
-                bad.append("%s width: %s, expected %d" % (line.split(":")[0], m.group(5), pen))
+            if round(float(m.group(6)) * 2048) != pen * 2048:
+                bad.append("%s width: %s, expected %d" % (line.split(":")[0], m.group(6), pen))
             continue
         m = re.match(r"(rotate\d+) (\S+): width (\S+) \| (.*)$", line)
         if not m:
