@@ -1,7 +1,10 @@
 // env: FONTCONFIG_FILE=@SOURCE@/tests/text/engine/fontconfig/fonts.conf
 package {
+import tevix.display.BitmapData;
 import tevix.display.Shape;
 import tevix.display.Sprite;
+import tevix.geom.Matrix;
+import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.engine.*;
 
@@ -79,6 +82,39 @@ public class VerticalRuns extends Sprite {
             var turns:Array = [];
             for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
             trace("  atoms " + turns.join(" "));
+        }
+        // Drawn: an ideograph upright in a line turned "rotate90" shows the
+        // same pixels as in an unturned line; a Latin letter of that line lies
+        // turned, its ink the unturned letter's turned a quarter clockwise.
+        for each (var ch:String in ["\u6F22", "A"]) {
+            var pics:Array = [];
+            for each (var rot:String in ["rotate0", "rotate90"]) {
+                var pf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 100);
+                var pb:TextBlock = new TextBlock(new TextElement(ch, pf));
+                pb.lineRotation = rot;
+                var bd:BitmapData = new BitmapData(300, 300, true, 0);
+                bd.draw(pb.createTextLine(null, 1000), new Matrix(1, 0, 0, 1, 150, 150));
+                var ink:Rectangle = bd.getColorBoundsRect(0xFF000000, 0, false);
+                var crop:BitmapData = new BitmapData(Math.max(1, ink.width), Math.max(1, ink.height), true, 0);
+                crop.copyPixels(bd, ink, new Point(0, 0));
+                ink.offset(-150, -150);
+                pics.push([crop, ink]);
+            }
+            var flat:BitmapData = pics[0][0], seen:BitmapData = pics[1][0];
+            if (ch == "A") {
+                // The unturned letter turned a quarter clockwise.
+                var turnedPic:BitmapData = new BitmapData(flat.height, flat.width, true, 0);
+                turnedPic.draw(flat, new Matrix(0, 1, -1, 0, flat.height, 0));
+                flat = turnedPic;
+            }
+            // Pixels whose coverage differs by more than a quarter.
+            var off:int = 0;
+            if (flat.width == seen.width && flat.height == seen.height)
+                for (var py:int = 0; py < flat.height; py++)
+                    for (var px:int = 0; px < flat.width; px++)
+                        if (Math.abs((flat.getPixel32(px, py) >>> 24) - (seen.getPixel32(px, py) >>> 24)) > 64) off++;
+            trace("drawn " + escape(ch) + ": unturned ink " + box(pics[0][1]) + ", in rotate90 " + box(pics[1][1]) +
+                  ", " + off + " of " + flat.width * flat.height + " pixels off");
         }
         // Graphics (10 wide, 20 high) turned in an unturned line and in a
         // line turned "rotate90", between two letters.
