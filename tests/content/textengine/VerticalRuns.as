@@ -83,6 +83,16 @@ public class VerticalRuns extends Sprite {
             for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
             trace("  atoms " + turns.join(" "));
         }
+        // Inside a turned element "auto" turns nothing more: the element's
+        // own turn is every atom's.
+        for each (var er:String in ["rotate90", "rotate270"]) {
+            var af:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            var ab:TextBlock = new TextBlock(new TextElement("\u6F22A", af, null, er));
+            ab.lineRotation = "rotate90";
+            var al:TextLine = ab.createTextLine(null, 100000);
+            trace("element " + er + " auto in rotate90: atoms " + al.getAtomTextRotation(0) + " " +
+                  al.getAtomTextRotation(1) + " | " + placed(al));
+        }
         // Drawn: an ideograph upright in a line turned "rotate90" shows the
         // same pixels as in an unturned line; a Latin letter of that line lies
         // turned, its ink the unturned letter's turned a quarter clockwise.
