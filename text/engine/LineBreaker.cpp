@@ -127,7 +127,9 @@ void Paragraph::resolveRotations(uint8_t uprightRotation) {
         uint8_t own = 0;
         for (size_t i = std::min(run.start, n), end = std::min(run.end, n); i < end; ++i) {
             uint8_t format = run.font ? run.formatRotation : 0;
-            if (format == kAutomaticRotation) {
+            if (format == kAutomaticRotation && uprightRotation == 0) {
+                format = 0;  // nothing stands upright
+            } else if (format == kAutomaticRotation) {
                 if (i == run.start || startsAtom(text_.data(), n, i))
                     own = run.rotation == 0 && isUprightInVertical(text_[i]) ? uprightRotation : 0;
                 format = own;
