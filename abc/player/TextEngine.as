@@ -1012,19 +1012,24 @@ public final class TextBlock {
         var graphics:Array = [];
         var todo:Array = [m_content];
         var formats:Array = [null];
+        // The turn of the groups around each element, added to its own.
+        var turns:Array = [0];
         m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
             var inherited:ElementFormat = formats.pop();
+            var around:int = turns.pop();
             if (e == null) continue;
             if (e.m_mirror != null) m_hasMirrors = true;
             var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
+            var turn:int = (around + e.m_rotation) & 3;
             if (e is GroupElement) {
                 var g:GroupElement = GroupElement(e);
                 if (g.m_elements != null)
                     for (var i:int = g.m_elements.length - 1; i >= 0; i--) {
                         todo.push(g.m_elements[i]);
                         formats.push(f);
+                        turns.push(turn);
                     }
                 continue;
             }
@@ -1040,7 +1045,7 @@ public final class TextBlock {
             graphics.push(graphic);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
-                      f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
+                      f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation);
         }

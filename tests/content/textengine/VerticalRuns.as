@@ -93,6 +93,14 @@ public class VerticalRuns extends Sprite {
             trace("element " + er + " auto in rotate90: atoms " + al.getAtomTextRotation(0) + " " +
                   al.getAtomTextRotation(1) + " | " + placed(al));
         }
+        // A group's turn reaches the elements in it (here as the element's
+        // own "rotate270" above).
+        var inner:Vector.<ContentElement> = new Vector.<ContentElement>();
+        var gfmt:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+        gfmt.kerning = "off";
+        inner.push(new TextElement("\u6F22\uFF08\u5B57\uFF09\u3002", gfmt));
+        var grouped:TextLine = new TextBlock(new GroupElement(inner, null, null, "rotate270")).createTextLine(null, 100000);
+        trace("group rotate270: width " + grouped.textWidth + " | " + glyphs(grouped));
         // Drawn: an ideograph upright in a line turned "rotate90" shows the
         // same pixels as in an unturned line; a Latin letter of that line lies
         // turned, its ink the unturned letter's turned a quarter clockwise.
