@@ -675,8 +675,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         // extents glyph by glyph (below).
         bool turned = run.font && lineBaselines && isQuarterTurnOdd(rotation);
         int32_t asc = run.ascent, desc = run.descent;
-        if (turned) {
-        } else if (!asc && !desc) {
+        if (!turned && !asc && !desc) {
             if (run.font) {
                 int32_t fa = 0, fd = 0, gap = 0;
                 run.font->lineMetrics(&fa, &fd, &gap);
