@@ -963,8 +963,11 @@ public final class TextBlock {
             PlayerGlue.uncaught(err, this);
             PlayerGlue.throwError(RangeError, 2006);
         }
-        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, m_justifier.engineParams(m_bidiLevel, m_nonLinear),
-                                    tabArray(0, 1000), index, kind);
+        // The paragraph is the one lines are made from: the line rotation
+        // decides which characters stand upright.
+        var params:Array = m_justifier.engineParams(m_bidiLevel, m_nonLinear);
+        params.push(m_baselineZero, m_rotation);
+        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, params, tabArray(0, 1000), index, kind);
         if (at < 0) PlayerGlue.throwError(RangeError, 2006);
         return at;
     }
@@ -1009,19 +1012,24 @@ public final class TextBlock {
         var graphics:Array = [];
         var todo:Array = [m_content];
         var formats:Array = [null];
+        // The turn of the groups around each element, added to its own.
+        var turns:Array = [0];
         m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
             var inherited:ElementFormat = formats.pop();
+            var around:int = turns.pop();
             if (e == null) continue;
             if (e.m_mirror != null) m_hasMirrors = true;
             var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
+            var turn:int = (around + e.m_rotation) & 3;
             if (e is GroupElement) {
                 var g:GroupElement = GroupElement(e);
                 if (g.m_elements != null)
                     for (var i:int = g.m_elements.length - 1; i >= 0; i--) {
                         todo.push(g.m_elements[i]);
                         formats.push(f);
+                        turns.push(turn);
                     }
                 continue;
             }
@@ -1037,9 +1045,9 @@ public final class TextBlock {
             graphics.push(graphic);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
-                      f.m_case, e.m_rotation, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
+                      f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
-                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment);
+                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1232,7 +1240,10 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
-    internal var m_graphics:Array = []; // graphic element, x, y (1/2048 pixel)
+    internal var m_atomRotations:Array = []; // per atom: its quarter turns in the line
+    // Per graphic: its element, the place of its top-left corner (1/2048
+    // pixel, y up, in the unturned line) and its rotation in the line.
+    internal var m_graphics:Array = [];
     public var userData:*;
 
     // The node draws the glyphs itself (engineLineDrawing hands them over).
@@ -1251,6 +1262,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_fonts = [];
         m_glyphs = [];
         m_clusters = [];
+        m_atomRotations = [];
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
@@ -1279,9 +1291,11 @@ public final class TextLine extends DisplayObjectContainer {
         m_clusters = out.slice(at, at + clusters * 8);
         at += clusters * 8;
         m_graphics = [];
-        for (var k:int = 0; k < out[11]; k++, at += 3)
-            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2]);
+        for (var k:int = 0; k < out[11]; k++, at += 4)
+            m_graphics.push(block.m_graphicOfRun[out[at]], out[at + 1], out[at + 2], out[at + 3]);
         m_baselines = out.slice(at, at + 6);
+        at += 6;
+        m_atomRotations = out.slice(at, at + clusters);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
@@ -1519,17 +1533,17 @@ public final class TextLine extends DisplayObjectContainer {
 
     // Each graphic's companion sprite stands on the baseline at its atom.
     private function placeGraphics():void {
-        for (var i:int = 0; i < m_graphics.length; i += 3) {
+        for (var i:int = 0; i < m_graphics.length; i += 4) {
             var g:GraphicElement = m_graphics[i];
             if (g == null) continue;
             var sprite:Sprite = g.m_sprite;
             if (sprite.parent != null) sprite.parent.removeChild(sprite);
-            // At the graphic's place turned with the line, its top-left
-            // corner (0, -height) turned alike.
-            var gx:Number = m_graphics[i + 1] / 2048, gy:Number = m_graphics[i + 2] / 2048, h:Number = g.m_height;
-            sprite.x = turnedX(gx, gy) + (m_rotation == 1 ? -h : m_rotation == 3 ? h : 0);
-            sprite.y = -turnedY(gx, gy) + (m_rotation == 2 ? h : m_rotation == 0 ? -h : 0);
-            sprite.rotation = DEGREES[m_rotation];
+            // Its top-left corner turned with the line, and the sprite
+            // turned by its own rotation and the line's.
+            var gx:Number = m_graphics[i + 1] / 2048, gy:Number = m_graphics[i + 2] / 2048;
+            sprite.x = turnedX(gx, gy);
+            sprite.y = -turnedY(gx, gy);
+            sprite.rotation = DEGREES[(m_rotation + m_graphics[i + 3]) & 3];
             addChild(sprite);
         }
     }
@@ -1588,7 +1602,11 @@ public final class TextLine extends DisplayObjectContainer {
     public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
     public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
     public function getAtomWordBoundaryOnLeft(atomIndex:int):Boolean { return m_clusters[atom(atomIndex) + 5] != 0; }
-    public function getAtomTextRotation(atomIndex:int):String { atom(atomIndex); return ROTATIONS[m_rotation]; }
+    // The atom's own turn within the line (its element's and its format's).
+    public function getAtomTextRotation(atomIndex:int):String {
+        atom(atomIndex);
+        return ROTATIONS[m_atomRotations[atomIndex] & 3];
+    }
     public function getAtomGraphic(atomIndex:int):DisplayObject {
         var begin:int = m_clusters[atom(atomIndex) + 3];
         if (m_block == null || m_block.m_text == null || m_block.m_text.charCodeAt(begin) != 0xFDEF) return null;
@@ -1596,7 +1614,7 @@ public final class TextLine extends DisplayObjectContainer {
         for (var i:int = 0; i < atomIndex; i++)
             if (m_block.m_text.charCodeAt(m_clusters[i * 8 + 3]) == 0xFDEF) n++;
         // Graphics in visual order, as the atoms are.
-        return n * 3 < m_graphics.length && m_graphics[n * 3] != null ? GraphicElement(m_graphics[n * 3]).m_graphic : null;
+        return n * 4 < m_graphics.length && m_graphics[n * 4] != null ? GraphicElement(m_graphics[n * 4]).m_graphic : null;
     }
     // The first atom whose box (edges included) holds the stage point; the
     // point goes through twips, and 1/2048 pixel in the line's space.

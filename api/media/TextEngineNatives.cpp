@@ -46,7 +46,7 @@ enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
-    kRunDominantBaseline, kRunAlignmentBaseline, kRunFields
+    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -265,6 +265,17 @@ std::string textAt(AvmCore* core, ScriptObject* a, uint32_t i) {
 }
 int32_t fixed(double px) { return std::isfinite(px) ? int32_t(std::lround(px * 2048.0)) : 0; }
 
+// Line parameters after the justifier's and the non-linear scaling flag (10): baselineZero code, line rotation,
+// whether the block names a baseline font, its name, bold, italic, embedded
+// flag and size.
+enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
+                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
+
+int lineRotation(AvmCore* core, ScriptObject* params) {
+    double r = num(core, params, kParamRotation);
+    return r >= 0 && r <= 3 ? int(r) : 0;
+}
+
 CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text, ScriptObject* runs,
                        ScriptObject* params, ScriptObject* tabs) {
     auto& c = cache();
@@ -347,6 +358,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
         pr.language = LocaleRecord::languageTag(pr.locale);
         pr.rotation = uint8_t(int32_t(num(core, runs, b + kRunRotation)) & 3);
+        double formatRotation = num(core, runs, b + kRunFormatRotation);
+        pr.formatRotation = formatRotation >= 0 && formatRotation <= kAutomaticRotation ? uint8_t(formatRotation) : 0;
         pr.dominantBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDominantBaseline)), 0, 5));
         pr.alignmentBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunAlignmentBaseline)), 0, 5));
         if (graphic) {
@@ -376,8 +389,10 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.caseFlags = (rec->flags & 2) ? kCaseTurkic : 0;
         if (pr.end > pr.start) prs.push_back(std::move(pr));
     }
+    // In lines turned to run down ("rotate90") automatic characters upright
+    // in vertical text turn back upright.
     p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),
-                                              false);
+                                              uint8_t(lineRotation(core, params) == 3 ? 1 : 0));
     std::vector<TabStopSpec> stops;
     uint32_t tabCount = tabs ? tabs->getLengthProperty() / 3 : 0;
     for (uint32_t t = 0; t < tabCount; ++t) {
@@ -409,12 +424,6 @@ std::string fontName(EngineFont* f) {
     return out;
 }
 
-// Line parameters after the justifier's and the non-linear scaling flag (10): baselineZero code, line rotation (unused),
-// whether the block names a baseline font, its name, bold, italic, embedded
-// flag and size.
-enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
-                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
-
 // The six baseline positions of a font at a size (21.11, y up), or of a
 // graphic's box standing on the baseline.
 std::array<int64_t, 6> fontBaselines(EngineFont* font, int32_t size, bool vertical) {
@@ -424,8 +433,12 @@ std::array<int64_t, 6> fontBaselines(EngineFont* font, int32_t size, bool vertic
         out[size_t(k)] = int64_t(std::llround(double(font->baseline(k, vertical)) * size / font->unitsPerEm()));
     return out;
 }
-std::array<int64_t, 6> graphicBaselines(int32_t height) {
-    return {height, height / 2, 0, 0, height, 0};
+// A graphic's box turned by its rotation: the top and the bottom of
+// [0, width] x [0, height] turned about its place in the line.
+std::array<int64_t, 6> graphicBaselines(int32_t width, int32_t height, int rotation) {
+    int64_t top = rotation == 0 ? height : rotation == 1 ? width : 0;
+    int64_t bottom = rotation == 2 ? -int64_t(height) : rotation == 3 ? -int64_t(width) : 0;
+    return {top, (top + bottom) / 2, bottom, bottom, top, bottom};
 }
 
 // How far each run of the line [start, end) is raised so that its dominant
@@ -436,9 +449,9 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
     const auto& runs = para.runs();
     std::vector<int64_t> lift(runs.size(), 0);
     int zero = std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5);
-    // Turned lines keep horizontal advances here, so they keep the
-    // horizontal baseline records too.
-    bool vertical = false;
+    // Lines turned a quarter take the vertical baseline record of their
+    // baseline font.
+    bool vertical = (lineRotation(core, params) & 1) != 0;
     EngineFont* font = nullptr;
     int32_t size = 0;
     if (num(core, params, kParamHasBaselineFont) != 0) {
@@ -459,7 +472,10 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
     for (size_t i = 0; i < runs.size(); ++i) {
         const ParagraphRun& r = runs[i];
         if (r.end <= start || r.start >= end) continue;
-        std::array<int64_t, 6> own = r.font ? fontBaselines(r.font, r.size, vertical) : graphicBaselines(r.graphicAscent);
+        // Runs align by their own horizontal record (turned glyphs align by
+        // their boxes, in composeLine).
+        std::array<int64_t, 6> own = r.font ? fontBaselines(r.font, r.size, false)
+                                            : graphicBaselines(r.graphicWidth, r.graphicAscent, r.rotation);
         lift[i] = (*table)[r.alignmentBaseline] - own[r.dominantBaseline];
     }
     return lift;
@@ -484,7 +500,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
     std::array<int64_t, 6> baselines{};
     std::vector<int64_t> lift = alignBaselines(core, para, params, r.start, r.end, &baselines);
-    ComposedLine line = para.composeLine(r, lift.data());
+    ComposedLine line = para.composeLine(r, lift.data(), baselines.data());
     uint32_t i = 0;
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
@@ -540,8 +556,11 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(g.userData - 1));
         put(double(g.x));
         put(double(g.y));
+        put(g.rotation);
     }
     for (int64_t b : baselines) put(double(b));
+    // Each atom's quarter turns in the line.
+    for (const LineCluster& c : line.clusters) put(para.rotationAt(c.start));
     out->setLengthProperty(i);
     return 0;
 }

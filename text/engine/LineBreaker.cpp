@@ -2,6 +2,7 @@
 
 #include "text/engine/Bidi.h"
 #include "text/engine/LineBreak.h"
+#include "text/engine/UnicodeData.h"
 
 #include <algorithm>
 #include <iterator>
@@ -102,7 +103,7 @@ Adjustment WidthAccumulator::adjustmentFor(int64_t target) const {
 // ---- analysis ----
 
 Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel,
-                     const LayoutServices* services, bool vertical)
+                     const LayoutServices* services, uint8_t uprightRotation)
     : text_(std::move(text)), runs_(std::move(runs)), services_(services) {
     if (baseLevel < 0) {
         std::vector<BidiClass> cls(text_.size());
@@ -111,7 +112,31 @@ Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs,
     } else {
         baseLevel_ = uint8_t(baseLevel & 1);
     }
-    analyse(vertical);
+    resolveRotations(uprightRotation);
+    analyse();
+}
+
+// Every character turns with its element and, within it, by its format;
+// an automatic format turns a whole atom by its first character: upright in
+// vertical text, it takes the upright rotation, otherwise none. Inside a
+// turned element automatic characters stay as the element has them.
+void Paragraph::resolveRotations(uint8_t uprightRotation) {
+    size_t n = text_.size();
+    rotations_.assign(n, 0);
+    for (const ParagraphRun& run : runs_) {
+        uint8_t own = 0;
+        for (size_t i = std::min(run.start, n), end = std::min(run.end, n); i < end; ++i) {
+            uint8_t format = run.font ? run.formatRotation : 0;
+            if (format == kAutomaticRotation && uprightRotation == 0) {
+                format = 0;  // nothing stands upright
+            } else if (format == kAutomaticRotation) {
+                if (i == run.start || startsAtom(text_.data(), n, i))
+                    own = run.rotation == 0 && isUprightInVertical(text_[i]) ? uprightRotation : 0;
+                format = own;
+            }
+            rotations_[i] = uint8_t(addTextRotation(run.rotation, format & 3));
+        }
+    }
 }
 
 bool Paragraph::caretStop(size_t textIndex) const {
@@ -126,7 +151,7 @@ size_t Paragraph::atomAt(size_t textIndex) const {
     return atomOfChar_[textIndex];
 }
 
-void Paragraph::analyse(bool vertical) {
+void Paragraph::analyse() {
     size_t n = text_.size();
     levels_ = resolveBidiLevels(text_.data(), n, baseLevel_);
     atomOfChar_.assign(n, 0);
@@ -143,7 +168,9 @@ void Paragraph::analyse(bool vertical) {
                 a.end = i + 1;
                 a.glyphStart = a.glyphEnd = glyphs_.size();
                 a.run = ri;
-                a.width = run.graphicWidth;
+                // A quarter turn lays its height along the line.
+                a.width = isQuarterTurnOdd(run.rotation) ? int64_t(run.graphicAscent) + run.graphicDescent
+                                                         : run.graphicWidth;
                 a.level = levels_[i];
                 atomOfChar_[i] = atoms_.size();
                 atoms_.push_back(a);
@@ -154,7 +181,7 @@ void Paragraph::analyse(bool vertical) {
             size_t j = i + 1;
             uint8_t script = scriptOf(text_[i]);
             if (script == 126) script = 0;
-            while (j < runEnd && levels_[j] == levels_[i]) {
+            while (j < runEnd && levels_[j] == levels_[i] && rotations_[j] == rotations_[i]) {
                 // A combining mark stays with its base whatever block it is in.
                 uint8_t s = scriptOf(text_[j]);
                 if (s != 126 && s != 0 && !isMark(text_[j])) {
@@ -169,7 +196,7 @@ void Paragraph::analyse(bool vertical) {
             if (run.language) req.language = run.language;
             req.level = levels_[i];
             req.ligatureLevel = run.ligatureLevel;
-            req.rotation = run.rotation & 3;
+            req.rotation = rotations_[i];
             if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
             req.kerning = run.kerning;
             req.caseCode = run.caseCode;
@@ -181,7 +208,7 @@ void Paragraph::analyse(bool vertical) {
                 bool any = false;
                 req.punctuation.resize(j - i);
                 for (size_t c = i; c < j; ++c) {
-                    req.punctuation[c - i] = uint8_t(services_->punctuationClassOf(text_[c], vertical));
+                    req.punctuation[c - i] = uint8_t(services_->punctuationClassOf(text_[c], isQuarterTurnOdd(rotations_[c])));
                     any |= req.punctuation[c - i] != 3;
                 }
                 if (!any) req.punctuation.clear();
@@ -283,7 +310,8 @@ void Paragraph::analyse(bool vertical) {
         a.wordStart = wordAt[a.start] != 0;
         if (services_) {
             bool unbreakable = false;
-            a.spacingClass = services_->classifyAtom(text_.data(), n, a.start, a.end, vertical, &unbreakable);
+            a.spacingClass = services_->classifyAtom(text_.data(), n, a.start, a.end,
+                                                     a.start < n && isQuarterTurnOdd(rotations_[a.start]), &unbreakable);
             a.unbreakableAfter = unbreakable;
         }
         if (k > 0 && atoms_[k - 1].unbreakableAfter && a.breakBefore == 2) a.breakBefore = 0;
@@ -596,7 +624,8 @@ void Paragraph::splitLigature(std::vector<LineCluster>& out, const LineCluster& 
     }
 }
 
-ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift) const {
+ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift,
+                                    const int64_t* lineBaselines) const {
     ComposedLine line;
     line.start = r.start;
     line.end = r.end;
@@ -640,28 +669,42 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         size_t k = order[i];
         const Atom& a = atoms_[k];
         const ParagraphRun& run = runs_[a.run];
+        uint8_t rotation = rotationAt(a.start);
+        // Glyphs turned a quarter stand across the line on their horizontal
+        // advances: they align by their turned boxes and give the line its
+        // extents glyph by glyph (below).
+        bool turned = run.font && lineBaselines && isQuarterTurnOdd(rotation);
         int32_t asc = run.ascent, desc = run.descent;
-        if (!asc && !desc) {
+        if (!turned && !asc && !desc) {
             if (run.font) {
                 int32_t fa = 0, fd = 0, gap = 0;
                 run.font->lineMetrics(&fa, &fd, &gap);
                 asc = int32_t(scaled(fa, run.size, run.font->unitsPerEm()));
                 desc = int32_t(scaled(fd < 0 ? -fd : fd, run.size, run.font->unitsPerEm()));
             } else {
-                asc = run.graphicAscent;
-                desc = run.graphicDescent;
+                // A graphic's box turned with it.
+                int32_t h = run.graphicAscent + run.graphicDescent, w = run.graphicWidth;
+                asc = run.rotation == 0 ? run.graphicAscent : run.rotation == 1 ? w : 0;
+                desc = run.rotation == 0 ? run.graphicDescent : run.rotation == 2 ? h : run.rotation == 3 ? w : 0;
             }
         }
         int64_t shift = run.baselineShift - (runLift ? runLift[a.run] : 0);
-        ascent = std::max(ascent, int32_t(asc - shift));
-        descent = std::max(descent, int32_t(desc + shift));
+        if (!turned) {
+            ascent = std::max(ascent, int32_t(asc - shift));
+            descent = std::max(descent, int32_t(desc + shift));
+        }
         bool rtl = (a.level & 1) != 0;
         int64_t left = pen;
         pen += a.spaceBefore;
         int64_t glyphLeft = pen;
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
         if (!run.font) {
-            line.graphics.push_back({run.userData, pen, -shift, run.rotation});
+            // Its top-left corner turned with it about the box's place.
+            int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
+            int64_t y = -shift + run.graphicAscent - h;
+            int64_t cx = run.rotation == 2 ? pen + w : run.rotation == 3 ? pen + h : pen;
+            int64_t cy = run.rotation == 0 ? y + h : run.rotation == 2 ? y - h : y;
+            line.graphics.push_back({run.userData, cx, cy, run.rotation});
             pen += a.width;
         } else if (isTab) {
             pen += a.tabAdvance;
@@ -670,8 +713,25 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
             for (size_t q = 0; q < count; ++q) {
                 size_t gi = rtl ? a.glyphEnd - 1 - q : a.glyphStart + q;
                 const GlyphElement& g = glyphs_[gi];
+                int64_t y = int64_t(g.yOffset) - shift;
+                if (turned) {
+                    // Its dominant baseline across the turned box: the far
+                    // side for the ideographic top, the middle for the
+                    // centre, the near side for the others; a glyph turned
+                    // the other way has its box on the other side.
+                    EngineFont* f = glyphFonts_[gi];
+                    EngineStatus st = 0;
+                    int64_t across = f->unitsPerEm() ? scaled(f->advanceWidth(&st, g.glyph), run.size, f->unitsPerEm()) : 0;
+                    uint8_t dominant = run.dominantBaseline;
+                    int64_t at = dominant == 0 ? across : dominant == 1 ? across / 2 : 0;
+                    if (rotation == 3) at -= across;
+                    y = int64_t(g.yOffset) - run.baselineShift + lineBaselines[run.alignmentBaseline % 6] - at;
+                    int64_t bottom = rotation == 3 ? y - across : y;
+                    ascent = std::max(ascent, int32_t(std::clamp<int64_t>(bottom + across, INT32_MIN, INT32_MAX)));
+                    descent = std::max(descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
+                }
                 line.glyphs.push_back({glyphFonts_[gi], g.glyph, run.size, run.color, run.userData, pen + g.xOffset,
-                                       int64_t(g.yOffset) - shift, run.rotation, k});
+                                       y, rotation, k});
                 pen += g.advance;
             }
         }

@@ -81,7 +81,11 @@ struct ParagraphRun {
     uint8_t digitWidth = 0;
     uint32_t language = 0;       // OpenType language tag, 0 default
     std::vector<FeatureSetting> features;
-    uint8_t rotation = 0;        // quarter turns
+    uint8_t rotation = 0;        // quarter turns of the element in the line
+    // Quarter turns of the characters within the element (their format's
+    // text rotation, 0 to 3), or kAutomaticRotation: characters upright in
+    // vertical text take the paragraph's upright rotation, the others none.
+    uint8_t formatRotation = 0;
     intptr_t userData = 0;       // the caller's element (render word)
     uint8_t dominantBaseline = 3;  // baseline codes: 0 ideographic top ... 3 roman, 4 ascent, 5 descent
     uint8_t alignmentBaseline = 3;
@@ -91,6 +95,8 @@ struct ParagraphRun {
     int32_t ascent = 0;          // line metrics of the run (21.11), from the font when 0
     int32_t descent = 0;
 };
+
+constexpr uint8_t kAutomaticRotation = 4;
 
 enum TabAlignment : uint8_t { kTabNone = 0, kTabStart = 1, kTabCenter = 2, kTabDecimal = 3, kTabEnd = 4 };
 
@@ -172,9 +178,11 @@ struct ComposedLine {
 class Paragraph {
 public:
     // baseLevel: 0 or 1, or -1 to take it from the first strong character.
-    // The runs cover [0, text.size()) in order. Sets status on failure.
+    // The runs cover [0, text.size()) in order. uprightRotation: the turn
+    // that automatic characters upright in vertical text take (1 in lines
+    // turned to run down, else 0). Sets status on failure.
     Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel, const LayoutServices* services,
-              bool vertical = false);
+              uint8_t uprightRotation = 0);
 
     void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
     // Whether a tab that reaches no stop gets at least one pixel.
@@ -187,7 +195,11 @@ public:
     // The line of a break result, positioned.
     // runLift: per run, how far its baseline is raised above the line's zero
     // baseline (21.11, y up; the baselines it aligns by), or null for none.
-    ComposedLine composeLine(const LineBreakResult& result, const int64_t* runLift = nullptr) const;
+    // lineBaselines: the line's six baseline positions (21.11, y up, from its
+    // zero baseline); glyphs turned a quarter align by them with their
+    // turned boxes (null: they take runLift too).
+    ComposedLine composeLine(const LineBreakResult& result, const int64_t* runLift = nullptr,
+                             const int64_t* lineBaselines = nullptr) const;
 
     const std::vector<uint32_t>& text() const { return text_; }
     const std::vector<Atom>& atoms() const { return atoms_; }
@@ -195,6 +207,9 @@ public:
     const std::vector<ParagraphRun>& runs() const { return runs_; }
     uint8_t baseLevel() const { return baseLevel_; }
     EngineStatus status() const { return status_; }
+    // Quarter turns of the glyphs of a text index in the line (the
+    // element's and its format's, automatic ones resolved).
+    uint8_t rotationAt(size_t textIndex) const { return textIndex < rotations_.size() ? rotations_[textIndex] : 0; }
     // The atom that starts at or holds a text index.
     size_t atomAt(size_t textIndex) const;
     // Whether a caret may stop before a text index: every atom start, and
@@ -202,7 +217,8 @@ public:
     bool caretStop(size_t textIndex) const;
 
 private:
-    void analyse(bool vertical);
+    void analyse();
+    void resolveRotations(uint8_t uprightRotation);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
@@ -212,6 +228,7 @@ private:
     std::vector<uint32_t> text_;
     std::vector<ParagraphRun> runs_;
     std::vector<uint8_t> levels_;
+    std::vector<uint8_t> rotations_;     // per character
     std::vector<GlyphElement> glyphs_;   // per atom, logical order, advances in 21.11
     std::vector<EngineFont*> glyphFonts_;
     std::vector<Atom> atoms_;

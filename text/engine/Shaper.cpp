@@ -6,6 +6,7 @@
 #include "text/engine/UnicodeData.h"
 
 #include <algorithm>
+#include <array>
 
 namespace qel::textengine {
 
@@ -569,7 +570,17 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
     std::vector<Feature> gpos;
     if (casesPresent & 6) gpos.push_back({T("cpsp"), Feature::kCase, 6});
-    for (Feature f : {Feature{T("mark")}, Feature{T("mkmk")}, Feature{T("kern"), Feature::kKerning, 1}}) gpos.push_back(f);
+    // Glyphs upright in a line turned to run down kern by their vertical
+    // pairs; other quarter turns take no pair kerning (their pairs run
+    // across the line).
+    bool turned = isQuarterTurnOdd(req.rotation);
+    for (Feature f : {Feature{T("mark")}, Feature{T("mkmk")}, Feature{T("kern"), Feature::kKerning, 1}}) {
+        if (turned && f.tag == T("kern")) {
+            if (req.rotation != 1) continue;
+            f.tag = T("vkrn");
+        }
+        gpos.push_back(f);
+    }
     if (shaper == kShaperArabic) gpos.push_back({T("curs")});
     if (shaper == kShaperTibetan) { gpos.push_back({T("abvm")}); gpos.push_back({T("blwm")}); }
     if (indic) { gpos.push_back({T("abvm")}); gpos.push_back({T("blwm")}); gpos.push_back({T("dist")}); }
@@ -633,7 +644,7 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
 
     // TrueType kerning where GPOS has no "kern" feature.
-    bool kernOn = std::any_of(gpos.begin(), gpos.end(), [](const Feature& f) { return f.tag == T("kern"); });
+    bool kernOn = !turned && std::any_of(gpos.begin(), gpos.end(), [](const Feature& f) { return f.tag == T("kern"); });
     if (kernOn && font->hasKern()) {
         uint32_t kt = T("kern");
         LayoutRequest probe{T("GPOS"), scriptTag, req.language, &kt, 1};
@@ -642,7 +653,26 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
                 if (el[i + 1].kernFlag == 1) el[i].advance += font->kerning(s, el[i].glyph, el[i + 1].glyph);
         }
     }
-    if (font->hasGPOS()) runFeatures(T("GPOS"), gpos);
+    if (font->hasGPOS()) {
+        if (turned) {
+            // The adjustments come in the glyph's own axes: along a line of
+            // upright glyphs its y advance is the advance, its placements
+            // turn with it (x across the line, y back along it).
+            std::vector<std::array<int32_t, 3>> before(el.size());
+            for (size_t i = 0; i < el.size(); ++i) before[i] = {el[i].advance, el[i].xOffset, el[i].yOffset};
+            runFeatures(T("GPOS"), gpos);
+            for (size_t i = 0; i < el.size() && i < before.size(); ++i) {
+                GlyphElement& e = el[i];
+                int32_t dx = e.xOffset - before[i][1], dy = e.yOffset - before[i][2];
+                int32_t sign = req.rotation == 1 ? 1 : -1;
+                e.advance = before[i][0] + e.vAdvance;
+                e.xOffset = before[i][1] - sign * dy;
+                e.yOffset = before[i][2] + sign * dx;
+            }
+        } else {
+            runFeatures(T("GPOS"), gpos);
+        }
+    }
 
     for (GlyphElement& e : el) e.vAdvance = 0;
 

@@ -33,6 +33,10 @@ bool isDefaultIgnorable(uint32_t c) {
     return findRange(unicode_tables::kDefaultIgnorable, unicode_tables::kDefaultIgnorableCount, c) != 0;
 }
 
+bool isUprightInVertical(uint32_t c) {
+    return findRange(unicode_tables::kUprightInVertical, unicode_tables::kUprightInVerticalCount, c) != 0;
+}
+
 uint32_t mirroredChar(uint32_t c) {
     size_t lo = 0, hi = unicode_tables::kMirrorCount;
     while (lo < hi) {

@@ -26,6 +26,10 @@ uint32_t mirroredChar(uint32_t c); // c itself when it has no mirror
 // 60 Thai, ... (ISO 15924 order); 126 Common and Inherited, 0 unknown.
 uint8_t scriptOf(uint32_t c);
 bool isDefaultIgnorable(uint32_t c);
+// Whether a character stands upright in vertical text (its vertical
+// orientation is upright, or upright with a vertical form), rather than
+// turned with the line.
+bool isUprightInVertical(uint32_t c);
 inline bool isMark(uint32_t c) {
     GeneralCategory g = generalCategory(c);
     return g == kGcMn || g == kGcMc || g == kGcMe;
@@ -54,6 +58,8 @@ extern const PropertyRange kScript[];
 extern const size_t kScriptCount;
 extern const PropertyRange kDefaultIgnorable[];
 extern const size_t kDefaultIgnorableCount;
+extern const PropertyRange kUprightInVertical[];
+extern const size_t kUprightInVerticalCount;
 extern const MirrorPair kMirror[];
 extern const size_t kMirrorCount;
 } // namespace unicode_tables

@@ -11,7 +11,8 @@ import tevix.text.engine.*;
 // "rotate90" runs down the stage with the glyph tops to the right,
 // "rotate270" runs up with them to the left, "rotate180" runs left upside
 // down. The drawn pixels, the bounds, the atom boxes, the inline graphics
-// and the dump's positions all turn alike.
+// and the dump's positions all turn alike; an atom's text rotation is its
+// own turn within the line (none here), not the line's.
 public class RotatedLines extends Sprite {
     private function line(rotation:String):TextLine {
         var f:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 24);

@@ -14,7 +14,13 @@ the Latin fixture font:
   "hdmx" table at 20 pixels whose widths are each glyph's scaled width plus
   3 pixels; a Macintosh version string of the form the layout's
   backtrack-order check recognises.
-Usage: make_fonts.py ../fonts/latin-subset.ttf . [NotoSans-Regular.ttf]"""
+- vertical-kerning.otf, family "QEL Vertical Kerning", made from Noto Sans
+  CJK JP (a third argument, the collection): the characters of
+  "\u6F22\u5B57\u30AB\u30CA" with their vertical forms and metrics, and
+  a "vkrn" feature of two pairs: the two ideographs 200 units closer, and the
+  vertical forms of the two kana 100 units closer with the first moved 50
+  units up.
+Usage: make_fonts.py ../fonts/latin-subset.ttf . [NotoSans-Regular.ttf [NotoSansCJK-Regular.ttc]]"""
 import io
 import os
 import struct
@@ -105,8 +111,47 @@ def font_tables(src, out):
     font.save(os.path.join(out, 'font-tables.ttf'))
 
 
+def vertical_kerning(src, out):
+    from fontTools import subset
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    opts = subset.Options()
+    opts.layout_features = ['vert']
+    opts.name_IDs = []
+    opts.hinting = False
+    opts.notdef_outline = True
+    opts.font_number = 0
+    text = '\u6F22\u5B57\u30AB\u30CA'
+    font = TTFont(src, fontNumber=0, recalcTimestamp=False, lazy=False)
+    sub = subset.Subsetter(opts)
+    sub.populate(text=text)
+    sub.subset(font)
+    named(font, 'QEL Vertical Kerning')
+    cmap = font.getBestCmap()
+    vert = {}
+    gsub = font['GSUB'].table
+    for fr in gsub.FeatureList.FeatureRecord:
+        if fr.FeatureTag == 'vert':
+            for li in fr.Feature.LookupListIndex:
+                for st in gsub.LookupList.Lookup[li].SubTable:
+                    st = getattr(st, 'ExtSubTable', st)
+                    vert.update(getattr(st, 'mapping', {}))
+    kan, ji, ka, na = (cmap[ord(c)] for c in text)
+    addOpenTypeFeaturesFromString(font, """
+languagesystem DFLT dflt;
+languagesystem hani dflt;
+languagesystem kana dflt;
+feature vkrn {
+    pos %s %s <0 0 0 -200>;
+    pos %s <0 50 0 -100> %s <0 0 0 0>;
+} vkrn;
+""" % (kan, ji, vert.get(ka, ka), vert.get(na, na)), tables=["GPOS"])
+    font.save(os.path.join(out, 'vertical-kerning.otf'))
+
+
 if __name__ == '__main__':
-    if len(sys.argv) > 3:
+    if len(sys.argv) > 4:
+        vertical_kerning(sys.argv[4], sys.argv[2])
+    elif len(sys.argv) > 3:
         font_tables(sys.argv[3], sys.argv[2])
     else:
         main()
