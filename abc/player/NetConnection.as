@@ -235,6 +235,11 @@ public class NetConnection extends EventDispatcher {
         m_groupStatus.push([0, {code: code, level: level, group: group}]);
         schedulePoll();
     }
+    // A status on the connection about a stream, at the next pump.
+    player_internal function postStreamStatus(stream:NetStream, code:String, level:String):void {
+        m_groupStatus.push([0, {code: code, level: level, stream: stream}]);
+        schedulePoll();
+    }
     // The connection's own status at once (the group's close).
     player_internal function groupStatusNow(group:NetGroup, code:String, level:String):void {
         dispatchInfo({code: code, level: level, group: group});

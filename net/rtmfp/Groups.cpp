@@ -19,7 +19,6 @@ constexpr uint32_t kStreamControl = 17, kStreamFragments = 18;
 // Streams a group knows at most; how long fragments are kept to be
 // delivered (the window) and to be relayed to neighbours that come later.
 constexpr size_t kMostStreams = 16;
-constexpr uint32_t kStreamWindowMs = 8000, kStreamKeepMs = 10000;
 constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
 constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
@@ -98,6 +97,39 @@ struct GroupManager::StreamLink {
 // neighbour. Every member keeps the recent fragments, relays new ones to
 // the neighbours that announced the stream back, and delivers whole
 // messages to the handles that play it.
+// Bytes per second over the last second or so: a span is closed once a
+// second has gone, and an open span older than that counts as one.
+struct RateMeter {
+    uint32_t spanStart = 0;
+    uint64_t spanBytes = 0;
+    double rate = 0;
+    bool started = false;
+    void add(uint32_t now, size_t bytes) {
+        roll(now);
+        spanBytes += bytes;
+    }
+    void roll(uint32_t now) {
+        if (!started) {
+            started = true;
+            spanStart = now;
+            return;
+        }
+        int32_t age = int32_t(now - spanStart);
+        if (age >= 1000) {
+            rate = double(spanBytes) * 1000.0 / double(age);
+            // Quiet for longer than a span: nothing flows now.
+            if (age >= 2000 && spanBytes == 0)
+                rate = 0;
+            spanStart = now;
+            spanBytes = 0;
+        }
+    }
+    double value(uint32_t now) {
+        roll(now);
+        return rate;
+    }
+};
+
 struct GroupManager::McStream {
     Group* group = nullptr;
     Bytes id;
@@ -109,6 +141,9 @@ struct GroupManager::McStream {
     std::deque<std::pair<uint64_t, uint32_t>> stored; // index, time stored
     std::map<Neighbour*, StreamLink> links;
     std::set<int32_t> players;
+    StreamParameters params;
+    StreamStatistics stats;
+    RateMeter meters[4]; // fragments out, control out, fragments in, control in
 };
 
 struct GroupManager::Group {
@@ -1617,7 +1652,7 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
 
 // --- multicast streams --------------------------------------------------------------
 
-int32_t GroupManager::publishStream(int32_t handle, const std::string& name) {
+int32_t GroupManager::publishStream(int32_t handle, const std::string& name, const StreamParameters& parameters) {
     Group* g = groupOf(handle);
     if (!g || !g->spec.multicast || name.empty())
         return 0;
@@ -1629,11 +1664,18 @@ int32_t GroupManager::publishStream(int32_t handle, const std::string& name) {
         return 0;
     st->publisher = true;
     st->name = name;
+    st->params = parameters;
+    if (st->params.windowMs < StreamHeader::kShortestWindowMs)
+        st->params.windowMs = StreamHeader::kShortestWindowMs;
     StreamHeader h;
     h.hasKey = true;
     h.key.assign(name.begin(), name.end());
     h.streamId = id;
-    h.pushNeighbours = true;
+    h.pushNeighbours = st->params.pushNeighbourLimit != 0;
+    h.sendToAll = st->params.availabilitySendToAll;
+    h.windowMs = st->params.windowMs;
+    h.availabilityPeriodMs = st->params.availabilityPeriodMs;
+    h.fetchPeriodMs = st->params.fetchPeriodMs;
     st->header = encodeStreamHeader(h);
     int32_t ref = nextStreamHandle_++;
     StreamHandle& sh = streamHandles_[ref];
@@ -1702,6 +1744,36 @@ void GroupManager::closeStream(int32_t stream) {
     }
 }
 
+bool GroupManager::streamParameters(int32_t stream, StreamParameters& out) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.stream)
+        return false;
+    out = it->second.stream->params;
+    return true;
+}
+
+void GroupManager::setStreamParameters(int32_t stream, const StreamParameters& parameters) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.stream)
+        return;
+    StreamParameters& p = it->second.stream->params;
+    p = parameters;
+    if (p.windowMs < StreamHeader::kShortestWindowMs)
+        p.windowMs = StreamHeader::kShortestWindowMs;
+}
+
+bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.stream)
+        return false;
+    McStream* st = it->second.stream;
+    out = st->stats;
+    uint32_t now = instance_.host().now();
+    for (int i = 0; i < 4; ++i)
+        out.rates[i] = st->meters[i].value(now);
+    return true;
+}
+
 GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool make) {
     auto it = g->streams.find(id);
     if (it != g->streams.end())
@@ -1729,12 +1801,17 @@ void GroupManager::announceStream(McStream* st, Neighbour* n) {
         return;
     link.controlOut = Ref<RtmfpSendFlow>::share(flow);
     streamControlOwners_[flow] = {st, n};
-    write(flow, st->header);
+    if (write(flow, st->header))
+        st->meters[1].add(instance_.host().now(), st->header.size());
 }
 
 void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* st, const uint8_t* b, size_t length) {
-    if (st)
-        return; // availability, push masks and fetch requests: every fragment is pushed
+    if (st) {
+        // Availability, push masks and fetch requests: every fragment is
+        // pushed.
+        st->meters[3].add(instance_.host().now(), length);
+        return;
+    }
     Group* g = n->group;
     StreamHeader h;
     bool parsed = g->spec.multicast && decodeStreamHeader(b, length, h);
@@ -1747,9 +1824,16 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     }
     incoming_[flow].stream = st;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
+    st->meters[3].add(instance_.host().now(), length);
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
         st->header.assign(b, b + length);
+        // The publisher's settings.
+        st->params.pushNeighbourLimit = h.pushNeighbours ? 4 : 0;
+        st->params.windowMs = h.windowMs;
+        st->params.availabilityPeriodMs = h.availabilityPeriodMs;
+        st->params.fetchPeriodMs = h.fetchPeriodMs;
+        st->params.availabilitySendToAll = h.sendToAll;
         if (!st->name.empty()) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
@@ -1774,11 +1858,18 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
 
 void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t* b, size_t length) {
     StreamFragment f;
-    if (!st || !decodeStreamFragment(b, length, f) || st->publisher)
+    if (!st)
+        return;
+    uint32_t now = instance_.host().now();
+    st->meters[2].add(now, length);
+    if (!decodeStreamFragment(b, length, f) || st->publisher)
         return;
     if (st->store.store(f) != 0)
         return; // held already, or outside what is kept
-    st->stored.emplace_back(f.index, instance_.host().now());
+    // Every fragment comes unasked (pushed).
+    st->stats.counters[4] += f.data.size();
+    st->stats.counters[5]++;
+    st->stored.emplace_back(f.index, now);
     spreadFragment(st, f, from);
     deliverStream(st);
     if ((f.flags & streamflag::kEnd) && !st->ended) {
@@ -1816,7 +1907,12 @@ void GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment
             return;
         link.fragmentsOut = Ref<RtmfpSendFlow>::share(session.openFlow(sig, 4, link.controlIn.get()));
     }
-    write(link.fragmentsOut.get(), encodeStreamFragment(f));
+    Bytes m = encodeStreamFragment(f);
+    if (!write(link.fragmentsOut.get(), m))
+        return;
+    st->meters[0].add(instance_.host().now(), m.size());
+    st->stats.counters[0] += f.data.size();
+    st->stats.counters[1]++;
 }
 
 void GroupManager::attachPlayers(McStream* st) {
@@ -1873,10 +1969,13 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
     for (auto& [id, stp] : g->streams) {
         McStream* st = stp.get();
         uint64_t late = 0, expired = 0;
+        // Delivery waits a window for what is missing; fragments are kept
+        // a relay margin longer for neighbours that lack them.
+        uint64_t window = st->params.windowMs, keep = window + st->params.relayMarginMs;
         for (const auto& [index, at] : st->stored) {
-            if (int32_t(now - at) >= int32_t(kStreamWindowMs))
+            if (int64_t(int32_t(now - at)) >= int64_t(window))
                 late = index;
-            if (int32_t(now - at) >= int32_t(kStreamKeepMs))
+            if (int64_t(int32_t(now - at)) >= int64_t(keep))
                 expired = index;
         }
         if (!st->publisher && !st->players.empty()) {

@@ -60,6 +60,27 @@ public:
     virtual void sendMulticast(const uint8_t*, size_t, const MulticastAddressSpec&) {}
 };
 
+// The settings of a multicast stream (durations in milliseconds): the
+// publisher's go out in its stream header, a member that plays takes the
+// header's.
+struct StreamParameters {
+    uint32_t pushNeighbourLimit = 4;
+    uint32_t windowMs = 8000;
+    uint32_t relayMarginMs = 2000;
+    uint32_t availabilityPeriodMs = 100;
+    uint32_t fetchPeriodMs = 2500;
+    bool availabilitySendToAll = false;
+};
+
+// What a member knows of the traffic of one multicast stream: four byte
+// rates (fragments out, control out, fragments in, control in), then the
+// counters: bytes and fragments pushed to neighbours, sent to neighbours
+// that asked for them, received unasked, received as asked.
+struct StreamStatistics {
+    double rates[4] = {0, 0, 0, 0};
+    uint64_t counters[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
 class GroupManager {
 public:
     GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowMetadataCodec& codec);
@@ -98,11 +119,18 @@ public:
     // member that knows the stream; a played one delivers the messages of
     // the name's stream (when one is published, now or later) as
     // kStreamMessage events for its handle, in order and whole.
-    int32_t publishStream(int32_t handle, const std::string& name);
+    int32_t publishStream(int32_t handle, const std::string& name, const StreamParameters& parameters = {});
     bool writeStreamMessage(int32_t stream, const Bytes& message);
     int32_t playStream(int32_t handle, const std::string& name);
     // Unpublishes (an end marker goes out) or stops playing.
     void closeStream(int32_t stream);
+    // The settings of the stream a handle publishes or plays (a played one
+    // has them from its publisher's header once it is found); false for
+    // none. Setting them changes what this member does with the stream.
+    bool streamParameters(int32_t stream, StreamParameters& out);
+    void setStreamParameters(int32_t stream, const StreamParameters& parameters);
+    // False while the handle has no stream (a played name not found yet).
+    bool streamStatistics(int32_t stream, StreamStatistics& out);
 
     // A datagram received on a multicast socket of the host's.
     void multicastDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& from, int32_t id);

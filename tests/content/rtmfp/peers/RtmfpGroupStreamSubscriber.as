@@ -1,0 +1,77 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.net.GroupSpecifier;
+import tevix.net.NetConnection;
+import tevix.net.NetGroup;
+import tevix.net.NetStream;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+
+// One of three members that play the multicast stream "live" of
+// RtmfpGroupStreamPublisher's group (asked for before it is published):
+// the group tells of the publish, the five messages arrive whole and in
+// order with the publisher's settings, this member posts that it got them,
+// and the group tells of the unpublish.
+public class RtmfpGroupStreamSubscriber extends Sprite {
+  private var nc:NetConnection;
+  private var group:NetGroup;
+  private var ns:NetStream;
+  private var got:int = 0;
+  private var run:String;
+
+  public function RtmfpGroupStreamSubscriber() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      run = String(l.data);
+      connect();
+    });
+    l.load(new URLRequest("rtmfp-port.txt"));
+  }
+
+  private function connect():void {
+    nc = new NetConnection();
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("connection: " + e.info.code + (e.info.stream != null ? " (" + (e.info.stream == ns) + ")" : ""));
+      if (e.info.code == "NetConnection.Connect.Success") join();
+    });
+    nc.connect("rtmfp:");
+  }
+
+  private function join():void {
+    var s:GroupSpecifier = new GroupSpecifier("multicast stream " + run);
+    s.postingEnabled = true;
+    s.multicastEnabled = true;
+    s.ipMulticastMemberUpdatesEnabled = true;
+    s.addIPMulticastAddress("239.254.52.1:30052");
+    var spec:String = s.groupspecWithAuthorizations();
+    group = new NetGroup(nc, spec);
+    group.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code.indexOf("NetGroup.MulticastStream.") != 0) return;
+      trace("group: " + e.info.code + " " + e.info.name);
+      if (e.info.code == "NetGroup.MulticastStream.UnpublishNotify") trace("done");
+    });
+    ns = new NetStream(nc, spec);
+    ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("stream: " + e.info.code + (e.info.description ? " " + e.info.description : ""));
+    });
+    ns.client = {onChunk: chunk};
+    ns.play("live");
+    trace("info before the stream is found: " + ns.multicastInfo);
+  }
+
+  private function chunk(i:int, text:String):void {
+    var ok:Boolean = true;
+    for (var k:int = 0; k < text.length; k++)
+      if (text.charCodeAt(k) != 97 + k % 26) ok = false;
+    trace("message " + i + " " + text.length + (ok ? "" : " (wrong text)"));
+    if (i != ++got || got < 5) return;
+    var info:Object = ns.multicastInfo;
+    trace("window " + ns.multicastWindowDuration + ", push limit " + ns.multicastPushNeighborLimit +
+          ", fragments from peers " + info.fragmentsPushedFromPeers + ", bytes from peers above 3000 " +
+          (info.bytesPushedFromPeers > 3000));
+    group.post({from: nc.nearID, got: got});
+  }
+}
+}
