@@ -1,8 +1,10 @@
+// qel: --mic tone:440
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
+import tevix.media.Microphone;
 import tevix.net.GroupSpecifier;
 import tevix.net.NetConnection;
 import tevix.net.NetGroup;
@@ -14,8 +16,8 @@ import tevix.utils.Timer;
 // The publisher of a multicast stream in a serverless group of four that
 // find each other by IP multicast (kept on loopback by the test): once it
 // has the three others as neighbours it publishes "live" with a window of
-// 6 s and sends five data messages (the third of 3000 characters, more
-// than one fragment). Each RtmfpGroupStreamSubscriber posts once it got
+// 6 s, with the tone microphone's sound, and sends five data messages (the
+// third of 3000 characters, more than one fragment). Each RtmfpGroupStreamSubscriber posts once it got
 // all five; after the three posts the stream is unpublished. The group's
 // name holds the test run's server port (runs at the same time on one
 // machine share the multicast address).
@@ -91,6 +93,11 @@ public class RtmfpGroupStreamPublisher extends Sprite {
 
   private function publish():void {
     published = true;
+    var mic:Microphone = Microphone.getMicrophone();
+    if (mic != null) {
+      mic.rate = 22;
+      ns.attachAudio(mic);
+    }
     ns.publish("live");
     var info:Object = ns.multicastInfo;
     trace("published: info " + (info != null) + " " + String(info).substr(0, 23) + ", window " +

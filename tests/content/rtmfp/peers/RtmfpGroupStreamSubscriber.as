@@ -2,18 +2,20 @@ package {
 import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
+import tevix.events.TimerEvent;
 import tevix.net.GroupSpecifier;
 import tevix.net.NetConnection;
 import tevix.net.NetGroup;
 import tevix.net.NetStream;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
+import tevix.utils.Timer;
 
 // One of three members that play the multicast stream "live" of
 // RtmfpGroupStreamPublisher's group (asked for before it is published):
 // the group tells of the publish, the five messages arrive whole and in
-// order with the publisher's settings, this member posts that it got them,
-// and the group tells of the unpublish.
+// order with the publisher's settings, the sound plays, this member posts
+// that it got them, and the group tells of the unpublish.
 public class RtmfpGroupStreamSubscriber extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
@@ -69,9 +71,18 @@ public class RtmfpGroupStreamSubscriber extends Sprite {
     if (i != ++got || got < 5) return;
     var info:Object = ns.multicastInfo;
     trace("window " + ns.multicastWindowDuration + ", push limit " + ns.multicastPushNeighborLimit +
-          ", fragments from peers " + info.fragmentsPushedFromPeers + ", bytes from peers above 3000 " +
+          ", fragments from peers at least 7 " + (info.fragmentsPushedFromPeers >= 7) + ", bytes from peers above 3000 " +
           (info.bytesPushedFromPeers > 3000));
-    group.post({from: nc.nearID, got: got});
+    // The sound comes too (within about 10 s).
+    var tries:int = 0;
+    var t:Timer = new Timer(100);
+    t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+      if (ns.info.audioByteCount == 0 && ++tries < 100) return;
+      t.stop();
+      trace(ns.info.audioByteCount > 0 ? "sound arrives" : "no sound");
+      group.post({from: nc.nearID, got: got});
+    });
+    t.start();
   }
 }
 }
