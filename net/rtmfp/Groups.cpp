@@ -19,6 +19,12 @@ constexpr uint32_t kStreamControl = 17, kStreamFragments = 18;
 // Streams a group knows at most; how long fragments are kept to be
 // delivered (the window) and to be relayed to neighbours that come later.
 constexpr size_t kMostStreams = 16;
+// Multicast streams: how often their timers are looked at, the most
+// fragments a member keeps track of without holding them, and the longest
+// push mask taken from a neighbour.
+constexpr uint32_t kStreamWorkMs = 25;
+constexpr size_t kMostMissing = 32768;
+constexpr size_t kLongestPushMask = 1024;
 constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
 constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
@@ -88,15 +94,20 @@ struct GroupManager::Neighbour {
     int deniedCount = 0;
 };
 
+// A stream's state with one neighbour: the flows each way, what the
+// neighbour holds (its last availability), the pushes it asked of us (a
+// bit per fragment index modulo the mask's bit count) and those we asked
+// of it (8 bits).
 struct GroupManager::StreamLink {
     Ref<RtmfpSendFlow> controlOut, fragmentsOut;
     Ref<RtmfpRecvFlow> controlIn, fragmentsIn;
+    RangeSet neighbourHas;
+    Bytes pushMaskReceived;
+    uint8_t pushMaskSent = 0;
+    uint64_t windowStart = 0;
+    uint64_t haveMarker = 0; // our count of stored fragments when it last heard our availability
 };
 
-// One multicast stream a member knows: published here or heard of from a
-// neighbour. Every member keeps the recent fragments, relays new ones to
-// the neighbours that announced the stream back, and delivers whole
-// messages to the handles that play it.
 // Bytes per second over the last second or so: a span is closed once a
 // second has gone, and an open span older than that counts as one.
 struct RateMeter {
@@ -130,6 +141,11 @@ struct RateMeter {
     }
 };
 
+// One multicast stream a member knows: published here or heard of from a
+// neighbour. Every member keeps the recent fragments, tells its neighbours
+// which it holds, fetches what it lacks from those that have it, pushes new
+// ones to the neighbours that asked for a share and delivers whole messages
+// to the handles that play it.
 struct GroupManager::McStream {
     Group* group = nullptr;
     Bytes id;
@@ -144,6 +160,21 @@ struct GroupManager::McStream {
     StreamParameters params;
     StreamStatistics stats;
     RateMeter meters[4]; // fragments out, control out, fragments in, control in
+    // Fragments heard of and not held: when first heard of, and the
+    // neighbour asked for one (with the time the request is given up).
+    struct Missing {
+        uint32_t createdAt = 0;
+        Neighbour* requestedFrom = nullptr;
+        uint32_t requestDeadline = 0;
+        bool givenUp = false;
+    };
+    std::map<uint64_t, Missing> missing;
+    std::vector<Neighbour*> pushRotation, fetchRotation, availabilityRotation;
+    uint64_t storedCount = 0;
+    bool availabilityDue = false, needPushSubscription = true, sawAvailability = false;
+    uint32_t nextAvailabilityAt = 0, nextPushAt = 0;
+    uint32_t pushTick = 0;
+    uint64_t fetchFloor = 0; // a late joiner fetches nothing older
 };
 
 struct GroupManager::Group {
@@ -188,11 +219,13 @@ GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowM
     ownPeerId_ = instance_.crypto().ownIdentity().peerIdBytes();
     parseAddress(groupAddressText(instance_.crypto().peerIdText()), own_);
     timer_ = instance_.newTimer(1000, 1000, tick, this);
+    streamTimer_ = instance_.newTimer(kStreamWorkMs, kStreamWorkMs, streamTimer, this);
 }
 
 GroupManager::~GroupManager() {
     closeAll();
     TimerList::cancel(timer_);
+    TimerList::cancel(streamTimer_);
 }
 
 std::string GroupManager::groupAddressText(const std::string& peerIdText) {
@@ -1696,11 +1729,11 @@ bool GroupManager::writeStreamMessage(int32_t stream, const Bytes& message) {
         return false;
     McStream* st = it->second.stream;
     uint32_t now = instance_.host().now();
+    (void)now;
     for (StreamFragment& f : cutStreamMessage(message.data(), message.size(), st->nextIndex)) {
         st->nextIndex = f.index + 1;
         if (st->store.store(f) == 0)
-            st->stored.emplace_back(f.index, now);
-        spreadFragment(st, f, nullptr);
+            storedFragment(st, f, nullptr);
     }
     return true;
 }
@@ -1738,8 +1771,7 @@ void GroupManager::closeStream(int32_t stream) {
         f.flags = streamflag::kFirst | streamflag::kEnd;
         f.index = st->nextIndex++;
         if (st->store.store(f) == 0)
-            st->stored.emplace_back(f.index, instance_.host().now());
-        spreadFragment(st, f, nullptr);
+            storedFragment(st, f, nullptr);
         st->ended = true;
     }
 }
@@ -1788,7 +1820,200 @@ GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool 
     return raw;
 }
 
-GroupManager::StreamLink& GroupManager::streamLink(McStream* st, Neighbour* n) { return st->links[n]; }
+// A neighbour's state is made when the stream first needs it: first in the
+// push and fetch rotations, last in the availability one.
+GroupManager::StreamLink& GroupManager::streamLink(McStream* st, Neighbour* n) {
+    auto it = st->links.find(n);
+    if (it != st->links.end())
+        return it->second;
+    st->pushRotation.insert(st->pushRotation.begin(), n);
+    st->fetchRotation.insert(st->fetchRotation.begin(), n);
+    st->availabilityRotation.push_back(n);
+    return st->links[n];
+}
+
+namespace {
+
+template <typename T> void toBack(std::vector<T*>& list, T* n) {
+    auto it = std::find(list.begin(), list.end(), n);
+    if (it != list.end())
+        list.erase(it);
+    list.push_back(n);
+}
+
+template <typename T> void toFront(std::vector<T*>& list, T* n) {
+    auto it = std::find(list.begin(), list.end(), n);
+    if (it != list.end())
+        list.erase(it);
+    list.insert(list.begin(), n);
+}
+
+template <typename T> void forget(std::vector<T*>& list, T* n) {
+    list.erase(std::remove(list.begin(), list.end(), n), list.end());
+}
+
+} // namespace
+
+bool GroupManager::sendStreamControl(McStream* st, Neighbour* n, const Bytes& m) {
+    auto it = st->links.find(n);
+    if (it == st->links.end() || !write(it->second.controlOut.get(), m))
+        return false;
+    st->meters[1].add(instance_.host().now(), m.size());
+    return true;
+}
+
+void GroupManager::storedFragment(McStream* st, const StreamFragment& f, Neighbour* from) {
+    uint32_t now = instance_.host().now();
+    st->stored.emplace_back(f.index, now);
+    st->storedCount++;
+    st->availabilityDue = true;
+    auto m = st->missing.find(f.index);
+    bool asked = m != st->missing.end() && from && m->second.requestedFrom == from;
+    if (m != st->missing.end())
+        st->missing.erase(m);
+    if (from) {
+        // Received: as asked (the neighbour moves to the front of the fetch
+        // rotation) or pushed.
+        st->stats.counters[asked ? 6 : 4] += f.data.size();
+        st->stats.counters[asked ? 7 : 5]++;
+        if (asked)
+            toFront(st->fetchRotation, from);
+        st->needPushSubscription = true;
+    }
+    spreadFragment(st, f, from);
+}
+
+// What a neighbour says it holds: records of what we lack (inside the
+// window, and for a member that just came not older than the live edge),
+// to be fetched once the fetch period passed without a push bringing them.
+void GroupManager::onStreamHave(McStream* st, Neighbour* n) {
+    if (st->publisher)
+        return;
+    StreamLink& link = streamLink(st, n);
+    uint64_t highest = link.neighbourHas.highest();
+    if (!highest)
+        return;
+    if (!st->sawAvailability) {
+        st->sawAvailability = true;
+        if (st->store.count() == 0)
+            st->fetchFloor = highest > 1 ? highest - 1 : 1;
+    }
+    uint64_t floor = std::max({st->fetchFloor, st->store.nextToDeliver(), st->store.lowWater() + 1});
+    uint32_t now = instance_.host().now();
+    const auto& ranges = link.neighbourHas.ranges();
+    for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
+        if (r->high < floor)
+            break;
+        for (uint64_t i = r->high;; --i) {
+            if (i < floor || i < r->low)
+                break;
+            if (!st->store.held(i) && !st->missing.count(i)) {
+                if (st->missing.size() >= kMostMissing)
+                    return;
+                st->missing[i].createdAt = now;
+            }
+            if (i == 0)
+                break;
+        }
+    }
+}
+
+// Asks the first neighbour of the fetch rotation that holds the fragment
+// and can answer before the window passes it; none: it is given up.
+void GroupManager::fetchFragment(McStream* st, uint64_t index, uint32_t now) {
+    McStream::Missing& m = st->missing[index];
+    uint32_t deadline = m.createdAt + st->params.windowMs;
+    if (int32_t(now - deadline) < 0) {
+        std::vector<Neighbour*> order = st->fetchRotation;
+        for (Neighbour* n : order) {
+            StreamLink& link = st->links[n];
+            if (!link.controlOut || !link.neighbourHas.contains(index))
+                continue;
+            uint32_t rto = link.controlOut->session().erto();
+            if (int32_t(now + rto - deadline) >= 0)
+                continue;
+            Bytes q{streammsg::kFetch};
+            put(q, index);
+            if (!sendStreamControl(st, n, q))
+                continue;
+            m.requestedFrom = n;
+            m.requestDeadline = now + 1000 + 2 * rto;
+            toBack(st->fetchRotation, n);
+            return;
+        }
+    }
+    m.givenUp = true;
+}
+
+void GroupManager::streamTimer(Timer*, uint32_t, void* user) {
+    auto* self = static_cast<GroupManager*>(user);
+    uint32_t now = self->instance_.host().now();
+    for (auto& [gid, g] : self->groups_)
+        for (auto& [id, st] : g->streams)
+            self->streamWork(st.get(), now);
+}
+
+void GroupManager::streamWork(McStream* st, uint32_t now) {
+    // Availability: to one neighbour a period (the next in turn that has
+    // not heard of what we stored since), or to all of them.
+    if (st->availabilityDue && int32_t(now - st->nextAvailabilityAt) >= 0) {
+        bool sent = false;
+        std::vector<Neighbour*> order = st->availabilityRotation;
+        for (Neighbour* n : order) {
+            StreamLink& link = st->links[n];
+            if (!link.controlOut || link.haveMarker == st->storedCount)
+                continue;
+            if (!sendStreamControl(st, n, encodeStreamAvailability(st->store.have(), link.windowStart)))
+                continue;
+            link.haveMarker = st->storedCount;
+            toBack(st->availabilityRotation, n);
+            sent = true;
+            if (!st->params.availabilitySendToAll)
+                break;
+        }
+        st->availabilityDue = sent && !st->params.availabilitySendToAll;
+        st->nextAvailabilityAt = now + st->params.availabilityPeriodMs;
+    }
+    if (st->publisher)
+        return;
+    // Push subscription: one more bit (in turn) from the next neighbour.
+    if (int32_t(now - st->nextPushAt) >= 0) {
+        st->nextPushAt = now + 1950 + random32() % 100;
+        if (st->needPushSubscription) {
+            uint8_t bit = uint8_t(1u << (st->pushTick % 8));
+            std::vector<Neighbour*> order = st->pushRotation;
+            for (Neighbour* n : order) {
+                StreamLink& link = st->links[n];
+                if (!link.controlOut || (link.pushMaskSent & bit))
+                    continue;
+                link.pushMaskSent |= bit;
+                sendStreamControl(st, n, Bytes{streammsg::kPushMask, link.pushMaskSent});
+                st->needPushSubscription = false;
+                toBack(st->pushRotation, n);
+                st->pushTick++;
+                break;
+            }
+        }
+    }
+    // Fetching: what is still missing once the fetch period passed.
+    uint64_t next = st->store.nextToDeliver();
+    for (auto it = st->missing.begin(); it != st->missing.end();) {
+        if (it->first < next || it->first <= st->store.lowWater() || st->store.held(it->first)) {
+            it = st->missing.erase(it);
+            continue;
+        }
+        McStream::Missing& m = it->second;
+        if (m.requestedFrom && int32_t(now - m.requestDeadline) >= 0) {
+            toBack(st->fetchRotation, m.requestedFrom);
+            m.requestedFrom = nullptr;
+            fetchFragment(st, it->first, now);
+        } else if (!m.requestedFrom && !m.givenUp &&
+                   int32_t(now - (m.createdAt + st->params.fetchPeriodMs - 20)) >= 0) {
+            fetchFragment(st, it->first, now);
+        }
+        ++it;
+    }
+}
 
 // Our control flow of the stream to the neighbour, with the header first
 // (answering its group control flow).
@@ -1803,14 +2028,47 @@ void GroupManager::announceStream(McStream* st, Neighbour* n) {
     streamControlOwners_[flow] = {st, n};
     if (write(flow, st->header))
         st->meters[1].add(instance_.host().now(), st->header.size());
+    // Then what we hold.
+    st->availabilityDue = true;
 }
 
 void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* st, const uint8_t* b, size_t length) {
     if (st) {
-        // Availability, push masks and fetch requests: every fragment is
-        // pushed.
         st->meters[3].add(instance_.host().now(), length);
-        return;
+        if (length == 0)
+            return;
+        StreamLink& link = streamLink(st, n);
+        uint64_t index = 0;
+        switch (b[0]) {
+        case streammsg::kAvailability: {
+            RangeSet has;
+            uint64_t highest = 0;
+            if (!decodeStreamAvailability(b, length, has, highest))
+                return;
+            link.neighbourHas.clear();
+            link.neighbourHas.addAll(&has);
+            onStreamHave(st, n);
+            return;
+        }
+        case streammsg::kPushMask:
+            link.pushMaskReceived.assign(b + 1, b + std::min(length, kLongestPushMask + 1));
+            return;
+        case streammsg::kWindowStart:
+            if (decodeVlu64(b + 1, &index, b + length) <= 0)
+                return;
+            link.windowStart = index;
+            link.haveMarker = 0;
+            st->availabilityDue = true;
+            return;
+        case streammsg::kFetch:
+            if (decodeVlu64(b + 1, &index, b + length) <= 0)
+                return;
+            if (const StreamFragment* f = st->store.fragment(index))
+                sendFragment(st, n, *f, true);
+            return;
+        default:
+            return;
+        }
     }
     Group* g = n->group;
     StreamHeader h;
@@ -1834,6 +2092,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         st->params.availabilityPeriodMs = h.availabilityPeriodMs;
         st->params.fetchPeriodMs = h.fetchPeriodMs;
         st->params.availabilitySendToAll = h.sendToAll;
+        st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
         if (!st->name.empty()) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
@@ -1851,9 +2110,6 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
             if (other->open)
                 announceStream(st, other.get());
     announceStream(st, n);
-    for (const auto& [index, at] : st->stored)
-        if (const StreamFragment* f = st->store.fragment(index))
-            sendFragment(st, n, *f);
 }
 
 void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t* b, size_t length) {
@@ -1864,13 +2120,25 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
     st->meters[2].add(now, length);
     if (!decodeStreamFragment(b, length, f) || st->publisher)
         return;
-    if (st->store.store(f) != 0)
+    int stored = st->store.store(f);
+    if (stored == 1 && from) {
+        // A duplicate pushed by a neighbour we did not ask: it pushes that
+        // share no more.
+        auto m = st->missing.find(f.index);
+        bool asked = m != st->missing.end() && m->second.requestedFrom == from;
+        StreamLink& link = streamLink(st, from);
+        uint8_t bit = uint8_t(1u << (f.index % 8));
+        if (!asked && (link.pushMaskSent & bit)) {
+            link.pushMaskSent &= uint8_t(~bit);
+            sendStreamControl(st, from, Bytes{streammsg::kPushMask, link.pushMaskSent});
+            toBack(st->pushRotation, from);
+            st->needPushSubscription = true;
+        }
+    }
+    if (stored != 0)
         return; // held already, or outside what is kept
-    // Every fragment comes unasked (pushed).
-    st->stats.counters[4] += f.data.size();
-    st->stats.counters[5]++;
-    st->stored.emplace_back(f.index, now);
-    spreadFragment(st, f, from);
+    (void)now;
+    storedFragment(st, f, from);
     deliverStream(st);
     if ((f.flags & streamflag::kEnd) && !st->ended) {
         st->ended = true;
@@ -1883,20 +2151,38 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
     }
 }
 
-// To every neighbour that announced the stream to us.
+// Pushes a new fragment to the neighbours that asked for its share (its
+// index modulo their mask's bit count), that do not hold it and whose
+// window has not passed it: at most the push neighbour limit plus one.
+// The end of the stream goes to every neighbour that knows the stream.
 void GroupManager::spreadFragment(McStream* st, const StreamFragment& f, Neighbour* except) {
+    bool end = f.flags & streamflag::kEnd;
+    if (!end && st->params.pushNeighbourLimit == 0)
+        return;
     std::vector<Neighbour*> to;
-    for (auto& [n, link] : st->links)
-        if (n != except && link.controlIn && n->open && !n->closed)
-            to.push_back(n);
+    for (Neighbour* n : st->pushRotation) {
+        StreamLink& link = st->links[n];
+        if (n == except || !link.controlIn || !n->open || n->closed)
+            continue;
+        if (!end) {
+            size_t bits = link.pushMaskReceived.size() * 8;
+            if (!bits || !(link.pushMaskReceived[(f.index % bits) / 8] >> ((f.index % bits) % 8) & 1))
+                continue;
+            if (link.neighbourHas.contains(f.index) || link.windowStart >= f.index)
+                continue;
+        }
+        to.push_back(n);
+        if (!end && to.size() > st->params.pushNeighbourLimit)
+            break;
+    }
     for (Neighbour* n : to)
         sendFragment(st, n, f);
 }
 
-void GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment& f) {
+bool GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment& f, bool asked) {
     StreamLink& link = streamLink(st, n);
     if (!link.controlIn)
-        return;
+        return false;
     if (link.fragmentsOut && !link.fragmentsOut->isOpen())
         link.fragmentsOut = Ref<RtmfpSendFlow>();
     if (!link.fragmentsOut) {
@@ -1904,15 +2190,16 @@ void GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment
         Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(kStreamFragments));
         Bytes sig;
         if (session.state() != PeerSession::kOpen || !codec_.encode(m.get(), sig))
-            return;
+            return false;
         link.fragmentsOut = Ref<RtmfpSendFlow>::share(session.openFlow(sig, 4, link.controlIn.get()));
     }
     Bytes m = encodeStreamFragment(f);
     if (!write(link.fragmentsOut.get(), m))
-        return;
+        return false;
     st->meters[0].add(instance_.host().now(), m.size());
-    st->stats.counters[0] += f.data.size();
-    st->stats.counters[1]++;
+    st->stats.counters[asked ? 2 : 0] += f.data.size();
+    st->stats.counters[asked ? 3 : 1]++;
+    return true;
 }
 
 void GroupManager::attachPlayers(McStream* st) {
@@ -1944,6 +2231,12 @@ void GroupManager::deliverStream(McStream* st) {
 
 void GroupManager::dropStreamLinks(Neighbour* n) {
     for (auto& [id, st] : n->group->streams) {
+        forget(st->pushRotation, n);
+        forget(st->fetchRotation, n);
+        forget(st->availabilityRotation, n);
+        for (auto& [index, m] : st->missing)
+            if (m.requestedFrom == n)
+                m.requestedFrom = nullptr;
         auto link = st->links.find(n);
         if (link == st->links.end())
             continue;

@@ -199,7 +199,16 @@ private:
     void onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* s, const uint8_t* bytes, size_t length);
     void onStreamFragment(McStream* s, Neighbour* from, const uint8_t* bytes, size_t length);
     void spreadFragment(McStream* s, const StreamFragment& f, Neighbour* except);
-    void sendFragment(McStream* s, Neighbour* n, const StreamFragment& f);
+    // `asked`: the neighbour fetched it (else it is pushed).
+    bool sendFragment(McStream* s, Neighbour* n, const StreamFragment& f, bool asked = false);
+    bool sendStreamControl(McStream* s, Neighbour* n, const Bytes& message);
+    // A fragment new here (from a neighbour, or none when published here).
+    void storedFragment(McStream* s, const StreamFragment& f, Neighbour* from);
+    void onStreamHave(McStream* s, Neighbour* n);
+    void fetchFragment(McStream* s, uint64_t index, uint32_t now);
+    // Availability, push subscriptions and fetching, every few tens of ms.
+    void streamWork(McStream* s, uint32_t now);
+    static void streamTimer(Timer*, uint32_t, void*);
     void deliverStream(McStream* s);
     void attachPlayers(McStream* s);
     void dropStreamLinks(Neighbour* n);
@@ -242,6 +251,7 @@ private:
     std::map<int32_t, StreamHandle> streamHandles_;
     int32_t nextStreamHandle_ = 1;
     Timer* timer_ = nullptr;
+    Timer* streamTimer_ = nullptr;
 };
 
 } // namespace coreplayer::rtmfp

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <deque>
 #include <map>
@@ -318,8 +319,10 @@ TEST(GroupLinks, MulticastStreams) {
     net.advance(8000);
     ASSERT_EQ(a.groups->neighborCount(ha), 2);
 
-    // C plays before anything is published, B only after the messages
-    // went out: both get every message whole and in order.
+    // C plays before anything is published, B a second after the first
+    // message. Fragments go out on request (after availability) and, once
+    // the members asked for shares, by push; each player gets the messages
+    // whole and in order from where it came in to the last one.
     int32_t playC = c.groups->playStream(hc, "live");
     ASSERT_GT(playC, 0);
     int32_t pub = a.groups->publishStream(ha, "live");
@@ -333,15 +336,23 @@ TEST(GroupLinks, MulticastStreams) {
             }
         }
     }
-    Bytes big(2500);
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = uint8_t(i * 13);
-    std::vector<Bytes> sent = {Bytes{'o', 'n', 'e'}, big, Bytes{'t', 'h', 'r', 'e', 'e'}};
-    for (const Bytes& m : sent)
+    std::vector<Bytes> sent;
+    int32_t playB = 0;
+    for (int i = 0; i < 60; ++i) {
+        Bytes m{'m', uint8_t(i >> 8), uint8_t(i)};
+        if (i % 10 == 5) {
+            m.resize(2500);
+            for (size_t k = 3; k < m.size(); ++k)
+                m[k] = uint8_t(k * 13 + i);
+        }
+        sent.push_back(m);
         ASSERT_TRUE(a.groups->writeStreamMessage(pub, m));
-    net.advance(1000);
-    int32_t playB = b.groups->playStream(hb, "live");
+        net.advance(100);
+        if (i == 10)
+            playB = b.groups->playStream(hb, "live");
+    }
     ASSERT_GT(playB, 0);
+    net.advance(4000);
     a.groups->closeStream(pub);
     EXPECT_FALSE(a.groups->writeStreamMessage(pub, Bytes{'x'})) << "unpublished";
     net.advance(1000);
@@ -352,11 +363,19 @@ TEST(GroupLinks, MulticastStreams) {
                 EXPECT_EQ(e.stream, ref);
                 got.push_back(e.data);
             }
-        EXPECT_EQ(got, sent);
+        ASSERT_GE(got.size(), 40u);
+        auto first = std::find(sent.begin(), sent.end(), got.front());
+        ASSERT_NE(first, sent.end());
+        EXPECT_EQ(got, std::vector<Bytes>(first, sent.end())) << "a run of what was sent, to the last";
         EXPECT_EQ(m->count(GroupEvent::kStreamUnpublish), 1);
         EXPECT_EQ(m->foreignFlows, 0);
     }
     EXPECT_EQ(a.count(GroupEvent::kStreamMessage), 0) << "the publisher plays nothing";
+    StreamStatistics sc;
+    ASSERT_TRUE(c.groups->streamStatistics(playC, sc));
+    EXPECT_GE(sc.counters[5] + sc.counters[7], 60u) << "fragments received (72 were sent)";
+    EXPECT_GT(sc.counters[7], 0u) << "some were fetched";
+    EXPECT_GT(sc.counters[5], 0u) << "some were pushed";
 
     // A group whose specifier has no multicast streams publishes none.
     int32_t plain = a.groups->join(kSpec);

@@ -16,9 +16,10 @@ import tevix.utils.Timer;
 // The publisher of a multicast stream in a serverless group of four that
 // find each other by IP multicast (kept on loopback by the test): once it
 // has the three others as neighbours it publishes "live" with a window of
-// 6 s, with the tone microphone's sound, and sends five data messages (the
-// third of 3000 characters, more than one fragment). Each RtmfpGroupStreamSubscriber posts once it got
-// all five; after the three posts the stream is unpublished. The group's
+// 6 s, with the tone microphone's sound, and sends a numbered data message
+// every 100 ms (every fifth of 3000 characters, more than one fragment).
+// Each RtmfpGroupStreamSubscriber posts once it got ten in a row; after
+// the three posts the stream is unpublished. The group's
 // name holds the test run's server port (runs at the same time on one
 // machine share the multicast address).
 public class RtmfpGroupStreamPublisher extends Sprite {
@@ -31,6 +32,8 @@ public class RtmfpGroupStreamPublisher extends Sprite {
   private var finished:Object = {};
   private var finishedCount:int = 0;
   private var run:String;
+  private var sender:Timer;
+  private var sent:int = 0;
 
   public function RtmfpGroupStreamPublisher() {
     var l:URLLoader = new URLLoader();
@@ -74,13 +77,14 @@ public class RtmfpGroupStreamPublisher extends Sprite {
     if (info.code == "NetGroup.Neighbor.Connect" && !neighbours[info.peerID]) {
       neighbours[info.peerID] = true;
       if (++neighbourCount == 3 && !published) publish();
-    } else if (info.code == "NetGroup.Posting.Notify" && info.message.got == 5 && !finished[info.message.from]) {
+    } else if (info.code == "NetGroup.Posting.Notify" && info.message.got == 10 && !finished[info.message.from]) {
       finished[info.message.from] = true;
       if (++finishedCount < 3) return;
       trace("all three subscribers got the messages");
+      sender.stop();
       var i:Object = ns.multicastInfo;
-      trace("pushed to peers: " + (i.fragmentsPushedToPeers >= 7) + ", received from peers: " +
-            i.fragmentsPushedFromPeers);
+      trace("sent to peers: " + (i.fragmentsPushedToPeers + i.fragmentsRequestedByPeers > 0) +
+            ", received from peers: " + (i.fragmentsPushedFromPeers + i.fragmentsRequestedFromPeers));
       ns.publish(null);
       var t:Timer = new Timer(1500, 1);
       t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
@@ -102,12 +106,15 @@ public class RtmfpGroupStreamPublisher extends Sprite {
     var info:Object = ns.multicastInfo;
     trace("published: info " + (info != null) + " " + String(info).substr(0, 23) + ", window " +
           ns.multicastWindowDuration);
-    for (var i:int = 1; i <= 5; i++) {
+    sender = new Timer(100);
+    sender.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+      var i:int = ++sent;
       var text:String = "";
-      var length:int = i == 3 ? 3000 : 10 * i;
+      var length:int = i % 5 == 0 ? 3000 : 10 + i % 7;
       while (text.length < length) text += String.fromCharCode(97 + text.length % 26);
       ns.send("onChunk", i, text);
-    }
+    });
+    sender.start();
   }
 }
 }

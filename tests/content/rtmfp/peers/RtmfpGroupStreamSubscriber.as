@@ -13,14 +13,18 @@ import tevix.utils.Timer;
 
 // One of three members that play the multicast stream "live" of
 // RtmfpGroupStreamPublisher's group (asked for before it is published):
-// the group tells of the publish, the five messages arrive whole and in
-// order with the publisher's settings, the sound plays, this member posts
-// that it got them, and the group tells of the unpublish.
+// the group tells of the publish, the messages arrive whole and in order
+// from where this member came in (the live edge), with the publisher's
+// settings, the sound plays, this member posts once it got ten in a row,
+// and the group tells of the unpublish.
 public class RtmfpGroupStreamSubscriber extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
   private var ns:NetStream;
   private var got:int = 0;
+  private var last:int = 0;
+  private var long:int = 0;
+  private var wrong:Array = [];
   private var run:String;
 
   public function RtmfpGroupStreamSubscriber() {
@@ -56,6 +60,8 @@ public class RtmfpGroupStreamSubscriber extends Sprite {
     });
     ns = new NetStream(nc, spec);
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      // The buffer's reports depend on when the sound comes.
+      if (e.info.code.indexOf("NetStream.Buffer.") == 0) return;
       trace("stream: " + e.info.code + (e.info.description ? " " + e.info.description : ""));
     });
     ns.client = {onChunk: chunk};
@@ -64,15 +70,23 @@ public class RtmfpGroupStreamSubscriber extends Sprite {
   }
 
   private function chunk(i:int, text:String):void {
-    var ok:Boolean = true;
+    if (got >= 10) return;
+    var length:int = i % 5 == 0 ? 3000 : 10 + i % 7;
+    var ok:Boolean = text.length == length;
     for (var k:int = 0; k < text.length; k++)
       if (text.charCodeAt(k) != 97 + k % 26) ok = false;
-    trace("message " + i + " " + text.length + (ok ? "" : " (wrong text)"));
-    if (i != ++got || got < 5) return;
+    if (!ok) wrong.push("message " + i + " has the wrong text");
+    if (last != 0 && i != last + 1) wrong.push("message " + i + " after " + last);
+    last = i;
+    if (length == 3000) long++;
+    if (++got < 10) return;
+    trace("ten messages " + (wrong.length == 0 ? "whole and in order" : wrong.join(", ")) + ", " + long +
+          " of 3000 characters");
     var info:Object = ns.multicastInfo;
     trace("window " + ns.multicastWindowDuration + ", push limit " + ns.multicastPushNeighborLimit +
-          ", fragments from peers at least 7 " + (info.fragmentsPushedFromPeers >= 7) + ", bytes from peers above 3000 " +
-          (info.bytesPushedFromPeers > 3000));
+          ", fragments from peers at least 14 " +
+          (info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers >= 14) + ", bytes above 6000 " +
+          (info.bytesPushedFromPeers + info.bytesRequestedFromPeers > 6000));
     // The sound comes too (within about 10 s).
     var tries:int = 0;
     var t:Timer = new Timer(100);
