@@ -1898,7 +1898,10 @@ void GroupManager::onStreamHave(McStream* st, Neighbour* n) {
         if (st->store.count() == 0)
             st->fetchFloor = highest > 1 ? highest - 1 : 1;
     }
-    uint64_t floor = std::max({st->fetchFloor, st->store.nextToDeliver(), st->store.lowWater() + 1});
+    // Availability names at most the kAvailabilityBits indices below its
+    // highest; a longer bitmap (from a hostile neighbour) is not walked.
+    uint64_t oldest = highest > kAvailabilityBits ? highest - kAvailabilityBits : 0;
+    uint64_t floor = std::max({st->fetchFloor, st->store.nextToDeliver(), st->store.lowWater() + 1, oldest});
     uint32_t now = instance_.host().now();
     const auto& ranges = link.neighbourHas.ranges();
     for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
