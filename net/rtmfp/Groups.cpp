@@ -160,6 +160,7 @@ struct GroupManager::McStream {
     StreamParameters params;
     StreamStatistics stats;
     RateMeter meters[4]; // fragments out, control out, fragments in, control in
+    RateMeter ipMeter;   // fragments over IP multicast
     // Fragments heard of and not held: when first heard of, and the
     // neighbour asked for one (with the time the request is given up).
     struct Missing {
@@ -510,10 +511,25 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     const uint8_t* p = plain.data();
     const uint8_t* end = p + n;
     bool own = false, asked = false;
+    // Media fragments of a stream (named by the last stream key).
+    Bytes key;
+    bool hasKey = false;
+    std::vector<std::pair<const uint8_t*, size_t>> fragments;
     Option o;
     while (p < end && nextOption(p, end, o)) {
         if (o.marker)
             continue;
+        if (o.type == 0x01) {
+            key.assign(o.value, o.value + o.length);
+            hasKey = true;
+            continue;
+        }
+        if (o.type == 0x0d) {
+            fragments.emplace_back(o.value, o.length);
+            continue;
+        }
+        // (0x21, a stream published in the group: a stream is known here
+        // by its header, which names its ID, so nothing is made of it.)
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
             Bytes peer(o.value, o.value + 32);
             if (peer == ownPeerId_) {
@@ -543,6 +559,24 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     if (asked && !own && g->announceTimer && g->burst == 0) {
         scheduleAnnounce(g, 125 + random32() % 375);
         g->suppression = 5;
+    }
+    if (fragments.empty() || !hasKey || !g->spec.multicast)
+        return;
+    // The stream is looked up, not made: its key is its name.
+    McStream* st = nullptr;
+    for (auto& [sid, s] : g->streams)
+        if (!s->publisher && s->name.size() == key.size() && std::equal(key.begin(), key.end(), s->name.begin()))
+            st = s.get();
+    if (!st)
+        return;
+    uint32_t now = instance_.host().now();
+    for (const auto& [bytes, size] : fragments) {
+        st->stats.ipFragments++;
+        st->stats.ipBytes += size;
+        st->ipMeter.add(now, size);
+        StreamFragment f;
+        if (decodeStreamFragment(bytes, size, f))
+            takeFragment(st, f, nullptr);
     }
 }
 
@@ -1803,6 +1837,9 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
     uint32_t now = instance_.host().now();
     for (int i = 0; i < 4; ++i)
         out.rates[i] = st->meters[i].value(now);
+    out.ipRate = st->ipMeter.value(now);
+    // What came over IP multicast came in too.
+    out.rates[2] += out.ipRate;
     return true;
 }
 
@@ -2121,8 +2158,13 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
         return;
     uint32_t now = instance_.host().now();
     st->meters[2].add(now, length);
-    if (!decodeStreamFragment(b, length, f) || st->publisher)
-        return;
+    if (decodeStreamFragment(b, length, f))
+        takeFragment(st, f, from);
+}
+
+int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour* from) {
+    if (st->publisher)
+        return -1;
     int stored = st->store.store(f);
     if (stored == 1 && from) {
         // A duplicate pushed by a neighbour we did not ask: it pushes that
@@ -2139,8 +2181,7 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
         }
     }
     if (stored != 0)
-        return; // held already, or outside what is kept
-    (void)now;
+        return stored; // held already, or outside what is kept
     storedFragment(st, f, from);
     deliverStream(st);
     if ((f.flags & streamflag::kEnd) && !st->ended) {
@@ -2152,6 +2193,7 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
             fanOut(st->group, e);
         }
     }
+    return 0;
 }
 
 // Pushes a new fragment to the neighbours that asked for its share (its

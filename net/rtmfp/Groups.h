@@ -79,6 +79,9 @@ struct StreamParameters {
 struct StreamStatistics {
     double rates[4] = {0, 0, 0, 0};
     uint64_t counters[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // Fragments of the stream in the group's IP-multicast datagrams.
+    double ipRate = 0;
+    uint64_t ipBytes = 0, ipFragments = 0;
 };
 
 class GroupManager {
@@ -198,6 +201,9 @@ private:
     void announceStream(McStream* s, Neighbour* n);
     void onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* s, const uint8_t* bytes, size_t length);
     void onStreamFragment(McStream* s, Neighbour* from, const uint8_t* bytes, size_t length);
+    // A fragment from a neighbour (or none: IP multicast): -1 refused, 1
+    // held already, 0 new (stored, relayed, delivered).
+    int takeFragment(McStream* s, const StreamFragment& f, Neighbour* from);
     void spreadFragment(McStream* s, const StreamFragment& f, Neighbour* except);
     // `asked`: the neighbour fetched it (else it is pushed).
     bool sendFragment(McStream* s, Neighbour* n, const StreamFragment& f, bool asked = false);

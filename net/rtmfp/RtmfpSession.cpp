@@ -1350,8 +1350,8 @@ std::string RtmfpSession::streamCall(Stream& s, const std::string& op, const std
         StreamStatistics st;
         if (!s.groupStream || !g.streamStatistics(s.groupStream, st))
             return std::string();
-        // Rates and counters; no server feeds the stream and nothing
-        // comes by IP multicast, so those figures are 0.
+        // Rates and counters; no server feeds the stream (those four
+        // figures are 0), then what came over IP multicast.
         std::string out;
         char buf[64];
         for (double r : st.rates) {
@@ -1360,7 +1360,10 @@ std::string RtmfpSession::streamCall(Stream& s, const std::string& op, const std
         }
         for (uint64_t c : st.counters)
             out += std::to_string(c) + "\n";
-        out += "0\n0\n0\n0\n0\n0\n0\n";
+        out += "0\n0\n0\n0\n";
+        std::snprintf(buf, sizeof buf, "%.17g\n", st.ipRate);
+        out += buf;
+        out += std::to_string(st.ipBytes) + "\n" + std::to_string(st.ipFragments) + "\n";
         return out;
     }
     return std::string();

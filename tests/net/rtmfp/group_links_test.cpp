@@ -5,6 +5,7 @@
 
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
+#include "net/rtmfp/crypto/Primitives.h"
 
 #include <gtest/gtest.h>
 
@@ -387,4 +388,89 @@ TEST(GroupLinks, MulticastStreams) {
     net.advance(500);
     for (const auto& e : c.events)
         EXPECT_NE(e.stream, again);
+}
+
+namespace {
+
+// A group datagram as a member sends it on the group's IP-multicast
+// address: the options, zero-padded, encrypted with the group ID's first 16
+// bytes and checked with the specifier's prefix.
+Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t, Bytes>>& options) {
+    ParsedSpecifier p;
+    EXPECT_TRUE(parseSpecifier(spec, p));
+    Bytes id = groupIdOf(spec, p);
+    std::string prefix = spec.substr(0, p.prefixLength);
+    Bytes plain;
+    for (const auto& [type, value] : options) {
+        plain.push_back(uint8_t(1 + value.size())); // lengths below 128 are one byte
+        plain.push_back(type);
+        plain.insert(plain.end(), value.begin(), value.end());
+    }
+    plain.resize((plain.size() + 15) / 16 * 16, 0);
+    Bytes out(plain.size());
+    AesCipher aes;
+    uint8_t iv[16] = {};
+    EXPECT_TRUE(aes.setKey(id.data(), 0, false));
+    EXPECT_TRUE(out.empty() || aes.cbcEncrypt(iv, plain.data(), plain.size() / 16, out.data()));
+    uint8_t mac[32];
+    EXPECT_TRUE(hmacSha256(prefix.data(), prefix.size(), out.data(), out.size(), mac));
+    out.insert(out.end(), mac, mac + 8);
+    return out;
+}
+
+} // namespace
+
+// Fragments of a stream that arrive in the group's IP-multicast datagrams
+// (option 0x01 the stream's key, its name here; 0x0d a fragment) join what
+// came from neighbours; they are counted as received over IP multicast.
+TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
+    net.advance(4000);
+    auto messages = [&] {
+        std::vector<Bytes> got;
+        for (const auto& e : b.events)
+            if (e.kind == GroupEvent::kStreamMessage)
+                got.push_back(e.data);
+        return got;
+    };
+    ASSERT_EQ(messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
+
+    // Fragment 2 of "live" over IP multicast, with the key after a fragment
+    // of a stream nobody has and a fragment that does not parse.
+    Bytes live{'l', 'i', 'v', 'e'};
+    Bytes fragment{0x20, 2, 'i', 'p'};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint8_t, Bytes>> options;
+    } cases[] = {
+        {"another stream's key", {{0x01, Bytes{'o', 't', 'h', 'e', 'r'}}, {0x0d, Bytes{0x20, 3, 'x'}}}},
+        {"no key", {{0x0d, Bytes{0x20, 3, 'x'}}}},
+        {"the stream's key", {{0x01, Bytes{'x'}}, {0x0d, Bytes{}}, {0x01, live}, {0x0d, fragment}, {0x0d, Bytes{0x30}}}},
+    };
+    for (const Case& c : cases) {
+        Bytes d = groupDatagram(spec, c.options);
+        b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    }
+    net.advance(100);
+    EXPECT_EQ(messages(), (std::vector<Bytes>{Bytes({'o', 'n', 'e'}), Bytes({'i', 'p'})}));
+    StreamStatistics st;
+    ASSERT_TRUE(b.groups->streamStatistics(play, st));
+    // Every fragment of a datagram goes to the stream of its last key (the
+    // two that do not parse are counted but carry nothing).
+    EXPECT_EQ(st.ipFragments, 3u);
+    EXPECT_EQ(st.ipBytes, 0 + fragment.size() + 1);
+    EXPECT_EQ(st.counters[5] + st.counters[7], 1u) << "from neighbours";
 }
