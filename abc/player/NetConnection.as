@@ -877,6 +877,7 @@ public class NetConnection extends EventDispatcher {
                 if (kind == "N") incomingPeer(got[i + 1], payload.readUTFBytes(payload.bytesAvailable));
                 else if (kind == "C") peerGone(got[i + 1]);
                 else if (kind == "P" && m_connected) sendPeerInfo();
+                else if (kind == "R" && streamOf(got[i + 1]) != null) streamOf(got[i + 1]).multicastReset();
                 else if (kind == "G" && groupOf(got[i + 1]) != null) groupOf(got[i + 1]).groupEvent(payload);
                 continue;
             }

@@ -128,6 +128,12 @@ public class NetStream extends EventDispatcher {
                                     m_streamId != 0 ? "status" : "error");
     }
 
+    // The stream plays a stream of its group afresh (the first, or one
+    // published again).
+    player_internal function multicastReset():void {
+        localStatus("status", "NetStream.MulticastStream.Reset");
+    }
+
     private function groupCall(op:String, text:String = null, first:Number = 0, second:Number = 0):String {
         return m_streamId != 0 ? m_connection.groupCall(m_streamId, op, text, null, first, second) : "";
     }

@@ -2251,6 +2251,7 @@ void GroupManager::attachPlayers(McStream* st) {
     for (auto& [ref, sh] : streamHandles_)
         if (sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name) {
             sh.stream = st;
+            sh.streamChanged = true;
             st->players.insert(ref);
         }
     deliverStream(st);
@@ -2265,9 +2266,14 @@ void GroupManager::deliverStream(McStream* st) {
             if (sh == streamHandles_.end())
                 continue;
             GroupEvent e;
-            e.kind = GroupEvent::kStreamMessage;
             e.name = st->name;
             e.stream = ref;
+            if (sh->second.streamChanged) {
+                sh->second.streamChanged = false;
+                e.kind = GroupEvent::kStreamReset;
+                host_.groupEvent(sh->second.groupHandle, e);
+            }
+            e.kind = GroupEvent::kStreamMessage;
             e.data = message;
             host_.groupEvent(sh->second.groupHandle, e);
         }

@@ -30,8 +30,10 @@ struct GroupEvent {
         kFetchSendNotify, kFetchFailed, kReplicationRequest, kFetchResult, kPosting, kSendTo,
         kNeighborConnect, kNeighborDisconnect, kLocalCoverage,
         // Multicast streams: a name published or unpublished in the group,
-        // and a message of a stream a handle plays (`stream`).
-        kStreamPublish, kStreamUnpublish, kStreamMessage
+        // a message of a stream a handle plays (`stream`), and, before the
+        // first message of each stream a played handle is bound to, that it
+        // plays a stream afresh.
+        kStreamPublish, kStreamUnpublish, kStreamMessage, kStreamReset
     };
     Kind kind = kPosting;
     std::string neighbor, peerId; // group address text, peer ID text (or `from`)
@@ -253,6 +255,7 @@ private:
         std::string name;
         bool publisher = false;
         McStream* stream = nullptr;
+        bool streamChanged = false; // bound to a stream since its last message
     };
     std::map<int32_t, StreamHandle> streamHandles_;
     int32_t nextStreamHandle_ = 1;

@@ -1185,10 +1185,16 @@ void RtmfpSession::groupEvent(int32_t handle, const GroupEvent& e) {
     if (owner != groupStreams_.end()) {
         // A multicast stream's own handle: only the messages of what it
         // plays reach it, as messages on the stream (at least the type and
-        // the timestamp).
+        // the timestamp), with a notice 'R' before the first of each stream
+        // it is bound to.
         auto s = streams_.find(owner->second);
-        if (e.kind != GroupEvent::kStreamMessage || s == streams_.end() || e.stream != s->second.groupStream ||
-            e.data.size() < 5)
+        if (s == streams_.end() || e.stream != s->second.groupStream)
+            return;
+        if (e.kind == GroupEvent::kStreamReset) {
+            notice(s->first, 'R', std::string());
+            return;
+        }
+        if (e.kind != GroupEvent::kStreamMessage || e.data.size() < 5)
             return;
         RtmpMessageRecord r;
         r.type = e.data[0];

@@ -35,7 +35,8 @@ public:
     // Messages of this type on the poll list are not messages: payload 'N'
     // followed by the far peer ID is a peer asking to play (stream id: the
     // stream made for it), 'C' a peer stream whose flows all went, 'P' the
-    // addresses to tell the server changed (text(4) has the new ones).
+    // addresses to tell the server changed (text(4) has the new ones), 'R'
+    // a multicast stream plays a stream of its group afresh.
     static constexpr uint8_t kPeerNotice = 0;
     // Peer stream ids are ours, far above what a server gives.
     static constexpr int32_t kFirstPeerStreamId = 0x1000000;

@@ -368,6 +368,7 @@ TEST(GroupLinks, MulticastStreams) {
         auto first = std::find(sent.begin(), sent.end(), got.front());
         ASSERT_NE(first, sent.end());
         EXPECT_EQ(got, std::vector<Bytes>(first, sent.end())) << "a run of what was sent, to the last";
+        EXPECT_EQ(m->count(GroupEvent::kStreamReset), 1) << "bound once, told before the first message";
         EXPECT_EQ(m->count(GroupEvent::kStreamUnpublish), 1);
         EXPECT_EQ(m->foreignFlows, 0);
     }
