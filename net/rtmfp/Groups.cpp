@@ -23,6 +23,7 @@ constexpr size_t kMostStreams = 16;
 // fragments a member keeps track of without holding them, and the longest
 // push mask taken from a neighbour.
 constexpr uint32_t kStreamWorkMs = 25;
+constexpr uint32_t kStreamKeepaliveMs = 60000, kPublishedIdleTimeoutMs = 300000;
 constexpr size_t kMostMissing = 32768;
 constexpr size_t kLongestPushMask = 1024;
 constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
@@ -152,6 +153,11 @@ struct GroupManager::McStream {
     std::string name;
     Bytes header;
     bool publisher = false, ended = false;
+    // The publisher sends a keepalive after kStreamKeepaliveMs without a
+    // message; a member ends a stream that brought nothing new for its
+    // idle time (the header's).
+    uint32_t lastWritten = 0, lastReceived = 0;
+    uint32_t idleTimeoutMs = 120000;
     uint64_t nextIndex = 1;
     StreamReassembler store;
     std::deque<std::pair<uint64_t, uint32_t>> stored; // index, time stored
@@ -1743,7 +1749,9 @@ int32_t GroupManager::publishStream(int32_t handle, const std::string& name, con
     h.windowMs = st->params.windowMs;
     h.availabilityPeriodMs = st->params.availabilityPeriodMs;
     h.fetchPeriodMs = st->params.fetchPeriodMs;
+    h.idleTimeoutMs = st->idleTimeoutMs = kPublishedIdleTimeoutMs;
     st->header = encodeStreamHeader(h);
+    st->lastWritten = instance_.host().now();
     int32_t ref = nextStreamHandle_++;
     StreamHandle& sh = streamHandles_[ref];
     sh.group = g;
@@ -1763,7 +1771,7 @@ bool GroupManager::writeStreamMessage(int32_t stream, const Bytes& message) {
         return false;
     McStream* st = it->second.stream;
     uint32_t now = instance_.host().now();
-    (void)now;
+    st->lastWritten = now;
     for (StreamFragment& f : cutStreamMessage(message.data(), message.size(), st->nextIndex)) {
         st->nextIndex = f.index + 1;
         if (st->store.store(f) == 0)
@@ -1904,6 +1912,7 @@ void GroupManager::storedFragment(McStream* st, const StreamFragment& f, Neighbo
     st->stored.emplace_back(f.index, now);
     st->storedCount++;
     st->availabilityDue = true;
+    st->lastReceived = now;
     auto m = st->missing.find(f.index);
     bool asked = m != st->missing.end() && from && m->second.requestedFrom == from;
     if (m != st->missing.end())
@@ -2132,6 +2141,8 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         st->params.availabilityPeriodMs = h.availabilityPeriodMs;
         st->params.fetchPeriodMs = h.fetchPeriodMs;
         st->params.availabilitySendToAll = h.sendToAll;
+        st->idleTimeoutMs = h.idleTimeoutMs;
+        st->lastReceived = instance_.host().now();
         st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
         if (!st->name.empty()) {
             GroupEvent e;
@@ -2312,6 +2323,31 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
     std::vector<Bytes> gone;
     for (auto& [id, stp] : g->streams) {
         McStream* st = stp.get();
+        if (st->publisher && !st->ended && int32_t(now - st->lastWritten) >= int32_t(kStreamKeepaliveMs)) {
+            // A keepalive: an empty fragment that carries no data.
+            StreamFragment f;
+            f.flags = streamflag::kFirst | streamflag::kNoData;
+            f.index = st->nextIndex++;
+            st->lastWritten = now;
+            if (st->store.store(f) == 0)
+                storedFragment(st, f, nullptr);
+        }
+        if (!st->publisher && !st->ended && st->idleTimeoutMs &&
+            int64_t(int32_t(now - st->lastReceived)) >= int64_t(st->idleTimeoutMs)) {
+            // Nothing new for the idle time: the stream ended, its players
+            // wait for the name again.
+            st->ended = true;
+            for (int32_t ref : st->players)
+                if (auto sh = streamHandles_.find(ref); sh != streamHandles_.end())
+                    sh->second.stream = nullptr;
+            st->players.clear();
+            if (!st->name.empty()) {
+                GroupEvent e;
+                e.kind = GroupEvent::kStreamUnpublish;
+                e.name = st->name;
+                fanOut(g, e);
+            }
+        }
         uint64_t late = 0, expired = 0;
         // Delivery waits a window for what is missing; fragments are kept
         // a relay margin longer for neighbours that lack them.

@@ -475,3 +475,33 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     EXPECT_EQ(st.ipBytes, 0 + fragment.size() + 1);
     EXPECT_EQ(st.counters[5] + st.counters[7], 1u) << "from neighbours";
 }
+
+// A publisher that sends nothing keeps its stream alive with keepalives
+// (a minute apart, delivered as no message); a stream that brings nothing
+// new for its idle time (five minutes for a published one) ends, and its
+// player waits for the name again.
+TEST(GroupLinks, MulticastStreamKeepaliveAndIdleEnd) {
+    const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    net.advance(130000);
+    StreamStatistics st;
+    ASSERT_TRUE(b.groups->streamStatistics(play, st));
+    EXPECT_EQ(st.counters[5] + st.counters[7], 3u) << "the message and two keepalives";
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
+    // The publisher goes without unpublishing.
+    a.groups->close(ha);
+    net.advance(280000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0) << "not yet idle";
+    net.advance(30000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
+    EXPECT_FALSE(b.groups->streamStatistics(play, st)) << "waiting for the name again";
+}
