@@ -2195,16 +2195,35 @@ int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour*
         return stored; // held already, or outside what is kept
     storedFragment(st, f, from);
     deliverStream(st);
-    if ((f.flags & streamflag::kEnd) && !st->ended) {
-        st->ended = true;
-        if (!st->name.empty()) {
-            GroupEvent e;
-            e.kind = GroupEvent::kStreamUnpublish;
-            e.name = st->name;
-            fanOut(st->group, e);
-        }
-    }
+    if ((f.flags & streamflag::kEnd) && !st->ended)
+        endStream(st);
     return 0;
+}
+
+// The stream ended (its end marker came, or nothing for its idle time): its
+// players go to another stream of the name when there is one (the name was
+// published again), else the group hears the name is unpublished and they
+// wait for it.
+void GroupManager::endStream(McStream* st) {
+    st->ended = true;
+    for (int32_t ref : st->players)
+        if (auto sh = streamHandles_.find(ref); sh != streamHandles_.end())
+            sh->second.stream = nullptr;
+    st->players.clear();
+    McStream* other = nullptr;
+    for (auto& [id, s] : st->group->streams)
+        if (s.get() != st && !s->ended && !s->publisher && s->name == st->name)
+            other = s.get();
+    if (other) {
+        attachPlayers(other);
+        return;
+    }
+    if (!st->name.empty()) {
+        GroupEvent e;
+        e.kind = GroupEvent::kStreamUnpublish;
+        e.name = st->name;
+        fanOut(st->group, e);
+    }
 }
 
 // Pushes a new fragment to the neighbours that asked for its share (its
@@ -2334,19 +2353,8 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
         }
         if (!st->publisher && !st->ended && st->idleTimeoutMs &&
             int64_t(int32_t(now - st->lastReceived)) >= int64_t(st->idleTimeoutMs)) {
-            // Nothing new for the idle time: the stream ended, its players
-            // wait for the name again.
-            st->ended = true;
-            for (int32_t ref : st->players)
-                if (auto sh = streamHandles_.find(ref); sh != streamHandles_.end())
-                    sh->second.stream = nullptr;
-            st->players.clear();
-            if (!st->name.empty()) {
-                GroupEvent e;
-                e.kind = GroupEvent::kStreamUnpublish;
-                e.name = st->name;
-                fanOut(g, e);
-            }
+            // Nothing new for the idle time.
+            endStream(st);
         }
         uint64_t late = 0, expired = 0;
         // Delivery waits a window for what is missing; fragments are kept

@@ -219,6 +219,7 @@ private:
     static void streamTimer(Timer*, uint32_t, void*);
     void deliverStream(McStream* s);
     void attachPlayers(McStream* s);
+    void endStream(McStream* s);
     void dropStreamLinks(Neighbour* n);
     void streamTick(Group* g, uint32_t now);
     static void announceTimer(Timer*, uint32_t, void*);

@@ -354,6 +354,11 @@ TEST(GroupLinks, MulticastStreams) {
     }
     ASSERT_GT(playB, 0);
     net.advance(4000);
+    StreamStatistics sc;
+    ASSERT_TRUE(c.groups->streamStatistics(playC, sc));
+    EXPECT_GE(sc.counters[5] + sc.counters[7], 60u) << "fragments received (72 were sent)";
+    EXPECT_GT(sc.counters[7], 0u) << "some were fetched";
+    EXPECT_GT(sc.counters[5], 0u) << "some were pushed";
     a.groups->closeStream(pub);
     EXPECT_FALSE(a.groups->writeStreamMessage(pub, Bytes{'x'})) << "unpublished";
     net.advance(1000);
@@ -373,11 +378,32 @@ TEST(GroupLinks, MulticastStreams) {
         EXPECT_EQ(m->foreignFlows, 0);
     }
     EXPECT_EQ(a.count(GroupEvent::kStreamMessage), 0) << "the publisher plays nothing";
-    StreamStatistics sc;
-    ASSERT_TRUE(c.groups->streamStatistics(playC, sc));
-    EXPECT_GE(sc.counters[5] + sc.counters[7], 60u) << "fragments received (72 were sent)";
-    EXPECT_GT(sc.counters[7], 0u) << "some were fetched";
-    EXPECT_GT(sc.counters[5], 0u) << "some were pushed";
+    EXPECT_FALSE(c.groups->streamStatistics(playC, sc)) << "the ended stream's player waits for the name";
+
+    // Published again under the name: C's handle plays the new stream (told
+    // afresh) from its start, and the group hears of it.
+    int32_t pub2 = a.groups->publishStream(ha, "live");
+    ASSERT_GT(pub2, 0);
+    net.advance(500);
+    std::vector<Bytes> republished;
+    for (int i = 0; i < 30; ++i) {
+        republished.push_back(Bytes{'n', uint8_t(i)});
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub2, republished.back()));
+        net.advance(100);
+    }
+    net.advance(4000);
+    std::vector<Bytes> second;
+    for (const auto& e : c.events)
+        if (e.kind == GroupEvent::kStreamMessage && !e.data.empty() && e.data[0] == 'n')
+            second.push_back(e.data);
+    EXPECT_EQ(c.count(GroupEvent::kStreamReset), 2);
+    EXPECT_EQ(c.count(GroupEvent::kStreamPublish), 2);
+    ASSERT_FALSE(second.empty());
+    auto from = std::find(republished.begin(), republished.end(), second.front());
+    ASSERT_NE(from, republished.end());
+    EXPECT_EQ(second, std::vector<Bytes>(from, republished.end()));
+    a.groups->closeStream(pub2);
+    net.advance(1000);
 
     // A group whose specifier has no multicast streams publishes none.
     int32_t plain = a.groups->join(kSpec);
