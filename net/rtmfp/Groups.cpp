@@ -226,13 +226,13 @@ GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowM
     ownPeerId_ = instance_.crypto().ownIdentity().peerIdBytes();
     parseAddress(groupAddressText(instance_.crypto().peerIdText()), own_);
     timer_ = instance_.newTimer(1000, 1000, tick, this);
-    streamTimer_ = instance_.newTimer(kStreamWorkMs, kStreamWorkMs, streamTimer, this);
 }
 
 GroupManager::~GroupManager() {
     closeAll();
     TimerList::cancel(timer_);
-    TimerList::cancel(streamTimer_);
+    if (streamTimer_)
+        TimerList::cancel(streamTimer_);
 }
 
 std::string GroupManager::groupAddressText(const std::string& peerIdText) {
@@ -1268,6 +1268,14 @@ void GroupManager::tick(Timer*, uint32_t, void* user) { static_cast<GroupManager
 // are forgotten.
 void GroupManager::onTick() {
     uint32_t now = instance_.host().now();
+    // The streams' timer runs only while there are streams.
+    bool streams = false;
+    for (auto& [gid, g] : groups_)
+        streams |= !g->streams.empty();
+    if (!streams && streamTimer_) {
+        TimerList::cancel(streamTimer_);
+        streamTimer_ = nullptr;
+    }
     for (auto& [gid, g] : groups_) {
         streamTick(g.get(), now);
         for (auto& [id, p] : g->posts)
@@ -1862,6 +1870,8 @@ GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool 
     st->id = id;
     McStream* raw = st.get();
     g->streams[id] = std::move(st);
+    if (!streamTimer_)
+        streamTimer_ = instance_.newTimer(kStreamWorkMs, kStreamWorkMs, streamTimer, this);
     return raw;
 }
 
@@ -2277,20 +2287,43 @@ bool GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment
     return true;
 }
 
-void GroupManager::attachPlayers(McStream* st) {
+// Handles that wait for the stream's name play it (told afresh with their
+// next message); false when none waits.
+bool GroupManager::bindWaiting(McStream* st) {
+    bool any = false;
+    uint32_t now = instance_.host().now();
     for (auto& [ref, sh] : streamHandles_)
-        if (sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name) {
+        if (sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name && !st->ended) {
             sh.stream = st;
             sh.streamChanged = true;
+            sh.lastMessageAt = now;
             st->players.insert(ref);
+            any = true;
         }
+    return any;
+}
+
+void GroupManager::attachPlayers(McStream* st) {
+    bindWaiting(st);
     deliverStream(st);
 }
 
+// Whole messages to the handles that play the stream; a handle that waits
+// for the name (it gave up a silent stream) takes it with its next message.
 void GroupManager::deliverStream(McStream* st) {
-    if (st->publisher || st->players.empty())
+    if (st->publisher || st->ended)
         return;
+    bool waiting = false;
+    for (auto& [ref, sh] : streamHandles_)
+        waiting |= sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name;
+    if (st->players.empty() && !waiting)
+        return;
+    uint32_t now = instance_.host().now();
     st->store.deliver([&](const Bytes& message, uint64_t, uint64_t) {
+        if (waiting) {
+            bindWaiting(st);
+            waiting = false;
+        }
         for (int32_t ref : st->players) {
             auto sh = streamHandles_.find(ref);
             if (sh == streamHandles_.end())
@@ -2305,6 +2338,7 @@ void GroupManager::deliverStream(McStream* st) {
             }
             e.kind = GroupEvent::kStreamMessage;
             e.data = message;
+            sh->second.lastMessageAt = now;
             host_.groupEvent(sh->second.groupHandle, e);
         }
     });
@@ -2350,6 +2384,19 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
             st->lastWritten = now;
             if (st->store.store(f) == 0)
                 storedFragment(st, f, nullptr);
+        }
+        // A handle whose stream delivered nothing for a window and 5 s
+        // gives it up and waits for the name again.
+        for (auto it = st->players.begin(); it != st->players.end();) {
+            auto sh = streamHandles_.find(*it);
+            if (sh != streamHandles_.end() &&
+                int64_t(int32_t(now - sh->second.lastMessageAt)) < int64_t(st->params.windowMs) + 5000) {
+                ++it;
+                continue;
+            }
+            if (sh != streamHandles_.end())
+                sh->second.stream = nullptr;
+            it = st->players.erase(it);
         }
         if (!st->publisher && !st->ended && st->idleTimeoutMs &&
             int64_t(int32_t(now - st->lastReceived)) >= int64_t(st->idleTimeoutMs)) {

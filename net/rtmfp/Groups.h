@@ -219,6 +219,7 @@ private:
     static void streamTimer(Timer*, uint32_t, void*);
     void deliverStream(McStream* s);
     void attachPlayers(McStream* s);
+    bool bindWaiting(McStream* s);
     void endStream(McStream* s);
     void dropStreamLinks(Neighbour* n);
     void streamTick(Group* g, uint32_t now);
@@ -257,6 +258,7 @@ private:
         bool publisher = false;
         McStream* stream = nullptr;
         bool streamChanged = false; // bound to a stream since its last message
+        uint32_t lastMessageAt = 0;
     };
     std::map<int32_t, StreamHandle> streamHandles_;
     int32_t nextStreamHandle_ = 1;

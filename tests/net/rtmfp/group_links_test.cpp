@@ -518,8 +518,12 @@ TEST(GroupLinks, MulticastStreamKeepaliveAndIdleEnd) {
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
     net.advance(130000);
+    // The first player gave the silent stream up; one that plays now finds
+    // it alive.
     StreamStatistics st;
-    ASSERT_TRUE(b.groups->streamStatistics(play, st));
+    EXPECT_FALSE(b.groups->streamStatistics(play, st));
+    int32_t play2 = b.groups->playStream(hb, "live");
+    ASSERT_TRUE(b.groups->streamStatistics(play2, st));
     EXPECT_EQ(st.counters[5] + st.counters[7], 3u) << "the message and two keepalives";
     EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
@@ -529,5 +533,36 @@ TEST(GroupLinks, MulticastStreamKeepaliveAndIdleEnd) {
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0) << "not yet idle";
     net.advance(30000);
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
-    EXPECT_FALSE(b.groups->streamStatistics(play, st)) << "waiting for the name again";
+    EXPECT_FALSE(b.groups->streamStatistics(play2, st)) << "waiting for the name again";
+}
+
+// A played stream that delivers nothing for its window and 5 s is given up
+// (its keepalives are no messages); its next message binds the handle
+// again, told afresh.
+TEST(GroupLinks, SilentStreamIsGivenUpAndTakenAgain) {
+    const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    net.advance(4000);
+    StreamStatistics st;
+    EXPECT_TRUE(b.groups->streamStatistics(play, st));
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
+    // It came (fetched) 2.5 to 4 s after it was written.
+    net.advance(8000); // at most 9.5 s since: still within 8 + 5 s
+    EXPECT_TRUE(b.groups->streamStatistics(play, st));
+    net.advance(6000);
+    EXPECT_FALSE(b.groups->streamStatistics(play, st)) << "given up";
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'t', 'w', 'o'}));
+    net.advance(4000);
+    EXPECT_TRUE(b.groups->streamStatistics(play, st)) << "taken again";
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 2);
+    EXPECT_EQ(b.count(GroupEvent::kStreamReset), 2);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
 }
