@@ -502,21 +502,34 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     EXPECT_EQ(st.counters[5] + st.counters[7], 1u) << "from neighbours";
 }
 
+// Two members of a multicast group, B linked to A: B plays "live", A
+// publishes it and sends one message.
+struct StreamPair {
+    Net net;
+    Member a{net, "10.0.0.1", 1000}, b{net, "10.0.0.2", 2000};
+    int32_t ha = 0, hb = 0, play = 0, pub = 0;
+    StreamPair() {
+        const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
+        ha = a.groups->join(spec);
+        hb = b.groups->join(spec);
+        EXPECT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+        net.advance(4000);
+        play = b.groups->playStream(hb, "live");
+        pub = a.groups->publishStream(ha, "live");
+        net.advance(500);
+        EXPECT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    }
+};
+
 // A publisher that sends nothing keeps its stream alive with keepalives
 // (a minute apart, delivered as no message); a stream that brings nothing
 // new for its idle time (five minutes for a published one) ends, and its
 // player waits for the name again.
 TEST(GroupLinks, MulticastStreamKeepaliveAndIdleEnd) {
-    const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
-    Net net;
-    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
-    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
-    net.advance(4000);
-    int32_t play = b.groups->playStream(hb, "live");
-    int32_t pub = a.groups->publishStream(ha, "live");
-    net.advance(500);
-    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    StreamPair pair;
+    Net& net = pair.net;
+    Member &a = pair.a, &b = pair.b;
+    int32_t ha = pair.ha, hb = pair.hb, play = pair.play;
     net.advance(130000);
     // The first player gave the silent stream up; one that plays now finds
     // it alive.
@@ -540,16 +553,10 @@ TEST(GroupLinks, MulticastStreamKeepaliveAndIdleEnd) {
 // (its keepalives are no messages); its next message binds the handle
 // again, told afresh.
 TEST(GroupLinks, SilentStreamIsGivenUpAndTakenAgain) {
-    const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
-    Net net;
-    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
-    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
-    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
-    net.advance(4000);
-    int32_t play = b.groups->playStream(hb, "live");
-    int32_t pub = a.groups->publishStream(ha, "live");
-    net.advance(500);
-    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    StreamPair pair;
+    Net& net = pair.net;
+    Member &a = pair.a, &b = pair.b;
+    int32_t play = pair.play, pub = pair.pub;
     net.advance(4000);
     StreamStatistics st;
     EXPECT_TRUE(b.groups->streamStatistics(play, st));
