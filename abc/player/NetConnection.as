@@ -235,6 +235,11 @@ public class NetConnection extends EventDispatcher {
         m_groupStatus.push([0, {code: code, level: level, group: group}]);
         schedulePoll();
     }
+    // A status on the connection about a stream, at the next pump.
+    player_internal function postStreamStatus(stream:NetStream, code:String, level:String):void {
+        m_groupStatus.push([0, {code: code, level: level, stream: stream}]);
+        schedulePoll();
+    }
     // The connection's own status at once (the group's close).
     player_internal function groupStatusNow(group:NetGroup, code:String, level:String):void {
         dispatchInfo({code: code, level: level, group: group});
@@ -872,6 +877,7 @@ public class NetConnection extends EventDispatcher {
                 if (kind == "N") incomingPeer(got[i + 1], payload.readUTFBytes(payload.bytesAvailable));
                 else if (kind == "C") peerGone(got[i + 1]);
                 else if (kind == "P" && m_connected) sendPeerInfo();
+                else if (kind == "R" && streamOf(got[i + 1]) != null) streamOf(got[i + 1]).multicastReset();
                 else if (kind == "G" && groupOf(got[i + 1]) != null) groupOf(got[i + 1]).groupEvent(payload);
                 continue;
             }

@@ -144,6 +144,7 @@ public class NetGroup extends EventDispatcher {
         var kind:int = payload.readUnsignedByte();
         var neighbor:String = payload.readUTFBytes(payload.readUnsignedInt());
         var peer:String = payload.readUTFBytes(payload.readUnsignedInt());
+        var name:String = payload.readUTFBytes(payload.readUnsignedInt());
         var index:Number = payload.readDouble();
         var requestId:uint = payload.readUnsignedInt();
         var fromLocal:Boolean = payload.readUnsignedByte() != 0;
@@ -160,6 +161,8 @@ public class NetGroup extends EventDispatcher {
         case 6: info = {code: "NetGroup.Neighbor.Connect", level: "status", neighbor: neighbor, peerID: peer}; break;
         case 7: info = {code: "NetGroup.Neighbor.Disconnect", level: "status", neighbor: neighbor, peerID: peer}; break;
         case 8: info = {code: "NetGroup.LocalCoverage.Notify", level: "status"}; break;
+        case 9: info = {code: "NetGroup.MulticastStream.PublishNotify", level: "status", name: name}; break;
+        case 10: info = {code: "NetGroup.MulticastStream.UnpublishNotify", level: "status", name: name}; break;
         default: return;
         }
         onStatus(info);

@@ -97,6 +97,8 @@ public class NetStream extends EventDispatcher {
                 m_farID = incoming[1];
             } else if (connection.isRtmfp && peerID == DIRECT_CONNECTIONS) {
                 m_directPublisher = true;
+            } else if (connection.isRtmfp && peerID.substr(0, 2).toUpperCase() == "G:") {
+                openGroupStream(connection, peerID);
             } else if (connection.isRtmfp && peerID != "connectToTMS") {
                 m_streamId = connection.openPeerStream(peerID);
                 m_peer = true;
@@ -108,8 +110,94 @@ public class NetStream extends EventDispatcher {
         }
         // Peer streams and direct publishers live with their peers; the
         // others only while script reaches them.
-        connection.addStream(this, m_peer || m_directPublisher);
+        connection.addStream(this, m_peer || m_directPublisher || m_group);
         NetMonitor.streamCreated(this, connection.madeIn);
+    }
+
+    // ---- multicast streams of a peer group (RTMFP) ----------------------
+    // A stream made with a group specifier publishes into its group or
+    // plays a stream the group carries; the connection hears whether the
+    // group was joined.
+    private var m_group:Boolean = false;
+
+    private function openGroupStream(connection:NetConnection, specifier:String):void {
+        m_group = true;
+        m_streamId = connection.openPeerStream(specifier);
+        if (m_streamId != 0) connection.bindStream(this, m_streamId);
+        connection.postStreamStatus(this, m_streamId != 0 ? "NetStream.Connect.Success" : "NetStream.Connect.Failed",
+                                    m_streamId != 0 ? "status" : "error");
+    }
+
+    // The stream plays a stream of its group afresh (the first, or one
+    // published again).
+    player_internal function multicastReset():void {
+        localStatus("status", "NetStream.MulticastStream.Reset");
+    }
+
+    private function groupCall(op:String, text:String = null, first:Number = 0, second:Number = 0):String {
+        return m_streamId != 0 ? m_connection.groupCall(m_streamId, op, text, null, first, second) : "";
+    }
+
+    // A name plays the group's stream of that name (now or once it is
+    // published); false stops.
+    private function groupPlay(first:*):void {
+        m_generation++;
+        if (first === false) {
+            groupCall("streamStop");
+            m_playing = false;
+            return;
+        }
+        var name:String = String(first);
+        if (m_publishName != null) {
+            m_publishName = null;
+            stopPublishing();
+        }
+        clearInfo();
+        if (groupCall("streamPlay", name) != "1") {
+            m_playing = false;
+            localStatus("error", "NetStream.Play.Failed");
+            return;
+        }
+        m_playing = true;
+        m_peerMedia = false;
+        m_resourceName = name;
+        localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + name);
+        localStatus("status", "NetStream.Play.Start", "Started playing " + name);
+    }
+
+    private function groupPublish(name:String):void {
+        if (name == null) {
+            var shown:String = (m_publishName == null || m_publishName == "" ? "NULL" : m_publishName.substr(1)) +
+                               " is now unpublished.";
+            groupCall("streamUnpublish");
+            m_publishName = null;
+            stopPublishing();
+            localStatus("status", "NetStream.Unpublish.Success", shown);
+            return;
+        }
+        if (name == "" || groupCall("streamPublish", name) != "1") {
+            localStatus("error", "NetStream.Publish.BadName");
+            return;
+        }
+        // A stream that played publishes instead.
+        m_playing = false;
+        m_publishName = "/" + name;
+        startPublishing();
+        localStatus("status", "NetStream.Publish.Start", name + " is now published.");
+    }
+
+    // The settings of the group stream (0 to 5: push neighbour limit,
+    // window, relay margin, availability period, fetch period in seconds,
+    // availability to all neighbours).
+    private function multicastParameter(index:int):Number {
+        needConnected();
+        valid();
+        return m_group ? Number(groupCall("streamParameter", null, index)) : 0;
+    }
+    private function setMulticastParameter(index:int, value:Number):void {
+        needConnected();
+        valid();
+        if (m_group) groupCall("streamSetParameter", null, index, value);
     }
 
     // ---- peer-to-peer (RTMFP) ------------------------------------------
@@ -349,7 +437,7 @@ public class NetStream extends EventDispatcher {
 
     // A message of the server for this stream.
     player_internal function serverMessage(type:int, timestamp:Number, payload:ByteArray):void {
-        if (m_peer && (type == 18 || type == 15)) {
+        if ((m_peer || m_group) && (type == 18 || type == 15)) {
             if (type == 15 && (payload.bytesAvailable < 1 || payload.readUnsignedByte() != 0)) return;
             peerData(payload);
             return;
@@ -370,7 +458,7 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (type == 8 || type == 9 || type == 18) {
-            if (m_playing && m_peer && !m_peerMedia && type != 18 && m_engine) {
+            if (m_playing && (m_peer || m_group) && !m_peerMedia && type != 18 && m_engine) {
                 // The first sound or picture of a far peer: it plays as a
                 // server stream's does.
                 m_peerMedia = true;
@@ -486,6 +574,10 @@ public class NetStream extends EventDispatcher {
         var first:* = args[0];
         var name:String = String(first);
         valid();
+        if (m_group) {
+            groupPlay(first);
+            return;
+        }
         if (m_peer) {
             // Played from the far peer: its publisher answers (its sound
             // and pictures start the engine when they come).
@@ -729,7 +821,12 @@ public class NetStream extends EventDispatcher {
         m_generation++;
         stopDownload();
         stopTicking();
-        if (m_peer) {
+        if (m_group) {
+            if (m_publishName != null) groupPublish(null);
+            m_connection.closePeerStream(m_streamId);
+            m_connection.forgetPeerStream(m_streamId);
+            m_streamId = 0;
+        } else if (m_peer) {
             if (m_playing && !m_incomingPeer) m_connection.sendCommand(m_streamId, "closeStream", null, [], true);
             leaveDirectPublisher(false);
             m_connection.closePeerStream(m_streamId);
@@ -770,6 +867,10 @@ public class NetStream extends EventDispatcher {
         if (m_incomingPeer) {
             // The stream of a subscribing peer only plays.
             localStatus("error", "NetStream.Publish.Failed");
+            return;
+        }
+        if (m_group) {
+            groupPublish(name);
             return;
         }
         if (!m_directPublisher) {
@@ -1082,19 +1183,32 @@ public class NetStream extends EventDispatcher {
         return out;
     }
 
-    public function get multicastPushNeighborLimit():Number { needConnected(); valid(); return 0; }
-    public function set multicastPushNeighborLimit(value:Number):void { needConnected(); valid(); }
-    public function get multicastWindowDuration():Number { needConnected(); valid(); return 0; }
-    public function set multicastWindowDuration(value:Number):void { needConnected(); valid(); }
-    public function get multicastRelayMarginDuration():Number { needConnected(); valid(); return 0; }
-    public function set multicastRelayMarginDuration(value:Number):void { needConnected(); valid(); }
-    public function get multicastAvailabilityUpdatePeriod():Number { needConnected(); valid(); return 0; }
-    public function set multicastAvailabilityUpdatePeriod(value:Number):void { needConnected(); valid(); }
-    public function get multicastFetchPeriod():Number { needConnected(); valid(); return 0; }
-    public function set multicastFetchPeriod(value:Number):void { needConnected(); valid(); }
-    public function get multicastAvailabilitySendToAll():Boolean { needConnected(); valid(); return false; }
-    public function set multicastAvailabilitySendToAll(value:Boolean):void { needConnected(); valid(); }
-    public function get multicastInfo():Object { valid(); return null; }
+    public function get multicastPushNeighborLimit():Number { return multicastParameter(0); }
+    public function set multicastPushNeighborLimit(value:Number):void { setMulticastParameter(0, value); }
+    public function get multicastWindowDuration():Number { return multicastParameter(1); }
+    public function set multicastWindowDuration(value:Number):void { setMulticastParameter(1, value); }
+    public function get multicastRelayMarginDuration():Number { return multicastParameter(2); }
+    public function set multicastRelayMarginDuration(value:Number):void { setMulticastParameter(2, value); }
+    public function get multicastAvailabilityUpdatePeriod():Number { return multicastParameter(3); }
+    public function set multicastAvailabilityUpdatePeriod(value:Number):void { setMulticastParameter(3, value); }
+    public function get multicastFetchPeriod():Number { return multicastParameter(4); }
+    public function set multicastFetchPeriod(value:Number):void { setMulticastParameter(4, value); }
+    public function get multicastAvailabilitySendToAll():Boolean { return multicastParameter(5) != 0; }
+    public function set multicastAvailabilitySendToAll(value:Boolean):void { setMulticastParameter(5, value ? 1 : 0); }
+    // The statistics of the group stream this one publishes or plays; null
+    // while there is none.
+    public function get multicastInfo():NetStreamMulticastInfo {
+        valid();
+        if (!m_group) return null;
+        var text:String = groupCall("streamInfo");
+        if (text == "") return null;
+        var v:Array = text.split("\n");
+        if (v.length < 19) return null;
+        var n:Array = [];
+        for (var i:int = 0; i < 19; i++) n.push(Number(v[i]));
+        return new NetStreamMulticastInfo(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11],
+                                          n[12], n[13], n[14], n[15], n[16], n[17], n[18]);
+    }
 
     public function get videoStreamSettings():Object { return null; }
     public function set videoStreamSettings(value:Object):void {}
@@ -1374,6 +1488,102 @@ public final class NetStreamInfo {
                " audioLossRate=" + m_audioLossRate + " videoLossRate=" + m_videoLossRate +
                " metaData=" + m_metaData + " xmpData=" + m_xmpData + " uri=" + m_uri +
                " resourceName=" + m_resourceName + " isLive=" + m_isLive;
+    }
+}
+
+// A snapshot of a multicast stream's traffic: with its neighbours, with a
+// server that feeds it, and over IP multicast (made by NetStream.multicastInfo).
+public final class NetStreamMulticastInfo {
+    private var m_sendDataBytesPerSecond:Number;
+    private var m_sendControlBytesPerSecond:Number;
+    private var m_receiveDataBytesPerSecond:Number;
+    private var m_receiveControlBytesPerSecond:Number;
+    private var m_bytesPushedToPeers:Number;
+    private var m_fragmentsPushedToPeers:Number;
+    private var m_bytesRequestedByPeers:Number;
+    private var m_fragmentsRequestedByPeers:Number;
+    private var m_bytesPushedFromPeers:Number;
+    private var m_fragmentsPushedFromPeers:Number;
+    private var m_bytesRequestedFromPeers:Number;
+    private var m_fragmentsRequestedFromPeers:Number;
+    private var m_sendControlBytesPerSecondToServer:Number;
+    private var m_receiveDataBytesPerSecondFromServer:Number;
+    private var m_bytesReceivedFromServer:Number;
+    private var m_fragmentsReceivedFromServer:Number;
+    private var m_receiveDataBytesPerSecondFromIPMulticast:Number;
+    private var m_bytesReceivedFromIPMulticast:Number;
+    private var m_fragmentsReceivedFromIPMulticast:Number;
+
+    public function NetStreamMulticastInfo(
+        sendDataBytesPerSecond:Number, sendControlBytesPerSecond:Number, receiveDataBytesPerSecond:Number,
+        receiveControlBytesPerSecond:Number, bytesPushedToPeers:Number, fragmentsPushedToPeers:Number,
+        bytesRequestedByPeers:Number, fragmentsRequestedByPeers:Number, bytesPushedFromPeers:Number,
+        fragmentsPushedFromPeers:Number, bytesRequestedFromPeers:Number, fragmentsRequestedFromPeers:Number,
+        sendControlBytesPerSecondToServer:Number, receiveDataBytesPerSecondFromServer:Number,
+        bytesReceivedFromServer:Number, fragmentsReceivedFromServer:Number,
+        receiveDataBytesPerSecondFromIPMulticast:Number, bytesReceivedFromIPMulticast:Number,
+        fragmentsReceivedFromIPMulticast:Number) {
+        m_sendDataBytesPerSecond = sendDataBytesPerSecond;
+        m_sendControlBytesPerSecond = sendControlBytesPerSecond;
+        m_receiveDataBytesPerSecond = receiveDataBytesPerSecond;
+        m_receiveControlBytesPerSecond = receiveControlBytesPerSecond;
+        m_bytesPushedToPeers = bytesPushedToPeers;
+        m_fragmentsPushedToPeers = fragmentsPushedToPeers;
+        m_bytesRequestedByPeers = bytesRequestedByPeers;
+        m_fragmentsRequestedByPeers = fragmentsRequestedByPeers;
+        m_bytesPushedFromPeers = bytesPushedFromPeers;
+        m_fragmentsPushedFromPeers = fragmentsPushedFromPeers;
+        m_bytesRequestedFromPeers = bytesRequestedFromPeers;
+        m_fragmentsRequestedFromPeers = fragmentsRequestedFromPeers;
+        m_sendControlBytesPerSecondToServer = sendControlBytesPerSecondToServer;
+        m_receiveDataBytesPerSecondFromServer = receiveDataBytesPerSecondFromServer;
+        m_bytesReceivedFromServer = bytesReceivedFromServer;
+        m_fragmentsReceivedFromServer = fragmentsReceivedFromServer;
+        m_receiveDataBytesPerSecondFromIPMulticast = receiveDataBytesPerSecondFromIPMulticast;
+        m_bytesReceivedFromIPMulticast = bytesReceivedFromIPMulticast;
+        m_fragmentsReceivedFromIPMulticast = fragmentsReceivedFromIPMulticast;
+    }
+
+    public function get sendDataBytesPerSecond():Number { return m_sendDataBytesPerSecond; }
+    public function get sendControlBytesPerSecond():Number { return m_sendControlBytesPerSecond; }
+    public function get receiveDataBytesPerSecond():Number { return m_receiveDataBytesPerSecond; }
+    public function get receiveControlBytesPerSecond():Number { return m_receiveControlBytesPerSecond; }
+    public function get bytesPushedToPeers():Number { return m_bytesPushedToPeers; }
+    public function get fragmentsPushedToPeers():Number { return m_fragmentsPushedToPeers; }
+    public function get bytesRequestedByPeers():Number { return m_bytesRequestedByPeers; }
+    public function get fragmentsRequestedByPeers():Number { return m_fragmentsRequestedByPeers; }
+    public function get bytesPushedFromPeers():Number { return m_bytesPushedFromPeers; }
+    public function get fragmentsPushedFromPeers():Number { return m_fragmentsPushedFromPeers; }
+    public function get bytesRequestedFromPeers():Number { return m_bytesRequestedFromPeers; }
+    public function get fragmentsRequestedFromPeers():Number { return m_fragmentsRequestedFromPeers; }
+    public function get sendControlBytesPerSecondToServer():Number { return m_sendControlBytesPerSecondToServer; }
+    public function get receiveDataBytesPerSecondFromServer():Number { return m_receiveDataBytesPerSecondFromServer; }
+    public function get bytesReceivedFromServer():Number { return m_bytesReceivedFromServer; }
+    public function get fragmentsReceivedFromServer():Number { return m_fragmentsReceivedFromServer; }
+    public function get receiveDataBytesPerSecondFromIPMulticast():Number { return m_receiveDataBytesPerSecondFromIPMulticast; }
+    public function get bytesReceivedFromIPMulticast():Number { return m_bytesReceivedFromIPMulticast; }
+    public function get fragmentsReceivedFromIPMulticast():Number { return m_fragmentsReceivedFromIPMulticast; }
+
+    public function toString():String {
+        return "sendDataBytesPerSecond=" + m_sendDataBytesPerSecond +
+               " sendControlBytesPerSecond=" + m_sendControlBytesPerSecond +
+               " receiveDataBytesPerSecond=" + m_receiveDataBytesPerSecond +
+               " receiveControlBytesPerSecond=" + m_receiveControlBytesPerSecond +
+               " bytesPushedToPeers=" + m_bytesPushedToPeers +
+               " fragmentsPushedToPeers=" + m_fragmentsPushedToPeers +
+               " bytesRequestedByPeers=" + m_bytesRequestedByPeers +
+               " fragmentsRequestedByPeers=" + m_fragmentsRequestedByPeers +
+               " bytesPushedFromPeers=" + m_bytesPushedFromPeers +
+               " fragmentsPushedFromPeers=" + m_fragmentsPushedFromPeers +
+               " bytesRequestedFromPeers=" + m_bytesRequestedFromPeers +
+               " fragmentsRequestedFromPeers=" + m_fragmentsRequestedFromPeers +
+               " sendControlBytesPerSecondToServer=" + m_sendControlBytesPerSecondToServer +
+               " receiveDataBytesPerSecondFromServer=" + m_receiveDataBytesPerSecondFromServer +
+               " bytesReceivedFromServer=" + m_bytesReceivedFromServer +
+               " fragmentsReceivedFromServer=" + m_fragmentsReceivedFromServer +
+               " receiveDataBytesPerSecondFromIPMulticast=" + m_receiveDataBytesPerSecondFromIPMulticast +
+               " bytesReceivedFromIPMulticast=" + m_bytesReceivedFromIPMulticast +
+               " fragmentsReceivedFromIPMulticast=" + m_fragmentsReceivedFromIPMulticast;
     }
 }
 }

@@ -86,7 +86,8 @@ public:
     // notices: payload 'N' and the far peer ID for a peer that opened a
     // stream to us (stream id: the stream made for it, answered with
     // bindPeer), 'C' for a peer stream whose flows went, 'P' when the
-    // addresses to tell the server changed (a relay was allocated).
+    // addresses to tell the server changed (a relay was allocated), 'R'
+    // when a multicast stream plays a stream of its group afresh.
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
     // or of a peer stream; 4 the addresses to tell the server, one a line.
     virtual std::string peerText(int32_t, int, int32_t) { return std::string(); }

@@ -19,7 +19,13 @@ constexpr uint32_t kStreamControl = 17, kStreamFragments = 18;
 // Streams a group knows at most; how long fragments are kept to be
 // delivered (the window) and to be relayed to neighbours that come later.
 constexpr size_t kMostStreams = 16;
-constexpr uint32_t kStreamWindowMs = 8000, kStreamKeepMs = 10000;
+// Multicast streams: how often their timers are looked at, the most
+// fragments a member keeps track of without holding them, and the longest
+// push mask taken from a neighbour.
+constexpr uint32_t kStreamWorkMs = 25;
+constexpr uint32_t kStreamKeepaliveMs = 60000, kPublishedIdleTimeoutMs = 300000;
+constexpr size_t kMostMissing = 32768;
+constexpr size_t kLongestPushMask = 1024;
 constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
 constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
@@ -89,26 +95,93 @@ struct GroupManager::Neighbour {
     int deniedCount = 0;
 };
 
+// A stream's state with one neighbour: the flows each way, what the
+// neighbour holds (its last availability), the pushes it asked of us (a
+// bit per fragment index modulo the mask's bit count) and those we asked
+// of it (8 bits).
 struct GroupManager::StreamLink {
     Ref<RtmfpSendFlow> controlOut, fragmentsOut;
     Ref<RtmfpRecvFlow> controlIn, fragmentsIn;
+    RangeSet neighbourHas;
+    Bytes pushMaskReceived;
+    uint8_t pushMaskSent = 0;
+    uint64_t windowStart = 0;
+    uint64_t haveMarker = 0; // our count of stored fragments when it last heard our availability
+};
+
+// Bytes per second over the last second or so: a span is closed once a
+// second has gone, and an open span older than that counts as one.
+struct RateMeter {
+    uint32_t spanStart = 0;
+    uint64_t spanBytes = 0;
+    double rate = 0;
+    bool started = false;
+    void add(uint32_t now, size_t bytes) {
+        roll(now);
+        spanBytes += bytes;
+    }
+    void roll(uint32_t now) {
+        if (!started) {
+            started = true;
+            spanStart = now;
+            return;
+        }
+        int32_t age = int32_t(now - spanStart);
+        if (age >= 1000) {
+            rate = double(spanBytes) * 1000.0 / double(age);
+            // Quiet for longer than a span: nothing flows now.
+            if (age >= 2000 && spanBytes == 0)
+                rate = 0;
+            spanStart = now;
+            spanBytes = 0;
+        }
+    }
+    double value(uint32_t now) {
+        roll(now);
+        return rate;
+    }
 };
 
 // One multicast stream a member knows: published here or heard of from a
-// neighbour. Every member keeps the recent fragments, relays new ones to
-// the neighbours that announced the stream back, and delivers whole
-// messages to the handles that play it.
+// neighbour. Every member keeps the recent fragments, tells its neighbours
+// which it holds, fetches what it lacks from those that have it, pushes new
+// ones to the neighbours that asked for a share and delivers whole messages
+// to the handles that play it.
 struct GroupManager::McStream {
     Group* group = nullptr;
     Bytes id;
     std::string name;
     Bytes header;
     bool publisher = false, ended = false;
+    // The publisher sends a keepalive after kStreamKeepaliveMs without a
+    // message; a member ends a stream that brought nothing new for its
+    // idle time (the header's).
+    uint32_t lastWritten = 0, lastReceived = 0;
+    uint32_t idleTimeoutMs = 120000;
     uint64_t nextIndex = 1;
     StreamReassembler store;
     std::deque<std::pair<uint64_t, uint32_t>> stored; // index, time stored
     std::map<Neighbour*, StreamLink> links;
     std::set<int32_t> players;
+    StreamParameters params;
+    StreamStatistics stats;
+    RateMeter meters[4]; // fragments out, control out, fragments in, control in
+    RateMeter ipMeter;   // fragments over IP multicast
+    // Fragments heard of and not held: when first heard of, and the
+    // neighbour asked for one (with the time the request is given up).
+    struct Missing {
+        uint32_t createdAt = 0;
+        Neighbour* requestedFrom = nullptr;
+        uint32_t requestDeadline = 0;
+        bool givenUp = false;
+    };
+    std::map<uint64_t, Missing> missing;
+    std::vector<Neighbour*> pushRotation, fetchRotation, availabilityRotation;
+    uint64_t storedCount = 0;
+    bool availabilityDue = false, needPushSubscription = true, sawAvailability = false;
+    uint32_t nextAvailabilityAt = 0, nextPushAt = 0;
+    uint32_t pushTick = 0;
+    uint64_t fetchFloor = 0; // a late joiner fetches nothing older
 };
 
 struct GroupManager::Group {
@@ -158,6 +231,8 @@ GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowM
 GroupManager::~GroupManager() {
     closeAll();
     TimerList::cancel(timer_);
+    if (streamTimer_)
+        TimerList::cancel(streamTimer_);
 }
 
 std::string GroupManager::groupAddressText(const std::string& peerIdText) {
@@ -442,10 +517,25 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     const uint8_t* p = plain.data();
     const uint8_t* end = p + n;
     bool own = false, asked = false;
+    // Media fragments of a stream (named by the last stream key).
+    Bytes key;
+    bool hasKey = false;
+    std::vector<std::pair<const uint8_t*, size_t>> fragments;
     Option o;
     while (p < end && nextOption(p, end, o)) {
         if (o.marker)
             continue;
+        if (o.type == 0x01) {
+            key.assign(o.value, o.value + o.length);
+            hasKey = true;
+            continue;
+        }
+        if (o.type == 0x0d) {
+            fragments.emplace_back(o.value, o.length);
+            continue;
+        }
+        // (0x21, a stream published in the group: a stream is known here
+        // by its header, which names its ID, so nothing is made of it.)
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
             Bytes peer(o.value, o.value + 32);
             if (peer == ownPeerId_) {
@@ -475,6 +565,24 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     if (asked && !own && g->announceTimer && g->burst == 0) {
         scheduleAnnounce(g, 125 + random32() % 375);
         g->suppression = 5;
+    }
+    if (fragments.empty() || !hasKey || !g->spec.multicast)
+        return;
+    // The stream is looked up, not made: its key is its name.
+    McStream* st = nullptr;
+    for (auto& [sid, s] : g->streams)
+        if (!s->publisher && s->name.size() == key.size() && std::equal(key.begin(), key.end(), s->name.begin()))
+            st = s.get();
+    if (!st)
+        return;
+    uint32_t now = instance_.host().now();
+    for (const auto& [bytes, size] : fragments) {
+        st->stats.ipFragments++;
+        st->stats.ipBytes += size;
+        st->ipMeter.add(now, size);
+        StreamFragment f;
+        if (decodeStreamFragment(bytes, size, f))
+            takeFragment(st, f, nullptr);
     }
 }
 
@@ -1160,6 +1268,14 @@ void GroupManager::tick(Timer*, uint32_t, void* user) { static_cast<GroupManager
 // are forgotten.
 void GroupManager::onTick() {
     uint32_t now = instance_.host().now();
+    // The streams' timer runs only while there are streams.
+    bool streams = false;
+    for (auto& [gid, g] : groups_)
+        streams |= !g->streams.empty();
+    if (!streams && streamTimer_) {
+        TimerList::cancel(streamTimer_);
+        streamTimer_ = nullptr;
+    }
     for (auto& [gid, g] : groups_) {
         streamTick(g.get(), now);
         for (auto& [id, p] : g->posts)
@@ -1617,7 +1733,7 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
 
 // --- multicast streams --------------------------------------------------------------
 
-int32_t GroupManager::publishStream(int32_t handle, const std::string& name) {
+int32_t GroupManager::publishStream(int32_t handle, const std::string& name, const StreamParameters& parameters) {
     Group* g = groupOf(handle);
     if (!g || !g->spec.multicast || name.empty())
         return 0;
@@ -1629,12 +1745,21 @@ int32_t GroupManager::publishStream(int32_t handle, const std::string& name) {
         return 0;
     st->publisher = true;
     st->name = name;
+    st->params = parameters;
+    if (st->params.windowMs < StreamHeader::kShortestWindowMs)
+        st->params.windowMs = StreamHeader::kShortestWindowMs;
     StreamHeader h;
     h.hasKey = true;
     h.key.assign(name.begin(), name.end());
     h.streamId = id;
-    h.pushNeighbours = true;
+    h.pushNeighbours = st->params.pushNeighbourLimit != 0;
+    h.sendToAll = st->params.availabilitySendToAll;
+    h.windowMs = st->params.windowMs;
+    h.availabilityPeriodMs = st->params.availabilityPeriodMs;
+    h.fetchPeriodMs = st->params.fetchPeriodMs;
+    h.idleTimeoutMs = st->idleTimeoutMs = kPublishedIdleTimeoutMs;
     st->header = encodeStreamHeader(h);
+    st->lastWritten = instance_.host().now();
     int32_t ref = nextStreamHandle_++;
     StreamHandle& sh = streamHandles_[ref];
     sh.group = g;
@@ -1654,11 +1779,11 @@ bool GroupManager::writeStreamMessage(int32_t stream, const Bytes& message) {
         return false;
     McStream* st = it->second.stream;
     uint32_t now = instance_.host().now();
+    st->lastWritten = now;
     for (StreamFragment& f : cutStreamMessage(message.data(), message.size(), st->nextIndex)) {
         st->nextIndex = f.index + 1;
         if (st->store.store(f) == 0)
-            st->stored.emplace_back(f.index, now);
-        spreadFragment(st, f, nullptr);
+            storedFragment(st, f, nullptr);
     }
     return true;
 }
@@ -1696,10 +1821,42 @@ void GroupManager::closeStream(int32_t stream) {
         f.flags = streamflag::kFirst | streamflag::kEnd;
         f.index = st->nextIndex++;
         if (st->store.store(f) == 0)
-            st->stored.emplace_back(f.index, instance_.host().now());
-        spreadFragment(st, f, nullptr);
+            storedFragment(st, f, nullptr);
         st->ended = true;
     }
+}
+
+bool GroupManager::streamParameters(int32_t stream, StreamParameters& out) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.stream)
+        return false;
+    out = it->second.stream->params;
+    return true;
+}
+
+void GroupManager::setStreamParameters(int32_t stream, const StreamParameters& parameters) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.stream)
+        return;
+    StreamParameters& p = it->second.stream->params;
+    p = parameters;
+    if (p.windowMs < StreamHeader::kShortestWindowMs)
+        p.windowMs = StreamHeader::kShortestWindowMs;
+}
+
+bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
+    auto it = streamHandles_.find(stream);
+    if (it == streamHandles_.end() || !it->second.stream)
+        return false;
+    McStream* st = it->second.stream;
+    out = st->stats;
+    uint32_t now = instance_.host().now();
+    for (int i = 0; i < 4; ++i)
+        out.rates[i] = st->meters[i].value(now);
+    out.ipRate = st->ipMeter.value(now);
+    // What came over IP multicast came in too.
+    out.rates[2] += out.ipRate;
+    return true;
 }
 
 GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool make) {
@@ -1713,10 +1870,209 @@ GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool 
     st->id = id;
     McStream* raw = st.get();
     g->streams[id] = std::move(st);
+    if (!streamTimer_)
+        streamTimer_ = instance_.newTimer(kStreamWorkMs, kStreamWorkMs, streamTimer, this);
     return raw;
 }
 
-GroupManager::StreamLink& GroupManager::streamLink(McStream* st, Neighbour* n) { return st->links[n]; }
+// A neighbour's state is made when the stream first needs it: first in the
+// push and fetch rotations, last in the availability one.
+GroupManager::StreamLink& GroupManager::streamLink(McStream* st, Neighbour* n) {
+    auto it = st->links.find(n);
+    if (it != st->links.end())
+        return it->second;
+    st->pushRotation.insert(st->pushRotation.begin(), n);
+    st->fetchRotation.insert(st->fetchRotation.begin(), n);
+    st->availabilityRotation.push_back(n);
+    return st->links[n];
+}
+
+namespace {
+
+template <typename T> void toBack(std::vector<T*>& list, T* n) {
+    auto it = std::find(list.begin(), list.end(), n);
+    if (it != list.end())
+        list.erase(it);
+    list.push_back(n);
+}
+
+template <typename T> void toFront(std::vector<T*>& list, T* n) {
+    auto it = std::find(list.begin(), list.end(), n);
+    if (it != list.end())
+        list.erase(it);
+    list.insert(list.begin(), n);
+}
+
+template <typename T> void forget(std::vector<T*>& list, T* n) {
+    list.erase(std::remove(list.begin(), list.end(), n), list.end());
+}
+
+} // namespace
+
+bool GroupManager::sendStreamControl(McStream* st, Neighbour* n, const Bytes& m) {
+    auto it = st->links.find(n);
+    if (it == st->links.end() || !write(it->second.controlOut.get(), m))
+        return false;
+    st->meters[1].add(instance_.host().now(), m.size());
+    return true;
+}
+
+void GroupManager::storedFragment(McStream* st, const StreamFragment& f, Neighbour* from) {
+    uint32_t now = instance_.host().now();
+    st->stored.emplace_back(f.index, now);
+    st->storedCount++;
+    st->availabilityDue = true;
+    st->lastReceived = now;
+    auto m = st->missing.find(f.index);
+    bool asked = m != st->missing.end() && from && m->second.requestedFrom == from;
+    if (m != st->missing.end())
+        st->missing.erase(m);
+    if (from) {
+        // Received: as asked (the neighbour moves to the front of the fetch
+        // rotation) or pushed.
+        st->stats.counters[asked ? 6 : 4] += f.data.size();
+        st->stats.counters[asked ? 7 : 5]++;
+        if (asked)
+            toFront(st->fetchRotation, from);
+        st->needPushSubscription = true;
+    }
+    spreadFragment(st, f, from);
+}
+
+// What a neighbour says it holds: records of what we lack (inside the
+// window, and for a member that just came not older than the live edge),
+// to be fetched once the fetch period passed without a push bringing them.
+void GroupManager::onStreamHave(McStream* st, Neighbour* n) {
+    if (st->publisher)
+        return;
+    StreamLink& link = streamLink(st, n);
+    uint64_t highest = link.neighbourHas.highest();
+    if (!highest)
+        return;
+    if (!st->sawAvailability) {
+        st->sawAvailability = true;
+        if (st->store.count() == 0)
+            st->fetchFloor = highest > 1 ? highest - 1 : 1;
+    }
+    // Availability names at most the kAvailabilityBits indices below its
+    // highest; a longer bitmap (from a hostile neighbour) is not walked.
+    uint64_t oldest = highest > kAvailabilityBits ? highest - kAvailabilityBits : 0;
+    uint64_t floor = std::max({st->fetchFloor, st->store.nextToDeliver(), st->store.lowWater() + 1, oldest});
+    uint32_t now = instance_.host().now();
+    const auto& ranges = link.neighbourHas.ranges();
+    for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
+        if (r->high < floor)
+            break;
+        for (uint64_t i = r->high;; --i) {
+            if (i < floor || i < r->low)
+                break;
+            if (!st->store.held(i) && !st->missing.count(i)) {
+                if (st->missing.size() >= kMostMissing)
+                    return;
+                st->missing[i].createdAt = now;
+            }
+            if (i == 0)
+                break;
+        }
+    }
+}
+
+// Asks the first neighbour of the fetch rotation that holds the fragment
+// and can answer before the window passes it; none: it is given up.
+void GroupManager::fetchFragment(McStream* st, uint64_t index, uint32_t now) {
+    McStream::Missing& m = st->missing[index];
+    uint32_t deadline = m.createdAt + st->params.windowMs;
+    if (int32_t(now - deadline) < 0) {
+        std::vector<Neighbour*> order = st->fetchRotation;
+        for (Neighbour* n : order) {
+            StreamLink& link = st->links[n];
+            if (!link.controlOut || !link.neighbourHas.contains(index))
+                continue;
+            uint32_t rto = link.controlOut->session().erto();
+            if (int32_t(now + rto - deadline) >= 0)
+                continue;
+            Bytes q{streammsg::kFetch};
+            put(q, index);
+            if (!sendStreamControl(st, n, q))
+                continue;
+            m.requestedFrom = n;
+            m.requestDeadline = now + 1000 + 2 * rto;
+            toBack(st->fetchRotation, n);
+            return;
+        }
+    }
+    m.givenUp = true;
+}
+
+void GroupManager::streamTimer(Timer*, uint32_t, void* user) {
+    auto* self = static_cast<GroupManager*>(user);
+    uint32_t now = self->instance_.host().now();
+    for (auto& [gid, g] : self->groups_)
+        for (auto& [id, st] : g->streams)
+            self->streamWork(st.get(), now);
+}
+
+void GroupManager::streamWork(McStream* st, uint32_t now) {
+    // Availability: to one neighbour a period (the next in turn that has
+    // not heard of what we stored since), or to all of them.
+    if (st->availabilityDue && int32_t(now - st->nextAvailabilityAt) >= 0) {
+        bool sent = false;
+        std::vector<Neighbour*> order = st->availabilityRotation;
+        for (Neighbour* n : order) {
+            StreamLink& link = st->links[n];
+            if (!link.controlOut || link.haveMarker == st->storedCount)
+                continue;
+            if (!sendStreamControl(st, n, encodeStreamAvailability(st->store.have(), link.windowStart)))
+                continue;
+            link.haveMarker = st->storedCount;
+            toBack(st->availabilityRotation, n);
+            sent = true;
+            if (!st->params.availabilitySendToAll)
+                break;
+        }
+        st->availabilityDue = sent && !st->params.availabilitySendToAll;
+        st->nextAvailabilityAt = now + st->params.availabilityPeriodMs;
+    }
+    if (st->publisher)
+        return;
+    // Push subscription: one more bit (in turn) from the next neighbour.
+    if (int32_t(now - st->nextPushAt) >= 0) {
+        st->nextPushAt = now + 1950 + random32() % 100;
+        if (st->needPushSubscription) {
+            uint8_t bit = uint8_t(1u << (st->pushTick % 8));
+            std::vector<Neighbour*> order = st->pushRotation;
+            for (Neighbour* n : order) {
+                StreamLink& link = st->links[n];
+                if (!link.controlOut || (link.pushMaskSent & bit))
+                    continue;
+                link.pushMaskSent |= bit;
+                sendStreamControl(st, n, Bytes{streammsg::kPushMask, link.pushMaskSent});
+                st->needPushSubscription = false;
+                toBack(st->pushRotation, n);
+                st->pushTick++;
+                break;
+            }
+        }
+    }
+    // Fetching: what is still missing once the fetch period passed.
+    uint64_t next = st->store.nextToDeliver();
+    for (auto it = st->missing.begin(); it != st->missing.end();) {
+        if (it->first < next || it->first <= st->store.lowWater() || st->store.held(it->first)) {
+            it = st->missing.erase(it);
+            continue;
+        }
+        McStream::Missing& m = it->second;
+        if (m.requestedFrom && int32_t(now - m.requestDeadline) >= 0) {
+            toBack(st->fetchRotation, m.requestedFrom);
+            m.requestedFrom = nullptr;
+            fetchFragment(st, it->first, now);
+        } else if (!m.requestedFrom && !m.givenUp &&
+                   int32_t(now - (m.createdAt + st->params.fetchPeriodMs - 20)) >= 0) {
+            fetchFragment(st, it->first, now);
+        }
+        ++it;
+    }
+}
 
 // Our control flow of the stream to the neighbour, with the header first
 // (answering its group control flow).
@@ -1729,12 +2085,50 @@ void GroupManager::announceStream(McStream* st, Neighbour* n) {
         return;
     link.controlOut = Ref<RtmfpSendFlow>::share(flow);
     streamControlOwners_[flow] = {st, n};
-    write(flow, st->header);
+    if (write(flow, st->header))
+        st->meters[1].add(instance_.host().now(), st->header.size());
+    // Then what we hold.
+    st->availabilityDue = true;
 }
 
 void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* st, const uint8_t* b, size_t length) {
-    if (st)
-        return; // availability, push masks and fetch requests: every fragment is pushed
+    if (st) {
+        st->meters[3].add(instance_.host().now(), length);
+        if (length == 0)
+            return;
+        StreamLink& link = streamLink(st, n);
+        uint64_t index = 0;
+        switch (b[0]) {
+        case streammsg::kAvailability: {
+            RangeSet has;
+            uint64_t highest = 0;
+            if (!decodeStreamAvailability(b, length, has, highest))
+                return;
+            link.neighbourHas.clear();
+            link.neighbourHas.addAll(&has);
+            onStreamHave(st, n);
+            return;
+        }
+        case streammsg::kPushMask:
+            link.pushMaskReceived.assign(b + 1, b + std::min(length, kLongestPushMask + 1));
+            return;
+        case streammsg::kWindowStart:
+            if (decodeVlu64(b + 1, &index, b + length) <= 0)
+                return;
+            link.windowStart = index;
+            link.haveMarker = 0;
+            st->availabilityDue = true;
+            return;
+        case streammsg::kFetch:
+            if (decodeVlu64(b + 1, &index, b + length) <= 0)
+                return;
+            if (const StreamFragment* f = st->store.fragment(index))
+                sendFragment(st, n, *f, true);
+            return;
+        default:
+            return;
+        }
+    }
     Group* g = n->group;
     StreamHeader h;
     bool parsed = g->spec.multicast && decodeStreamHeader(b, length, h);
@@ -1747,9 +2141,19 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     }
     incoming_[flow].stream = st;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
+    st->meters[3].add(instance_.host().now(), length);
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
         st->header.assign(b, b + length);
+        // The publisher's settings.
+        st->params.pushNeighbourLimit = h.pushNeighbours ? 4 : 0;
+        st->params.windowMs = h.windowMs;
+        st->params.availabilityPeriodMs = h.availabilityPeriodMs;
+        st->params.fetchPeriodMs = h.fetchPeriodMs;
+        st->params.availabilitySendToAll = h.sendToAll;
+        st->idleTimeoutMs = h.idleTimeoutMs;
+        st->lastReceived = instance_.host().now();
+        st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
         if (!st->name.empty()) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
@@ -1767,45 +2171,103 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
             if (other->open)
                 announceStream(st, other.get());
     announceStream(st, n);
-    for (const auto& [index, at] : st->stored)
-        if (const StreamFragment* f = st->store.fragment(index))
-            sendFragment(st, n, *f);
 }
 
 void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t* b, size_t length) {
     StreamFragment f;
-    if (!st || !decodeStreamFragment(b, length, f) || st->publisher)
+    if (!st)
         return;
-    if (st->store.store(f) != 0)
-        return; // held already, or outside what is kept
-    st->stored.emplace_back(f.index, instance_.host().now());
-    spreadFragment(st, f, from);
-    deliverStream(st);
-    if ((f.flags & streamflag::kEnd) && !st->ended) {
-        st->ended = true;
-        if (!st->name.empty()) {
-            GroupEvent e;
-            e.kind = GroupEvent::kStreamUnpublish;
-            e.name = st->name;
-            fanOut(st->group, e);
+    uint32_t now = instance_.host().now();
+    st->meters[2].add(now, length);
+    if (decodeStreamFragment(b, length, f))
+        takeFragment(st, f, from);
+}
+
+int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour* from) {
+    if (st->publisher)
+        return -1;
+    int stored = st->store.store(f);
+    if (stored == 1 && from) {
+        // A duplicate pushed by a neighbour we did not ask: it pushes that
+        // share no more.
+        auto m = st->missing.find(f.index);
+        bool asked = m != st->missing.end() && m->second.requestedFrom == from;
+        StreamLink& link = streamLink(st, from);
+        uint8_t bit = uint8_t(1u << (f.index % 8));
+        if (!asked && (link.pushMaskSent & bit)) {
+            link.pushMaskSent &= uint8_t(~bit);
+            sendStreamControl(st, from, Bytes{streammsg::kPushMask, link.pushMaskSent});
+            toBack(st->pushRotation, from);
+            st->needPushSubscription = true;
         }
+    }
+    if (stored != 0)
+        return stored; // held already, or outside what is kept
+    storedFragment(st, f, from);
+    deliverStream(st);
+    if ((f.flags & streamflag::kEnd) && !st->ended)
+        endStream(st);
+    return 0;
+}
+
+// The stream ended (its end marker came, or nothing for its idle time): its
+// players go to another stream of the name when there is one (the name was
+// published again), else the group hears the name is unpublished and they
+// wait for it.
+void GroupManager::endStream(McStream* st) {
+    st->ended = true;
+    for (int32_t ref : st->players)
+        if (auto sh = streamHandles_.find(ref); sh != streamHandles_.end())
+            sh->second.stream = nullptr;
+    st->players.clear();
+    McStream* other = nullptr;
+    for (auto& [id, s] : st->group->streams)
+        if (s.get() != st && !s->ended && !s->publisher && s->name == st->name)
+            other = s.get();
+    if (other) {
+        attachPlayers(other);
+        return;
+    }
+    if (!st->name.empty()) {
+        GroupEvent e;
+        e.kind = GroupEvent::kStreamUnpublish;
+        e.name = st->name;
+        fanOut(st->group, e);
     }
 }
 
-// To every neighbour that announced the stream to us.
+// Pushes a new fragment to the neighbours that asked for its share (its
+// index modulo their mask's bit count), that do not hold it and whose
+// window has not passed it: at most the push neighbour limit plus one.
+// The end of the stream goes to every neighbour that knows the stream.
 void GroupManager::spreadFragment(McStream* st, const StreamFragment& f, Neighbour* except) {
+    bool end = f.flags & streamflag::kEnd;
+    if (!end && st->params.pushNeighbourLimit == 0)
+        return;
     std::vector<Neighbour*> to;
-    for (auto& [n, link] : st->links)
-        if (n != except && link.controlIn && n->open && !n->closed)
-            to.push_back(n);
+    for (Neighbour* n : st->pushRotation) {
+        StreamLink& link = st->links[n];
+        if (n == except || !link.controlIn || !n->open || n->closed)
+            continue;
+        if (!end) {
+            size_t bits = link.pushMaskReceived.size() * 8;
+            if (!bits || !(link.pushMaskReceived[(f.index % bits) / 8] >> ((f.index % bits) % 8) & 1))
+                continue;
+            if (link.neighbourHas.contains(f.index) || link.windowStart >= f.index)
+                continue;
+        }
+        to.push_back(n);
+        if (!end && to.size() > st->params.pushNeighbourLimit)
+            break;
+    }
     for (Neighbour* n : to)
         sendFragment(st, n, f);
 }
 
-void GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment& f) {
+bool GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment& f, bool asked) {
     StreamLink& link = streamLink(st, n);
     if (!link.controlIn)
-        return;
+        return false;
     if (link.fragmentsOut && !link.fragmentsOut->isOpen())
         link.fragmentsOut = Ref<RtmfpSendFlow>();
     if (!link.fragmentsOut) {
@@ -1813,34 +2275,70 @@ void GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment
         Ref<FlowMetadata> m = Ref<FlowMetadata>::adopt(FlowMetadata::groupLink(kStreamFragments));
         Bytes sig;
         if (session.state() != PeerSession::kOpen || !codec_.encode(m.get(), sig))
-            return;
+            return false;
         link.fragmentsOut = Ref<RtmfpSendFlow>::share(session.openFlow(sig, 4, link.controlIn.get()));
     }
-    write(link.fragmentsOut.get(), encodeStreamFragment(f));
+    Bytes m = encodeStreamFragment(f);
+    if (!write(link.fragmentsOut.get(), m))
+        return false;
+    st->meters[0].add(instance_.host().now(), m.size());
+    st->stats.counters[asked ? 2 : 0] += f.data.size();
+    st->stats.counters[asked ? 3 : 1]++;
+    return true;
+}
+
+// Handles that wait for the stream's name play it (told afresh with their
+// next message); false when none waits.
+bool GroupManager::bindWaiting(McStream* st) {
+    bool any = false;
+    uint32_t now = instance_.host().now();
+    for (auto& [ref, sh] : streamHandles_)
+        if (sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name && !st->ended) {
+            sh.stream = st;
+            sh.streamChanged = true;
+            sh.lastMessageAt = now;
+            st->players.insert(ref);
+            any = true;
+        }
+    return any;
 }
 
 void GroupManager::attachPlayers(McStream* st) {
-    for (auto& [ref, sh] : streamHandles_)
-        if (sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name) {
-            sh.stream = st;
-            st->players.insert(ref);
-        }
+    bindWaiting(st);
     deliverStream(st);
 }
 
+// Whole messages to the handles that play the stream; a handle that waits
+// for the name (it gave up a silent stream) takes it with its next message.
 void GroupManager::deliverStream(McStream* st) {
-    if (st->publisher || st->players.empty())
+    if (st->publisher || st->ended)
         return;
+    bool waiting = false;
+    for (auto& [ref, sh] : streamHandles_)
+        waiting |= sh.group == st->group && !sh.publisher && !sh.stream && sh.name == st->name;
+    if (st->players.empty() && !waiting)
+        return;
+    uint32_t now = instance_.host().now();
     st->store.deliver([&](const Bytes& message, uint64_t, uint64_t) {
+        if (waiting) {
+            bindWaiting(st);
+            waiting = false;
+        }
         for (int32_t ref : st->players) {
             auto sh = streamHandles_.find(ref);
             if (sh == streamHandles_.end())
                 continue;
             GroupEvent e;
-            e.kind = GroupEvent::kStreamMessage;
             e.name = st->name;
             e.stream = ref;
+            if (sh->second.streamChanged) {
+                sh->second.streamChanged = false;
+                e.kind = GroupEvent::kStreamReset;
+                host_.groupEvent(sh->second.groupHandle, e);
+            }
+            e.kind = GroupEvent::kStreamMessage;
             e.data = message;
+            sh->second.lastMessageAt = now;
             host_.groupEvent(sh->second.groupHandle, e);
         }
     });
@@ -1848,6 +2346,12 @@ void GroupManager::deliverStream(McStream* st) {
 
 void GroupManager::dropStreamLinks(Neighbour* n) {
     for (auto& [id, st] : n->group->streams) {
+        forget(st->pushRotation, n);
+        forget(st->fetchRotation, n);
+        forget(st->availabilityRotation, n);
+        for (auto& [index, m] : st->missing)
+            if (m.requestedFrom == n)
+                m.requestedFrom = nullptr;
         auto link = st->links.find(n);
         if (link == st->links.end())
             continue;
@@ -1872,11 +2376,41 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
     std::vector<Bytes> gone;
     for (auto& [id, stp] : g->streams) {
         McStream* st = stp.get();
+        if (st->publisher && !st->ended && int32_t(now - st->lastWritten) >= int32_t(kStreamKeepaliveMs)) {
+            // A keepalive: an empty fragment that carries no data.
+            StreamFragment f;
+            f.flags = streamflag::kFirst | streamflag::kNoData;
+            f.index = st->nextIndex++;
+            st->lastWritten = now;
+            if (st->store.store(f) == 0)
+                storedFragment(st, f, nullptr);
+        }
+        // A handle whose stream delivered nothing for a window and 5 s
+        // gives it up and waits for the name again.
+        for (auto it = st->players.begin(); it != st->players.end();) {
+            auto sh = streamHandles_.find(*it);
+            if (sh != streamHandles_.end() &&
+                int64_t(int32_t(now - sh->second.lastMessageAt)) < int64_t(st->params.windowMs) + 5000) {
+                ++it;
+                continue;
+            }
+            if (sh != streamHandles_.end())
+                sh->second.stream = nullptr;
+            it = st->players.erase(it);
+        }
+        if (!st->publisher && !st->ended && st->idleTimeoutMs &&
+            int64_t(int32_t(now - st->lastReceived)) >= int64_t(st->idleTimeoutMs)) {
+            // Nothing new for the idle time.
+            endStream(st);
+        }
         uint64_t late = 0, expired = 0;
+        // Delivery waits a window for what is missing; fragments are kept
+        // a relay margin longer for neighbours that lack them.
+        uint64_t window = st->params.windowMs, keep = window + st->params.relayMarginMs;
         for (const auto& [index, at] : st->stored) {
-            if (int32_t(now - at) >= int32_t(kStreamWindowMs))
+            if (int64_t(int32_t(now - at)) >= int64_t(window))
                 late = index;
-            if (int32_t(now - at) >= int32_t(kStreamKeepMs))
+            if (int64_t(int32_t(now - at)) >= int64_t(keep))
                 expired = index;
         }
         if (!st->publisher && !st->players.empty()) {

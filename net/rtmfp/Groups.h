@@ -30,8 +30,10 @@ struct GroupEvent {
         kFetchSendNotify, kFetchFailed, kReplicationRequest, kFetchResult, kPosting, kSendTo,
         kNeighborConnect, kNeighborDisconnect, kLocalCoverage,
         // Multicast streams: a name published or unpublished in the group,
-        // and a message of a stream a handle plays (`stream`).
-        kStreamPublish, kStreamUnpublish, kStreamMessage
+        // a message of a stream a handle plays (`stream`), and, before the
+        // first message of each stream a played handle is bound to, that it
+        // plays a stream afresh.
+        kStreamPublish, kStreamUnpublish, kStreamMessage, kStreamReset
     };
     Kind kind = kPosting;
     std::string neighbor, peerId; // group address text, peer ID text (or `from`)
@@ -58,6 +60,30 @@ public:
     virtual int32_t openMulticast(const MulticastAddressSpec&) { return -1; }
     virtual void closeMulticast(int32_t) {}
     virtual void sendMulticast(const uint8_t*, size_t, const MulticastAddressSpec&) {}
+};
+
+// The settings of a multicast stream (durations in milliseconds): the
+// publisher's go out in its stream header, a member that plays takes the
+// header's.
+struct StreamParameters {
+    uint32_t pushNeighbourLimit = 4;
+    uint32_t windowMs = 8000;
+    uint32_t relayMarginMs = 2000;
+    uint32_t availabilityPeriodMs = 100;
+    uint32_t fetchPeriodMs = 2500;
+    bool availabilitySendToAll = false;
+};
+
+// What a member knows of the traffic of one multicast stream: four byte
+// rates (fragments out, control out, fragments in, control in), then the
+// counters: bytes and fragments pushed to neighbours, sent to neighbours
+// that asked for them, received unasked, received as asked.
+struct StreamStatistics {
+    double rates[4] = {0, 0, 0, 0};
+    uint64_t counters[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // Fragments of the stream in the group's IP-multicast datagrams.
+    double ipRate = 0;
+    uint64_t ipBytes = 0, ipFragments = 0;
 };
 
 class GroupManager {
@@ -98,11 +124,18 @@ public:
     // member that knows the stream; a played one delivers the messages of
     // the name's stream (when one is published, now or later) as
     // kStreamMessage events for its handle, in order and whole.
-    int32_t publishStream(int32_t handle, const std::string& name);
+    int32_t publishStream(int32_t handle, const std::string& name, const StreamParameters& parameters = {});
     bool writeStreamMessage(int32_t stream, const Bytes& message);
     int32_t playStream(int32_t handle, const std::string& name);
     // Unpublishes (an end marker goes out) or stops playing.
     void closeStream(int32_t stream);
+    // The settings of the stream a handle publishes or plays (a played one
+    // has them from its publisher's header once it is found); false for
+    // none. Setting them changes what this member does with the stream.
+    bool streamParameters(int32_t stream, StreamParameters& out);
+    void setStreamParameters(int32_t stream, const StreamParameters& parameters);
+    // False while the handle has no stream (a played name not found yet).
+    bool streamStatistics(int32_t stream, StreamStatistics& out);
 
     // A datagram received on a multicast socket of the host's.
     void multicastDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& from, int32_t id);
@@ -170,10 +203,24 @@ private:
     void announceStream(McStream* s, Neighbour* n);
     void onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* s, const uint8_t* bytes, size_t length);
     void onStreamFragment(McStream* s, Neighbour* from, const uint8_t* bytes, size_t length);
+    // A fragment from a neighbour (or none: IP multicast): -1 refused, 1
+    // held already, 0 new (stored, relayed, delivered).
+    int takeFragment(McStream* s, const StreamFragment& f, Neighbour* from);
     void spreadFragment(McStream* s, const StreamFragment& f, Neighbour* except);
-    void sendFragment(McStream* s, Neighbour* n, const StreamFragment& f);
+    // `asked`: the neighbour fetched it (else it is pushed).
+    bool sendFragment(McStream* s, Neighbour* n, const StreamFragment& f, bool asked = false);
+    bool sendStreamControl(McStream* s, Neighbour* n, const Bytes& message);
+    // A fragment new here (from a neighbour, or none when published here).
+    void storedFragment(McStream* s, const StreamFragment& f, Neighbour* from);
+    void onStreamHave(McStream* s, Neighbour* n);
+    void fetchFragment(McStream* s, uint64_t index, uint32_t now);
+    // Availability, push subscriptions and fetching, every few tens of ms.
+    void streamWork(McStream* s, uint32_t now);
+    static void streamTimer(Timer*, uint32_t, void*);
     void deliverStream(McStream* s);
     void attachPlayers(McStream* s);
+    bool bindWaiting(McStream* s);
+    void endStream(McStream* s);
     void dropStreamLinks(Neighbour* n);
     void streamTick(Group* g, uint32_t now);
     static void announceTimer(Timer*, uint32_t, void*);
@@ -210,10 +257,13 @@ private:
         std::string name;
         bool publisher = false;
         McStream* stream = nullptr;
+        bool streamChanged = false; // bound to a stream since its last message
+        uint32_t lastMessageAt = 0;
     };
     std::map<int32_t, StreamHandle> streamHandles_;
     int32_t nextStreamHandle_ = 1;
     Timer* timer_ = nullptr;
+    Timer* streamTimer_ = nullptr;
 };
 
 } // namespace coreplayer::rtmfp

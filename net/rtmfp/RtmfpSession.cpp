@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <netinet/in.h>
@@ -648,6 +649,27 @@ std::string RtmfpSession::peerInfoAddresses() {
 }
 
 int32_t RtmfpSession::openPeerStream(const std::string& farId) {
+    if (farId.size() >= 2 && (farId[0] == 'G' || farId[0] == 'g') && farId[1] == ':') {
+        int32_t id = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!running_)
+                return 0;
+            id = nextPeerStreamId_++;
+        }
+        bool joined = false;
+        syncCall([&] {
+            int32_t handle = groups_ ? groups_->join(farId) : 0;
+            if (!handle)
+                return;
+            Stream& s = streams_[id];
+            s.id = id;
+            s.groupHandle = handle;
+            groupStreams_[handle] = id;
+            joined = true;
+        });
+        return joined ? id : 0;
+    }
     // A peer ID is 32 bytes; a stream made with any other text reaches no
     // peer, and what it sends is dropped.
     PeerIdentity far;
@@ -717,12 +739,26 @@ void RtmfpSession::refreshAddresses() {
     post([this] { instance_->pingOpenSessions(); });
 }
 
+void RtmfpSession::leaveGroupStream(Stream& s) {
+    if (s.groupStream)
+        groups_->closeStream(s.groupStream);
+    s.groupStream = 0;
+    s.groupPublisher = false;
+}
+
 void RtmfpSession::closeStream(int32_t streamId) {
     post([this, streamId] {
         auto it = streams_.find(streamId);
         if (it == streams_.end())
             return;
         Stream& s = it->second;
+        if (s.groupHandle) {
+            leaveGroupStream(s);
+            groups_->close(s.groupHandle);
+            groupStreams_.erase(s.groupHandle);
+            streams_.erase(it);
+            return;
+        }
         s.closed = true;
         s.waiting.clear();
         for (auto& f : s.flows)
@@ -773,6 +809,20 @@ void RtmfpSession::sendOnNetworkThread(RtmpMessageRecord message) {
         return;
     }
     Stream& s = streams_[int32_t(message.streamId)];
+    if (s.groupHandle) {
+        // Into the group: the type, the timestamp and the payload, as on a
+        // flow; nothing goes while the stream publishes nothing.
+        if (!s.groupStream || !s.groupPublisher || s.closed)
+            return;
+        Bytes bytes;
+        bytes.reserve(5 + message.payload.size());
+        bytes.push_back(message.type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(uint8_t(message.timestamp >> shift));
+        bytes.insert(bytes.end(), message.payload.begin(), message.payload.end());
+        groups_->writeStreamMessage(s.groupStream, bytes);
+        return;
+    }
     if (s.closed || (s.peer && s.farPeerId.empty() && s.incoming.empty()))
         return;
     s.waiting.push_back(std::move(message));
@@ -1127,13 +1177,37 @@ void putText(std::string& out, const std::string& text) {
 
 } // namespace
 
-// 'G', the event's kind, then the neighbour text and the peer ID (or
-// `from`), each a 32-bit length and its bytes, the index as a big-endian
+// 'G', the event's kind, then the neighbour text, the peer ID (or `from`)
+// and the stream name, each a 32-bit length and its bytes, the index as a big-endian
 // double, the request ID (32 bits), the from-local byte, and the data.
 void RtmfpSession::groupEvent(int32_t handle, const GroupEvent& e) {
+    auto owner = groupStreams_.find(handle);
+    if (owner != groupStreams_.end()) {
+        // A multicast stream's own handle: only the messages of what it
+        // plays reach it, as messages on the stream (at least the type and
+        // the timestamp), with a notice 'R' before the first of each stream
+        // it is bound to.
+        auto s = streams_.find(owner->second);
+        if (s == streams_.end() || e.stream != s->second.groupStream)
+            return;
+        if (e.kind == GroupEvent::kStreamReset) {
+            notice(s->first, 'R', std::string());
+            return;
+        }
+        if (e.kind != GroupEvent::kStreamMessage || e.data.size() < 5)
+            return;
+        RtmpMessageRecord r;
+        r.type = e.data[0];
+        r.streamId = uint32_t(s->first);
+        r.timestamp = uint32_t(e.data[1]) << 24 | uint32_t(e.data[2]) << 16 | uint32_t(e.data[3]) << 8 | e.data[4];
+        r.payload.assign(reinterpret_cast<const char*>(e.data.data()) + 5, e.data.size() - 5);
+        deliver(std::move(r));
+        return;
+    }
     std::string out(1, char(e.kind));
     putText(out, e.neighbor);
     putText(out, e.peerId);
+    putText(out, e.name);
     double index = double(e.index);
     uint64_t bits;
     std::memcpy(&bits, &index, 8);
@@ -1154,6 +1228,13 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
     auto word = [](int r) { return std::string(r == 0 || r == 1 ? "sent" : r == -1 ? "no route" : "error"); };
     syncCall([&] {
         GroupManager& g = *groups_;
+        if (op.compare(0, 6, "stream") == 0) {
+            // `group` is a multicast stream's id.
+            auto s = streams_.find(group);
+            if (s != streams_.end() && s->second.groupHandle)
+                result = streamCall(s->second, op, text, first, second);
+            return;
+        }
         if (op == "close") {
             g.close(group);
         } else if (op == "post") {
@@ -1203,6 +1284,95 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
         }
     });
     return result;
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+// The operations of a multicast stream: "streamPublish" and "streamPlay"
+// (the name; "1" when taken), "streamUnpublish", "streamStop",
+// "streamSetParameter" and "streamParameter" (index 0 the push neighbour
+// limit, 1 to 4 the window, relay margin, availability period and fetch
+// period in seconds, 5 availability to all neighbours) and "streamInfo"
+// (the 19 figures of the stream's statistics, one a line; "" without a
+// stream).
+std::string RtmfpSession::streamCall(Stream& s, const std::string& op, const std::string& text, double first,
+                                     double second) {
+    GroupManager& g = *groups_;
+    // A stream's name is at most 64 characters.
+    std::string name = text.substr(0, 64);
+    if (op == "streamPublish" || op == "streamPlay") {
+        leaveGroupStream(s);
+        if (op == "streamPublish")
+            s.groupStream = name.empty() ? 0 : g.publishStream(s.groupHandle, name, s.groupParameters);
+        else
+            s.groupStream = g.playStream(s.groupHandle, name);
+        s.groupPublisher = s.groupStream && op == "streamPublish";
+        return s.groupStream ? "1" : "";
+    }
+    if (op == "streamUnpublish" || op == "streamStop") {
+        leaveGroupStream(s);
+        return std::string();
+    }
+    StreamParameters p = s.groupParameters;
+    bool bound = s.groupStream && g.streamParameters(s.groupStream, p);
+    int index = int(first);
+    if (op == "streamSetParameter") {
+        // Negative values are 0, the rest is cut to 32 bits; durations
+        // come in seconds.
+        double v = index >= 1 && index <= 4 ? second * 1000 : second;
+        uint32_t n = !(v > 0) ? 0 : v >= 4294967295.0 ? 4294967295u : uint32_t(v);
+        switch (index) {
+        case 0: p.pushNeighbourLimit = n; break;
+        case 1: p.windowMs = n; break;
+        case 2: p.relayMarginMs = n; break;
+        case 3: p.availabilityPeriodMs = n; break;
+        case 4: p.fetchPeriodMs = n; break;
+        case 5: p.availabilitySendToAll = second != 0 && second == second; break;
+        default: return std::string();
+        }
+        s.groupParameters = p;
+        if (bound)
+            g.setStreamParameters(s.groupStream, p);
+        return std::string();
+    }
+    if (op == "streamParameter") {
+        double v = 0;
+        switch (index) {
+        case 0: v = p.pushNeighbourLimit; break;
+        case 1: v = p.windowMs / 1000.0; break;
+        case 2: v = p.relayMarginMs / 1000.0; break;
+        case 3: v = p.availabilityPeriodMs / 1000.0; break;
+        case 4: v = p.fetchPeriodMs / 1000.0; break;
+        case 5: v = p.availabilitySendToAll ? 1 : 0; break;
+        default: break;
+        }
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return buf;
+    }
+    if (op == "streamInfo") {
+        StreamStatistics st;
+        if (!s.groupStream || !g.streamStatistics(s.groupStream, st))
+            return std::string();
+        // Rates and counters; no server feeds the stream (those four
+        // figures are 0), then what came over IP multicast.
+        std::string out;
+        char buf[64];
+        for (double r : st.rates) {
+            std::snprintf(buf, sizeof buf, "%.17g\n", r);
+            out += buf;
+        }
+        for (uint64_t c : st.counters)
+            out += std::to_string(c) + "\n";
+        out += "0\n0\n0\n0\n";
+        std::snprintf(buf, sizeof buf, "%.17g\n", st.ipRate);
+        out += buf;
+        out += std::to_string(st.ipBytes) + "\n" + std::to_string(st.ipFragments) + "\n";
+        return out;
+    }
+    return std::string();
 }
 
 } // namespace coreplayer

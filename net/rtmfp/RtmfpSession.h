@@ -35,7 +35,8 @@ public:
     // Messages of this type on the poll list are not messages: payload 'N'
     // followed by the far peer ID is a peer asking to play (stream id: the
     // stream made for it), 'C' a peer stream whose flows all went, 'P' the
-    // addresses to tell the server changed (text(4) has the new ones).
+    // addresses to tell the server changed (text(4) has the new ones), 'R'
+    // a multicast stream plays a stream of its group afresh.
     static constexpr uint8_t kPeerNotice = 0;
     // Peer stream ids are ours, far above what a server gives.
     static constexpr int32_t kFirstPeerStreamId = 0x1000000;
@@ -69,7 +70,9 @@ public:
     // True while the stream has no such flow.
     bool streamWritable(int32_t streamId, int kind);
     // A stream that plays from the peer with this ID (64 hexadecimal
-    // digits); 0 once the connection is gone.
+    // digits); 0 once the connection is gone. A group specifier ("G:...")
+    // makes a multicast stream of that group instead, 0 when it cannot be
+    // joined.
     int32_t openPeerStream(const std::string& farId);
     // The answer to a 'N' notice: the stream takes the peer's flow, or the
     // flow is refused.
@@ -103,7 +106,17 @@ private:
         bool noticed = false;
         bool audioReliable = true, videoReliable = true, dataReliable = true;
         rtmfp::Ref<rtmfp::FlowSyncTable> sync;
+        // A multicast stream: its own handle of the group, and the stream
+        // it publishes or plays there (0 for none yet), with the settings
+        // it gives a stream it publishes.
+        int32_t groupHandle = 0;
+        int32_t groupStream = 0;
+        bool groupPublisher = false;
+        rtmfp::StreamParameters groupParameters;
     };
+
+    std::string streamCall(Stream& s, const std::string& op, const std::string& text, double first, double second);
+    void leaveGroupStream(Stream& s);
 
     // InstanceHost
     uint32_t now() override;
@@ -213,6 +226,8 @@ private:
     uint32_t serverKeepaliveMs_ = 90000;
     std::deque<RtmpMessageRecord> serverWaiting_;
     std::map<int32_t, Stream> streams_;
+    // The stream each multicast stream's group handle belongs to.
+    std::map<int32_t, int32_t> groupStreams_;
     // The stream each flow belongs to (0 for the connection's own flows).
     std::map<const rtmfp::RtmfpSendFlow*, int32_t> sendOwner_;
     std::map<const rtmfp::RtmfpRecvFlow*, int32_t> recvOwner_;

@@ -53,7 +53,8 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
              RtmfpLatePublisher RtmfpLateSubscriber RtmfpStreamRules RtmfpServerStream
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
              RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
-             RtmfpGroupDropped RtmfpGroupKeeper)
+             RtmfpGroupDropped RtmfpGroupKeeper RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber
+             RtmfpGroupStreamRules)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -92,6 +93,14 @@ qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoine
 qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
 # Four members of a serverless group find each other by IP multicast.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)
+# A multicast stream in a serverless group of four found by IP multicast:
+# one member publishes it, three play it (publish and unpublish notices,
+# whole messages in order, the publisher's settings, statistics).
+qel_rtmfp_test(GroupStream RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber RtmfpGroupStreamSubscriber
+               RtmfpGroupStreamSubscriber)
+# Multicast streams alone: joins that fail, names refused, groups without
+# multicast, the settings' conversions.
+qel_rtmfp_test(GroupStreamRules RtmfpGroupStreamRules)
 # Two players whose direct path is refused: the session and the stream go
 # through the TURN relay each allocates (allocated, relayed addresses told
 # to the server, released at close).

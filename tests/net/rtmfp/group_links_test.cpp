@@ -5,9 +5,11 @@
 
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/crypto/CryptoAdapter.h"
+#include "net/rtmfp/crypto/Primitives.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <deque>
 #include <map>
@@ -318,8 +320,10 @@ TEST(GroupLinks, MulticastStreams) {
     net.advance(8000);
     ASSERT_EQ(a.groups->neighborCount(ha), 2);
 
-    // C plays before anything is published, B only after the messages
-    // went out: both get every message whole and in order.
+    // C plays before anything is published, B a second after the first
+    // message. Fragments go out on request (after availability) and, once
+    // the members asked for shares, by push; each player gets the messages
+    // whole and in order from where it came in to the last one.
     int32_t playC = c.groups->playStream(hc, "live");
     ASSERT_GT(playC, 0);
     int32_t pub = a.groups->publishStream(ha, "live");
@@ -333,15 +337,28 @@ TEST(GroupLinks, MulticastStreams) {
             }
         }
     }
-    Bytes big(2500);
-    for (size_t i = 0; i < big.size(); ++i)
-        big[i] = uint8_t(i * 13);
-    std::vector<Bytes> sent = {Bytes{'o', 'n', 'e'}, big, Bytes{'t', 'h', 'r', 'e', 'e'}};
-    for (const Bytes& m : sent)
+    std::vector<Bytes> sent;
+    int32_t playB = 0;
+    for (int i = 0; i < 60; ++i) {
+        Bytes m{'m', uint8_t(i >> 8), uint8_t(i)};
+        if (i % 10 == 5) {
+            m.resize(2500);
+            for (size_t k = 3; k < m.size(); ++k)
+                m[k] = uint8_t(k * 13 + i);
+        }
+        sent.push_back(m);
         ASSERT_TRUE(a.groups->writeStreamMessage(pub, m));
-    net.advance(1000);
-    int32_t playB = b.groups->playStream(hb, "live");
+        net.advance(100);
+        if (i == 10)
+            playB = b.groups->playStream(hb, "live");
+    }
     ASSERT_GT(playB, 0);
+    net.advance(4000);
+    StreamStatistics sc;
+    ASSERT_TRUE(c.groups->streamStatistics(playC, sc));
+    EXPECT_GE(sc.counters[5] + sc.counters[7], 60u) << "fragments received (72 were sent)";
+    EXPECT_GT(sc.counters[7], 0u) << "some were fetched";
+    EXPECT_GT(sc.counters[5], 0u) << "some were pushed";
     a.groups->closeStream(pub);
     EXPECT_FALSE(a.groups->writeStreamMessage(pub, Bytes{'x'})) << "unpublished";
     net.advance(1000);
@@ -352,11 +369,41 @@ TEST(GroupLinks, MulticastStreams) {
                 EXPECT_EQ(e.stream, ref);
                 got.push_back(e.data);
             }
-        EXPECT_EQ(got, sent);
+        ASSERT_GE(got.size(), 40u);
+        auto first = std::find(sent.begin(), sent.end(), got.front());
+        ASSERT_NE(first, sent.end());
+        EXPECT_EQ(got, std::vector<Bytes>(first, sent.end())) << "a run of what was sent, to the last";
+        EXPECT_EQ(m->count(GroupEvent::kStreamReset), 1) << "bound once, told before the first message";
         EXPECT_EQ(m->count(GroupEvent::kStreamUnpublish), 1);
         EXPECT_EQ(m->foreignFlows, 0);
     }
     EXPECT_EQ(a.count(GroupEvent::kStreamMessage), 0) << "the publisher plays nothing";
+    EXPECT_FALSE(c.groups->streamStatistics(playC, sc)) << "the ended stream's player waits for the name";
+
+    // Published again under the name: C's handle plays the new stream (told
+    // afresh) from its start, and the group hears of it.
+    int32_t pub2 = a.groups->publishStream(ha, "live");
+    ASSERT_GT(pub2, 0);
+    net.advance(500);
+    std::vector<Bytes> republished;
+    for (int i = 0; i < 30; ++i) {
+        republished.push_back(Bytes{'n', uint8_t(i)});
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub2, republished.back()));
+        net.advance(100);
+    }
+    net.advance(4000);
+    std::vector<Bytes> second;
+    for (const auto& e : c.events)
+        if (e.kind == GroupEvent::kStreamMessage && !e.data.empty() && e.data[0] == 'n')
+            second.push_back(e.data);
+    EXPECT_EQ(c.count(GroupEvent::kStreamReset), 2);
+    EXPECT_EQ(c.count(GroupEvent::kStreamPublish), 2);
+    ASSERT_FALSE(second.empty());
+    auto from = std::find(republished.begin(), republished.end(), second.front());
+    ASSERT_NE(from, republished.end());
+    EXPECT_EQ(second, std::vector<Bytes>(from, republished.end()));
+    a.groups->closeStream(pub2);
+    net.advance(1000);
 
     // A group whose specifier has no multicast streams publishes none.
     int32_t plain = a.groups->join(kSpec);
@@ -368,4 +415,161 @@ TEST(GroupLinks, MulticastStreams) {
     net.advance(500);
     for (const auto& e : c.events)
         EXPECT_NE(e.stream, again);
+}
+
+namespace {
+
+// A group datagram as a member sends it on the group's IP-multicast
+// address: the options, zero-padded, encrypted with the group ID's first 16
+// bytes and checked with the specifier's prefix.
+Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t, Bytes>>& options) {
+    ParsedSpecifier p;
+    EXPECT_TRUE(parseSpecifier(spec, p));
+    Bytes id = groupIdOf(spec, p);
+    std::string prefix = spec.substr(0, p.prefixLength);
+    Bytes plain;
+    for (const auto& [type, value] : options) {
+        plain.push_back(uint8_t(1 + value.size())); // lengths below 128 are one byte
+        plain.push_back(type);
+        plain.insert(plain.end(), value.begin(), value.end());
+    }
+    plain.resize((plain.size() + 15) / 16 * 16, 0);
+    Bytes out(plain.size());
+    AesCipher aes;
+    uint8_t iv[16] = {};
+    EXPECT_TRUE(aes.setKey(id.data(), 0, false));
+    EXPECT_TRUE(out.empty() || aes.cbcEncrypt(iv, plain.data(), plain.size() / 16, out.data()));
+    uint8_t mac[32];
+    EXPECT_TRUE(hmacSha256(prefix.data(), prefix.size(), out.data(), out.size(), mac));
+    out.insert(out.end(), mac, mac + 8);
+    return out;
+}
+
+} // namespace
+
+// Fragments of a stream that arrive in the group's IP-multicast datagrams
+// (option 0x01 the stream's key, its name here; 0x0d a fragment) join what
+// came from neighbours; they are counted as received over IP multicast.
+TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
+    net.advance(4000);
+    auto messages = [&] {
+        std::vector<Bytes> got;
+        for (const auto& e : b.events)
+            if (e.kind == GroupEvent::kStreamMessage)
+                got.push_back(e.data);
+        return got;
+    };
+    ASSERT_EQ(messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
+
+    // Fragment 2 of "live" over IP multicast, with the key after a fragment
+    // of a stream nobody has and a fragment that does not parse.
+    Bytes live{'l', 'i', 'v', 'e'};
+    Bytes fragment{0x20, 2, 'i', 'p'};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint8_t, Bytes>> options;
+    } cases[] = {
+        {"another stream's key", {{0x01, Bytes{'o', 't', 'h', 'e', 'r'}}, {0x0d, Bytes{0x20, 3, 'x'}}}},
+        {"no key", {{0x0d, Bytes{0x20, 3, 'x'}}}},
+        {"the stream's key", {{0x01, Bytes{'x'}}, {0x0d, Bytes{}}, {0x01, live}, {0x0d, fragment}, {0x0d, Bytes{0x30}}}},
+    };
+    for (const Case& c : cases) {
+        Bytes d = groupDatagram(spec, c.options);
+        b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    }
+    net.advance(100);
+    EXPECT_EQ(messages(), (std::vector<Bytes>{Bytes({'o', 'n', 'e'}), Bytes({'i', 'p'})}));
+    StreamStatistics st;
+    ASSERT_TRUE(b.groups->streamStatistics(play, st));
+    // Every fragment of a datagram goes to the stream of its last key (the
+    // two that do not parse are counted but carry nothing).
+    EXPECT_EQ(st.ipFragments, 3u);
+    EXPECT_EQ(st.ipBytes, 0 + fragment.size() + 1);
+    EXPECT_EQ(st.counters[5] + st.counters[7], 1u) << "from neighbours";
+}
+
+// Two members of a multicast group, B linked to A: B plays "live", A
+// publishes it and sends one message.
+struct StreamPair {
+    Net net;
+    Member a{net, "10.0.0.1", 1000}, b{net, "10.0.0.2", 2000};
+    int32_t ha = 0, hb = 0, play = 0, pub = 0;
+    StreamPair() {
+        const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
+        ha = a.groups->join(spec);
+        hb = b.groups->join(spec);
+        EXPECT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+        net.advance(4000);
+        play = b.groups->playStream(hb, "live");
+        pub = a.groups->publishStream(ha, "live");
+        net.advance(500);
+        EXPECT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    }
+};
+
+// A publisher that sends nothing keeps its stream alive with keepalives
+// (a minute apart, delivered as no message); a stream that brings nothing
+// new for its idle time (five minutes for a published one) ends, and its
+// player waits for the name again.
+TEST(GroupLinks, MulticastStreamKeepaliveAndIdleEnd) {
+    StreamPair pair;
+    Net& net = pair.net;
+    Member &a = pair.a, &b = pair.b;
+    int32_t ha = pair.ha, hb = pair.hb, play = pair.play;
+    net.advance(130000);
+    // The first player gave the silent stream up; one that plays now finds
+    // it alive.
+    StreamStatistics st;
+    EXPECT_FALSE(b.groups->streamStatistics(play, st));
+    int32_t play2 = b.groups->playStream(hb, "live");
+    ASSERT_TRUE(b.groups->streamStatistics(play2, st));
+    EXPECT_EQ(st.counters[5] + st.counters[7], 3u) << "the message and two keepalives";
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
+    // The publisher goes without unpublishing.
+    a.groups->close(ha);
+    net.advance(280000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0) << "not yet idle";
+    net.advance(30000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
+    EXPECT_FALSE(b.groups->streamStatistics(play2, st)) << "waiting for the name again";
+}
+
+// A played stream that delivers nothing for its window and 5 s is given up
+// (its keepalives are no messages); its next message binds the handle
+// again, told afresh.
+TEST(GroupLinks, SilentStreamIsGivenUpAndTakenAgain) {
+    StreamPair pair;
+    Net& net = pair.net;
+    Member &a = pair.a, &b = pair.b;
+    int32_t play = pair.play, pub = pair.pub;
+    net.advance(4000);
+    StreamStatistics st;
+    EXPECT_TRUE(b.groups->streamStatistics(play, st));
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
+    // It came (fetched) 2.5 to 4 s after it was written.
+    net.advance(8000); // at most 9.5 s since: still within 8 + 5 s
+    EXPECT_TRUE(b.groups->streamStatistics(play, st));
+    net.advance(6000);
+    EXPECT_FALSE(b.groups->streamStatistics(play, st)) << "given up";
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'t', 'w', 'o'}));
+    net.advance(4000);
+    EXPECT_TRUE(b.groups->streamStatistics(play, st)) << "taken again";
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 2);
+    EXPECT_EQ(b.count(GroupEvent::kStreamReset), 2);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
 }
