@@ -101,7 +101,12 @@ public final class PlayerGlue {
     player_internal static function checkPrivilege(name:String):void {
         var sandbox:String = runningSandbox();
         if (sandbox == "runtime") return;
-        if (sandbox == "application" && APPLICATION_PRIVILEGES.indexOf(name) >= 0) return;
+        // A plain walk: Array's indexOf would set up Number's script (its
+        // int and uint classes) on the application's start, which needs none.
+        if (sandbox == "application") {
+            for (var i:int = 0; i < APPLICATION_PRIVILEGES.length; i++)
+                if (APPLICATION_PRIVILEGES[i] === name) return;
+        }
         throw new SecurityError(name);
     }
 
@@ -587,7 +592,7 @@ public final class PlayerGlue {
         // later (reason and arguments, in order).
         if (type == "invoke") {
             if (earlyInvokes == null) earlyInvokes = [];
-            earlyInvokes.push(reason, args);
+            earlyInvokes.AS3::push(reason, args);
         }
         return false;
     }
