@@ -565,7 +565,9 @@ public final class PlayerGlue {
         }
         if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
             return "error:the root element is not <application>";
-        var uri:String = xml.AS3::namespace().uri;
+        // The element's name holds its namespace's URI (asking for the
+        // namespace itself would set up Namespace's class for nothing).
+        var uri:String = QName(xml.AS3::name()).uri;
         // The URI starts with the prefix exactly when it lies between the
         // prefix and the prefix with its last character ("/") raised by one
         // ("0"), in code-unit order.
