@@ -26,6 +26,8 @@ public:
     uint32_t count() const { return countAndPublic_ >> 1; }
     bool containsAnyPublicNamespace() const { return (countAndPublic_ & 1) != 0; }
     Namespace* nsAt(uint32_t i) const { return i < count() ? namespaces()[i] : nullptr; }
+    // The count() namespaces in order.
+    Namespace* const* list() const { return namespaces(); }
 
     // "{" then each namespace as "public" or its URI, separated by ",", then "}".
     void print(PrintWriter& out) const;

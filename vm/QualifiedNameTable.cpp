@@ -141,6 +141,28 @@ const QualifiedNameTable::Entry* QualifiedNameTable::getMulti(const String* name
     return found ? found : &kNotFound;
 }
 
+void QualifiedNameTable::getEach(const String* name, Namespace* const* nss, uint32_t n, uint64_t& open,
+                                 uintptr_t* values) const {
+    if (!storage_ || !name)
+        return;
+    const Entry* e = entries();
+    uint32_t mask = capacity_ - 1;
+    uint32_t i = startIndex(name, mask);
+    // The first entry of the chain that matches a namespace is get's answer
+    // for it, so each namespace is answered once.
+    for (uint32_t step = 7; e[i].name && open; i = (i + step) & mask, step++) {
+        if (e[i].name != name)
+            continue;
+        for (uint64_t rest = open; rest; rest &= rest - 1) {
+            uint32_t k = uint32_t(__builtin_ctzll(rest));
+            if (k < n && entryMatches(e[i], name, nss[k])) {
+                values[k] = e[i].value;
+                open &= ~(uint64_t(1) << k);
+            }
+        }
+    }
+}
+
 uintptr_t QualifiedNameTable::getMultiname(const Multiname& mn, Namespace*& ns) const {
     if (mn.isNsset()) {
         const Entry* e = getMulti(mn.getName(), mn.getNsset());

@@ -44,6 +44,11 @@ public:
     // (all zero) or ambiguous() (value all ones).
     const Entry* getMulti(const String* name, const NamespaceSet* set) const;
     uintptr_t getMultiname(const Multiname& mn, Namespace*& ns) const;
+    // What get(name, nss[k]) answers for each k whose bit is set in `open`
+    // (n at most 64), in one walk of the name's probe chain: values[k] is set
+    // for the bits cleared on return; the bits left set are those get would
+    // answer 0 for.
+    void getEach(const String* name, Namespace* const* nss, uint32_t n, uint64_t& open, uintptr_t* values) const;
     uintptr_t getFirstByName(const String* name, Namespace*& ns) const;
     // 1 + index of the first used entry at or after `index`, or 0.
     uint32_t next(uint32_t index) const;

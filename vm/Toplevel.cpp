@@ -238,11 +238,15 @@ uint32_t Toplevel::getBinding(Traits* traits, const Multiname* mn) {
     if (n > 1 && !tb->hasName(mn->getName()))
         return BIND_NONE;
     Binding found = BIND_NONE;
+    Binding each[TraitsBindings::kMaxEachCount];
+    bool together = n > 0 && n <= TraitsBindings::kMaxEachCount;
+    if (together)
+        tb->findBindings(mn->getName(), mn->getNsset()->list(), n, each);
     for (uint32_t i = 0; i < n; i++) {
         Namespace* ns = mn->getNamespace(i);
         if (!ns)
             continue;
-        Binding b = tb->findBinding(mn->getName(), ns);
+        Binding b = together ? each[i] : tb->findBinding(mn->getName(), ns);
         if (b == BIND_NONE)
             continue;
         if (found != BIND_NONE && found != b)

@@ -548,6 +548,26 @@ Binding TraitsBindings::findBinding(String* name, Namespace* ns) const {
     return BIND_NONE;
 }
 
+void TraitsBindings::findBindings(String* name, Namespace* const* nss, uint32_t n, Binding* out) const {
+    uint64_t pending = n >= 64 ? ~uint64_t(0) : (uint64_t(1) << n) - 1;
+    for (uint32_t k = 0; k < n; k++)
+        out[k] = BIND_NONE;
+    uintptr_t values[kMaxEachCount];
+    for (const TraitsBindings* b = this; b && pending; b = b->base_) {
+        uint64_t open = pending;
+        b->bindings_->getEach(name, nss, n, open, values);
+        // A namespace this level answers with a binding is settled; one it
+        // answers 0 for (or not at all) goes on to the base, as findBinding.
+        for (uint64_t answered = pending & ~open; answered; answered &= answered - 1) {
+            uint32_t k = uint32_t(__builtin_ctzll(answered));
+            if (Binding v = Binding(values[k])) {
+                out[k] = v;
+                pending &= ~(uint64_t(1) << k);
+            }
+        }
+    }
+}
+
 bool TraitsBindings::hasName(const String* name) const {
     for (const TraitsBindings* b = this; b; b = b->base_)
         if (b->bindings_->containsName(name))

@@ -36,6 +36,11 @@ public:
 
     // The first non-zero binding along this table and its bases'.
     Binding findBinding(String* name, Namespace* ns) const;
+    // What findBinding(name, nss[k]) answers for each k < n (n at most
+    // kMaxEachCount) into out[k], probing each level's table once for the
+    // name instead of once for each namespace.
+    static constexpr uint32_t kMaxEachCount = 64;
+    void findBindings(String* name, Namespace* const* nss, uint32_t n, Binding* out) const;
     // Whether this type or a base binds the name in any namespace.
     bool hasName(const String* name) const;
     // The first entry with that name in any namespace, along the chain.

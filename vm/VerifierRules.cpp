@@ -72,8 +72,13 @@ Binding Verifier::lookupBinding(Traits* t, const Multiname& mn) const {
         return tb->findBinding(mn.getName(), mn.getNamespace());
     Binding found = BIND_NONE;
     const NamespaceSet* set = mn.getNsset();
-    for (uint32_t i = 0; i < set->count(); i++) {
-        Binding b = tb->findBinding(mn.getName(), set->nsAt(i));
+    uint32_t n = set->count();
+    Binding each[TraitsBindings::kMaxEachCount];
+    bool together = n <= TraitsBindings::kMaxEachCount;
+    if (together)
+        tb->findBindings(mn.getName(), set->list(), n, each);
+    for (uint32_t i = 0; i < n; i++) {
+        Binding b = together ? each[i] : tb->findBinding(mn.getName(), set->nsAt(i));
         if (b == BIND_NONE)
             continue;
         if (found != BIND_NONE && found != b)

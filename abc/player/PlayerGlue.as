@@ -101,7 +101,12 @@ public final class PlayerGlue {
     player_internal static function checkPrivilege(name:String):void {
         var sandbox:String = runningSandbox();
         if (sandbox == "runtime") return;
-        if (sandbox == "application" && APPLICATION_PRIVILEGES.indexOf(name) >= 0) return;
+        // A plain walk: Array's indexOf would set up Number's script (its
+        // int and uint classes) on the application's start, which needs none.
+        if (sandbox == "application") {
+            for (var i:int = 0; i < APPLICATION_PRIVILEGES.length; i++)
+                if (APPLICATION_PRIVILEGES[i] === name) return;
+        }
         throw new SecurityError(name);
     }
 
@@ -560,7 +565,9 @@ public final class PlayerGlue {
         }
         if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
             return "error:the root element is not <application>";
-        var uri:String = xml.AS3::namespace().uri;
+        // The element's name holds its namespace's URI (asking for the
+        // namespace itself would set up Namespace's class for nothing).
+        var uri:String = QName(xml.AS3::name()).uri;
         // The URI starts with the prefix exactly when it lies between the
         // prefix and the prefix with its last character ("/") raised by one
         // ("0"), in code-unit order.
@@ -587,7 +594,7 @@ public final class PlayerGlue {
         // later (reason and arguments, in order).
         if (type == "invoke") {
             if (earlyInvokes == null) earlyInvokes = [];
-            earlyInvokes.push(reason, args);
+            earlyInvokes.AS3::push(reason, args);
         }
         return false;
     }

@@ -11,6 +11,7 @@
 #include "vm/ClassClosure.h"
 #include "vm/MethodInfo.h"
 #include "vm/Namespace.h"
+#include "vm/NamespaceSet.h"
 #include "vm/NativeTableLoader.h"
 #include "vm/PoolObject.h"
 #include "vm/QualifiedNameTable.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace bridgeTest {
 namespace {
@@ -156,6 +158,107 @@ std::vector<std::string> constantsOf(skarvel::PoolObject* pool) {
         all.push_back("multiname " + std::to_string(i) + " at " +
                       std::to_string(pool->multinamePos(i) - pool->abcStart()));
     return all;
+}
+
+// A name looked up in a set of namespaces asks each level's table once for
+// all of them: the same bindings as one lookup per namespace, for the blocks'
+// own sets (and each one reversed) and the names their types bind, with a
+// name no type binds.
+TEST_F(StartUpTest, NamespaceSetLookupsMatchOneLookupPerNamespace) {
+    makeCore();
+    ASSERT_TRUE(core->start()) << joined();
+    skarvel::PoolObject* playerBlock = playerPool();
+    ASSERT_NE(playerBlock, nullptr);
+    size_t compared = 0, found = 0, differing = 0, mismatches = 0;
+    std::string firstMismatch;
+    core->guarded([&] {
+        skarvel::String* absent = core->internConstantStringLatin1("noTypeBindsThisName");
+        for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock}) {
+            std::vector<const skarvel::NamespaceSet*> sets;
+            std::set<const skarvel::NamespaceSet*> distinct;
+            for (uint32_t i = 1; i < pool->constantMnCount(); i++) {
+                skarvel::Multiname m;
+                pool->parseMultiname(m, i);
+                const skarvel::NamespaceSet* set = m.getNsset();
+                if (!set || set->count() > skarvel::TraitsBindings::kMaxEachCount || !distinct.insert(set).second)
+                    continue;
+                sets.push_back(set);
+                std::vector<skarvel::Namespace*> reversed(set->list(), set->list() + set->count());
+                std::reverse(reversed.begin(), reversed.end());
+                sets.push_back(skarvel::NamespaceSet::create(core->gc, reversed.data(), uint32_t(reversed.size())));
+            }
+            ASSERT_GT(sets.size(), 4u);
+            std::vector<skarvel::Traits*> types;
+            for (uint32_t i = 0; i < pool->classCount(); i++) {
+                types.push_back(pool->getClassTraits(i));
+                types.push_back(pool->getClassTraits(i)->getItraits());
+            }
+            for (uint32_t i = 0; i < pool->scriptCount(); i++)
+                types.push_back(pool->getScriptTraits(i));
+            for (size_t ti = 0; ti < types.size(); ti++) {
+                skarvel::TraitsBindings* tb = types[ti]->getTraitsBindings();
+                std::vector<skarvel::String*> names{absent};
+                // Each name's namespaces along the chain, twice over, with a null.
+                std::map<skarvel::String*, std::vector<skarvel::Namespace*>> spaces;
+                for (skarvel::Traits* t = types[ti]; t; t = t->getBase()) {
+                    const skarvel::QualifiedNameTable* table = t->getTraitsBindings()->table();
+                    for (uint32_t i = table->next(0); i; i = table->next(i)) {
+                        names.push_back(table->entryAt(i - 1).name);
+                        spaces[table->entryAt(i - 1).name].push_back(table->entryAt(i - 1).ns);
+                    }
+                }
+                std::map<skarvel::String*, const skarvel::NamespaceSet*> own;
+                for (auto& [name, list] : spaces) {
+                    if (list.size() < 2)
+                        continue;
+                    std::vector<skarvel::Namespace*> both(list.rbegin(), list.rend());
+                    both.push_back(nullptr);
+                    both.insert(both.end(), list.begin(), list.end());
+                    // And public ones of the same URIs for the oldest, a middle and the newest API.
+                    for (skarvel::Namespace* ns : list)
+                        if (ns && ns->getKind() == skarvel::Namespace::kPublic)
+                            for (int32_t api : {0, skarvel::AvmCore::kApiCount / 2, skarvel::AvmCore::kApiCount - 1})
+                                both.push_back(core->newNamespaceWithApi(ns->getURI(), skarvel::Namespace::kPublic, api));
+                    if (both.size() <= skarvel::TraitsBindings::kMaxEachCount)
+                        own[name] = skarvel::NamespaceSet::create(core->gc, both.data(), uint32_t(both.size()));
+                }
+                // Every set for a few types, a share of them for the rest.
+                size_t stride = ti % 97 == 0 ? 1 : 23;
+                for (skarvel::String* name : names) {
+                    std::vector<const skarvel::NamespaceSet*> asked;
+                    for (size_t si = (ti + compared) % stride; si < sets.size(); si += stride)
+                        asked.push_back(sets[si]);
+                    if (own.count(name))
+                        asked.push_back(own[name]);
+                    for (const skarvel::NamespaceSet* set : asked) {
+                        skarvel::Binding each[skarvel::TraitsBindings::kMaxEachCount];
+                        tb->findBindings(name, set->list(), set->count(), each);
+                        skarvel::Binding first = skarvel::BIND_NONE;
+                        for (uint32_t k = 0; k < set->count(); k++) {
+                            skarvel::Binding one = tb->findBinding(name, set->nsAt(k));
+                            compared++;
+                            if (each[k] != one && mismatches++ == 0)
+                                firstMismatch = text(types[ti]->name()) + " " + text(name) + " namespace " +
+                                                std::to_string(k) + ": " + std::to_string(each[k]) + " against " +
+                                                std::to_string(one);
+                            if (one == skarvel::BIND_NONE)
+                                continue;
+                            found++;
+                            if (first != skarvel::BIND_NONE && first != one)
+                                differing++;
+                            first = one;
+                        }
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_EQ(mismatches, 0u) << firstMismatch;
+    // Enough of each kind: misses, hits, and sets whose namespaces bind the
+    // name differently.
+    EXPECT_GT(compared, 100000u);
+    EXPECT_GT(found, 10000u);
+    EXPECT_GT(differing, 10u);
 }
 
 // The blocks read whole, from the indexes with every method made at load,
