@@ -144,13 +144,13 @@ public:
         ShapeDrawing drawing;
         CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
         // Given a sink that takes centre lines, a stroke it can draw goes to
-        // it: a solid opaque colour, a style the stroker outlines without
-        // snapping to pixels or thin-line offsets, ends and joins it knows
-        // (without joins the stroker leaves its outline open), and curves
-        // that all connect (the stroker joins those that do not with an arc)
-        // and none of which is sharp.
-        // The curves are held until the style ends; any other stroke is
-        // outlined from them as before.
+        // it: a solid, gradient or bitmap colour, a style the stroker
+        // outlines without snapping to pixels or thin-line offsets, and ends
+        // and joins it knows (without joins the stroker leaves its outline
+        // open). The curves are held until the style ends; those that do not
+        // all connect (the stroker joins them with an arc) or hold a sharp
+        // one go marked to be outlined by the sink. Any other stroke is
+        // outlined here as before.
         struct Stroker final : LineStroker {
             using LineStroker::LineStroker;
             void emit(const SCURVE& c) override
@@ -162,8 +162,9 @@ public:
             {
                 LineStroker::beginStroke(style);
                 const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
-                holding = lines && style.colour && style.colour->kind == RColor::kSolid &&
-                          style.colour->colour.alpha >= 255 && !(style.flags & kPixelHinting) && width() > 3 &&
+                const int kind = style.colour ? style.colour->kind : -1;
+                holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap) &&
+                          !(style.flags & kPixelHinting) && width() > 3 &&
                           !snapsToPixels() && startCap != kCapNothing && endCap != kCapNothing &&
                           (style.flags & kJoinMask) != kJoinNone;
                 if (holding) {
@@ -195,24 +196,18 @@ public:
                 holding = false;
                 if (curves_.empty())
                     return;
-                if (connected_ && curves_.size() <= 16384) {
-                    RenderStrokeLine line;
-                    line.drawing = paint->capture->size();
-                    line.colour = style_.colour;
-                    line.width = width();
-                    line.flags = style_.flags;
-                    line.miterLimit = style_.miterLimit;
-                    line.contentVersion = version;
-                    line.curves.swap(curves_);
-                    paint->captureStrokes.push_back(std::move(line));
-                    handed = true;
-                    return;
-                }
+                RenderStrokeLine line;
+                line.outline = !connected_ || curves_.size() > 16384;
                 connected_ = true;
-                for (const SCURVE& c : curves_)
-                    LineStroker::addCurve(c);
-                LineStroker::endStroke();
-                curves_.clear();
+                line.drawing = paint->capture->size();
+                line.colour = style_.colour;
+                line.width = width();
+                line.flags = style_.flags;
+                line.miterLimit = style_.miterLimit;
+                line.contentVersion = version;
+                line.curves.swap(curves_);
+                paint->captureStrokes.push_back(std::move(line));
+                handed = true;
             }
             RenderPaint* paint = nullptr;
             int version = 10;
@@ -224,7 +219,11 @@ public:
         } stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
         stroker.paint = paint;
         stroker.version = version;
-        stroker.lines = sink && paint->captureSink->takesStrokeLines() && ctx.aaFactor == paint->aaFactor();
+        // Also inside masks and blend layers (their colours carry both), but
+        // not into a mask's own coverage nor into a picture of the paint.
+        stroker.lines = paint && paint->captureSink && paint->capture == paint->sinkCapture &&
+                        !paint->clipColourInUse() && paint->captureSink->takesStrokeLines() &&
+                        ctx.aaFactor == paint->aaFactor();
         ShapeEdgeOptions options;
         options.allocator = ctx.allocator;
         options.contentVersion = version;
@@ -239,7 +238,7 @@ public:
                 paint->captureStrokes.resize(linesBefore);
             return;
         }
-        const size_t before = sink ? paint->capture->size() : 0;
+        const size_t before = sink || stroker.lines ? paint->capture->size() : 0;
         ctx.addDrawing(drawing.edges, drawing.colours);
         if (stroker.handed && paint->capture->size() != before + 1)
             paint->captureStrokes.resize(linesBefore); // not filed: nothing draws them

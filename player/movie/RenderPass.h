@@ -127,9 +127,13 @@ private:
 };
 
 // A stroke handed to the stage's sink as its centre line instead of as the
-// line stroker's outline: a solid opaque colour, a path of connected curves
-// (device units) and the style the stroker would have outlined it with.
+// line stroker's outline: its colour, its curves (device units) and the
+// style the stroker would have outlined it with. Curves the sink cannot
+// extrude as the stroker outlines them (not all connected, a sharp curve,
+// very many) come marked to be outlined: the sink outlines all strokes of
+// one colour together then, so that they still cover each pixel once.
 struct RenderStrokeLine {
+    bool outline = false;     // the sink outlines it (with the line stroker)
     size_t drawing = 0;       // the index of its drawing in the sink's edge lists
     RColor* colour = nullptr; // one of the drawing's colours
     int32_t width = 0;        // device units, as the stroker takes it (at least a pixel)

@@ -195,7 +195,9 @@ std::string writeTextMovie()
 // fill with miter joins (limit 10), a wave of curves (none sharp: those
 // stay outlines) and a path that turns back on itself; each placed upright
 // and turned; and a long stroke the pass outlines itself.
-std::string writeStrokeMovie()
+// strokeFill: 0 the solid opaque colours, 1 the same colours translucent, 2
+// a linear gradient (the long stroke stays opaque).
+std::string writeStrokeMovie(int strokeFill = 0)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
     struct Case {
@@ -210,9 +212,14 @@ std::string writeStrokeMovie()
     for (const Case& c : cases) {
         qeltest::ShapeWriter w(4);
         const int fill = c.path == 1 ? w.addFill(qeltest::FillStyle::solid(0xfff0d070)) : 0;
-        qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, c.argb);
+        qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, strokeFill == 1 ? (c.argb & 0xffffff) | 0x90000000 : c.argb);
         style.flags = c.flags;
         style.miter = c.miter;
+        if (strokeFill == 2) {
+            style.flags |= 0x08;
+            style.fill = qeltest::FillStyle::linear(qeltest::Matrix::scale(0x800, 0x800, 300, 0),
+                                                    {{0, c.argb}, {255, 0xfff0c040}});
+        }
         const int line = w.addLine(style);
         w.startRecords();
         auto change = w.styleChange();
@@ -512,6 +519,8 @@ TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
 class GPUStageStrokeTest : public GPUStageCacheTest {
 protected:
     std::string movie() override { return writeStrokeMovie(); }
+    // layers: the strokes blend (one depth layer each).
+    void checkExtrudedAndKept(bool layers);
 
     // Pixels of two pictures more than 2 and more than 96 apart.
     static std::pair<size_t, size_t> apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
@@ -537,6 +546,28 @@ protected:
 // still the outline path's picture.
 TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
 {
+    checkExtrudedAndKept(false);
+}
+
+// The same with strokes that blend (drawn in depth layers, kept with them)
+// and strokes of a gradient.
+class GPUStageStrokeFillTest : public GPUStageStrokeTest, public ::testing::WithParamInterface<int> {
+protected:
+    std::string movie() override { return writeStrokeMovie(GetParam()); }
+};
+
+TEST_P(GPUStageStrokeFillTest, AreExtrudedFromTheirCentreLinesAndKept)
+{
+    checkExtrudedAndKept(GetParam() == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 1 ? "Translucent" : "Gradient");
+                         });
+
+void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
+{
     GPUStagePass outline;
     outline.setShaderStrokes(false);
     const std::vector<uint8_t> plain = draw(outline);
@@ -547,6 +578,7 @@ TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
     EXPECT_EQ(pass.statistics().strokes, 12u);
     EXPECT_EQ(pass.statistics().strokesOutlined, 1u);
+    EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     const size_t total = size_t(kWidth) * kHeight;
     size_t covered = 0;
     for (size_t i = 0; i < plain.size(); i += 4)
@@ -562,6 +594,7 @@ TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
     EXPECT_EQ(pass.statistics().tessellations, tessellations);
     EXPECT_EQ(pass.device()->programsBuilt(), programs);
     EXPECT_EQ(pass.statistics().keptDraws, 13u);
+    EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     EXPECT_EQ(second, first);
 
     for (int i = 0; i < 12; ++i)
