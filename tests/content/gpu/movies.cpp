@@ -370,7 +370,7 @@ int main(int argc, char** argv)
              // transform, linear and radial (translucent) gradient
              // strokes, a bitmap stroke; then strokes inside a mask, in a
              // multiply group and in a translucent layer (set by the
-             // script).
+             // script), a hinted stroke and a hairline.
              auto style = [](int startCap, int join, int endCap) {
                  return uint16_t(startCap << 6 | join << 4 | endCap << 8);
              };
@@ -414,6 +414,10 @@ int main(int argc, char** argv)
              m.swf.raw(strokePaths(7, filled(300, style(2, 1, 2), FillStyle::bitmap(20, Matrix::scale(0x280000, 0x280000, 0, 0))),
                                    {zigzag}));
              m.swf.raw(rectangle(8, 3600, 2000, 0xffd0e0c0));
+             // A hinted stroke (its curves moved to the pixel grid) and a
+             // translucent hairline (a stroke of one pixel).
+             m.swf.raw(strokePaths(9, lineStyle(60, 0xff3050a0, uint16_t(style(0, 1, 0) | 0x1)), {zigzag}));
+             m.swf.raw(strokePaths(10, lineStyle(0, 0x90a02060, style(0, 0, 0)), {star}));
              m.script();
              CxForm half;
              half.hasMult = true;
@@ -440,6 +444,8 @@ int main(int argc, char** argv)
                  at(11, 8, Matrix::translate(4300, 4900));
                  at(12, 5, Matrix::translate(4500, 5000), nullptr, "multiplied");
                  at(13, 2, turned(20, 1, 1, 8800, 4900), nullptr, "layered");
+                 at(14, 9, turned(0, 0.5, 0.5, 7400 + f * 3, 6700));
+                 at(15, 10, turned(0, 0.8, 0.8, 9200, 6400 + f * 2));
                  m.showFrame();
              }
              return m.swf.build();
