@@ -445,7 +445,9 @@ public:
     std::vector<Glyph> glyphs;
 
 private:
-    static constexpr double kMaxPixelSize = 256;
+    // A glyph image larger than an atlas page is drawn from its own
+    // picture by the GPU renderer.
+    static constexpr double kMaxPixelSize = 512;
     DeviceFontDevice& device_;
     int version_;
     double scale_;

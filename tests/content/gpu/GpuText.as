@@ -3,7 +3,7 @@
 // colours (their glyphs through the glyph atlas), one with a background and
 // border, one whose text changes every frame, one moving by parts of a
 // pixel, one inside a mask, one with a blend mode, one seen through an
-// alpha and one 180 pixels high. The GPU frame tests draw it in cpu and gpu
+// alpha, one 180 pixels high and one of 300 pixels. The GPU frame tests draw it in cpu and gpu
 // mode and compare the pictures.
 package {
 import tevix.display.Shape;
@@ -62,6 +62,13 @@ public class GpuText extends Sprite {
     var big:TextField = field("Qg", 330, 10, 180, 0x503010);
     big.width = 210;
     addChild(big);
+    // Scaled to glyphs of over 256 pixels: they still go through the atlas
+    // (a page holds them).
+    var huge:TextField = field("Aj", 20, 20, 120, 0x3050a0);
+    huge.width = 140;
+    huge.scaleX = huge.scaleY = 2.6;
+    huge.alpha = 0.6;
+    addChild(huge);
     trace("fields: " + (numChildren - 3));
     addEventListener(Event.ENTER_FRAME, onFrame);
   }
