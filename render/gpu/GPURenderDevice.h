@@ -5,8 +5,8 @@
 // textures, the frame's bitmap textures, the stream buffers the meshes are
 // drawn from and the supersampled target the stage is drawn into before it
 // is filtered down to the window, with its stencil (one bit per open mask
-// level) and the blend layers of the target's size that blended objects are
-// drawn into.
+// level), its depth (one value per stroke layer) and the blend layers of
+// the target's size that blended objects are drawn into.
 //
 // GL state it can cache (program, blending, bound buffers and texture,
 // uniform values the program keeps) is set only when it changes; whoever
