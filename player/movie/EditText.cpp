@@ -534,8 +534,7 @@ public:
                 if (anyPixel())
                     fileDevicePicture(ctx, target, left, top, kx, ky);
                 for (const AtlasGlyphDrawer::Glyph& g : atlas.glyphs)
-                    ctx.paint->fileGlyph(*g.glyph, int32_t(left) + g.x, int32_t(top) + g.y,
-                                         glyphImageColour(ctx, g.argb));
+                    fileGlyphImage(ctx, *g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
                 return;
             }
             paint(target);

@@ -825,8 +825,8 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
     file(edges, c);
 }
 
-RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb)
-    : glyph(g), x(x), y(y), argb(argb)
+RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb, bool transformed)
+    : glyph(g), x(x), y(y), argb(argb), transformed(transformed)
 {
     glyph.retain();
 }
@@ -851,17 +851,22 @@ const SamplerBitmap* RenderGlyphUse::lockPixels()
     return pixels_.empty() ? nullptr : &bitmap_;
 }
 
-void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb)
+void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb,
+                            const ColorTransform* transform)
 {
     if (glyph.width <= 0 || glyph.height <= 0)
         return;
-    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, x, y, argb));
+    const bool transformed = transform && transform->flags;
+    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, x, y, argb, transformed));
     RColor* c = new RColor(&raster_);
     c->setKind(RColor::kBitmap);
     RBitmapFill* f = c->bitmapFill();
     f->bitmap = glyphs_.back().get();
     f->fillType = static_cast<int16_t>(0x41 | 2); // clipped, not smoothed
-    ColorTransform::setIdentity(f->colorTransform);
+    if (transformed)
+        f->colorTransform = *transform;
+    else
+        ColorTransform::setIdentity(f->colorTransform);
     f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, -x * 65536, -y * 65536, 2};
     c->blendMode = 1;
     const int32_t s = aaFactor_;

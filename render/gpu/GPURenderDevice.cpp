@@ -1582,6 +1582,9 @@ namespace coreplayer {
 
 bool GPURenderDevice::drawGlyph(RenderGlyphUse& use)
 {
+    // Its colour transform goes with its picture (the bitmap fill).
+    if (use.transformed)
+        return false;
     if (!atlas_)
         atlas_ = std::make_unique<GPUGlyphAtlas>(gl_);
     const RenderGlyphBitmap& g = use.glyph;
