@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLDisplay.h"
@@ -559,17 +560,19 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         // The lines of one colour are one stroke: extruded together, or
         // outlined together (their outlines are one fill, which covers each
         // pixel once as the rasteriser's does).
-        lineDone_.assign(endLine - firstLine, 0);
-        for (size_t k = firstLine; k < endLine && frameOK_; ++k) {
-            if (lineDone_[k - firstLine])
-                continue;
-            RColor* colour = lines[k].colour;
+        // (Lines by colour, each colour's in filing order: a drawing may
+        // hold very many.)
+        lineOrder_.clear();
+        for (size_t k = firstLine; k < endLine; ++k)
+            lineOrder_.push_back(k);
+        std::stable_sort(lineOrder_.begin(), lineOrder_.end(), [&](size_t a, size_t b) {
+            return std::less<const RColor*>()(lines[a].colour, lines[b].colour);
+        });
+        for (size_t at = 0; at < lineOrder_.size() && frameOK_;) {
+            RColor* colour = lines[lineOrder_[at]].colour;
             group_.clear();
-            for (size_t j = k; j < endLine; ++j)
-                if (lines[j].colour == colour) {
-                    group_.push_back(&lines[j]);
-                    lineDone_[j - firstLine] = 1;
-                }
+            for (; at < lineOrder_.size() && lines[lineOrder_[at]].colour == colour; ++at)
+                group_.push_back(&lines[lineOrder_[at]]);
             // A stroke that blends needs a depth layer to blend once.
             GPUMeshFill fill;
             const bool layered = device_->describeFill(*colour, fill) && device_->strokeNeedsLayer(fill);

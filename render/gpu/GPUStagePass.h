@@ -151,7 +151,7 @@ private:
     // tessellation limits.
     bool outlineStrokes(RenderPaint& paint, const std::vector<const RenderStrokeLine*>& lines);
     std::vector<const RenderStrokeLine*> group_;
-    std::vector<uint8_t> lineDone_;
+    std::vector<size_t> lineOrder_;
     std::vector<GPUFillMesh> outlineMeshes_;
     std::vector<GPUStrokeMesh> strokes_;
     bool shaderStrokes_ = true;

@@ -271,6 +271,37 @@ std::string writeStrokeMovie(int strokeFill = 0)
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-strokes");
 }
 
+// One translucent line style drawn as 20,000 separate short paths (a move
+// before each): one stroke of one colour.
+std::string writeManyStrokesMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::ShapeWriter w(4);
+    qeltest::LineStyle style = qeltest::LineStyle::plain(60, 0x80204080);
+    style.flags = 0x40 | 0x100; // no caps
+    const int line = w.addLine(style);
+    w.startRecords();
+    for (int i = 0; i < 20000; ++i) {
+        auto change = w.styleChange();
+        change.moveTo(100 + (i % 100) * 36, 100 + (i / 100) * 14);
+        if (i == 0)
+            change.line(line);
+        change.end();
+        w.lineTo(60, 40);
+    }
+    w.endShape();
+    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
+    qeltest::Matrix at{};
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-many-strokes");
+}
+
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -565,6 +596,44 @@ INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) {
                              return std::string(i.param == 1 ? "Translucent" : "Gradient");
                          });
+
+class GPUStageManyStrokesTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeManyStrokesMovie(); }
+};
+
+// The 20,000 paths of one translucent colour are drawn from their centre
+// lines in one depth layer (where they overlap they blend once, as the
+// rasteriser fills them as one outline), like the outline path's picture:
+// at most 1/16 of the pixels more than 40 apart (the paths' anti-aliased
+// ends) and 0.1 % more than 96.
+TEST_F(GPUStageManyStrokesTest, PathsOfOneColourShareOneLayer)
+{
+    GPUStagePass pass;
+    const std::vector<uint8_t> picture = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().strokes, 20000u);
+    EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
+    EXPECT_EQ(pass.device()->depthLayers(), 1);
+    GPUStagePass outline;
+    outline.setShaderStrokes(false);
+    const std::vector<uint8_t> plain = draw(outline);
+    size_t off = 0, far = 0, covered = 0;
+    for (size_t i = 0; i < plain.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int(picture[i + c]) - int(plain[i + c])));
+        off += d > 40;
+        far += d > 96;
+        covered += plain[i] != 0xff || plain[i + 1] != 0xff || plain[i + 2] != 0xff;
+    }
+    // The paths overlap everywhere: blended twice, most of the picture
+    // would be far off; drawn once, only the anti-aliased ends differ.
+    const size_t total = plain.size() / 4;
+    EXPECT_GT(covered, total / 4);
+    EXPECT_LE(off, total / 16);
+    EXPECT_LE(far, total / 1000);
+}
 
 void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
 {
