@@ -349,6 +349,28 @@ protected:
     // kept mesh moved or turned lies within a device unit of one built at
     // the new matrix, which rounds its points to device units): at most 2 %
     // of the pixels more than 2 apart, 0.25 % more than 96.
+    // Pixels of two pictures more than near and more than 96 apart.
+    static std::pair<size_t, size_t> apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int near = 2)
+    {
+        size_t off = 0, far = 0;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
+            off += d > near;
+            far += d > 96;
+        }
+        return {off, far};
+    }
+    // Pixels of a picture that are not the white background.
+    static size_t coveredPixels(const std::vector<uint8_t>& p)
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < p.size(); i += 4)
+            n += p[i] != 0xff || p[i + 1] != 0xff || p[i + 2] != 0xff;
+        return n;
+    }
+
     void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what, size_t coveredShare = 10)
     {
         GPUStagePass plain;
@@ -552,20 +574,6 @@ protected:
     std::string movie() override { return writeStrokeMovie(); }
     // layers: the strokes blend (one depth layer each).
     void checkExtrudedAndKept(bool layers);
-
-    // Pixels of two pictures more than 2 and more than 96 apart.
-    static std::pair<size_t, size_t> apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        size_t off = 0, far = 0;
-        for (size_t i = 0; i < a.size(); i += 4) {
-            int d = 0;
-            for (int c = 0; c < 3; ++c)
-                d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
-            off += d > 2;
-            far += d > 96;
-        }
-        return {off, far};
-    }
 };
 
 // Every stroke of the stage but the long one is drawn from its centre
@@ -618,19 +626,11 @@ TEST_F(GPUStageManyStrokesTest, PathsOfOneColourShareOneLayer)
     GPUStagePass outline;
     outline.setShaderStrokes(false);
     const std::vector<uint8_t> plain = draw(outline);
-    size_t off = 0, far = 0, covered = 0;
-    for (size_t i = 0; i < plain.size(); i += 4) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c)
-            d = std::max(d, std::abs(int(picture[i + c]) - int(plain[i + c])));
-        off += d > 40;
-        far += d > 96;
-        covered += plain[i] != 0xff || plain[i + 1] != 0xff || plain[i + 2] != 0xff;
-    }
     // The paths overlap everywhere: blended twice, most of the picture
     // would be far off; drawn once, only the anti-aliased ends differ.
+    const auto [off, far] = apart(picture, plain, 40);
     const size_t total = plain.size() / 4;
-    EXPECT_GT(covered, total / 4);
+    EXPECT_GT(coveredPixels(plain), total / 4);
     EXPECT_LE(off, total / 16);
     EXPECT_LE(far, total / 1000);
 }
@@ -649,10 +649,7 @@ void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
     EXPECT_EQ(pass.statistics().strokesOutlined, 1u);
     EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     const size_t total = size_t(kWidth) * kHeight;
-    size_t covered = 0;
-    for (size_t i = 0; i < plain.size(); i += 4)
-        covered += plain[i] != 0xff || plain[i + 1] != 0xff || plain[i + 2] != 0xff;
-    EXPECT_GT(covered, total / 10);
+    EXPECT_GT(coveredPixels(plain), total / 10);
     auto [off, far] = apart(first, plain);
     EXPECT_LE(off, total * 3 / 100);
     EXPECT_LE(far, total / 250);
