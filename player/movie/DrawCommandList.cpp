@@ -226,9 +226,23 @@ private:
             c->setSolid(o_.colorTransform, int(lineRgb_ >> 16 & 255), int(lineRgb_ >> 8 & 255), int(lineRgb_ & 255),
                         lineAlpha_);
         prepare(c);
-        stroker_ = std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, static_cast<int16_t>(lineFlags_),
-                                                 static_cast<int16_t>(lineMiter_ ? lineMiter_ : 768));
-        stroker_->begin(lineWidth_, c);
+        const auto flags = static_cast<int16_t>(lineFlags_);
+        const auto miter = static_cast<int16_t>(lineMiter_ ? lineMiter_ : 768);
+        // A stroker of the caller's takes the stroke as a style (its width
+        // in the style's 16 bits).
+        styled_ = o_.makeStroker && lineWidth_ >= 0 && lineWidth_ <= 0xffff;
+        stroker_ = styled_ ? o_.makeStroker(&strokeOut_, flags, miter)
+                           : std::make_unique<LineStroker>(&strokeOut_, o_.aaFactor, flags, miter);
+        if (styled_) {
+            LineStyleEntry style;
+            style.colour = c;
+            style.width = uint16_t(lineWidth_);
+            style.flags = uint16_t(flags);
+            style.miterLimit = uint16_t(miter);
+            stroker_->beginStroke(style);
+        } else {
+            stroker_->begin(lineWidth_, c);
+        }
         if (o_.snapped && stroker_->snapsToPixels())
             *o_.snapped = true;
         strokeBegun_ = true;
@@ -237,7 +251,10 @@ private:
     void endStroke()
     {
         if (strokeBegun_) {
-            stroker_->end();
+            if (styled_)
+                stroker_->endStroke();
+            else
+                stroker_->end();
             strokeBegun_ = false;
         }
     }
@@ -655,6 +672,7 @@ private:
     CurveEdgeBuilder fill_;
     CurveEdgeBuilder strokeOut_;
     std::unique_ptr<LineStroker> stroker_;
+    bool styled_ = false; // stroker_ was begun with beginStroke
     SPOINT cur_{0, 0}, curObj_{0, 0}, startObj_{0, 0};
     RColor* fillColour_ = nullptr;
     const uint32_t* fillRecord_ = nullptr; // the gradient or bitmap record of the fill, if any

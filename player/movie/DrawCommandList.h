@@ -4,6 +4,8 @@
 // stroker, and one fill colour per fill and line style, linked into the
 // drawing's colour list.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "player/movie/ShapeEdges.h"
 #include "render/raster/ColorTransform.h"
@@ -11,7 +13,9 @@
 
 namespace coreplayer {
 
+class CurveEdgeBuilder;
 class GraphicsCommands;
+class LineStroker;
 class REdgeAllocator;
 class RRasterizer;
 struct Scale9Mapping;
@@ -27,6 +31,10 @@ struct CommandListOptions {
     bool edgesOnly = false;   // colours are not prepared for painting
     bool clipLayer = false;   // every fill colour is a clip colour
     bool* snapped = nullptr;  // set when a stroke's outline snaps to pixels
+    // Makes the line stroker of each stroke (its edges to out; given the
+    // stroke's flags and miter limit); null: the plain line stroker. Each
+    // stroke is begun with beginStroke and ended with endStroke.
+    std::function<std::unique_ptr<LineStroker>(CurveEdgeBuilder* out, int16_t flags, int16_t miterLimit)> makeStroker;
 };
 
 // Appends the drawing's edges and colours to out; colours are numbered from

@@ -445,7 +445,9 @@ public:
     std::vector<Glyph> glyphs;
 
 private:
-    static constexpr double kMaxPixelSize = 256;
+    // A glyph image larger than an atlas page is drawn from its own
+    // picture by the GPU renderer.
+    static constexpr double kMaxPixelSize = 512;
     DeviceFontDevice& device_;
     int version_;
     double scale_;
@@ -532,8 +534,7 @@ public:
                 if (anyPixel())
                     fileDevicePicture(ctx, target, left, top, kx, ky);
                 for (const AtlasGlyphDrawer::Glyph& g : atlas.glyphs)
-                    ctx.paint->fileGlyph(*g.glyph, int32_t(left) + g.x, int32_t(top) + g.y,
-                                         glyphImageColour(ctx, g.argb));
+                    fileGlyphImage(ctx, *g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
                 return;
             }
             paint(target);

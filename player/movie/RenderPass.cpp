@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayHost.h"
@@ -103,6 +104,105 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
     return out.size() < (size_t(1) << 24);
 }
 
+// The line stroker of shapes and drawing-API lists. Given a sink that takes
+// centre lines (lines set), a stroke it can draw goes to it: a solid,
+// gradient or bitmap colour, a style the stroker outlines without thin-line
+// offsets (hairlines are strokes of one pixel; hinted and whole-pixel
+// widths go with their curves moved to the pixel grid as the stroker moves
+// them), and ends and joins it knows (without joins the stroker leaves its
+// outline open). The curves are held until the
+// style ends; those that do not all connect (the stroker joins them with an
+// arc) or hold a sharp one go marked to be outlined by the sink. Any other
+// stroke is outlined here as before.
+struct HandingStroker final : LineStroker {
+    using LineStroker::LineStroker;
+    void emit(const SCURVE& c) override
+    {
+        stroked = true;
+        LineStroker::emit(c);
+    }
+    void beginStroke(const LineStyleEntry& style) override
+    {
+        LineStroker::beginStroke(style);
+        const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
+        const int kind = style.colour ? style.colour->kind : -1;
+        holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap) &&
+                  width() > 3 && startCap != kCapNothing && endCap != kCapNothing &&
+                  (style.flags & kJoinMask) != kJoinNone;
+        snapped = snapped || snapsToPixels();
+        if (holding) {
+            style_ = style;
+            curves_.clear();
+            snappedCurves_.clear();
+        }
+    }
+    void addCurve(const SCURVE& c) override
+    {
+        if (!holding)
+            return LineStroker::addCurve(c);
+        if (c.anchor1.x == c.anchor2.x && c.anchor1.y == c.anchor2.y && c.anchor1.x == c.control.x &&
+            c.anchor1.y == c.control.y)
+            return; // the stroker skips such curves too
+        if (!curves_.empty() && (curves_.back().anchor2.x != c.anchor1.x || curves_.back().anchor2.y != c.anchor1.y))
+            connected_ = false;
+        curves_.push_back(c);
+        // Hinted lines and whole-pixel widths are stroked from curves moved
+        // to the pixel grid: those are extruded (when they still connect).
+        SCURVE s = c;
+        if (snapsToPixels()) {
+            snapCurve(s);
+            if (!snappedCurves_.empty() &&
+                (snappedCurves_.back().anchor2.x != s.anchor1.x || snappedCurves_.back().anchor2.y != s.anchor1.y))
+                connected_ = false;
+            snappedCurves_.push_back(s);
+        }
+        // The stroker outlines sharp curves by halves whose offsets
+        // stray from the true ones; they stay outlines.
+        if (!s.line() && SCURVE::isSharp(s))
+            connected_ = false;
+    }
+    void endStroke() override
+    {
+        if (!holding)
+            return LineStroker::endStroke();
+        holding = false;
+        if (curves_.empty())
+            return;
+        RenderStrokeLine line;
+        line.outline = !connected_ || curves_.size() > 16384;
+        connected_ = true;
+        line.drawing = paint->capture->size();
+        line.colour = style_.colour;
+        line.width = width();
+        line.flags = style_.flags;
+        line.miterLimit = style_.miterLimit;
+        line.contentVersion = version;
+        // Outlined, the stroker snaps them itself.
+        line.curves.swap(!line.outline && snapsToPixels() ? snappedCurves_ : curves_);
+        curves_.clear();
+        snappedCurves_.clear();
+        paint->captureStrokes.push_back(std::move(line));
+        handed = true;
+    }
+    RenderPaint* paint = nullptr;
+    int version = 10;
+    bool lines = false, holding = false, handed = false;
+    bool stroked = false, snapped = false;
+    LineStyleEntry style_{};
+    std::vector<SCURVE> curves_, snappedCurves_;
+    bool connected_ = true;
+};
+
+// True when strokes filed now may go to the stage's sink as centre lines:
+// it takes them, the sink's own lists are filed into (also inside masks and
+// blend layers, whose colours carry both), not a mask's own coverage, and
+// at the sink's scale.
+bool handsStrokeLines(const RenderPaint* paint, int32_t aaFactor)
+{
+    return paint && paint->captureSink && paint->capture == paint->sinkCapture && !paint->clipColourInUse() &&
+           paint->captureSink->takesStrokeLines() && aaFactor == paint->aaFactor();
+}
+
 // Shapes and morph shapes: fills and strokes from the character's records.
 class ShapeDrawer final : public RenderNodeDrawer {
 public:
@@ -143,88 +243,10 @@ public:
         }
         ShapeDrawing drawing;
         CurveEdgeBuilder strokeEdges(ctx.allocator, version, &drawing.edges);
-        // Given a sink that takes centre lines, a stroke it can draw goes to
-        // it: a solid opaque colour, a style the stroker outlines without
-        // snapping to pixels or thin-line offsets, ends and joins it knows
-        // (without joins the stroker leaves its outline open), and curves
-        // that all connect (the stroker joins those that do not with an arc)
-        // and none of which is sharp.
-        // The curves are held until the style ends; any other stroke is
-        // outlined from them as before.
-        struct Stroker final : LineStroker {
-            using LineStroker::LineStroker;
-            void emit(const SCURVE& c) override
-            {
-                stroked = true;
-                LineStroker::emit(c);
-            }
-            void beginStroke(const LineStyleEntry& style) override
-            {
-                LineStroker::beginStroke(style);
-                const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
-                holding = lines && style.colour && style.colour->kind == RColor::kSolid &&
-                          style.colour->colour.alpha >= 255 && !(style.flags & kPixelHinting) && width() > 3 &&
-                          !snapsToPixels() && startCap != kCapNothing && endCap != kCapNothing &&
-                          (style.flags & kJoinMask) != kJoinNone;
-                if (holding) {
-                    style_ = style;
-                    curves_.clear();
-                    return;
-                }
-                snapped = snapped || snapsToPixels();
-            }
-            void addCurve(const SCURVE& c) override
-            {
-                if (!holding)
-                    return LineStroker::addCurve(c);
-                if (c.anchor1.x == c.anchor2.x && c.anchor1.y == c.anchor2.y && c.anchor1.x == c.control.x &&
-                    c.anchor1.y == c.control.y)
-                    return; // the stroker skips such curves too
-                if (!curves_.empty() && (curves_.back().anchor2.x != c.anchor1.x || curves_.back().anchor2.y != c.anchor1.y))
-                    connected_ = false;
-                // The stroker outlines sharp curves by halves whose offsets
-                // stray from the true ones; they stay outlines.
-                if (!c.line() && SCURVE::isSharp(c))
-                    connected_ = false;
-                curves_.push_back(c);
-            }
-            void endStroke() override
-            {
-                if (!holding)
-                    return LineStroker::endStroke();
-                holding = false;
-                if (curves_.empty())
-                    return;
-                if (connected_ && curves_.size() <= 16384) {
-                    RenderStrokeLine line;
-                    line.drawing = paint->capture->size();
-                    line.colour = style_.colour;
-                    line.width = width();
-                    line.flags = style_.flags;
-                    line.miterLimit = style_.miterLimit;
-                    line.contentVersion = version;
-                    line.curves.swap(curves_);
-                    paint->captureStrokes.push_back(std::move(line));
-                    handed = true;
-                    return;
-                }
-                connected_ = true;
-                for (const SCURVE& c : curves_)
-                    LineStroker::addCurve(c);
-                LineStroker::endStroke();
-                curves_.clear();
-            }
-            RenderPaint* paint = nullptr;
-            int version = 10;
-            bool lines = false, holding = false, handed = false;
-            bool stroked = false, snapped = false;
-            LineStyleEntry style_{};
-            std::vector<SCURVE> curves_;
-            bool connected_ = true;
-        } stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
+        HandingStroker stroker(&strokeEdges, ctx.aaFactor, 0, 0x300);
         stroker.paint = paint;
         stroker.version = version;
-        stroker.lines = sink && paint->captureSink->takesStrokeLines() && ctx.aaFactor == paint->aaFactor();
+        stroker.lines = handsStrokeLines(paint, ctx.aaFactor);
         ShapeEdgeOptions options;
         options.allocator = ctx.allocator;
         options.contentVersion = version;
@@ -239,7 +261,7 @@ public:
                 paint->captureStrokes.resize(linesBefore);
             return;
         }
-        const size_t before = sink ? paint->capture->size() : 0;
+        const size_t before = sink || stroker.lines ? paint->capture->size() : 0;
         ctx.addDrawing(drawing.edges, drawing.colours);
         if (stroker.handed && paint->capture->size() != before + 1)
             paint->captureStrokes.resize(linesBefore); // not filed: nothing draws them
@@ -803,8 +825,8 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
     file(edges, c);
 }
 
-RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb)
-    : glyph(g), x(x), y(y), argb(argb)
+RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb, bool transformed)
+    : glyph(g), x(x), y(y), argb(argb), transformed(transformed)
 {
     glyph.retain();
 }
@@ -829,17 +851,22 @@ const SamplerBitmap* RenderGlyphUse::lockPixels()
     return pixels_.empty() ? nullptr : &bitmap_;
 }
 
-void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb)
+void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb,
+                            const ColorTransform* transform)
 {
     if (glyph.width <= 0 || glyph.height <= 0)
         return;
-    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, x, y, argb));
+    const bool transformed = transform && transform->flags;
+    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, x, y, argb, transformed));
     RColor* c = new RColor(&raster_);
     c->setKind(RColor::kBitmap);
     RBitmapFill* f = c->bitmapFill();
     f->bitmap = glyphs_.back().get();
     f->fillType = static_cast<int16_t>(0x41 | 2); // clipped, not smoothed
-    ColorTransform::setIdentity(f->colorTransform);
+    if (transformed)
+        f->colorTransform = *transform;
+    else
+        ColorTransform::setIdentity(f->colorTransform);
     f->deviceToBitmap = MATRIX{65536, 0, 0, 65536, -x * 65536, -y * 65536, 2};
     c->blendMode = 1;
     const int32_t s = aaFactor_;
@@ -1310,7 +1337,9 @@ struct Visit {
     void fileGraphics(GraphicsCommands& g, const DrawTransformState& t, RenderNodeContext& ctx, RenderCaptureSink* sink,
                       KeptShapeQuery& query)
     {
-        const size_t before = sink ? paint.capture->size() : 0;
+        const bool lines = !ctx.clipLayer && handsStrokeLines(&paint, aa);
+        const size_t before = sink || lines ? paint.capture->size() : 0;
+        const size_t linesBefore = paint.captureStrokes.size();
         ShapeDrawing drawing;
         CommandListOptions o;
         o.raster = ctx.raster;
@@ -1320,8 +1349,18 @@ struct Visit {
         o.aaFactor = aa;
         o.version = ctx.contentVersion;
         o.snapped = &query.snapped;
+        if (lines)
+            o.makeStroker = [&](CurveEdgeBuilder* out, int16_t flags, int16_t miter) {
+                auto s = std::make_unique<HandingStroker>(out, aa, flags, miter);
+                s->paint = &paint;
+                s->version = ctx.contentVersion;
+                s->lines = true;
+                return std::unique_ptr<LineStroker>(std::move(s));
+            };
         drawCommandList(g, drawing, o);
         ctx.addDrawing(drawing.edges, drawing.colours);
+        if (paint.captureStrokes.size() != linesBefore && paint.capture->size() != before + 1)
+            paint.captureStrokes.resize(linesBefore); // not filed: nothing draws them
         if (sink && paint.capture->size() == before + 1)
             sink->filedShape(query, before);
     }

@@ -67,7 +67,7 @@ private:
 // draws it from its glyph atlas.
 class RenderGlyphUse final : public RFillBitmap {
 public:
-    RenderGlyphUse(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    RenderGlyphUse(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb, bool transformed = false);
     ~RenderGlyphUse() override;
     RenderGlyphUse(const RenderGlyphUse&) = delete;
     RenderGlyphUse& operator=(const RenderGlyphUse&) = delete;
@@ -78,6 +78,9 @@ public:
     RenderGlyphBitmap& glyph;
     const int32_t x, y;
     const uint32_t argb; // straight colour
+    // Its fill carries a colour transform (one that adds to alpha) the
+    // glyph's pixels go through, as a picture's do.
+    const bool transformed;
 
 private:
     std::vector<uint32_t> pixels_;
@@ -127,9 +130,13 @@ private:
 };
 
 // A stroke handed to the stage's sink as its centre line instead of as the
-// line stroker's outline: a solid opaque colour, a path of connected curves
-// (device units) and the style the stroker would have outlined it with.
+// line stroker's outline: its colour, its curves (device units) and the
+// style the stroker would have outlined it with. Curves the sink cannot
+// extrude as the stroker outlines them (not all connected, a sharp curve,
+// very many) come marked to be outlined: the sink outlines all strokes of
+// one colour together then, so that they still cover each pixel once.
 struct RenderStrokeLine {
+    bool outline = false;     // the sink outlines it (with the line stroker)
     size_t drawing = 0;       // the index of its drawing in the sink's edge lists
     RColor* colour = nullptr; // one of the drawing's colours
     int32_t width = 0;        // device units, as the stroker takes it (at least a pixel)
@@ -172,8 +179,10 @@ public:
                      const ColorTransform& transform, const double* polygonX = nullptr,
                      const double* polygonY = nullptr, int polygonCount = 0);
     // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
-    // straight colour argb.
-    void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+    // straight colour argb, its pixels through the colour transform when one
+    // is given.
+    void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb,
+                   const ColorTransform* transform = nullptr);
     // A video picture with its planes (see RenderVideoPicture), placed as
     // filePicture places its pixels.
     void fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const MATRIX& pixelToDevice,

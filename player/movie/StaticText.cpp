@@ -473,7 +473,17 @@ bool filesGlyphImages(const RenderNodeContext& ctx)
 {
     const RenderPaint* p = ctx.paint;
     return !ctx.clipLayer && p && p->captureSink && p->capture && p->capture == p->sinkCapture &&
-           (!ctx.colorTransform.flags || ctx.colorTransform.aAdd == 0);
+           (!ctx.colorTransform.flags || ctx.colorTransform.aAdd <= 0);
+}
+
+void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb)
+{
+    // A transform that takes from alpha does not commute with coverage:
+    // the glyph's pixels go through it, as the text's picture would.
+    if (ctx.colorTransform.flags && ctx.colorTransform.aAdd != 0)
+        ctx.paint->fileGlyph(glyph, x, y, argb, &ctx.colorTransform);
+    else
+        ctx.paint->fileGlyph(glyph, x, y, glyphImageColour(ctx, argb));
 }
 
 uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb)
@@ -565,7 +575,7 @@ void FontGlyphFiler::file(RenderNodeContext& ctx, int32_t left, int32_t top) con
     if (!ctx.paint)
         return;
     for (const Glyph& g : glyphs)
-        ctx.paint->fileGlyph(*g.glyph, left + g.x, top + g.y, glyphImageColour(ctx, g.argb));
+        fileGlyphImage(ctx, *g.glyph, left + g.x, top + g.y, g.argb);
 }
 
 double fontEmUnits(const CharacterDef& font) { return font.tag == 75 ? 20480.0 : 1024.0; }

@@ -181,10 +181,13 @@ private:
 
 // Whether a node drawn in this context may file its glyphs as coverage
 // images (a stage sink that draws them, not a mask, a colour transform
-// that scales the glyph's alpha with its coverage), and the colour a glyph
-// of argb is filed in then.
+// that does not add to alpha), and the colour a glyph of argb is filed in
+// then (one that takes from alpha goes with the glyph, see fileGlyphImage).
 bool filesGlyphImages(const RenderNodeContext& ctx);
 uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb);
+// Files a glyph image of the straight colour argb at target pixel (x, y)
+// with the node's colour transform.
+void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
 
 // Embedded-font glyphs kept as coverage images, to be filed after the
 // picture the rest of the text is drawn into.

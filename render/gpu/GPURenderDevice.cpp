@@ -78,17 +78,25 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
                "void main() {\n"
                "  gl_Position = vec4(a_position / u_target * 2.0 - 1.0, 0.0, 1.0);\n"
                "}\n";
-    if (kind == kStroke)
+    if (kind >= kStroke && kind <= kStrokeBitmap)
         // Centre-line vertices moved along their normals by half the
-        // stroke's width (vertices without a normal stay).
+        // stroke's width (vertices without a normal stay); the fill
+        // coordinates come from the pixel the vertex lies in before the kept
+        // move (v_pos, as for fills), and the depth is the stroke layer's.
         return "attribute vec2 a_position;\n"
                "attribute vec2 a_normal;\n"
                "uniform vec4 u_projection;\n"
                "uniform float u_halfStrokeWidth;\n"
+               "uniform vec4 u_move;\n"
+               "uniform vec2 u_moveOffset;\n"
+               "uniform float u_screenDepth;\n"
+               "varying vec2 v_pos;\n"
                "void main() {\n"
                "  float len = inversesqrt(dot(a_normal, a_normal) + 0.000062) * u_halfStrokeWidth;\n"
                "  vec2 p = a_position + a_normal * len;\n"
-               "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
+               "  v_pos = p;\n"
+               "  p = p.x * u_move.xy + p.y * u_move.zw + u_moveOffset;\n"
+               "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, u_screenDepth, 1.0);\n"
                "}\n";
     if (kind == kGlyph)
         return "attribute vec2 a_position;\n"
@@ -120,8 +128,23 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
            "}\n";
 }
 
+int32_t GPURenderDevice::strokeProgram(int32_t fill)
+{
+    switch (fill) {
+    case kSolid: return kStroke;
+    case kLinear: return kStrokeLinear;
+    case kRadial: return kStrokeRadial;
+    case kFocal: return kStrokeFocal;
+    case kBitmap: return kStrokeBitmap;
+    default: return -1;
+    }
+}
+
 std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
 {
+    // A stroke is filled as its fill fills a shape.
+    if (kind >= kStrokeLinear && kind <= kStrokeBitmap)
+        return fragmentSource(kind - kStrokeLinear + kLinear, factor);
     std::string s = kPrecision;
     switch (kind) {
     case kSolid:
@@ -356,7 +379,8 @@ void GPURenderDevice::contextLost()
     frameTextures_.clear();
     filteredTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
-    stencil_ = scratch_ = 0;
+    stencil_ = scratch_ = depth_ = 0;
+    separateDepth_ = false;
     scratchWidth_ = scratchHeight_ = 0;
     layerTargets_.clear();
     layers_.clear();
@@ -397,6 +421,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     }
     programFailed_[kind] = false;
     programs_[kind] = std::move(p);
+    strokeUniforms_[kind].known = false;
     return programs_[kind].get();
 }
 
@@ -522,9 +547,12 @@ void GPURenderDevice::releaseTarget()
     }
     scratch_ = 0;
     scratchWidth_ = scratchHeight_ = 0;
+    if (separateDepth_ && depth_)
+        gl_.DeleteRenderbuffers(1, &depth_);
     if (stencil_)
         gl_.DeleteRenderbuffers(1, &stencil_);
-    stencil_ = 0;
+    stencil_ = depth_ = 0;
+    separateDepth_ = false;
     if (framebuffer_)
         gl_.DeleteFramebuffers(1, &framebuffer_);
     if (colourTexture_)
@@ -573,19 +601,44 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
     gl_.GenFramebuffers(1, &framebuffer_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
-    // Masks are stencil bits, shared by the target and its blend layers.
+    // Masks are stencil bits, and stroke layers depth values, shared by the
+    // target and its blend layers: packed together where the driver can,
+    // else a stencil buffer and a depth buffer of their own (without depth
+    // the strokes that need layers are outlined).
     gl_.GenRenderbuffers(1, &stencil_);
     gl_.BindRenderbuffer(GL_RENDERBUFFER, stencil_);
-    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        // Some drivers take stencil only packed with depth.
-        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
+    }
+    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+    const bool packedStorage = gl_.GetError() == GL_NO_ERROR;
+    if (packedStorage) {
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-        packedStencil_ = true;
-    } else {
-        packedStencil_ = false;
+    }
+    packedStencil_ = packedStorage && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    separateDepth_ = false;
+    depth_ = packedStencil_ ? stencil_ : 0;
+    if (!packedStencil_) {
+        if (packedStorage) {
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        }
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_STENCIL_INDEX8, width, height);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+        uint32_t depth = 0;
+        gl_.GenRenderbuffers(1, &depth);
+        gl_.BindRenderbuffer(GL_RENDERBUFFER, depth);
+        gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+            depth_ = depth;
+            separateDepth_ = true;
+        } else {
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+            gl_.DeleteRenderbuffers(1, &depth);
+        }
+        for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
+        }
     }
     if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
         releaseTarget();
@@ -605,8 +658,8 @@ bool GPURenderDevice::layerTarget(size_t index)
         gl_.BindFramebuffer(GL_FRAMEBUFFER, l.framebuffer);
         gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, l.texture, 0);
         gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencil_);
-        if (packedStencil_)
-            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, stencil_);
+        if (depth_)
+            gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
         const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (!ok || gl_.GetError() != GL_NO_ERROR) {
             // Not kept: the next frame that needs a layer here tries again
@@ -890,8 +943,17 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
                    float(background & 255) / 255.0f, 1.0f);
     gl_.ClearStencil(0);
     gl_.StencilMask(0xff);
-    gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (depth_) {
+        // Stroke layers draw at depths below the cleared far value.
+        gl_.DepthMask(GL_TRUE);
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     gl_.StencilMask(0);
+    layerDepth_ = 1.0f;
+    depthLayers_ = 0;
+    strokeGroupOpen_ = false;
     layers_.clear();
     drawMode_ = 0;
     maskWrite_ = maskTest_ = 0;
@@ -1132,7 +1194,7 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
     }
 }
 
-bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
+bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool stroke)
 {
     // What is queued is drawn first (glyphs bind their own textures).
     flushSolid();
@@ -1145,14 +1207,29 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6])
     } else if (f.program == kBitmap) {
         if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
             return false;
-    } else {
+    } else if (!stroke || f.program != kSolid) {
         return false; // solid meshes go through appendSolid
     }
-    if (!useProgram(f.program))
+    const int32_t kind = stroke ? strokeProgram(f.program) : f.program;
+    if (kind < 0 || !useProgram(kind))
         return false;
-    GLProgram& p = *programs_[f.program];
-    p.setUniform4fv("u_move", move, 1);
-    p.setUniform2f("u_moveOffset", move[4], move[5]);
+    GLProgram& p = *programs_[kind];
+    StrokeUniforms& u = strokeUniforms_[kind];
+    if (!stroke || !u.known || std::memcmp(u.move, move, sizeof u.move) != 0) {
+        p.setUniform4fv("u_move", move, 1);
+        p.setUniform2f("u_moveOffset", move[4], move[5]);
+        if (stroke) {
+            std::memcpy(u.move, move, sizeof u.move);
+            if (!u.known)
+                u.depth = std::nanf("");
+            u.known = true;
+        }
+    }
+    if (f.program == kSolid) {
+        p.setUniform4fv("u_solidColor", f.colour, 1);
+        setBlend(f.blend);
+        return true;
+    }
     switch (f.program) {
     case kBitmap:
         p.setUniform3fv("u_mapX", f.mapX, 1);
@@ -1283,43 +1360,68 @@ bool GPURenderDevice::drawStroke(const GPUStrokeMesh& stroke)
 {
     static const float kIdentity[6] = {1, 0, 0, 1, 0, 0};
     GPUMeshFill f;
-    if (!stroke.colour || !describeFill(*stroke.colour, f) || f.program != kSolid)
+    if (!stroke.colour || !describeFill(*stroke.colour, f))
         return false;
-    return drawStrokeArrays(stroke.vertices, stroke.indices, stroke.halfWidth, f.colour, f.blend, kIdentity);
+    return drawStrokeArrays(stroke.vertices, stroke.indices, stroke.halfWidth, f, kIdentity);
+}
+
+void GPURenderDevice::beginStrokeLayer()
+{
+    if (!strokeGroupOpen_) {
+        // Each layer draws at a depth of its own; once the depths run out
+        // they start again over a cleared buffer (else a stroke would not
+        // show where one drawn 2047 layers before lay).
+        constexpr float kStep = 1.0f / 1024.0f;
+        layerDepth_ -= kStep;
+        if (layerDepth_ <= -1.0f + kStep * 0.5f) {
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.DepthMask(GL_TRUE);
+            gl_.Clear(GL_DEPTH_BUFFER_BIT);
+            applyScissor();
+            layerDepth_ = 1.0f - kStep;
+        }
+        strokeGroupOpen_ = true;
+        ++depthLayers_;
+    }
+    // A pixel is drawn where the layer has not drawn yet, and then holds
+    // the layer's depth.
+    gl_.Enable(GL_DEPTH_TEST);
+    gl_.DepthFunc(GL_NOTEQUAL);
+    gl_.DepthMask(GL_TRUE);
+}
+
+void GPURenderDevice::endStrokeLayer()
+{
+    gl_.Disable(GL_DEPTH_TEST);
 }
 
 bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices,
-                                       float halfWidth, const float colour[4], bool blend, const float m[6])
+                                       float halfWidth, const GPUMeshFill& fill, const float m[6])
 {
     if (indices.empty())
         return true;
-    flushSolid();
-    if (!useProgram(kStroke))
+    if (!setupFill(fill, m, true))
         return false;
-    GLProgram& p = *programs_[kStroke];
+    GLProgram& p = *programs_[strokeProgram(fill.program)];
     p.setUniform1f("u_halfStrokeWidth", halfWidth);
-    p.setUniform4fv("u_solidColor", colour, 1);
-    setBlend(blend);
-    const bool moved = m[0] != 1 || m[1] != 0 || m[2] != 0 || m[3] != 1 || m[4] != 0 || m[5] != 0;
-    if (moved)
-        strokeScratch_.resize(vertices.size());
-    for (size_t i = 0; i + 3 < vertices.size(); i += 4) {
-        float x = vertices[i], y = vertices[i + 1], nx = vertices[i + 2], ny = vertices[i + 3];
-        if (moved) {
-            // Normals turn with the linear part (kept strokes move by whole
-            // matrices only when it is the identity).
-            const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
-            x = px, y = py;
-            strokeScratch_[i] = x;
-            strokeScratch_[i + 1] = y;
-            strokeScratch_[i + 2] = m[0] * nx + m[2] * ny;
-            strokeScratch_[i + 3] = m[1] * nx + m[3] * ny;
-        }
-        extendDrawn(x - halfWidth, y - halfWidth);
-        extendDrawn(x + halfWidth, y + halfWidth);
+    const bool layer = strokeNeedsLayer(fill) && depth_;
+    if (layer)
+        beginStrokeLayer();
+    const float depth = layer ? layerDepth_ : 0.0f;
+    StrokeUniforms& u = strokeUniforms_[strokeProgram(fill.program)];
+    if (!(u.depth == depth)) {
+        p.setUniform1f("u_screenDepth", depth);
+        u.depth = depth;
     }
-    const std::vector<float>& v = moved ? strokeScratch_ : vertices;
-    drawStreamed(v.data(), v.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE);
+    for (size_t i = 0; i + 3 < vertices.size(); i += 4) {
+        const float x = vertices[i], y = vertices[i + 1];
+        const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
+        extendDrawn(px - halfWidth, py - halfWidth);
+        extendDrawn(px + halfWidth, py + halfWidth);
+    }
+    drawStreamed(vertices.data(), vertices.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE);
+    if (layer)
+        endStrokeLayer();
     return true;
 }
 
@@ -1352,7 +1454,9 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
     auto strokesBefore = [&](size_t mesh) {
         for (; stroke < shape.strokeMeshes.size() && shape.strokeMeshes[stroke].before <= mesh; ++stroke) {
             const GPUKeptStroke& k = shape.strokeMeshes[stroke];
-            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.colour, k.blend, move))
+            if (k.newGroup)
+                newStrokeGroup();
+            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.fill, move))
                 return false;
         }
         return true;
@@ -1478,6 +1582,9 @@ namespace coreplayer {
 
 bool GPURenderDevice::drawGlyph(RenderGlyphUse& use)
 {
+    // Its colour transform goes with its picture (the bitmap fill).
+    if (use.transformed)
+        return false;
     if (!atlas_)
         atlas_ = std::make_unique<GPUGlyphAtlas>(gl_);
     const RenderGlyphBitmap& g = use.glyph;

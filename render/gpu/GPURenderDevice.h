@@ -5,8 +5,8 @@
 // textures, the frame's bitmap textures, the stream buffers the meshes are
 // drawn from and the supersampled target the stage is drawn into before it
 // is filtered down to the window, with its stencil (one bit per open mask
-// level) and the blend layers of the target's size that blended objects are
-// drawn into.
+// level), its depth (one value per stroke layer) and the blend layers of
+// the target's size that blended objects are drawn into.
 //
 // GL state it can cache (program, blending, bound buffers and texture,
 // uniform values the program keeps) is set only when it changes; whoever
@@ -42,8 +42,12 @@ public:
     enum Program : int32_t {
         kSolid = 0, kLinear = 1, kRadial = 2, kFocal = 3, kBitmap = 4, kResolve = 5, kComposite = 6, kGlyph = 7, kFilterBlur = 8,
         kFilterMatrix = 9, kFilterShadowMask = 10, kFilterShadow = 11,
-        kFilterConvolution = 12, kVideoYuv = 13, kStroke = 14, kPrograms = 15
+        kFilterConvolution = 12, kVideoYuv = 13, kStroke = 14,
+        // Strokes with the gradient and bitmap fills (kStroke: solid).
+        kStrokeLinear = 15, kStrokeRadial = 16, kStrokeFocal = 17, kStrokeBitmap = 18, kPrograms = 19
     };
+    // The stroke program of a fill program.
+    static int32_t strokeProgram(int32_t fill);
     // Stencil bits masks take at most (the first 0x40, the seventh 0x01; 0x80
     // stays free), and blend layers open at once at most.
     static constexpr int32_t kMaskBits = 7;
@@ -78,9 +82,25 @@ public:
     bool drawKept(GPUKeptShape& shape, const float move[6]);
     GPUShapeCache& shapeCache() { return cache_; }
     // Draws a stroke from its centre line (GPUStrokes.h): the stroke program
-    // moves each vertex along its normal by the mesh's half width. False:
-    // its colour is not a solid colour.
+    // moves each vertex along its normal by the mesh's half width and fills
+    // it with its colour (solid, gradient or bitmap). False: the fill cannot
+    // be drawn.
+    //
+    // A stroke that blends (translucent, or drawn straight in with a blend
+    // mode) is drawn inside a depth layer, so that where its triangles
+    // overlap (joins, caps, a path crossing itself) each pixel is blended
+    // once: newStrokeGroup starts the next such layer, and every stroke
+    // drawn until the next call shares it (the curves of one colour are
+    // one stroke). Without a depth buffer (hasDepth false) the caller
+    // outlines such strokes instead.
     bool drawStroke(const GPUStrokeMesh& stroke);
+    void newStrokeGroup() { strokeGroupOpen_ = false; }
+    bool hasDepth() const { return depth_ != 0; }
+    // True when a stroke of this fill is drawn in a depth layer.
+    bool strokeNeedsLayer(const GPUMeshFill& fill) const { return fill.blend || drawMode_ > 1; }
+    // Depth layers begun this frame (for the tests), and the depth value
+    // the last one drew at.
+    int32_t depthLayers() const { return depthLayers_; }
     // A glyph filed by text: queued in the glyph atlas (made on first use)
     // and drawn with the next draw or state change. False: too large for the
     // atlas (the caller draws its bitmap fill instead).
@@ -211,7 +231,8 @@ private:
     void releaseTarget();
     void bindTexture(uint32_t name);
     void upload(const GPUFillMesh& mesh, const GPUTriangleBatch& batch);
-    bool setupFill(const GPUMeshFill& fill, const float move[6]);
+    // stroke: the stroke program of the fill (solid colours too).
+    bool setupFill(const GPUMeshFill& fill, const float move[6], bool stroke = false);
     void bindBuffers(uint32_t vertices, uint32_t indices);
     void releaseKept(GPUKeptShape& shape);
     // Solid meshes of the frame go into one run (positions moved, colours
@@ -226,8 +247,22 @@ private:
     // A stroke's vertices (x, y, normal x, normal y), positions moved by
     // move, drawn with the stroke program.
     bool drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices, float halfWidth,
-                          const float colour[4], bool blend, const float move[6]);
-    std::vector<float> strokeScratch_;
+                          const GPUMeshFill& fill, const float move[6]);
+    // The depth test of the open stroke layer (a new one first unless
+    // strokeGroupOpen_), or off.
+    void beginStrokeLayer();
+    void endStrokeLayer();
+    bool strokeGroupOpen_ = false;
+    // The move and depth each stroke program was last given (they change
+    // seldom; a program built again has none).
+    struct StrokeUniforms {
+        bool known = false;
+        float move[6] = {};
+        float depth = 0;
+    };
+    StrokeUniforms strokeUniforms_[kPrograms];
+    float layerDepth_ = 1.0f;
+    int32_t depthLayers_ = 0;
     // Streams vertices (positions first, then one more attribute 8 bytes
     // in) and indices, and draws the triangles with the current program.
     void drawStreamed(const void* vertices, size_t bytes, const std::vector<uint16_t>& indices, int32_t stride,
@@ -263,6 +298,10 @@ private:
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
     uint32_t stencil_ = 0, scratch_ = 0;
+    // The target's depth buffer (the stencil's own when packed with it; 0:
+    // none), which stroke layers draw into.
+    uint32_t depth_ = 0;
+    bool separateDepth_ = false;
     int32_t scratchWidth_ = 0, scratchHeight_ = 0;
     uint32_t maskWrite_ = 0, maskTest_ = 0;
     int32_t stencilState_[2] = {-1, -1}; // write bit and test bits last set

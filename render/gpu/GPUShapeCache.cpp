@@ -21,7 +21,8 @@ size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
         n += sizeof m + m.vertices.capacity() * sizeof(float) + m.indices.capacity() * sizeof(uint16_t) +
              m.batches.capacity() * sizeof(GPUTriangleBatch) + m.fill.ramp.capacity() * sizeof(uint32_t);
     for (const GPUKeptStroke& k : s.strokeMeshes)
-        n += sizeof k + k.vertices.capacity() * sizeof(float) + k.indices.capacity() * sizeof(uint16_t);
+        n += sizeof k + k.vertices.capacity() * sizeof(float) + k.indices.capacity() * sizeof(uint16_t) +
+             k.fill.ramp.capacity() * sizeof(uint32_t);
     return n;
 }
 

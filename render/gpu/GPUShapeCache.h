@@ -55,11 +55,11 @@ struct GPUKeptMesh {
     uint32_t vertexBuffer = 0, indexBuffer = 0; // made when first drawn
 };
 
-// A stroke drawn from its centre line (GPUStrokes.h), kept with its colour.
+// A stroke drawn from its centre line (GPUStrokes.h), kept with its fill.
 struct GPUKeptStroke {
     size_t before = 0; // drawn before the mesh of this index (all of them: after the last)
-    float colour[4] = {}; // premultiplied RGBA
-    bool blend = false;
+    GPUMeshFill fill;
+    bool newGroup = true; // false: the same colour as the stroke before (one depth layer)
     float halfWidth = 0;
     std::vector<float> vertices; // x, y, normal x, normal y
     std::vector<uint16_t> indices;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "player/movie/DisplayList.h"
 #include "render/gl/GLDisplay.h"
@@ -212,21 +213,23 @@ bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFi
     return device_ && GPURenderDevice::runsFilters(filters);
 }
 
-bool GPUStagePass::outlineStroke(RenderPaint& paint, const RenderStrokeLine& line)
+bool GPUStagePass::outlineStrokes(RenderPaint& paint, const std::vector<const RenderStrokeLine*>& lines)
 {
     REdge* edges = nullptr;
     {
-        CurveEdgeBuilder builder(&paint.allocator(), line.contentVersion, &edges);
+        CurveEdgeBuilder builder(&paint.allocator(), lines.front()->contentVersion, &edges);
         LineStroker stroker(&builder, paint.aaFactor(), 0, 0x300);
-        LineStyleEntry style;
-        style.colour = line.colour;
-        style.width = uint16_t(std::clamp(line.width, 0, 0xffff));
-        style.miterLimit = line.miterLimit;
-        style.flags = line.flags;
-        stroker.beginStroke(style);
-        for (const SCURVE& c : line.curves)
-            stroker.addCurve(c);
-        stroker.endStroke();
+        for (const RenderStrokeLine* line : lines) {
+            LineStyleEntry style;
+            style.colour = line->colour;
+            style.width = uint16_t(std::clamp(line->width, 0, 0xffff));
+            style.miterLimit = line->miterLimit;
+            style.flags = line->flags;
+            stroker.beginStroke(style);
+            for (const SCURVE& c : line->curves)
+                stroker.addCurve(c);
+            stroker.endStroke();
+        }
     }
     const bool ok = tessellator_.tessellate(edges, paint.aaFactor() > 0 ? paint.aaFactor() : 1, outlineMeshes_);
     paint.allocator().freeList(edges);
@@ -254,11 +257,9 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     for (size_t i = 0; i < strokes.size(); ++i) {
         const GPUStrokeMesh& m = strokes[i];
         GPUKeptStroke& k = shape->strokeMeshes[i];
-        GPUMeshFill fill;
-        if (!device_->describeFill(*m.colour, fill))
+        if (!device_->describeFill(*m.colour, k.fill) || k.fill.program == GPURenderDevice::kBitmap)
             return;
-        std::memcpy(k.colour, fill.colour, sizeof k.colour);
-        k.blend = fill.blend;
+        k.newGroup = i == 0 || strokes[i - 1].colour != m.colour;
         k.halfWidth = m.halfWidth;
         k.vertices = m.vertices;
         k.indices = m.indices;
@@ -374,18 +375,26 @@ bool GPUStagePass::unwind()
     return ok;
 }
 
-void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges)
+void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std::vector<RenderStrokeLine>& lines)
 {
     const size_t n = edges.size();
     direct_.assign(n, 0);
     // The outermost group of each drawing (0: none; masks are skipped over).
     std::vector<int64_t> group(n, 0);
     std::vector<uint8_t> isMask(n, 0);
+    // The first centre line of each drawing (a stroke of its own colour:
+    // such drawings are not of one colour).
+    std::vector<RColor*> lineColour(n, nullptr);
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+        if (l->drawing < n)
+            lineColour[l->drawing] = l->colour;
     bool hidden = false;
     for (size_t i = 0; i < n; ++i) {
         RColor* first = nullptr;
         for (REdge* e = edges[i]; e && !first; e = e->next)
             first = e->colour1;
+        if (!first)
+            first = lineColour[i];
         if (!first || first->kind == RColor::kClip) {
             isMask[i] = 1;
             continue;
@@ -395,7 +404,7 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges)
         group[i] = (int64_t(path_[0].level) << 16 | uint16_t(path_[0].id)) + 1;
         if (path_.size() != 1 || hidden || path_[0].hasTransform || !GPURenderDevice::blendsDirectly(path_[0].mode))
             continue;
-        bool one = true;
+        bool one = !lineColour[i];
         for (REdge* e = edges[i]; e && one; e = e->next)
             one = (!e->colour1 || e->colour1 == first) && !e->colour2;
         if (one)
@@ -451,7 +460,13 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 return;
             }
         }
-    findDirectBlends(edges);
+    for (const RenderStrokeLine& l : paint.captureStrokes)
+        if (!l.colour || !device_->canDraw(*l.colour) || !layerPath(l.colour->layerStack, path_, skip)) {
+            frameOK_ = false;
+            pending_.clear();
+            return;
+        }
+    findDirectBlends(edges, paint.captureStrokes);
     size_t next = 0;
     static const std::vector<RColor*> kNoMasks;
     static const std::vector<LayerLevel> kNoLayers;
@@ -542,18 +557,43 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         }
         strokes_.clear();
         bool outlined = false;
-        for (size_t k = firstLine; k < endLine && frameOK_; ++k) {
-            const RenderStrokeLine& l = lines[k];
-            strokes_.emplace_back();
-            GPUStrokeMesh& m = strokes_.back();
-            m.colour = l.colour;
-            m.order = l.colour->order;
-            if (strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m))
+        // The lines of one colour are one stroke: extruded together, or
+        // outlined together (their outlines are one fill, which covers each
+        // pixel once as the rasteriser's does).
+        // (Lines by colour, each colour's in filing order: a drawing may
+        // hold very many.)
+        lineOrder_.clear();
+        for (size_t k = firstLine; k < endLine; ++k)
+            lineOrder_.push_back(k);
+        std::stable_sort(lineOrder_.begin(), lineOrder_.end(), [&](size_t a, size_t b) {
+            return std::less<const RColor*>()(lines[a].colour, lines[b].colour);
+        });
+        for (size_t at = 0; at < lineOrder_.size() && frameOK_;) {
+            RColor* colour = lines[lineOrder_[at]].colour;
+            group_.clear();
+            for (; at < lineOrder_.size() && lines[lineOrder_[at]].colour == colour; ++at)
+                group_.push_back(&lines[lineOrder_[at]]);
+            // A stroke that blends needs a depth layer to blend once.
+            GPUMeshFill fill;
+            const bool layered = device_->describeFill(*colour, fill) && device_->strokeNeedsLayer(fill);
+            bool outline = layered && !device_->hasDepth();
+            for (const RenderStrokeLine* l : group_)
+                outline = outline || l->outline;
+            const size_t mark = strokes_.size();
+            for (size_t g = 0; g < group_.size() && !outline; ++g) {
+                const RenderStrokeLine& l = *group_[g];
+                strokes_.emplace_back();
+                GPUStrokeMesh& m = strokes_.back();
+                m.colour = colour;
+                m.order = colour->order;
+                // More vertices than one draw takes: outlined.
+                outline = !strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m);
+            }
+            if (!outline)
                 continue;
-            // More vertices than one draw takes: the stroker's outline.
-            strokes_.pop_back();
-            ++stats_.strokesOutlined;
-            if (!outlineStroke(paint, l)) {
+            strokes_.resize(mark);
+            stats_.strokesOutlined += group_.size();
+            if (!outlineStrokes(paint, group_)) {
                 ++stats_.drawingsRefused;
                 frameOK_ = false;
             }
@@ -595,6 +635,9 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         size_t stroke = 0;
         auto drawStrokesBelow = [&](int64_t order) {
             for (; stroke < strokes_.size() && strokes_[stroke].order < order; ++stroke) {
+                // The curves of one colour blend as one stroke.
+                if (stroke == 0 || strokes_[stroke - 1].colour != strokes_[stroke].colour)
+                    device_->newStrokeGroup();
                 if (!device_->drawStroke(strokes_[stroke]))
                     return false;
                 ++stats_.strokes;

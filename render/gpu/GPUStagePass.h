@@ -2,8 +2,9 @@
 // The display-list pass of render mode gpu. The stage is walked as the
 // software renderer walks it (matrices, colour transforms, every node kind's
 // drawer, strokes built into fills, cached surfaces and text drawn into
-// pictures; shape strokes of a solid opaque colour come as centre lines the
-// stroke program extrudes), but the drawings it files are taken before the rasteriser sees
+// pictures; shape strokes come as centre lines the stroke program extrudes
+// and fills, those that blend in depth layers), but the drawings it files
+// are taken before the rasteriser sees
 // them: each is tessellated into triangles per fill and drawn by the render
 // device into a supersampled target, which is filtered down into the window.
 // Shape characters and drawing-API lists are asked for first: one the
@@ -131,7 +132,7 @@ private:
     // Per drawing: the blend mode it is drawn straight in with (a group of
     // its own at the stage, of one colour, in a mode GL blends exactly over
     // the opaque stage), or 0.
-    void findDirectBlends(const std::vector<REdge*>& edges);
+    void findDirectBlends(const std::vector<REdge*>& edges, const std::vector<RenderStrokeLine>& lines);
     std::vector<int32_t> direct_;
     std::vector<MaskLevel> masks_;
     std::vector<LayerLevel> layers_;
@@ -143,10 +144,14 @@ private:
     const GLDisplay* display_ = nullptr;
     EdgeTessellator tessellator_;
     GPUStrokeBuilder strokeBuilder_;
-    // A centre line the stroke program cannot take in one draw, outlined by
-    // the line stroker and tessellated into meshes_. False: over the
+    // The centre lines of one colour the stroke program cannot take (too
+    // many vertices for one draw, curves the stroker outlines otherwise, a
+    // stroke that blends without depth layers), outlined together by the
+    // line stroker and tessellated into meshes_. False: over the
     // tessellation limits.
-    bool outlineStroke(RenderPaint& paint, const RenderStrokeLine& line);
+    bool outlineStrokes(RenderPaint& paint, const std::vector<const RenderStrokeLine*>& lines);
+    std::vector<const RenderStrokeLine*> group_;
+    std::vector<size_t> lineOrder_;
     std::vector<GPUFillMesh> outlineMeshes_;
     std::vector<GPUStrokeMesh> strokes_;
     bool shaderStrokes_ = true;

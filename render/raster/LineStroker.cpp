@@ -129,7 +129,6 @@ void LineStroker::addCurve(const SCURVE& c) {
         return;
     }
     if (samePoint(c.anchor1, c.anchor2) && samePoint(c.anchor1, c.control)) return;
-    bool hinted = (flags_ & kPixelHinting) != 0;
     if (thinPath()) {
         if (c.line()) addThinLine(c);
         else addThinCurve(c, 0);
@@ -137,6 +136,14 @@ void LineStroker::addCurve(const SCURVE& c) {
         return;
     }
     SCURVE s = c;
+    snapCurve(s);
+    addSegment(s);
+    lastEnd_ = c.anchor2;
+}
+
+void LineStroker::snapCurve(SCURVE& s) const {
+    if (nativeMode() || thinPath()) return;
+    bool hinted = (flags_ & kPixelHinting) != 0;
     auto snapAll = [&](bool centre) {
         for (SPOINT* p : {&s.anchor1, &s.control, &s.anchor2}) {
             p->x = snap(p->x, centre);
@@ -173,8 +180,6 @@ void LineStroker::addCurve(const SCURVE& c) {
     default:
         break;
     }
-    addSegment(s);
-    lastEnd_ = c.anchor2;
 }
 
 void LineStroker::addSegment(const SCURVE& c) {

@@ -45,6 +45,9 @@ public:
     // pixel (hinted or snapped lines): moved by a part of a pixel, it is not
     // the same outline moved.
     bool snapsToPixels() const;
+    // The curve as the current style strokes it: the points of hinted and
+    // snapped styles moved to the pixel grid (the rest as they are).
+    void snapCurve(SCURVE& c) const;
     const SPOINT& lastEnd() const { return lastEnd_; }
     RColor* colour() const { return colour_; }
     int32_t lineWidth = 0; // for natively drawn lines

@@ -3,12 +3,14 @@
 // colours (their glyphs through the glyph atlas), one with a background and
 // border, one whose text changes every frame, one moving by parts of a
 // pixel, one inside a mask, one with a blend mode, one seen through an
-// alpha and one 180 pixels high. The GPU frame tests draw it in cpu and gpu
+// alpha, one under a colour transform that takes from alpha, one 180
+// pixels high and one of 300 pixels. The GPU frame tests draw it in cpu and gpu
 // mode and compare the pictures.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.geom.ColorTransform;
 import tevix.text.TextField;
 import tevix.text.TextFormat;
 
@@ -62,6 +64,18 @@ public class GpuText extends Sprite {
     var big:TextField = field("Qg", 330, 10, 180, 0x503010);
     big.width = 210;
     addChild(big);
+    // Scaled to glyphs of over 256 pixels: they still go through the atlas
+    // (a page holds them).
+    var huge:TextField = field("Aj", 20, 20, 120, 0x3050a0);
+    huge.width = 140;
+    huge.scaleX = huge.scaleY = 2.6;
+    huge.alpha = 0.6;
+    addChild(huge);
+    // A colour transform that takes from alpha (its glyphs go through it as
+    // the field's picture would).
+    var lifted:TextField = field("alpha offset -90", 170, 210, 16, 0x102080);
+    lifted.transform.colorTransform = new ColorTransform(1, 0.8, 1, 1, 0, 40, 0, -90);
+    addChild(lifted);
     trace("fields: " + (numChildren - 3));
     addEventListener(Event.ENTER_FRAME, onFrame);
   }

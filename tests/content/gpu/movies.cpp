@@ -2,6 +2,7 @@
 // text fields in a movie font, and a morph shape at several ratios, for the
 // GPU frame tests to draw in cpu and gpu mode.
 #include "tests/content/ContentMovie.h"
+#include "tests/support/BitmapTags.h"
 
 #include <cmath>
 #include <string>
@@ -200,43 +201,58 @@ struct PathPoint {
     bool curve = false;
 };
 
-// A DefineShape4 of one stroke (LINESTYLE2 flags: start cap << 6, join << 4,
-// end cap << 8, no-scale bits 0x6) along the points, with a fill inside
-// when fillArgb is not 0.
-Bytes strokeShape(uint16_t id, uint16_t width, uint32_t argb, uint16_t flags, uint16_t miter,
-                  const std::vector<PathPoint>& points, uint32_t fillArgb = 0)
+// A DefineShape4 of strokes in one line style (LINESTYLE2 flags: start cap
+// << 6, join << 4, end cap << 8, no-scale bits 0x6, 0x08 a fill of its own)
+// along each path, with a fill inside the first when fillArgb is not 0.
+Bytes strokePaths(uint16_t id, const LineStyle& style, const std::vector<std::vector<PathPoint>>& paths,
+                  uint32_t fillArgb = 0)
 {
     ShapeWriter s(4);
     const int fill = fillArgb ? s.addFill(FillStyle::solid(fillArgb)) : 0;
-    LineStyle style = LineStyle::plain(width, argb);
-    style.flags = flags;
-    style.miter = miter;
     const int line = s.addLine(style);
     s.startRecords();
-    // Kept by value: the builder's setters answer a reference to the temporary.
-    ShapeWriter::StyleChange change = s.styleChange();
-    change.moveTo(points[0].x, points[0].y).line(line);
-    if (fill)
-        change.fill0(fill);
-    change.end();
-    int32_t x = points[0].x, y = points[0].y;
-    int32_t b[4] = {x, x, y, y};
-    for (size_t i = 1; i < points.size(); ++i) {
-        const PathPoint& p = points[i];
-        if (p.curve && i + 1 < points.size()) {
-            const PathPoint& q = points[i + 1];
-            s.curveTo(p.x - x, p.y - y, q.x - p.x, q.y - p.y);
-            x = q.x, y = q.y;
-            ++i;
-        } else {
-            s.lineTo(p.x - x, p.y - y);
-            x = p.x, y = p.y;
+    int32_t b[4] = {paths[0][0].x, paths[0][0].x, paths[0][0].y, paths[0][0].y};
+    for (size_t k = 0; k < paths.size(); ++k) {
+        const std::vector<PathPoint>& points = paths[k];
+        // Kept by value: the builder's setters answer a reference to the temporary.
+        ShapeWriter::StyleChange change = s.styleChange();
+        change.moveTo(points[0].x, points[0].y);
+        if (k == 0) {
+            change.line(line);
+            if (fill)
+                change.fill0(fill);
+        } else if (fill && k == 1) {
+            change.fill0(0);
         }
-        b[0] = std::min(b[0], p.x), b[1] = std::max(b[1], p.x), b[2] = std::min(b[2], p.y), b[3] = std::max(b[3], p.y);
+        change.end();
+        int32_t x = points[0].x, y = points[0].y;
+        for (size_t i = 1; i < points.size(); ++i) {
+            const PathPoint& p = points[i];
+            if (p.curve && i + 1 < points.size()) {
+                const PathPoint& q = points[i + 1];
+                s.curveTo(p.x - x, p.y - y, q.x - p.x, q.y - p.y);
+                x = q.x, y = q.y;
+                ++i;
+            } else {
+                s.lineTo(p.x - x, p.y - y);
+                x = p.x, y = p.y;
+            }
+            b[0] = std::min(b[0], p.x), b[1] = std::max(b[1], p.x), b[2] = std::min(b[2], p.y),
+            b[3] = std::max(b[3], p.y);
+        }
     }
     s.endShape();
     const int32_t bounds[4] = {b[0] - 600, b[1] + 600, b[2] - 600, b[3] + 600};
     return tag(tags::kDefineShape4, defineShape4Body(id, bounds, bounds, 0, s));
+}
+
+Bytes strokeShape(uint16_t id, uint16_t width, uint32_t argb, uint16_t flags, uint16_t miter,
+                  const std::vector<PathPoint>& points, uint32_t fillArgb = 0)
+{
+    LineStyle style = LineStyle::plain(width, argb);
+    style.flags = flags;
+    style.miter = miter;
+    return strokePaths(id, style, {points}, fillArgb);
 }
 
 } // namespace
@@ -342,6 +358,94 @@ int main(int argc, char** argv)
                  at(11, 1, turned(30 + f * 4, 0.8, 1.4, 9800, 5200));
                  at(12, 11, Matrix::translate(400, 6300));
                  at(13, 5, turned(0, 0.5, 0.5, 3400, 6500));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"GpuStrokeFills", [](Movie& m) {
+             // Strokes that blend, and strokes filled with gradients and
+             // bitmaps: a translucent zigzag whose round joins overlap its
+             // segments, a path crossing itself, two crossing paths of one
+             // line style, an opaque stroke made translucent by its colour
+             // transform, linear and radial (translucent) gradient
+             // strokes, a bitmap stroke; then strokes inside a mask, in a
+             // multiply group and in a translucent layer (set by the
+             // script), a hinted stroke and a hairline.
+             auto style = [](int startCap, int join, int endCap) {
+                 return uint16_t(startCap << 6 | join << 4 | endCap << 8);
+             };
+             auto lineStyle = [](uint16_t width, uint32_t argb, uint16_t flags, uint16_t miter = 0x300) {
+                 LineStyle l = LineStyle::plain(width, argb);
+                 l.flags = flags;
+                 l.miter = miter;
+                 return l;
+             };
+             auto filled = [&](uint16_t width, uint16_t flags, const FillStyle& f) {
+                 LineStyle l = lineStyle(width, 0, uint16_t(flags | 0x08), 0x400);
+                 l.fill = f;
+                 return l;
+             };
+             const std::vector<PathPoint> zigzag = {{0, 0}, {800, 1200}, {1600, 100}, {2000, 1300}, {3200, 1100},
+                                                    {2600, 0}};
+             const std::vector<PathPoint> eight = {{0, 0}, {1800, 1400}, {1800, 0}, {0, 1400}, {0, 0}};
+             const std::vector<PathPoint> across = {{0, 700}, {1000, -300, true}, {2000, 700}, {2600, 1200}};
+             const std::vector<PathPoint> down = {{900, -200}, {1300, 600}, {700, 1500}};
+             const std::vector<PathPoint> star = {{1000, 0}, {1250, 700}, {2000, 750}, {1400, 1200}, {1650, 1950},
+                                                  {1000, 1500}, {350, 1950}, {600, 1200}, {0, 750}, {750, 700},
+                                                  {1000, 0}};
+             const std::vector<PathPoint> wave = {{0, 600}, {500, -400, true}, {1000, 600}, {1500, 1600, true},
+                                                  {2000, 600}, {2600, -200, true}, {2400, 900}};
+             std::vector<uint32_t> checker(64);
+             for (int i = 0; i < 64; ++i)
+                 checker[size_t(i)] = ((i % 8) / 2 + (i / 8) / 2) % 2 ? 0xff2060c0u : 0xfff0d040u;
+             m.tag(36, lossless32WithId(20, 8, 8, checker));
+             m.swf.raw(strokePaths(1, lineStyle(400, 0x80c03020, style(0, 0, 0)), {zigzag}));
+             m.swf.raw(strokePaths(2, lineStyle(300, 0x9020a040, style(2, 2, 2), 0x400), {eight}));
+             m.swf.raw(strokePaths(3, lineStyle(260, 0x702040c0, style(0, 1, 0)), {across, down}));
+             m.swf.raw(strokePaths(4, lineStyle(240, 0xff804010, style(0, 0, 0)), {wave}));
+             m.swf.raw(strokePaths(5, filled(220, style(1, 2, 1),
+                                             FillStyle::linear(Matrix::scale(0x1000, 0x1000, 1000, 1000),
+                                                               {{0, 0xff2050c0}, {128, 0xfff0c040}, {255, 0xffc02060}})),
+                                   {star}));
+             m.swf.raw(strokePaths(6, filled(320, style(0, 0, 0),
+                                             FillStyle::radial(Matrix::scale(0x1400, 0x1400, 1200, 600),
+                                                               {{0, 0xe0ff4000}, {255, 0x600040ff}})),
+                                   {wave}));
+             m.swf.raw(strokePaths(7, filled(300, style(2, 1, 2), FillStyle::bitmap(20, Matrix::scale(0x280000, 0x280000, 0, 0))),
+                                   {zigzag}));
+             m.swf.raw(rectangle(8, 3600, 2000, 0xffd0e0c0));
+             // A hinted stroke (its curves moved to the pixel grid) and a
+             // translucent hairline (a stroke of one pixel).
+             m.swf.raw(strokePaths(9, lineStyle(60, 0xff3050a0, uint16_t(style(0, 1, 0) | 0x1)), {zigzag}));
+             m.swf.raw(strokePaths(10, lineStyle(0, 0x90a02060, style(0, 0, 0)), {star}));
+             m.script();
+             CxForm half;
+             half.hasMult = true;
+             half.rMul = half.gMul = half.bMul = 256;
+             half.aMul = 128;
+             for (int f = 0; f < 6; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat, const CxForm* cx = nullptr,
+                               const std::string& name = "") {
+                     m.swf.raw(place(depth, first ? id : -1, mat, cx, first ? name : ""));
+                 };
+                 at(1, 1, Matrix::translate(400 + f * 7, 400));
+                 at(2, 2, Matrix::translate(4400, 400 + f * 3));
+                 at(3, 3, turned(f * 9, 1, 1, 7400, 700));
+                 at(4, 4, Matrix::translate(400, 2600), &half);
+                 at(5, 5, Matrix::translate(3400, 2500));
+                 at(6, 6, turned(0, 1.2, 0.8, 6600, 2800 + f * 5));
+                 at(7, 7, Matrix::translate(9400, 2600));
+                 // Inside a mask, over a fill in a multiply group, in a
+                 // translucent layer.
+                 at(8, 8, Matrix::translate(300, 4900));
+                 at(9, 1, Matrix::translate(500, 5200 + f * 4), nullptr, "masked");
+                 at(10, 8, Matrix::translate(900, 5300), nullptr, "mask");
+                 at(11, 8, Matrix::translate(4300, 4900));
+                 at(12, 5, Matrix::translate(4500, 5000), nullptr, "multiplied");
+                 at(13, 2, turned(20, 1, 1, 8800, 4900), nullptr, "layered");
+                 at(14, 9, turned(0, 0.5, 0.5, 7400 + f * 3, 6700));
+                 at(15, 10, turned(0, 0.8, 0.8, 9200, 6400 + f * 2));
                  m.showFrame();
              }
              return m.swf.build();

@@ -363,6 +363,77 @@ TEST_F(GPUDeviceTest, StrokesAreExtrudedByTheirProgram)
     }
 }
 
+// Strokes that blend are drawn in a depth layer: where their triangles
+// overlap (a path crossing itself, a round join over its segments, two
+// paths of one colour in one layer) each pixel is blended once; paths of a
+// new group blend over the last. Opaque strokes need no layer.
+TEST_F(GPUDeviceTest, StrokesThatBlendCoverEachPixelOnce)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<SPOINT, SPOINT>> lines;
+        bool onePath;     // the lines are one connected path (else a path each)
+        uint16_t flags;
+        int alpha;
+        bool secondGroup; // the second half of the lines in a group of their own
+        SPOINT probe;
+        int layers;       // depth layers begun
+        int blends;       // times the colour is blended at the probe
+    };
+    const Case cases[] = {
+        {"crossing itself", {{{10, 10}, {54, 54}}, {{54, 54}, {54, 10}}, {{54, 10}, {10, 54}}}, true, 0x20 | 0x40 | 0x100, 128,
+         false, {32, 32}, 1, 1},
+        {"round join over its segments", {{{10, 32}, {40, 32}}, {{40, 32}, {12, 40}}}, true, 0, 100, false, {38, 33}, 1, 1},
+        {"two paths, one group", {{{8, 20}, {56, 20}}, {{20, 8}, {20, 56}}}, false, 0x40 | 0x100, 128, false, {20, 20}, 1, 1},
+        {"two paths, two groups", {{{8, 20}, {56, 20}}, {{20, 8}, {20, 56}}}, false, 0x40 | 0x100, 128, true, {20, 20}, 2, 2},
+        {"opaque", {{{10, 10}, {54, 54}}, {{54, 54}, {54, 10}}, {{54, 10}, {10, 54}}}, true, 0, 255, false, {32, 32}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EdgeSet s;
+        RColor* colour = s.colour(1);
+        colour->setSolid(nullptr, 40, 200, 80, c.alpha);
+        GPUStrokeBuilder builder;
+        std::vector<GPUStrokeMesh> strokes;
+        std::vector<std::vector<SCURVE>> paths;
+        for (const auto& l : c.lines) {
+            if (!c.onePath || paths.empty())
+                paths.emplace_back();
+            paths.back().emplace_back();
+            SCURVE::setLine(paths.back().back(), l.first, l.second);
+        }
+        for (const auto& p : paths) {
+            strokes.emplace_back();
+            ASSERT_TRUE(builder.build(p, 1.0, GPUStrokeStyle{8, c.flags, 0x400}, strokes.back()));
+            strokes.back().colour = colour;
+        }
+        GPURenderDevice d(gl_, nullptr);
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
+        ASSERT_TRUE(d.hasDepth());
+        for (size_t i = 0; i < strokes.size(); ++i) {
+            if (i == 0 || (c.secondGroup && i == strokes.size() / 2))
+                d.newStrokeGroup();
+            EXPECT_TRUE(d.drawStroke(strokes[i]));
+        }
+        EXPECT_EQ(d.depthLayers(), c.layers);
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const uint8_t* got = &rgba[(size_t(kSize - 1 - c.probe.y) * kSize + c.probe.x) * 4];
+        // Premultiplied colour over the background, once or twice.
+        const double a = c.alpha / 255.0;
+        double want[3] = {0x10, 0x20, 0x30};
+        const double src[3] = {40, 200, 80};
+        for (int k = 0; k < c.blends; ++k)
+            for (int ch = 0; ch < 3; ++ch)
+                want[ch] = src[ch] * a + want[ch] * (1 - a);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(int(got[ch]), want[ch], 2) << "channel " << ch;
+        d.forgetState();
+    }
+}
+
 TEST_F(GPUDeviceTest, FillsItCannotDrawAreRefused)
 {
     GPURenderDevice d(gl_, nullptr);

@@ -195,7 +195,9 @@ std::string writeTextMovie()
 // fill with miter joins (limit 10), a wave of curves (none sharp: those
 // stay outlines) and a path that turns back on itself; each placed upright
 // and turned; and a long stroke the pass outlines itself.
-std::string writeStrokeMovie()
+// strokeFill: 0 the solid opaque colours, 1 the same colours translucent, 2
+// a linear gradient (the long stroke stays opaque).
+std::string writeStrokeMovie(int strokeFill = 0)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
     struct Case {
@@ -210,9 +212,14 @@ std::string writeStrokeMovie()
     for (const Case& c : cases) {
         qeltest::ShapeWriter w(4);
         const int fill = c.path == 1 ? w.addFill(qeltest::FillStyle::solid(0xfff0d070)) : 0;
-        qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, c.argb);
+        qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, strokeFill == 1 ? (c.argb & 0xffffff) | 0x90000000 : c.argb);
         style.flags = c.flags;
         style.miter = c.miter;
+        if (strokeFill == 2) {
+            style.flags |= 0x08;
+            style.fill = qeltest::FillStyle::linear(qeltest::Matrix::scale(0x800, 0x800, 300, 0),
+                                                    {{0, c.argb}, {255, 0xfff0c040}});
+        }
         const int line = w.addLine(style);
         w.startRecords();
         auto change = w.styleChange();
@@ -264,6 +271,37 @@ std::string writeStrokeMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-strokes");
 }
 
+// One translucent line style drawn as 20,000 separate short paths (a move
+// before each): one stroke of one colour.
+std::string writeManyStrokesMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::ShapeWriter w(4);
+    qeltest::LineStyle style = qeltest::LineStyle::plain(60, 0x80204080);
+    style.flags = 0x40 | 0x100; // no caps
+    const int line = w.addLine(style);
+    w.startRecords();
+    for (int i = 0; i < 20000; ++i) {
+        auto change = w.styleChange();
+        change.moveTo(100 + (i % 100) * 36, 100 + (i / 100) * 14);
+        if (i == 0)
+            change.line(line);
+        change.end();
+        w.lineTo(60, 40);
+    }
+    w.endShape();
+    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
+    qeltest::Matrix at{};
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-many-strokes");
+}
+
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -311,6 +349,28 @@ protected:
     // kept mesh moved or turned lies within a device unit of one built at
     // the new matrix, which rounds its points to device units): at most 2 %
     // of the pixels more than 2 apart, 0.25 % more than 96.
+    // Pixels of two pictures more than near and more than 96 apart.
+    static std::pair<size_t, size_t> apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int near = 2)
+    {
+        size_t off = 0, far = 0;
+        for (size_t i = 0; i < a.size(); i += 4) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
+            off += d > near;
+            far += d > 96;
+        }
+        return {off, far};
+    }
+    // Pixels of a picture that are not the white background.
+    static size_t coveredPixels(const std::vector<uint8_t>& p)
+    {
+        size_t n = 0;
+        for (size_t i = 0; i < p.size(); i += 4)
+            n += p[i] != 0xff || p[i + 1] != 0xff || p[i + 2] != 0xff;
+        return n;
+    }
+
     void expectLikePlainPass(const std::vector<uint8_t>& cached, const char* what, size_t coveredShare = 10)
     {
         GPUStagePass plain;
@@ -512,20 +572,8 @@ TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
 class GPUStageStrokeTest : public GPUStageCacheTest {
 protected:
     std::string movie() override { return writeStrokeMovie(); }
-
-    // Pixels of two pictures more than 2 and more than 96 apart.
-    static std::pair<size_t, size_t> apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
-    {
-        size_t off = 0, far = 0;
-        for (size_t i = 0; i < a.size(); i += 4) {
-            int d = 0;
-            for (int c = 0; c < 3; ++c)
-                d = std::max(d, std::abs(int(a[i + c]) - int(b[i + c])));
-            off += d > 2;
-            far += d > 96;
-        }
-        return {off, far};
-    }
+    // layers: the strokes blend (one depth layer each).
+    void checkExtrudedAndKept(bool layers);
 };
 
 // Every stroke of the stage but the long one is drawn from its centre
@@ -537,6 +585,58 @@ protected:
 // still the outline path's picture.
 TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
 {
+    checkExtrudedAndKept(false);
+}
+
+// The same with strokes that blend (drawn in depth layers, kept with them)
+// and strokes of a gradient.
+class GPUStageStrokeFillTest : public GPUStageStrokeTest, public ::testing::WithParamInterface<int> {
+protected:
+    std::string movie() override { return writeStrokeMovie(GetParam()); }
+};
+
+TEST_P(GPUStageStrokeFillTest, AreExtrudedFromTheirCentreLinesAndKept)
+{
+    checkExtrudedAndKept(GetParam() == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::string(i.param == 1 ? "Translucent" : "Gradient");
+                         });
+
+class GPUStageManyStrokesTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeManyStrokesMovie(); }
+};
+
+// The 20,000 paths of one translucent colour are drawn from their centre
+// lines in one depth layer (where they overlap they blend once, as the
+// rasteriser fills them as one outline), like the outline path's picture:
+// at most 1/16 of the pixels more than 40 apart (the paths' anti-aliased
+// ends) and 0.1 % more than 96.
+TEST_F(GPUStageManyStrokesTest, PathsOfOneColourShareOneLayer)
+{
+    GPUStagePass pass;
+    const std::vector<uint8_t> picture = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().strokes, 20000u);
+    EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
+    EXPECT_EQ(pass.device()->depthLayers(), 1);
+    GPUStagePass outline;
+    outline.setShaderStrokes(false);
+    const std::vector<uint8_t> plain = draw(outline);
+    // The paths overlap everywhere: blended twice, most of the picture
+    // would be far off; drawn once, only the anti-aliased ends differ.
+    const auto [off, far] = apart(picture, plain, 40);
+    const size_t total = plain.size() / 4;
+    EXPECT_GT(coveredPixels(plain), total / 4);
+    EXPECT_LE(off, total / 16);
+    EXPECT_LE(far, total / 1000);
+}
+
+void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
+{
     GPUStagePass outline;
     outline.setShaderStrokes(false);
     const std::vector<uint8_t> plain = draw(outline);
@@ -547,11 +647,9 @@ TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
     ASSERT_EQ(pass.statistics().framesDrawn, 1u);
     EXPECT_EQ(pass.statistics().strokes, 12u);
     EXPECT_EQ(pass.statistics().strokesOutlined, 1u);
+    EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     const size_t total = size_t(kWidth) * kHeight;
-    size_t covered = 0;
-    for (size_t i = 0; i < plain.size(); i += 4)
-        covered += plain[i] != 0xff || plain[i + 1] != 0xff || plain[i + 2] != 0xff;
-    EXPECT_GT(covered, total / 10);
+    EXPECT_GT(coveredPixels(plain), total / 10);
     auto [off, far] = apart(first, plain);
     EXPECT_LE(off, total * 3 / 100);
     EXPECT_LE(far, total / 250);
@@ -562,6 +660,7 @@ TEST_F(GPUStageStrokeTest, StrokesAreExtrudedFromTheirCentreLinesAndKept)
     EXPECT_EQ(pass.statistics().tessellations, tessellations);
     EXPECT_EQ(pass.device()->programsBuilt(), programs);
     EXPECT_EQ(pass.statistics().keptDraws, 13u);
+    EXPECT_EQ(pass.device()->depthLayers(), layers ? 12 : 0);
     EXPECT_EQ(second, first);
 
     for (int i = 0; i < 12; ++i)
