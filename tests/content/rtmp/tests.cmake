@@ -138,3 +138,9 @@ if(Python3_FOUND)
     set_tests_properties(content.rtmp.frames.${test} PROPERTIES TIMEOUT 90)
   endforeach()
 endif()
+
+# The AMF0 bytes of Amf0Arrays.expected decoded by the Python reader of the
+# test peers, against the members the movie listed beside them.
+add_test(NAME content.rtmp.Amf0ArraysPythonReader
+         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/check_amf0_arrays.py
+                 ${CMAKE_CURRENT_LIST_DIR}/Amf0Arrays.expected)
