@@ -22,6 +22,7 @@
 #include "vm/builtins/DynamicPropertyOutput.h"
 #include "vm/builtins/ObjectEncodingClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -412,10 +413,14 @@ String* ScriptAmf0Input::readText(bool longForm) {
 }
 
 Atom ScriptAmf0Input::readValue(uint8_t& marker) {
+    marker = uint8_t(readUnsignedByte());
+    return readValueOf(marker);
+}
+
+Atom ScriptAmf0Input::readValueOf(uint8_t marker) {
     Toplevel* tl = toplevel();
     AvmCore* core = tl->core();
     core->stackCheck(tl);
-    marker = uint8_t(readUnsignedByte());
     switch (marker) {
     case amf0::kNumber:
         return core->doubleToAtom(readDouble());
@@ -475,7 +480,9 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
         object = AvmCore::atomToScriptObject(cls->construct(0, argv));
     } else if (marker == amf0::kEcmaArray) {
         uint32_t count = readUnsignedInt();
-        ArrayObject* array = newArray(tl, 0);
+        // Room for the elements the count promises, as far as the bytes
+        // left could hold them (each takes at least four).
+        ArrayObject* array = newArray(tl, std::min(count, available() / 4));
         array->setLengthProperty(count);
         object = array;
     } else {
@@ -485,13 +492,22 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
     // Stores into a plain Object or Array cannot throw: they need no guard.
     bool plain = object->traits() == core->traits->object_itraits || object->traits() == core->traits->array_itraits;
     ArrayObject* array = plain ? object->asArray() : nullptr;
+    // A number element's read takes the next name's length with it when
+    // the bytes are there (a length follows every value of the body).
+    int32_t nextLength = -1;
     for (;;) {
-        uint32_t length = readUnsignedShort();
+        uint32_t length = nextLength >= 0 ? uint32_t(nextLength) : readUnsignedShort();
+        nextLength = -1;
         // An array's index names go straight to the element, as the name's
         // text would take them.
         if (array && length > 0 && length <= 9) {
-            char digits[9];
-            read(digits, length);
+            // The digits and the value's marker in one read; a number
+            // value is read here, without the general path.
+            char digits[10];
+            // Short of the marker, the digits are read alone, and the
+            // marker's own read fails (as where each is read apart).
+            bool whole = available() > length;
+            read(digits, whole ? length + 1 : length);
             uint32_t index = 0;
             bool isIndex = digits[0] != '0' || length == 1;
             for (uint32_t i = 0; i < length && isIndex; i++) {
@@ -500,8 +516,23 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
                 else
                     index = index * 10 + uint32_t(digits[i] - '0');
             }
-            uint8_t m;
-            Atom value = readValue(m);
+            uint8_t m = whole ? uint8_t(digits[length]) : uint8_t(readUnsignedByte());
+            Atom value;
+            if (m == amf0::kNumber) {
+                uint8_t bytes[10];
+                bool withLength = available() >= sizeof bytes;
+                read(bytes, withLength ? 10 : 8);
+                uint64_t bits = 0;
+                for (int i = 0; i < 8; i++)
+                    bits = bits << 8 | bytes[i];
+                double number;
+                std::memcpy(&number, &bits, sizeof number);
+                value = core->doubleToAtom(number);
+                if (withLength)
+                    nextLength = int32_t(bytes[8]) << 8 | bytes[9];
+            } else {
+                value = readValueOf(m);
+            }
             if (m == amf0::kObjectEnd)
                 break;
             if (isIndex)

@@ -84,6 +84,8 @@ public:
 
     // One value; `marker` receives the marker read.
     skarvel::Atom readValue(uint8_t& marker);
+    // The value whose marker was read.
+    skarvel::Atom readValueOf(uint8_t marker);
     skarvel::Atom readObject(uint8_t marker);
     skarvel::Atom readXMLDocument();
     // u16 (u32 for the long form) length and that many UTF-8 bytes.

@@ -7,7 +7,8 @@ import tevix.utils.ByteArray;
 // its members as script enumerates them ("|" between the two). The bytes
 // are checked against the Python AMF0 reader of the RTMP test peers too
 // (tests/net/rtmp/peers/check_amf0_arrays.py reads this movie's expected
-// trace and compares what it decodes with the members listed).
+// trace and compares what it decodes with the members listed). Then each
+// case read back, and read cut short at every length (error and position).
 public class Amf0Arrays extends Sprite {
   public function Amf0Arrays() {
     var numbers:Array = [];
@@ -22,10 +23,14 @@ public class Amf0Arrays extends Sprite {
     shifted.shift();
     var unshifted:Array = [2, 3];
     unshifted.unshift(1);
+    // One name beside the indexes each: the order of several would be the
+    // table's.
     var named:Array = [1, 2];
     named.name = "x";
-    named["-1"] = 5;
-    named["07"] = 6;
+    var negative:Array = [1, 2];
+    negative["-1"] = 5;
+    var leadingZero:Array = [1, 2];
+    leadingZero["07"] = 6;
     var far:Array = [1];
     far[100000] = 2;
     var withFunction:Array = [1, function():void {}, 3];
@@ -45,14 +50,39 @@ public class Amf0Arrays extends Sprite {
       ["shifted", shifted],
       ["unshifted", unshifted],
       ["named", named],
+      ["negative name", negative],
+      ["leading zero", leadingZero],
       ["far", far],
       ["function", withFunction],
       ["twice", twice],
       ["self", self],
-      ["object of arrays", {a: [1, 2], b: [[3]]}]
+      ["object of arrays", {a: [[3], [1, 2]]}]
     ];
     for each (var c:Array in cases)
       trace(c[0] + ": " + hex(encode(c[1])) + " | " + members(c[1], []));
+
+    // Read back: the same members again, and every value cut short at each
+    // length fails with its error where the bytes end.
+    for each (var r:Array in cases) {
+      var b:ByteArray = encode(r[1]);
+      b.position = 0;
+      var back:* = b.readObject();
+      var cuts:Array = [];
+      for (var n:int = 0; n < b.length; n++) {
+        var cut:ByteArray = new ByteArray();
+        cut.objectEncoding = 0;
+        if (n > 0) cut.writeBytes(b, 0, n);
+        cut.position = 0;
+        try {
+          cut.readObject();
+          cuts.push("ok");
+        } catch (e:Error) {
+          cuts.push(e.errorID + "@" + cut.position);
+        }
+      }
+      trace("read " + r[0] + ": " + members(back, []) + (b.bytesAvailable == 0 ? "" : " left " + b.bytesAvailable) +
+            " | cut " + cuts.join(" "));
+    }
   }
 
   private static function encode(v:*):ByteArray {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads the expected trace of the movie tests/content/rtmp/Amf0Arrays.as
-("<case>: <hex> | <members>" lines) and decodes each case's bytes with the
+("<case>: <hex> | <members>" lines; the "read ..." lines after them are
+the movie's own reading) and decodes each case's bytes with the
 AMF0 reader of this folder, an implementation of its own: what it decodes,
 written the way the movie writes the members, must be what the movie listed,
 and the whole value must take all its bytes.
@@ -51,6 +52,8 @@ def main():
     with open(sys.argv[1], encoding="utf-8") as fh:
         for line in fh:
             line = line.rstrip("\n")
+            if line.startswith("read "):
+                continue
             name, _, rest = line.partition(": ")
             data, _, listed = rest.partition(" | ")
             reader = amf0.Reader(bytes.fromhex(data))
