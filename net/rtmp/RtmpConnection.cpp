@@ -177,6 +177,7 @@ bool RtmpConnection::startNextAttempt() {
         if (a.kind == Attempt::kTunnel || a.kind == Attempt::kSecureTunnel) {
             bool secure = a.kind == Attempt::kSecureTunnel;
             auto tunnel = std::make_unique<RtmptTunnel>();
+            tunnel->setWake(&netWake);
             if (!tunnel->open(host, a.port, secure, target_.contentType))
                 continue;
             tunnel_ = std::move(tunnel);
