@@ -2,8 +2,8 @@
 // tests (tests/net/rtmp/peers/rtmp_app_peer.py, on loopback), through the
 // host program as a process on the real clock: the movie makes 300 calls one
 // after another at 60 frames a second and reports the median, the 90th
-// percentile and the largest round trip (the goal: a median of at most
-// 2 ms). QEL_BENCH_PLAYER names another build of the player to measure.
+// percentile, the largest round trip and the mean (the goal: a median of
+// at most 2 ms). QEL_BENCH_PLAYER names another build of the player to measure.
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -57,7 +57,7 @@ void BM_RtmpCallRoundTrip(benchmark::State& state) {
         return;
     }
     std::ofstream(folder / "rtmp-port.txt") << port;
-    double median = 0, p90 = 0, most = 0;
+    double median = 0, p90 = 0, most = 0, mean = 0;
     for (auto _ : state) {
         std::string command = "'" + player + "' --trace --clock real --seconds 60 --end-on-trace done '" +
                               (folder / "RtmpCallRoundTrip.swf").string() + "' 2>/dev/null";
@@ -75,8 +75,8 @@ void BM_RtmpCallRoundTrip(benchmark::State& state) {
             std::string word;
             std::istringstream words(line);
             if (words >> word && word == "median") {
-                std::string p90Word, maxWord;
-                words >> median >> p90Word >> p90 >> maxWord >> most;
+                std::string p90Word, maxWord, meanWord;
+                words >> median >> p90Word >> p90 >> maxWord >> most >> meanWord >> mean;
                 found = true;
             }
         }
@@ -91,6 +91,7 @@ void BM_RtmpCallRoundTrip(benchmark::State& state) {
     state.counters["median_ms"] = median;
     state.counters["p90_ms"] = p90;
     state.counters["max_ms"] = most;
+    state.counters["mean_ms"] = mean;
 }
 
 } // namespace

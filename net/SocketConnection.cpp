@@ -31,11 +31,19 @@ struct SocketConnection::Shared {
     // its own lock; freed by the thread before it closes the descriptor.
     std::mutex tlsLock;
     std::unique_ptr<TlsSession> tls;
+    // Told (on the connection's thread, outside the lock) after new events;
+    // set before the thread starts.
+    void (*wake)() = nullptr;
 
     void add(Event e) {
-        std::lock_guard<std::mutex> g(lock);
-        if (!closing)
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (closing)
+                return;
             events.push_back(std::move(e));
+        }
+        if (wake)
+            wake();
     }
 };
 
@@ -269,6 +277,8 @@ static void run(std::shared_ptr<SocketConnection::Shared> s, std::string host, i
         if (!early.empty())
             s->events.push_back({Event::kData, std::move(early)});
     }
+    if (s->wake)
+        s->wake();
     if (tls) {
         receiveTls(s, fd);
         std::lock_guard<std::mutex> g(s->lock);
@@ -312,10 +322,24 @@ bool SocketConnection::connect(const std::string& host, int port, const std::str
     std::string literal = address;
     if (literal.size() > 2 && literal.front() == '[' && literal.back() == ']')
         literal = literal.substr(1, literal.size() - 2);
-    std::thread(run, shared_, host, port, literal, retryByName, tls_, tlsSettings_, proxyHost_, proxyPort_,
-                proxyRequest_, proxyWaitMs_)
+    // The thread's last events (a failure, the close) are told when it ends.
+    std::thread(
+        [](std::shared_ptr<Shared> s, std::string host, int port, std::string address, bool retryByName, bool tls,
+           TlsSettings settings, std::string proxyHost, int proxyPort, std::string proxyRequest, int proxyWaitMs) {
+            run(s, std::move(host), port, std::move(address), retryByName, tls, std::move(settings),
+                std::move(proxyHost), proxyPort, std::move(proxyRequest), proxyWaitMs);
+            if (s->wake)
+                s->wake();
+        },
+        shared_, host, port, literal, retryByName, tls_, tlsSettings_, proxyHost_, proxyPort_, proxyRequest_,
+        proxyWaitMs_)
         .detach();
     return true;
+}
+
+void SocketConnection::setWake(void (*wake)()) {
+    if (!used_)
+        shared_->wake = wake;
 }
 
 void SocketConnection::useTls(TlsSettings settings) {

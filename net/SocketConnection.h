@@ -45,6 +45,9 @@ public:
     // header; only a status 200 goes on (to TLS, when set, with the host's
     // name). Whatever else fails the connection, and so does an answer
     // header not complete within `waitMs`.
+    // `wake` is called on the connection's thread whenever it has new events
+    // for poll() (before connect).
+    void setWake(void (*wake)());
     void throughProxy(const std::string& proxyHost, int proxyPort, std::string request, int waitMs = 10000);
     // The status of the proxy's answer: -1 until there is one, 0 for an
     // answer too short to hold one.

@@ -837,15 +837,28 @@ public class NetConnection extends EventDispatcher {
                 app: path};
     }
 
+    // The poll timers of the connections that poll now: on the real clock
+    // the host fires them between frames when a socket has news.
+    private static var s_pollTimers:Array = [];
+
+    player_internal static function pollTimers():Array {
+        return s_pollTimers.concat();
+    }
+
     private function schedulePoll():void {
         if (m_poll != null) return;
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
+        s_pollTimers.push(m_poll);
     }
 
     private function stopPolling():void {
-        if (m_poll != null) m_poll.stop();
+        if (m_poll != null) {
+            m_poll.stop();
+            var at:int = s_pollTimers.indexOf(m_poll);
+            if (at >= 0) s_pollTimers.splice(at, 1);
+        }
         m_poll = null;
     }
 

@@ -18,6 +18,7 @@ import tevix.display.Stage;
 import tevix.text.TextField;
 import tevix.utils.Dictionary;
 import tevix.utils.Timer;
+import tevix.net.NetConnection;
 
 use namespace player_internal;
 
@@ -719,6 +720,24 @@ public final class PlayerGlue {
         for (var i:int = 0; i < all.length; i++)
             if (contexts.indexOf(Timer(all[i]).m_context) >= 0) doomed.push(all[i]);
         for (var j:int = 0; j < doomed.length; j++) Timer(doomed[j]).stop();
+    }
+
+    // Between frames on the real clock, when a connection's socket has news:
+    // the connections' poll timers fire as in the timer pass, so answers
+    // reach their handlers without waiting for the next frame.
+    player_internal static function pollNetConnections():void {
+        var due:Array = NetConnection.pollTimers();
+        for (var i:int = 0; i < due.length; i++) {
+            var t:Timer = due[i];
+            if (!t.running) continue; // stopped by an earlier one
+            try {
+                t.fire();
+            } catch (e:*) {
+                uncaught(e, t);
+            }
+            renderAfterEvent();
+        }
+        due.length = 0;
     }
 
     player_internal static function runTimers(now:Number):void {

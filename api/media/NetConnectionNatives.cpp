@@ -35,6 +35,24 @@ void installRtmpService(RtmpService* service) { gRtmpService = service; }
 RtmpService* rtmpService() { return gRtmpService; }
 
 namespace {
+std::mutex gWakeLock;
+NetWakeHook gWakeHook = nullptr;
+void* gWakeContext = nullptr;
+} // namespace
+
+void setNetWakeHook(NetWakeHook hook, void* context) {
+    std::lock_guard<std::mutex> hold(gWakeLock);
+    gWakeHook = hook;
+    gWakeContext = context;
+}
+
+void netWake() {
+    std::lock_guard<std::mutex> hold(gWakeLock);
+    if (gWakeHook)
+        gWakeHook(gWakeContext);
+}
+
+namespace {
 // Each core's connections that are still open: they close with the core.
 std::map<const AvmCore*, std::set<int32_t>>& openConnections() {
     static std::map<const AvmCore*, std::set<int32_t>> connections;

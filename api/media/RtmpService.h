@@ -123,6 +123,14 @@ public:
 
 void installRtmpService(RtmpService* service);
 RtmpService* rtmpService();
+// News on a connection (bytes, a connect, a close) came in on a transport's
+// own thread: the host's loop, waiting between frames on the real clock,
+// wakes and lets the connections be polled before the next frame. Any
+// thread; nothing happens while no hook is set. Setting the hook (null to
+// clear it) waits for a wake in progress, so a cleared hook is never called.
+using NetWakeHook = void (*)(void* context);
+void setNetWakeHook(NetWakeHook hook, void* context);
+void netWake();
 // A script stream of this connection went (its object was collected): the
 // next poll of the connection sends "closeStream" on the stream and
 // "deleteStream" with its id (AMF0 values, behind marker 17 on an AMF3

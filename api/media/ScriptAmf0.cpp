@@ -22,6 +22,7 @@
 #include "vm/builtins/DynamicPropertyOutput.h"
 #include "vm/builtins/ObjectEncodingClass.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,17 +70,25 @@ ScriptAmf0Output::ScriptAmf0Output(Toplevel* toplevel, DataOutput* sink, bool st
 }
 
 void ScriptAmf0Output::write(const void* buffer, uint32_t count) {
+    // The block goes before it would outgrow its room, so the room stays
+    // one small allocation however much is written.
+    if (buffer_.size() + count > kBlockBytes && !buffer_.empty())
+        flushBuffer();
     buffer_.append(static_cast<const char*>(buffer), count);
-    if (buffer_.size() >= 65536)
+    if (buffer_.size() >= kBlockBytes)
         flushBuffer();
 }
 
 void ScriptAmf0Output::flushBuffer() {
     if (buffer_.empty())
         return;
+    // Taken out first: a sink that throws leaves nothing to write twice.
+    // The block's room comes back for the next bytes.
     std::string block;
     block.swap(buffer_);
     sink_->write(block.data(), uint32_t(block.size()));
+    block.clear();
+    buffer_.swap(block);
 }
 
 void ScriptAmf0Output::writeDynamicProperty(String* name, Atom value) {
@@ -101,24 +110,71 @@ void ScriptAmf0Output::writeUTF(String* text) {
         write(utf8.c_str(), n);
 }
 
+namespace {
+
+// An index name as AMF0 writes it, its decimal digits behind their 16-bit
+// length, ending at `end`; returns where it starts.
+uint8_t* indexNameBefore(uint8_t* end, uint64_t index) {
+    uint8_t* at = end;
+    do {
+        *--at = uint8_t('0' + index % 10);
+        index /= 10;
+    } while (index);
+    uint8_t n = uint8_t(end - at);
+    *--at = n;
+    *--at = 0;
+    return at;
+}
+
+// A number value: its marker and the big-endian double.
+void numberAt(uint8_t* at, double number) {
+    uint64_t bits;
+    std::memcpy(&bits, &number, sizeof bits);
+    at[0] = amf0::kNumber;
+    for (int i = 0; i < 8; i++)
+        at[1 + i] = uint8_t(bits >> (56 - 8 * i));
+}
+
+} // namespace
+
 void ScriptAmf0Output::writeName(Atom name) {
     if (isInteger(name) && atomInt(name) >= 0) {
-        // An index: its decimal digits behind their 16-bit length, in one write.
-        char text[2 + 20];
-        char* end = text + sizeof text;
-        char* at = end;
-        uint64_t v = uint64_t(atomInt(name));
-        do {
-            *--at = char('0' + v % 10);
-            v /= 10;
-        } while (v);
-        uint32_t n = uint32_t(end - at);
-        *--at = char(n);
-        *--at = 0;
-        write(at, n + 2);
+        // An index, in one write.
+        uint8_t text[2 + 20];
+        uint8_t* at = indexNameBefore(text + sizeof text, uint64_t(atomInt(name)));
+        write(at, uint32_t(text + sizeof text - at));
         return;
     }
     writeUTF(toplevel()->core()->atomToString(name));
+}
+
+int32_t ScriptAmf0Output::writeDenseElements(ArrayObject* array) {
+    AvmCore* core = toplevel()->core();
+    // Read afresh at each element: a value's coding may run script (a
+    // getter) that changes the array.
+    for (uint32_t at = 0; array->isDense() && at < array->denseCount(); at++) {
+        Atom value = array->denseAt(at);
+        if (value == ArrayObject::kHole)
+            continue;
+        uint64_t index = uint64_t(uint32_t(array->denseStart())) + at;
+        if (atomKind(value) == kDoubleType || atomKind(value) == kIntptrType) {
+            // A number element: its name, marker and double in one write,
+            // with none of a value's general work.
+            uint8_t bytes[2 + 20 + 9];
+            uint8_t* start = indexNameBefore(bytes + 2 + 20, index);
+            numberAt(bytes + 2 + 20, core->atomToNumber(value));
+            ScriptAmf0Output::write(start, uint32_t(bytes + sizeof bytes - start));
+            continue;
+        }
+        if (core->isFunction(value))
+            continue;
+        uint8_t text[2 + 20];
+        uint8_t* start = indexNameBefore(text + sizeof text, index);
+        ScriptAmf0Output::write(start, uint32_t(text + sizeof text - start));
+        writeValue(value);
+    }
+    // The enumeration goes on after the dense part, as the array's own would.
+    return array->nextNameIndex(array->isDense() ? int32_t(array->denseCount()) : 0);
 }
 
 void ScriptAmf0Output::writeLongUTF(String* text) {
@@ -145,7 +201,11 @@ void ScriptAmf0Output::writeStringValue(String* text) {
 
 bool ScriptAmf0Output::isStrictArray(ScriptObject* array) {
     AvmCore* core = toplevel()->core();
-    for (int32_t i = array->nextNameIndex(0); i; i = array->nextNameIndex(i)) {
+    // The names of a dense list are all indexes: only the members after it
+    // need a look.
+    ArrayObject* list = array->asArray();
+    int32_t from = list && list->isDense() ? int32_t(list->denseCount()) : 0;
+    for (int32_t i = array->nextNameIndex(from); i; i = array->nextNameIndex(i)) {
         if (core->isFunction(array->nextValue(i)))
             continue;
         if (!isIndexName(core, array->nextName(i)))
@@ -191,12 +251,8 @@ void ScriptAmf0Output::writeValueBody(Atom value) {
     case kIntptrType:
     case kDoubleType: {
         // The marker and the big-endian double in one write.
-        double number = core->atomToNumber(value);
-        uint64_t bits;
-        std::memcpy(&bits, &number, sizeof bits);
-        uint8_t bytes[9] = {amf0::kNumber};
-        for (int i = 0; i < 8; i++)
-            bytes[1 + i] = uint8_t(bits >> (56 - 8 * i));
+        uint8_t bytes[9];
+        numberAt(bytes, core->atomToNumber(value));
         write(bytes, sizeof bytes);
         return;
     }
@@ -244,8 +300,23 @@ void ScriptAmf0Output::writeValueBody(Atom value) {
         if (strictArrays_ && isStrictArray(object)) {
             writeByte(amf0::kStrictArray);
             writeUnsignedInt(length);
-            for (uint32_t i = 0; i < length; i++)
+            ArrayObject* list = object->asArray();
+            for (uint32_t i = 0; i < length; i++) {
+                // A number in the dense list goes out as it is; anything
+                // else (a hole too: the prototype may answer) is read as
+                // the property.
+                if (list && list->isDense() && i >= uint32_t(list->denseStart()) &&
+                    i - uint32_t(list->denseStart()) < list->denseCount()) {
+                    Atom element = list->denseAt(i - uint32_t(list->denseStart()));
+                    if (atomKind(element) == kDoubleType || atomKind(element) == kIntptrType) {
+                        uint8_t bytes[9];
+                        numberAt(bytes, core->atomToNumber(element));
+                        ScriptAmf0Output::write(bytes, sizeof bytes);
+                        continue;
+                    }
+                }
                 writeValue(object->getUintProperty(i));
+            }
         } else {
             writeByte(amf0::kEcmaArray);
             writeUnsignedInt(length);
@@ -291,7 +362,10 @@ void ScriptAmf0Output::writeObjectBody(ScriptObject* object) {
             Atom argv[3] = {custom->toAtom(), objectAtom, output->toAtom()};
             f->call(2, argv);
         } else {
-            for (int32_t i = object->nextNameIndex(0); i; i = object->nextNameIndex(i)) {
+            // An array's dense elements are coded straight from its list.
+            ArrayObject* array = object->asArray();
+            int32_t first = array && array->isDense() ? writeDenseElements(array) : object->nextNameIndex(0);
+            for (int32_t i = first; i; i = object->nextNameIndex(i)) {
                 Atom value = object->nextValue(i);
                 if (core->isFunction(value))
                     continue;
@@ -339,10 +413,14 @@ String* ScriptAmf0Input::readText(bool longForm) {
 }
 
 Atom ScriptAmf0Input::readValue(uint8_t& marker) {
+    marker = uint8_t(readUnsignedByte());
+    return readValueOf(marker);
+}
+
+Atom ScriptAmf0Input::readValueOf(uint8_t marker) {
     Toplevel* tl = toplevel();
     AvmCore* core = tl->core();
     core->stackCheck(tl);
-    marker = uint8_t(readUnsignedByte());
     switch (marker) {
     case amf0::kNumber:
         return core->doubleToAtom(readDouble());
@@ -402,7 +480,9 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
         object = AvmCore::atomToScriptObject(cls->construct(0, argv));
     } else if (marker == amf0::kEcmaArray) {
         uint32_t count = readUnsignedInt();
-        ArrayObject* array = newArray(tl, 0);
+        // Room for the elements the count promises, as far as the bytes
+        // left could hold them (each takes at least four).
+        ArrayObject* array = newArray(tl, std::min(count, available() / 4));
         array->setLengthProperty(count);
         object = array;
     } else {
@@ -412,13 +492,22 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
     // Stores into a plain Object or Array cannot throw: they need no guard.
     bool plain = object->traits() == core->traits->object_itraits || object->traits() == core->traits->array_itraits;
     ArrayObject* array = plain ? object->asArray() : nullptr;
+    // A number element's read takes the next name's length with it when
+    // the bytes are there (a length follows every value of the body).
+    int32_t nextLength = -1;
     for (;;) {
-        uint32_t length = readUnsignedShort();
+        uint32_t length = nextLength >= 0 ? uint32_t(nextLength) : readUnsignedShort();
+        nextLength = -1;
         // An array's index names go straight to the element, as the name's
         // text would take them.
         if (array && length > 0 && length <= 9) {
-            char digits[9];
-            read(digits, length);
+            // The digits and the value's marker in one read; a number
+            // value is read here, without the general path.
+            char digits[10];
+            // Short of the marker, the digits are read alone, and the
+            // marker's own read fails (as where each is read apart).
+            bool whole = available() > length;
+            read(digits, whole ? length + 1 : length);
             uint32_t index = 0;
             bool isIndex = digits[0] != '0' || length == 1;
             for (uint32_t i = 0; i < length && isIndex; i++) {
@@ -427,8 +516,23 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
                 else
                     index = index * 10 + uint32_t(digits[i] - '0');
             }
-            uint8_t m;
-            Atom value = readValue(m);
+            uint8_t m = whole ? uint8_t(digits[length]) : uint8_t(readUnsignedByte());
+            Atom value;
+            if (m == amf0::kNumber) {
+                uint8_t bytes[10];
+                bool withLength = available() >= sizeof bytes;
+                read(bytes, withLength ? 10 : 8);
+                uint64_t bits = 0;
+                for (int i = 0; i < 8; i++)
+                    bits = bits << 8 | bytes[i];
+                double number;
+                std::memcpy(&number, &bits, sizeof number);
+                value = core->doubleToAtom(number);
+                if (withLength)
+                    nextLength = int32_t(bytes[8]) << 8 | bytes[9];
+            } else {
+                value = readValueOf(m);
+            }
             if (m == amf0::kObjectEnd)
                 break;
             if (isIndex)

@@ -56,12 +56,17 @@ private:
     bool isStrictArray(skarvel::ScriptObject* array);
     // A member name given as an atom: index names are formatted directly.
     void writeName(skarvel::Atom name);
+    // The elements of a dense array's list as members (holes and functions
+    // left out); returns the enumeration index the rest of the array's
+    // members start from.
+    int32_t writeDenseElements(skarvel::ArrayObject* array);
     void flushBuffer();
     void writeValueBody(skarvel::Atom value);
     skarvel::DataOutput* sink_;
     bool strictArrays_;
     // Bytes go to the sink in blocks: at the end of each outermost value and
     // whenever the block fills.
+    static constexpr size_t kBlockBytes = 65536;
     std::string buffer_;
     int32_t depth_ = 0;
     // The player classes the coder tells apart, looked up once per writer.
@@ -79,6 +84,8 @@ public:
 
     // One value; `marker` receives the marker read.
     skarvel::Atom readValue(uint8_t& marker);
+    // The value whose marker was read.
+    skarvel::Atom readValueOf(uint8_t marker);
     skarvel::Atom readObject(uint8_t marker);
     skarvel::Atom readXMLDocument();
     // u16 (u32 for the long form) length and that many UTF-8 bytes.

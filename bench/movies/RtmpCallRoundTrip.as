@@ -1,6 +1,7 @@
 // 300 calls of "add" to the RTMP application peer, each made when the last
 // one's answer arrived, at 60 frames a second; traces the median, the 90th
-// percentile and the largest round trip in milliseconds, then "done".
+// percentile, the largest round trip and the mean in milliseconds, then
+// "done".
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
@@ -22,6 +23,7 @@ public class RtmpCallRoundTrip extends Sprite {
       nc.objectEncoding = 0;
       var times:Array = [];
       var started:int = 0;
+      var first:int = 0;
       var one:Function = function():void {
         started = getTimer();
         nc.call("add", new Responder(function(sum:*):void {
@@ -30,14 +32,20 @@ public class RtmpCallRoundTrip extends Sprite {
             one();
             return;
           }
+          // The mean from the whole run's time: finer than a millisecond.
+          var mean:Number = (getTimer() - first) / kCalls;
           times.sort(Array.NUMERIC);
-          trace("median " + times[kCalls / 2] + " p90 " + times[int(kCalls * 0.9)] + " max " + times[kCalls - 1]);
+          trace("median " + times[kCalls / 2] + " p90 " + times[int(kCalls * 0.9)] + " max " + times[kCalls - 1] +
+                " mean " + mean.toFixed(3));
           trace("done");
           nc.close();
         }), 1, 2);
       };
       nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
-        if (e.info.code == "NetConnection.Connect.Success") one();
+        if (e.info.code == "NetConnection.Connect.Success") {
+          first = getTimer();
+          one();
+        }
         else if (e.info.code != "NetConnection.Connect.Closed") trace("status " + e.info.code);
       });
       nc.connect("rtmp://127.0.0.1:" + l.data + "/app");

@@ -1,5 +1,6 @@
 #include "net/rtmp/RtmpConnection.h"
 
+#include "api/media/RtmpService.h"
 #include "net/NetworkInfo.h"
 #include "net/URLStream.h"
 
@@ -165,6 +166,7 @@ bool RtmpConnection::startNextAttempt() {
             if (!found || found->port <= 0 || found->port > 65535)
                 continue;
             auto socket = std::make_unique<SocketConnection>();
+            socket->setWake(&netWake);
             if (!socket->connect(found->host, found->port))
                 continue;
             socket_ = std::move(socket);
@@ -175,6 +177,7 @@ bool RtmpConnection::startNextAttempt() {
         if (a.kind == Attempt::kTunnel || a.kind == Attempt::kSecureTunnel) {
             bool secure = a.kind == Attempt::kSecureTunnel;
             auto tunnel = std::make_unique<RtmptTunnel>();
+            tunnel->setWake(&netWake);
             if (!tunnel->open(host, a.port, secure, target_.contentType))
                 continue;
             tunnel_ = std::move(tunnel);
@@ -182,6 +185,8 @@ bool RtmpConnection::startNextAttempt() {
             return true;
         }
         auto socket = std::make_unique<SocketConnection>();
+        // What the socket hears wakes the host's loop between frames.
+        socket->setWake(&netWake);
         bool tls = a.kind == Attempt::kTls || a.kind == Attempt::kProxyTls;
         if (a.kind == Attempt::kProxy || a.kind == Attempt::kProxyTls) {
             std::string proxyHost;

@@ -48,15 +48,22 @@ struct RtmptTunnel::Shared {
     bool closed = false; // the owner is done: the thread ends the session
     std::string outgoing;
     std::vector<SocketConnection::Event> events;
+    // Told after each event, outside the lock; set before the thread starts.
+    void (*wake)() = nullptr;
 
     bool isClosed() {
         std::lock_guard<std::mutex> g(lock);
         return closed;
     }
     void post(SocketConnection::Event::Kind kind, std::string bytes = {}) {
-        std::lock_guard<std::mutex> g(lock);
-        if (!closed)
+        {
+            std::lock_guard<std::mutex> g(lock);
+            if (closed)
+                return;
             events.push_back({kind, std::move(bytes)});
+        }
+        if (wake)
+            wake();
     }
 };
 
@@ -200,6 +207,11 @@ void run(std::shared_ptr<RtmptTunnel::Shared> shared, std::string host, int port
 RtmptTunnel::RtmptTunnel() : shared_(std::make_shared<Shared>()) {}
 
 RtmptTunnel::~RtmptTunnel() { close(); }
+
+void RtmptTunnel::setWake(void (*wake)()) {
+    if (!used_)
+        shared_->wake = wake;
+}
 
 bool RtmptTunnel::open(const std::string& host, int port, bool secure, const std::string& contentType) {
     if (used_ || host.empty() || port <= 0 || port > 65535)

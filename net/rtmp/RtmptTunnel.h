@@ -48,6 +48,9 @@ public:
     // used already or the target cannot be one. `contentType` goes with
     // every request (none when empty).
     bool open(const std::string& host, int port, bool secure, const std::string& contentType);
+    // `wake` is called on the tunnel's thread whenever it has new events
+    // for poll() (before open).
+    void setWake(void (*wake)());
     // Appends to the bytes waiting for the next "/send" (dropped once closed).
     void write(const void* bytes, size_t length);
     // Hands the written bytes to the tunnel's thread; the bytes still held

@@ -30,6 +30,27 @@ bool HostRunLoop::waitForWork(int timeoutMs) {
     return !tasks_.empty();
 }
 
+void HostRunLoop::wake() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (woken_) return;
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool HostRunLoop::waitForWake(double timeoutMs) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (!woken_ && timeoutMs > 0) {
+        auto until = std::chrono::steady_clock::now() +
+                     std::chrono::microseconds(static_cast<int64_t>(timeoutMs * 1000));
+        wake_.wait_until(hold, until, [&] { return woken_; });
+    }
+    bool woke = woken_;
+    woken_ = false;
+    return woke;
+}
+
 void HostRunLoop::stop() {
     {
         std::lock_guard<std::mutex> hold(lock_);

@@ -22,6 +22,12 @@ public:
     size_t runTurn();
     // Waits up to timeoutMs for posted work (0: do not wait).
     bool waitForWork(int timeoutMs);
+    // Any thread: something the main thread waits on between frames (a
+    // connection's socket) has news. Wakes coalesce until one is taken.
+    void wake();
+    // Main thread: waits up to timeoutMs (fractions count) for a wake; true
+    // when one came, which is taken.
+    bool waitForWake(double timeoutMs);
     void stop();
     bool stopped() const;
     size_t pending() const;
@@ -31,6 +37,7 @@ private:
     std::condition_variable wake_;
     std::deque<Task> tasks_;
     bool stopped_ = false;
+    bool woken_ = false;
 };
 
 } // namespace qelhost

@@ -284,6 +284,10 @@ bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args
     return answer;
 }
 
+void CTPlayer::pollNetConnections() {
+    enter([this] { callGlue("pollNetConnections", {}); });
+}
+
 void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name) {
     if (bridge_) bridge_->core().loadAbcBlock(nullptr, abc.data(), abc.size(), flags, name.c_str());
 }

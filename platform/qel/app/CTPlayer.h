@@ -170,6 +170,9 @@ public:
     // root movie's own blocks when queued before it loads.
     void queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name);
     std::optional<std::string> callGlueText(const char* method, const std::vector<std::string>& args);
+    // Between frames: the script connections poll now (a socket had news),
+    // their answers and statuses reaching script as in a frame's timer pass.
+    void pollNetConnections();
 
 private:
     coreplayer::View* stageView_ = nullptr;

@@ -16,6 +16,7 @@
 
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
+#include "api/media/RtmpService.h"
 #include "avm1/MicrophoneService.h"
 #include "api/media/StageTextNatives.h"
 #include "api/media/StageWebViewNatives.h"
@@ -398,6 +399,14 @@ int runHost(const qelhost::HostOptions& options) {
     }
 
     qelhost::HostRunLoop runLoop;
+    // On the real clock a connection's socket wakes the loop between frames
+    // (on the virtual one frames alone move the run, so it repeats exactly).
+    struct NetWake {
+        explicit NetWake(qelhost::HostRunLoop* loop) {
+            if (loop) coreplayer::setNetWakeHook([](void* c) { static_cast<qelhost::HostRunLoop*>(c)->wake(); }, loop);
+        }
+        ~NetWake() { coreplayer::setNetWakeHook(nullptr, nullptr); }
+    } netWake(options.clock == qelhost::ClockMode::Virtual ? nullptr : &runLoop);
     int status = 0;
     {
         CTAppController app(descriptor, runLoop, events);
@@ -785,6 +794,18 @@ int runHost(const qelhost::HostOptions& options) {
         // as the host's own pump does: the stream feed the mix calls may look
         // up a sound's class in the script engine.
         audio.setIdlePump([&] { player.enter(pumpAudio); });
+        // Whether script ended the run: it traced the end line or asked to exit.
+        auto runEnds = [&] {
+            if (endTraced) {
+                events.add("end line traced");
+                return true;
+            }
+            if (auto code = player.exitRequested()) {
+                app.contentExit(*code);
+                return true;
+            }
+            return false;
+        };
         int64_t frame = 0;
         while (!ended && frame < frameLimit) {
             double tickAt = nextTickMs();
@@ -802,12 +823,22 @@ int runHost(const qelhost::HostOptions& options) {
                     std::this_thread::sleep_for(std::chrono::microseconds(500));
                 virtualClock.setMs(tickAt);
             } else {
-                double wait = tickAt - clock.nowMs();
-                if (wait > 0) {
+                // The host waits for the tick, and for the connections'
+                // sockets: news on one lets the connections poll now,
+                // between frames, so an answer reaches its handler without
+                // waiting for the next frame's timer pass.
+                bool polled = false;
+                for (double wait = tickAt - clock.nowMs(); wait > 0; wait = tickAt - clock.nowMs()) {
                     audio.beginIdle();
-                    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(wait * 1000)));
+                    bool woke = runLoop.waitForWake(wait);
                     audio.endIdle();
+                    if (!woke) continue;
+                    player.pollNetConnections();
+                    polled = true;
+                    if (endTraced || player.exitRequested()) break;
                 }
+                // What script did between frames may end the run as a frame's script does.
+                if (polled && runEnds()) break;
             }
             // The microphone's sound up to the tick's time arrives, and on the
             // virtual clock the capture threads take it before the tick runs.
@@ -846,14 +877,7 @@ int runHost(const qelhost::HostOptions& options) {
                 window.present(stage);
                 audio.endIdle();
             }
-            if (endTraced) {
-                events.add("end line traced");
-                break;
-            }
-            if (auto code = player.exitRequested()) {
-                app.contentExit(*code);
-                break;
-            }
+            if (runEnds()) break;
         }
         events.add("frames " + std::to_string(frame));
         audio.setIdlePump(nullptr);

@@ -129,3 +129,31 @@ file(GLOB rtmp_pair_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pair/*.as
 foreach(src IN LISTS rtmp_pair_movies)
   qel_rtmp_movie(pair ${src} run_movie_pair.py OPTIONS --clock real --seconds 30 --end-on-trace done)
 endforeach()
+
+# When answers reach script: one movie of calls made one after another, run
+# on the real clock against the application peer and against nginx (answers
+# come between frames, as soon as the socket has them) and on the virtual
+# clock (only a frame's timer pass polls: the run repeats exactly; the
+# virtual clock does not wait for sockets, so a round trip takes some
+# frames, many on a loaded machine: the frame limit is far off).
+if(Python3_FOUND)
+  set(frames_movie ${CMAKE_CURRENT_LIST_DIR}/frames/CallsBetweenFrames.as)
+  qel_rtmp_movie(frames ${frames_movie} run_movie_with_peer.py RUNNER_ARGS app
+                 OPTIONS --clock real --seconds 30 --end-on-trace done)
+  foreach(variant IN ITEMS "CallsBetweenFramesNginx;nginx;--clock;real;--seconds;30"
+                           "CallsOnTheVirtualClock;app;--frames;20000")
+    list(POP_FRONT variant test peer)
+    add_test(NAME content.rtmp.frames.${test}
+             COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_with_peer.py ${peer}
+                     $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/frames/CallsBetweenFrames.swf
+                     ${CMAKE_CURRENT_LIST_DIR}/frames/${test}.trace
+                     ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/frames/${test}.out ${variant} --end-on-trace done)
+    set_tests_properties(content.rtmp.frames.${test} PROPERTIES TIMEOUT 90)
+  endforeach()
+endif()
+
+# The AMF0 bytes of Amf0Arrays.expected decoded by the Python reader of the
+# test peers, against the members the movie listed beside them.
+add_test(NAME content.rtmp.Amf0ArraysPythonReader
+         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/check_amf0_arrays.py
+                 ${CMAKE_CURRENT_LIST_DIR}/Amf0Arrays.expected)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "HostTestDir.h"
@@ -31,6 +32,30 @@ TEST(HostRunLoop, PostedWorkRunsOnTheNextTurnInOrder) {
     loop.stop();
     loop.post([&] { order.push_back(5); });
     EXPECT_EQ(loop.runTurn(), 0u);
+}
+
+TEST(HostRunLoop, WakesCoalesceAndEndAWaitEarly) {
+    HostRunLoop loop;
+    // No wake: the wait times out (a short one) and reports none.
+    EXPECT_FALSE(loop.waitForWake(1));
+    // Wakes given before the wait are taken by it at once, as one.
+    loop.wake();
+    loop.wake();
+    EXPECT_TRUE(loop.waitForWake(60000));
+    EXPECT_FALSE(loop.waitForWake(0));
+    // A wake from another thread ends a long wait (a minute if it were lost).
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        loop.wake();
+    });
+    EXPECT_TRUE(loop.waitForWake(60000));
+    waker.join();
+    // Posted work is no wake, and a wake is no work.
+    loop.post([] {});
+    EXPECT_FALSE(loop.waitForWake(0));
+    loop.wake();
+    EXPECT_EQ(loop.runTurn(), 1u);
+    EXPECT_TRUE(loop.waitForWake(0));
 }
 
 TEST(HostPasteboard, NamedBoardsAndChangeCounts) {

@@ -23,6 +23,7 @@ public class SharedObjectPair extends Sprite {
   private var confirmed:Boolean = false;
   private var goneKnown:Boolean = false;
   private var goneDeleted:Boolean = false;
+  private var goneDeleteConfirmed:Boolean = false;
   private var finished:Boolean = false;
 
   public function SharedObjectPair() {
@@ -73,6 +74,7 @@ public class SharedObjectPair extends Sprite {
         note("success " + entry.name);
         confirmed = true;
       } else if (entry.name == mine + "Gone" && entry.code == "success") {
+        if (goneDeleted) goneDeleteConfirmed = true;
         goneKnown = true;
       }
     }
@@ -83,7 +85,10 @@ public class SharedObjectPair extends Sprite {
       goneDeleted = true;
       delete so.data[mine + "Gone"];
     }
-    if (sawOther && sawOtherGone && confirmed && !finished) {
+    // The end waits for the server to confirm this player's own deletion
+    // too: a run that ended with it still queued would leave the other
+    // player waiting for it.
+    if (sawOther && sawOtherGone && confirmed && goneDeleteConfirmed && !finished) {
       finished = true;
       seen.sort();
       for each (var line:String in seen) trace(line);
