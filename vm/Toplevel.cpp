@@ -12,12 +12,14 @@
 #include "vm/ClassClosure.h"
 #include "vm/CodeContext.h"
 #include "vm/Domain.h"
+#include "vm/InlineHashtable.h"
 #include "vm/MethodClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/Multiname.h"
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
 #include "vm/NativeTableLoader.h"
+#include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
@@ -394,10 +396,60 @@ bool Toplevel::in(Atom name, Atom obj) {
         if (getBinding(t, &mn) != BIND_NONE)
             return true;
     }
-    for (; o; o = o->getDelegate())
-        if (o->hasAtomProperty(s->toAtom()))
+    return chainHasProperty(o, s);
+}
+
+VTable* Toplevel::findPlainTableVTable() const {
+    VTable* vt = objectClass ? objectClass->ivtable() : nullptr;
+    if (!vt)
+        return nullptr;
+    const Traits* t = vt->traits();
+    return t->isDynamic() && t->getHashtableOffset() != 0 && !t->hasHashtablePointer() ? vt : nullptr;
+}
+
+namespace {
+
+inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable* plain) {
+    return reinterpret_cast<const InlineHashtable*>(reinterpret_cast<const char*>(o) +
+                                                    plain->traits()->getHashtableOffset());
+}
+
+} // namespace
+
+bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
+    const Atom atom = name->toAtom();
+    const Atom key = ScriptObject::tableKey(atom);
+    const VTable* plain = plainTableVTable();
+    for (; o; o = o->getDelegate()) {
+        if (o->vtable.value() == plain) {
+            const InlineHashtable* t = inlineTableOf(o, plain);
+            if (t->isInitialized() && t->contains(key))
+                return true;
+        } else if (o->hasAtomProperty(atom)) {
             return true;
+        }
+    }
     return false;
+}
+
+Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
+    const Atom atom = name->toAtom();
+    const VTable* plain = plainTableVTable();
+    if (!plain || o->vtable.value() != plain)
+        return o->getAtomProperty(atom);
+    // ScriptObject::chainLookup, then undefined: Object is dynamic.
+    const Atom key = ScriptObject::tableKey(atom);
+    Atom v;
+    for (ScriptObject* p = o; p; p = p->getDelegate()) {
+        if (p->vtable.value() == plain) {
+            const InlineHashtable* t = inlineTableOf(p, plain);
+            if (t->isInitialized() && t->getIfPresent(key, &v) && v != 0)
+                return v;
+        } else if (p->traits()->getHashtableOffset() != 0 && p->getOwnAtomProperty(key, &v)) {
+            return v;
+        }
+    }
+    return undefinedAtom;
 }
 
 Atom Toplevel::instanceOf(Atom value, Atom type) {

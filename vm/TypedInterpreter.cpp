@@ -67,6 +67,23 @@ inline Atom toAtom(AvmCore* core, TypedSlot s, Rep rep) {
 
 inline bool truthOf(double d) { return d != 0 && !std::isnan(d); }
 
+// An untyped equality branch. Most of those that are not on two ints test an
+// object against null (a walk down a chain): an object equals neither null
+// nor undefined, strictly or loosely, but for an XMLList (by its length).
+[[gnu::always_inline]] inline bool untypedBranchTaken(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b))
+        return intBranchTaken(op, a, b);
+    if (op == OP_ifne || op == OP_ifeq || op == OP_ifstrictne || op == OP_ifstricteq) {
+        Atom object = isNullOrUndefined(b) ? a : isNullOrUndefined(a) ? b : 0;
+        if (isObject(object)) {
+            Traits* t = asObj(object)->traits();
+            if (op == OP_ifstrictne || op == OP_ifstricteq || (t && t->getBuiltinType() != BUILTIN_xmlList))
+                return op == OP_ifne || op == OP_ifstrictne;
+        }
+    }
+    return branchTakenSlow(core, op, a, b);
+}
+
 // The global scope a body sees: the outer chain's first, or the body's own
 // first scope when the chain is empty.
 inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownFirst) {
@@ -166,6 +183,16 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     gc->writeBarrier(tc, &site.cachedEnv, m);
     gc->writeBarrier(tc, &site.cachedCallee, callee);
     gc->writeBarrier(tc, &site.cachedVTable, vt);
+}
+
+// Remembers the receiver type of a getproperty site whose entry gives a
+// slot that loadSlotAt reads as a word: an atom, or an object's or a
+// string's pointer, with its tag.
+[[gnu::noinline]] void rememberPropSite(const TypedCode* tc, const TypedPropSite& ps, const PropertyCache::Entry* e) {
+    auto& site = const_cast<TypedPropSite&>(ps);
+    site.place = e->slotOffset;
+    site.tag = e->sst == SST_scriptobject ? uint32_t(kObjectType) : e->sst == SST_string ? uint32_t(kStringType) : 0u;
+    QzGC::GC::GetGC(tc)->writeBarrier(tc, &site.vtable, e->vtable);
 }
 
 // callproperty and callpropvoid of a compile-time name, on atoms.
@@ -299,7 +326,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         if (isObject(name) && o->traits()->hasHashtablePointer())
             return o->getAtomProperty(name);
         if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex)))
-            return o->getAtomProperty(s->toAtom());
+            return env->toplevel()->plainObjectGet(o, s);
     }
     Toplevel* toplevel = env->toplevel();
     Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
@@ -875,6 +902,9 @@ L_binary:
 L_modulo:
     A.a = binaryOpOf(env, ip->x, B.a, C.a);
     NEXT();
+L_in:
+    A.a = booleanToAtom(toplevel->in(B.a, C.a));
+    NEXT();
 L_unary:
     A.a = unaryOp(env, ip->x, B.a);
     NEXT();
@@ -956,7 +986,7 @@ L_interrupt:
     BRANCH(ifnge_dd, !(A.d >= B.d))
     BRANCH(ifeq_dd, A.d == B.d)
     BRANCH(ifne_dd, A.d != B.d)
-    BRANCH(ifcmp, branchTaken(core, ip->x, A.a, B.a))
+    BRANCH(ifcmp, untypedBranchTaken(core, ip->x, A.a, B.a))
     BRANCH(iftrue_a, isTrue(A.a))
     BRANCH(iffalse_a, !isTrue(A.a))
     BRANCH(iftrue_i, A.i != 0)
@@ -1143,11 +1173,20 @@ L_getlex: {
     NEXT();
 }
 L_getprop: {
+    // c: the site's entry of slot reads in place.
+    const TypedPropSite& ps = tc->props()[ip->c];
+    if (isObject(B.a) && asObj(B.a)->vtable.value() == ps.vtable) [[likely]] {
+        A.a = *reinterpret_cast<const Atom*>(static_cast<const char*>(atomPtr(B.a)) + ps.place) | ps.tag;
+        NEXT();
+    }
     const PropertyCache::Entry* e = siteEntry(env, ip->s, B.a);
-    if (!e)
+    if (!e) {
         A.a = getPropertyOf(env, B.a, ip->t, ip->s);
-    else if (isSlotBinding(e->binding))
+    } else if (isSlotBinding(e->binding)) {
+        if ((e->sst == SST_atom || e->sst == SST_scriptobject || e->sst == SST_string) && ip->c != 0)
+            rememberPropSite(tc, ps, e);
         A.a = loadSlot(core, asObj(B.a), e);
+    }
     else if (e->sst == kPlainTableSite)
         A.a = getPlainTableProperty(env, B.a, ip->t, e);
     else if (e->sst == kArrayLengthSite)
