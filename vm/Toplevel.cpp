@@ -368,6 +368,16 @@ bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
 }
 
 bool Toplevel::in(Atom name, Atom obj) {
+    // The usual case first: a string on an instance of Object itself, which
+    // its type declares in no namespace.
+    if (isString(name) && isObject(obj)) {
+        ScriptObject* o = objectOf(obj);
+        if (VTable* plain = plainTableVTable(); plain && o->vtable.value() == plain) {
+            String* s = core()->internString(static_cast<String*>(atomPtr(name)));
+            if (!objectDeclares(plain->traits(), s))
+                return chainHasProperty(o, s);
+        }
+    }
     if (isInteger(name) && atomInt(name) >= 0) {
         ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
         return o && o->hasUintProperty(uint32_t(atomInt(name)));
@@ -409,6 +419,13 @@ VTable* Toplevel::findPlainTableVTable() const {
 
 namespace {
 
+// ScriptObject::tableKey of a string's atom; a string known to be no int
+// keeps its atom without the calls.
+inline Atom tableKeyOf(const String* s) {
+    const Atom atom = pointerToAtom(s, kStringType);
+    return (s->flags() & String::kNotInt) ? atom : ScriptObject::tableKey(atom);
+}
+
 inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable* plain) {
     return reinterpret_cast<const InlineHashtable*>(reinterpret_cast<const char*>(o) +
                                                     plain->traits()->getHashtableOffset());
@@ -417,8 +434,8 @@ inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable*
 } // namespace
 
 bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
-    const Atom atom = name->toAtom();
-    const Atom key = ScriptObject::tableKey(atom);
+    const Atom atom = pointerToAtom(name, kStringType);
+    const Atom key = tableKeyOf(name);
     const VTable* plain = plainTableVTable();
     for (; o; o = o->getDelegate()) {
         if (o->vtable.value() == plain) {
@@ -433,12 +450,12 @@ bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
 }
 
 Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
-    const Atom atom = name->toAtom();
+    const Atom atom = pointerToAtom(name, kStringType);
     const VTable* plain = plainTableVTable();
     if (!plain || o->vtable.value() != plain)
         return o->getAtomProperty(atom);
     // ScriptObject::chainLookup, then undefined: Object is dynamic.
-    const Atom key = ScriptObject::tableKey(atom);
+    const Atom key = tableKeyOf(name);
     Atom v;
     for (ScriptObject* p = o; p; p = p->getDelegate()) {
         if (p->vtable.value() == plain) {

@@ -67,12 +67,24 @@ inline Atom toAtom(AvmCore* core, TypedSlot s, Rep rep) {
 
 inline bool truthOf(double d) { return d != 0 && !std::isnan(d); }
 
+// Whether two strings have one text. An interned string is the only live
+// string of its text that is interned (names are compared as words on that
+// ground), so two interned strings have one text only when they are one.
+[[gnu::always_inline]] inline bool sameText(const String* a, const String* b) {
+    if (a == b)
+        return true;
+    return !(a->isInterned() && b->isInterned()) && String::equals(a, b);
+}
+
 // An untyped equality branch. Most of those that are not on two ints test an
 // object against null (a walk down a chain): an object equals neither null
 // nor undefined, strictly or loosely, but for an XMLList (by its length).
 [[gnu::always_inline]] inline bool untypedBranchTaken(AvmCore* core, uint32_t op, Atom a, Atom b) {
     if (isInteger(a) && isInteger(b))
         return intBranchTaken(op, a, b);
+    if (isString(a) && isString(b) && (op == OP_ifne || op == OP_ifeq || op == OP_ifstrictne || op == OP_ifstricteq))
+        return sameText(static_cast<const String*>(atomPtr(a)), static_cast<const String*>(atomPtr(b))) ==
+               (op == OP_ifeq || op == OP_ifstricteq);
     if (op == OP_ifne || op == OP_ifeq || op == OP_ifstrictne || op == OP_ifstricteq) {
         Atom object = isNullOrUndefined(b) ? a : isNullOrUndefined(a) ? b : 0;
         if (isObject(object)) {
@@ -947,7 +959,7 @@ L_switch_str_a: {
     if (isString(A.a)) {
         const String* v = static_cast<const String*>(atomPtr(A.a));
         for (uint32_t n = 0; n < count; n++)
-            if (String::equals(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
+            if (sameText(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
                 ip = text + count + n;
                 goto* ip->h;
             }
