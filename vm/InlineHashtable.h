@@ -167,23 +167,8 @@ inline bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
 
 // getIfPresent without the value: every `in` probes here.
 inline bool InlineHashtable::contains(Atom key) const {
-    const uint32_t cap = capacity();
-    if (cap == 0 || !acceptsKey(key))
-        return false;
-    const Atom* a = atoms();
-    const Atom mask = keyMask();
-    const Atom k = key & mask;
-    const uint32_t last = cap - 2;
-    uint32_t slot = uint32_t(((k >> 3) * 2) & last);
-    for (uint32_t n = 0; n < cap; n++) {
-        Atom w = a[slot];
-        if ((w & mask) == k)
-            return true;
-        if (w == 0)
-            return false;
-        slot = (slot + 16 + 2 * n) & last;
-    }
-    return false;
+    Atom unused;
+    return getIfPresent(key, &unused);
 }
 
 } // namespace skarvel
