@@ -76,6 +76,13 @@ public:
     // ScriptObject::getAtomProperty, for an `o` of Object's instance type.
     bool chainHasProperty(ScriptObject* o, String* name);
     Atom plainObjectGet(ScriptObject* o, String* name);
+    // The instance vtable of Object when its dynamic table lies inline in
+    // the object, else null; found once Object's class is made.
+    VTable* plainTableVTable() {
+        if (!plainTableVTable_ && objectClass)
+            plainTableVTable_ = findPlainTableVTable();
+        return plainTableVTable_;
+    }
     // Whether Object's instance type declares an interned name in any
     // namespace. The names it declares are its block's strings, held for the
     // core's life, so an address it did not declare never becomes one it
@@ -191,13 +198,6 @@ protected:
 
 private:
     bool objectDeclaresSlow(Traits* objectTraits, const String* name);
-    // The instance vtable of Object when its dynamic table lies inline in
-    // the object, else null; found once Object's class is made.
-    VTable* plainTableVTable() {
-        if (!plainTableVTable_ && objectClass)
-            plainTableVTable_ = findPlainTableVTable();
-        return plainTableVTable_;
-    }
     VTable* findPlainTableVTable() const;
     VTable* plainTableVTable_ = nullptr;
     static constexpr uint32_t kObjectMisses = 64;

@@ -309,22 +309,24 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 }
 
 // The interned name of a run-time string naming a dynamic property of an
-// instance of Object itself through a public name of the site (no run-time
-// namespace, no attribute), when Object's type declares no member of that
-// name in any namespace: the property is then the dynamic table's, as the
-// full lookup finds it after it found no binding. Null for anything else.
+// instance of Object itself (its table inline) through a public name of the
+// site (no run-time namespace, no attribute), when Object's type declares no
+// member of that name in any namespace: the property is then the dynamic
+// table's, as the full lookup finds it after it found no binding. Null for
+// anything else.
 [[gnu::always_inline]] inline String* plainObjectName(MethodEnv* env, ScriptObject* o, Atom name,
                                                       const Multiname* site) {
-    if (!isString(name) || site->isRtns() || site->isAttr() || !site->isRtname())
+    if (!isString(name))
         return nullptr;
-    ClassClosure* oc = env->toplevel()->objectClass;
-    if (!oc || o->vtable.value() != oc->ivtable())
+    Toplevel* toplevel = env->toplevel();
+    VTable* plain = toplevel->plainTableVTable();
+    if (!plain || o->vtable.value() != plain || site->isRtns() || site->isAttr() || !site->isRtname())
         return nullptr;
     if (site->isNsset() ? !site->getNsset() || !site->getNsset()->containsAnyPublicNamespace()
                         : !site->getNamespace() || !site->getNamespace()->isPublic())
         return nullptr;
-    String* s = env->core()->internAtom(name);
-    return env->toplevel()->objectDeclares(o->traits(), s) ? nullptr : s;
+    String* s = env->core()->internString(static_cast<String*>(atomPtr(name)));
+    return toplevel->objectDeclares(plain->traits(), s) ? nullptr : s;
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
