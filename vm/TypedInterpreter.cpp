@@ -404,6 +404,29 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         env->toplevel()->setPropertyWithBinding(obj, mn, value, e->vtable, e->binding);
 }
 
+// constructprop of a compile-time name, on atoms: a class in a slot of an
+// object receiver (`new C` of a class the global holds) through the site's
+// cache entry, anything else as the interpreter does it.
+[[gnu::noinline]] Atom constructPropertyOf(MethodEnv* env, const TypedCall& c, Atom* argv) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
+    const Atom receiver = argv[0];
+    if (isObject(receiver)) {
+        PropertyCache* cache = nullptr;
+        ScriptObject* holder = asObj(receiver);
+        const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, c.offset, holder->vtable.value(), mn);
+        if (isSlotBinding(e->binding)) {
+            Atom value = loadSlot(env->core(), holder, e);
+            if (isObject(value) && asObj(value)->asClassClosure()) {
+                argv[0] = value;
+                return asObj(value)->construct(int32_t(c.argc), argv);
+            }
+        }
+    }
+    return constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(receiver));
+}
+
 // A bound call: the receiver's method by dispatch id, straight into its
 // typed body when it takes the caller's registers; otherwise on atoms.
 [[gnu::noinline]] void callBound(MethodEnv* env, const TypedCode* tc, const TypedCall& c, TypedSlot* R) {
@@ -1410,9 +1433,7 @@ L_callprop: {
 }
 L_constructprop: {
     const TypedCall& c = tc->calls()[ip->t];
-    Atom* argv = reinterpret_cast<Atom*>(R + c.base);
-    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(c.id);
-    R[c.dst].a = constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(argv[0]));
+    R[c.dst].a = constructPropertyOf(env, c, reinterpret_cast<Atom*>(R + c.base));
     NEXT();
 }
 L_constructsuper: {
