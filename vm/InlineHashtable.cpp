@@ -130,30 +130,6 @@ Atom InlineHashtable::get(Atom key) const {
     return (a[i] & keyMask()) == (key & keyMask()) ? a[i + 1] : undefinedAtom;
 }
 
-// Every dynamic property read comes here: probe's loop with the key test
-// folded in, so that a miss stops at the empty slot without a second test.
-bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
-    const uint32_t cap = capacity();
-    if (cap == 0 || !acceptsKey(key))
-        return false;
-    const Atom* a = atoms();
-    const Atom mask = keyMask();
-    const Atom k = key & mask;
-    const uint32_t last = cap - 2;
-    uint32_t slot = uint32_t(((k >> 3) * 2) & last);
-    for (uint32_t n = 0; n < cap; n++) {
-        Atom w = a[slot];
-        if ((w & mask) == k) {
-            *value = a[slot + 1];
-            return true;
-        }
-        if (w == 0)
-            return false;
-        slot = (slot + 16 + 2 * n) & last;
-    }
-    return false;
-}
-
 Atom InlineHashtable::remove(Atom key) {
     int32_t i = acceptsKey(key) ? find(key) : -1;
     if (i < 0)

@@ -141,9 +141,34 @@ inline int32_t InlineHashtable::find(Atom key) const {
     return probeSlot(atoms(), cap, mask, key & mask);
 }
 
+// Every dynamic property read comes here: probe's loop with the key test
+// folded in, so that a miss stops at the empty slot without a second test.
+inline bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
+    const uint32_t cap = capacity();
+    if (cap == 0 || !acceptsKey(key))
+        return false;
+    const Atom* a = atoms();
+    const Atom mask = keyMask();
+    const Atom k = key & mask;
+    const uint32_t last = cap - 2;
+    uint32_t slot = uint32_t(((k >> 3) * 2) & last);
+    for (uint32_t n = 0; n < cap; n++) {
+        Atom w = a[slot];
+        if ((w & mask) == k) {
+            *value = a[slot + 1];
+            return true;
+        }
+        if (w == 0)
+            return false;
+        slot = (slot + 16 + 2 * n) & last;
+    }
+    return false;
+}
+
+// getIfPresent without the value: every `in` probes here.
 inline bool InlineHashtable::contains(Atom key) const {
-    int32_t i = acceptsKey(key) ? find(key) : -1;
-    return i >= 0 && (atoms()[i] & keyMask()) == (key & keyMask());
+    Atom unused;
+    return getIfPresent(key, &unused);
 }
 
 } // namespace skarvel

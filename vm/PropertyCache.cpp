@@ -22,6 +22,7 @@ bool isCachedSite(uint8_t op) {
     case OP_callproperty:
     case OP_callproplex:
     case OP_callpropvoid:
+    case OP_constructprop:
     case OP_findpropstrict:
     case OP_findproperty:
     case OP_getlex:

@@ -1,5 +1,5 @@
-// Per-method memory of property bindings: for each getproperty, setproperty
-// and callproperty site (and each name search, for the first scope object
+// Per-method memory of property bindings: for each getproperty, setproperty,
+// callproperty and constructprop site (and each name search, for the first scope object
 // it looks at), the receiver's virtual table last seen there and
 // what the name is bound to in its type, so that a repeated access skips the
 // name lookup. Every site of the body has its own entry, found through a

@@ -12,12 +12,14 @@
 #include "vm/ClassClosure.h"
 #include "vm/CodeContext.h"
 #include "vm/Domain.h"
+#include "vm/InlineHashtable.h"
 #include "vm/MethodClosure.h"
 #include "vm/MethodEnv.h"
 #include "vm/Multiname.h"
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
 #include "vm/NativeTableLoader.h"
+#include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/Traits.h"
 #include "vm/TraitsBindings.h"
@@ -370,6 +372,16 @@ bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
 }
 
 bool Toplevel::in(Atom name, Atom obj) {
+    // The usual case first: a string on an instance of Object itself, which
+    // its type declares in no namespace.
+    if (isString(name) && isObject(obj)) {
+        ScriptObject* o = objectOf(obj);
+        if (VTable* plain = plainTableVTable(); plain && o->vtable.value() == plain) {
+            String* s = core()->internString(static_cast<String*>(atomPtr(name)));
+            if (!objectDeclares(plain->traits(), s))
+                return chainHasProperty(o, s);
+        }
+    }
     if (isInteger(name) && atomInt(name) >= 0) {
         ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
         return o && o->hasUintProperty(uint32_t(atomInt(name)));
@@ -398,10 +410,67 @@ bool Toplevel::in(Atom name, Atom obj) {
         if (getBinding(t, &mn) != BIND_NONE)
             return true;
     }
-    for (; o; o = o->getDelegate())
-        if (o->hasAtomProperty(s->toAtom()))
+    return chainHasProperty(o, s);
+}
+
+VTable* Toplevel::findPlainTableVTable() const {
+    VTable* vt = objectClass ? objectClass->ivtable() : nullptr;
+    if (!vt)
+        return nullptr;
+    const Traits* t = vt->traits();
+    return t->isDynamic() && t->getHashtableOffset() != 0 && !t->hasHashtablePointer() ? vt : nullptr;
+}
+
+namespace {
+
+// ScriptObject::tableKey of a string's atom; a string known to be no int
+// keeps its atom without the calls.
+inline Atom tableKeyOf(const String* s) {
+    const Atom atom = pointerToAtom(s, kStringType);
+    return (s->flags() & String::kNotInt) ? atom : ScriptObject::tableKey(atom);
+}
+
+inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable* plain) {
+    return reinterpret_cast<const InlineHashtable*>(reinterpret_cast<const char*>(o) +
+                                                    plain->traits()->getHashtableOffset());
+}
+
+} // namespace
+
+bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
+    const Atom atom = pointerToAtom(name, kStringType);
+    const Atom key = tableKeyOf(name);
+    const VTable* plain = plainTableVTable();
+    for (; o; o = o->getDelegate()) {
+        if (o->vtable.value() == plain) {
+            const InlineHashtable* t = inlineTableOf(o, plain);
+            if (t->isInitialized() && t->contains(key))
+                return true;
+        } else if (o->hasAtomProperty(atom)) {
             return true;
+        }
+    }
     return false;
+}
+
+Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
+    const Atom atom = pointerToAtom(name, kStringType);
+    const VTable* plain = plainTableVTable();
+    if (!plain || o->vtable.value() != plain)
+        return o->getAtomProperty(atom);
+    // ScriptObject::chainLookup, then undefined: Object is dynamic.
+    const Atom key = tableKeyOf(name);
+    Atom v;
+    for (ScriptObject* p = o; p; p = p->getDelegate()) {
+        if (p->vtable.value() == plain) {
+            const InlineHashtable* t = inlineTableOf(p, plain);
+            if (t->isInitialized() && t->getIfPresent(key, &v) && v != 0)
+                return v;
+        } else if (p->traits()->getHashtableOffset() != 0 && p->getOwnAtomProperty(key, &v)) {
+            return v;
+        }
+    }
+    return undefinedAtom;
 }
 
 Atom Toplevel::instanceOf(Atom value, Atom type) {

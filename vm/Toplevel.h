@@ -69,6 +69,20 @@ public:
     void setPublicProperty(Atom obj, String* name, Atom value);
     bool hasProperty(Atom obj, const Multiname* name, VTable* vtable);
     bool in(Atom name, Atom obj);
+    // `in` and a read of an interned name's dynamic property along `o` and
+    // its delegates. Instances of Object itself override no dynamic access:
+    // their inline tables are probed in place, without the virtual steps;
+    // any other object answers through its own operations. The read is
+    // ScriptObject::getAtomProperty, for an `o` of Object's instance type.
+    bool chainHasProperty(ScriptObject* o, String* name);
+    Atom plainObjectGet(ScriptObject* o, String* name);
+    // The instance vtable of Object when its dynamic table lies inline in
+    // the object, else null; found once Object's class is made.
+    VTable* plainTableVTable() {
+        if (!plainTableVTable_ && objectClass)
+            plainTableVTable_ = findPlainTableVTable();
+        return plainTableVTable_;
+    }
     // Whether Object's instance type declares an interned name in any
     // namespace. The names it declares are its block's strings, held for the
     // core's life, so an address it did not declare never becomes one it
@@ -184,6 +198,8 @@ protected:
 
 private:
     bool objectDeclaresSlow(Traits* objectTraits, const String* name);
+    VTable* findPlainTableVTable() const;
+    VTable* plainTableVTable_ = nullptr;
     static constexpr uint32_t kObjectMisses = 64;
     // Addresses only, never followed.
     uintptr_t objectMisses_[kObjectMisses] = {};

@@ -368,6 +368,7 @@ private:
     bool failed_ = false;
     bool thisStable_ = true; // no store into local 0
     uint32_t nameCaches_ = 0;
+    uint32_t propSites_ = 0; // getproperty sites' entries, entry 0 shared
 };
 
 void Translator::convertInto(uint32_t dst, Rep to, Operand v, bool full) {
@@ -586,7 +587,7 @@ void Translator::genericBinary(uint8_t opcode) {
         b = vs_[k + 1];
     }
     vs_.resize(k);
-    emitResult(opcode == OP_modulo ? kT_modulo : kT_binary, Rep::kAtom, a.reg, b.reg, opcode);
+    emitResult(opcode == OP_modulo ? kT_modulo : opcode == OP_in ? kT_in : kT_binary, Rep::kAtom, a.reg, b.reg, opcode);
     Rep want = resultRep(int32_t(k));
     if (want != Rep::kAtom) {
         Operand r = pop();
@@ -926,7 +927,10 @@ void Translator::getProperty(const DecodedInstruction& in, const BoundSite* slot
     }
     // The receiver is read where it is (a local, mostly): no copy first.
     Operand obj = as(pop(), Rep::kAtom, k, false);
-    emitResult(kT_getprop, Rep::kAtom, obj.reg, 0, 0, index, in.offset);
+    if (propSites_ == 0)
+        propSites_ = 1;
+    uint32_t site = propSites_ < kMaxPropSites ? propSites_++ : 0;
+    emitResult(kT_getprop, Rep::kAtom, obj.reg, site, 0, index, in.offset);
     if (want != Rep::kAtom)
         vs_.push_back(as(pop(), want, k, false));
 }
@@ -1765,6 +1769,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         fixups_.clear();
         vs_.clear();
         nameCaches_ = 0;
+        propSites_ = 0;
         lastWriter_ = kNone;
         failed_ = false;
         live = false;
@@ -2009,6 +2014,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     uint32_t factsAt = place(facts_.size() * sizeof(TypedArgFact));
     uint32_t slotsAt = place(slots_.size() * sizeof(TypedSlotSite));
     uint32_t namesAt = place(nameCaches_ * sizeof(TypedNameCache));
+    uint32_t propsAt = place(propSites_ * sizeof(TypedPropSite));
     uint32_t paramsAt = place((size_t(paramCount) + 1) * sizeof(TypedArgFact));
     uint32_t repsAt = place(L_);
     const uint32_t catchCount = handlers ? uint32_t(handlers->exception_count) : 0;
@@ -2033,6 +2039,7 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
     tc->factsAt = factsAt;
     tc->slotsAt = slotsAt;
     tc->namesAt = namesAt;
+    tc->propsAt = propsAt;
     tc->paramsAt = paramsAt;
     tc->repsAt = repsAt;
     tc->catches = handlers != nullptr;

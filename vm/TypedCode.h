@@ -83,7 +83,7 @@ static_assert(sizeof(TypedSlot) == 8);
     X(addi) X(subi) X(muli) X(muli_exact)                                                                       \
     X(bitand) X(bitor) X(bitxor) X(shl) X(shr) X(ushr) X(bitnot)                                               \
     X(neg_i) X(neg_d) X(negi) X(inc_i) X(inc_d) X(dec_i) X(dec_d) X(inci) X(deci)                              \
-    X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(unary)                                \
+    X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(in) X(unary)                                \
     X(jump) X(jump_back) X(interrupt) X(lookupswitch_i) X(lookupswitch_a) X(switch_eq_i) X(switch_eq_a) X(switch_str_a) X(switch_text)                                                                           \
     X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
     X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
@@ -187,6 +187,19 @@ struct TypedSlotSite {
     bool exact;          // a stored value already has the slot's type
 };
 
+// A getproperty site of a compile-time name whose receiver's type last gave
+// a slot of atoms, objects or strings: that type's instance vtable, the
+// slot's place and the tag that makes its word an atom (0 for atoms), read
+// in place while the receiver has that vtable. Entry 0 is never filled:
+// sites past the entries' reach share it. The vtable is held by the
+// block's scan, so no other vtable takes its address while remembered.
+struct TypedPropSite {
+    VTable* vtable;
+    uint32_t place;
+    uint32_t tag;
+};
+constexpr uint32_t kMaxPropSites = 0xFFFF;
+
 // One collected block, scanned conservatively: it holds the pool's strings
 // and doubles as constants and the call sites' remembered callees. The
 // traits and names it points to belong to the method's pool.
@@ -198,6 +211,7 @@ public:
     const TypedArgFact* facts() const { return at<TypedArgFact>(factsAt); }
     const TypedSlotSite* slots() const { return at<TypedSlotSite>(slotsAt); }
     const TypedNameCache* names() const { return at<TypedNameCache>(namesAt); }
+    const TypedPropSite* props() const { return at<TypedPropSite>(propsAt); }
     // The receiver and each declared parameter: its type and the form of
     // its local.
     const TypedArgFact* params() const { return at<TypedArgFact>(paramsAt); }
@@ -224,7 +238,7 @@ public:
     // The forms of parameters 1..n, two bits each.
     uint32_t paramRepKey = 0;
     // Byte offsets of the parts from the block's start.
-    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, namesAt = 0, paramsAt = 0, repsAt = 0, offsetsAt = 0,
+    uint32_t imageAt = 0, callsAt = 0, factsAt = 0, slotsAt = 0, namesAt = 0, propsAt = 0, paramsAt = 0, repsAt = 0, offsetsAt = 0,
              catchesAt = 0;
 
 private:

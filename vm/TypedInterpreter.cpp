@@ -67,6 +67,35 @@ inline Atom toAtom(AvmCore* core, TypedSlot s, Rep rep) {
 
 inline bool truthOf(double d) { return d != 0 && !std::isnan(d); }
 
+// Whether two strings have one text. An interned string is the only live
+// string of its text that is interned (names are compared as words on that
+// ground), so two interned strings have one text only when they are one.
+[[gnu::always_inline]] inline bool sameText(const String* a, const String* b) {
+    if (a == b)
+        return true;
+    return !(a->isInterned() && b->isInterned()) && String::equals(a, b);
+}
+
+// An untyped equality branch. Most of those that are not on two ints test an
+// object against null (a walk down a chain): an object equals neither null
+// nor undefined, strictly or loosely, but for an XMLList (by its length).
+[[gnu::always_inline]] inline bool untypedBranchTaken(AvmCore* core, uint32_t op, Atom a, Atom b) {
+    if (isInteger(a) && isInteger(b))
+        return intBranchTaken(op, a, b);
+    if (isString(a) && isString(b) && (op == OP_ifne || op == OP_ifeq || op == OP_ifstrictne || op == OP_ifstricteq))
+        return sameText(static_cast<const String*>(atomPtr(a)), static_cast<const String*>(atomPtr(b))) ==
+               (op == OP_ifeq || op == OP_ifstricteq);
+    if (op == OP_ifne || op == OP_ifeq || op == OP_ifstrictne || op == OP_ifstricteq) {
+        Atom object = isNullOrUndefined(b) ? a : isNullOrUndefined(a) ? b : 0;
+        if (isObject(object)) {
+            Traits* t = asObj(object)->traits();
+            if (op == OP_ifstrictne || op == OP_ifstricteq || (t && t->getBuiltinType() != BUILTIN_xmlList))
+                return op == OP_ifne || op == OP_ifstrictne;
+        }
+    }
+    return branchTakenSlow(core, op, a, b);
+}
+
 // The global scope a body sees: the outer chain's first, or the body's own
 // first scope when the chain is empty.
 inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownFirst) {
@@ -166,6 +195,16 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
     gc->writeBarrier(tc, &site.cachedEnv, m);
     gc->writeBarrier(tc, &site.cachedCallee, callee);
     gc->writeBarrier(tc, &site.cachedVTable, vt);
+}
+
+// Remembers the receiver type of a getproperty site whose entry gives a
+// slot that loadSlotAt reads as a word: an atom, or an object's or a
+// string's pointer, with its tag.
+[[gnu::noinline]] void rememberPropSite(const TypedCode* tc, const TypedPropSite& ps, const PropertyCache::Entry* e) {
+    auto& site = const_cast<TypedPropSite&>(ps);
+    site.place = e->slotOffset;
+    site.tag = e->sst == SST_scriptobject ? uint32_t(kObjectType) : e->sst == SST_string ? uint32_t(kStringType) : 0u;
+    QzGC::GC::GetGC(tc)->writeBarrier(tc, &site.vtable, e->vtable);
 }
 
 // callproperty and callpropvoid of a compile-time name, on atoms.
@@ -270,22 +309,24 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 }
 
 // The interned name of a run-time string naming a dynamic property of an
-// instance of Object itself through a public name of the site (no run-time
-// namespace, no attribute), when Object's type declares no member of that
-// name in any namespace: the property is then the dynamic table's, as the
-// full lookup finds it after it found no binding. Null for anything else.
+// instance of Object itself (its table inline) through a public name of the
+// site (no run-time namespace, no attribute), when Object's type declares no
+// member of that name in any namespace: the property is then the dynamic
+// table's, as the full lookup finds it after it found no binding. Null for
+// anything else.
 [[gnu::always_inline]] inline String* plainObjectName(MethodEnv* env, ScriptObject* o, Atom name,
                                                       const Multiname* site) {
-    if (!isString(name) || site->isRtns() || site->isAttr() || !site->isRtname())
+    if (!isString(name))
         return nullptr;
-    ClassClosure* oc = env->toplevel()->objectClass;
-    if (!oc || o->vtable.value() != oc->ivtable())
+    Toplevel* toplevel = env->toplevel();
+    VTable* plain = toplevel->plainTableVTable();
+    if (!plain || o->vtable.value() != plain || site->isRtns() || site->isAttr() || !site->isRtname())
         return nullptr;
     if (site->isNsset() ? !site->getNsset() || !site->getNsset()->containsAnyPublicNamespace()
                         : !site->getNamespace() || !site->getNamespace()->isPublic())
         return nullptr;
-    String* s = env->core()->internAtom(name);
-    return env->toplevel()->objectDeclares(o->traits(), s) ? nullptr : s;
+    String* s = env->core()->internString(static_cast<String*>(atomPtr(name)));
+    return toplevel->objectDeclares(plain->traits(), s) ? nullptr : s;
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
@@ -299,7 +340,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         if (isObject(name) && o->traits()->hasHashtablePointer())
             return o->getAtomProperty(name);
         if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex)))
-            return o->getAtomProperty(s->toAtom());
+            return env->toplevel()->plainObjectGet(o, s);
     }
     Toplevel* toplevel = env->toplevel();
     Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
@@ -361,6 +402,29 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         env->initProperty(obj, mn, value, e->vtable);
     else
         env->toplevel()->setPropertyWithBinding(obj, mn, value, e->vtable, e->binding);
+}
+
+// constructprop of a compile-time name, on atoms: a class in a slot of an
+// object receiver (`new C` of a class the global holds) through the site's
+// cache entry, anything else as the interpreter does it.
+[[gnu::noinline]] Atom constructPropertyOf(MethodEnv* env, const TypedCall& c, Atom* argv) {
+    Toplevel* toplevel = env->toplevel();
+    MethodInfo* info = env->method();
+    const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
+    const Atom receiver = argv[0];
+    if (isObject(receiver)) {
+        PropertyCache* cache = nullptr;
+        ScriptObject* holder = asObj(receiver);
+        const PropertyCache::Entry* e = cachedBindingOf(cache, info, toplevel, c.offset, holder->vtable.value(), mn);
+        if (isSlotBinding(e->binding)) {
+            Atom value = loadSlot(env->core(), holder, e);
+            if (isObject(value) && asObj(value)->asClassClosure()) {
+                argv[0] = value;
+                return asObj(value)->construct(int32_t(c.argc), argv);
+            }
+        }
+    }
+    return constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(receiver));
 }
 
 // A bound call: the receiver's method by dispatch id, straight into its
@@ -875,6 +939,9 @@ L_binary:
 L_modulo:
     A.a = binaryOpOf(env, ip->x, B.a, C.a);
     NEXT();
+L_in:
+    A.a = booleanToAtom(toplevel->in(B.a, C.a));
+    NEXT();
 L_unary:
     A.a = unaryOp(env, ip->x, B.a);
     NEXT();
@@ -917,7 +984,7 @@ L_switch_str_a: {
     if (isString(A.a)) {
         const String* v = static_cast<const String*>(atomPtr(A.a));
         for (uint32_t n = 0; n < count; n++)
-            if (String::equals(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
+            if (sameText(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
                 ip = text + count + n;
                 goto* ip->h;
             }
@@ -956,7 +1023,7 @@ L_interrupt:
     BRANCH(ifnge_dd, !(A.d >= B.d))
     BRANCH(ifeq_dd, A.d == B.d)
     BRANCH(ifne_dd, A.d != B.d)
-    BRANCH(ifcmp, branchTaken(core, ip->x, A.a, B.a))
+    BRANCH(ifcmp, untypedBranchTaken(core, ip->x, A.a, B.a))
     BRANCH(iftrue_a, isTrue(A.a))
     BRANCH(iffalse_a, !isTrue(A.a))
     BRANCH(iftrue_i, A.i != 0)
@@ -1143,11 +1210,20 @@ L_getlex: {
     NEXT();
 }
 L_getprop: {
+    // c: the site's entry of slot reads in place.
+    const TypedPropSite& ps = tc->props()[ip->c];
+    if (isObject(B.a) && asObj(B.a)->vtable.value() == ps.vtable) [[likely]] {
+        A.a = *reinterpret_cast<const Atom*>(static_cast<const char*>(atomPtr(B.a)) + ps.place) | ps.tag;
+        NEXT();
+    }
     const PropertyCache::Entry* e = siteEntry(env, ip->s, B.a);
-    if (!e)
+    if (!e) {
         A.a = getPropertyOf(env, B.a, ip->t, ip->s);
-    else if (isSlotBinding(e->binding))
+    } else if (isSlotBinding(e->binding)) {
+        if ((e->sst == SST_atom || e->sst == SST_scriptobject || e->sst == SST_string) && ip->c != 0)
+            rememberPropSite(tc, ps, e);
         A.a = loadSlot(core, asObj(B.a), e);
+    }
     else if (e->sst == kPlainTableSite)
         A.a = getPlainTableProperty(env, B.a, ip->t, e);
     else if (e->sst == kArrayLengthSite)
@@ -1357,9 +1433,7 @@ L_callprop: {
 }
 L_constructprop: {
     const TypedCall& c = tc->calls()[ip->t];
-    Atom* argv = reinterpret_cast<Atom*>(R + c.base);
-    const Multiname* mn = env->method()->pool()->precomputedMultinames()->get(c.id);
-    R[c.dst].a = constructProperty(toplevel, mn, int32_t(c.argc), argv, toplevel->toVTable(argv[0]));
+    R[c.dst].a = constructPropertyOf(env, c, reinterpret_cast<Atom*>(R + c.base));
     NEXT();
 }
 L_constructsuper: {
