@@ -397,8 +397,9 @@ public class NetStream extends EventDispatcher {
         if ((code == "NetStream.Play.Start" || code == "NetStream.Play.Transition") && info.details is String)
             m_resourceName = info.details;
         dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
-        // A name the server refuses ends the publish.
-        if (code == "NetStream.Publish.BadName" && m_publishing) stopPublishing();
+        // A name the server refuses closes the stream (the server hears
+        // "closeStream"; the camera and microphone stay attached).
+        if (code == "NetStream.Publish.BadName" && m_publishing) close();
     }
 
     private function playFromServer(args:Array):void {

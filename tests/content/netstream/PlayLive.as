@@ -23,6 +23,7 @@ public class PlayLive extends Sprite {
   private var last:int = -1;
   private var rises:int = 0;
   private var seen:Object = {};
+  private var metadata:String = "none";
 
   public function PlayLive() {
     var l:URLLoader = new URLLoader();
@@ -42,7 +43,11 @@ public class PlayLive extends Sprite {
   private function play(nc:NetConnection):void {
     ns = new NetStream(nc);
     ns.bufferTime = 0;
-    ns.client = {onMetaData: function(m:Object):void {}};
+    // nginx hands a player that joins the metadata the publisher set (with
+    // the first picture it sends; when is nginx's affair).
+    ns.client = {onMetaData: function(m:Object):void {
+      if (phase == 0) metadata = m.note + " " + m.width + "x" + m.height;
+    }};
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       // Each code once per phase: when nginx repeats them depends on its pace.
       var key:String = phase + " " + e.info.code;
@@ -79,7 +84,8 @@ public class PlayLive extends Sprite {
     if (n >= 0) last = n;
     if (rises < 4) return;
     if (phase == 0) {
-      trace("cam: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", sound " + (ns.info.audioByteCount > 0));
+      trace("cam: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", sound " + (ns.info.audioByteCount > 0) +
+            ", metadata " + metadata);
       var bad:NetStreamPlayOptions = new NetStreamPlayOptions();
       bad.streamName = "cam2";
       bad.transition = "switch";
