@@ -402,20 +402,47 @@ public class NetStream extends EventDispatcher {
         if (code == "NetStream.Publish.BadName" && m_publishing) close();
     }
 
-    private function playFromServer(args:Array):void {
+    // A play on a server stream: a publishing stream stops publishing
+    // first; a play of false stops the play (the server hears "play" with
+    // false); any other name plays afresh. `command`, when given, is sent in
+    // place of the one made from the arguments (play2's "append", which
+    // keeps what is buffered when the stream plays already).
+    private function playFromServer(args:Array, command:Array = null):void {
+        if (m_publishing) {
+            streamCommand("closeStream", []);
+            stopPublishing();
+        }
+        if (args[0] === false) {
+            m_generation++;
+            clearInfo();
+            m_resourceName = null;
+            m_playing = false;
+            m_serverPaused = false;
+            stopTicking();
+            if (m_engine) engineClose();
+            streamCommand("play", [false]);
+            return;
+        }
+        if (command == null) {
+            command = [args[0]];
+            // Start and length go in milliseconds; -1 and -2 say live or recorded.
+            for (var i:int = 1; i < args.length && i < 3; i++) {
+                var v:Number = Number(args[i]);
+                command.push(v < 0 ? v : v * 1000);
+            }
+            if (args.length > 3) command.push(args[3]);
+        } else if (m_playing) {
+            streamCommand("play", command);
+            return;
+        }
+        m_generation++;
+        clearInfo();
         m_playing = true;
         m_serverPaused = false;
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
         enginePlay(3);
         startTicking();
-        var command:Array = [args[0]];
-        // Start and length go in milliseconds; -1 and -2 say live or recorded.
-        for (var i:int = 1; i < args.length && i < 3; i++) {
-            var v:Number = Number(args[i]);
-            command.push(v < 0 ? v : v * 1000);
-        }
-        if (args.length > 3) command.push(args[3]);
         streamCommand("play", command);
     }
 
@@ -498,8 +525,6 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (!m_local) {
-            m_generation++;
-            clearInfo();
             playFromServer(args);
             return;
         }
@@ -551,17 +576,20 @@ public class NetStream extends EventDispatcher {
 
     public function play2(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
-        var transition:String = param.transition;
-        if (transition != null && transition.toLowerCase() == "stop") {
-            if (param.streamName == null) return;
-            valid();
-            close();
-            return;
-        }
+        // A "stop" (in any case) needs a name as any other play2; without
+        // one nothing happens.
         if (param.streamName == null) return;
         valid();
+        var transition:String = param.transition;
+        var stop:Boolean = transition != null && transition.toLowerCase() == "stop";
         if (!m_local) {
-            if (!m_peer) play2Server(param);
+            if (m_peer) return;
+            if (stop) playFromServer([false]);
+            else play2Server(param);
+            return;
+        }
+        if (stop) {
+            close();
             return;
         }
         if (param.start > 0) {
@@ -572,40 +600,44 @@ public class NetStream extends EventDispatcher {
         }
     }
 
-    // play2 on a server stream: "reset" and "append" become plays, "switch",
-    // "swap", "resume" and other transitions go to the server as "play2"
-    // with the options (its answer, "NetStream.Play.Transition", comes back
-    // as a status).
+    // play2 on a server stream: "reset" (also a transition that is no text)
+    // and "append" become plays, "switch", "swap", "resume" and any other
+    // transition go to the server as "play2" with the options, every member
+    // and dynamic property of them (its answer, "NetStream.Play.Transition",
+    // comes back as a status).
     private function play2Server(param:NetStreamPlayOptions):void {
         var transition:String = param.transition is String ? param.transition : "reset";
         var start:Number = param.start, len:Number = param.len;
+        // Nothing buffered and nothing played: a resume starts afresh.
         if (transition == "resume" && figure(2) == 0 && figure(0) == 0) transition = "reset";
         if (transition == "reset" || transition == "append") {
             var name:String = param.streamName;
             if (transition == "append") {
-                streamCommand("play", [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
+                playFromServer([name], [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
                 return;
             }
-            m_generation++;
-            clearInfo();
             if (!isNaN(len)) playFromServer([name, isNaN(start) ? -2 : start, len]);
             else if (!isNaN(start)) playFromServer([name, start]);
             else playFromServer([name]);
             return;
         }
+        var options:Object = {streamName: param.streamName, oldStreamName: param.oldStreamName, start: start,
+                              len: len, offset: param.offset, transition: param.transition};
+        for (var key:String in param) options[key] = param[key];
         if (transition == "resume") {
-            param.offset = figure(0) / 1000;
+            // The server goes on from the end of what is buffered.
+            options.offset = figure(19) / 1000;
         } else if (transition == "switch" && !isNaN(param.offset)) {
             var time:Number = figure(0) / 1000;
             if (param.offset < 0) {
-                param.offset = Math.max(figure(19) / 1000, time) + Math.min(figure(2) / 1000, 3);
+                // From what is shown now, past what is buffered (at most 3 s).
+                options.offset = time + Math.min(figure(2) / 1000, 3);
             } else if (param.offset <= time) {
                 localStatus("error", "NetStream.Play.Failed", "Switch offset is earlier than current stream time");
                 return;
             }
         }
-        streamCommand("play2", [{streamName: param.streamName, oldStreamName: param.oldStreamName, start: start,
-                                 len: len, offset: param.offset, transition: param.transition}]);
+        streamCommand("play2", [options]);
     }
 
     private static function scaled(seconds:Number):Number { return seconds < 0 ? seconds : seconds * 1000; }
