@@ -15,7 +15,8 @@ import tevix.net.URLRequest;
 // until its pictures' frame numbers (read from their top band) have risen
 // four times, then play2 with "reset" switches to "cam2" (camera alone),
 // whose pictures must rise as well. A play2 "switch" to an offset before
-// the stream time fails at once, without the server.
+// the stream time fails at once, without the server; one past it goes to
+// nginx, which plays "cam" again: its pictures rise and its sound comes.
 public class PlayLive extends Sprite {
   private var ns:NetStream;
   private var video:Video;
@@ -24,6 +25,7 @@ public class PlayLive extends Sprite {
   private var rises:int = 0;
   private var seen:Object = {};
   private var metadata:String = "none";
+  private var audioBefore:Number = 0;
 
   public function PlayLive() {
     var l:URLLoader = new URLLoader();
@@ -51,6 +53,8 @@ public class PlayLive extends Sprite {
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       // Each code once per phase: when nginx repeats them depends on its pace.
       var key:String = phase + " " + e.info.code;
+      // Whether the buffer runs dry while nginx switches is its pace's affair.
+      if (phase == 2 && e.info.code.indexOf("NetStream.Buffer.") == 0) return;
       if (seen[key]) return;
       seen[key] = true;
       trace("status " + e.info.code + " " + e.info.level);
@@ -101,7 +105,19 @@ public class PlayLive extends Sprite {
       ns.play2(o);
     } else if (phase == 1) {
       trace("cam2: pictures rise, " + video.videoWidth + "x" + video.videoHeight);
+      // A switch back to "cam" past the stream time goes to nginx as play2.
+      var back:NetStreamPlayOptions = new NetStreamPlayOptions();
+      back.streamName = "cam";
+      back.transition = "switch";
+      back.offset = ns.time + 1;
+      audioBefore = ns.info.audioByteCount;
       phase = 2;
+      rises = 0;
+      last = -1;
+      ns.play2(back);
+    } else if (phase == 2) {
+      trace("cam again: pictures rise, sound " + (ns.info.audioByteCount > audioBefore));
+      phase = 3;
       ns.close();
       trace("done");
     }
