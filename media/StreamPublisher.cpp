@@ -183,7 +183,11 @@ void StreamPublisher::setPublishing(bool on) {
         clock_.restart(-1, now());
         startTime_ = clock_.elapsed(now());
     } else {
+        // What was sent without a buffer still goes out (content that
+        // sends and then stops in one frame loses nothing); the buffer's
+        // media and what waits for a stream id are dropped.
         std::lock_guard<std::mutex> g(lock_);
+        for (auto& [kind, m] : queue_) send(kind, m);
         queue_.clear();
         waiting_.clear();
         waitingBytes_ = 0;

@@ -409,8 +409,8 @@ public class NetStream extends EventDispatcher {
     // keeps what is buffered when the stream plays already).
     private function playFromServer(args:Array, command:Array = null):void {
         if (m_publishing) {
-            streamCommand("closeStream", []);
             stopPublishing();
+            streamCommand("closeStream", []);
         }
         if (args[0] === false) {
             m_generation++;
@@ -769,7 +769,11 @@ public class NetStream extends EventDispatcher {
             m_connection.forgetPeerStream(m_streamId);
         } else if (m_directPublisher && m_publishName != null) {
             unpublish();
-        } else if (!m_local && (m_playing || m_publishing)) streamCommand("closeStream", []);
+        } else if (!m_local && (m_playing || m_publishing)) {
+            // What the stream sent goes before the server hears it close.
+            stopPublishing();
+            streamCommand("closeStream", []);
+        }
         stopPublishing();
         m_playing = false;
         m_appendMode = false;
@@ -959,8 +963,18 @@ public class NetStream extends EventDispatcher {
         b.writeObject(handlerName);
         for each (var a:* in rest) b.writeObject(a);
         if (!m_directPublisher && !m_peer) {
-            // A server publisher's data goes in order with its media.
-            if (m_engine) enginePublishData(18, b);
+            // A server publisher's data goes in order with its media: on
+            // an AMF3 connection as type 15, its AMF0 values behind a zero
+            // byte.
+            if (!m_engine) return;
+            if (m_connection.objectEncoding >= 3) {
+                var z:ByteArray = amf0Message();
+                z.writeByte(0);
+                z.writeBytes(b);
+                enginePublishData(15, z);
+            } else {
+                enginePublishData(18, b);
+            }
             return;
         }
         if (m_peer) {

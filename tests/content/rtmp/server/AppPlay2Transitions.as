@@ -17,12 +17,14 @@ import tevix.net.URLRequest;
 // buffered, "resume" with nothing buffered plays afresh, other transitions go
 // to the server as "play2" with every member and dynamic property of the
 // options (the script's options object is left as it was); options without
-// a name do nothing. A publishing stream that plays stops publishing first.
+// a name do nothing. A publishing stream that plays stops publishing first;
+// what it sends reaches the server only while it publishes.
 // The application peer logs what reached it on streams.
 public class AppPlay2Transitions extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
   private var statuses:Array = [];
+  private var url:String;
 
   public function AppPlay2Transitions() {
     var l:URLLoader = new URLLoader();
@@ -43,7 +45,8 @@ public class AppPlay2Transitions extends Sprite {
       });
       ns.play("clip");
     });
-    nc.connect("rtmp://127.0.0.1:" + port + "/streams");
+    url = "rtmp://127.0.0.1:" + port + "/streams";
+    nc.connect(url);
   }
 
   private static function options(fields:Object):NetStreamPlayOptions {
@@ -73,19 +76,41 @@ public class AppPlay2Transitions extends Sprite {
       ns.play2(o);
       if (fields.streamName == "f") trace("the options' own offset after the switch: " + o.offset);
     }
-    // A stream that publishes, then plays.
-    var pub:NetStream = new NetStream(nc);
+    publishThenPlay(nc, function():void {
+      for each (var line:String in statuses) trace("status " + line);
+      var old:NetConnection = new NetConnection();
+      old.objectEncoding = 0;
+      old.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+        if (e.info.code != "NetConnection.Connect.Success") return;
+        trace("AMF0 connection:");
+        publishThenPlay(old, function():void {
+          old.close();
+          trace("done");
+        });
+      });
+      old.connect(url);
+    });
+  }
+
+  // A stream that publishes, then plays; its data goes only while it
+  // publishes (what it sends before the server gave it its id waits), as
+  // type 15 on an AMF3 connection and 18 on an AMF0 one. Then the log.
+  private function publishThenPlay(c:NetConnection, then:Function):void {
+    var pub:NetStream = new NetStream(c);
+    pub.send("notPublishing", 1);
     pub.addEventListener(NetStatusEvent.NET_STATUS, function(s:NetStatusEvent):void {
       if (s.info.code != "NetStream.Publish.Start") return;
+      pub.send("handler", 5);
       pub.play("after");
-      nc.call("streamLog", new Responder(function(log:String):void {
-        for each (var line:String in statuses) trace("status " + line);
-        for each (line in log.split("\n")) trace("  " + line);
-        nc.close();
-        trace("done");
+      pub.send("playing", 2);
+      c.call("streamLog", new Responder(function(log:String):void {
+        for each (var line:String in log.split("\n")) trace("  " + line);
+        c.close();
+        then();
       }));
     });
     pub.publish("pub");
+    pub.send("@setDataFrame", "onMetaData", {width: 320});
   }
 }
 }
