@@ -254,18 +254,24 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         avcDrained = false;
     }
 
-    // A connection made to null buffers at least its minimum; a recorded
-    // stream of a server without a buffer time gets that minimum too.
+    // A connection made to null buffers at least its minimum. A server stream played with a buffer time of 0 keeps no buffer: each
+    // message is handed out once it is due, a run dry does not buffer, and
+    // a message older than the last of its kind (a new segment) replaces
+    // what waits of that kind.
+    bool zeroBuffer() const { return mode == kPlayServer && requestedBufferMs <= 0; }
+
     double effectiveBufferTime() const {
         if (mode == kPlayServer)
-            return requestedBufferMs > 0 ? requestedBufferMs : minNullBufferMs;
+            return requestedBufferMs > 0 ? requestedBufferMs : 0;
         return std::max(requestedBufferMs, minNullBufferMs);
     }
 
     void checkFull() {
         if (!buffering)
             return;
-        if (ended || bufferLengthMs() >= bufferTimeMs) {
+        // Without a buffer time the first sound or picture fills it.
+        const bool media = !lists[0].empty() || !lists[1].empty() || !pcm.empty();
+        if (ended || (bufferLengthMs() >= bufferTimeMs && (bufferTimeMs > 0 || media))) {
             buffering = false;
             fullAt = now;
         }
@@ -288,7 +294,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     void enterBuffering() {
-        if (buffering)
+        if (buffering || zeroBuffer())
             return;
         minNullBufferMs = rebufferCount == 0 ? 5000 : 10000;
         rebufferCount++;
@@ -301,7 +307,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // A tag goes into its list when the buffer takes it (the lock is held).
     void accept(FlvTag&& tag) {
-        if (bufferTimeMs <= 0)
+        if (bufferTimeMs <= 0 && !zeroBuffer())
             return;
         const int kind = tag.kind();
         if (kind == 0) {
@@ -324,6 +330,13 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             if (double(tag.timestamp) <= resumeHorizon)
                 return;
             resumeHorizon = -1;
+        }
+        if (kind != 2 && zeroBuffer() && !lists[kind].empty() && tag.timestamp < lists[kind].back().timestamp) {
+            // A new segment: the clock starts again from it.
+            lists[kind].clear();
+            const auto& other = lists[1 - kind];
+            latestMs = other.empty() ? -1 : double(other.back().timestamp);
+            rebaseClock = true;
         }
         if (kind != 2) {
             if (rebaseClock) {

@@ -11,7 +11,8 @@ import tevix.net.NetStreamPlayOptions;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
-// Plays the live streams PublishLive publishes: "cam" (camera and tone)
+// Plays the live streams PublishLive publishes, with a buffer time of 0 (no
+// buffer: what is buffered stays under a second): "cam" (camera and tone)
 // until its pictures' frame numbers (read from their top band) have risen
 // four times, then play2 with "reset" switches to "cam2" (camera alone),
 // whose pictures must rise as well. A play2 "switch" to an offset before
@@ -89,7 +90,7 @@ public class PlayLive extends Sprite {
     if (rises < 4) return;
     if (phase == 0) {
       trace("cam: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", sound " + (ns.info.audioByteCount > 0) +
-            ", metadata " + metadata);
+            ", metadata " + metadata + ", buffered under 1 s " + (ns.bufferLength < 1));
       var bad:NetStreamPlayOptions = new NetStreamPlayOptions();
       bad.streamName = "cam2";
       bad.transition = "switch";
@@ -104,7 +105,8 @@ public class PlayLive extends Sprite {
       last = -1;
       ns.play2(o);
     } else if (phase == 1) {
-      trace("cam2: pictures rise, " + video.videoWidth + "x" + video.videoHeight);
+      trace("cam2: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", buffered under 1 s " +
+            (ns.bufferLength < 1));
       // A switch back to "cam" past the stream time goes to nginx as play2.
       var back:NetStreamPlayOptions = new NetStreamPlayOptions();
       back.streamName = "cam";
