@@ -34,6 +34,10 @@ constexpr double kNoticeIntervalMs = 100;
 constexpr double kAvcLookaheadMs = 250;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
+// What a server stream holds of messages not yet due: a server that sends
+// far ahead of the clock (or stamps its messages far in the future) fills no
+// more than this; past it messages are dropped, pictures until a key frame.
+constexpr size_t kServerBufferBytes = size_t(64) << 20;
 // The mixer's queue of a stream: 44100 Hz stereo 16-bit frames.
 constexpr int32_t kScaledFormat = 0x0f;
 // A play handed to the platform video player.
@@ -306,6 +310,22 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     // A tag goes into its list when the buffer takes it (the lock is held).
+    // Whether a server's message of n bytes still fits (the running count
+    // is made exact again whenever it reaches the limit).
+    size_t serverBytes = 0;
+    bool roomFor(size_t n) {
+        if (serverBytes + n > kServerBufferBytes) {
+            serverBytes = 0;
+            for (const auto& l : lists)
+                for (const FlvTag& t : l)
+                    serverBytes += t.data.size();
+            if (serverBytes + n > kServerBufferBytes)
+                return false;
+        }
+        serverBytes += n;
+        return true;
+    }
+
     void accept(FlvTag&& tag) {
         if (bufferTimeMs <= 0 && !zeroBuffer())
             return;
@@ -330,6 +350,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             if (double(tag.timestamp) <= resumeHorizon)
                 return;
             resumeHorizon = -1;
+        }
+        if (mode == kPlayServer && !roomFor(tag.data.size())) {
+            if (kind == 1)
+                waitKeyFrame = true;
+            return;
         }
         if (kind != 2 && zeroBuffer() && !lists[kind].empty() && tag.timestamp < lists[kind].back().timestamp) {
             // A new segment: the clock starts again from it.

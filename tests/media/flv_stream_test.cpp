@@ -324,4 +324,24 @@ TEST(NetStreamEnginePictures, AServerStreamWithoutABufferTimeShowsEachPictureWhe
     coreplayer::setVideoDecoderFactory(nullptr);
 }
 
+// A server that sends far ahead of the clock (here: stamps an hour ahead)
+// fills a stream's buffer only up to its limit of 64 MiB.
+TEST(NetStreamEnginePictures, AServerFillsAStreamOnlyUpToItsLimit) {
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.setBufferTime(id, 1000);
+    engine.play(id, coreplayer::NetStreamService::kPlayServer);
+    std::vector<uint8_t> picture(1 << 20, 0);
+    picture[0] = 0x12;
+    std::vector<coreplayer::NetStreamReport> out;
+    for (uint32_t i = 0; i < 120; i++) {
+        engine.pushMessage(id, 9, 3600000 + i * 40, picture.data(), picture.size());
+        engine.tick(id, 20.0 * i, out);
+    }
+    const double held = engine.figures(id).videoBufferBytes;
+    EXPECT_LE(held, double(64 << 20));
+    EXPECT_GT(held, 0.0);
+    engine.close(id);
+}
+
 } // namespace
