@@ -14,7 +14,7 @@ import tevix.net.URLRequest;
 // Plays the live streams PublishLive publishes, with a buffer time of 0 (no
 // buffer: what is buffered stays under a second): "cam" (camera and tone)
 // until its pictures' frame numbers (read from their top band) have risen
-// four times, then play2 with "reset" switches to "cam2" (camera alone),
+// four times, then play2 with "reset" switches to "cam2" (the same camera and microphone),
 // whose pictures must rise as well. A play2 "switch" to an offset before
 // the stream time fails at once, without the server; one past it goes to
 // nginx, which plays "cam" again: its pictures rise and its sound comes.

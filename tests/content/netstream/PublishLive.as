@@ -14,8 +14,8 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // Publishes the pattern camera (320x240, 15 frames a second) and the tone
-// microphone (Nellymoser at 22 kHz) to nginx's live application as "cam",
-// and the camera alone as "cam2", for ten seconds (and until the runner says
+// microphone (Nellymoser at 22 kHz) to nginx's live application as "cam"
+// and as "cam2", for ten seconds (and until the runner says
 // stop), each on a connection of
 // its own (nginx gives every stream of a connection the same id); the
 // runner checks nginx's recordings with ffmpeg and a second movie plays
@@ -62,7 +62,8 @@ public class PublishLive extends Sprite {
       var name:String = names[i];
       var ns:NetStream = new NetStream(connections[i]);
       ns.attachCamera(cam);
-      if (name == "cam") ns.attachAudio(mic);
+      // One microphone, two publishing streams: each gets its sound.
+      ns.attachAudio(mic);
       listen(ns, name);
       // Before the stream exists on the server: the publish waits for it,
       // and so does the stream's metadata, which goes ahead of the media.

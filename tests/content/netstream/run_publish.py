@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Publishing against nginx's RTMP module on loopback: PublishLive runs with
-the pattern camera and the tone microphone and publishes "cam" and "cam2"
+the pattern camera and the tone microphone and publishes both as "cam" and "cam2"
 to a live application that records them; PlayLive, a second qel run beside
 it, plays them live and switches with play2. Then ffmpeg, the independent
 decoder, reads nginx's recordings: every picture is compared with the
@@ -161,7 +161,7 @@ def main():
     # The recordings: their streams as ffprobe sees them, then the pictures
     # and the sound.
     for stem, streams, tone in (("cam", ["flv1,320,240", "nellymoser,22050"], "440"),
-                                ("cam2", ["flv1,320,240"], None)):
+                                ("cam2", ["flv1,320,240", "nellymoser,22050"], "440")):
         flv = os.path.join(record, stem + ".flv")
         got = probe(flv)
         print(f"{stem}.flv streams {got}")
