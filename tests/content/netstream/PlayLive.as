@@ -27,6 +27,11 @@ public class PlayLive extends Sprite {
   private var seen:Object = {};
   private var metadata:String = "none";
   private var audioBefore:Number = 0;
+  // The least buffered at any frame since the phase's Buffer.Full (a busy
+  // machine may hold a frame back now and then; a buffer of 2 s, as a
+  // server stream without a buffer time once kept, never drops under 1 s).
+  private var full:Boolean = false;
+  private var leastBuffered:Number = 1e9;
 
   public function PlayLive() {
     var l:URLLoader = new URLLoader();
@@ -53,6 +58,7 @@ public class PlayLive extends Sprite {
     }};
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       // Each code once per phase: when nginx repeats them depends on its pace.
+      if (e.info.code == "NetStream.Buffer.Full") full = true;
       var key:String = phase + " " + e.info.code;
       // Whether the buffer runs dry while nginx switches is its pace's affair.
       if (phase == 2 && e.info.code.indexOf("NetStream.Buffer.") == 0) return;
@@ -84,13 +90,14 @@ public class PlayLive extends Sprite {
   }
 
   private function step(e:Event):void {
+    if (full) leastBuffered = Math.min(leastBuffered, ns.bufferLength);
     var n:int = decode();
     if (n > last && last >= 0) rises++;
     if (n >= 0) last = n;
     if (rises < 4) return;
     if (phase == 0) {
       trace("cam: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", sound " + (ns.info.audioByteCount > 0) +
-            ", metadata " + metadata + ", buffered under 1 s " + (ns.bufferLength < 1));
+            ", metadata " + metadata + ", buffered under 1 s " + (leastBuffered < 1));
       var bad:NetStreamPlayOptions = new NetStreamPlayOptions();
       bad.streamName = "cam2";
       bad.transition = "switch";
@@ -101,12 +108,14 @@ public class PlayLive extends Sprite {
       o.transition = "reset";
       o.start = -1;
       phase = 1;
+      full = false;
+      leastBuffered = 1e9;
       rises = 0;
       last = -1;
       ns.play2(o);
     } else if (phase == 1) {
       trace("cam2: pictures rise, " + video.videoWidth + "x" + video.videoHeight + ", buffered under 1 s " +
-            (ns.bufferLength < 1));
+            (leastBuffered < 1));
       // A switch back to "cam" past the stream time goes to nginx as play2.
       var back:NetStreamPlayOptions = new NetStreamPlayOptions();
       back.streamName = "cam";
