@@ -370,6 +370,9 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (type == 8 || type == 9 || type == 18) {
+            // What the server still sends of the stream played before a new
+            // play goes until the server starts the new one.
+            if (m_awaitServerStart) return;
             if (m_playing && m_peer && !m_peerMedia && type != 18 && m_engine) {
                 // The first sound or picture of a far peer: it plays as a
                 // server stream's does.
@@ -393,6 +396,9 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             clearInfo();
         }
+        if (code == "NetStream.Play.Start" || code == "NetStream.Play.Reset" ||
+            code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed")
+            m_awaitServerStart = false;
         // The name the server plays, when it says (a switch names the new one).
         if ((code == "NetStream.Play.Start" || code == "NetStream.Play.Transition") && info.details is String)
             m_resourceName = info.details;
@@ -407,12 +413,14 @@ public class NetStream extends EventDispatcher {
     // false); any other name plays afresh. `command`, when given, is sent in
     // place of the one made from the arguments (play2's "append", which
     // keeps what is buffered when the stream plays already).
+    private var m_awaitServerStart:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
         if (m_publishing) {
             stopPublishing();
             streamCommand("closeStream", []);
         }
         if (args[0] === false) {
+            m_awaitServerStart = false;
             m_generation++;
             clearInfo();
             m_resourceName = null;
@@ -437,6 +445,8 @@ public class NetStream extends EventDispatcher {
         }
         m_generation++;
         clearInfo();
+        // A stream that played already may still get the old stream's media.
+        m_awaitServerStart = m_playing;
         m_playing = true;
         m_serverPaused = false;
         m_resourceName = String(args[0]);
@@ -776,6 +786,7 @@ public class NetStream extends EventDispatcher {
         }
         stopPublishing();
         m_playing = false;
+        m_awaitServerStart = false;
         m_appendMode = false;
         m_pendingCommands = [];
         if (m_engine) engineClose();
