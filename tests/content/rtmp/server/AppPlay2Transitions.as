@@ -8,6 +8,8 @@ import tevix.net.NetStreamPlayOptions;
 import tevix.net.Responder;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
+import tevix.events.TimerEvent;
+import tevix.utils.Timer;
 
 // play2 on a server stream, one case a row: "reset" and "append" become
 // plays (start and length in milliseconds, -2 and -1 where not given,
@@ -83,13 +85,41 @@ public class AppPlay2Transitions extends Sprite {
       old.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
         if (e.info.code != "NetConnection.Connect.Success") return;
         trace("AMF0 connection:");
-        publishThenPlay(old, function():void {
-          old.close();
-          trace("done");
-        });
+        publishThenPlay(old, playAfresh);
       });
       old.connect(url);
     });
+  }
+
+  // A play while the stream plays: the peer sends five seconds of sound
+  // right behind its Play.Start of "switching"; what comes of it after the
+  // new play is dropped until the peer starts "clip", which sends nothing.
+  private function playAfresh():void {
+    var c:NetConnection = new NetConnection();
+    c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetConnection.Connect.Success") playAfreshOn(c);
+    });
+    c.connect(url);
+  }
+
+  private function playAfreshOn(c:NetConnection):void {
+    var s:NetStream = new NetStream(c);
+    var starts:int = 0;
+    s.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code != "NetStream.Play.Start") return;
+      if (++starts == 1) {
+        s.play("clip");
+        return;
+      }
+      var t:Timer = new Timer(300, 1);
+      t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
+        trace("sound of the old stream in the new play: " + (s.info.audioByteCount > 0));
+        c.close();
+        trace("done");
+      });
+      t.start();
+    });
+    s.play("switching");
   }
 
   // A stream that publishes, then plays; its data goes only while it
