@@ -34,6 +34,10 @@ constexpr double kNoticeIntervalMs = 100;
 constexpr double kAvcLookaheadMs = 250;
 // Tags moved from the download into the play buffer per tick.
 constexpr int kTagsPerTick = 256;
+// What a server stream holds of messages not yet due: a server that sends
+// far ahead of the clock (or stamps its messages far in the future) fills no
+// more than this; past it messages are dropped, pictures until a key frame.
+constexpr size_t kServerBufferBytes = size_t(64) << 20;
 // The mixer's queue of a stream: 44100 Hz stereo 16-bit frames.
 constexpr int32_t kScaledFormat = 0x0f;
 // A play handed to the platform video player.
@@ -254,18 +258,24 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         avcDrained = false;
     }
 
-    // A connection made to null buffers at least its minimum; a recorded
-    // stream of a server without a buffer time gets that minimum too.
+    // A connection made to null buffers at least its minimum. A server stream played with a buffer time of 0 keeps no buffer: each
+    // message is handed out once it is due, a run dry does not buffer, and
+    // a message older than the last of its kind (a new segment) replaces
+    // what waits of that kind.
+    bool zeroBuffer() const { return mode == kPlayServer && requestedBufferMs <= 0; }
+
     double effectiveBufferTime() const {
         if (mode == kPlayServer)
-            return requestedBufferMs > 0 ? requestedBufferMs : minNullBufferMs;
+            return requestedBufferMs > 0 ? requestedBufferMs : 0;
         return std::max(requestedBufferMs, minNullBufferMs);
     }
 
     void checkFull() {
         if (!buffering)
             return;
-        if (ended || bufferLengthMs() >= bufferTimeMs) {
+        // Without a buffer time the first sound or picture fills it.
+        const bool media = !lists[0].empty() || !lists[1].empty() || !pcm.empty();
+        if (ended || (bufferLengthMs() >= bufferTimeMs && (bufferTimeMs > 0 || media))) {
             buffering = false;
             fullAt = now;
         }
@@ -288,7 +298,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     void enterBuffering() {
-        if (buffering)
+        if (buffering || zeroBuffer())
             return;
         minNullBufferMs = rebufferCount == 0 ? 5000 : 10000;
         rebufferCount++;
@@ -300,8 +310,24 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     // A tag goes into its list when the buffer takes it (the lock is held).
+    // Whether a server's message of n bytes still fits (the running count
+    // is made exact again whenever it reaches the limit).
+    size_t serverBytes = 0;
+    bool roomFor(size_t n) {
+        if (serverBytes + n > kServerBufferBytes) {
+            serverBytes = 0;
+            for (const auto& l : lists)
+                for (const FlvTag& t : l)
+                    serverBytes += t.data.size();
+            if (serverBytes + n > kServerBufferBytes)
+                return false;
+        }
+        serverBytes += n;
+        return true;
+    }
+
     void accept(FlvTag&& tag) {
-        if (bufferTimeMs <= 0)
+        if (bufferTimeMs <= 0 && !zeroBuffer())
             return;
         const int kind = tag.kind();
         if (kind == 0) {
@@ -324,6 +350,18 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             if (double(tag.timestamp) <= resumeHorizon)
                 return;
             resumeHorizon = -1;
+        }
+        if (mode == kPlayServer && !roomFor(tag.data.size())) {
+            if (kind == 1)
+                waitKeyFrame = true;
+            return;
+        }
+        if (kind != 2 && zeroBuffer() && !lists[kind].empty() && tag.timestamp < lists[kind].back().timestamp) {
+            // A new segment: the clock starts again from it.
+            lists[kind].clear();
+            const auto& other = lists[1 - kind];
+            latestMs = other.empty() ? -1 : double(other.back().timestamp);
+            rebaseClock = true;
         }
         if (kind != 2) {
             if (rebaseClock) {

@@ -163,6 +163,13 @@ void StreamPublisher::setTargets(int32_t connection, const std::vector<int32_t>&
     kinds_ = kinds;
     direct_ = direct;
     buffer_.setStream(streams.empty() || direct ? 0 : streams.front());
+    if (!streams.empty() && !direct) {
+        for (auto& w : waiting_) queueLocked(w.first, std::move(w.second));
+    }
+    if (!streams.empty() || direct) {
+        waiting_.clear();
+        waitingBytes_ = 0;
+    }
     // A subscriber that left takes its hold with it.
     congested_.erase(std::remove_if(congested_.begin(), congested_.end(),
                                     [&](int32_t id) { return std::find(streams.begin(), streams.end(), id) == streams.end(); }),
@@ -176,8 +183,14 @@ void StreamPublisher::setPublishing(bool on) {
         clock_.restart(-1, now());
         startTime_ = clock_.elapsed(now());
     } else {
+        // What was sent without a buffer still goes out (content that
+        // sends and then stops in one frame loses nothing); the buffer's
+        // media and what waits for a stream id are dropped.
         std::lock_guard<std::mutex> g(lock_);
+        for (auto& [kind, m] : queue_) send(kind, m);
         queue_.clear();
+        waiting_.clear();
+        waitingBytes_ = 0;
         buffer_.reset();
     }
     publishing_ = on;
@@ -260,7 +273,21 @@ void StreamPublisher::sendAudio(const std::vector<uint8_t>& payload, uint32_t ti
 
 void StreamPublisher::queue(int kind, RtmpMessageRecord message) {
     std::lock_guard<std::mutex> g(lock_);
-    if (streams_.empty()) return;
+    if (streams_.empty()) {
+        // A server stream still waiting for its id keeps what it publishes
+        // (up to a limit); a direct publisher without subscribers sends
+        // nothing.
+        constexpr size_t kMaxWaiting = 512, kMaxWaitingBytes = 8u << 20;
+        if (!direct_ && waiting_.size() < kMaxWaiting && waitingBytes_ + message.payload.size() <= kMaxWaitingBytes) {
+            waitingBytes_ += message.payload.size();
+            waiting_.emplace_back(kind, std::move(message));
+        }
+        return;
+    }
+    queueLocked(kind, std::move(message));
+}
+
+void StreamPublisher::queueLocked(int kind, RtmpMessageRecord message) {
     (kind == PublishBuffer::kAudio ? audioBytes_ : kind == PublishBuffer::kVideo ? videoBytes_ : dataBytes_) +=
         double(message.payload.size());
     if (!direct_ && kind != 2 && buffer_.isActive()) {

@@ -133,10 +133,16 @@ public:
 private:
     static int32_t now();
     void queue(int kind, coreplayer::RtmpMessageRecord message);
+    void queueLocked(int kind, coreplayer::RtmpMessageRecord message);
     void send(int kind, const coreplayer::RtmpMessageRecord& message);
 
     mutable std::mutex lock_; // the queue, the targets, the counts
     std::deque<std::pair<int, coreplayer::RtmpMessageRecord>> queue_;
+    // What a server stream publishes before the server gave it its id (its
+    // metadata, its first pictures): sent once the stream has its target,
+    // in order, behind the "publish" command. Bounded.
+    std::deque<std::pair<int, coreplayer::RtmpMessageRecord>> waiting_;
+    size_t waitingBytes_ = 0;
     int32_t connection_ = 0;
     std::vector<int32_t> streams_;
     std::vector<uint8_t> kinds_;

@@ -458,6 +458,9 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (type == 8 || type == 9 || type == 18) {
+            // What the server still sends of the stream played before a new
+            // play goes until the server starts the new one.
+            if (m_awaitServerStart) return;
             if (m_playing && (m_peer || m_group) && !m_peerMedia && type != 18 && m_engine) {
                 // The first sound or picture of a far peer: it plays as a
                 // server stream's does.
@@ -481,28 +484,63 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             clearInfo();
         }
+        if (code == "NetStream.Play.Start" || code == "NetStream.Play.Reset" ||
+            code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed")
+            m_awaitServerStart = false;
         // The name the server plays, when it says (a switch names the new one).
         if ((code == "NetStream.Play.Start" || code == "NetStream.Play.Transition") && info.details is String)
             m_resourceName = info.details;
         dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
-        // A name the server refuses ends the publish.
-        if (code == "NetStream.Publish.BadName" && m_publishing) stopPublishing();
+        // A name the server refuses closes the stream (the server hears
+        // "closeStream"; the camera and microphone stay attached).
+        if (code == "NetStream.Publish.BadName" && m_publishing) close();
     }
 
-    private function playFromServer(args:Array):void {
+    // A play on a server stream: a publishing stream stops publishing
+    // first; a play of false stops the play (the server hears "play" with
+    // false); any other name plays afresh. `command`, when given, is sent in
+    // place of the one made from the arguments (play2's "append", which
+    // keeps what is buffered when the stream plays already).
+    private var m_awaitServerStart:Boolean = false;
+    private function playFromServer(args:Array, command:Array = null):void {
+        if (m_publishing) {
+            stopPublishing();
+            streamCommand("closeStream", []);
+        }
+        if (args[0] === false) {
+            m_awaitServerStart = false;
+            m_generation++;
+            clearInfo();
+            m_resourceName = null;
+            m_playing = false;
+            m_serverPaused = false;
+            stopTicking();
+            if (m_engine) engineClose();
+            streamCommand("play", [false]);
+            return;
+        }
+        if (command == null) {
+            command = [args[0]];
+            // Start and length go in milliseconds; -1 and -2 say live or recorded.
+            for (var i:int = 1; i < args.length && i < 3; i++) {
+                var v:Number = Number(args[i]);
+                command.push(v < 0 ? v : v * 1000);
+            }
+            if (args.length > 3) command.push(args[3]);
+        } else if (m_playing) {
+            streamCommand("play", command);
+            return;
+        }
+        m_generation++;
+        clearInfo();
+        // A stream that played already may still get the old stream's media.
+        m_awaitServerStart = m_playing;
         m_playing = true;
         m_serverPaused = false;
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
         enginePlay(3);
         startTicking();
-        var command:Array = [args[0]];
-        // Start and length go in milliseconds; -1 and -2 say live or recorded.
-        for (var i:int = 1; i < args.length && i < 3; i++) {
-            var v:Number = Number(args[i]);
-            command.push(v < 0 ? v : v * 1000);
-        }
-        if (args.length > 3) command.push(args[3]);
         streamCommand("play", command);
     }
 
@@ -589,8 +627,6 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (!m_local) {
-            m_generation++;
-            clearInfo();
             playFromServer(args);
             return;
         }
@@ -642,17 +678,20 @@ public class NetStream extends EventDispatcher {
 
     public function play2(param:NetStreamPlayOptions):void {
         if (param == null) PlayerGlue.throwError(ArgumentError, 2001, "0", "1");
-        var transition:String = param.transition;
-        if (transition != null && transition.toLowerCase() == "stop") {
-            if (param.streamName == null) return;
-            valid();
-            close();
-            return;
-        }
+        // A "stop" (in any case) needs a name as any other play2; without
+        // one nothing happens.
         if (param.streamName == null) return;
         valid();
+        var transition:String = param.transition;
+        var stop:Boolean = transition != null && transition.toLowerCase() == "stop";
         if (!m_local) {
-            if (!m_peer) play2Server(param);
+            if (m_peer) return;
+            if (stop) playFromServer([false]);
+            else play2Server(param);
+            return;
+        }
+        if (stop) {
+            close();
             return;
         }
         if (param.start > 0) {
@@ -663,40 +702,44 @@ public class NetStream extends EventDispatcher {
         }
     }
 
-    // play2 on a server stream: "reset" and "append" become plays, "switch",
-    // "swap", "resume" and other transitions go to the server as "play2"
-    // with the options (its answer, "NetStream.Play.Transition", comes back
-    // as a status).
+    // play2 on a server stream: "reset" (also a transition that is no text)
+    // and "append" become plays, "switch", "swap", "resume" and any other
+    // transition go to the server as "play2" with the options, every member
+    // and dynamic property of them (its answer, "NetStream.Play.Transition",
+    // comes back as a status).
     private function play2Server(param:NetStreamPlayOptions):void {
         var transition:String = param.transition is String ? param.transition : "reset";
         var start:Number = param.start, len:Number = param.len;
+        // Nothing buffered and nothing played: a resume starts afresh.
         if (transition == "resume" && figure(2) == 0 && figure(0) == 0) transition = "reset";
         if (transition == "reset" || transition == "append") {
             var name:String = param.streamName;
             if (transition == "append") {
-                streamCommand("play", [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
+                playFromServer([name], [name, isNaN(start) ? -2 : scaled(start), isNaN(len) ? -1 : scaled(len), false]);
                 return;
             }
-            m_generation++;
-            clearInfo();
             if (!isNaN(len)) playFromServer([name, isNaN(start) ? -2 : start, len]);
             else if (!isNaN(start)) playFromServer([name, start]);
             else playFromServer([name]);
             return;
         }
+        var options:Object = {streamName: param.streamName, oldStreamName: param.oldStreamName, start: start,
+                              len: len, offset: param.offset, transition: param.transition};
+        for (var key:String in param) options[key] = param[key];
         if (transition == "resume") {
-            param.offset = figure(0) / 1000;
+            // The server goes on from the end of what is buffered.
+            options.offset = figure(19) / 1000;
         } else if (transition == "switch" && !isNaN(param.offset)) {
             var time:Number = figure(0) / 1000;
             if (param.offset < 0) {
-                param.offset = Math.max(figure(19) / 1000, time) + Math.min(figure(2) / 1000, 3);
+                // From what is shown now, past what is buffered (at most 3 s).
+                options.offset = time + Math.min(figure(2) / 1000, 3);
             } else if (param.offset <= time) {
                 localStatus("error", "NetStream.Play.Failed", "Switch offset is earlier than current stream time");
                 return;
             }
         }
-        streamCommand("play2", [{streamName: param.streamName, oldStreamName: param.oldStreamName, start: start,
-                                 len: len, offset: param.offset, transition: param.transition}]);
+        streamCommand("play2", [options]);
     }
 
     private static function scaled(seconds:Number):Number { return seconds < 0 ? seconds : seconds * 1000; }
@@ -833,9 +876,14 @@ public class NetStream extends EventDispatcher {
             m_connection.forgetPeerStream(m_streamId);
         } else if (m_directPublisher && m_publishName != null) {
             unpublish();
-        } else if (!m_local && (m_playing || m_publishing)) streamCommand("closeStream", []);
+        } else if (!m_local && (m_playing || m_publishing)) {
+            // What the stream sent goes before the server hears it close.
+            stopPublishing();
+            streamCommand("closeStream", []);
+        }
         stopPublishing();
         m_playing = false;
+        m_awaitServerStart = false;
         m_appendMode = false;
         m_pendingCommands = [];
         if (m_engine) engineClose();
@@ -1027,8 +1075,18 @@ public class NetStream extends EventDispatcher {
         b.writeObject(handlerName);
         for each (var a:* in rest) b.writeObject(a);
         if (!m_directPublisher && !m_peer) {
-            // A server publisher's data goes in order with its media.
-            if (m_engine) enginePublishData(18, b);
+            // A server publisher's data goes in order with its media: on
+            // an AMF3 connection as type 15, its AMF0 values behind a zero
+            // byte.
+            if (!m_engine) return;
+            if (m_connection.objectEncoding >= 3) {
+                var z:ByteArray = amf0Message();
+                z.writeByte(0);
+                z.writeBytes(b);
+                enginePublishData(15, z);
+            } else {
+                enginePublishData(18, b);
+            }
             return;
         }
         if (m_peer) {

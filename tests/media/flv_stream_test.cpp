@@ -266,4 +266,82 @@ TEST(NetStreamEnginePictures, DuePicturesReachTheFeedAndALateStreamSkipsToItsLas
     coreplayer::setVideoDecoderFactory(nullptr);
 }
 
+// A server stream played with a buffer time of 0 keeps no buffer: nothing
+// fills before the first picture, which shows at once; a picture older than
+// the last waiting one starts a new segment (what waits goes, the clock
+// takes the new time); running dry buffers nothing and reports nothing. With
+// a buffer time the buffer is not full with the first picture.
+TEST(NetStreamEnginePictures, AServerStreamWithoutABufferTimeShowsEachPictureWhenItComes) {
+    MarkFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    MarkDecoder::decoded.clear();
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.setBufferTime(id, 0);
+    engine.play(id, coreplayer::NetStreamService::kPlayServer);
+    std::shared_ptr<coreplayer::VideoFeed> feed = engine.videoFeed(id);
+    std::vector<coreplayer::NetStreamReport> out;
+    double now = 0;
+    for (int i = 0; i < 3; i++)
+        engine.tick(id, now += 20, out);
+    EXPECT_TRUE(codes(out).empty());
+    const uint8_t first[] = {0x12, 1}, second[] = {0x22, 2}, third[] = {0x22, 3}, fourth[] = {0x22, 4},
+                  fifth[] = {0x12, 5};
+    engine.pushMessage(id, 9, 1000, first, 2);
+    engine.tick(id, now += 20, out);
+    EXPECT_EQ(feed->picture().height, 1);
+    for (int i = 0; i < 5; i++) // notices go out at most every 100 ms
+        engine.tick(id, now += 20, out);
+    EXPECT_EQ(codes(out), (std::vector<std::string>{"NetStream.Buffer.Full"}));
+    engine.pushMessage(id, 9, 1100, second, 2);
+    engine.tick(id, now += 100, out);
+    EXPECT_EQ(feed->picture().height, 2);
+    // 3 and 4 still wait when 5 comes with an earlier time.
+    engine.pushMessage(id, 9, 1300, third, 2);
+    engine.pushMessage(id, 9, 1400, fourth, 2);
+    engine.pushMessage(id, 9, 100, fifth, 2);
+    engine.tick(id, now += 20, out);
+    EXPECT_EQ(feed->picture().height, 5);
+    EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 2, 5}));
+    EXPECT_LT(engine.figures(id).timeMs, 200);
+    // Ten seconds without a message: no buffering, no notice.
+    out.clear();
+    for (int i = 0; i < 100; i++)
+        engine.tick(id, now += 100, out);
+    EXPECT_TRUE(codes(out).empty()) << codes(out).front();
+    EXPECT_EQ(engine.figures(id).bufferTimeMs, 0);
+    engine.close(id);
+
+    const int32_t buffered = engine.create(13);
+    engine.setBufferTime(buffered, 1000);
+    engine.play(buffered, coreplayer::NetStreamService::kPlayServer);
+    out.clear();
+    engine.pushMessage(buffered, 9, 1000, first, 2);
+    for (int i = 0; i < 10; i++)
+        engine.tick(buffered, now += 20, out);
+    EXPECT_TRUE(codes(out).empty());
+    engine.close(buffered);
+    coreplayer::setVideoDecoderFactory(nullptr);
+}
+
+// A server that sends far ahead of the clock (here: stamps an hour ahead)
+// fills a stream's buffer only up to its limit of 64 MiB.
+TEST(NetStreamEnginePictures, AServerFillsAStreamOnlyUpToItsLimit) {
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.setBufferTime(id, 1000);
+    engine.play(id, coreplayer::NetStreamService::kPlayServer);
+    std::vector<uint8_t> picture(1 << 20, 0);
+    picture[0] = 0x12;
+    std::vector<coreplayer::NetStreamReport> out;
+    for (uint32_t i = 0; i < 120; i++) {
+        engine.pushMessage(id, 9, 3600000 + i * 40, picture.data(), picture.size());
+        engine.tick(id, 20.0 * i, out);
+    }
+    const double held = engine.figures(id).videoBufferBytes;
+    EXPECT_LE(held, double(64 << 20));
+    EXPECT_GT(held, 0.0);
+    engine.close(id);
+}
+
 } // namespace

@@ -249,3 +249,34 @@ TEST(StreamPublisher, CongestedSubscribersWaitForAKeyFrame) {
     p.flush(notices);
     EXPECT_EQ(scope.service.sent, (std::vector<std::string>{"7:11:8@300", "7:12:8@300"}));
 }
+
+// A server stream publishes before the server has given it its id (content
+// sends its metadata right after publish): what it sends waits and goes, in
+// order, once the stream has its target; stopping drops what waits.
+TEST(StreamPublisher, WhatComesBeforeTheStreamIdWaitsForIt) {
+    ServiceScope scope;
+    qelmedia::StreamPublisher p;
+    p.setPublishing(true);
+    const uint8_t data[] = {2, 0, 1, 'x'};
+    p.sendData(18, data, sizeof data);
+    p.sendVideo(picture(40));
+    p.sendAudio({0x6e, 1}, 50);
+    std::vector<std::string> notices;
+    p.flush(notices);
+    EXPECT_TRUE(scope.service.sent.empty());
+    p.setTargets(7, {1}, {3}, false);
+    p.flush(notices);
+    std::vector<std::string> kinds;
+    for (const std::string& s : scope.service.sent) kinds.push_back(s.substr(0, s.find('@')));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"7:1:18", "7:1:9", "7:1:8"}));
+
+    qelmedia::StreamPublisher q;
+    q.setPublishing(true);
+    q.sendVideo(picture(0));
+    q.setPublishing(false);
+    q.setPublishing(true);
+    q.setTargets(7, {2}, {3}, false);
+    scope.service.sent.clear();
+    q.flush(notices);
+    EXPECT_TRUE(scope.service.sent.empty());
+}

@@ -14,17 +14,21 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // Publishes the pattern camera (320x240, 15 frames a second) and the tone
-// microphone (Nellymoser at 22 kHz) to nginx's live application as "cam",
-// and the camera alone as "cam2", for ten seconds (and until the runner says
+// microphone (Nellymoser at 22 kHz) to nginx's live application as "cam"
+// and as "cam2", for ten seconds (and until the runner says
 // stop), each on a connection of
 // its own (nginx gives every stream of a connection the same id); the
 // runner checks nginx's recordings with ffmpeg and a second movie plays
-// them live.
+// them live. nginx records both and says so (Record.Start, Record.Stop).
+// Two more connections publish one name in a live application that does not
+// record: nginx refuses the second (BadName), which closes and sends nothing.
 public class PublishLive extends Sprite {
   private var connections:Array = [];
   private var streams:Array = [];
   private var connected:int = 0;
   private var started:int = 0;
+  private var first:NetStream;
+  private var second:NetStream;
 
   public function PublishLive() {
     var l:URLLoader = new URLLoader();
@@ -33,13 +37,13 @@ public class PublishLive extends Sprite {
   }
 
   private function start(port:String):void {
-    for (var i:int = 0; i < 2; i++) {
+    for (var i:int = 0; i < 4; i++) {
       var nc:NetConnection = new NetConnection();
       nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
         trace("connection " + e.info.code);
-        if (e.info.code == "NetConnection.Connect.Success" && ++connected == 2) publish();
+        if (e.info.code == "NetConnection.Connect.Success" && ++connected == 4) publish();
       });
-      nc.connect("rtmp://127.0.0.1:" + port + "/live");
+      nc.connect("rtmp://127.0.0.1:" + port + (i < 2 ? "/live" : "/dup"));
       connections.push(nc);
     }
   }
@@ -58,23 +62,37 @@ public class PublishLive extends Sprite {
       var name:String = names[i];
       var ns:NetStream = new NetStream(connections[i]);
       ns.attachCamera(cam);
-      if (name == "cam") ns.attachAudio(mic);
+      // One microphone, two publishing streams: each gets its sound.
+      ns.attachAudio(mic);
       listen(ns, name);
-      // Before the stream exists on the server: the publish waits for it.
+      // Before the stream exists on the server: the publish waits for it,
+      // and so does the stream's metadata, which goes ahead of the media.
       ns.publish(name, "live");
+      ns.send("@setDataFrame", "onMetaData", {width: 320, height: 240, note: "pattern " + name});
       streams.push(ns);
     }
   }
 
   // Each stream's codes, traced at the end: the two connections' answers
   // interleave as they come.
-  private var codes:Object = {cam: [], cam2: []};
+  private var codes:Object = {cam: [], cam2: [], first: [], again: []};
 
   private function listen(ns:NetStream, name:String):void {
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       codes[name].push(e.info.code + " " + e.info.level);
-      if (e.info.code == "NetStream.Publish.Start" && ++started == 2) {
-        ns.send("@setDataFrame", "onMetaData", {width: 320, height: 240, note: "pattern"});
+      if (e.info.code != "NetStream.Publish.Start") return;
+      if (name == "first") {
+        second = new NetStream(connections[3]);
+        second.attachCamera(Camera.getCamera());
+        listen(second, "again");
+        second.publish("x", "live");
+        return;
+      }
+      if (name == "again") return;
+      if (++started == 2) {
+        first = new NetStream(connections[2]);
+        listen(first, "first");
+        first.publish("x", "live");
         var t:Timer = new Timer(10000, 1);
         t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void { waitForStop(); });
         t.start();
@@ -96,16 +114,26 @@ public class PublishLive extends Sprite {
   }
 
   private function finish():void {
+    trace("refused stream sent video " + (second.info.videoByteCount > 0));
     for each (var ns:NetStream in streams) {
       trace("sent video " + (ns.info.videoByteCount > 0) + " audio " + (ns.info.audioByteCount > 0) +
             ", time of the publish past 9 s " + (ns.time > 9 && ns.time < 200));
       ns.close();
     }
-    var t:Timer = new Timer(500, 1);
-    t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
+    first.close();
+    // nginx's last notices of each stream (on a busy machine they take a while).
+    var tries:int = 0;
+    var t:Timer = new Timer(250);
+    t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
+      var last:String = "NetStream.Record.Stop status";
+      if (++tries < 60 && (codes.cam.indexOf(last) < 0 || codes.cam2.indexOf(last) < 0 ||
+                           codes.first.indexOf("NetStream.Unpublish.Success status") < 0)) return;
+      t.stop();
       for each (var nc:NetConnection in connections) nc.close();
       trace("cam: " + codes.cam.join(", "));
       trace("cam2: " + codes.cam2.join(", "));
+      trace("x: " + codes.first.join(", "));
+      trace("x again: " + codes.again.join(", "));
       trace("done");
     });
     t.start();

@@ -29,15 +29,15 @@ application "wrongencoding", which always answers 3), and these calls:
   streamLog      -> _result with the commands received on streams so far, one
                     a line: "<stream id> <type> <name> <arguments after the
                     command object, as Python values, an object's members
-                    in name order>"
+                    in name order>", and the data messages of streams as
+                    "<stream id> <type> data <values>"
 
 On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
 "play" with NetStream.Play.Start and "play2" with NetStream.Play.Transition
 whose details are the options' streamName; a play of "switching" is
 followed by five seconds of sound (50 audio messages, 0 to 4900 ms), and a
 later play2 is preceded by the switch event (user control 43) at its
-offset; audio, video and data messages are taken
-and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
+offset; audio and video messages are taken and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
 with a small receive buffer and, once a connection is connected, reads at
 most N bytes a second, like a peer behind a slow link.
 
@@ -114,6 +114,14 @@ def so_events(data, at):
         yield t, data[at:at + n]
         at += n
 
+
+
+def shown(a):
+    """A logged value; an object's members in name order (senders order them
+    as they like)."""
+    if isinstance(a, dict):
+        return "{" + ", ".join("%r: %s" % (k, shown(a[k])) for k in sorted(a)) + "}"
+    return repr(a)
 
 class Conn:
     def __init__(self, sock):
@@ -215,6 +223,9 @@ class Conn:
             if type_ in (16, 19):
                 self.shared_object(type_, data)
                 continue
+            if type_ in (15, 18) and sid != 0:
+                self.stream_data(type_, sid, data)
+                continue
             if type_ not in (17, 20):
                 continue
             at = 1 if type_ == 17 else 0
@@ -231,16 +242,24 @@ class Conn:
                 continue
             self.handle(type_, name, int(tid), rest, data)
 
+    def stream_data(self, type_, sid, data):
+        """A stream's data message (what NetStream.send sends), logged as
+        "<stream id> <type> data <values>"; type 15 starts with a zero byte."""
+        lead = ""
+        if type_ == 15:
+            lead = "" if data[:1] == b"\x00" else "(no leading zero) "
+            data = data[1:]
+        try:
+            values = amf0.Reader(data).values()
+        except Exception:
+            values = ["(unreadable)"]
+        self.stream_log.append("%d %d data %s%s" % (sid, type_, lead, " ".join(shown(a) for a in values)))
+
     def stream_command(self, type_, sid, name, rest):
         try:
             args = amf0.Reader(rest).values()
         except Exception:
             args = ["(unreadable)"]
-        def shown(a):
-            # An object's members in name order: senders order them as they like.
-            if isinstance(a, dict):
-                return "{" + ", ".join("%r: %s" % (k, shown(a[k])) for k in sorted(a)) + "}"
-            return repr(a)
         self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(shown(a) for a in args)))
         answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start",
                   "play2": "NetStream.Play.Transition"}.get(name)

@@ -41,9 +41,9 @@ def free_port():
     return port
 
 
-def start_nginx(out, live=""):
+def start_nginx(out, live="", apps=""):
     """nginx with the RTMP module and its application "live"; live: more
-    lines of that application's configuration."""
+    lines of that application's configuration; apps: more applications."""
     port = free_port()
     conf = os.path.join(out, "nginx.conf")
     with open(conf, "w") as f:
@@ -61,7 +61,7 @@ rtmp {{
         application live {{
             live on;
 {live}        }}
-    }}
+{apps}    }}
 }}
 """)
     proc = subprocess.Popen(["nginx", "-p", out, "-c", conf, "-e", f"{out}/nginx-error.log"],
