@@ -24,36 +24,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/net/nginx_peer.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kModule = "/usr/lib/nginx/modules/ngx_rtmp_module.so";
-
-int freePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    int port = 0;
-    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-        port = ntohs(a.sin_port);
-    if (s >= 0) close(s);
-    return port;
-}
-
-bool accepts(int port) {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(port));
-    bool ok = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    if (s >= 0) close(s);
-    return ok;
-}
 
 std::string run(const std::string& command) {
     std::string text;
@@ -81,7 +58,7 @@ pid_t startNginx(const fs::path& folder, int port) {
                static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 500 && !accepts(port); i++)
+    for (int i = 0; i < 500 && !qelnettest::acceptsConnections(port); i++)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return pid;
 }
@@ -96,9 +73,9 @@ void BM_PublishCameraToNginx(benchmark::State& state) {
     fs::path folder = fs::temp_directory_path() / ("qel-bench-publish-" + std::to_string(getpid()));
     fs::create_directories(folder);
     fs::copy_file(PUBLISH_MOVIE, folder / "PublishNginx.swf", fs::copy_options::overwrite_existing);
-    const int port = freePort();
+    const int port = qelnettest::freeLoopbackPort();
     pid_t nginx = startNginx(folder, port);
-    if (!accepts(port)) {
+    if (!qelnettest::acceptsConnections(port)) {
         kill(nginx, SIGTERM);
         waitpid(nginx, nullptr, 0);
         state.SkipWithError("nginx did not start");
