@@ -34,9 +34,13 @@ const coreplayer::MovieHost* playerKey(MethodEnv* env) {
 
 // A script-VM Microphone going into the legacy world is the legacy
 // Microphone object kept for its instance (its handle, read through the
-// class's player-internal getter).
+// class's player-internal getter). The lookup is set for the whole process,
+// so it also sees objects of cores that are no player's (tools, tests):
+// those hold no microphone.
 bool legacyDevice(avm1::ScriptRuntime& rt, ScriptObject* object, avm1::ScriptAtom& device) {
-    auto* core = static_cast<coreplayer::PlayerAvmCore*>(object->core());
+    auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(object->core());
+    if (!core)
+        return false;
     ClassClosure* mic = core->findClassOf(nullptr, "tevix.media.Microphone");
     if (!mic || !object->traits()->subtypeof(mic->ivtable()->traits()))
         return false;
