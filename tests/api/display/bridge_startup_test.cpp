@@ -8,6 +8,7 @@
 
 #include "api/display/ScriptText.h"
 #include "gc/GCPolicyManager.h"
+#include "gc/GCRoot.h"
 #include "vm/ClassClosure.h"
 #include "vm/MethodInfo.h"
 #include "vm/Namespace.h"
@@ -160,6 +161,24 @@ std::vector<std::string> constantsOf(skarvel::PoolObject* pool) {
     return all;
 }
 
+// What a test makes in the collected heap and keeps only in its own
+// containers (outside the heap, which no collection scans) is held here.
+class HeldObjects : public QzGC::GCRoot {
+public:
+    explicit HeldObjects(QzGC::GC* gc) : GCRoot(gc, this, sizeof(*this), kExactRoot) {}
+    bool traceRefs(QzGC::GC* gc, size_t) override {
+        for (const void* item : items)
+            gc->markExact(item);
+        return false;
+    }
+    template <class T>
+    T* hold(T* object) {
+        items.push_back(object);
+        return object;
+    }
+    std::vector<const void*> items;
+};
+
 // A name looked up in a set of namespaces asks each level's table once for
 // all of them: the same bindings as one lookup per namespace, for the blocks'
 // own sets (and each one reversed) and the names their types bind, with a
@@ -171,6 +190,7 @@ TEST_F(StartUpTest, NamespaceSetLookupsMatchOneLookupPerNamespace) {
     ASSERT_NE(playerBlock, nullptr);
     size_t compared = 0, found = 0, differing = 0, mismatches = 0;
     std::string firstMismatch;
+    HeldObjects held(core->gc);
     core->guarded([&] {
         skarvel::String* absent = core->internConstantStringLatin1("noTypeBindsThisName");
         for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock}) {
@@ -182,10 +202,10 @@ TEST_F(StartUpTest, NamespaceSetLookupsMatchOneLookupPerNamespace) {
                 const skarvel::NamespaceSet* set = m.getNsset();
                 if (!set || set->count() > skarvel::TraitsBindings::kMaxEachCount || !distinct.insert(set).second)
                     continue;
-                sets.push_back(set);
+                sets.push_back(held.hold(set));
                 std::vector<skarvel::Namespace*> reversed(set->list(), set->list() + set->count());
                 std::reverse(reversed.begin(), reversed.end());
-                sets.push_back(skarvel::NamespaceSet::create(core->gc, reversed.data(), uint32_t(reversed.size())));
+                sets.push_back(held.hold(skarvel::NamespaceSet::create(core->gc, reversed.data(), uint32_t(reversed.size()))));
             }
             ASSERT_GT(sets.size(), 4u);
             std::vector<skarvel::Traits*> types;
@@ -218,9 +238,9 @@ TEST_F(StartUpTest, NamespaceSetLookupsMatchOneLookupPerNamespace) {
                     for (skarvel::Namespace* ns : list)
                         if (ns && ns->getKind() == skarvel::Namespace::kPublic)
                             for (int32_t api : {0, skarvel::AvmCore::kApiCount / 2, skarvel::AvmCore::kApiCount - 1})
-                                both.push_back(core->newNamespaceWithApi(ns->getURI(), skarvel::Namespace::kPublic, api));
+                                both.push_back(held.hold(core->newNamespaceWithApi(ns->getURI(), skarvel::Namespace::kPublic, api)));
                     if (both.size() <= skarvel::TraitsBindings::kMaxEachCount)
-                        own[name] = skarvel::NamespaceSet::create(core->gc, both.data(), uint32_t(both.size()));
+                        own[name] = held.hold(skarvel::NamespaceSet::create(core->gc, both.data(), uint32_t(both.size())));
                 }
                 // Every set for a few types, a share of them for the rest.
                 size_t stride = ti % 97 == 0 ? 1 : 23;
