@@ -838,11 +838,25 @@ public class NetConnection extends EventDispatcher {
     }
 
     // The poll timers of the connections that poll now: on the real clock
-    // the host fires them between frames when a socket has news.
+    // the host fires them between frames when a socket has news. A
+    // connection that carries streams is left to the frames: its media
+    // then reach the streams at the pace of their ticks (pictures taken
+    // between frames ran ahead of the time content reads in a slow build).
     private static var s_pollTimers:Array = [];
+    private static var s_pollOwners:Dictionary = new Dictionary();
 
     player_internal static function pollTimers():Array {
-        return s_pollTimers.concat();
+        var out:Array = [];
+        for each (var t:Timer in s_pollTimers) {
+            var c:NetConnection = s_pollOwners[t];
+            if (c != null && !c.hasBoundStreams()) out.push(t);
+        }
+        return out;
+    }
+
+    private function hasBoundStreams():Boolean {
+        for (var k:Object in m_streamsById) return true;
+        return false;
     }
 
     private function schedulePoll():void {
@@ -851,11 +865,13 @@ public class NetConnection extends EventDispatcher {
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
         s_pollTimers.push(m_poll);
+        s_pollOwners[m_poll] = this;
     }
 
     private function stopPolling():void {
         if (m_poll != null) {
             m_poll.stop();
+            delete s_pollOwners[m_poll];
             var at:int = s_pollTimers.indexOf(m_poll);
             if (at >= 0) s_pollTimers.splice(at, 1);
         }
