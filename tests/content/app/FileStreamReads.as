@@ -105,6 +105,13 @@ public class FileStreamReads extends Sprite {
     trace(label + " mix: " + steps + " steps, " + bad + " differ");
   }
 
+  // The byte-at-a-time read goes 40,000 bytes a frame and each later part
+  // has a frame of its own: every frame keeps its own script time budget,
+  // so a slow build (such as the sanitizer's) on a loaded machine stays
+  // clear of the time-out.
+  private var byteByByte:FileStream;
+  private var part:int = 0;
+
   public function FileStreamReads() {
     file = File.applicationStorageDirectory.resolvePath("reads.bin");
     var data:ByteArray = new ByteArray();
@@ -115,25 +122,40 @@ public class FileStreamReads extends Sprite {
     w.close();
 
     // The plain way: one byte at a time through the stream's buffer.
-    var s:FileStream = new FileStream();
-    s.open(file, FileMode.READ);
-    while (s.bytesAvailable > 0) plain.writeByte(s.readUnsignedByte());
-    s.close();
-    var same:Boolean = plain.length == SIZE;
-    for (i = 0; same && i < SIZE; i++) same = plain[i] == pattern(i);
-    trace("byte by byte: " + plain.length + " bytes, " + (same ? "as written" : "differ"));
+    byteByByte = new FileStream();
+    byteByByte.open(file, FileMode.READ);
+    addEventListener(Event.ENTER_FRAME, step);
+  }
 
-    s = new FileStream();
-    s.open(file, FileMode.READ);
-    reads(s, "sync");
-    mix(s, "sync");
-    s.close();
+  private function step(event:Event):void {
+    var s:FileStream;
+    if (part == 0) {
+      for (var n:int = 0; n < 40000 && byteByByte.bytesAvailable > 0; n++)
+        plain.writeByte(byteByByte.readUnsignedByte());
+      if (byteByByte.bytesAvailable > 0) return;
+      byteByByte.close();
+      var same:Boolean = plain.length == SIZE;
+      for (var i:int = 0; same && i < SIZE; i++) same = plain[i] == pattern(i);
+      trace("byte by byte: " + plain.length + " bytes, " + (same ? "as written" : "differ"));
+    } else if (part == 1) {
+      s = new FileStream();
+      s.open(file, FileMode.READ);
+      reads(s, "sync");
+      mix(s, "sync");
+      s.close();
+    } else if (part == 2) {
+      s = new FileStream();
+      s.open(file, FileMode.UPDATE);
+      reads(s, "update");
+      s.close();
+    } else {
+      removeEventListener(Event.ENTER_FRAME, step);
+      readAsync();
+    }
+    part++;
+  }
 
-    s = new FileStream();
-    s.open(file, FileMode.UPDATE);
-    reads(s, "update");
-    s.close();
-
+  private function readAsync():void {
     var a:FileStream = new FileStream();
     a.addEventListener(Event.COMPLETE, function (e:Event):void {
       var whole:ByteArray = filled(3, 0x22, 1);

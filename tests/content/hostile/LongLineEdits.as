@@ -1,6 +1,7 @@
-// qel: --frames 1
+// qel: --frames 10
 package {
 import tevix.display.Sprite;
+import tevix.events.Event;
 import tevix.geom.Rectangle;
 import tevix.text.TextField;
 import tevix.text.TextFormat;
@@ -10,16 +11,39 @@ import tevix.text.TextFormat;
 // Every character's box matches that of a field given the whole text at
 // once, after appends, insertions, deletions, formats, tabs and a password
 // field.
+// The appends go 1,000 a frame and each later part has a frame of its own:
+// every frame keeps its own script time budget, so a slow build (such as
+// the sanitizer's) on a loaded machine stays clear of the time-out.
 public class LongLineEdits extends Sprite {
+  private var a:TextField = new TextField();
+  private var appended:int = 0;
+  private var steps:Array;
+
   public function LongLineEdits() {
-    var a:TextField = new TextField();
     a.width = 400;
     addChild(a);
-    for (var k:int = 0; k < 5000; k++)
-      a.appendText("w" + k + " ");
+    steps = [appending, edits, formats, password];
+    addEventListener(Event.ENTER_FRAME, step);
+    step(null);
+  }
+
+  private function step(event:Event):void {
+    if (steps.length == 0) removeEventListener(Event.ENTER_FRAME, step);
+    else steps[0]();
+  }
+
+  private function appending():void {
+    for (var n:int = 0; n < 1000; n++, appended++)
+      a.appendText("w" + appended + " ");
+    if (appended < 5000) return;
     trace("appended: " + a.length + " characters, " + a.numLines + " line");
     trace("same as at once: " + sameBoxes(a, plainCopy(a), 0, a.length, 97));
+    steps.shift();
+  }
 
+  private function edits():void {
+    steps.shift();
+    var k:int;
     var b:TextField = new TextField();
     b.width = 400;
     addChild(b);
@@ -30,7 +54,11 @@ public class LongLineEdits extends Sprite {
       if (k % 13 == 0) b.replaceText(b.length - 2, b.length, "Wa");
     }
     trace("edited: " + sameBoxes(b, plainCopy(b), 0, b.length, 1));
+  }
 
+  private function formats():void {
+    steps.shift();
+    var k:int;
     var c:TextField = new TextField();
     c.width = 400;
     addChild(c);
@@ -45,7 +73,11 @@ public class LongLineEdits extends Sprite {
     for (k = 0; k < c.length; k++)
       copy.setTextFormat(c.getTextFormat(k, k + 1), k, k + 1);
     trace("formats and tabs: " + sameBoxes(c, copy, 0, c.length, 1));
+  }
 
+  private function password():void {
+    steps.shift();
+    var k:int;
     var d:TextField = new TextField();
     d.displayAsPassword = true;
     addChild(d);

@@ -1,4 +1,4 @@
-// qel: --frames 3
+// qel: --frames 72
 package {
 import tevix.display.Sprite;
 import tevix.errors.StackOverflowError;
@@ -13,7 +13,9 @@ import tevix.events.Event;
 public class NestedOverflow extends Sprite {
   private var caught:int = 0;
   private var budget:int = 0;
-  private var frames:int = 0;
+  private var start:int = 0;
+  private var running:Boolean = false;
+  private var ended:Boolean = false;
 
   public function NestedOverflow() {
     for (var i:int = 0; i < 3; i++) {
@@ -23,26 +25,35 @@ public class NestedOverflow extends Sprite {
         trace("caught " + e.errorID + " " + (e is Error));
       }
     }
+    // Three starts a frame (each frame keeps its own script time budget, so a
+    // slow build on a loaded machine stays clear of the time-out); a frame
+    // whose starts did not all return was ended by the uncatchable overflow.
     addEventListener(Event.ENTER_FRAME, function (ev:Event):void {
-      frames++;
-      if (frames == 1) {
-        // Whether a handler runs below the normal limit depends on where
-        // the frames fall against it: the runaway starts from a shifting
-        // depth until its overflows nest.
-        for (var k:int = 0; k < 200; k++) {
-          budget = 12;
-          try {
-            shifted(k);
-          } catch (e:*) {
-          }
-        }
-        trace("not reached");
-      } else if (frames == 2) {
+      if (running) {
+        running = false;
+        ended = true;
         trace("runaway handlers ran: " + (caught > 0));
         try {
           down(0);
         } catch (e:StackOverflowError) {
           trace("caught again " + e.errorID);
+        }
+      } else if (!ended) {
+        // Whether a handler runs below the normal limit depends on where
+        // the frames fall against it: the runaway starts from a shifting
+        // depth until its overflows nest.
+        running = true;
+        for (var n:int = 0; n < 3 && start < 200; n++) {
+          budget = 12;
+          try {
+            shifted(start++);
+          } catch (e:*) {
+          }
+        }
+        running = false;
+        if (start == 200) {
+          ended = true;
+          trace("not reached");
         }
       }
     });

@@ -25,7 +25,7 @@ function(hostile_memory_test name opts env bound)
            COMMAND sh -c "env ${env} /usr/bin/time -f %M -o ${rss} $<TARGET_FILE:qel> --headless --clock virtual ${opts} ${CMAKE_CURRENT_BINARY_DIR}/content/hostile/${movie}.swf > /dev/null && test $(cat ${rss}) -lt ${bound}")
 endfunction()
 if(NOT QEL_SANITIZE)
-  hostile_memory_test(XmlDeepText "--frames 2" "" 200000)
+  hostile_memory_test(XmlDeepText "--frames 12" "" 200000)
   hostile_memory_test(BitmapPixelBound "--frames 3" QEL_BITMAP_MEMORY_LIMIT=64 150000)
   # Rendered (--png): the cache surfaces of the deep chain stay inside
   # their bound, lowered here to 64 MB and at its 512 MB default.

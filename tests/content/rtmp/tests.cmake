@@ -91,10 +91,16 @@ endforeach()
 
 # Shared-object movies run twice in one storage folder by
 # tests/net/rtmp/peers/run_sol_movie.py, which reads their ".sol" files with a
-# reader of its own between the runs.
+# reader of its own between the runs. One frame each, or the qel options of a
+# first line "// qel: <options>" (a movie that spreads its work over frames).
 file(GLOB rtmp_sol_movies CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/sol/*.as)
 foreach(src IN LISTS rtmp_sol_movies)
-  qel_rtmp_movie(sol ${src} run_sol_movie.py OPTIONS --frames 1)
+  file(STRINGS ${src} head LIMIT_COUNT 1)
+  set(sol_opts --frames 1)
+  if(head MATCHES "^// qel: (.*)$")
+    separate_arguments(sol_opts UNIX_COMMAND "${CMAKE_MATCH_1}")
+  endif()
+  qel_rtmp_movie(sol ${src} run_sol_movie.py OPTIONS ${sol_opts})
 endforeach()
 
 # Movies of two SWFs of one application (the movie and a copy of it as

@@ -1,6 +1,8 @@
+// qel: --frames 8
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
+import tevix.events.Event;
 import tevix.text.engine.*;
 
 // Groups nested far deeper than the script stack, inline graphics taking
@@ -14,10 +16,28 @@ public class NestingAndGraphics extends Sprite {
         }
     }
 
+    // The deep groups are nested 5,000 a frame, the checks come in the
+    // frame after: every frame keeps its own script time budget, so a slow
+    // build (such as the sanitizer's) on a loaded machine stays clear of the
+    // time-out.
+    private var format:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 20);
+    private var inner:ContentElement = new TextElement("deep", format);
+    private var levels:int = 0;
+
     public function NestingAndGraphics() {
-        var format:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 20);
-        var inner:ContentElement = new TextElement("deep", format);
-        for (var i:int = 0; i < 20000; i++) inner = new GroupElement(new <ContentElement>[inner]);
+        addEventListener(Event.ENTER_FRAME, nesting);
+    }
+
+    private function nesting(event:Event):void {
+        if (levels < 20000) {
+            for (var i:int = 0; i < 5000; i++, levels++) inner = new GroupElement(new <ContentElement>[inner]);
+            return;
+        }
+        removeEventListener(Event.ENTER_FRAME, nesting);
+        checks();
+    }
+
+    private function checks():void {
         var deep:TextBlock = new TextBlock(inner);
         var line:TextLine = deep.createTextLine(null, 300);
         trace("deep: " + (line != null ? line.rawTextLength + " " + deep.textLineCreationResult : "null"));
