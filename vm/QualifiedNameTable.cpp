@@ -74,16 +74,54 @@ bool QualifiedNameTable::gcTrace(GC* gc, size_t) {
     return false;
 }
 
-bool QualifiedNameTable::entryMatches(const Entry& e, const String* name, const Namespace* ns) {
-    if (e.name != name)
-        return false;
-    if (e.ns == ns)
-        return true;
+// Inlined: it sits in the probe loops of every lookup.
+__attribute__((always_inline)) inline bool QualifiedNameTable::versionMatches(const Entry& e, const Namespace* ns) {
     // A public name entered for an older API is seen by any newer one; one
     // the built-in blocks keep to themselves only through a namespace of
     // theirs.
     return ns && e.ns && e.ns->getUriAndKind() == ns->getUriAndKind() && e.ns->getKind() == Namespace::kPublic &&
            ns->getApi() >= smallestApi(e) && e.ns->isBuiltinOnly() == ns->isBuiltinOnly();
+}
+
+bool QualifiedNameTable::entryMatches(const Entry& e, const String* name, const Namespace* ns) {
+    return e.name == name && (e.ns == ns || versionMatches(e, ns));
+}
+
+// When one name is bound in one URI for several API versions, every entry of
+// them carries the versions bit, and the answer must not depend on which of
+// them the probe chain meets first (that changes when the table grows): the
+// entry of the namespace itself wins, else the one entered for the newest
+// version the lookup sees. Without the bit the first match is the only one.
+const QualifiedNameTable::Entry* QualifiedNameTable::find(const String* name, const Namespace* ns) const {
+    return findIn(entries(), capacity_ - 1, name, ns);
+}
+
+const QualifiedNameTable::Entry* QualifiedNameTable::findIn(const Entry* e, uint32_t mask, const String* name,
+                                                            const Namespace* ns) {
+    uint32_t i = startIndex(name, mask);
+    const Entry* best = nullptr;
+    for (uint32_t step = 7; e[i].name; i = (i + step) & mask, step++) {
+        const Entry& x = e[i];
+        if (x.name != name)
+            continue;
+        if (x.ns == ns)
+            return &x;
+        if (!versionMatches(x, ns))
+            continue;
+        if (!hasVersions(x))
+            return &x;
+        if (!best || smallestApi(x) > smallestApi(*best))
+            best = &x;
+    }
+    return best;
+}
+
+// Out of line and called last, with what get holds anyway, so that get
+// needs no frame of its own.
+__attribute__((noinline)) uintptr_t QualifiedNameTable::findValueIn(const Entry* e, uint32_t mask, const String* name,
+                                                                  const Namespace* ns) {
+    const Entry* x = findIn(e, mask, name, ns);
+    return x ? x->value : 0;
 }
 
 uintptr_t QualifiedNameTable::get(const String* name, const Namespace* ns) const {
@@ -92,9 +130,16 @@ uintptr_t QualifiedNameTable::get(const String* name, const Namespace* ns) const
     const Entry* e = entries();
     uint32_t mask = capacity_ - 1;
     uint32_t i = startIndex(name, mask);
+    // find's walk, up to the first version match: without the versions bit
+    // that is the answer; with it (rare), find walks the chain again.
     for (uint32_t step = 7; e[i].name; step++) {
-        if (entryMatches(e[i], name, ns))
-            return e[i].value;
+        const Entry& x = e[i];
+        if (x.name == name) {
+            if (x.ns == ns)
+                return x.value;
+            if (versionMatches(x, ns))
+                return !hasVersions(x) ? x.value : findValueIn(e, mask, name, ns);
+        }
         i = (i + step) & mask;
     }
     return 0;
@@ -123,18 +168,24 @@ const QualifiedNameTable::Entry* QualifiedNameTable::getMulti(const String* name
     const Entry* found = nullptr;
     uint32_t i = startIndex(name, mask);
     for (uint32_t step = 7; e[i].name; i = (i + step) & mask, step++) {
-        if (e[i].name != name)
+        const Entry& x = e[i];
+        if (x.name != name)
             continue;
+        // An entry counts when it is get's answer for one of the set's
+        // namespaces: one of several versions of its URI may be shadowed by
+        // a newer one the namespace sees.
         bool hit = false;
-        for (uint32_t k = 0; k < n && !hit; k++)
-            hit = entryMatches(e[i], name, set->nsAt(k));
+        for (uint32_t k = 0; k < n && !hit; k++) {
+            Namespace* ns = set->nsAt(k);
+            hit = entryMatches(x, name, ns) && (!hasVersions(x) || find(name, ns) == &x);
+        }
         if (!hit)
             continue;
         if (!found) {
-            found = &e[i];
-            if (!(e[i].apiAndMulti & kMultiBit))
+            found = &x;
+            if (!(x.apiAndMulti & (kMultiBit | kVersionsBit)))
                 return found;
-        } else if (e[i].value != found->value) {
+        } else if (x.value != found->value) {
             return &kAmbiguousEntry;
         }
     }
@@ -148,19 +199,38 @@ void QualifiedNameTable::getEach(const String* name, Namespace* const* nss, uint
     const Entry* e = entries();
     uint32_t mask = capacity_ - 1;
     uint32_t i = startIndex(name, mask);
-    // The first entry of the chain that matches a namespace is get's answer
-    // for it, so each namespace is answered once.
+    // find's rule for every namespace in one walk: an answer that find could
+    // still replace (a version match with the versions bit) stays tentative,
+    // with its API in bestApi, until the chain ends.
+    uint64_t tentative = 0;
+    int32_t bestApi[64];
     for (uint32_t step = 7; e[i].name && open; i = (i + step) & mask, step++) {
-        if (e[i].name != name)
+        const Entry& x = e[i];
+        if (x.name != name)
             continue;
         for (uint64_t rest = open; rest; rest &= rest - 1) {
             uint32_t k = uint32_t(__builtin_ctzll(rest));
-            if (k < n && entryMatches(e[i], name, nss[k])) {
-                values[k] = e[i].value;
-                open &= ~(uint64_t(1) << k);
+            if (k >= n)
+                continue;
+            bool exact = x.ns == nss[k];
+            if (!exact && !versionMatches(x, nss[k]))
+                continue;
+            uint64_t bit = uint64_t(1) << k;
+            if (exact || !hasVersions(x)) {
+                values[k] = x.value;
+                open &= ~bit;
+                tentative &= ~bit;
+            } else {
+                int32_t api = smallestApi(x);
+                if (!(tentative & bit) || api > bestApi[k]) {
+                    values[k] = x.value;
+                    bestApi[k] = api;
+                    tentative |= bit;
+                }
             }
         }
     }
+    open &= ~tentative;
 }
 
 uintptr_t QualifiedNameTable::getMultiname(const Multiname& mn, Namespace*& ns) const {
@@ -214,25 +284,33 @@ void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
     uint32_t mask = capacity_ - 1;
     uint32_t i = startIndex(name, mask);
     uintptr_t uriWord = ns ? ns->getUriAndKind() : 0;
-    bool multi = false;
+    uintptr_t bits = 0;
     for (uint32_t step = 7;; i = (i + step) & mask, step++) {
         Entry& x = e[i];
         if (!x.name) {
             gc->writeBarrierRC(s, &x.name, name);
             gc->writeBarrierRC(s, &x.ns, ns);
             size_++;
-            x.apiAndMulti = kInitialApiWord | (multi ? kMultiBit : 0);
+            x.apiAndMulti = kInitialApiWord | bits;
             break;
         }
         if (x.name != name)
             continue;
-        if (entryMatches(x, name, ns))
+        if (x.ns == ns)
             break;
-        uintptr_t theirs = x.ns ? x.ns->getUriAndKind() : 0;
-        if (theirs != uriWord) {
-            x.apiAndMulti |= kMultiBit;
-            multi = true;
+        if (versionMatches(x, ns)) {
+            // The entry replaced is the one get(name, ns) answers with.
+            if (hasVersions(x))
+                i = uint32_t(find(name, ns) - e);
+            break;
         }
+        // Another namespace under this name: another URI or kind sets the
+        // multi-namespace bit, another version of this URI the versions bit,
+        // on that entry and on the new one.
+        uintptr_t theirs = x.ns ? x.ns->getUriAndKind() : 0;
+        uintptr_t bit = theirs != uriWord ? kMultiBit : kVersionsBit;
+        x.apiAndMulti |= bit;
+        bits |= bit;
     }
     Entry& x = e[i];
     if (kind_ == kObjects)
@@ -242,7 +320,7 @@ void QualifiedNameTable::put(String* name, Namespace* ns, uintptr_t value) {
     uint32_t api2 = uint32_t(ns ? ns->getApi() : 0) << 1;
     uint32_t recorded = uint32_t(x.apiAndMulti) & ~1u;
     if (api2 < recorded)
-        x.apiAndMulti = api2 | (x.apiAndMulti & kMultiBit);
+        x.apiAndMulti = api2 | (x.apiAndMulti & ~uintptr_t(0xFFFFFFFEu));
 }
 
 void QualifiedNameTable::reserve(uint32_t count) {

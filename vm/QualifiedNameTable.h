@@ -24,9 +24,13 @@ public:
         String* name;          // 0 marks an empty entry
         Namespace* ns;
         uintptr_t value;
-        uintptr_t apiAndMulti; // bit 0: multi-namespace; bits 1-31: smallest API
+        // bit 0: multi-namespace; bits 1-31: smallest API; bit 32: another
+        // entry of this name has the same URI and kind (another API version)
+        uintptr_t apiAndMulti;
     };
     static constexpr uintptr_t kMultiBit = 1;
+    static constexpr uintptr_t kVersionsBit = uintptr_t(1) << 32;
+    static_assert(sizeof(uintptr_t) == 8, "the versions bit sits above the API word");
     static constexpr uintptr_t kAmbiguous = ~uintptr_t(0);
     // Largest capacity: keeps the storage size and the index arithmetic in range.
     static constexpr uint32_t kMaxCapacity = 1u << 26;
@@ -63,6 +67,12 @@ public:
     static const Entry& notFound();
     static const Entry& ambiguous();
     static int32_t smallestApi(const Entry& e) { return int32_t(uint32_t(e.apiAndMulti)) >> 1; }
+    // Read as the low bit of the upper half: a test of memory, not of a
+    // 64-bit constant held in a register through the probe loops.
+    static bool hasVersions(const Entry& e) {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "bit 32 is the low bit of byte 4");
+        return reinterpret_cast<const unsigned char*>(&e.apiAndMulti)[4] & 1u;
+    }
 
 private:
     class Storage;
@@ -71,6 +81,11 @@ private:
         return uint32_t((reinterpret_cast<uintptr_t>(name) >> 3) & 0x0FFFFFFF) & mask;
     }
     static bool entryMatches(const Entry& e, const String* name, const Namespace* ns);
+    static bool versionMatches(const Entry& e, const Namespace* ns);
+    // The entry get answers with for (name, ns), or none.
+    const Entry* find(const String* name, const Namespace* ns) const;
+    static const Entry* findIn(const Entry* e, uint32_t mask, const String* name, const Namespace* ns);
+    static uintptr_t findValueIn(const Entry* e, uint32_t mask, const String* name, const Namespace* ns);
     Storage* newStorage(uint32_t capacity);
     void put(String* name, Namespace* ns, uintptr_t value);
     void grow();

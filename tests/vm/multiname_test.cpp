@@ -300,6 +300,92 @@ TEST_F(MultinameTest, OlderApiBindingIsSeenByNewerLookupOnly) {
     EXPECT_EQ(newer->get(x, api9), 7u);
 }
 
+// One name bound in one URI for APIs 9, 6 and 3 (entered newest first, so
+// each is a separate entry): every lookup, single, per level or by set, gets
+// the entry of its own namespace, else the newest version it sees, however
+// the entries sit in the probe chain. A growth copies entries in storage
+// order, so where the older entry sat below the newer one it comes first in
+// the chain afterwards.
+TEST_F(MultinameTest, VersionsOfOneNameAnswerAlikeWhereverTheySit) {
+    Namespace* u9 = ns("u", Namespace::kPublic, 9);
+    Namespace* u6 = ns("u", Namespace::kPublic, 6);
+    Namespace* u3 = ns("u", Namespace::kPublic, 3);
+    Namespace* w = ns("w");
+    // Namespaces of the same URI not entered in the table.
+    Namespace* u2 = ns("u", Namespace::kPublic, 2);
+    Namespace* u7 = ns("u", Namespace::kPublic, 7);
+    Namespace* u12 = ns("u", Namespace::kPublic, 12);
+    struct Case {
+        Namespace* lookup;
+        uintptr_t value;
+    };
+    const Case cases[] = {{u3, 3}, {u6, 6}, {u9, 9}, {u2, 0}, {u7, 6}, {u12, 9}, {w, 0}};
+    const uint32_t kCases = uint32_t(sizeof cases / sizeof cases[0]);
+    Namespace* nss[kCases];
+    const NamespaceSet* sets[kCases];
+    for (uint32_t k = 0; k < kCases; k++) {
+        nss[k] = cases[k].lookup;
+        sets[k] = set({w, cases[k].lookup});
+    }
+    const NamespaceSet* olderTwo = set({u2, u7});
+
+    auto check = [&](Table* t, String* x, const char* when) {
+        uint64_t open = (uint64_t(1) << kCases) - 1;
+        uintptr_t values[kCases] = {};
+        t->getEach(x, nss, kCases, open, values);
+        for (uint32_t k = 0; k < kCases; k++) {
+            SCOPED_TRACE(testing::Message() << when << ", lookup at API " << cases[k].lookup->getApi());
+            EXPECT_EQ(t->get(x, cases[k].lookup), cases[k].value);
+            uintptr_t each = (open >> k) & 1 ? 0 : values[k];
+            EXPECT_EQ(each, cases[k].value);
+            const Table::Entry* m = t->getMulti(x, sets[k]);
+            EXPECT_EQ(m->value, cases[k].value);
+        }
+    };
+
+    int reversed = 0;
+    for (int trial = 0; trial < 24; trial++) {
+        String* x = name(("versioned" + std::to_string(trial)).c_str());
+        Table* t = table(Table::kBindings, 8u << (trial % 3));
+        t->add(x, u9, 9);
+        t->add(x, u6, 6);
+        t->add(x, u3, 3);
+        ASSERT_EQ(t->size(), 3u);
+        int at3 = -1, at9 = -1;
+        for (uint32_t i = t->next(0); i != 0; i = t->next(i)) {
+            const Table::Entry& e = t->entryAt(i - 1);
+            EXPECT_TRUE(e.apiAndMulti & Table::kVersionsBit);
+            EXPECT_FALSE(e.apiAndMulti & Table::kMultiBit);
+            if (e.ns == u3)
+                at3 = int(i - 1);
+            if (e.ns == u9)
+                at9 = int(i - 1);
+        }
+        if (at3 >= 0 && at9 >= 0 && at3 < at9)
+            reversed++;
+        check(t, x, "before growth");
+        t->reserve(200);
+        check(t, x, "after growth");
+
+        // Entering the name again for a newer API replaces what that API
+        // sees, the API 9 entry, and leaves the older versions alone.
+        t->add(x, u12, 12);
+        EXPECT_EQ(t->size(), 3u);
+        EXPECT_EQ(t->get(x, u12), 12u);
+        EXPECT_EQ(t->get(x, u9), 12u);
+        EXPECT_EQ(t->get(x, u6), 6u);
+        EXPECT_EQ(t->get(x, u3), 3u);
+        // And for an older API than any: a fourth entry.
+        t->add(x, u2, 2);
+        EXPECT_EQ(t->size(), 4u);
+        EXPECT_EQ(t->get(x, u2), 2u);
+        EXPECT_EQ(t->get(x, u3), 3u);
+        EXPECT_EQ(t->getMulti(x, olderTwo)->value, Table::kAmbiguous);
+    }
+    // The layout this guards against arose for some of the names.
+    EXPECT_GT(reversed, 0);
+}
+
 TEST_F(MultinameTest, SetLookupReportsAmbiguityAndMultiBit) {
     String* x = name("x");
     Namespace* u = ns("u");
