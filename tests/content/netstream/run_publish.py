@@ -72,6 +72,11 @@ def packets(flv):
     return out
 
 
+# In the sanitizer build the camera codes a few pictures a second, whatever
+# the publish path does: the pace checks are left to the plain build.
+SANITIZED = os.environ.get("QEL_SANITIZED") == "1"
+
+
 def check_timing(stem, flv, with_audio):
     """What the publish clock stamped and the encoder made, as nginx stored
     it: times never go back, a key picture every 15 pictures from the first
@@ -89,7 +94,7 @@ def check_timing(stem, flv, with_audio):
     keys = [i for i, (_, k) in enumerate(video) if k]
     if keys != list(range(0, len(video), 15)):
         problems.append("key pictures at %s" % keys[:20])
-    if len(video) > 30:
+    if len(video) > 30 and not SANITIZED:
         rate = (len(video) - 1) * 1000.0 / (video[-1][0] - video[0][0])
         if not 12 <= rate <= 18:
             problems.append("%.1f pictures a second" % rate)
@@ -97,7 +102,7 @@ def check_timing(stem, flv, with_audio):
         gaps = sorted(b - a for a, b in zip(audio, audio[1:]))
         if not audio or gaps[len(gaps) // 2] not in (46, 47) or gaps[0] < 0:
             problems.append("sound gaps %s" % sorted(set(gaps)))
-        elif abs(audio[-1] - video[-1][0]) > 1000:
+        elif abs(audio[-1] - video[-1][0]) > 1000 and not SANITIZED:
             problems.append("sound ends at %d, pictures at %d" % (audio[-1], video[-1][0]))
     print("%s: %d pictures, %d key, %d sound messages%s" % (stem, len(video), len(keys), len(audio),
                                                              "; " + "; ".join(problems) if problems else ""))

@@ -61,3 +61,6 @@ add_test(NAME content.netstream.PublishLive
                  $<TARGET_FILE:netstream_check_published> ${CMAKE_CURRENT_LIST_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/PublishLive.out)
 set_tests_properties(content.netstream.PublishLive PROPERTIES TIMEOUT 300)
+if(QEL_SANITIZE)
+  set_property(TEST content.netstream.PublishLive APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
+endif()
