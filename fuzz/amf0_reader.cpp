@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Toplevel* tl = s.core->toplevel;
     VectorReader source(tl, stream);
-    VectorWriter sink(tl);
+    // A read array may claim billions of elements (its length alone), and a
+    // strict array is written with a byte for each: the sink is bounded as
+    // the player's ByteArrays are.
+    VectorWriter sink(tl, size_t(16) << 20);
     s.core->guarded([&] {
         ScriptAmf0Input r(tl, &source);
         ScriptAmf0Output w(tl, &sink, (stream.size() & 1) != 0);

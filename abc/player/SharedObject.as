@@ -679,7 +679,8 @@ public class SharedObject extends EventDispatcher {
     }
 
     // The image is built and compared with the last one; a change goes to
-    // the file (a data section without properties deletes it).
+    // the file (a data section without properties deletes it, unless an
+    // earlier-layout file is there).
     private function writeIfChanged():Boolean {
         // A remote object's states follow what script did to data.
         if (m_remote) scanData();
@@ -695,11 +696,13 @@ public class SharedObject extends EventDispatcher {
         }
         var bytes:ByteArray = image[0];
         if (!m_changed && m_lastImage != null && soSameBytes(bytes, m_lastImage)) return true;
-        if (!soWriteFile(m_file, image[1] ? bytes : null)) return false;
-        if (!image[1] && m_earlier != null) {
-            soWriteFile(m_earlier, null);
-            m_earlier = null;
-        }
+        // While a file of the earlier layout is there, an object without
+        // properties keeps its own file, empty, rather than none: the
+        // earlier file is not touched (it may be another object's file now,
+        // or data the application's other SWFs have yet to carry over), and
+        // with a file of its own the object never reads the cleared data
+        // back from it.
+        if (!soWriteFile(m_file, image[1] || m_earlier != null ? bytes : null)) return false;
         m_lastImage = bytes;
         m_changed = false;
         return true;

@@ -443,7 +443,7 @@ Atom ScriptAmf0Input::readValueOf(uint8_t marker) {
         // Every element takes at least its marker byte.
         if (count > available())
             tl->throwEOFError(2030);
-        ArrayObject* array = newArray(tl, count);
+        ArrayObject* array = newArray(tl, firstReservation(count, 1));
         addObject(array);
         array->setLengthProperty(count);
         for (uint32_t i = 0; i < count; i++) {
@@ -482,7 +482,7 @@ Atom ScriptAmf0Input::readObject(uint8_t marker) {
         uint32_t count = readUnsignedInt();
         // Room for the elements the count promises, as far as the bytes
         // left could hold them (each takes at least four).
-        ArrayObject* array = newArray(tl, std::min(count, available() / 4));
+        ArrayObject* array = newArray(tl, firstReservation(count, 4));
         array->setLengthProperty(count);
         object = array;
     } else {

@@ -213,13 +213,15 @@ bool loadLegacySharedObjectFile(LegacyStoredFile& stored, std::string& bytes) {
 
 bool storeLegacySharedObjectFile(LegacyStoredFile& stored, const std::string& image, bool any) {
     if (!stored.changed && image == stored.lastImage) return true;
-    if (!writeSharedObjectFile(stored.file, any ? reinterpret_cast<const uint8_t*>(image.data()) : nullptr,
-                               any ? image.size() : 0))
+    // While a file of the earlier layout is there, an object without
+    // properties keeps its own file, empty, rather than none: the earlier
+    // file is not touched (it may be another object's file now, or data the
+    // application's other SWFs have yet to carry over), and with a file of
+    // its own the object never reads the cleared data back from it.
+    const bool keep = any || !stored.earlier.empty();
+    if (!writeSharedObjectFile(stored.file, keep ? reinterpret_cast<const uint8_t*>(image.data()) : nullptr,
+                               keep ? image.size() : 0))
         return false;
-    if (!any && !stored.earlier.empty()) {
-        writeSharedObjectFile(stored.earlier, nullptr, 0);
-        stored.earlier.clear();
-    }
     stored.lastImage = image;
     stored.changed = false;
     return true;

@@ -47,9 +47,10 @@ struct LegacyStoredFile {
 // one (the object is then changed: its next flush writes its own file);
 // false when there are none. What a killed flush left behind goes first.
 bool loadLegacySharedObjectFile(LegacyStoredFile& stored, std::string& bytes);
-// Writes `image` (no property, `any` false: deletes the file, and the
-// earlier one, so that cleared data does not come back from it) unless it
-// is the image last written and the object is unchanged; false when the
+// Writes `image` (no property, `any` false: deletes the file, unless a
+// file of the earlier layout is there: then the empty image is written, so
+// that cleared data does not come back from that one, which stays) unless
+// it is the image last written and the object is unchanged; false when the
 // write failed (the object stays changed).
 bool storeLegacySharedObjectFile(LegacyStoredFile& stored, const std::string& image, bool any);
 

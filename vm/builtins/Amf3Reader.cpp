@@ -18,6 +18,7 @@
 #include "vm/builtins/ByteArrayObject.h"
 #include "vm/builtins/ObjectInput.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -82,6 +83,12 @@ uint32_t Amf3Reader::readU29() {
 void Amf3Reader::checkCount(uint32_t count, uint32_t unit) {
     if (uint64_t(count) * unit > available())
         toplevel_->throwEOFError(2030);
+}
+
+uint32_t Amf3Reader::firstReservation(uint32_t count, uint32_t unit) {
+    constexpr uint32_t kMostFirst = 1u << 16;
+    uint32_t fits = available() / (unit ? unit : 1);
+    return std::min(std::min(count, fits), kMostFirst);
 }
 
 String* Amf3Reader::readUTF8Bytes(uint32_t length) {
@@ -235,10 +242,8 @@ Atom Amf3Reader::readDate(uint32_t) {
 
 Atom Amf3Reader::readArray(uint32_t header) {
     uint32_t dense = header >> 1;
-    // Each dense value takes at least one byte: no room is made for more
-    // than the input can hold.
-    uint32_t avail = available();
-    ArrayObject* array = newArray(toplevel_, dense < avail ? dense : avail);
+    // Each dense value takes at least one byte.
+    ArrayObject* array = newArray(toplevel_, firstReservation(dense, 1));
     addObject(array);
     for (;;) {
         String* name = readString();
@@ -366,14 +371,17 @@ Atom Amf3Reader::readObjectVector(uint32_t header) {
     }
     if (!vectorClass)
         toplevel_->throwArgumentError(2004);
-    Atom argv[2] = {vectorClass->toAtom(), core_->uintToAtom(n)};
+    // An element may take a byte where its slot takes eight: the vector
+    // starts empty and grows as the elements arrive (fixed once filled), so
+    // a count the input only barely backs never sizes one huge block.
+    Atom argv[2] = {vectorClass->toAtom(), core_->uintToAtom(0)};
     ScriptObject* vector = AvmCore::atomToScriptObject(vectorClass->construct(1, argv));
     if (!vector)
         toplevel_->throwArgumentError(2004);
     addObject(vector);
-    setFixed(vector, fixed);
     for (uint32_t i = 0; i < n; i++)
         vector->setUintProperty(i, readAtom());
+    setFixed(vector, fixed);
     return vector->toAtom();
 }
 

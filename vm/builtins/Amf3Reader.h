@@ -47,6 +47,11 @@ public:
     void setPropertyGuarded(ScriptObject* object, String* name, Atom value);
     // Enters an object into the object list (the next reference index).
     void addObject(ScriptObject* object);
+    // The room to make first for a list whose count says `count` items of
+    // at least `unit` bytes each: no more than the bytes left can hold, and
+    // never more than a modest start (the list grows as its items arrive),
+    // so a count the input cannot back never sizes a huge allocation.
+    uint32_t firstReservation(uint32_t count, uint32_t unit);
 
 private:
     class Roots : public QzGC::GCRoot {

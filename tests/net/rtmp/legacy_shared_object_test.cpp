@@ -272,8 +272,8 @@ TEST_F(LegacySharedObjectTest, LongStorePathsAreKeptShortAndFoundAgain) {
 
 // A legacy movie of an application ("app:" URL) files its objects under its
 // SWF's path; one found only where earlier versions kept every SWF's
-// objects is read from there, written to its own file at the next flush,
-// and clear removes both.
+// objects is read from there and written to its own file at the next
+// flush; clear leaves the earlier file and an empty file of its own.
 class LegacyAppSharedObjectTest : public LegacySharedObjectTest {
 protected:
     LegacyAppSharedObjectTest() { url = "app:/clips.swf"; }
@@ -299,9 +299,15 @@ TEST_F(LegacyAppSharedObjectTest, ObjectsGoUnderTheSwfsPathAndEarlierFilesAreCar
     EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true)));
     EXPECT_TRUE(fs::exists(folder + "/old.sol"));
     EXPECT_TRUE(fs::exists(store + "/old.sol"));
+    // The earlier file is also the file of the object of that name with the
+    // local path "/": clearing this one leaves it be, and keeps an empty
+    // file of its own so that the cleared data is not carried over again.
+    ScriptAtom shared = getLocal("old", {str("/")});
+    ASSERT_TRUE(shared.isObject());
     rt().call(get(so, "clear"), so, {});
-    EXPECT_FALSE(fs::exists(folder + "/old.sol"));
-    EXPECT_FALSE(fs::exists(store + "/old.sol"));
+    EXPECT_EQ(python("print(sol_file.read('" + folder + "/old.sol', legacy=True)['properties'])"), "[]\n");
+    EXPECT_TRUE(fs::exists(store + "/old.sol"));
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(shared), "answer")), 42);
 }
 
 namespace {

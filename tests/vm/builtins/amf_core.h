@@ -10,6 +10,7 @@
 #include "vm/builtins/Amf3Reader.h"
 #include "vm/builtins/Amf3Writer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -63,12 +64,17 @@ struct AmfSession {
 
 class VectorWriter final : public Amf3Writer {
 public:
-    explicit VectorWriter(Toplevel* toplevel) : Amf3Writer(toplevel) {}
+    explicit VectorWriter(Toplevel* toplevel, size_t most = SIZE_MAX) : Amf3Writer(toplevel), limit(most) {}
+    // Past `limit` bytes a write fails as a ByteArray's growth past its
+    // bound does (Error 1000).
     void write(const void* buffer, uint32_t count) override {
+        if (count > limit - bytes.size())
+            toplevel()->throwMemoryError(1000);
         const auto* p = static_cast<const uint8_t*>(buffer);
         bytes.insert(bytes.end(), p, p + count);
     }
     std::vector<uint8_t> bytes;
+    size_t limit;
 };
 
 class VectorReader final : public Amf3Reader {

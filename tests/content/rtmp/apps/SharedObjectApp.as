@@ -16,7 +16,8 @@ import tevix.system.LoaderContext;
 // per name for the whole application). Both SWFs read it while they have no
 // file of their own; the main movie flushes its own, the child leaves it to
 // the flush at the end of the run; in the third run the child clears its
-// object, which removes its own file and the earlier one.
+// object, which leaves its own file empty (so the cleared data is not read
+// back from the earlier one) and the earlier file in place.
 public class SharedObjectApp extends Sprite {
   private var who:String;
 
