@@ -237,8 +237,15 @@ TEST_F(StartUpTest, NamespaceSetLookupsMatchOneLookupPerNamespace) {
                     // And public ones of the same URIs for the oldest, a middle and the newest API.
                     for (skarvel::Namespace* ns : list)
                         if (ns && ns->getKind() == skarvel::Namespace::kPublic)
-                            for (int32_t api : {0, skarvel::AvmCore::kApiCount / 2, skarvel::AvmCore::kApiCount - 1})
-                                both.push_back(held.hold(core->newNamespaceWithApi(ns->getURI(), skarvel::Namespace::kPublic, api)));
+                            for (int32_t api : {0, skarvel::AvmCore::kApiCount / 2, skarvel::AvmCore::kApiCount - 1}) {
+                                // Counted as a set's members are: a fresh namespace has no
+                                // count, and the zero-count reaping frees what only the
+                                // test's vectors hold.
+                                skarvel::Namespace* fresh =
+                                    core->newNamespaceWithApi(ns->getURI(), skarvel::Namespace::kPublic, api);
+                                fresh->incrementRef();
+                                both.push_back(held.hold(fresh));
+                            }
                     if (both.size() <= skarvel::TraitsBindings::kMaxEachCount)
                         own[name] = held.hold(skarvel::NamespaceSet::create(core->gc, both.data(), uint32_t(both.size())));
                 }
