@@ -127,6 +127,11 @@ class Reader:
             self.take(2)
             self.objects.append(("date", t))
             return ("date", t)
+        if m == 15:
+            # Numbered in the object list as the player's reader does.
+            x = ("xml", self.utf(True))
+            self.objects.append(x)
+            return x
         if m == 7:
             i = struct.unpack(">H", self.take(2))[0]
             if i >= len(self.objects):
