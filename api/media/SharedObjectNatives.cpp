@@ -398,14 +398,16 @@ bool chunk3Of(const std::string& file, std::string& text) {
     return false;
 }
 
-// Numbered files handed out by this process and not yet written: two
-// objects made before either flushes get numbers of their own.
+// Numbered files handed out by this process and not yet written, each with
+// the unshortened path it was handed out for: two objects made before either
+// flushes get numbers of their own, and the same object asked for again
+// before its first flush gets the same file.
 std::mutex& claimedLock() {
     static std::mutex lock;
     return lock;
 }
-std::set<std::string>& claimedFiles() {
-    static std::set<std::string> claimed;
+std::map<std::string, std::string>& claimedFiles() {
+    static std::map<std::string, std::string> claimed;
     return claimed;
 }
 
@@ -434,13 +436,16 @@ std::string longPathFile(const std::string& folder, const std::string& relative,
         highest = std::max(highest, number(name));
     }
     std::string prefix = folder + "/";
-    for (const std::string& claimed : claimedFiles())
-        if (claimed.compare(0, prefix.size(), prefix) == 0)
+    for (const auto& [claimed, claimedFor] : claimedFiles())
+        if (claimed.compare(0, prefix.size(), prefix) == 0) {
+            if (claimedFor.size() == relative.size() && strcasecmp(claimedFor.c_str(), relative.c_str()) == 0)
+                return claimed;
             highest = std::max(highest, number(claimed.substr(prefix.size())));
+        }
     char name[9];
     std::snprintf(name, sizeof name, "%08X", highest + 1);
     std::string file = prefix + name + extension;
-    claimedFiles().insert(file);
+    claimedFiles().emplace(file, relative);
     return file;
 }
 
@@ -460,15 +465,22 @@ std::string inStoreIgnoringCase(const std::string& root, const std::string& rela
         std::string next = at + "/" + part;
         bool last = slash == std::string::npos;
         if (!part.empty() && !fs::exists(fs::symlink_status(next, ec))) {
+            bool found = false;
             for (auto& e : fs::directory_iterator(at, ec)) {
                 std::string entry = e.path().filename().string();
                 // A folder for a folder, a plain file for the file.
                 if (entry.size() == part.size() && strcasecmp(entry.c_str(), part.c_str()) == 0 &&
                     (last ? e.is_regular_file(ec) : e.is_directory(ec))) {
                     next = at + "/" + entry;
+                    found = true;
                     break;
                 }
             }
+            // Nothing below a missing folder exists: the rest is kept as
+            // written, and a name of thousands of folders is not looked up
+            // folder by folder (each look-up walks the whole path so far).
+            if (!found)
+                return last ? next : next + relative.substr(slash);
         }
         at = next;
         if (last)
