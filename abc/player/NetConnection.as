@@ -842,15 +842,12 @@ public class NetConnection extends EventDispatcher {
     // connection that carries streams is left to the frames: its media
     // then reach the streams at the pace of their ticks (pictures taken
     // between frames ran ahead of the time content reads in a slow build).
-    private static var s_pollTimers:Array = [];
-    private static var s_pollOwners:Dictionary = new Dictionary();
+    private static var s_polling:Array = [];
 
     player_internal static function pollTimers():Array {
         var out:Array = [];
-        for each (var t:Timer in s_pollTimers) {
-            var c:NetConnection = s_pollOwners[t];
-            if (c != null && !c.hasBoundStreams()) out.push(t);
-        }
+        for each (var c:NetConnection in s_polling)
+            if (!c.hasBoundStreams()) out.push(c.m_poll);
         return out;
     }
 
@@ -864,16 +861,14 @@ public class NetConnection extends EventDispatcher {
         m_poll = new Timer(1);
         m_poll.addEventListener(TimerEvent.TIMER, poll);
         m_poll.start();
-        s_pollTimers.push(m_poll);
-        s_pollOwners[m_poll] = this;
+        s_polling.push(this);
     }
 
     private function stopPolling():void {
         if (m_poll != null) {
             m_poll.stop();
-            delete s_pollOwners[m_poll];
-            var at:int = s_pollTimers.indexOf(m_poll);
-            if (at >= 0) s_pollTimers.splice(at, 1);
+            var at:int = s_polling.indexOf(this);
+            if (at >= 0) s_polling.splice(at, 1);
         }
         m_poll = null;
     }
