@@ -66,11 +66,10 @@ public:
     using SpriteNodeLookup = coreplayer::SObject* (*)(skarvel::ScriptObject* object);
     static inline SpriteNodeLookup spriteNode = nullptr;
 
-    // A script-VM device object (a Microphone) going in without a visited
-    // table: true, with the legacy object kept for its device in `device`
-    // (undefined when there is none); false for every other object. The
-    // media library sets it; without it devices are wrapped. (Cameras have
-    // no legacy class here: they are wrapped like other objects.)
+    // A script-VM device object (a Microphone or a Camera) going in without
+    // a visited table: true, with the legacy object kept for its device in
+    // `device` (undefined when there is none); false for every other
+    // object. The media library sets it; without it devices are wrapped.
     using DeviceLookup = bool (*)(ScriptRuntime& rt, skarvel::ScriptObject* object, ScriptAtom& device);
     static inline DeviceLookup deviceObject = nullptr;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "avm1/BitmapDataNatives.h"
+#include "avm1/CameraNatives.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/ClipNatives.h"
 #include "avm1/DrawingNatives.h"
@@ -104,6 +105,7 @@ void installAllNatives(ScriptRuntime& rt) {
     installVideoNatives(rt);
     installSoundNatives(rt);
     installMicrophoneNatives(rt);
+    installCameraNatives(rt);
     installLegacyExtensions(rt);
 }
 
@@ -182,6 +184,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
     timers.frameIntervalMs = frameIntervalMs;
     timers.nextFrameTimeMs = nextFrameMs;
     frameLegacyExtensions(rt_);
+    tickCameras(rt_);
     timers.runTimers();
     syncBoundFields();
     if (loads_) loads_->afterActions();
@@ -189,6 +192,7 @@ void PlayerScriptSide::actionPhase(double nowMs, double frameIntervalMs, double 
 }
 
 void PlayerScriptSide::betweenFrames(double nowMs) {
+    tickCameras(rt_);
     TimerManager& timers = rt_.timers();
     if (timers.fastCount() == 0) return;
     rt_.currentTimeMs = nowMs;

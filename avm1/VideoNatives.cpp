@@ -1,17 +1,18 @@
 // Native class 667: Video. The node's video record is kept with its object:
 // a settings byte (bit 0 smoothing, bits 1 to 3 the deblocking level) and
-// the flag that asks for the shown frame to be cleared. This runtime has no
-// stream or camera objects in old content and no video decoder, so there is
-// never a source to attach nor a decoded frame to measure: attachVideo only
-// lets a source go, and width and height answer nothing.
+// the flag that asks for the shown frame to be cleared. attachVideo takes a
+// camera (old content here makes no stream objects); width and height are
+// those of the picture the node shows.
 
 #include "avm1/VideoNatives.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "avm1/CameraNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/TransformNatives.h"
+#include "player/VideoDisplay.h"
 #include "player/movie/SObject.h"
 
 namespace avm1 {
@@ -32,10 +33,6 @@ DisplayObjectData* videoData(ScriptAtom v) {
     return d && d->node ? d : nullptr;
 }
 
-// The source a script object stands for: a stream's video or a camera.
-// Old content here makes neither.
-coreplayer::SObjectPixelSource* videoSourceOf(ScriptObject*) { return nullptr; }
-
 void dispatchVideo(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     if (c.selector == Ctor) {
@@ -52,18 +49,34 @@ void dispatchVideo(NativeCall& c) {
         ScriptObject* o = c.arg(0).object();
         if (!o) {
             node->setPixelSource(nullptr);
+            coreplayer::attachVideoFeed(*node, nullptr);
             break;
         }
-        // The same source again changes nothing; a new one replaces the old.
-        if (coreplayer::SObjectPixelSource* source = videoSourceOf(o)) node->setPixelSource(source);
+        // The camera the object stands for; nothing happens for any other
+        // object. The same source again changes nothing.
+        if (std::shared_ptr<coreplayer::VideoFeed> feed = legacyCameraFeed(o)) {
+            coreplayer::installVideoDrawer();
+            coreplayer::attachVideoFeed(*node, std::move(feed));
+        }
         break;
     }
-    case Clear:
+    case Clear: {
         d->videoClearPending = true;
+        // A camera's picture goes until its next one.
+        coreplayer::VideoNodeState& s = coreplayer::videoStateOf(*node);
+        if (s.feed) {
+            s.cleared = true;
+            s.clearedSerial = s.feed->serial();
+        }
         node->markChanged(SObject::kChangeGeneral);
         break;
+    }
     case GetWidth:
-    case GetHeight: break; // no stream and no decoded frame to measure
+    case GetHeight:
+        // The size of the picture shown; nothing without one.
+        if (const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*node))
+            c.result = rt.integer(c.selector == GetWidth ? p->width : p->height);
+        break;
     case GetSmoothing: c.result = ScriptAtom::boolean((d->videoSettings & 1) != 0); break;
     case SetSmoothing:
         // Only turning it off is taken; true leaves the bit as it is.

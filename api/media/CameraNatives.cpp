@@ -2,9 +2,9 @@
 
 #include "api/display/ScriptText.h"
 #include "api/media/CameraService.h"
+#include "avm1/CameraNatives.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
-#include "player/SettingsManager.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -21,14 +21,9 @@ namespace coreplayer {
 
 namespace {
 
-CameraService* gCameras = nullptr;
-
 Atom text(AvmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); }
 
 } // namespace
-
-void installCameraService(CameraService* service) { gCameras = service; }
-CameraService* cameraService() { return gCameras; }
 
 CameraClass::CameraClass(VTable* cvtable) : ClassClosure(cvtable) {
     createInstanceProc = createInstanceOf<CameraObject>;
@@ -41,7 +36,7 @@ CameraObject::CameraObject(VTable* ivtable, ScriptObject* delegate) : EventDispa
 #define CAMERA_PLAYER static_cast<const void*>(core())
 
 std::shared_ptr<VideoFeed> CameraObject::videoFeed() {
-    return gCameras && id_ ? gCameras->videoFeed(CAMERA_PLAYER, id_) : nullptr;
+    return cameraService() && id_ ? cameraService()->videoFeed(CAMERA_PLAYER, id_) : nullptr;
 }
 
 void CameraObject::bind(int32_t id) { id_ = id; }
@@ -51,7 +46,7 @@ namespace {
 // The figures of the camera; zeros for a camera that stands for none.
 CameraFigures figuresOf(const void* player, int32_t id) {
     CameraFigures f;
-    if (!gCameras || !id || !gCameras->figures(player, id, f)) {
+    if (!cameraService() || !id || !cameraService()->figures(player, id, f)) {
         f = CameraFigures();
         f.activityLevel = 0;
     }
@@ -83,46 +78,46 @@ int32_t CameraObject::get_index() {
 }
 
 String* CameraObject::get_name() {
-    if (!gCameras || !id_) return nullptr;
+    if (!cameraService() || !id_) return nullptr;
     CameraFigures f;
-    if (!gCameras->figures(CAMERA_PLAYER, id_, f)) return nullptr;
+    if (!cameraService()->figures(CAMERA_PLAYER, id_, f)) return nullptr;
     return core()->newStringUTF8(f.name.data(), int32_t(f.name.size()));
 }
 
 String* CameraObject::get_position() {
-    if (!gCameras || !id_) return nullptr;
+    if (!cameraService() || !id_) return nullptr;
     CameraFigures f;
-    if (!gCameras->figures(CAMERA_PLAYER, id_, f)) return nullptr;
+    if (!cameraService()->figures(CAMERA_PLAYER, id_, f)) return nullptr;
     return core()->newStringUTF8(f.position.data(), int32_t(f.position.size()));
 }
 
 void CameraObject::setKeyFrameInterval(int32_t interval) {
-    if (gCameras && id_) gCameras->setKeyFrameInterval(CAMERA_PLAYER, id_, interval);
+    if (cameraService() && id_) cameraService()->setKeyFrameInterval(CAMERA_PLAYER, id_, interval);
 }
 
 void CameraObject::setLoopback(bool on) {
-    if (gCameras && id_) gCameras->setLoopback(CAMERA_PLAYER, id_, on);
+    if (cameraService() && id_) cameraService()->setLoopback(CAMERA_PLAYER, id_, on);
 }
 
 void CameraObject::setMode(int32_t width, int32_t height, double fps, bool favorArea) {
     // NaN and the infinities count as 0.
     if (!std::isfinite(fps)) fps = 0;
-    if (gCameras && id_) gCameras->setMode(CAMERA_PLAYER, id_, width, height, fps, favorArea);
+    if (cameraService() && id_) cameraService()->setMode(CAMERA_PLAYER, id_, width, height, fps, favorArea);
 }
 
 void CameraObject::setMotionLevel(int32_t level, int32_t timeout) {
-    if (gCameras && id_) gCameras->setMotionLevel(CAMERA_PLAYER, id_, level, timeout);
+    if (cameraService() && id_) cameraService()->setMotionLevel(CAMERA_PLAYER, id_, level, timeout);
 }
 
 void CameraObject::setQuality(int32_t bandwidth, int32_t quality) {
-    if (gCameras && id_) gCameras->setQuality(CAMERA_PLAYER, id_, bandwidth, quality);
+    if (cameraService() && id_) cameraService()->setQuality(CAMERA_PLAYER, id_, bandwidth, quality);
 }
 
 ScriptObject* CameraObject::frame(ScriptObject* into) {
-    if (!gCameras || !id_ || !into) return nullptr;
+    if (!cameraService() || !id_ || !into) return nullptr;
     int32_t w = 0, h = 0;
     std::vector<uint32_t> pixels;
-    if (!gCameras->currentFrame(CAMERA_PLAYER, id_, w, h, pixels) || w <= 0 || h <= 0) return nullptr;
+    if (!cameraService()->currentFrame(CAMERA_PLAYER, id_, w, h, pixels) || w <= 0 || h <= 0) return nullptr;
     ByteArray& b = static_cast<ByteArrayObject*>(into)->getByteArray();
     std::vector<uint8_t> bytes(pixels.size() * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
@@ -139,6 +134,13 @@ ScriptObject* CameraObject::frame(ScriptObject* into) {
     size->setUintProperty(0, core()->intToAtom(w));
     size->setUintProperty(1, core()->intToAtom(h));
     return size;
+}
+
+bool legacyCameraDevice(avm1::ScriptRuntime& rt, ScriptObject* object, avm1::ScriptAtom& device) {
+    auto* camera = dynamic_cast<CameraObject*>(object);
+    if (!camera) return false;
+    device = avm1::legacyCameraFor(rt, static_cast<const void*>(camera->core()), camera->cameraId());
+    return true;
 }
 
 #undef CAMERA_PLAYER
@@ -167,12 +169,8 @@ int32_t cam_get(MethodEnv* env, String* name, bool isDefault) {
     const std::string wanted = coreplayer::scriptText(name);
     // The default device is remembered in the player's settings.
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
-    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
-    std::string defaultCamera = settings ? settings->getString("defaultcamera") : std::string();
-    const std::string before = defaultCamera;
-    const int32_t id = s->getCamera(static_cast<const void*>(env->core()), isDefault ? nullptr : &wanted, defaultCamera);
-    if (settings && defaultCamera != before) settings->setValue("defaultcamera", defaultCamera);
-    return id;
+    return coreplayer::getCameraWithSettings(*s, static_cast<const void*>(env->core()), player,
+                                             isDefault ? nullptr : &wanted);
 }
 
 ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {

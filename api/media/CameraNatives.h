@@ -4,6 +4,7 @@
 #pragma once
 
 #include "api/display/DisplayObjects.h"
+#include "avm1/ScriptAtom.h"
 #include "player/VideoService.h"
 
 #include "vm/ClassClosure.h"
@@ -11,6 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+
+namespace avm1 {
+class ScriptRuntime;
+}
 
 namespace coreplayer {
 
@@ -55,6 +60,11 @@ public:
 private:
     int32_t id_ = 0; // 0: a Camera script made, standing for none
 };
+
+// A script-VM Camera going into the legacy world: true, with the legacy
+// Camera object kept for its instance in `device` (undefined for a Camera
+// that stands for none); false for every other object.
+bool legacyCameraDevice(avm1::ScriptRuntime& rt, skarvel::ScriptObject* object, avm1::ScriptAtom& device);
 
 } // namespace coreplayer
 

@@ -1,6 +1,7 @@
 #include "api/media/MicrophoneNatives.h"
 
 #include "api/display/ScriptText.h"
+#include "api/media/CameraNatives.h"
 #include "avm1/AVM1Bridge.h"
 #include "avm1/MicrophoneNatives.h"
 #include "avm1/MicrophoneService.h"
@@ -34,10 +35,13 @@ const coreplayer::MovieHost* playerKey(MethodEnv* env) {
 
 // A script-VM Microphone going into the legacy world is the legacy
 // Microphone object kept for its instance (its handle, read through the
-// class's player-internal getter). The lookup is set for the whole process,
+// class's player-internal getter); a Camera is the legacy Camera kept
+// for its instance. The lookup is set for the whole process,
 // so it also sees objects of cores that are no player's (tools, tests):
 // those hold no microphone.
 bool legacyDevice(avm1::ScriptRuntime& rt, ScriptObject* object, avm1::ScriptAtom& device) {
+    if (coreplayer::legacyCameraDevice(rt, object, device))
+        return true;
     auto* core = dynamic_cast<coreplayer::PlayerAvmCore*>(object->core());
     if (!core)
         return false;

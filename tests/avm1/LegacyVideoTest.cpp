@@ -1,8 +1,8 @@
 // Video objects of legacy content: a DefineVideoStream placed as "v" in a
 // SWF 8 movie gets a Video object whose natives keep the node's video
-// record (smoothing, deblocking, clear). No stream or camera objects exist
-// for old content here, so attachVideo and a clip's attachAudio have no
-// source to take and only let go.
+// record (smoothing, deblocking, clear). attachVideo takes a camera; no
+// stream objects exist for old content here, so a clip's attachAudio has no
+// source to take and only lets go.
 
 #include <gtest/gtest.h>
 
@@ -12,70 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "avm1/PlayerScriptSide.h"
+#include "avm1/CameraNatives.h"
+#include "avm1/CameraService.h"
 #include "avm1/VideoNatives.h"
-#include "player/CorePlayer.h"
-#include "player/movie/SObject.h"
-#include "player/movie/ScriptPlayer.h"
-#include "tests/player/player_fixture.h"
-#include "tests/support/MovieWriter.h"
-#include "tests/support/SwfWriter.h"
+#include "player/VideoDisplay.h"
+#include "tests/avm1/LegacyVideoFixture.h"
+#include "tests/support/FakeCameras.h"
 
 using namespace avm1;
 using coreplayer::SObject;
-
-namespace {
-
-std::vector<uint8_t> videoMovie() {
-    qeltest::SwfMovie m(8, 200 * 20, 100 * 20, 10 << 8);
-    qeltest::ByteWriter v;
-    v.u16(1).u16(4).u16(160).u16(120).u8(0).u8(2); // four frames of 160 x 120, codec 2
-    m.tag(60, v.take());
-    qeltest::PlaceObject2 p;
-    p.depth = 1;
-    p.characterId = 1;
-    p.name = "v";
-    m.raw(qeltest::tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p)));
-    m.showFrame();
-    m.showFrame();
-    return m.build();
-}
-
-class LegacyVideo : public qelplayertest::PlayerFixture {
-protected:
-    void SetUp() override {
-        PlayerFixture::SetUp();
-        player = std::make_unique<coreplayer::CorePlayer>(settings());
-        player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("video.swf", videoMovie())).ok);
-        runUntil(*player, clock.nowMs() + 150, 10);
-        side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
-        ASSERT_NE(side, nullptr);
-        root = side->objectFor(player->findLevel(0)->rootObject());
-        ASSERT_NE(root, nullptr);
-        video = rt().getMember(root, "v");
-        ASSERT_TRUE(video.isObject());
-    }
-    void TearDown() override {
-        player.reset();
-        PlayerFixture::TearDown();
-    }
-    ScriptRuntime& rt() { return side->runtime(); }
-    ScriptAtom num(double d) { return rt().number(d); }
-    std::string text(ScriptAtom v) { return v.isUndefined() ? "undefined" : rt().toUtf8(v); }
-    std::string read(const char* name) { return text(rt().getMember(video.object(), name)); }
-    ScriptAtom call(ScriptAtom o, const char* method, std::vector<ScriptAtom> args = {}) {
-        return rt().callMethod(o, rt().intern(method), args);
-    }
-    DisplayObjectData* data() { return dynamic_cast<DisplayObjectData*>(video.object()->nativeData.get()); }
-
-    std::unique_ptr<coreplayer::CorePlayer> player;
-    PlayerScriptSide* side = nullptr;
-    ScriptObject* root = nullptr;
-    ScriptAtom video;
-};
-
-} // namespace
+using avm1test::LegacyVideo;
 
 TEST_F(LegacyVideo, TheRecordsSettings) {
     EXPECT_EQ(video.object()->kind(), ObjectKindVideo::Video);
@@ -132,4 +78,47 @@ TEST_F(LegacyVideo, ClearAndAttachments) {
     ASSERT_TRUE(made.isObject());
     EXPECT_EQ(made.object()->kind(), ObjectKindVideo::Video);
     EXPECT_TRUE(rt().getMember(made.object(), "deblocking").isUndefined());
+}
+
+// A camera attached shows its pictures: the Video's size is the picture's,
+// clear hides it until the next one, other objects leave it attached and a
+// non-object lets it go. The player is the key of its legacy cameras.
+TEST_F(LegacyVideo, ACameraShowsItsPictures) {
+    qeltest::FakeCameras cameras;
+    coreplayer::installCameraService(&cameras);
+    struct Unset {
+        ~Unset() { coreplayer::installCameraService(nullptr); }
+    } unset;
+    SObject* node = displayObjectNode(root)->firstChild;
+    ASSERT_NE(node, nullptr);
+    ScriptAtom cam = call(rt().getMember(rt().global, "Camera"), "get");
+    ASSERT_TRUE(cam.isObject());
+    ASSERT_EQ(cameras.keys.size(), 1u);
+    EXPECT_EQ(cameras.keys[0], static_cast<const void*>(player.get()));
+    EXPECT_EQ(player->settings()->getString("defaultcamera"), "Fake Camera");
+    call(video, "attachVideo", {cam});
+    EXPECT_EQ(coreplayer::videoStateOf(*node).feed, cameras.feed);
+    EXPECT_EQ(read("width"), "undefined"); // no picture yet
+    const uint32_t pixels[8] = {0xFF102030u, 0xFF102030u, 0xFF102030u, 0xFF102030u,
+                                0xFF405060u, 0xFF405060u, 0xFF405060u, 0xFF405060u};
+    node->flags &= ~SObject::kChanged;
+    cameras.feed->present(4, 2, pixels, 4, false);
+    EXPECT_TRUE(node->has(SObject::kChanged));
+    EXPECT_EQ(read("width"), "4");
+    EXPECT_EQ(read("height"), "2");
+    call(video, "clear");
+    EXPECT_EQ(read("width"), "undefined");
+    cameras.feed->present(4, 2, pixels, 4, false);
+    EXPECT_EQ(read("width"), "4");
+    for (ScriptAtom other : {rt().objectValue(rt().newObject()), rt().construct(rt().getMember(rt().global, "Camera"), {})}) {
+        call(video, "attachVideo", {other});
+        EXPECT_EQ(coreplayer::videoStateOf(*node).feed, cameras.feed);
+    }
+    call(video, "attachVideo", {ScriptAtom::null()});
+    EXPECT_EQ(coreplayer::videoStateOf(*node).feed, nullptr);
+    EXPECT_EQ(read("width"), "undefined");
+    // Once a tick the player's cameras are processed.
+    const int32_t before = cameras.processed;
+    runUntil(*player, clock.nowMs() + 300, 10);
+    EXPECT_GT(cameras.processed, before);
 }

@@ -2,10 +2,13 @@
 // movie's root clip included) becomes the legacy clip of its node, one
 // object per node and the same with or without a visited table; a display
 // object that is no Sprite (the stage) is wrapped like any other object. A
-// Microphone is the legacy Microphone kept for its instance.
+// Microphone is the legacy Microphone kept for its instance, a Camera the
+// legacy Camera kept for its.
 #include "api/display/DisplayObjects.h"
 #include "api/media/ScriptBridge.h"
 #include "avm1/AVM1Bridge.h"
+#include "avm1/CameraNatives.h"
+#include "avm1/CameraService.h"
 #include "avm1/MicrophoneNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/PlayerAvmCore.h"
@@ -13,6 +16,7 @@
 #include "player/movie/SObject.h"
 #include "tests/api/display/bridged_player.h"
 #include "tests/api/display/bridge_harness.h"
+#include "tests/support/FakeCameras.h"
 #include "tests/support/FakeMicrophones.h"
 #include "vm/ScriptObject.h"
 #include "vm/Toplevel.h"
@@ -122,6 +126,60 @@ TEST(LegacyBridgeSprites, AMicrophoneGoesInAsTheLegacyMicrophoneOfItsInstance) {
     const avm1::ScriptAtom plain = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("plain"), false);
     ASSERT_TRUE(plain.isObject());
     EXPECT_NE(avm1::AVM1Bridge::wrappedObject(plain.object()), nullptr);
+}
+
+// Without a visited table a script-VM Camera goes in as the legacy Camera
+// of its instance, one object for every script object of that instance,
+// showing the instance's pictures; a Camera made by script stands for none
+// and gives undefined; with a table it is copied like any object. Coming
+// back out the legacy Camera is a plain object, as every legacy object.
+TEST(LegacyBridgeSprites, ACameraGoesInAsTheLegacyCameraOfItsInstance) {
+    qeltest::FakeCameras service;
+    installCameraService(&service);
+    struct Unset {
+        ~Unset() { installCameraService(nullptr); }
+    } unset;
+    BridgedStage bridged;
+    SObject* stage = stageOf(bridged, "DeviceObjects");
+    ASSERT_NE(stage, nullptr);
+    SObject* holder = stage->firstChild ? stage->firstChild->firstChild : nullptr;
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->name, "holder");
+    skarvel::ScriptObject* held = boundScriptObject(holder);
+    ASSERT_NE(held, nullptr);
+    skarvel::Toplevel* toplevel = held->toplevel();
+    skarvel::AvmCore* core = toplevel->core();
+    auto member = [&](const char* name) { return toplevel->getPublicProperty(held->toAtom(), core->internStringUTF8(name)); };
+    // The script class looked the device up under its core.
+    ASSERT_EQ(service.keys.size(), 2u);
+    EXPECT_EQ(service.keys[0], static_cast<const void*>(core));
+    avm1::ScriptRuntime rt;
+    avm1::installAllNatives(rt);
+    avm1::PlayerScriptSide side(rt, *bridged.player);
+    const avm1::ScriptAtom cam = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("cam"), false);
+    ASSERT_TRUE(cam.isObject());
+    EXPECT_EQ(cam.object()->kind(), avm1::ObjectKindCamera::Camera);
+    EXPECT_EQ(avm1::AVM1Bridge::wrappedObject(cam.object()), nullptr);
+    EXPECT_TRUE(cam.sameWord(avm1::legacyCameraFor(rt, core, 3)));
+    EXPECT_EQ(avm1::legacyCameraFeed(cam.object()), service.feed);
+    // Its members and setters are the instance's.
+    service.f.width = 320;
+    EXPECT_EQ(rt.toUtf8(rt.getMember(cam.object(), "name")), "Fake Camera");
+    EXPECT_EQ(rt.toNumber(rt.getMember(cam.object(), "width")), 320);
+    rt.callMethod(cam, rt.intern("setKeyFrameInterval"), std::vector<avm1::ScriptAtom>{rt.number(20)});
+    EXPECT_EQ(service.calls, "keys 20;");
+    EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("camAgain"), false).sameWord(cam));
+    EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("madeCam"), false).isUndefined());
+    // The legacy side does not tick a camera of the script class.
+    const int32_t processed = service.processed;
+    avm1::tickCameras(rt);
+    EXPECT_EQ(service.processed, processed);
+    const avm1::ScriptAtom deep = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("cam"), true);
+    ASSERT_TRUE(deep.isObject());
+    EXPECT_NE(deep.object()->kind(), avm1::ObjectKindCamera::Camera);
+    const skarvel::Atom out = avm1::AVM1Bridge::scriptAtomToAtom(rt, toplevel, cam);
+    EXPECT_NE(out, member("cam"));
+    EXPECT_TRUE(skarvel::AvmCore::atomToScriptObject(out) != nullptr);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// A microphone, twice (two script objects of one instance), held by a
-// named clip for the legacy bridge's test to find.
+// A microphone and a camera, each twice (two script objects of one
+// instance), and a Camera made by script, held by a named clip for the
+// legacy bridge's tests to find.
 package {
 import tevix.display.MovieClip;
 import tevix.display.Sprite;
+import tevix.media.Camera;
 import tevix.media.Microphone;
 
 public class DeviceObjects extends Sprite {
@@ -12,6 +14,9 @@ public class DeviceObjects extends Sprite {
         holder.mic = Microphone.getMicrophone();
         holder.again = Microphone.getMicrophone();
         holder.plain = {};
+        holder.cam = Camera.getCamera();
+        holder.camAgain = Camera.getCamera();
+        holder.madeCam = new Camera();
         addChild(holder);
     }
 }

@@ -1,0 +1,137 @@
+// The legacy Camera over the host's pattern camera: the video object of a
+// SWF 8 movie (tests/avm1/LegacyVideoFixture.h) shows the frames at the
+// mode's rate (their numbers, read back from the pixels, count the device's
+// own), the members follow setMode, and "onActivity" hears the moving
+// pattern.
+#include "avm1/CameraNatives.h"
+#include "avm1/CameraService.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/CameraSources.h"
+#include "player/VideoDisplay.h"
+#include "tests/avm1/LegacyVideoFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace avm1;
+using coreplayer::SObject;
+
+namespace {
+
+class LegacyPatternCamera : public avm1test::LegacyVideo {
+protected:
+    void SetUp() override {
+        LegacyVideo::SetUp();
+        coreplayer::setCameraTickClock([this] { return uint32_t(std::llround(clock.nowMs())); });
+        std::string error, warning;
+        ASSERT_TRUE(coreplayer::installHostCameras("pattern", [this] { return clock.nowMs(); }, false, error, warning))
+            << error;
+        coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
+        node = videoNode();
+        ASSERT_NE(node, nullptr);
+    }
+    void TearDown() override {
+        LegacyVideo::TearDown();
+        coreplayer::CameraInstances::shared().releaseAll();
+        coreplayer::PlatformCameraManager::shared().reset();
+        coreplayer::installCameraService(nullptr);
+        coreplayer::setCameraTickClock(nullptr);
+    }
+    std::string read(ScriptAtom o, const char* name) { return text(rt().getMember(o.object(), name)); }
+    // The frame number the video object shows; -1 for none.
+    int64_t shownFrame() {
+        const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*node);
+        if (!p || p->empty()) return -1;
+        return coreplayer::readCameraPattern(p->pixels.data(), p->width, p->height, p->width);
+    }
+
+    SObject* node = nullptr;
+};
+
+} // namespace
+
+TEST_F(LegacyPatternCamera, TheVideoShowsTheFramesAtTheModesRate) {
+    ScriptAtom cls = rt().getMember(rt().global, "Camera");
+    EXPECT_EQ(read(rt().getMember(cls.object(), "names"), "0"), "Test Pattern");
+    ScriptAtom cam = call(cls, "get");
+    ASSERT_TRUE(cam.isObject());
+    EXPECT_TRUE(call(cls, "get").sameWord(cam));
+    // The device asked by its index is an instance of its own.
+    ScriptAtom byIndex = call(cls, "get", {rt().string(std::string_view("0"))});
+    ASSERT_TRUE(byIndex.isObject());
+    EXPECT_FALSE(byIndex.sameWord(cam));
+    EXPECT_TRUE(call(cls, "get", {rt().number(0)}).sameWord(byIndex));
+    EXPECT_TRUE(call(cls, "get", {rt().string(std::string_view("5"))}).isNull());
+    // The defaults of a new camera.
+    EXPECT_EQ(read(cam, "name"), "Test Pattern");
+    EXPECT_EQ(read(cam, "index"), "0");
+    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height") + " at " + read(cam, "fps"), "160x120 at 15");
+    EXPECT_EQ(read(cam, "activityLevel"), "-1");
+    EXPECT_EQ(read(cam, "motionLevel") + "/" + read(cam, "motionTimeout"), "50/2000");
+    EXPECT_EQ(read(cam, "keyFrameInterval"), "15");
+    EXPECT_EQ(read(cam, "muted"), "false");
+    EXPECT_EQ(read(cam, "loopback"), "false");
+    call(cam, "setMode", {rt().number(320), rt().number(240), rt().number(10)});
+    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height") + " at " + read(cam, "fps"), "320x240 at 10");
+    call(cam, "setKeyFrameInterval", {rt().number(1000)});
+    EXPECT_EQ(read(cam, "keyFrameInterval"), "300");
+
+    EXPECT_EQ(shownFrame(), -1);
+    call(video, "attachVideo", {cam});
+    runUntil(*player, clock.nowMs() + 2000, 10);
+    const int64_t first = shownFrame();
+    ASSERT_GE(first, 0) << "no pattern frame shown";
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+    // Two more seconds: the numbers count the device's 30 frames a second,
+    // and 10 of them a second are shown (give or take one at each end).
+    const uint32_t presented = coreplayer::videoStateOf(*node).feed->framesPresented();
+    runUntil(*player, clock.nowMs() + 2000, 10);
+    const int64_t later = shownFrame();
+    EXPECT_GE(later - first, 57);
+    EXPECT_LE(later - first, 63);
+    const uint32_t shown = coreplayer::videoStateOf(*node).feed->framesPresented() - presented;
+    EXPECT_GE(shown, 18u);
+    EXPECT_LE(shown, 22u);
+    const double fps = rt().toNumber(rt().getMember(cam.object(), "currentFps"));
+    EXPECT_GE(fps, 9);
+    EXPECT_LE(fps, 11);
+    // Nothing listens for activity: none is measured.
+    EXPECT_EQ(read(cam, "activityLevel"), "-1");
+    // Let go: the video shows nothing and the camera stops.
+    call(video, "attachVideo", {ScriptAtom::null()});
+    runUntil(*player, clock.nowMs() + 500, 10);
+    EXPECT_EQ(shownFrame(), -1);
+    EXPECT_EQ(read(cam, "activityLevel"), "-1");
+}
+
+TEST_F(LegacyPatternCamera, OnActivityHearsTheMovingPattern) {
+    ScriptAtom cam = call(rt().getMember(rt().global, "Camera"), "get");
+    ASSERT_TRUE(cam.isObject());
+    ScriptObject* heard = rt().newArray();
+    rt().setMember(rt().global, "heard", rt().objectValue(heard));
+    ScriptObject* handler = rt().newHostFunction([heard](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+        heard->pushElement(a.empty() ? ScriptAtom::undefined() : a[0]);
+        return ScriptAtom::undefined();
+    });
+    rt().setMember(cam.object(), "onActivity", rt().objectValue(handler));
+    call(cam, "setMode", {rt().number(64), rt().number(48), rt().number(15)});
+    call(video, "attachVideo", {cam});
+    runUntil(*player, clock.nowMs() + 1500, 10);
+    ASSERT_GE(heard->arrayLength(), 1);
+    ScriptAtom first;
+    ASSERT_TRUE(heard->getElement(0, first));
+    EXPECT_EQ(rt().toUtf8(first), "true");
+    EXPECT_EQ(heard->arrayLength(), 1); // the pattern never stands still
+    const double level = rt().toNumber(rt().getMember(cam.object(), "activityLevel"));
+    EXPECT_GE(level, 0); // measured now (-1 while nothing is measured)
+    EXPECT_LE(level, 100);
+    // Motion level 100 measures no activity: nothing more is heard.
+    call(cam, "setMotionLevel", {rt().number(100)});
+    EXPECT_EQ(read(cam, "motionLevel"), "100");
+    runUntil(*player, clock.nowMs() + 3000, 10);
+    EXPECT_EQ(heard->arrayLength(), 1);
+}
