@@ -4,6 +4,7 @@
 
 #include "avm1/CameraNatives.h"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ int32_t rounded(ScriptRuntime& rt, ScriptAtom v) {
     return static_cast<int32_t>(std::fmax(-2147483648.0, std::fmin(2147483647.0, std::round(finite(rt, v)))));
 }
 
+// Set once any runtime keeps a camera object: until then a tick looks
+// nothing up.
+std::atomic<bool> anyKept{false};
+
 // The objects kept for the instances, on the class, hidden from
 // enumeration; null until the first is made.
 ScriptObject* keptCameras(ScriptRuntime& rt, bool make) {
@@ -78,6 +83,7 @@ ScriptObject* keptCameras(ScriptRuntime& rt, bool make) {
     if (!ctor.isObject()) return nullptr;
     ScriptAtom kept = rt.getMember(ctor.object(), "$devices");
     if (!kept.isObject() && make) {
+        anyKept = true;
         kept = rt.objectValue(rt.newObject());
         rt.setMember(ctor.object(), "$devices", kept, VarFlags::DontEnum);
     }
@@ -169,7 +175,7 @@ ScriptAtom legacyCameraFor(ScriptRuntime& rt, const void* key, int32_t id) {
     if (!kept) return ScriptAtom::undefined();
     const std::string name = std::to_string(reinterpret_cast<uintptr_t>(key)) + ":" + std::to_string(id);
     ScriptAtom camera = rt.getMember(kept, name.c_str());
-    if (cameraData(camera.object())) return camera;
+    if (const CameraData* d = cameraData(camera.object()); d && d->id == id) return camera;
     camera = rt.construct(rt.getMember(rt.global, "Camera"), {});
     CameraData* d = cameraData(camera.object());
     if (!d) return ScriptAtom::undefined();
@@ -187,7 +193,7 @@ std::shared_ptr<coreplayer::VideoFeed> legacyCameraFeed(const ScriptObject* obje
 
 void tickCameras(ScriptRuntime& rt) {
     coreplayer::CameraService* s = coreplayer::cameraService();
-    ScriptObject* kept = s ? keptCameras(rt, false) : nullptr;
+    ScriptObject* kept = s && anyKept ? keptCameras(rt, false) : nullptr;
     if (!kept) return;
     // The runtime's own cameras (a script-VM Camera that came in is ticked
     // by its own class) and which of them listen for activity.
@@ -215,6 +221,21 @@ void tickCameras(ScriptRuntime& rt) {
             break;
         }
     }
+}
+
+void releaseCameras(ScriptRuntime& rt) {
+    coreplayer::CameraService* s = coreplayer::cameraService();
+    ScriptObject* kept = s && anyKept ? keptCameras(rt, false) : nullptr;
+    if (!kept) return;
+    const void* key = legacyCameraKey(rt);
+    bool own = false;
+    kept->forEachMember([&](ScriptVariable& v) {
+        if (CameraData* d = cameraData(v.value.object()); d && d->key == key) {
+            own = true;
+            d->id = 0;
+        }
+    });
+    if (own) s->releasePlayer(key);
 }
 
 void installCameraNatives(ScriptRuntime& rt) {

@@ -40,4 +40,8 @@ std::shared_ptr<coreplayer::VideoFeed> legacyCameraFeed(const ScriptObject* obje
 // "onActivity" member hear activity changes.
 void tickCameras(ScriptRuntime& rt);
 
+// The runtime's player goes: the instances of its own cameras go with it
+// (their objects then stand for none).
+void releaseCameras(ScriptRuntime& rt);
+
 } // namespace avm1

@@ -133,6 +133,7 @@ PlayerScriptSide::~PlayerScriptSide() {
     // The classes of the libraries above finish their work (shared objects
     // are flushed) while everything still stands.
     shutdownLegacyExtensions(rt_);
+    releaseCameras(rt_);
     // The loaded movies go while the side can still find their nodes.
     loads_.reset();
     // The nodes that outlive the side forget their objects; the objects

@@ -59,11 +59,21 @@ TEST(CameraNatives, LookupsGiveOneObjectPerInstance) {
     EXPECT_EQ(f.service.calls, "");
     EXPECT_EQ(legacyCameraFeed(made.object()), nullptr);
 
+    // The player goes: its instances go, and their objects stand for none.
+    releaseCameras(f.rt);
+    EXPECT_EQ(f.service.released, (std::vector<const void*>{&f.rt}));
+    EXPECT_EQ(f.show(f.member(cam, "name")), "undefined");
+    EXPECT_EQ(legacyCameraFeed(cam.object()), nullptr);
+    ScriptAtom again = f.method(cls, "get");
+    ASSERT_TRUE(again.isObject());
+    EXPECT_FALSE(again.sameWord(cam));
+    EXPECT_EQ(f.show(f.member(again, "name")), "Fake Camera");
+
     // Without the service there is no camera.
     coreplayer::installCameraService(nullptr);
     EXPECT_TRUE(f.method(cls, "get").isNull());
     EXPECT_EQ(f.show(f.member(cls, "names")), "[]");
-    EXPECT_EQ(f.show(f.member(cam, "name")), "undefined");
+    EXPECT_EQ(f.show(f.member(again, "name")), "undefined");
 }
 
 TEST(CameraNatives, MembersAreTheInstanceFigures) {

@@ -59,7 +59,8 @@ public:
         out.insert(out.end(), pending.begin(), pending.end());
         pending.clear();
     }
-    void releasePlayer(const void*) override {}
+    void releasePlayer(const void* player) override { released.push_back(player); }
+    std::vector<const void*> released;
 };
 
 } // namespace qeltest

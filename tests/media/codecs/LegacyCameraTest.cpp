@@ -106,6 +106,11 @@ TEST_F(LegacyPatternCamera, TheVideoShowsTheFramesAtTheModesRate) {
     runUntil(*player, clock.nowMs() + 500, 10);
     EXPECT_EQ(shownFrame(), -1);
     EXPECT_EQ(read(cam, "activityLevel"), "-1");
+    // The player's end takes its legacy cameras' instances.
+    const void* key = legacyCameraKey(rt());
+    ASSERT_NE(coreplayer::CameraInstances::shared().instance(key, 1), nullptr);
+    player.reset();
+    EXPECT_EQ(coreplayer::CameraInstances::shared().instance(key, 1), nullptr);
 }
 
 TEST_F(LegacyPatternCamera, OnActivityHearsTheMovingPattern) {
