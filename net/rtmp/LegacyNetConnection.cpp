@@ -270,6 +270,28 @@ void frameConnections(ScriptRuntime& rt) {
     LegacyRemoting::frame(rt);
 }
 
+// Between frames when a socket has news: the RTMP connections take their
+// answers, server calls and statuses at once, as the script class's do
+// (remoting over HTTP keeps to the frames: one frame's calls go in one
+// packet).
+void pollConnections(ScriptRuntime& rt) {
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        auto it = openConnections().find(&rt);
+        if (it == openConnections().end()) return;
+        open = it->second;
+    }
+    RtmpService* s = rtmpService();
+    for (const auto& c : open) {
+        if (c->remoting) continue;
+        service(rt, c);
+        // What the handlers sent goes out now rather than at the next poll,
+        // which would wait for news that only its answer can bring.
+        if (s && c->id != 0) s->flush(c->id);
+    }
+}
+
 void shutdownConnections(ScriptRuntime& rt) {
     std::vector<std::shared_ptr<Connection>> open;
     {
@@ -516,7 +538,8 @@ void installLegacyNetConnectionNatives(ScriptRuntime& rt) {
 }
 
 void installLegacyNetConnections() {
-    avm1::addLegacyExtension({&installLegacyNetConnectionNatives, &shutdownConnections, &frameConnections});
+    avm1::addLegacyExtension(
+        {&installLegacyNetConnectionNatives, &shutdownConnections, &frameConnections, &pollConnections});
 }
 
 } // namespace coreplayer
