@@ -258,39 +258,35 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
     }
 }
 
-void frameConnections(ScriptRuntime& rt) {
+// The runtime's open connections (false when it has none) serviced: each
+// takes its answers, server calls and statuses, and what its handlers sent
+// goes out at once rather than at its next poll (over a tunnel that would
+// wait for news that only the answer can bring). `remoting` services the
+// remoting connections too.
+bool serviceConnections(ScriptRuntime& rt, bool remoting) {
     std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard<std::mutex> g(openLock());
         auto it = openConnections().find(&rt);
-        if (it == openConnections().end()) return;
+        if (it == openConnections().end()) return false;
         open = it->second;
     }
-    for (const auto& c : open) service(rt, c);
-    LegacyRemoting::frame(rt);
+    for (const auto& c : open) {
+        if (c->remoting && !remoting) continue;
+        service(rt, c);
+        if (RtmpService* s = rtmpService(); s && c->id != 0) s->flush(c->id);
+    }
+    return true;
+}
+
+void frameConnections(ScriptRuntime& rt) {
+    if (serviceConnections(rt, true)) LegacyRemoting::frame(rt);
 }
 
 // Between frames when a socket has news: the RTMP connections take their
-// answers, server calls and statuses at once, as the script class's do
-// (remoting over HTTP keeps to the frames: one frame's calls go in one
-// packet).
-void pollConnections(ScriptRuntime& rt) {
-    std::vector<std::shared_ptr<Connection>> open;
-    {
-        std::lock_guard<std::mutex> g(openLock());
-        auto it = openConnections().find(&rt);
-        if (it == openConnections().end()) return;
-        open = it->second;
-    }
-    RtmpService* s = rtmpService();
-    for (const auto& c : open) {
-        if (c->remoting) continue;
-        service(rt, c);
-        // What the handlers sent goes out now rather than at the next poll,
-        // which would wait for news that only its answer can bring.
-        if (s && c->id != 0) s->flush(c->id);
-    }
-}
+// answers at once, as the script class's do (remoting over HTTP keeps to
+// the frames: one frame's calls go in one packet).
+void pollConnections(ScriptRuntime& rt) { serviceConnections(rt, false); }
 
 void shutdownConnections(ScriptRuntime& rt) {
     std::vector<std::shared_ptr<Connection>> open;
