@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "api/media/RtmpService.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "avm1/SystemNatives.h"
 #include "net/rtmp/Amf0Serializer.h"
@@ -22,6 +24,8 @@
 #include "net/rtmp/LegacyRemoting.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 namespace coreplayer {
 
@@ -48,7 +52,22 @@ struct Connection {
     std::map<uint32_t, std::unique_ptr<ScriptRoot>> responders;
     // Set while the connection talks to a remoting gateway.
     std::unique_ptr<LegacyRemoting> remoting;
+    // The URL of the movie whose code made the object (a loaded movie's
+    // own, not the root's); unset for the root movie or host code.
+    std::optional<std::string> ownerUrl;
 };
+
+// The URL of the movie whose code is running, when it is a movie loaded
+// into a level or a clip rather than the root.
+std::optional<std::string> callingMovieUrl(ScriptRuntime& rt) {
+    auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player);
+    coreplayer::SObject* clip = side ? side->callingClip() : nullptr;
+    coreplayer::ScriptThread* timeline = clip ? side->timelineOf(clip) : nullptr;
+    coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    CorePlayer* player = side ? side->corePlayer() : nullptr;
+    if (!movie || !player || movie == player->findLevel(0)) return std::nullopt;
+    return movie->url();
+}
 
 struct ConnectionData final : avm1::NativeData {
     std::shared_ptr<Connection> connection;
@@ -333,7 +352,10 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string uri = rt.toUtf8(target);
     if (lowerAscii(uri.substr(0, 11)) == "asfunction:") return false;
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-    const std::string contentUrl = player ? rootContentSecurity(*player).url : std::string();
+    // The movie that owns the connection: relative addresses are taken
+    // against its URL, and the connect command names it.
+    const std::string contentUrl =
+        c.ownerUrl ? *c.ownerUrl : player ? rootContentSecurity(*player).url : std::string();
     std::string resolved;
     if (!normaliseConnectUri(uri, contentUrl, resolved)) return false;
     static const std::regex form("^([a-zA-Z]+)://([^/:]*)(:([0-9]+))?(/(.*))?$");
@@ -436,6 +458,7 @@ void dispatchNetConnection(NativeCall& call) {
         o->setKind(ObjectKindNetConnection::Connection);
         auto data = std::make_unique<ConnectionData>();
         data->connection = std::make_shared<Connection>();
+        data->connection->ownerUrl = callingMovieUrl(rt);
         o->nativeData = std::move(data);
         setState(rt, call.thisValue, false, ScriptAtom::undefined());
         return;

@@ -24,6 +24,7 @@
 #include "avm1/ScriptRuntime.h"
 #include "api/media/RtmpService.h"
 #include "avm1/PlayerScriptSide.h"
+#include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "net/rtmp/LegacyNetConnection.h"
@@ -31,7 +32,9 @@
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/avm1/LegacyClipsFixture.h"
 #include "tests/net/rtmp/app_peer.h"
+#include "tests/net/net_peers.h"
 #include "tests/support/ProxyDiscoveryResponder.h"
+#include "player/movie/ScriptPlayer.h"
 
 namespace {
 
@@ -188,6 +191,60 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
         return std::string(info.param.first).substr(0, 4) == "http" ? std::string("OverHttp") : std::string("FromAFile");
     });
+
+// A connection made by a movie loaded from another URL (into level 2, over
+// HTTP from another host) names that movie in "swfUrl"; one the root's code
+// made names the root.
+class LegacyChildConnectionTest : public LegacyNetConnectionTest {
+protected:
+    std::string rootContentUrl() const override { return qelnettest::peerUrl("/games/clips.swf"); }
+    void SetUp() override {
+        coreplayer::installScriptNetService();
+        LegacyNetConnectionTest::SetUp();
+        if (HasFatalFailure()) return;
+        player->setStreamService(&streams);
+    }
+    coreplayer::PlayerURLStreamService streams;
+};
+
+TEST_F(LegacyChildConnectionTest, SwfUrlIsTheUrlOfTheMovieThatMadeTheConnection) {
+    ASSERT_TRUE(qelnettest::configurePeer("/other/child.swf", avm1test::legacyClipMovie(6)));
+    std::string child = qelnettest::peerUrl("/other/child.swf");
+    child.replace(child.find("127.0.0.1"), 9, "localhost");
+    ScriptAtom loader = rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {});
+    ScriptRoot holdLoader(rt(), loader);
+    ASSERT_TRUE(call(loader, "loadClip", {str(child.c_str()), num(2)}).sameWord(ScriptAtom::boolean(true)));
+    for (int i = 0; i < 2000 && !player->findLevel(2); ++i) {
+        runUntil(*player, clock.nowMs() + 10, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    coreplayer::ScriptPlayer* level = player->findLevel(2);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->url(), child);
+
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    // Made by the child's code, and by the root's.
+    rt().callingTimeline = level->rootObject();
+    ScriptAtom mine = newConnection();
+    rt().callingTimeline = nullptr;
+    ScriptRoot holdMine(rt(), mine);
+    ScriptAtom roots = newConnection();
+    ScriptRoot holdRoots(rt(), roots);
+    const std::string uri = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    ASSERT_TRUE(call(mine, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    ASSERT_TRUE(call(roots, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(2);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\nstatus NetConnection.Connect.Success status\n");
+    call(mine, "call", {str("connectInfo"), responder("child")});
+    waitFor(3);
+    call(roots, "call", {str("connectInfo"), responder("root")});
+    waitFor(4);
+    ASSERT_EQ(heard->size(), 4u);
+    EXPECT_NE((*heard)[2].find("\nswfUrl='" + child + "'\n"), std::string::npos) << (*heard)[2];
+    EXPECT_NE((*heard)[3].find("\nswfUrl='" + rootContentUrl() + "'\n"), std::string::npos) << (*heard)[3];
+}
 
 // On the real clock the host polls the connections between frames when a
 // socket or tunnel has news (the net wake, outside script and rendering):
