@@ -37,7 +37,20 @@ using avm1::ScriptRuntime;
 
 namespace {
 
-enum { Connect = 0, Close = 1, Call = 2, AddHeader = 3, Construct = 100 };
+enum {
+    Connect = 0,
+    Close = 1,
+    Call = 2,
+    AddHeader = 3,
+    ConnectedProxyType = 4,
+    UsingTls = 5,
+    Protocol = 6,
+    NearId = 7,
+    FarId = 8,
+    NearNonce = 9,
+    FarNonce = 10,
+    Construct = 100
+};
 
 constexpr uint8_t kCommand = 20, kSharedObjectMessage = 19;
 // Values of one command message that are read at most.
@@ -394,6 +407,9 @@ bool connect(NativeCall& call, Connection& c) {
                   : proxy == "best" ? RtmpRouteRequest::kProxyBest
                                     : RtmpRouteRequest::kProxyNone;
     route.olderContent = true;
+    // Tunnel requests carry the object's "contentType" (none without one).
+    const ScriptAtom contentType = rt.getMember(self.object(), "contentType");
+    route.contentType = contentType.isText() ? rt.toUtf8(contentType) : std::string();
     // Proxy discovery, when the content chose a zone.
     ScriptObject* options = self.object();
     const ScriptAtom zone = rt.getMember(options, "tpadZone");
@@ -461,6 +477,8 @@ void dispatchNetConnection(NativeCall& call) {
         data->connection->ownerUrl = callingMovieUrl(rt);
         o->nativeData = std::move(data);
         setState(rt, call.thisValue, false, ScriptAtom::undefined());
+        // The Content-Type of tunnel requests, which content may change.
+        rt.setMember(o, "contentType", text(rt, "application/x-tcs"));
         return;
     }
     std::shared_ptr<Connection> c = connectionOf(call.thisValue);
@@ -519,6 +537,38 @@ void dispatchNetConnection(NativeCall& call) {
         call.result = ScriptAtom::boolean(true);
         break;
     }
+    case ConnectedProxyType:
+    case UsingTls:
+    case Protocol: {
+        // How the transport got through; nothing while not connected.
+        if (!c->connected) {
+            if (call.selector != Protocol) call.result = ScriptAtom::null();
+            break;
+        }
+        RtmpService* s = rtmpService();
+        const int route = s && c->id != 0 ? s->route(c->id) : RtmpService::kDirect;
+        const int kind = route & 3;
+        if (call.selector == ConnectedProxyType)
+            call.result = text(rt, kind == RtmpService::kHttpTunnel    ? "HTTP"
+                                   : kind == RtmpService::kHttpsTunnel ? "HTTPS"
+                                   : kind == RtmpService::kProxyTunnel ? "CONNECT"
+                                                                       : "none");
+        else if (call.selector == UsingTls)
+            call.result = ScriptAtom::boolean((route & RtmpService::kUsingTls) != 0);
+        else
+            call.result = text(rt, kind == RtmpService::kHttpsTunnel  ? "rtmps"
+                                   : kind == RtmpService::kHttpTunnel ? "rtmpt"
+                                                                      : "rtmp");
+        break;
+    }
+    case NearId:
+    case FarId:
+    case NearNonce:
+    case FarNonce:
+        // Identities and nonces of an RTMFP session, which legacy
+        // connections do not make.
+        call.result = text(rt, "");
+        break;
     case AddHeader:
         if (c->remoting && call.argc() >= 1 && call.arg(0).isText()) {
             const ScriptAtom value = call.arg(2);
@@ -551,9 +601,15 @@ bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::strin
 
 void installLegacyNetConnectionNatives(ScriptRuntime& rt) {
     static const avm1::NativeMethod methods[] = {
-        {"connect", Connect}, {"close", Close}, {"call", Call}, {"addHeader", AddHeader}};
+        {"connect", Connect},       {"close", Close},         {"call", Call},       {"addHeader", AddHeader},
+        {"connectedProxyType", ConnectedProxyType}, {"usingTLS", UsingTls}, {"protocol", Protocol},
+        {"nearID", NearId},         {"farID", FarId},         {"nearNonce", NearNonce}, {"farNonce", FarNonce}};
+    ScriptObject* ctor = nullptr;
     avm1::installNativeClass(rt, kLegacyNetConnectionNatives, dispatchNetConnection, Construct, "NetConnection",
-                             methods);
+                             methods, &ctor);
+    if (ctor)
+        if (ScriptObject* proto = rt.getMember(ctor, rt.nPrototype).object())
+            rt.setMember(proto, "proxyType", text(rt, "none"), avm1::VarFlags::DontEnum | avm1::VarFlags::DontDelete);
 }
 
 void installLegacyNetConnections() {

@@ -252,7 +252,7 @@ TEST_F(LegacyChildConnectionTest, SwfUrlIsTheUrlOfTheMovieThatMadeTheConnection)
 // their answers without a frame being played, over RTMP and over RTMPT. On
 // the virtual clock the host does not poll, and an answer waits for the
 // next frame.
-class LegacyConnectionWakeTest : public LegacyNetConnectionTest, public ::testing::WithParamInterface<bool> {
+class LegacyTransportTest : public LegacyNetConnectionTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         LegacyNetConnectionTest::SetUp();
@@ -295,10 +295,10 @@ protected:
         ADD_FAILURE() << "the RTMPT front did not start";
         return std::string();
     }
-    // Polls as the host does between frames: after each wake, until
+    // Polls as the host does between frames: after each wake (one that
+    // came before the wait counts, as the host's loop keeps it), until
     // `lines` lines were heard or 20 s passed. No frame is played.
     void pollBetweenFrames(size_t lines) {
-        int seen = wakes();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (heard->size() < lines && std::chrono::steady_clock::now() < until) {
             if (wakes() != seen) {
@@ -309,9 +309,10 @@ protected:
         }
     }
     pid_t front = 0;
+    int seen = 0; // the wakes polled for
 };
 
-TEST_P(LegacyConnectionWakeTest, AnswersComeBetweenFramesWhenTheHostPolls) {
+TEST_P(LegacyTransportTest, AnswersComeBetweenFramesWhenTheHostPolls) {
     const std::string uri = address();
     ASSERT_FALSE(uri.empty());
     ScriptAtom nc = newConnection();
@@ -362,7 +363,45 @@ TEST_P(LegacyConnectionWakeTest, AnswersComeBetweenFramesWhenTheHostPolls) {
     EXPECT_EQ(all(), "later 21\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, LegacyConnectionWakeTest, ::testing::Values(false, true),
+// The class's members: "contentType" on each object (sent with every
+// tunnel request; content may change it), "proxyType" "none" and the
+// transport's methods on the prototype, which answer null (or nothing)
+// until the connection is up and then tell how it got through.
+TEST_P(LegacyTransportTest, TheTransportsMembers) {
+    const std::string uri = address();
+    ASSERT_FALSE(uri.empty());
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    EXPECT_EQ(text(get(nc, "contentType")), "application/x-tcs");
+    EXPECT_EQ(text(get(nc, "proxyType")), "none");
+    EXPECT_EQ(nc.object()->findVariable(rt().intern("proxyType")), nullptr); // the prototype's
+    const char* methods[] = {"connectedProxyType", "usingTLS", "protocol", "nearID", "farID", "nearNonce", "farNonce"};
+    auto shown = [&](const char* name) {
+        ScriptAtom v = call(nc, name);
+        return v.isNull() ? std::string("null") : v.isUndefined() ? std::string("undefined") : text(v);
+    };
+    std::string before, after;
+    for (const char* m : methods) before += std::string(m) + "=" + shown(m) + " ";
+    EXPECT_EQ(before, "connectedProxyType=null usingTLS=null protocol=undefined nearID= farID= nearNonce= farNonce= ");
+    ASSERT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\n");
+    for (const char* m : methods) after += std::string(m) + "=" + shown(m) + " ";
+    EXPECT_EQ(after, GetParam() ? "connectedProxyType=HTTP usingTLS=false protocol=rtmpt nearID= farID= nearNonce= farNonce= "
+                                : "connectedProxyType=none usingTLS=false protocol=rtmp nearID= farID= nearNonce= farNonce= ");
+    if (!GetParam()) return;
+    // The tunnel's requests carry the object's content type: the front
+    // refuses any other than its own.
+    heard->clear();
+    ScriptAtom other = newConnection();
+    ScriptRoot holdOther(rt(), other);
+    rt().setMember(other.object(), "contentType", str("text/plain"));
+    ASSERT_TRUE(call(other, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    EXPECT_EQ(all(), "status NetConnection.Connect.Failed error\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LegacyTransportTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Rtmpt") : std::string("Rtmp");
                          });
