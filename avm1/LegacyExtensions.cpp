@@ -47,4 +47,9 @@ void frameLegacyExtensions(ScriptRuntime& rt) {
         if (e.frame) e.frame(rt);
 }
 
+void pollLegacyExtensions(ScriptRuntime& rt) {
+    for (const LegacyExtension& e : snapshot())
+        if (e.poll) e.poll(rt);
+}
+
 } // namespace avm1

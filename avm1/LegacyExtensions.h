@@ -16,6 +16,10 @@ struct LegacyExtension {
     // Once a frame, at the start of the action phase (network answers reach
     // their objects here); may be null.
     void (*frame)(ScriptRuntime& rt) = nullptr;
+    // Between frames, when the host heard that the network has news (on the
+    // real clock; never inside script or rendering): answers that need not
+    // wait for the next frame reach their objects here; may be null.
+    void (*poll)(ScriptRuntime& rt) = nullptr;
 };
 
 // Adding the same install function again changes nothing.
@@ -23,5 +27,6 @@ void addLegacyExtension(const LegacyExtension& extension);
 void installLegacyExtensions(ScriptRuntime& rt);
 void shutdownLegacyExtensions(ScriptRuntime& rt);
 void frameLegacyExtensions(ScriptRuntime& rt);
+void pollLegacyExtensions(ScriptRuntime& rt);
 
 } // namespace avm1

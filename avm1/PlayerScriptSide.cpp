@@ -201,6 +201,13 @@ void PlayerScriptSide::betweenFrames(double nowMs) {
     upkeep();
 }
 
+void PlayerScriptSide::pollNetwork(double nowMs) {
+    rt_.currentTimeMs = nowMs;
+    pollLegacyExtensions(rt_);
+    syncBoundFields();
+    upkeep();
+}
+
 void PlayerScriptSide::upkeep() {
     // No native call is running here, so no uncounted value is held.
     rt_.reap();

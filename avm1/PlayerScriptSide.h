@@ -73,6 +73,11 @@ public:
 
     void actionPhase(double nowMs, double frameIntervalMs, double nextFrameMs) override;
     void betweenFrames(double nowMs) override;
+    // Between frames on the real clock, when the host heard that a
+    // connection's socket has news: the connections take their answers now
+    // rather than at the next frame (the host calls it outside script and
+    // rendering).
+    void pollNetwork(double nowMs);
     void movieArrived(coreplayer::ScriptPlayer* movie) override;
     bool loadIntoTarget(const coreplayer::URLRequest& request) override;
     coreplayer::ScriptPlayer* loadedLevel(int level) const override;

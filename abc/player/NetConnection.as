@@ -46,6 +46,8 @@ internal native function amfWriteValues(into:ByteArray, values:Array, amf3:Boole
 internal native function amfReadValues(from:ByteArray, out:Array, max:int):void;
 [native("net_rtmpClose")]
 internal native function rtmpClose(id:int):void;
+[native("net_rtmpFlush")]
+internal native function rtmpFlush(id:int):void;
 [native("net_rtmpResolve")]
 internal native function rtmpResolve(uri:String):String;
 // RTMFP: identities (0 nearID, 1 farID, 2 nearNonce, 3 farNonce) of the
@@ -923,6 +925,10 @@ public class NetConnection extends EventDispatcher {
             if (code == "NetConnection.Connect.Success") setConnected(true);
             else dispatchStatus(code, "status");
         }
+        // What the handlers sent goes out now: over a tunnel it would wait
+        // for the next poll, which between frames waits for news that only
+        // its answer can bring.
+        if (m_id == id && got[0] != 2) rtmpFlush(id);
         if (m_id == id && got[0] == 2) {
             // The transport closed.
             m_id = 0;

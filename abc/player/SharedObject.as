@@ -39,6 +39,8 @@ internal native function soStoreFile(name:String, localPath:String, secure:Boole
 internal native function soRemoteValid(name:String, remoteUri:String):Boolean;
 [native("net_soUriPath")]
 internal native function soUriPath(uri:String):String;
+[native("net_soStripUri")]
+internal native function soStripUri(uri:String):String;
 [native("net_soSameBytes")]
 internal native function soSameBytes(a:ByteArray, b:ByteArray):Boolean;
 [native("net_soRefusal")]
@@ -219,10 +221,10 @@ public class SharedObject extends EventDispatcher {
         return so;
     }
 
-    // The address without its query and fragment.
+    // The address that names the server's object: the last RTMP address
+    // reached through '?' separators, without its own query.
     private static function stripUri(uri:String):String {
-        var cut:int = uri.search(/[?#]/);
-        return cut < 0 ? uri : uri.substr(0, cut);
+        return soStripUri(uri);
     }
 
     // The path of an address made absolute against the content's URL
@@ -312,7 +314,7 @@ public class SharedObject extends EventDispatcher {
         if (!m_valid || !m_remote || nc == null) return false;
         closeRemote();
         if (!nc.transportUp) return false;
-        if (m_uri != null && uriPath(m_uri) != uriPath(nc.uri)) {
+        if (m_uri != null && uriPath(m_uri) != uriPath(nc.uri == null ? null : stripUri(nc.uri))) {
             postStatus("SharedObject.UriMismatch", "error");
             return false;
         }

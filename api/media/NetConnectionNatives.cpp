@@ -381,6 +381,13 @@ void net_rtmpClose(MethodEnv* env, int32_t id) {
         service->close(id);
 }
 
+void net_rtmpFlush(MethodEnv* env, int32_t id) {
+    if (!coreplayer::openConnections()[env->core()].count(id))
+        return;
+    if (RtmpService* service = coreplayer::rtmpService(); service && id > 0)
+        service->flush(id);
+}
+
 String* net_rtmpResolve(MethodEnv* env, String* uri) {
     if (!uri)
         return nullptr;

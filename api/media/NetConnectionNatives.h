@@ -23,6 +23,9 @@ void net_rtmpSend(skarvel::MethodEnv* env, int32_t id, int32_t type, int32_t str
 // stream id, payload length, timestamp per message].
 skarvel::ScriptObject* net_rtmpPoll(skarvel::MethodEnv* env, int32_t id, skarvel::ScriptObject* into);
 void net_rtmpClose(skarvel::MethodEnv* env, int32_t id);
+// What the connection's handlers sent since its last poll goes out now (a
+// tunnel batches it into one request).
+void net_rtmpFlush(skarvel::MethodEnv* env, int32_t id);
 // `value` in AMF0 at the end of the byte array `into`, arrays whose keys are
 // all indexes as strict arrays at every depth (remoting over HTTP).
 void net_amf0WriteStrict(skarvel::MethodEnv* env, skarvel::ScriptObject* into, skarvel::Atom value);

@@ -70,6 +70,10 @@ public:
     virtual int poll(int32_t id, std::vector<RtmpMessageRecord>& received, std::vector<std::string>& statusCodes,
                      std::string& reason) = 0;
     virtual void close(int32_t id) = 0;
+    // The messages sent since the last poll go out now (a tunnel batches
+    // them into one request at a poll): for a pass between frames whose
+    // handlers sent something, so that it does not wait for the next poll.
+    virtual void flush(int32_t) {}
     // The bytes sent that have not gone out yet: a sender that can wait
     // (a publish buffer) holds its messages while this is large.
     virtual size_t backlog(int32_t) { return 0; }

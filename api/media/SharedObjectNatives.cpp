@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <chrono>
 #include <filesystem>
@@ -243,6 +244,35 @@ bool isValidSharedObjectName(const std::string& name) {
     return true;
 }
 
+std::string stripRemoteUri(const std::string& uri) {
+    // From the start, and after the '?' that follows each address found,
+    // the next RTMP address; the last one found wins, up to its own '?'.
+    size_t found = std::string::npos;
+    size_t from = 0;
+    for (;;) {
+        size_t at = std::string::npos;
+        for (const char* scheme : {"rtmp://", "rtmps://", "rtmpt://"}) {
+            const size_t n = std::strlen(scheme);
+            for (size_t i = from; i + n <= uri.size(); i++)
+                if (strncasecmp(uri.c_str() + i, scheme, n) == 0) {
+                    at = std::min(at, i);
+                    break;
+                }
+        }
+        if (at == std::string::npos)
+            break;
+        found = at;
+        const size_t query = uri.find('?', at);
+        if (query == std::string::npos)
+            break;
+        from = query + 1;
+    }
+    if (found == std::string::npos)
+        return uri;
+    const size_t end = uri.find('?', found);
+    return uri.substr(found, end == std::string::npos ? std::string::npos : end - found);
+}
+
 bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUrl, std::string& path) {
     std::string resolved;
     if (uri.empty() || !normaliseConnectUri(uri, contentUrl, resolved))
@@ -265,7 +295,8 @@ namespace {
 // SWF at the top of an application shared one file per name.
 bool relativeFile(const std::string& contentUrl, bool application, const std::string& name,
                   const std::string& localPath, bool secure, std::string& out, bool exactDomain,
-                  const std::string* remotePath, std::string* unescaped, bool appLikeFile) {
+                  const std::string* remotePath, std::string* unescaped, bool appLikeFile,
+                  std::string* directory = nullptr) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = startsWithNoCase(url, "file:") || startsWithNoCase(url, "app-storage:") ||
@@ -323,6 +354,8 @@ bool relativeFile(const std::string& contentUrl, bool application, const std::st
             relative.pop_back();
     }
     const char* extension = remotePath ? (secure ? ".ssr" : ".sor") : (secure ? ".ssl" : ".sol");
+    if (directory)
+        *directory = escapeAndSplit(relative);
     relative += "/" + normaliseName(name) + extension;
     if (climbs(relative))
         return false;
@@ -336,9 +369,9 @@ bool relativeFile(const std::string& contentUrl, bool application, const std::st
 
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain,
-                              const std::string* remotePath, std::string* unescaped) {
+                              const std::string* remotePath, std::string* unescaped, std::string* directory) {
     return relativeFile(contentUrl, application, name, localPath, secure, out, exactDomain, remotePath, unescaped,
-                        false);
+                        false, directory);
 }
 
 bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
@@ -411,18 +444,18 @@ std::map<std::string, std::string>& claimedFiles() {
     return claimed;
 }
 
-// The long-path scheme: the file in `folder` whose chunk 3 names `relative`
-// (ignoring case), else a new one numbered after the highest there.
-std::string longPathFile(const std::string& folder, const std::string& relative, const std::string& extension) {
+uint32_t longPathNumber(const std::string& name) {
+    uint32_t n = 0;
+    for (size_t i = 0; i < name.size() && i < 8 && std::isxdigit(static_cast<unsigned char>(name[i])); i++)
+        n = n * 16 + uint32_t(std::stoul(name.substr(i, 1), nullptr, 16));
+    return n;
+}
+
+// The file in `folder` whose chunk 3 names `relative` (ignoring case), or
+// ""; `highest` receives the highest number of the other files there.
+std::string findLongPathFile(const std::string& folder, const std::string& relative, const std::string& extension,
+                             uint32_t& highest) {
     std::error_code ec;
-    uint32_t highest = 0;
-    std::lock_guard<std::mutex> hold(claimedLock());
-    auto number = [](const std::string& name) {
-        uint32_t n = 0;
-        for (size_t i = 0; i < name.size() && i < 8 && std::isxdigit(static_cast<unsigned char>(name[i])); i++)
-            n = n * 16 + uint32_t(std::stoul(name.substr(i, 1), nullptr, 16));
-        return n;
-    };
     for (auto& e : fs::directory_iterator(folder, ec)) {
         std::string name = e.path().filename().string();
         if (name.size() < extension.size() ||
@@ -433,18 +466,48 @@ std::string longPathFile(const std::string& folder, const std::string& relative,
         if (chunk3Of(e.path().string(), text) && strcasecmp(text.c_str(), relative.c_str()) == 0 &&
             text.size() == relative.size())
             return e.path().string();
-        highest = std::max(highest, number(name));
+        highest = std::max(highest, longPathNumber(name));
     }
+    return std::string();
+}
+
+// The long-path scheme: the file in `folder` whose chunk 3 names `relative`
+// (ignoring case), else a new one numbered after the highest there.
+// `earlierFolder` is where earlier versions kept the key's folder (inside
+// the folders of a name split into pieces): a file found only there is
+// moved into `folder` under a new number, so that it is found there from
+// now on; when it cannot be moved it is used where it is.
+std::string longPathFile(const std::string& folder, const std::string& earlierFolder, const std::string& relative,
+                         const std::string& extension) {
+    uint32_t highest = 0;
+    std::lock_guard<std::mutex> hold(claimedLock());
+    std::string found = findLongPathFile(folder, relative, extension, highest);
+    if (!found.empty())
+        return found;
     std::string prefix = folder + "/";
     for (const auto& [claimed, claimedFor] : claimedFiles())
         if (claimed.compare(0, prefix.size(), prefix) == 0) {
             if (claimedFor.size() == relative.size() && strcasecmp(claimedFor.c_str(), relative.c_str()) == 0)
                 return claimed;
-            highest = std::max(highest, number(claimed.substr(prefix.size())));
+            highest = std::max(highest, longPathNumber(claimed.substr(prefix.size())));
         }
     char name[9];
     std::snprintf(name, sizeof name, "%08X", highest + 1);
     std::string file = prefix + name + extension;
+    if (!earlierFolder.empty() && earlierFolder != folder) {
+        uint32_t ignored = 0;
+        std::string before = findLongPathFile(earlierFolder, relative, extension, ignored);
+        if (!before.empty()) {
+            // A rename moves the whole file at once: it is at one of the two
+            // places whatever happens.
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (::rename(before.c_str(), file.c_str()) != 0)
+                return before;
+            fs::remove(earlierFolder, ec); // only when nothing else is left there
+            return file;
+        }
+    }
     claimedFiles().emplace(file, relative);
     return file;
 }
@@ -513,6 +576,20 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core) {
     });
 }
 
+namespace {
+
+// The mark a store file gets when it is written, telling it from the files
+// of earlier versions (which did not set it). Where the file system keeps no
+// extended attributes there is no mark, and every file counts as earlier.
+constexpr const char* kLayoutMark = "user.sharedobject.layout";
+
+bool writtenByThisLayout(const std::string& path) {
+    char value[4];
+    return ::getxattr(path.c_str(), kLayoutMark, value, sizeof value) >= 0;
+}
+
+} // namespace
+
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact, const std::string* remotePath,
                                   std::string* longPath, std::string* earlier) {
@@ -529,26 +606,46 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
     } else {
         root = storeRoot(documents);
     }
-    std::string relative, unescaped;
-    if (root.empty() || !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact,
-                                                  remotePath, &unescaped))
+    // No storage without its root: every object asked for then fails.
+    std::error_code ec;
+    if (!root.empty()) {
+        fs::create_directories(root, ec);
+        if (!fs::is_directory(root, ec))
+            root.clear();
+    }
+    // The file holds the name (without its leading '/') and, under the
+    // long-path scheme, the relative file, each with a 16-bit length.
+    const size_t storedName = name.size() - (!name.empty() && name[0] == '/' ? 1 : 0);
+    std::string relative, unescaped, directory;
+    if (root.empty() || storedName > 0xFFFF ||
+        !sharedObjectRelativeFile(who.url, application, name, localPath, secure, relative, exact, remotePath,
+                                  &unescaped, &directory))
         return std::string();
     std::string file = inStoreIgnoringCase(root, relative);
     // The file an earlier version kept this object in, when it is there.
     std::string before;
-    std::error_code ec;
     if (earlier && sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact,
                                                    remotePath)) {
         before = inStoreIgnoringCase(root, before);
-        if (before.size() <= 255 && fs::is_regular_file(fs::symlink_status(before, ec)))
+        // A file this layout wrote is the live file of another object (the
+        // earlier file of one SWF's object is the own file of another's):
+        // only a file from an earlier version seeds an object.
+        if (before.size() <= 255 && fs::is_regular_file(fs::symlink_status(before, ec)) &&
+            !writtenByThisLayout(before))
             *earlier = before;
     }
     if (file.size() <= 255 || !longPath)
         return file;
+    if (unescaped.size() > 0xFFFF)
+        return std::string();
     size_t slash = file.rfind('/');
     std::string extension = file.substr(file.rfind('.'));
     *longPath = unescaped;
-    return longPathFile(file.substr(0, slash) + "/" + sharedObjectLongPathKey(unescaped), unescaped, extension);
+    // The key's folder lies in the object's folder, whatever the folders of
+    // its name; earlier versions made it inside those.
+    const std::string key = sharedObjectLongPathKey(unescaped);
+    return longPathFile(inStoreIgnoringCase(root, directory) + "/" + key, file.substr(0, slash) + "/" + key,
+                        unescaped, extension);
 }
 
 bool readSharedObjectFile(const std::string& path, std::string& out) {
@@ -651,6 +748,8 @@ bool writeSharedObjectFile(const std::string& target, const uint8_t* bytes, size
         else
             written = false;
     }
+    if (written)
+        ::fsetxattr(fd, kLayoutMark, "2", 1, 0); // best effort: see writtenByThisLayout
     if (::close(fd) != 0)
         written = false;
     // mkstemp makes the file for its owner alone; a stored object is as
@@ -696,6 +795,13 @@ String* net_soUriPath(MethodEnv* env, String* uri) {
     for (char& c : path)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return env->core()->internStringUTF8(path.c_str());
+}
+
+String* net_soStripUri(MethodEnv* env, String* uri) {
+    if (!uri)
+        return nullptr;
+    return env->core()->atomToString(
+        coreplayer::scriptString(env, coreplayer::stripRemoteUri(coreplayer::scriptText(uri))));
 }
 
 ScriptObject* net_soRefusal(MethodEnv* env, bool secure) {

@@ -30,6 +30,8 @@ bool net_soRemoteValid(skarvel::MethodEnv* env, skarvel::String* name, skarvel::
 // The path of an RTMP address made absolute against the running content's
 // URL, without trailing '/', in lower case; null when it cannot be.
 skarvel::String* net_soUriPath(skarvel::MethodEnv* env, skarvel::String* uri);
+// The remote URI that names a server's object (see stripRemoteUri).
+skarvel::String* net_soStripUri(skarvel::MethodEnv* env, skarvel::String* uri);
 // The file's bytes appended to `into`; false when it cannot be read.
 bool net_soReadFile(skarvel::MethodEnv* env, skarvel::String* path, skarvel::ScriptObject* into);
 // Whether two ByteArrays hold the same bytes.
@@ -75,12 +77,16 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core);
 // file must then hold as its chunk 3 so that a later search finds it.
 // Without `longPath` the long file is used as it is.
 // `earlier` (when given) receives the file in which an earlier version kept
-// the object, when that file exists ("app:" content kept every SWF's objects
-// in one file per name). Both script worlds read an object without a file of
-// its own from it, write their next flush to their own file, and leave the
-// earlier file for the application's other SWFs, until a write leaves the
-// object without properties: that deletes the earlier file too, so that
-// cleared data does not come back from it at the next start.
+// the object, when that file exists and an earlier version wrote it ("app:"
+// content kept every SWF's objects in one file per name; such a file may
+// now be another object's own file, which this layout marks when it writes
+// it, and is then not taken). Both script worlds read an object without a
+// file of its own from it, write their next flush to their own file, and
+// leave the earlier file for the application's other SWFs; while it is
+// there an emptied object keeps an empty file of its own, so that cleared
+// data does not come back from it at the next start.
+// "" also when the storage root cannot be made, and for a name or (long
+// path) relative file too long for the file's 16-bit lengths.
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
                                   const std::string& localPath, bool secure, bool exact,
                                   const std::string* remotePath = nullptr, std::string* longPath = nullptr,
@@ -111,15 +117,21 @@ bool isValidSharedObjectName(const std::string& name);
 // With a `remotePath` (the path of a remote object's URI), the file of a
 // remote object kept on the device: that path follows the location part.
 // `unescaped` (when given) receives the relative file before escaping and
-// splitting.
+// splitting, `directory` the object's folder (domain part, location part,
+// remote path; escaped and split, without the name's own folders).
 bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                               const std::string& localPath, bool secure, std::string& out, bool exactDomain = true,
-                              const std::string* remotePath = nullptr, std::string* unescaped = nullptr);
+                              const std::string* remotePath = nullptr, std::string* unescaped = nullptr,
+                              std::string* directory = nullptr);
 // The relative file that earlier versions used for the same object, when it
 // differs from sharedObjectRelativeFile's (content at an "app:" URL).
 bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                                      const std::string& localPath, bool secure, std::string& out,
                                      bool exactDomain = true, const std::string* remotePath = nullptr);
+// The remote URI that names a server's object: the last RTMP address
+// reached through '?' separators (so an address nested in a query wins), up
+// to its own '?'; a URI without one as it is.
+std::string stripRemoteUri(const std::string& uri);
 // The path of a remote object's URI resolved against the content's URL
 // ("/app/instance"); false unless it is an RTMP URI whose path passes the
 // name check.

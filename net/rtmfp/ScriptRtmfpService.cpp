@@ -36,6 +36,10 @@ public:
     }
 
     size_t backlog(int32_t id) override { return id < kFirstId && other_ ? other_->backlog(id) : 0; }
+    void flush(int32_t id) override {
+        if (id < kFirstId && other_)
+            other_->flush(id); // an RTMFP session sends as it goes
+    }
 
     bool writable(int32_t id, int32_t streamId, int kind) override {
         if (id < kFirstId)

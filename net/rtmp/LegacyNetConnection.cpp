@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,7 @@
 #include "api/media/RtmpService.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "avm1/SystemNatives.h"
 #include "net/rtmp/Amf0Serializer.h"
@@ -22,6 +24,8 @@
 #include "net/rtmp/LegacyRemoting.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
+#include "player/movie/ScriptPlayer.h"
+#include "player/movie/ScriptThread.h"
 
 namespace coreplayer {
 
@@ -33,7 +37,20 @@ using avm1::ScriptRuntime;
 
 namespace {
 
-enum { Connect = 0, Close = 1, Call = 2, AddHeader = 3, Construct = 100 };
+enum {
+    Connect = 0,
+    Close = 1,
+    Call = 2,
+    AddHeader = 3,
+    ConnectedProxyType = 4,
+    UsingTls = 5,
+    Protocol = 6,
+    NearId = 7,
+    FarId = 8,
+    NearNonce = 9,
+    FarNonce = 10,
+    Construct = 100
+};
 
 constexpr uint8_t kCommand = 20, kSharedObjectMessage = 19;
 // Values of one command message that are read at most.
@@ -48,7 +65,22 @@ struct Connection {
     std::map<uint32_t, std::unique_ptr<ScriptRoot>> responders;
     // Set while the connection talks to a remoting gateway.
     std::unique_ptr<LegacyRemoting> remoting;
+    // The URL of the movie whose code made the object (a loaded movie's
+    // own, not the root's); unset for the root movie or host code.
+    std::optional<std::string> ownerUrl;
 };
+
+// The URL of the movie whose code is running, when it is a movie loaded
+// into a level or a clip rather than the root.
+std::optional<std::string> callingMovieUrl(ScriptRuntime& rt) {
+    auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player);
+    coreplayer::SObject* clip = side ? side->callingClip() : nullptr;
+    coreplayer::ScriptThread* timeline = clip ? side->timelineOf(clip) : nullptr;
+    coreplayer::ScriptPlayer* movie = timeline ? timeline->movie() : nullptr;
+    CorePlayer* player = side ? side->corePlayer() : nullptr;
+    if (!movie || !player || movie == player->findLevel(0)) return std::nullopt;
+    return movie->url();
+}
 
 struct ConnectionData final : avm1::NativeData {
     std::shared_ptr<Connection> connection;
@@ -258,17 +290,35 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
     }
 }
 
-void frameConnections(ScriptRuntime& rt) {
+// The runtime's open connections (false when it has none) serviced: each
+// takes its answers, server calls and statuses, and what its handlers sent
+// goes out at once rather than at its next poll (over a tunnel that would
+// wait for news that only the answer can bring). `remoting` services the
+// remoting connections too.
+bool serviceConnections(ScriptRuntime& rt, bool remoting) {
     std::vector<std::shared_ptr<Connection>> open;
     {
         std::lock_guard<std::mutex> g(openLock());
         auto it = openConnections().find(&rt);
-        if (it == openConnections().end()) return;
+        if (it == openConnections().end()) return false;
         open = it->second;
     }
-    for (const auto& c : open) service(rt, c);
-    LegacyRemoting::frame(rt);
+    for (const auto& c : open) {
+        if (c->remoting && !remoting) continue;
+        service(rt, c);
+        if (RtmpService* s = rtmpService(); s && c->id != 0) s->flush(c->id);
+    }
+    return true;
 }
+
+void frameConnections(ScriptRuntime& rt) {
+    if (serviceConnections(rt, true)) LegacyRemoting::frame(rt);
+}
+
+// Between frames when a socket has news: the RTMP connections take their
+// answers at once, as the script class's do (remoting over HTTP keeps to
+// the frames: one frame's calls go in one packet).
+void pollConnections(ScriptRuntime& rt) { serviceConnections(rt, false); }
 
 void shutdownConnections(ScriptRuntime& rt) {
     std::vector<std::shared_ptr<Connection>> open;
@@ -315,7 +365,10 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string uri = rt.toUtf8(target);
     if (lowerAscii(uri.substr(0, 11)) == "asfunction:") return false;
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
-    const std::string contentUrl = player ? rootContentSecurity(*player).url : std::string();
+    // The movie that owns the connection: relative addresses are taken
+    // against its URL, and the connect command names it.
+    const std::string contentUrl =
+        c.ownerUrl ? *c.ownerUrl : player ? rootContentSecurity(*player).url : std::string();
     std::string resolved;
     if (!normaliseConnectUri(uri, contentUrl, resolved)) return false;
     static const std::regex form("^([a-zA-Z]+)://([^/:]*)(:([0-9]+))?(/(.*))?$");
@@ -354,6 +407,9 @@ bool connect(NativeCall& call, Connection& c) {
                   : proxy == "best" ? RtmpRouteRequest::kProxyBest
                                     : RtmpRouteRequest::kProxyNone;
     route.olderContent = true;
+    // Tunnel requests carry the object's "contentType" (none without one).
+    const ScriptAtom contentType = rt.getMember(self.object(), "contentType");
+    route.contentType = contentType.isText() ? rt.toUtf8(contentType) : std::string();
     // Proxy discovery, when the content chose a zone.
     ScriptObject* options = self.object();
     const ScriptAtom zone = rt.getMember(options, "tpadZone");
@@ -418,8 +474,11 @@ void dispatchNetConnection(NativeCall& call) {
         o->setKind(ObjectKindNetConnection::Connection);
         auto data = std::make_unique<ConnectionData>();
         data->connection = std::make_shared<Connection>();
+        data->connection->ownerUrl = callingMovieUrl(rt);
         o->nativeData = std::move(data);
         setState(rt, call.thisValue, false, ScriptAtom::undefined());
+        // The Content-Type of tunnel requests, which content may change.
+        rt.setMember(o, "contentType", text(rt, "application/x-tcs"));
         return;
     }
     std::shared_ptr<Connection> c = connectionOf(call.thisValue);
@@ -478,6 +537,38 @@ void dispatchNetConnection(NativeCall& call) {
         call.result = ScriptAtom::boolean(true);
         break;
     }
+    case ConnectedProxyType:
+    case UsingTls:
+    case Protocol: {
+        // How the transport got through; nothing while not connected.
+        if (!c->connected) {
+            if (call.selector != Protocol) call.result = ScriptAtom::null();
+            break;
+        }
+        RtmpService* s = rtmpService();
+        const int route = s && c->id != 0 ? s->route(c->id) : RtmpService::kDirect;
+        const int kind = route & 3;
+        if (call.selector == ConnectedProxyType)
+            call.result = text(rt, kind == RtmpService::kHttpTunnel    ? "HTTP"
+                                   : kind == RtmpService::kHttpsTunnel ? "HTTPS"
+                                   : kind == RtmpService::kProxyTunnel ? "CONNECT"
+                                                                       : "none");
+        else if (call.selector == UsingTls)
+            call.result = ScriptAtom::boolean((route & RtmpService::kUsingTls) != 0);
+        else
+            call.result = text(rt, kind == RtmpService::kHttpsTunnel  ? "rtmps"
+                                   : kind == RtmpService::kHttpTunnel ? "rtmpt"
+                                                                      : "rtmp");
+        break;
+    }
+    case NearId:
+    case FarId:
+    case NearNonce:
+    case FarNonce:
+        // Identities and nonces of an RTMFP session, which legacy
+        // connections do not make.
+        call.result = text(rt, "");
+        break;
     case AddHeader:
         if (c->remoting && call.argc() >= 1 && call.arg(0).isText()) {
             const ScriptAtom value = call.arg(2);
@@ -510,13 +601,20 @@ bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::strin
 
 void installLegacyNetConnectionNatives(ScriptRuntime& rt) {
     static const avm1::NativeMethod methods[] = {
-        {"connect", Connect}, {"close", Close}, {"call", Call}, {"addHeader", AddHeader}};
+        {"connect", Connect},       {"close", Close},         {"call", Call},       {"addHeader", AddHeader},
+        {"connectedProxyType", ConnectedProxyType}, {"usingTLS", UsingTls}, {"protocol", Protocol},
+        {"nearID", NearId},         {"farID", FarId},         {"nearNonce", NearNonce}, {"farNonce", FarNonce}};
+    ScriptObject* ctor = nullptr;
     avm1::installNativeClass(rt, kLegacyNetConnectionNatives, dispatchNetConnection, Construct, "NetConnection",
-                             methods);
+                             methods, &ctor);
+    if (ctor)
+        if (ScriptObject* proto = rt.getMember(ctor, rt.nPrototype).object())
+            rt.setMember(proto, "proxyType", text(rt, "none"), avm1::VarFlags::DontEnum | avm1::VarFlags::DontDelete);
 }
 
 void installLegacyNetConnections() {
-    avm1::addLegacyExtension({&installLegacyNetConnectionNatives, &shutdownConnections, &frameConnections});
+    avm1::addLegacyExtension(
+        {&installLegacyNetConnectionNatives, &shutdownConnections, &frameConnections, &pollConnections});
 }
 
 } // namespace coreplayer

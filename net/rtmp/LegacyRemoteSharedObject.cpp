@@ -113,7 +113,8 @@ std::string uriPath(ScriptRuntime& rt, const std::string& address) {
     return lowerAscii(path);
 }
 
-std::string stripUri(const std::string& uri) { return uri.substr(0, uri.find_first_of("?#")); }
+// The address that names the server's object (one rule for both script worlds).
+std::string stripUri(const std::string& uri) { return stripRemoteUri(uri); }
 
 ScriptObject* dataOf(ScriptRuntime& rt, const RemoteSharedObject& so) {
     return rt.getMember(so.object->get().object(), "data").object();
@@ -507,14 +508,15 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
         return ScriptAtom::null();
     }
     std::u16string name = rt.toString16(args[0]);
+    const bool nameFits = isValidSharedObjectName(avm1::utf8(name));
     if (!name.empty() && name[0] == u'/') name.erase(0, 1);
     const std::string remotePath = args.size() > 1 && args[1].isText() ? stripUri(rt.toUtf8(args[1])) : std::string();
-    // Only RTMP addresses (relative forms made absolute) name a server's
-    // object, and a name must be fit for a file.
-    const std::string absolute = lowerAscii(absoluteUri(rt, remotePath));
-    const std::string scheme = absolute.substr(0, absolute.find("://"));
-    if ((scheme != "rtmp" && scheme != "rtmpt" && scheme != "rtmps") || name.empty() ||
-        name.size() > 255 || name.find_first_of(u"~%&\\;:\"',<>?# ") != std::u16string::npos) {
+    // Only RTMP addresses (relative forms made absolute) whose path is fit
+    // for a file name a server's object, and its name must be fit for a file:
+    // the check of the script class.
+    const ContentSecurity who = player ? rootContentSecurity(*player) : ContentSecurity();
+    std::string path;
+    if (!nameFits || !remoteSharedObjectPath(remotePath, who.url, path)) {
         reportLegacySharedObjectFailure(rt);
         return ScriptAtom::null();
     }
@@ -533,9 +535,7 @@ ScriptAtom getRemoteSharedObject(ScriptRuntime& rt, std::span<const ScriptAtom> 
         }
     std::string file, longPath, earlier;
     if (kept) {
-        const ContentSecurity who = player ? rootContentSecurity(*player) : ContentSecurity();
-        std::string path;
-        if (player && remoteSharedObjectPath(remotePath, who.url, path))
+        if (player)
             file = sharedObjectStoreFile(*player, who, avm1::utf8(name), rt.toUtf8(persistence), secure,
                                          who.swfVersion > 7, &path, &longPath, &earlier);
         if (file.empty()) {

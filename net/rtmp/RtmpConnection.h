@@ -77,6 +77,9 @@ public:
     // Queues one message on the connection's command chunk stream; the
     // connection owns it from now on.
     void send(FlvMessage* message);
+    // What was queued goes out now: over a tunnel, the messages queued
+    // since the last pump as one request (otherwise they wait for it).
+    void flush() { pumpWriter(); }
     // The bytes given to send that have not reached the far end yet: the
     // messages still queued, what the socket has not taken and what it took
     // but the far end has not acknowledged (a tunnel's thread takes

@@ -80,6 +80,12 @@ public:
         return state == RtmpConnection::kOpen ? kOpen : kConnecting;
     }
 
+    void flush(int32_t id) override {
+        auto it = connections_.find(id);
+        if (it != connections_.end())
+            it->second->flush();
+    }
+
     size_t backlog(int32_t id) override {
         auto it = connections_.find(id);
         return it == connections_.end() ? 0 : it->second->backlog();

@@ -285,7 +285,10 @@ bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args
 }
 
 void CTPlayer::pollNetConnections() {
-    enter([this] { callGlue("pollNetConnections", {}); });
+    enter([this] {
+        callGlue("pollNetConnections", {});
+        if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide())) side->pollNetwork(currentTimeMs());
+    });
 }
 
 void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name) {

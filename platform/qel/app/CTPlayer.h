@@ -171,7 +171,8 @@ public:
     void queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name);
     std::optional<std::string> callGlueText(const char* method, const std::vector<std::string>& args);
     // Between frames: the script connections poll now (a socket had news),
-    // their answers and statuses reaching script as in a frame's timer pass.
+    // their answers and statuses reaching script as in a frame's timer pass;
+    // the legacy connections take theirs too.
     void pollNetConnections();
 
 private:

@@ -137,7 +137,8 @@ foreach(src IN LISTS rtmp_pair_movies)
 endforeach()
 
 # When answers reach script: one movie of calls made one after another, run
-# on the real clock against the application peer and against nginx (answers
+# on the real clock against the application peer (straight and through the
+# RTMPT front) and against nginx (answers
 # come between frames, as soon as the socket has them) and on the virtual
 # clock (only a frame's timer pass polls: the run repeats exactly; the
 # virtual clock does not wait for sockets, so a round trip takes some
@@ -147,6 +148,7 @@ if(Python3_FOUND)
   qel_rtmp_movie(frames ${frames_movie} run_movie_with_peer.py RUNNER_ARGS app
                  OPTIONS --clock real --seconds 30 --end-on-trace done)
   foreach(variant IN ITEMS "CallsBetweenFramesNginx;nginx;--clock;real;--seconds;30"
+                           "CallsBetweenFramesRtmpt;rtmpt;--clock;real;--seconds;30"
                            "CallsOnTheVirtualClock;app;--frames;20000")
     list(POP_FRONT variant test peer)
     add_test(NAME content.rtmp.frames.${test}

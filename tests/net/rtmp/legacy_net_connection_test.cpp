@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include "avm1/ScriptRuntime.h"
+#include "api/media/RtmpService.h"
+#include "avm1/PlayerScriptSide.h"
+#include "net/PlayerURLStream.h"
 #include "net/ScriptNetService.h"
 #include "net/URLStream.h"
 #include "net/rtmp/LegacyNetConnection.h"
@@ -28,7 +32,9 @@
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/avm1/LegacyClipsFixture.h"
 #include "tests/net/rtmp/app_peer.h"
+#include "tests/net/net_peers.h"
 #include "tests/support/ProxyDiscoveryResponder.h"
+#include "player/movie/ScriptPlayer.h"
 
 namespace {
 
@@ -185,6 +191,220 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
         return std::string(info.param.first).substr(0, 4) == "http" ? std::string("OverHttp") : std::string("FromAFile");
     });
+
+// A connection made by a movie loaded from another URL (into level 2, over
+// HTTP from another host) names that movie in "swfUrl"; one the root's code
+// made names the root.
+class LegacyChildConnectionTest : public LegacyNetConnectionTest {
+protected:
+    std::string rootContentUrl() const override { return qelnettest::peerUrl("/games/clips.swf"); }
+    void SetUp() override {
+        coreplayer::installScriptNetService();
+        LegacyNetConnectionTest::SetUp();
+        if (HasFatalFailure()) return;
+        player->setStreamService(&streams);
+    }
+    coreplayer::PlayerURLStreamService streams;
+};
+
+TEST_F(LegacyChildConnectionTest, SwfUrlIsTheUrlOfTheMovieThatMadeTheConnection) {
+    ASSERT_TRUE(qelnettest::configurePeer("/other/child.swf", avm1test::legacyClipMovie(6)));
+    std::string child = qelnettest::peerUrl("/other/child.swf");
+    child.replace(child.find("127.0.0.1"), 9, "localhost");
+    ScriptAtom loader = rt().construct(rt().getMember(rt().global, "MovieClipLoader"), {});
+    ScriptRoot holdLoader(rt(), loader);
+    ASSERT_TRUE(call(loader, "loadClip", {str(child.c_str()), num(2)}).sameWord(ScriptAtom::boolean(true)));
+    for (int i = 0; i < 2000 && !player->findLevel(2); ++i) {
+        runUntil(*player, clock.nowMs() + 10, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    coreplayer::ScriptPlayer* level = player->findLevel(2);
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(level->url(), child);
+
+    const int port = startPeer();
+    ASSERT_GT(port, 0);
+    // Made by the child's code, and by the root's.
+    rt().callingTimeline = level->rootObject();
+    ScriptAtom mine = newConnection();
+    rt().callingTimeline = nullptr;
+    ScriptRoot holdMine(rt(), mine);
+    ScriptAtom roots = newConnection();
+    ScriptRoot holdRoots(rt(), roots);
+    const std::string uri = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    ASSERT_TRUE(call(mine, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    ASSERT_TRUE(call(roots, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(2);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\nstatus NetConnection.Connect.Success status\n");
+    call(mine, "call", {str("connectInfo"), responder("child")});
+    waitFor(3);
+    call(roots, "call", {str("connectInfo"), responder("root")});
+    waitFor(4);
+    ASSERT_EQ(heard->size(), 4u);
+    EXPECT_NE((*heard)[2].find("\nswfUrl='" + child + "'\n"), std::string::npos) << (*heard)[2];
+    EXPECT_NE((*heard)[3].find("\nswfUrl='" + rootContentUrl() + "'\n"), std::string::npos) << (*heard)[3];
+}
+
+// On the real clock the host polls the connections between frames when a
+// socket or tunnel has news (the net wake, outside script and rendering):
+// calls made one after another, each by the last one's responder, all get
+// their answers without a frame being played, over RTMP and over RTMPT. On
+// the virtual clock the host does not poll, and an answer waits for the
+// next frame.
+class LegacyTransportTest : public LegacyNetConnectionTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        LegacyNetConnectionTest::SetUp();
+        wakes() = 0;
+        coreplayer::setNetWakeHook([](void*) { ++wakes(); }, nullptr);
+    }
+    void TearDown() override {
+        coreplayer::setNetWakeHook(nullptr, nullptr);
+        if (front > 0) {
+            kill(front, SIGTERM);
+            waitpid(front, nullptr, 0);
+        }
+        LegacyNetConnectionTest::TearDown();
+    }
+    static std::atomic<int>& wakes() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    // The address of the application peer: straight, or through the RTMPT
+    // front of the peers' folder.
+    std::string address() {
+        const int port = startPeer();
+        if (port <= 0 || !GetParam()) return "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+        const std::string ports = dir + "/front-ports.txt";
+        front = fork();
+        if (front == 0) {
+            const std::string script = std::string(QEL_RTMP_PEERS) + "/rtmpt_front.py";
+            execlp("python3", "python3", script.c_str(), ports.c_str(), std::to_string(port).c_str(),
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            std::ifstream in(ports);
+            std::string mode;
+            int at = 0;
+            while (in >> mode >> at)
+                if (mode == "ok") return "rtmpt://127.0.0.1:" + std::to_string(at) + "/app";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the RTMPT front did not start";
+        return std::string();
+    }
+    // Polls as the host does between frames: after each wake (one that
+    // came before the wait counts, as the host's loop keeps it), until
+    // `lines` lines were heard or 20 s passed. No frame is played.
+    void pollBetweenFrames(size_t lines) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (heard->size() < lines && std::chrono::steady_clock::now() < until) {
+            if (wakes() != seen) {
+                seen = wakes();
+                side->pollNetwork(clock.nowMs());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    pid_t front = 0;
+    int seen = 0; // the wakes polled for
+};
+
+TEST_P(LegacyTransportTest, AnswersComeBetweenFramesWhenTheHostPolls) {
+    const std::string uri = address();
+    ASSERT_FALSE(uri.empty());
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    // Ten calls, the first made when the connection is up, each other by
+    // the last one's answer.
+    ScriptObject* r = rt().newObject();
+    keep.push_back(std::make_unique<ScriptRoot>(rt(), rt().objectValue(r)));
+    auto lines = heard;
+    rt().setMember(r, "onResult",
+                   rt().objectValue(rt().newHostFunction(
+                       [this, lines, nc, r](ScriptRuntime& rr, ScriptAtom, std::span<const ScriptAtom> a) {
+                           const double sum = a.empty() ? 0 : rr.toNumber(a[0]);
+                           lines->push_back("add " + rr.toUtf8(a.empty() ? ScriptAtom::undefined() : a[0]));
+                           if (sum < 10) call(nc, "call", {str("add"), rr.objectValue(r), num(sum), num(1)});
+                           return ScriptAtom::undefined();
+                       })));
+    rt().setMember(nc.object(), "onStatus",
+                   rt().objectValue(rt().newHostFunction(
+                       [this, lines, nc, r](ScriptRuntime& rr, ScriptAtom, std::span<const ScriptAtom> a) {
+                           ScriptObject* info = a.empty() ? nullptr : a[0].object();
+                           const std::string code = info ? rr.toUtf8(rr.getMember(info, "code")) : std::string();
+                           lines->push_back("status " + code);
+                           if (code == "NetConnection.Connect.Success")
+                               call(nc, "call", {str("add"), rr.objectValue(r), num(0), num(1)});
+                           return ScriptAtom::undefined();
+                       })));
+    ASSERT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    pollBetweenFrames(11);
+    EXPECT_EQ(all(), "status NetConnection.Connect.Success\nadd 1\nadd 2\nadd 3\nadd 4\nadd 5\nadd 6\n"
+                     "add 7\nadd 8\nadd 9\nadd 10\n");
+
+    // Without the host's poll (the virtual clock) an answer waits for a
+    // frame: it is in the socket long before.
+    heard->clear();
+    rt().setMember(r, "onResult", recorder("later"));
+    ASSERT_TRUE(call(nc, "call", {str("add"), rt().objectValue(r), num(20), num(1)}).sameWord(ScriptAtom::boolean(true)));
+    const int before = wakes();
+    // A tunnel sends at a frame's poll (whose answer a later frame may
+    // already have taken).
+    if (GetParam()) runUntil(*player, clock.nowMs() + 150, 10);
+    if (heard->empty()) {
+        for (int i = 0; i < 2000 && wakes() == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(heard->empty()) << all();
+        waitFor(1);
+    }
+    EXPECT_EQ(all(), "later 21\n");
+}
+
+// The class's members: "contentType" on each object (sent with every
+// tunnel request; content may change it), "proxyType" "none" and the
+// transport's methods on the prototype, which answer null (or nothing)
+// until the connection is up and then tell how it got through.
+TEST_P(LegacyTransportTest, TheTransportsMembers) {
+    const std::string uri = address();
+    ASSERT_FALSE(uri.empty());
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    EXPECT_EQ(text(get(nc, "contentType")), "application/x-tcs");
+    EXPECT_EQ(text(get(nc, "proxyType")), "none");
+    EXPECT_EQ(nc.object()->findVariable(rt().intern("proxyType")), nullptr); // the prototype's
+    const char* methods[] = {"connectedProxyType", "usingTLS", "protocol", "nearID", "farID", "nearNonce", "farNonce"};
+    auto shown = [&](const char* name) {
+        ScriptAtom v = call(nc, name);
+        return v.isNull() ? std::string("null") : v.isUndefined() ? std::string("undefined") : text(v);
+    };
+    std::string before, after;
+    for (const char* m : methods) before += std::string(m) + "=" + shown(m) + " ";
+    EXPECT_EQ(before, "connectedProxyType=null usingTLS=null protocol=undefined nearID= farID= nearNonce= farNonce= ");
+    ASSERT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\n");
+    for (const char* m : methods) after += std::string(m) + "=" + shown(m) + " ";
+    EXPECT_EQ(after, GetParam() ? "connectedProxyType=HTTP usingTLS=false protocol=rtmpt nearID= farID= nearNonce= farNonce= "
+                                : "connectedProxyType=none usingTLS=false protocol=rtmp nearID= farID= nearNonce= farNonce= ");
+    if (!GetParam()) return;
+    // The tunnel's requests carry the object's content type: the front
+    // refuses any other than its own.
+    heard->clear();
+    ScriptAtom other = newConnection();
+    ScriptRoot holdOther(rt(), other);
+    rt().setMember(other.object(), "contentType", str("text/plain"));
+    ASSERT_TRUE(call(other, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    EXPECT_EQ(all(), "status NetConnection.Connect.Failed error\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, LegacyTransportTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Rtmpt") : std::string("Rtmp");
+                         });
 
 TEST_F(LegacyNetConnectionTest, LocalFailedAndRefusedConnections) {
     ScriptAtom nc = newConnection();

@@ -264,10 +264,60 @@ TEST_F(LegacySharedObjectTest, LongStorePathsAreKeptShortAndFoundAgain) {
     EXPECT_EQ(python("r = sol_file.read('" + files[0] + "', legacy=True)\nprint(r['name'] == '" + name +
                      "', r['properties'], r['trailing'] > 200)"),
               "True [('v', 7.0, 0)] True\n");
+    // The key's folder lies in the object's folder, not in the name's.
+    EXPECT_EQ(fs::path(files[0]).parent_path().parent_path().filename(), "clips.swf");
     restart();
     ScriptAtom again = getLocal(name.c_str());
     ASSERT_TRUE(again.isObject());
     EXPECT_EQ(rt().toNumber(rt().getMember(data(again), "v")), 7);
+    // A name too long for the file's 16-bit name length is refused.
+    EXPECT_TRUE(getLocal(std::string(65536, 'w').c_str()).isNull());
+    ScriptAtom wide = getLocal(std::string(60000, 'w').c_str());
+    ASSERT_TRUE(wide.isObject());
+    rt().setMember(data(wide), "v", num(8));
+    EXPECT_TRUE(rt().call(get(wide, "flush"), wide, {}).sameWord(ScriptAtom::boolean(true)));
+}
+
+// A remote object's name and its address's path pass the check of the
+// script class ('%' allowed; control bytes, the refused characters, "//"
+// and "../" not), and the address that names the server's object is the
+// last RTMP address reached through '?' separators ('#' cuts nothing).
+TEST_F(LegacySharedObjectTest, RemoteNamesAndAddressesTakeTheScriptClassesRules) {
+    ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
+    auto remote = [&](const std::string& name, const std::string& uri, ScriptAtom persistence = ScriptAtom::boolean(false)) {
+        std::vector<ScriptAtom> args{rt().string(std::string_view(name)), rt().string(std::string_view(uri)), persistence};
+        return rt().callMethod(ctor, rt().intern("getRemote"), args);
+    };
+    const std::string app = "rtmp://127.0.0.1/app/room";
+    const struct {
+        std::string name, uri;
+        bool made;
+    } cases[] = {
+        {"ok%name", app, true},       {"/lead", app, true},         {"dir/sub", app, true},
+        {"a//b", app, false},         {"../x", app, false},         {"dir/../x", app, false},
+        {"a\x01b", app, false},       {"a b", app, false},          {"a#b", app, false},
+        {"n", "rtmp://127.0.0.1/app//room", false}, {"n", "rtmp://127.0.0.1/app/../room", false},
+        {"n", "rtmp://127.0.0.1/app/ro;om", false}, {"n", "http://127.0.0.1/app", false},
+        {"n", "rtmp:/app/room", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(remote(c.name, c.uri).isObject(), c.made) << c.name << " " << c.uri;
+
+    ScriptAtom base = remote("nested", app);
+    ASSERT_TRUE(base.isObject());
+    EXPECT_TRUE(remote("nested", "rtmp://edge.invalid/x?rtmp://127.0.0.1/app/room?q=1").sameWord(base));
+    EXPECT_TRUE(remote("nested", app + "?a=rtmp:/x").sameWord(base));
+    ScriptAtom fragment = remote("nested", app + "#f");
+    ASSERT_TRUE(fragment.isObject());
+    EXPECT_FALSE(fragment.sameWord(base));
+    // Kept on the device, under the nested address's path.
+    ScriptAtom kept = remote("keptnested", "rtmp://edge.invalid/x?rtmp://127.0.0.1/app/room", str("/"));
+    ASSERT_TRUE(kept.isObject());
+    rt().setMember(data(kept), "v", num(1));
+    EXPECT_TRUE(rt().call(get(kept, "flush"), kept, {}).sameWord(ScriptAtom::boolean(true)));
+    const std::vector<std::string> files = solFiles(".sor");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("www.example.com/app/room/keptnested.sor"), std::string::npos) << files[0];
 }
 
 // A legacy movie of an application ("app:" URL) files its objects under its
@@ -285,6 +335,40 @@ protected:
         return s;
     }
 };
+
+// Without a storage root (the application's storage folder is a plain
+// file) every stored object fails at its creation; a remote object not kept
+// on the device needs none.
+TEST_F(LegacyAppSharedObjectTest, WithoutAStorageRootEveryStoredObjectFails) {
+    std::error_code ec;
+    fs::remove_all(dir + "/Local Store", ec);
+    std::ofstream(dir + "/Local Store") << "";
+    EXPECT_TRUE(getLocal("x").isNull());
+    EXPECT_TRUE(getLocal("x", {str("/")}).isNull());
+    ScriptAtom ctor = rt().getMember(rt().global, "SharedObject");
+    std::vector<ScriptAtom> kept{str("x"), str("rtmp://127.0.0.1/app"), str("/")};
+    EXPECT_TRUE(rt().callMethod(ctor, rt().intern("getRemote"), kept).isNull());
+    std::vector<ScriptAtom> unkept{str("x"), str("rtmp://127.0.0.1/app"), ScriptAtom::boolean(true)};
+    EXPECT_TRUE(rt().callMethod(ctor, rt().intern("getRemote"), unkept).isObject());
+}
+
+// The file where earlier versions kept every SWF's object of a name is also
+// the own file of the object of that name with the local path "/": once
+// this version wrote it, a SWF's object of that name starts empty rather
+// than with the other object's data.
+TEST_F(LegacyAppSharedObjectTest, AnotherObjectsLiveFileSeedsNoObject) {
+    ScriptAtom shared = getLocal("fresh", {str("/")});
+    ASSERT_TRUE(shared.isObject());
+    rt().setMember(data(shared), "v", num(1));
+    EXPECT_TRUE(rt().call(get(shared, "flush"), shared, {}).sameWord(ScriptAtom::boolean(true)));
+    ScriptAtom own = getLocal("fresh");
+    ASSERT_TRUE(own.isObject());
+    EXPECT_FALSE(own.sameWord(shared));
+    EXPECT_TRUE(rt().getMember(data(own), "v").isUndefined());
+    restart();
+    EXPECT_TRUE(rt().getMember(data(getLocal("fresh")), "v").isUndefined());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(getLocal("fresh", {str("/")})), "v")), 1);
+}
 
 TEST_F(LegacyAppSharedObjectTest, ObjectsGoUnderTheSwfsPathAndEarlierFilesAreCarriedOver) {
     const std::string folder = storeFolder();

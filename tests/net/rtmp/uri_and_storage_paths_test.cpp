@@ -46,6 +46,26 @@ TEST(ConnectUri, FormsResolveAgainstTheContentUrl) {
     }
 }
 
+// The address that names a remote object: the last RTMP address reached
+// through '?' separators, up to its own '?'.
+TEST(SharedObjectPaths, TheRemoteUriThatNamesAnObject) {
+    const struct {
+        const char *uri, *named;
+    } cases[] = {
+        {"rtmp://h/app/room", "rtmp://h/app/room"},
+        {"rtmp://h/app?x=1", "rtmp://h/app"},
+        {"rtmp://h/app#frag", "rtmp://h/app#frag"},
+        {"rtmp://edge/x?rtmp://origin/app", "rtmp://origin/app"},
+        {"rtmp://edge/x?rtmpt://b/y?RTMPS://c/z?q", "RTMPS://c/z"},
+        {"rtmp://edge/x?a=1&u=rtmp://origin/app", "rtmp://origin/app"},
+        {"rtmp://h/app?rtmp:/relative", "rtmp://h/app"},
+        {"rtmp:/app?x", "rtmp:/app?x"}, // no address of that form: as it is
+        {"http://h/x?rtmp://h/app", "rtmp://h/app"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(coreplayer::stripRemoteUri(c.uri), c.named) << c.uri;
+}
+
 TEST(SharedObjectPaths, NamesAndLocations) {
     struct NameCase {
         const char* name;

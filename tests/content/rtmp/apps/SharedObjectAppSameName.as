@@ -3,11 +3,14 @@ import tevix.display.Sprite;
 import tevix.net.SharedObject;
 
 // An application's object asked for with the local path "/" lives in the
-// file where earlier versions kept every SWF's object of that name: a SWF's
-// own object of the same name, without a file of its own, carries that data
-// over. Clearing the SWF's own object (second run) must leave the "/"
-// object's data alone, and the cleared data must not come back (third
-// run). The copy of this movie beside it (the child) only ends.
+// file where earlier versions kept every SWF's object of that name. A SWF's
+// own object of the same name without a file of its own carries over only
+// what an earlier version stored there (SharedObjectApp): a file this
+// version wrote is the "/" object's own, and the SWF's object starts empty
+// rather than with that object's data. Clearing the SWF's own object
+// (second run) must leave the "/" object's data alone, and the cleared data
+// must not come back (third run). The copy of this movie beside it (the
+// child) only ends.
 public class SharedObjectAppSameName extends Sprite {
   public function SharedObjectAppSameName() {
     if (loaderInfo.url.indexOf("Child") >= 0) {

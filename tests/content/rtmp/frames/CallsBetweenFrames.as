@@ -8,7 +8,8 @@ import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
 // Ten "createStream" calls one after another (each made by the last one's
-// responder) to the RTMP server whose port the test wrote beside the movie,
+// responder) to the RTMP server whose port the test wrote beside the movie
+// (or through the RTMPT front whose ports it wrote there),
 // at one frame a second; a frame counter tells whether an answer came
 // before the next frame began. On the real clock the player polls the
 // connection between frames as soon as its socket has news, so answers
@@ -25,11 +26,15 @@ public class CallsBetweenFrames extends Sprite {
     stage.frameRate = 1;
     addEventListener(Event.ENTER_FRAME, function(e:Event):void { frames++; });
     var l:URLLoader = new URLLoader();
-    l.addEventListener(Event.COMPLETE, function(e:Event):void { connect(String(l.data)); });
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      // The RTMPT front writes "mode port" lines: its plain mode's port.
+      var tunnel:Array = String(l.data).match(/^ok (\d+)/m);
+      connect(tunnel ? "rtmpt://127.0.0.1:" + tunnel[1] : "rtmp://127.0.0.1:" + String(l.data));
+    });
     l.load(new URLRequest("rtmp-port.txt"));
   }
 
-  private function connect(port:String):void {
+  private function connect(address:String):void {
     nc = new NetConnection();
     nc.objectEncoding = 0;
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
@@ -43,7 +48,7 @@ public class CallsBetweenFrames extends Sprite {
         trace("status " + e.info.code);
       }
     });
-    nc.connect("rtmp://127.0.0.1:" + port + "/live");
+    nc.connect(address + "/live");
   }
 
   private function call():void {

@@ -59,6 +59,12 @@ public class AppPeerSharedObjectEdges extends Sprite {
     attempt("client = 5", function():void { a.client = 5; });
     attempt("client = null", function():void { a.client = null; });
     attempt("getRemote persistence \"\"", function():void { SharedObject.getRemote("edges-p", "rtmp://127.0.0.1/app", ""); });
+    // The address that names the object: the last RTMP address reached
+    // through '?' separators, up to its own '?'; '#' cuts nothing.
+    var base:SharedObject = SharedObject.getRemote("edges-nested", "rtmp://127.0.0.1/app");
+    for each (var same:String in ["rtmp://127.0.0.1/app?a=rtmp:/x", "rtmp://edge.invalid/x?rtmp://127.0.0.1/app?q=1",
+                                  "rtmp://a.invalid/x?rtmp://b.invalid/y?RTMP://127.0.0.1/app", "rtmp://127.0.0.1/app#f"])
+      trace("  " + same + ": the same object " + (SharedObject.getRemote("edges-nested", same) === base));
   }
 
   private function connect(encoding:int):void {
@@ -97,9 +103,10 @@ public class AppPeerSharedObjectEdges extends Sprite {
     var c:NetConnection = new NetConnection();
     c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("  connection " + e.info.code + " to " + String(c.uri).replace(port, "PORT"));
-      if (e.info.code == "NetConnection.Connect.Closed") trace("done");
+      if (e.info.code == "NetConnection.Connect.Closed") nested();
       if (e.info.code != "NetConnection.Connect.Success") return;
-      var paths:Array = [c.uri, "rtmp:/app", "rtmp://LOCALHOST:" + port + "/app/", "rtmp:/other", "rtmp:app"];
+      var paths:Array = [c.uri, "rtmp:/app", "rtmp://LOCALHOST:" + port + "/app/", "rtmp:/other", "rtmp:app",
+                         "rtmp://edge.invalid/other?rtmp://localhost:" + port + "/app"];
       for each (var path:String in paths) {
         var what:String = "  " + path.replace(port, "PORT") + ":";
         try {
@@ -117,6 +124,34 @@ public class AppPeerSharedObjectEdges extends Sprite {
       c.call("where", new Responder(function(r:*):void { c.close(); }));
     });
     c.connect("rtmp::" + port + "/app");
+  }
+
+  // A connection's address is taken the same way: one whose query holds
+  // the address of another application reaches that one's objects.
+  private function nested():void {
+    trace("a nested connection address:");
+    var c:NetConnection = new NetConnection();
+    c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      trace("  connection " + e.info.code);
+      if (e.info.code == "NetConnection.Connect.Closed") trace("done");
+      if (e.info.code != "NetConnection.Connect.Success") return;
+      for each (var path:String in ["rtmp:/other", "rtmp:/app"]) {
+        var what:String = "  " + path + ":";
+        var r:SharedObject = SharedObject.getRemote("edges-nested-connection", path);
+        what += " made";
+        r.addEventListener(NetStatusEvent.NET_STATUS, function(s:NetStatusEvent):void { what += ", " + s.info.code; });
+        try {
+          r.connect(c);
+          what += ", connected";
+          r.close();
+        } catch (err:Error) {
+          what += " error " + err.errorID;
+        }
+        trace(what);
+      }
+      c.call("where", new Responder(function(r:*):void { c.close(); }));
+    });
+    c.connect("rtmp::" + port + "/app?rtmp://localhost/other");
   }
 
   private static function describe(list:Array):String {

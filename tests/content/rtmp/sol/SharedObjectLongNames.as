@@ -8,11 +8,18 @@ import tevix.net.SharedObject;
 //   the second getLocal used to hand out a second, empty object with a
 //   number of its own, and the two wrote over each other at exit. The
 //   second run finds the data of the first.
-// - Names far too long for any file system come back at once: a name of
-//   30,000 folders and one of 60,000 characters are made (one object each
-//   too), and their flushes fail with Error 2130 (their paths cannot be
-//   made). Looking for the stored file folder by folder used to walk the
-//   whole path again per folder, so getLocal did not come back for minutes.
+//   Between the runs the file is moved to where earlier versions kept it
+//   (the key's folder inside the folders of the split name): the second run
+//   finds it there and moves it into the object's folder.
+// - Names far too long for a plain path come back at once and are stored
+//   under the long-path scheme too, whose key's folder lies in the object's
+//   folder: a name of 30,000 folders, one of 60,000 characters and one of
+//   30,000 two-byte characters (its escaped path is 90,000 long). Looking
+//   for the stored file folder by folder used to walk the whole path again
+//   per folder, so getLocal did not come back for minutes; and with the
+//   key's folder inside the name's folders, the flushes failed (2130).
+// - A name too long for the file's 16-bit name length (65,536 bytes) is
+//   refused with the creation error 2134.
 public class SharedObjectLongNames extends Sprite {
   public function SharedObjectLongNames() {
     var long:String = "";
@@ -24,7 +31,14 @@ public class SharedObjectLongNames extends Sprite {
     var wide:String = "w";
     while (wide.length < 60000)
       wide += "wwwwwwwwww";
-    for each (var c:Array in [["300 characters", long], ["30,000 folders", deep], ["60,000 characters", wide]]) {
+    var two:String = "";
+    while (two.length < 30000)
+      two += "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9";
+    var huge:String = wide;
+    while (huge.length < 65536)
+      huge += "w";
+    for each (var c:Array in [["300 characters", long], ["30,000 folders", deep], ["60,000 characters", wide],
+                              ["30,000 two-byte characters", two], ["65,536 characters", huge.substr(0, 65536)]]) {
       try {
         var so:SharedObject = SharedObject.getLocal(c[1]);
         var before:* = so.data.runs;

@@ -13,7 +13,10 @@ before their rename leave them (an hour old: one of the name earlier
 versions used, one of the unique form, and one that this runner holds
 locked as a live writer would), a fresh one, and an old one of an object
 the movie never opens; the temporaries left after each later run are
-listed. The combined output (the two traces and the files' descriptions)
+listed. Files kept under the long-path scheme are moved to where earlier
+versions kept them (the key's folder inside the folders of the split name),
+which the second run must find and move back. For a movie whose name holds
+"NoStore" the application's storage folder becomes a plain file. The combined output (the two traces and the files' descriptions)
 is compared with the expected file.
 
 With --child NAME the movie runs from the scratch folder with a copy of
@@ -28,6 +31,7 @@ import fcntl
 import glob
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -94,6 +98,66 @@ def describe(out, lines):
     return lines
 
 
+def split_path(relative):
+    """A relative file as the store names it: bytes of 0x80 and above as
+    "H#L", components over 31 characters split from their end."""
+    escaped = "".join(c if ord(c) < 0x80 else "%X#%X" % (ord(c) >> 4, ord(c) & 15)
+                      for c in relative.encode("utf-8").decode("latin-1"))
+    parts = []
+    for part in escaped.split("/"):
+        pieces = []
+        while len(part) > 31:
+            take = 30 if pieces else 31
+            pieces.insert(0, part[-take:] + ("#" if pieces else ""))
+            part = part[:-take]
+        if pieces:
+            part += "#/" + "/".join(pieces)
+        if part:
+            parts.append(part)
+    return "/".join(parts)
+
+
+def chunk3(path):
+    """The unshortened path a long-path file holds, or None."""
+    data = open(path, "rb").read()
+    at = 0
+    while at + 2 <= len(data):
+        head = struct.unpack(">H", data[at:at + 2])[0]
+        at += 2
+        length = head & 63
+        if length == 63:
+            length = struct.unpack(">I", data[at:at + 4])[0]
+            at += 4
+        if head >> 6 == 3:
+            n = struct.unpack(">H", data[at:at + 2])[0]
+            return data[at + 2:at + 2 + n].decode("utf-8")
+        at += length
+    return None
+
+
+def move_long_paths_back(out):
+    """Moves each file of the long-path scheme to where earlier versions
+    kept it: its key's folder inside the folders of the split name rather
+    than in the object's folder. The next run must find it there and move
+    it back. Answers how many were moved."""
+    moved = 0
+    for path in glob.glob(os.path.join(out, "data", "**", "##*", "*.so[lr]"), recursive=True):
+        relative = chunk3(path)
+        if relative is None or "/Local Store/" not in path:
+            continue
+        root = path[:path.rindex("/Local Store/") + len("/Local Store")]
+        key_folder = os.path.dirname(path)
+        earlier = os.path.join(os.path.dirname(os.path.join(root, split_path(relative))),
+                               os.path.basename(key_folder))
+        # Too deep for a path: earlier versions could not store it.
+        if earlier == key_folder or len(earlier.encode("utf-8")) > 4000:
+            continue
+        os.makedirs(earlier, exist_ok=True)
+        os.rename(path, os.path.join(earlier, os.path.basename(path)))
+        moved += 1
+    return moved
+
+
 def main():
     args = sys.argv[1:]
     with_peer = args[0] == "--with-peer"
@@ -139,6 +203,16 @@ def main():
         describe(out, lines)
         if temporaries:
             lines.append("temporaries: " + " ".join(sorted(n for n in os.listdir(temporaries) if "xx" in n)))
+        if run == 1 and "NoStore" in os.path.basename(movie):
+            # No storage root can be made: the folder is a plain file.
+            for store in glob.glob(os.path.join(out, "data", "**", "Local Store"), recursive=True):
+                shutil.rmtree(store)
+                open(store, "w").close()
+                lines.append("the storage folder is now a plain file")
+        if run == 1:
+            moved = move_long_paths_back(out)
+            if moved:
+                lines.append("long-path files moved to the earlier layout: %d" % moved)
         if run == 1 and child:
             stores = glob.glob(os.path.join(out, "data", "**", "Local Store", "#SharedObjects"), recursive=True)
             if stores:
