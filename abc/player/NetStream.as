@@ -413,6 +413,8 @@ public class NetStream extends EventDispatcher {
     private var m_pauseCommands:int = 0;
     // The stream's own pause notices, shown with its next tick.
     private var m_ownNotices:Array = [];
+    // Paused while the server still sends ("pauseRaw").
+    private var m_pausePending:Boolean = false;
     // A play2 switch the server has not made yet; what the stream last told
     // the server of its sending ("stopTransmit").
     private var m_transition:Boolean = false;
@@ -571,6 +573,7 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             m_playing = false;
             m_serverPaused = false;
+            m_pausePending = false;
             m_transition = false;
             stopTicking();
             if (m_engine) engineClose();
@@ -597,6 +600,7 @@ public class NetStream extends EventDispatcher {
         m_serverPaused = false;
         m_transition = false;
         m_pauseCommands = 0;
+        m_pausePending = false;
         m_ownNotices = [];
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
@@ -923,6 +927,11 @@ public class NetStream extends EventDispatcher {
                 setTransmit(false);
             return;
         }
+        // A pause still buffering goes to the server before the seek.
+        if (m_pausePending && m_serverPaused) {
+            m_pausePending = false;
+            sendPause([true, figure(19)]);
+        }
         streamCommand("seek", [target]);
     }
 
@@ -940,14 +949,53 @@ public class NetStream extends EventDispatcher {
             var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
             if (wanted == m_serverPaused) return;
             m_serverPaused = wanted;
-            if (bufferedServerPlay()) {
-                // The stream shows its pause itself; the server's notice of
-                // each pause it was sent is not shown.
-                m_ownNotices.push(wanted ? "NetStream.Pause.Notify" : "NetStream.Unpause.Notify");
-                if (wanted) m_pauseCommands++;
+            if (!bufferedServerPlay()) {
+                streamCommand("pause", [wanted, figure(19)]);
+                return;
             }
-            streamCommand("pause", [m_serverPaused, engineFigures()[19]]);
+            // A buffered recorded play shows its pause itself (the server's
+            // notice of each "pause" it was sent is not shown) and, paused,
+            // goes on buffering: the server hears "pauseRaw" and keeps
+            // sending until the buffer holds what a pause may keep.
+            var wholeSeconds:Number = Math.floor(figure(0) / 1000) * 1000;
+            if (wanted) {
+                m_ownNotices.push("NetStream.Pause.Notify");
+                if (figure(2) <= Math.max(2 * m_bufferTime * 1000, 600000)) {
+                    // A server may answer "pauseRaw" as a pause, with a
+                    // notice of its own: that one is not shown either.
+                    m_pauseCommands++;
+                    streamCommand("pauseRaw", [true, wholeSeconds]);
+                    m_pausePending = true;
+                } else {
+                    engineRestart();
+                    sendPause([true, figure(19)]);
+                }
+            } else if (m_pausePending) {
+                // The server never stopped: the play goes on from the buffer.
+                m_pausePending = false;
+                m_ownNotices.push("NetStream.Unpause.Notify", "NetStream.Play.Start");
+                streamCommand("pauseRaw", [false, wholeSeconds]);
+            } else {
+                m_ownNotices.push("NetStream.Unpause.Notify");
+                streamCommand("pause", [false, figure(19)]);
+            }
         }
+    }
+
+    // A pause the server hears as "pause" (its notice of it is not shown).
+    private function sendPause(args:Array):void {
+        m_pauseCommands++;
+        streamCommand("pause", args);
+    }
+
+    // Once a frame: a stream buffering on pause asks the server to stop once
+    // it holds min(max(2 x buffer time, 60 s), maxPauseBufferTime).
+    private function pausedBuffering():void {
+        if (!m_pausePending || !m_serverPaused || !bufferedServerPlay()) return;
+        var limit:Number = Math.min(Math.max(2 * m_bufferTime * 1000, 60000), m_maxPauseBufferTime * 1000);
+        if (figure(2) < limit) return;
+        m_pausePending = false;
+        sendPause([true, figure(19)]);
     }
 
     public function close():void {
@@ -975,6 +1023,7 @@ public class NetStream extends EventDispatcher {
         stopPublishing();
         m_playing = false;
         m_ownNotices = [];
+        m_pausePending = false;
         m_awaitServerStart = false;
         m_appendMode = false;
         m_pendingCommands = [];
@@ -1400,8 +1449,12 @@ public class NetStream extends EventDispatcher {
 
     private function tick(e:TimerEvent):void {
         if (!m_engine) return;
+        pausedBuffering();
         var generation:int = m_generation;
-        while (m_ownNotices.length > 0 && generation == m_generation) localStatus("status", m_ownNotices.shift());
+        // Those of this tick: what their handlers cause comes with the next.
+        var notices:Array = m_ownNotices;
+        m_ownNotices = [];
+        for (var i:int = 0; i < notices.length && generation == m_generation; i++) localStatus("status", notices[i]);
         if (m_publishing && m_directPublisher) publishTargets();
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);

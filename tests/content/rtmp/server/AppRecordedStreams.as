@@ -17,7 +17,9 @@ import tevix.utils.Timer;
 // Pause.Notify or Unpause.Notify):
 // - a recorded stream played without a buffer gets a buffer of 2 s and is
 //   not live; its pause and resume are shown by the stream itself and the
-//   server's own notices of them are not shown;
+//   server's own notices of them are not shown; paused, it goes on
+//   buffering ("pauseRaw") until it holds what a pause may keep, then asks
+//   the server to stop ("pause");
 // - a seek inside what is buffered is served from the buffer ("seekRaw" to
 //   the server, "Seeking <ms>;client-inBufferSeek", the time at the target),
 //   and with less than the buffer time left after a forward seek the server
@@ -68,6 +70,7 @@ public class AppRecordedStreams extends Sprite {
     rec = new NetStream(nc);
     rec.inBufferSeek = true;
     var full:Boolean = false, seeking:Boolean = false;
+    var unpauses:int = 0;
     rec.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetStream.SeekStart.Notify") return;
       trace(statusLine("recorded:", e));
@@ -75,11 +78,23 @@ public class AppRecordedStreams extends Sprite {
         trace("  buffer time " + rec.bufferTime + ", live " + rec.info.isLive + ", in-buffer seek " + rec.inBufferSeek);
       if (e.info.code == "NetStream.Buffer.Full" && !full) {
         full = true;
-        rec.pause();
-        rec.resume();
+        // Once all twenty seconds are in: paused, the stream goes on
+        // buffering ("pauseRaw"); resumed, it plays on from the buffer.
+        whenAllIn(function():void {
+          rec.pause();
+          rec.resume();
+        });
       }
-      // The server's answers to both come before the log's.
-      if (e.info.code == "NetStream.Unpause.Notify") log(seeks);
+      if (e.info.code == "NetStream.Unpause.Notify" && ++unpauses == 1) {
+        // Paused again, with at most 3 s kept on pause: the buffer holds
+        // more, so the server is asked to stop ("pause"); the resume asks it
+        // to send again from where the buffer ends.
+        rec.maxPauseBufferTime = 3;
+        rec.pause();
+      }
+      if (e.info.code == "NetStream.Pause.Notify" && unpauses == 1) rec.resume();
+      // The server's answers come before the log's.
+      if (e.info.code == "NetStream.Unpause.Notify" && unpauses == 2) log(seeks);
       if (e.info.code == "NetStream.Seek.Notify") seeking = true;
       if (e.info.code == "NetStream.Play.Start" && seeking) {
         seeking = false;
@@ -88,6 +103,11 @@ public class AppRecordedStreams extends Sprite {
     });
     rec.bufferTime = 0;
     rec.play("recorded-clip");
+  }
+
+  private function whenAllIn(f:Function):void {
+    if (rec.time + rec.bufferLength >= 19.85) f();
+    else later(20, function():void { whenAllIn(f); });
   }
 
   private function seeks():void {

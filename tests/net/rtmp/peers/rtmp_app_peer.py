@@ -40,10 +40,11 @@ later play2 is preceded by the switch event (user control 43) at its
 offset; audio and video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
 stream is recorded) and followed by twenty seconds of sound, a play of
-"live" by five as "switching" is; "pause" is answered with
-NetStream.Pause.Notify or Unpause.Notify; a play2 of the streamName
-"unanswered" gets no answer. The application "seekable" announces the
-in-buffer seek capability (0x40) in its connect answer. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
+"live" by five as "switching" is; "pause" and "pauseRaw" are answered with
+NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
+streamName "unanswered" gets no answer. The application "seekable"
+announces the in-buffer seek capability (0x40) in its connect answer.
+With QEL_PEER_SLOW_RATE=N in the environment the peer listens
 with a small receive buffer and, once a connection is connected, reads at
 most N bytes a second, like a peer behind a slow link.
 
@@ -269,7 +270,7 @@ class Conn:
         self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(shown(a) for a in args)))
         answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start",
                   "play2": "NetStream.Play.Transition"}.get(name)
-        if name == "pause" and args and isinstance(args[0], bool):
+        if name in ("pause", "pauseRaw") and args and isinstance(args[0], bool):
             answer = "NetStream.Pause.Notify" if args[0] else "NetStream.Unpause.Notify"
         if name == "play2" and args and isinstance(args[0], dict) and args[0].get("streamName") == "unanswered":
             answer = None
