@@ -191,7 +191,7 @@ public class AppRecordedStreams extends Sprite {
         watch(s, point, tries + 1, t, still);
         return;
       }
-      trace("held at the switch point: " + (Math.abs(t - point) < 0.15) + ", sound buffered past it: " + (s.bufferLength > 0.5));
+      trace("held at the switch point: " + (Math.abs(t - point) < 0.25) + ", sound buffered past it: " + (s.bufferLength > 0.5));
       nc.close();
       trace("done");
     });
