@@ -415,10 +415,8 @@ public class NetStream extends EventDispatcher {
     private var m_ownNotices:Array = [];
     // Paused while the server still sends ("pauseRaw").
     private var m_pausePending:Boolean = false;
-    // A play2 switch the server has not made yet; what the stream last told
-    // the server of its sending ("stopTransmit").
+    // A play2 switch the server has not made yet.
     private var m_transition:Boolean = false;
-    private var m_transmitStopped:Boolean = false;
 
     // A recorded stream played from the server's buffer: pause and resume
     // are shown by the stream, not by the server's notices.
@@ -436,7 +434,6 @@ public class NetStream extends EventDispatcher {
     // The server sends again ("startTransmit") or stops sending
     // ("stopTransmit"), told where the stream's buffer ends.
     private function setTransmit(start:Boolean):void {
-        m_transmitStopped = !start;
         streamCommand(start ? "startTransmit" : "stopTransmit", [m_serverPaused, figure(19)]);
     }
 
