@@ -24,7 +24,8 @@ import tevix.utils.Timer;
 //   the server, "Seeking <ms>;client-inBufferSeek", the time at the target),
 //   and with less than the buffer time left after a forward seek the server
 //   is asked to send again ("startTransmit" with the pause state and where
-//   the buffer ends); seeks outside the buffer go to the server as "seek";
+//   the buffer ends), except while a play2 switch is pending; seeks outside
+//   the buffer go to the server as "seek";
 // - a live stream keeps its buffer time and the server's pause notices;
 // - in-buffer seek is on only where the server announces it (0x40);
 // - a play2 switch to a negative offset holds the play at the switch point
@@ -70,7 +71,7 @@ public class AppRecordedStreams extends Sprite {
     rec = new NetStream(nc);
     rec.inBufferSeek = true;
     var full:Boolean = false, seeking:Boolean = false;
-    var unpauses:int = 0;
+    var unpauses:int = 0, seekStarts:int = 0;
     rec.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetStream.SeekStart.Notify") return;
       trace(statusLine("recorded:", e));
@@ -96,7 +97,7 @@ public class AppRecordedStreams extends Sprite {
       // The server's answers come before the log's.
       if (e.info.code == "NetStream.Unpause.Notify" && unpauses == 2) log(seeks);
       if (e.info.code == "NetStream.Seek.Notify") seeking = true;
-      if (e.info.code == "NetStream.Play.Start" && seeking) {
+      if (e.info.code == "NetStream.Play.Start" && seeking && ++seekStarts == 2) {
         seeking = false;
         log(live);
       }
@@ -115,6 +116,10 @@ public class AppRecordedStreams extends Sprite {
     // the buffer time; then past it, then back before what is buffered.
     rec.seek(18);
     trace("  time after the seek " + rec.time + ", buffered " + rec.bufferLength.toFixed(1));
+    // While a switch is pending, a seek inside the buffer does not ask the
+    // server to send again.
+    rec.play2(options("unanswered", "switch", 25));
+    rec.seek(19);
     rec.seek(30);
     rec.seek(0.1);
   }
