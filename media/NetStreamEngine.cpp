@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 using coreplayer::NetStreamReport;
 
@@ -147,6 +148,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // After a server resumes: sound and pictures up to this time are
     // already buffered.
     double resumeHorizon = -1;
+    // A pending switch of a server play: nothing later than this time (ms)
+    // is played until the server's switch comes; -1 no limit.
+    double feedHorizon = -1;
+    bool beyondHorizon(const FlvTag& tag) const { return feedHorizon >= 0 && double(tag.timestamp) > feedHorizon; }
 
     // Sound: the decoder of the current codec and its 44100 Hz stereo
     // output not yet taken by the mixer.
@@ -289,6 +294,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         baseMs = at;
         rebaseClock = true;
         resumeHorizon = -1;
+        feedHorizon = -1;
     }
 
     void markEnded() {
@@ -647,7 +653,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // Decodes the next audio tag into pcm (the lock is held); false when
     // there is none.
     bool decodeAudioTag() {
-        if (lists[0].empty())
+        if (lists[0].empty() || beyondHorizon(lists[0].front()))
             return false;
         FlvTag tag = std::move(lists[0].front());
         lists[0].pop_front();
@@ -874,8 +880,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             // pictures' own times; the pictures come out by theirs.
             auto isAvc = [](const FlvTag& tag) { return tag.videoCodec() == coreplayer::kVideoCodecH264; };
             size_t n = 0;
-            while (n < l.size() && (isAvc(l[n]) ? double(l[n].timestamp) <= t + kAvcLookaheadMs
-                                                : double(l[n].presentationTime()) <= t))
+            while (n < l.size() && !beyondHorizon(l[n]) &&
+                   (isAvc(l[n]) ? double(l[n].timestamp) <= t + kAvcLookaheadMs
+                                : double(l[n].presentationTime()) <= t))
                 n++;
             drain = avc && !avcDrained && ended && n == l.size();
             if (drain)
@@ -887,8 +894,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     break;
                 }
             droppedFrames += double(from);
-            for (size_t i = from; i < n; i++)
+            for (size_t i = from; i < n; i++) {
+                // Without a buffer a late stream skips the disposable
+                // pictures due, all but the last one due.
+                if (zeroBuffer() && i + 1 < n && l[i].frameType() == 3 && !isAvc(l[i])) {
+                    droppedFrames++;
+                    continue;
+                }
                 due.push_back(std::move(l[i]));
+            }
             l.erase(l.begin(), l.begin() + ptrdiff_t(n));
         }
         for (const FlvTag& tag : due)
@@ -913,7 +927,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         std::lock_guard<std::mutex> hold(lock);
         const double t = timeMs();
         auto& l = lists[2];
-        while (!l.empty() && (double(l.front().timestamp) <= t || l.front().timestamp == 0)) {
+        while (!l.empty() && !beyondHorizon(l.front()) && (double(l.front().timestamp) <= t || l.front().timestamp == 0)) {
             NetStreamReport r;
             r.kind = NetStreamReport::kData;
             r.payload.assign(l.front().data.begin(), l.front().data.end());
@@ -1128,6 +1142,7 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->bufferTimeMs = s->effectiveBufferTime();
         s->bytesOf[0] = s->bytesOf[1] = s->bytesOf[2] = 0;
         s->rebaseClock = kind == kPlayServer;
+        s->feedHorizon = -1;
     }
     if (kind == kPlayAppend) {
         // Appended bytes start at time 0; a zero-length audio tag marks it.
@@ -1178,6 +1193,8 @@ void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
     if (!s || s->mode != kPlayServer || !s->playing)
         return;
     std::lock_guard<std::mutex> hold(s->lock);
+    // The switch has come: what follows it plays.
+    s->feedHorizon = -1;
     if (s->bufferTimeMs <= 0)
         return;
     double latest = -1;
@@ -1205,6 +1222,112 @@ void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
         s->latestMs = -1;
     else
         s->latestMs = std::min(s->latestMs, double(time));
+}
+
+void NetStreamEngine::setFeedHorizon(int32_t id, double ms) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->feedHorizon = std::isfinite(ms) && ms >= 0 ? std::floor(ms) : -1;
+}
+
+// A seek of a server play inside what is buffered: later than the stream
+// time and earlier than the latest message, or at the stream time. Pictures
+// start again from the last key frame at or before the target (its decoder
+// configuration put back before it), sound and data from the target (the
+// sound's configuration and the last metadata put back at the target); the
+// clock takes the target. Reports the seek and a new start.
+bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer || !s->playing || !std::isfinite(ms) || ms < 0)
+        return false;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (s->bufferTimeMs <= 0)
+        return false;
+    const double target = std::floor(ms), t = std::floor(s->timeMs());
+    const bool inside = (target > t && target < s->latestMs) || target == t;
+    if (!inside || (s->lists[0].empty() && s->lists[1].empty()))
+        return false;
+    auto isAvcHeader = [](const FlvTag& tag) {
+        return tag.videoCodec() == coreplayer::kVideoCodecH264 && tag.data.size() > 1 && tag.frameType() != 5 &&
+               tag.data[1] == 0;
+    };
+    // Pictures.
+    auto& video = s->lists[1];
+    size_t restart = video.size();
+    long header = -1;
+    for (size_t i = 0; i < video.size() && double(video[i].presentationTime()) <= target; i++) {
+        if (isAvcHeader(video[i]))
+            header = long(i);
+        else if (video[i].isKeyFrame() && !(video[i].videoCodec() == coreplayer::kVideoCodecH264 && video[i].data.size() > 1 && video[i].data[1] == 2))
+            restart = i;
+    }
+    if (restart == video.size())
+        for (size_t i = 0; i < video.size(); i++)
+            if (double(video[i].presentationTime()) > target) {
+                restart = i;
+                break;
+            }
+    std::optional<FlvTag> config;
+    if (restart < video.size() && header >= 0 && size_t(header) + 1 == restart) {
+        restart = size_t(header);
+    } else if (restart < video.size() && header >= 0) {
+        config = video[size_t(header)];
+        config->timestamp = video[restart].timestamp;
+        if (config->data.size() >= 5)
+            config->data[2] = config->data[3] = config->data[4] = 0;
+    }
+    video.erase(video.begin(), video.begin() + ptrdiff_t(restart));
+    if (config)
+        video.push_front(std::move(*config));
+    if (!video.empty())
+        s->waitKeyFrame = false;
+    // Sound and data from the target on.
+    auto cut = [&](std::deque<FlvTag>& l, auto keep) {
+        long kept = -1;
+        size_t i = 0;
+        for (; i < l.size() && double(l[i].timestamp) < target; i++)
+            if (keep(l[i]))
+                kept = long(i);
+        std::optional<FlvTag> again;
+        if (kept >= 0) {
+            again = std::move(l[size_t(kept)]);
+            again->timestamp = uint32_t(target);
+        }
+        l.erase(l.begin(), l.begin() + ptrdiff_t(i));
+        if (again)
+            l.push_front(std::move(*again));
+    };
+    cut(s->lists[0], [](const FlvTag& tag) { return tag.data.size() > 1 && (tag.data[0] >> 4) == 10 && tag.data[1] == 0; });
+    cut(s->lists[2], [](const FlvTag& tag) {
+        static const char kName[] = "onMetaData";
+        return std::search(tag.data.begin(), tag.data.end(), kName, kName + 10) != tag.data.end();
+    });
+    s->pcm.clear();
+    s->pcmPushed = s->pcmPopped = 0;
+    s->uncounted.clear();
+    s->cutFrames.clear();
+    s->scaler.reset();
+    s->scaledDivisor = 0;
+    s->decoder.reset();
+    s->decoderHeader = -1;
+    if (s->avc)
+        s->avc->flush();
+    if (s->aac)
+        s->aac->flush();
+    s->baseMs = target;
+    s->framesPlayed = 0;
+    s->wallStart = -1;
+    s->rebaseClock = false;
+    s->resumeHorizon = -1;
+    // The buffer fills again from what is left (at once when enough is).
+    s->buffering = true;
+    s->fullAt = -1;
+    s->reports.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(target) + ";client-inBufferSeek"));
+    s->reports.push_back(status("NetStream.Play.Start", "status"));
+    s->checkFull();
+    return true;
 }
 
 void NetStreamEngine::end(int32_t id, bool failed) {

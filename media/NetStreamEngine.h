@@ -33,6 +33,8 @@ public:
     void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) override;
     void restartAt(int32_t id) override;
     void cutAt(int32_t id, uint32_t time, bool markEnd) override;
+    bool seekInBuffer(int32_t id, double ms) override;
+    void setFeedHorizon(int32_t id, double ms) override;
     bool appendBytes(int32_t id, const uint8_t* data, size_t length) override;
     void appendAction(int32_t id, int action) override;
     void seek(int32_t id, double ms, std::vector<coreplayer::NetStreamReport>& now) override;

@@ -334,6 +334,10 @@ public class NetConnection extends EventDispatcher {
     player_internal function isLocal():Boolean { return m_local; }
     // The connection's id in the RTMP service (0 when none).
     player_internal function get rtmpId():int { return m_id; }
+    // The server's capability flags from its connect answer.
+    player_internal function get serverCapabilities():int { return m_capabilities; }
+    // A stream of this connection had a play2 switch answered by the server.
+    player_internal var switchAnswered:Boolean = false;
     player_internal function addStream(stream:NetStream, held:Boolean):void {
         m_streams[stream] = ++m_streamsMade;
         if (held) m_heldStreams.push(stream);

@@ -406,6 +406,36 @@ public class NetStream extends EventDispatcher {
     // closeStream drops them all.
     private var m_pendingCommands:Array = [];
     private var m_serverPaused:Boolean = false;
+    // The server said the stream it plays is recorded (not live).
+    private var m_recorded:Boolean = false;
+    // Pause commands this stream sent whose notices from the server are
+    // not shown (the stream shows its own).
+    private var m_pauseCommands:int = 0;
+    // The stream's own pause notices, shown with its next tick.
+    private var m_ownNotices:Array = [];
+    // Paused while the server still sends ("pauseRaw").
+    private var m_pausePending:Boolean = false;
+    // A play2 switch the server has not made yet.
+    private var m_transition:Boolean = false;
+
+    // A recorded stream played from the server's buffer: pause and resume
+    // are shown by the stream, not by the server's notices.
+    private function bufferedServerPlay():Boolean {
+        return !m_local && m_bufferTime > 0 && m_recorded;
+    }
+
+    // Seeks inside what is buffered are served from it when asked for and
+    // the server can (its capability bit 0x40).
+    private function inBufferSeekActive():Boolean {
+        return !m_local && !m_peer && !m_group && m_bufferTime > 0 && m_inBufferSeek &&
+               (m_connection.serverCapabilities & 0x40) != 0;
+    }
+
+    // The server sends again ("startTransmit") or stops sending
+    // ("stopTransmit"), told where the stream's buffer ends.
+    private function setTransmit(start:Boolean):void {
+        streamCommand(start ? "startTransmit" : "stopTransmit", [m_serverPaused, figure(19)]);
+    }
 
     private function streamCreated(id:*):void {
         m_streamId = int(id);
@@ -448,12 +478,21 @@ public class NetStream extends EventDispatcher {
             return;
         }
         if (type == 4) {
-            // The server switched streams (events 43 to 45 with the time of
-            // the switch): what is buffered from that time on goes.
-            if (payload.length >= 10 && m_playing && m_bufferTime > 0) {
-                var event:int = payload[0] << 8 | payload[1];
+            if (payload.length < 2) return;
+            var event:int = payload[0] << 8 | payload[1];
+            if (event == 4) {
+                // A recorded stream: one played without a buffer gets the
+                // least buffer of a recorded play.
+                m_recorded = true;
+                if (m_bufferTime == 0) bufferTime = 2;
+            } else if (event == 5) {
+                m_recorded = false;
+            } else if (event >= 43 && event <= 45 && payload.length >= 10 && m_playing) {
+                // The server switched streams (with the time of the switch):
+                // what is buffered from that time on goes, and a switch
+                // waited for plays on.
                 var at:Number = payload[6] * 16777216 + payload[7] * 65536 + payload[8] * 256 + payload[9];
-                if (event >= 43 && event <= 45) engineCutAt(at, event == 44);
+                engineCutAt(at, event == 44);
             }
             return;
         }
@@ -477,6 +516,18 @@ public class NetStream extends EventDispatcher {
         if (v == null || v.length < 4 || v[0] != "onStatus" || !(v[3] is Object) || v[3] == null) return;
         var info:Object = v[3];
         var code:String = String(info.code);
+        // A buffered recorded play shows its own pause notices.
+        if (code == "NetStream.Pause.Notify" && bufferedServerPlay() && m_pauseCommands > 0) {
+            m_pauseCommands--;
+            return;
+        }
+        if (code == "NetStream.Unpause.Notify" && bufferedServerPlay()) return;
+        if (code == "NetStream.Play.Transition") {
+            // The switch is made: what follows it plays.
+            m_transition = false;
+            m_connection.switchAnswered = true;
+            engineFeedHorizon(-1);
+        }
         // The server plays on from a new point: what is buffered goes.
         if (code == "NetStream.Seek.Notify") engineRestart();
         else if (code == "NetStream.Play.Stop") engineEnd(false);
@@ -503,6 +554,11 @@ public class NetStream extends EventDispatcher {
     // keeps what is buffered when the stream plays already).
     private var m_awaitServerStart:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
+        // A publisher of direct connections sends; it cannot play.
+        if (m_directPublisher) {
+            localStatus("error", "NetStream.Play.Failed");
+            return;
+        }
         if (m_publishing) {
             stopPublishing();
             streamCommand("closeStream", []);
@@ -514,6 +570,8 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             m_playing = false;
             m_serverPaused = false;
+            m_pausePending = false;
+            m_transition = false;
             stopTicking();
             if (m_engine) engineClose();
             streamCommand("play", [false]);
@@ -537,6 +595,10 @@ public class NetStream extends EventDispatcher {
         m_awaitServerStart = m_playing;
         m_playing = true;
         m_serverPaused = false;
+        m_transition = false;
+        m_pauseCommands = 0;
+        m_pausePending = false;
+        m_ownNotices = [];
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
         enginePlay(3);
@@ -553,6 +615,8 @@ public class NetStream extends EventDispatcher {
     private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
     private native function engineRestart():void;
     private native function engineCutAt(time:Number, markEnd:Boolean):void;
+    private native function engineSeekInBuffer(ms:Number):Boolean;
+    private native function engineFeedHorizon(ms:Number):void;
     private native function engineAppend(bytes:ByteArray):Boolean;
     private native function engineAppendAction(action:int):void;
     private native function engineSeek(ms:Number, into:ByteArray):Array;
@@ -686,6 +750,10 @@ public class NetStream extends EventDispatcher {
         var stop:Boolean = transition != null && transition.toLowerCase() == "stop";
         if (!m_local) {
             if (m_peer) return;
+            if (m_directPublisher) {
+                localStatus("error", "NetStream.Play.Failed");
+                return;
+            }
             if (stop) playFromServer([false]);
             else play2Server(param);
             return;
@@ -734,11 +802,15 @@ public class NetStream extends EventDispatcher {
             if (param.offset < 0) {
                 // From what is shown now, past what is buffered (at most 3 s).
                 options.offset = time + Math.min(figure(2) / 1000, 3);
+                // A server that made switches before makes this one too:
+                // nothing past the switch point plays until it does.
+                if (m_bufferTime > 0 && m_connection.switchAnswered) engineFeedHorizon(Math.floor(options.offset * 1000));
             } else if (param.offset <= time) {
                 localStatus("error", "NetStream.Play.Failed", "Switch offset is earlier than current stream time");
                 return;
             }
         }
+        if (transition == "switch") m_transition = true;
         streamCommand("play2", [options]);
     }
 
@@ -838,7 +910,26 @@ public class NetStream extends EventDispatcher {
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(offset * 1000, into), into);
-        if (!m_local && offset >= 0) streamCommand("seek", [offset * 1000]);
+        if (m_local || !(offset >= 0)) return;
+        var target:Number = offset * 1000;
+        var before:Number = figure(0);
+        if (inBufferSeekActive() && engineSeekInBuffer(target)) {
+            // Served from the buffer: the server hears where the stream went
+            // ("seekRaw") and keeps or stops sending.
+            streamCommand("seekRaw", [target]);
+            var buffered:Number = figure(2);
+            if (target >= before && buffered < m_bufferTime * 1000 && m_recorded && !m_transition)
+                setTransmit(true);
+            else if (!m_serverPaused && buffered > Math.max(3 * m_bufferTime * 1000, 90000))
+                setTransmit(false);
+            return;
+        }
+        // A pause still buffering goes to the server before the seek.
+        if (m_pausePending && m_serverPaused) {
+            m_pausePending = false;
+            sendPause([true, figure(19)]);
+        }
+        streamCommand("seek", [target]);
     }
 
     public function pause():void { pauseAs(1); }
@@ -855,8 +946,53 @@ public class NetStream extends EventDispatcher {
             var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
             if (wanted == m_serverPaused) return;
             m_serverPaused = wanted;
-            streamCommand("pause", [m_serverPaused, engineFigures()[19]]);
+            if (!bufferedServerPlay()) {
+                streamCommand("pause", [wanted, figure(19)]);
+                return;
+            }
+            // A buffered recorded play shows its pause itself (the server's
+            // notice of each "pause" it was sent is not shown) and, paused,
+            // goes on buffering: the server hears "pauseRaw" and keeps
+            // sending until the buffer holds what a pause may keep.
+            var wholeSeconds:Number = Math.floor(figure(0) / 1000) * 1000;
+            if (wanted) {
+                m_ownNotices.push("NetStream.Pause.Notify");
+                if (figure(2) <= Math.max(2 * m_bufferTime * 1000, 600000)) {
+                    // A server may answer "pauseRaw" as a pause, with a
+                    // notice of its own: that one is not shown either.
+                    m_pauseCommands++;
+                    streamCommand("pauseRaw", [true, wholeSeconds]);
+                    m_pausePending = true;
+                } else {
+                    engineRestart();
+                    sendPause([true, figure(19)]);
+                }
+            } else if (m_pausePending) {
+                // The server never stopped: the play goes on from the buffer.
+                m_pausePending = false;
+                m_ownNotices.push("NetStream.Unpause.Notify", "NetStream.Play.Start");
+                streamCommand("pauseRaw", [false, wholeSeconds]);
+            } else {
+                m_ownNotices.push("NetStream.Unpause.Notify");
+                streamCommand("pause", [false, figure(19)]);
+            }
         }
+    }
+
+    // A pause the server hears as "pause" (its notice of it is not shown).
+    private function sendPause(args:Array):void {
+        m_pauseCommands++;
+        streamCommand("pause", args);
+    }
+
+    // Once a frame: a stream buffering on pause asks the server to stop once
+    // it holds min(max(2 x buffer time, 60 s), maxPauseBufferTime).
+    private function pausedBuffering():void {
+        if (!m_pausePending || !m_serverPaused || !bufferedServerPlay()) return;
+        var limit:Number = Math.min(Math.max(2 * m_bufferTime * 1000, 60000), m_maxPauseBufferTime * 1000);
+        if (figure(2) < limit) return;
+        m_pausePending = false;
+        sendPause([true, figure(19)]);
     }
 
     public function close():void {
@@ -883,6 +1019,8 @@ public class NetStream extends EventDispatcher {
         }
         stopPublishing();
         m_playing = false;
+        m_ownNotices = [];
+        m_pausePending = false;
         m_awaitServerStart = false;
         m_appendMode = false;
         m_pendingCommands = [];
@@ -1144,7 +1282,7 @@ public class NetStream extends EventDispatcher {
     public function set maxPauseBufferTime(value:Number):void { valid(); m_maxPauseBufferTime = value > 0 ? value : 0; }
     public function get backBufferTime():Number { valid(); return m_backBufferTime; }
     public function set backBufferTime(value:Number):void { valid(); m_backBufferTime = value > 0 ? value : 0; }
-    public function get inBufferSeek():Boolean { valid(); return false; }
+    public function get inBufferSeek():Boolean { valid(); return inBufferSeekActive(); }
     public function set inBufferSeek(value:Boolean):void { valid(); m_inBufferSeek = value; }
 
     public function get checkPolicyFile():Boolean { valid(); return m_checkPolicyFile; }
@@ -1283,7 +1421,7 @@ public class NetStream extends EventDispatcher {
         var total:Number = f[15] + f[16] + f[17];
         return new NetStreamInfo(0, total, 0, 0, f[15], 0, f[16], 0, f[17], 0, f[18],
                                  f[12], f[13], f[14], f[9] / 1000, f[10] / 1000, f[11] / 1000,
-                                 0, 0, 0, m_infoMetaData, m_infoXmpData, m_uri, m_resourceName, !m_local);
+                                 0, 0, 0, m_infoMetaData, m_infoXmpData, m_uri, m_resourceName, !m_local && !m_recorded);
     }
 
     private function clearInfo():void {
@@ -1308,6 +1446,12 @@ public class NetStream extends EventDispatcher {
 
     private function tick(e:TimerEvent):void {
         if (!m_engine) return;
+        pausedBuffering();
+        var generation:int = m_generation;
+        // Those of this tick: what their handlers cause comes with the next.
+        var notices:Array = m_ownNotices;
+        m_ownNotices = [];
+        for (var i:int = 0; i < notices.length && generation == m_generation; i++) localStatus("status", notices[i]);
         if (m_publishing && m_directPublisher) publishTargets();
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);

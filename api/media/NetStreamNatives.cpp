@@ -134,6 +134,16 @@ void NetStreamObject::engineCutAt(double time, bool markEnd) {
         s->cutAt(id_, uint32_t(time), markEnd);
 }
 
+bool NetStreamObject::engineSeekInBuffer(double ms) {
+    NetStreamService* s = netStreamService();
+    return s && id_ && s->seekInBuffer(id_, ms);
+}
+
+void NetStreamObject::engineFeedHorizon(double ms) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setFeedHorizon(id_, ms);
+}
+
 bool NetStreamObject::engineAppend(ScriptObject* bytes) {
     ByteArray* b = bytesOf(bytes);
     NetStreamService* s = netStreamService();

@@ -42,6 +42,10 @@ public:
     void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
     void engineRestart();
     void engineCutAt(double time, bool markEnd);
+    // A seek served from what a server play buffers; false when it cannot be.
+    bool engineSeekInBuffer(double ms);
+    // Nothing later than ms plays until the server's switch; -1 lifts it.
+    void engineFeedHorizon(double ms);
     bool engineAppend(skarvel::ScriptObject* bytes);
     void engineAppendAction(int32_t action);
     skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);

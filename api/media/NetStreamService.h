@@ -83,6 +83,13 @@ public:
     // buffered from that time on goes (with markEnd, an H.264 picture
     // sequence that is cut ends there). Only while buffering is on.
     virtual void cutAt(int32_t, uint32_t /*time*/, bool /*markEnd*/) {}
+    // A seek of a server play served from what it buffers (the seek and a
+    // new start are reported with the next tick); false when the target is
+    // not inside the buffer or the play keeps no buffer.
+    virtual bool seekInBuffer(int32_t, double /*ms*/) { return false; }
+    // A server play plays nothing later than `ms` until the server's switch
+    // (cutAt) or a new start; -1 lifts the limit.
+    virtual void setFeedHorizon(int32_t, double /*ms*/) {}
     // False when the appended bytes are refused (the stream is not in
     // append mode, or the data was not recognised: appends are ignored
     // until a reset).

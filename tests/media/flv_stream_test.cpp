@@ -324,6 +324,86 @@ TEST(NetStreamEnginePictures, AServerStreamWithoutABufferTimeShowsEachPictureWhe
     coreplayer::setVideoDecoderFactory(nullptr);
 }
 
+// Without a buffer, the disposable pictures that are due together with a
+// later one are skipped (the last one due is still shown); with a buffer
+// time they all show.
+TEST(NetStreamEnginePictures, AServerStreamWithoutABufferSkipsDisposablePicturesDueTogether) {
+    MarkFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    for (const double bufferMs : {0.0, 100.0}) {
+        MarkDecoder::decoded.clear();
+        NetStreamEngine engine;
+        const int32_t id = engine.create(13);
+        engine.setBufferTime(id, bufferMs);
+        engine.play(id, coreplayer::NetStreamService::kPlayServer);
+        std::vector<coreplayer::NetStreamReport> out;
+        double now = 0;
+        const uint8_t frames[][2] = {{0x12, 1}, {0x32, 2}, {0x22, 3}, {0x32, 4}, {0x32, 5}, {0x22, 6}};
+        for (uint32_t i = 0; i < 6; i++)
+            engine.pushMessage(id, 9, 1000 + 40 * i, frames[i], 2);
+        engine.tick(id, now += 20, out);
+        engine.tick(id, now += 150, out); // 1000 to 1150 due: 2 to 4 together
+        engine.tick(id, now += 200, out);
+        if (bufferMs == 0) {
+            EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 3, 4, 6}));
+            EXPECT_EQ(engine.figures(id).droppedFrames, 2);
+        } else {
+            EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+        }
+        engine.close(id);
+    }
+    coreplayer::setVideoDecoderFactory(nullptr);
+}
+
+// A seek inside what a server play buffers starts the pictures again from
+// the last key frame at or before the target and the clock at the target; a
+// target outside the buffer is not served. A switch point holds the play
+// there until the server's switch.
+TEST(NetStreamEnginePictures, AServerPlaySeeksInsideItsBufferAndHoldsAtASwitchPoint) {
+    MarkFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    MarkDecoder::decoded.clear();
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    engine.setBufferTime(id, 500);
+    engine.play(id, coreplayer::NetStreamService::kPlayServer);
+    for (uint32_t n = 0; n < 30; n++) {
+        const uint8_t frame[] = {uint8_t(n % 5 == 0 ? 0x12 : 0x22), uint8_t(n + 1)};
+        engine.pushMessage(id, 9, n * 100, frame, 2);
+    }
+    std::vector<coreplayer::NetStreamReport> out;
+    double now = 0;
+    for (int i = 0; i < 3; i++)
+        engine.tick(id, now += 10, out);
+    ASSERT_EQ(MarkDecoder::decoded, (std::vector<int>{1}));
+    EXPECT_FALSE(engine.seekInBuffer(id, 5000));
+    EXPECT_FALSE(engine.seekInBuffer(id, 2900)); // the latest message is not inside
+    ASSERT_TRUE(engine.seekInBuffer(id, 1720));
+    EXPECT_EQ(engine.figures(id).timeMs, 1720);
+    out.clear();
+    for (int i = 0; i < 10; i++)
+        engine.tick(id, now += 10, out);
+    // Key frame 16 at 1500 ms, then 17 and 18 up to 1720 ms (skipped to at once).
+    EXPECT_EQ(MarkDecoder::decoded.front(), 1);
+    EXPECT_EQ(MarkDecoder::decoded[1], 16);
+    const std::vector<std::string> seen = codes(out);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "NetStream.Seek.Notify");
+    EXPECT_EQ(seen[1], "NetStream.Play.Start");
+    EXPECT_EQ(out[0].description, "Seeking 1720;client-inBufferSeek");
+    // Held at 2000 ms until the switch comes.
+    engine.setFeedHorizon(id, 2000);
+    for (int i = 0; i < 20; i++)
+        engine.tick(id, now += 100, out);
+    EXPECT_EQ(MarkDecoder::decoded.back(), 21);
+    engine.cutAt(id, 2500, false);
+    for (int i = 0; i < 5; i++)
+        engine.tick(id, now += 100, out);
+    EXPECT_EQ(MarkDecoder::decoded.back(), 25);
+    engine.close(id);
+    coreplayer::setVideoDecoderFactory(nullptr);
+}
+
 // A server that sends far ahead of the clock (here: stamps an hour ahead)
 // fills a stream's buffer only up to its limit of 64 MiB.
 TEST(NetStreamEnginePictures, AServerFillsAStreamOnlyUpToItsLimit) {

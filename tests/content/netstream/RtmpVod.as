@@ -12,7 +12,8 @@ import tevix.utils.Timer;
 
 // Video on demand from nginx's RTMP module: clip.flv plays, pauses,
 // resumes and seeks to a key frame at or after two seconds (the server picks
-// it; the clip has one a second).
+// it; the clip has one a second). nginx says the stream is recorded, so the
+// stream shows its own pause notices and not nginx's: each shows once.
 public class RtmpVod extends Sprite {
   private var ns:NetStream;
   private var waitFor:String = null;
@@ -61,6 +62,8 @@ public class RtmpVod extends Sprite {
       if (e.info.code == waitFor) { waitFor = null; var f:Function = then; then = null; f(); }
     });
     on("NetStream.Buffer.Full", function():void {
+      // nginx says the clip is recorded (user control 4).
+      trace("live " + ns.info.isLive);
       whenTime(1, function():void {
         ns.pause();
         on("NetStream.Pause.Notify", function():void {

@@ -64,3 +64,13 @@ set_tests_properties(content.netstream.PublishLive PROPERTIES TIMEOUT 300)
 if(QEL_SANITIZE)
   set_property(TEST content.netstream.PublishLive APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
 endif()
+
+# Live play from a real publisher: ffmpeg publishes bars and a tone with -re
+# into nginx's live application; FfmpegLive plays it with buffer times 0 and
+# 1 s (run_ffmpeg_live.py compares the bars it shows with ffmpeg's).
+qel_content_extra_movie(netstream FfmpegLive)
+add_test(NAME content.netstream.FfmpegLive
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_ffmpeg_live.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/FfmpegLive.swf ${CMAKE_CURRENT_LIST_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/FfmpegLive.out)
+set_tests_properties(content.netstream.FfmpegLive PROPERTIES TIMEOUT 200)

@@ -4,6 +4,7 @@ import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
+import tevix.net.NetStreamPlayOptions;
 import tevix.utils.Timer;
 
 // The peer IDs a NetStream takes on a connection that is not RTMFP and on
@@ -72,6 +73,12 @@ public class RtmfpStreamRules extends Sprite {
     // One publisher per name: the first one stops.
     q.publish("b");
     access("the first after that", p);
+    // A publisher of direct connections cannot play, by play or play2.
+    trace("play on a direct publisher:");
+    q.play("b");
+    var o:NetStreamPlayOptions = new NetStreamPlayOptions();
+    o.streamName = "b";
+    q.play2(o);
     var t:Timer = new Timer(50, 1);
     t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { c.close(); });
     t.start();

@@ -37,7 +37,14 @@ On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
 whose details are the options' streamName; a play of "switching" is
 followed by five seconds of sound (50 audio messages, 0 to 4900 ms), and a
 later play2 is preceded by the switch event (user control 43) at its
-offset; audio and video messages are taken and dropped. With QEL_PEER_SLOW_RATE=N in the environment the peer listens
+offset; audio and video messages are taken and dropped. A play of a name
+starting with "recorded" is preceded by the user control event 4 (the
+stream is recorded) and followed by twenty seconds of sound, a play of
+"live" by five as "switching" is; "pause" and "pauseRaw" are answered with
+NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
+streamName "unanswered" gets no answer. The application "seekable"
+announces the in-buffer seek capability (0x40) in its connect answer.
+With QEL_PEER_SLOW_RATE=N in the environment the peer listens
 with a small receive buffer and, once a connection is connected, reads at
 most N bytes a second, like a peer behind a slow link.
 
@@ -263,6 +270,13 @@ class Conn:
         self.stream_log.append("%d %d %s %s" % (sid, type_, name, " ".join(shown(a) for a in args)))
         answer = {"publish": "NetStream.Publish.Start", "play": "NetStream.Play.Start",
                   "play2": "NetStream.Play.Transition"}.get(name)
+        if name in ("pause", "pauseRaw") and args and isinstance(args[0], bool):
+            answer = "NetStream.Pause.Notify" if args[0] else "NetStream.Unpause.Notify"
+        if name == "play2" and args and isinstance(args[0], dict) and args[0].get("streamName") == "unanswered":
+            answer = None
+        recorded = name == "play" and args and isinstance(args[0], str) and args[0].startswith("recorded")
+        if recorded:
+            self.send(4, struct.pack(">HI", 4, sid), csid=2)
         if answer:
             info = {"level": "status", "code": answer}
             if name == "play2" and args and isinstance(args[0], dict) and "streamName" in args[0]:
@@ -275,10 +289,11 @@ class Conn:
                 at = int(float(args[0].get("offset") or 0) * 1000)
                 self.send(4, struct.pack(">HII", 43, sid, at), csid=2)
             self.send(type_, body, csid=5, sid=sid)
-            if name == "play" and args and args[0] == "switching":
-                # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths.
-                self.switching = True
-                for i in range(50):
+            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded):
+                # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
+                # for a recorded stream.
+                self.switching = self.switching or args[0] == "switching"
+                for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
 
     def handle(self, type_, name, tid, rest, data):
@@ -292,7 +307,8 @@ class Conn:
             self.connect_text = "\n".join(lines)
             self.encoding = int(info.get("objectEncoding", 0))
             answer = 3 if info.get("app") == "wrongencoding" else self.encoding
-            self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": 31.0},
+            capabilities = 95.0 if info.get("app") == "seekable" else 31.0
+            self.command(["_result", tid, {"fmsVer": "PEER/1,0", "capabilities": capabilities},
                           {"level": "status", "code": "NetConnection.Connect.Success",
                            "description": "Connection succeeded.", "objectEncoding": float(answer)}])
             self.slow = SLOW_RATE > 0

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Live play from a real publisher: ffmpeg publishes colour bars (Sorenson)
+and a 440 Hz tone (Nellymoser) in real time (-re) into nginx's RTMP live
+application on a free loopback port, and FfmpegLive plays the stream with a
+buffer time of 0 and of 1 s. The trace (less its "bars" lines) is compared
+with FfmpegLive.published; the bar colours the movie shows must be within 24
+of ffmpeg's own picture of the bars in each channel.
+
+  run_ffmpeg_live.py QEL MOVIE.swf SOURCE_DIR OUT
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "net", "rtmp", "peers"))
+import run_movie_with_peer as peer  # noqa: E402
+
+BARS = "smptebars=size=320x240:rate=15"
+
+
+def reference_bars():
+    """The seven bar colours at the movie's sample points, from ffmpeg."""
+    rgb = subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", BARS, "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+    out = []
+    for i in range(7):
+        x, y = int((i + 0.5) * 320 / 7), 60
+        o = (y * 320 + x) * 3
+        out.append(tuple(rgb[o:o + 3]))
+    return out
+
+
+def main():
+    qel, movie, source, out = sys.argv[1:5]
+    if shutil.which("nginx") is None or shutil.which("ffmpeg") is None or not os.path.exists(peer.MODULE):
+        print("nginx with its RTMP module and ffmpeg are needed (scripts/install-deps)")
+        sys.exit(1)
+    shutil.rmtree(out, ignore_errors=True)
+    media = os.path.join(out, "media")
+    os.makedirs(media)
+    proc, port = peer.start_nginx(out)
+    publisher = None
+    try:
+        copy = os.path.join(media, os.path.basename(movie))
+        shutil.copyfile(movie, copy)
+        with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
+            f.write(str(port))
+        publisher = subprocess.Popen(
+            ["ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i", BARS, "-f", "lavfi",
+             "-i", "sine=frequency=440:sample_rate=22050", "-t", "120", "-c:v", "flv", "-q:v", "3", "-g", "15",
+             "-c:a", "nellymoser", "-ar", "22050", "-ac", "1", "-f", "flv", f"rtmp://127.0.0.1:{port}/live/ff"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        player = subprocess.run([qel, "--trace", "--clock", "real", "--end-on-trace", "done", "--seconds", "90", copy],
+                                capture_output=True, text=True, timeout=150)
+    finally:
+        if publisher is not None:
+            publisher.terminate()
+            try:
+                publisher.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                publisher.kill()
+        proc.terminate()
+        try:
+            proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+    lines = player.stdout.splitlines(keepends=True)
+    got = "".join(l for l in lines if not l.startswith("bars "))
+    want = open(os.path.join(source, "FfmpegLive.published")).read()
+    ok = got == want
+    if not ok:
+        sys.stdout.write("--- expected\n" + want + "--- got\n" + got)
+    reference = reference_bars()
+    bars = [l.split(": ", 1)[1].split() for l in lines if l.startswith("bars ")]
+    if len(bars) != 2:
+        print("expected two lines of bars, got %d" % len(bars))
+        ok = False
+    for shown in bars:
+        colours = [tuple(int(v) for v in c.split(",")) for c in shown]
+        worst = max(abs(a - b) for c, r in zip(colours, reference) for a, b in zip(c, r)) if colours else 999
+        print("bars %s (ffmpeg %s): worst difference %d" % (colours, reference, worst))
+        if len(colours) != 7 or worst > 24:
+            ok = False
+    if not ok:
+        sys.stdout.write("--- player stderr\n" + player.stderr)
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()
