@@ -880,9 +880,13 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                     // side for the ideographic top, the middle for the
                     // centre, the near side for the others; a glyph turned
                     // the other way has its box on the other side.
-                    EngineFont* f = glyphFonts_[gi];
+                    // A mark attached to its base stands by the base's box.
+                    size_t bi = gi;
+                    while (bi > a.glyphStart && glyphs_[bi].attached) --bi;
+                    EngineFont* f = glyphFonts_[bi];
                     EngineStatus st = 0;
-                    int64_t across = f->unitsPerEm() ? scaled(f->advanceWidth(&st, g.glyph), run.size, f->unitsPerEm()) : 0;
+                    int64_t across =
+                        f->unitsPerEm() ? scaled(f->advanceWidth(&st, glyphs_[bi].glyph), run.size, f->unitsPerEm()) : 0;
                     uint8_t dominant = run.dominantBaseline;
                     int64_t at = dominant == 0 ? across : dominant == 1 ? across / 2 : 0;
                     if (rotation == 3) at -= across;

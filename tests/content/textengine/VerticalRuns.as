@@ -30,7 +30,10 @@ import tevix.text.engine.*;
 // glyph: id @ x, y and rotation as the dump gives them. Upright glyphs kern
 // by the font's vertical pairs ("vkrn", the fixture font "QEL Vertical
 // Kerning": closer by its y advances, the first kana moved up by its y
-// placement, that is back along the line).
+// placement, that is back along the line). A mark attached to an upright
+// ideograph ("QEL Vertical Marks") sits where its anchor meets the base's,
+// in the glyphs' own axes: the anchors' x difference across the line, their
+// y difference back along it, and it takes no room down the column.
 //
 // A GraphicElement turned a quarter lays its height along the line, stands
 // on the baseline with its width across, and its sprite turns with it.
@@ -78,7 +81,9 @@ public class VerticalRuns extends Sprite {
                              ["auto", "rotate0", "roman", mixed], ["auto", "rotate270", "roman", mixed],
                              ["rotate270", "rotate0", "ideographicCenter", "\u6F22\u5B57\u3002"],
                              ["auto", "rotate90", "ideographicCenter", "\u6F22\u5B57\u3002\u30AB\u30CA"],
-                             ["auto", "rotate90", "roman", "\u6F22\u5B57\u30AB\u30CA", "QEL Vertical Kerning"]];
+                             ["auto", "rotate90", "roman", "\u6F22\u5B57\u30AB\u30CA", "QEL Vertical Kerning"],
+                             ["auto", "rotate90", "ideographicCenter", "\u6F22\u3099\u5B57", "QEL Vertical Marks"],
+                             ["auto", "rotate90", "roman", "\u6F22\u3099\u5B57", "QEL Vertical Marks"]];
         for each (var d:Array in formats) {
             var font:String = d.length > 4 ? d[4] : "Noto Sans CJK JP";
             var ef:ElementFormat = new ElementFormat(new FontDescription(font), 1000);

@@ -38,7 +38,8 @@ from reference_report import movie_trace, report
 FONT, INDEX = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONF = os.path.join(HERE, "fontconfig", "fonts.conf")
-FIXTURES = {"QEL Vertical Kerning": os.path.join(HERE, "fonts-installed", "vertical-kerning.otf")}
+FIXTURES = {"QEL Vertical Kerning": os.path.join(HERE, "fonts-installed", "vertical-kerning.otf"),
+            "QEL Vertical Marks": os.path.join(HERE, "fonts-installed", "vertical-marks.otf")}
 
 
 def unescape(s):
@@ -112,16 +113,26 @@ def segment(font, path, index, upright_set, fmt, line_code, dominant, text, pen)
             runs.append([up, ch])
     want = []
     for up, run in runs:
+        base = None
         for e in hb(run, up, True, path, index):
             name = order[e["g"]]
             if up:
                 across = font["hmtx"][name][0]
+                # A mark attached to its base (no advance, the base's
+                # cluster) stands by the base's box, moved across the line by
+                # hb's x offset from the base's (minus half its advance).
+                attached = across == 0 and base is not None and base[0] == e["cl"]
+                shift = e["dx"] + base[1] // 2 if attached else 0
+                if attached:
+                    across = base[1]
+                else:
+                    base = (e["cl"], across)
                 at = across if dominant == 0 else across // 2 if dominant == 1 else 0
                 origin = vorg.VOriginRecords.get(name, vorg.defaultVertOriginY)
                 # hb's y offset is minus the origin plus the y placement,
                 # which moves the glyph back along the line.
                 placement = -e["dy"] - origin
-                x, y = pen + origin + placement, table[dominant] - at
+                x, y = pen + origin + placement, table[dominant] - at + shift
                 pen -= e["ay"]
             else:
                 x, y = pen + e["dx"], e["dy"] + table[dominant] - (horizontal[dominant] - horizontal[3])
