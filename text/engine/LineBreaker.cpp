@@ -204,6 +204,7 @@ void Paragraph::analyse() {
             req.caseFlags = run.caseFlags;
             req.digitCase = run.digitCase;
             req.digitWidth = run.digitWidth;
+            req.proportionalAlternates = run.proportionalAlternates;
             if (services_) {
                 bool any = false;
                 req.punctuation.resize(j - i);

@@ -79,6 +79,7 @@ struct ParagraphRun {
     uint32_t caseFlags = 0;
     uint8_t digitCase = 0;
     uint8_t digitWidth = 0;
+    bool proportionalAlternates = false;  // East Asian proportional-alternate metrics ("palt", "vpal")
     uint32_t language = 0;       // OpenType language tag, 0 default
     std::vector<FeatureSetting> features;
     uint8_t rotation = 0;        // quarter turns of the element in the line

@@ -570,6 +570,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
     std::vector<Feature> gpos;
     if (casesPresent & 6) gpos.push_back({T("cpsp"), Feature::kCase, 6});
+    if (req.proportionalAlternates && req.rotation == 0) gpos.push_back({T("palt")});
+    if (req.proportionalAlternates && req.rotation == 1) gpos.push_back({T("vpal")});
     // Glyphs upright in a line turned to run down kern by their vertical
     // pairs; other quarter turns take no pair kerning (their pairs run
     // across the line).
