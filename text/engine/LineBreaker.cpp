@@ -326,6 +326,7 @@ void Paragraph::analyse() {
 // spacing class), and it takes its turned length along the line: its own
 // top and bottom extents for a quarter turn, its width for a half turn.
 void Paragraph::findTurnedRuns() {
+    if (std::none_of(runs_.begin(), runs_.end(), [](const ParagraphRun& r) { return r.turnedRun != 0; })) return;
     for (size_t k = 0; k < atoms_.size();) {
         const ParagraphRun& run = runs_[atoms_[k].run];
         if (!run.turnedRun || !run.font) {
@@ -359,17 +360,6 @@ void Paragraph::findTurnedRuns() {
         turned_.push_back(t);
         k = e;
     }
-}
-
-int64_t Paragraph::alongWidth(size_t k) const {
-    const Atom& a = atoms_[k];
-    if (!a.turned) return a.width;
-    const TurnedRun& t = turned_[a.turned - 1];
-    return k == t.first ? t.advance : 0;
-}
-
-bool Paragraph::insideTurned(size_t k) const {
-    return k < atoms_.size() && atoms_[k].turned && turned_[atoms_[k].turned - 1].first != k;
 }
 
 // ---- breaking ----

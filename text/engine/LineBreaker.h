@@ -237,6 +237,13 @@ public:
     bool caretStop(size_t textIndex) const;
 
 private:
+    struct TurnedRun {
+        size_t first, end;        // atoms
+        uint8_t rotation;
+        int64_t width;            // along the run (21.11)
+        int32_t ascent, descent;  // its own extents
+        int64_t advance;          // along the line
+    };
     void analyse();
     void findTurnedRuns();
     void resolveRotations(uint8_t uprightRotation);
@@ -247,9 +254,16 @@ private:
     }
     // The length an atom takes along the line: a turned run's whole length
     // goes to its first atom.
-    int64_t alongWidth(size_t k) const;
+    int64_t alongWidth(size_t k) const {
+        const Atom& a = atoms_[k];
+        if (!a.turned) return a.width;
+        const TurnedRun& t = turned_[a.turned - 1];
+        return k == t.first ? t.advance : 0;
+    }
     // Whether a line may not end before the atom (inside a turned run).
-    bool insideTurned(size_t k) const;
+    bool insideTurned(size_t k) const {
+        return k < atoms_.size() && atoms_[k].turned && turned_[atoms_[k].turned - 1].first != k;
+    }
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
@@ -266,13 +280,6 @@ private:
     std::vector<GlyphElement> glyphs_;   // per atom, logical order, advances in 21.11
     std::vector<EngineFont*> glyphFonts_;
     std::vector<Atom> atoms_;
-    struct TurnedRun {
-        size_t first, end;        // atoms
-        uint8_t rotation;
-        int64_t width;            // along the run (21.11)
-        int32_t ascent, descent;  // its own extents
-        int64_t advance;          // along the line
-    };
     std::vector<TurnedRun> turned_;
     std::vector<size_t> atomOfChar_;
     std::vector<TabStopSpec> tabs_;
