@@ -149,6 +149,18 @@ public class VerticalRuns extends Sprite {
         // Drawn: an ideograph upright in a line turned "rotate90" shows the
         // same pixels as in an unturned line; a Latin letter of that line lies
         // turned, its ink the unturned letter's turned a quarter clockwise.
+        // Justified, the ideographs spread apart and the turned run stays
+        // whole: its digits keep their places in it.
+        var jf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+        jf.kerning = "off";
+        var jv:Vector.<ContentElement> = new Vector.<ContentElement>();
+        jv.push(new TextElement("\u6F22\u5B57", jf), new TextElement("12", jf, null, "rotate270"),
+                new TextElement("\u5B57\u6F22", jf));
+        var jb:TextBlock = new TextBlock(new GroupElement(jv));
+        jb.lineRotation = "rotate90";
+        jb.textJustifier = new EastAsianJustifier("ja", "allIncludingLast");
+        var jl:TextLine = jb.createTextLine(null, 6000);
+        trace("justified with a turned run: width " + jl.textWidth + " | " + placed(jl));
         // Digits turned "rotate270" in a line turned "rotate90" show the
         // pixels of the same digits in an unturned line.
         for each (var ch:String in ["\u6F22", "A", "12"]) {
