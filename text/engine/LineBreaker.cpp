@@ -333,9 +333,16 @@ void Paragraph::findTurnedRuns() {
             ++k;
             continue;
         }
-        TurnedRun t{k, k, run.rotation, 0, 0, 0, 0};
+        TurnedRun t{k, k, run.rotation, 0, 0, 0, 0, run.font, run.size};
+        auto inRun = [&](size_t e) {
+            return e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun && runs_[atoms_[e].run].font;
+        };
+        for (size_t e = k; inRun(e); ++e) {
+            const ParagraphRun& r = runs_[atoms_[e].run];
+            if (r.size > t.baselineSize) t.baselineFont = r.font, t.baselineSize = r.size;
+        }
         size_t e = k;
-        while (e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun && runs_[atoms_[e].run].font) {
+        while (inRun(e)) {
             const ParagraphRun& r = runs_[atoms_[e].run];
             int32_t asc = r.ascent, desc = r.descent;
             if (!asc && !desc) {
@@ -344,9 +351,10 @@ void Paragraph::findTurnedRuns() {
                 asc = int32_t(scaled(fa, r.size, r.font->unitsPerEm()));
                 desc = int32_t(scaled(fd < 0 ? -fd : fd, r.size, r.font->unitsPerEm()));
             }
-            // Shifted runs widen the run's extents.
-            t.ascent = std::max(t.ascent, int32_t(asc - r.baselineShift));
-            t.descent = std::max(t.descent, int32_t(desc + r.baselineShift));
+            // Shifted and aligned runs widen the run's extents.
+            int64_t lift = turnedLift(t, r) - r.baselineShift;
+            t.ascent = std::max(t.ascent, int32_t(std::clamp<int64_t>(asc + lift, INT32_MIN, INT32_MAX)));
+            t.descent = std::max(t.descent, int32_t(std::clamp<int64_t>(desc - lift, INT32_MIN, INT32_MAX)));
             Atom& a = atoms_[e];
             t.width += a.width;
             a.turned = uint32_t(turned_.size() + 1);
@@ -360,6 +368,15 @@ void Paragraph::findTurnedRuns() {
         turned_.push_back(t);
         k = e;
     }
+}
+
+int64_t Paragraph::turnedLift(const TurnedRun& t, const ParagraphRun& run) const {
+    auto position = [](EngineFont* f, int32_t size, int code) -> int64_t {
+        if (!f || !f->unitsPerEm()) return 0;
+        return scaled(f->baseline(code, false) - f->baseline(3, false), size, f->unitsPerEm());
+    };
+    return position(t.baselineFont, t.baselineSize, run.alignmentBaseline % 6) -
+           position(run.font, run.size, run.dominantBaseline % 6);
 }
 
 // ---- breaking ----
@@ -753,7 +770,7 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
             size_t gi = rtl ? a.glyphEnd - 1 - g : a.glyphStart + g;
             const GlyphElement& e = glyphs_[gi];
             int64_t x = 0, y = 0;
-            turn(local + e.xOffset, int64_t(e.yOffset) - run.baselineShift, &x, &y);
+            turn(local + e.xOffset, int64_t(e.yOffset) - run.baselineShift + turnedLift(t, run), &x, &y);
             PlacedGlyph placed{glyphFonts_[gi], e.glyph, run.size, run.color, run.userData, x, y, rotationAt(a.start), k};
             placed.turned = index;
             line.glyphs.push_back(placed);

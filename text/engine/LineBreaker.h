@@ -243,7 +243,12 @@ private:
         int64_t width;            // along the run (21.11)
         int32_t ascent, descent;  // its own extents
         int64_t advance;          // along the line
+        EngineFont* baselineFont; // its largest font, whose baselines its runs align to
+        int32_t baselineSize;
     };
+    // How far a run of a turned run is raised to align by the turned run's
+    // own baselines (from its roman one).
+    int64_t turnedLift(const TurnedRun& t, const ParagraphRun& run) const;
     void analyse();
     void findTurnedRuns();
     void resolveRotations(uint8_t uprightRotation);

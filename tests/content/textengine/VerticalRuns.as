@@ -149,6 +149,19 @@ public class VerticalRuns extends Sprite {
         // Drawn: an ideograph upright in a line turned "rotate90" shows the
         // same pixels as in an unturned line; a Latin letter of that line lies
         // turned, its ink the unturned letter's turned a quarter clockwise.
+        // A turned group of two sizes: inside the run the small ideographs
+        // centre on the run's own ideographic centre (its largest font's),
+        // 190 pixels up from its roman baseline where they would sit at 0.
+        var mixed2:Vector.<ContentElement> = new Vector.<ContentElement>();
+        for each (var px2:int in [1000, 500]) {
+            var sf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), px2);
+            sf.kerning = "off";
+            sf.dominantBaseline = "ideographicCenter";
+            mixed2.push(new TextElement("\u6F22", sf));
+        }
+        var ml:TextLine = new TextBlock(new GroupElement(mixed2, null, null, "rotate270")).createTextLine(null, 100000);
+        trace("turned group of two sizes: width " + ml.textWidth + " ascent " + ml.ascent + " descent " + ml.descent +
+              " | " + placed(ml));
         // Justified, the ideographs spread apart and the turned run stays
         // whole: its digits keep their places in it.
         var jf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
