@@ -713,18 +713,14 @@ LineCluster Paragraph::atomCluster(size_t k, int64_t left, int64_t centre, int64
 // across the line, centred on the line's ideographic centre, and advances
 // by its own extents; a half turn stands it upside down in its own box.
 // Its clusters keep the run's own edges (queries turn their boxes with it).
+// inner: the places in the visual order of the run's atoms in the line.
 void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
-                               size_t i, int64_t& pen, const int64_t* lineBaselines, int32_t& ascent,
-                               int32_t& descent) const {
-    uint32_t id = atoms_[order[i]].turned;
+                               const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines,
+                               int32_t& ascent, int32_t& descent) const {
+    uint32_t id = atoms_[order[inner.front()]].turned;
     const TurnedRun& t = turned_[id - 1];
-    std::vector<size_t> inner;
     int64_t w = 0;
-    for (size_t q = i; q < order.size(); ++q)
-        if (atoms_[order[q]].turned == id) {
-            inner.push_back(q);
-            w += atoms_[order[q]].width;
-        }
+    for (size_t q : inner) w += atoms_[order[q]].width;
     const Atom& head = atoms_[t.first];
     bool headInLine = std::any_of(inner.begin(), inner.end(), [&](size_t q) {
                           return order[q] == t.first;
@@ -828,14 +824,21 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         for (size_t k = visible; k < end; ++k) pen -= atoms_[k].spaceBefore + alongWidth(k) + atoms_[k].spaceAfter;
     }
     int32_t ascent = 0, descent = 0;
-    std::vector<bool> turnedPlaced(turned_.size(), false);
+    // The atoms of each turned run in the line, in visual order (bidi levels
+    // may part them).
+    std::vector<std::vector<size_t>> turnedAtoms;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (uint32_t id = atoms_[order[i]].turned) {
+            if (turnedAtoms.size() < id) turnedAtoms.resize(id);
+            turnedAtoms[id - 1].push_back(i);
+        }
     for (size_t i = 0; i < order.size(); ++i) {
         size_t k = order[i];
         const Atom& a = atoms_[k];
         const ParagraphRun& run = runs_[a.run];
         if (a.turned) {
-            if (!turnedPlaced[a.turned - 1]) placeTurnedRun(line, order, level, i, pen, lineBaselines, ascent, descent);
-            turnedPlaced[a.turned - 1] = true;
+            const std::vector<size_t>& inner = turnedAtoms[a.turned - 1];
+            if (inner.front() == i) placeTurnedRun(line, order, level, inner, pen, lineBaselines, ascent, descent);
             continue;
         }
         uint8_t rotation = rotationAt(a.start);

@@ -274,8 +274,9 @@ private:
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
     LineCluster atomCluster(size_t k, int64_t left, int64_t centre, int64_t right, uint8_t level) const;
-    void placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level, size_t i,
-                        int64_t& pen, const int64_t* lineBaselines, int32_t& ascent, int32_t& descent) const;
+    void placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
+                        const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines, int32_t& ascent,
+                        int32_t& descent) const;
     void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
 
     std::vector<uint32_t> text_;
