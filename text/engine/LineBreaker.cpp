@@ -827,7 +827,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
     // The atoms of each turned run in the line, in visual order (bidi levels
     // may part them).
     std::vector<std::vector<size_t>> turnedAtoms;
-    for (size_t i = 0; i < order.size(); ++i)
+    for (size_t i = 0; i < order.size() && !turned_.empty(); ++i)
         if (uint32_t id = atoms_[order[i]].turned) {
             if (turnedAtoms.size() < id) turnedAtoms.resize(id);
             turnedAtoms[id - 1].push_back(i);
