@@ -1218,6 +1218,13 @@ public final class TextBlock {
         return false;
     }
 
+    private function embeddedRunXml(indent:String, run:int):String {
+        var t:int = (run - 1) * 6;
+        var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1];
+        return indent + "<embeddedRun x='" + fixed(turnedX(ox, oy)) + "' y='" + fixed(-turnedY(ox, oy)) + "'>\n" +
+               lineXml(indent + "  ", run) + indent + "</embeddedRun>\n";
+    }
+
     public function dump():String {
         var s:String = "<?xml version='1.0' encoding='UTF-8'?>\n<block>\n";
         for (var l:TextLine = m_first; l != null && l.m_validity == "valid"; l = l.m_next) s += l.lineXml("  ");
@@ -1731,12 +1738,8 @@ public final class TextLine extends DisplayObjectContainer {
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
             var owner:int = int(m_glyphTurned[g / 7]);
             if (run == 0 && owner > 0) {
-                if (written[owner]) continue;
+                if (!written[owner]) s += embeddedRunXml(in2, owner);
                 written[owner] = true;
-                var ot:int = (owner - 1) * 6;
-                var ox:Number = m_turnedRuns[ot], oy:Number = m_turnedRuns[ot + 1];
-                s += in2 + "<embeddedRun x='" + fixed(turnedX(ox, oy)) + "' y='" + fixed(-turnedY(ox, oy)) + "'>\n" +
-                     lineXml(in2 + "  ", owner) + in2 + "</embeddedRun>\n";
                 continue;
             }
             if (owner != run) continue;
@@ -1748,6 +1751,9 @@ public final class TextLine extends DisplayObjectContainer {
                  fixed(-turnedY(m_glyphs[g + 3], m_glyphs[g + 4])) + "' rotation='" +
                  DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
         }
+        // Turned runs without glyphs (zero-width atoms only) close the list.
+        for (var o:int = 1; run == 0 && o <= m_turnedRuns.length / 6; o++)
+            if (!written[o]) s += embeddedRunXml(in2, o);
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
         for (var c:int = 0; c < m_clusters.length; c += 8) {
             if (int(m_atomTurned[c / 8]) != run) continue;
