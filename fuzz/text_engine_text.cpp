@@ -74,14 +74,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ParagraphRun run;
         run.end = text.size();
         run.font = fixed.font;
-        Paragraph p(text, {run}, -1, services);
+        std::vector<ParagraphRun> runs{run};
+        if (size > 3 && (data[3] & 1)) {
+            // The middle third turned whole in the line.
+            runs.assign(3, run);
+            runs[0].end = runs[1].start = text.size() / 3;
+            runs[1].end = runs[2].start = 2 * text.size() / 3;
+            runs[1].rotation = uint8_t(1 + (data[3] >> 1) % 3);
+            runs[1].turnedRun = 1;
+        }
+        Paragraph p(text, runs, -1, services);
         p.setTabStops({{40 * 2048, uint8_t(1 + (size > 2 ? data[2] % 4 : 0)), {','}}});
         size_t start = 0;
         while (start < text.size() && p.status() == 0) {
             LineBreakResult r = p.breakLine(start, width, true);
             if (p.status()) break;
             if (r.end <= start || r.end > text.size() || r.visibleEnd > r.end) std::abort();
-            ComposedLine line = p.composeLine(r);
+            int64_t baselines[6] = {0, 380 * 2048, 0, 0, 0, 0};
+            ComposedLine line = p.composeLine(r, nullptr, baselines);
             (void)line;
             start = r.end;
         }

@@ -1014,15 +1014,21 @@ public final class TextBlock {
         var formats:Array = [null];
         // The turn of the groups around each element, added to its own.
         var turns:Array = [0];
+        // The turned run each element belongs to: an element or group with
+        // a textRotation of its own starts one, laid out whole (0 none).
+        var turnedRuns:Array = [0];
+        var turnedCount:int = 0;
         m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
             var inherited:ElementFormat = formats.pop();
             var around:int = turns.pop();
+            var turnedRun:int = turnedRuns.pop();
             if (e == null) continue;
             if (e.m_mirror != null) m_hasMirrors = true;
             var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
             var turn:int = (around + e.m_rotation) & 3;
+            if (e.m_rotation != 0 && turnedRun == 0) turnedRun = ++turnedCount;
             if (e is GroupElement) {
                 var g:GroupElement = GroupElement(e);
                 if (g.m_elements != null)
@@ -1030,6 +1036,7 @@ public final class TextBlock {
                         todo.push(g.m_elements[i]);
                         formats.push(f);
                         turns.push(turn);
+                        turnedRuns.push(turnedRun);
                     }
                 continue;
             }
@@ -1047,7 +1054,8 @@ public final class TextBlock {
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
-                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation);
+                      f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
+                      graphic != null ? 0 : turnedRun);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1210,6 +1218,13 @@ public final class TextBlock {
         return false;
     }
 
+    private function embeddedRunXml(indent:String, run:int):String {
+        var t:int = (run - 1) * 6;
+        var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1];
+        return indent + "<embeddedRun x='" + fixed(turnedX(ox, oy)) + "' y='" + fixed(-turnedY(ox, oy)) + "'>\n" +
+               lineXml(indent + "  ", run) + indent + "</embeddedRun>\n";
+    }
+
     public function dump():String {
         var s:String = "<?xml version='1.0' encoding='UTF-8'?>\n<block>\n";
         for (var l:TextLine = m_first; l != null && l.m_validity == "valid"; l = l.m_next) s += l.lineXml("  ");
@@ -1241,6 +1256,13 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
     internal var m_atomRotations:Array = []; // per atom: its quarter turns in the line
+    // Runs turned whole in the line, six values each: origin x and y (1/2048
+    // pixel, y up, in the unturned line), quarter turns, own ascent and
+    // descent, length. Per atom and per glyph the run holding it (index + 1,
+    // 0 none); an atom of a turned run has its edges along the run.
+    internal var m_turnedRuns:Array = [];
+    internal var m_atomTurned:Array = [];
+    internal var m_glyphTurned:Array = [];
     // Per graphic: its element, the place of its top-left corner (1/2048
     // pixel, y up, in the unturned line) and its rotation in the line.
     internal var m_graphics:Array = [];
@@ -1263,6 +1285,9 @@ public final class TextLine extends DisplayObjectContainer {
         m_glyphs = [];
         m_clusters = [];
         m_atomRotations = [];
+        m_turnedRuns = [];
+        m_atomTurned = [];
+        m_glyphTurned = [];
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
@@ -1296,6 +1321,13 @@ public final class TextLine extends DisplayObjectContainer {
         m_baselines = out.slice(at, at + 6);
         at += 6;
         m_atomRotations = out.slice(at, at + clusters);
+        at += clusters;
+        var turnedRuns:int = out[at++];
+        m_turnedRuns = out.slice(at, at + turnedRuns * 6);
+        at += turnedRuns * 6;
+        m_atomTurned = out.slice(at, at + clusters);
+        at += clusters;
+        m_glyphTurned = out.slice(at, at + glyphs);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
@@ -1595,9 +1627,35 @@ public final class TextLine extends DisplayObjectContainer {
     }
     public function getAtomBounds(atomIndex:int):Rectangle {
         var a:int = atom(atomIndex);
+        if (m_atomTurned[atomIndex] > 0) {
+            var b:Array = turnedRunBox(atomIndex);
+            return turned(b[0], b[1], b[2], b[3]);
+        }
         return turned(m_clusters[a] / 2048, -m_ascent / 2048, m_clusters[a + 2] / 2048, m_descent / 2048);
     }
-    public function getAtomCenter(atomIndex:int):Number { return m_clusters[atom(atomIndex) + 1] / 2048; }
+    // The box of an atom of a turned run in the unturned line (pixels, y
+    // down: left, top, right, bottom): its edges along the run by the run's
+    // own extents, turned with the run about its origin.
+    private function turnedRunBox(atomIndex:int):Array {
+        var t:int = (m_atomTurned[atomIndex] - 1) * 6, a:int = atomIndex * 8;
+        var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1], r:int = m_turnedRuns[t + 2];
+        var xs:Array = [], ys:Array = [];
+        for each (var p:Array in [[m_clusters[a], -m_turnedRuns[t + 4]], [m_clusters[a + 2], m_turnedRuns[t + 3]]]) {
+            var lx:Number = p[0], ly:Number = p[1];
+            xs.push(r == 1 ? ox - ly : r == 2 ? ox - lx : r == 3 ? ox + ly : ox + lx);
+            ys.push(r == 1 ? oy + lx : r == 2 ? oy - ly : r == 3 ? oy - lx : oy + ly);
+        }
+        return [Math.min(xs[0], xs[1]) / 2048, -Math.max(ys[0], ys[1]) / 2048, Math.max(xs[0], xs[1]) / 2048,
+                -Math.min(ys[0], ys[1]) / 2048];
+    }
+    public function getAtomCenter(atomIndex:int):Number {
+        var a:int = atom(atomIndex);
+        if (m_atomTurned[atomIndex] > 0) {
+            var b:Array = turnedRunBox(atomIndex);
+            return (b[0] + b[2]) / 2;
+        }
+        return m_clusters[a + 1] / 2048;
+    }
     public function getAtomBidiLevel(atomIndex:int):int { return m_clusters[atom(atomIndex) + 7]; }
     public function getAtomTextBlockBeginIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 3]; }
     public function getAtomTextBlockEndIndex(atomIndex:int):int { return m_clusters[atom(atomIndex) + 4]; }
@@ -1664,12 +1722,27 @@ public final class TextLine extends DisplayObjectContainer {
         return s;
     }
 
-    internal function lineXml(indent:String):String {
-        var s:String = indent + "<line ascent='" + fixed(m_ascent) + "' descent='" + fixed(m_descent) +
-                       "' rotation='" + DEGREES[m_rotation] + "'>\n";
+    // A line element: the glyphs and clusters of the turned run `run`
+    // (index + 1; 0 the line itself). A turned run's element stands where
+    // its first glyph would, as an embeddedRun holding a line of its own
+    // (its extents, the line's rotation and its own added); glyph places are
+    // the line's, clusters the run's own edges.
+    internal function lineXml(indent:String, run:int = 0):String {
+        var t:int = (run - 1) * 6;
+        var s:String = indent + "<line ascent='" + fixed(run > 0 ? m_turnedRuns[t + 3] : m_ascent) + "' descent='" +
+                       fixed(run > 0 ? m_turnedRuns[t + 4] : m_descent) + "' rotation='" +
+                       DEGREES[(m_rotation + (run > 0 ? m_turnedRuns[t + 2] : 0)) & 3] + "'>\n";
         var in1:String = indent + "  ", in2:String = indent + "    ";
         s += in1 + "<elements>\n";
+        var written:Array = [];
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
+            var owner:int = int(m_glyphTurned[g / 7]);
+            if (run == 0 && owner > 0) {
+                if (!written[owner]) s += embeddedRunXml(in2, owner);
+                written[owner] = true;
+                continue;
+            }
+            if (owner != run) continue;
             var f:int = m_glyphs[g] * 5;
             s += in2 + "<glyph isEmbedded='" + (m_fonts[f + 3] ? "y" : "n") + "' fontName='" + m_fonts[f] +
                  "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
@@ -1678,8 +1751,12 @@ public final class TextLine extends DisplayObjectContainer {
                  fixed(-turnedY(m_glyphs[g + 3], m_glyphs[g + 4])) + "' rotation='" +
                  DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
         }
+        // Turned runs without glyphs (zero-width atoms only) close the list.
+        for (var o:int = 1; run == 0 && o <= m_turnedRuns.length / 6; o++)
+            if (!written[o]) s += embeddedRunXml(in2, o);
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
         for (var c:int = 0; c < m_clusters.length; c += 8) {
+            if (int(m_atomTurned[c / 8]) != run) continue;
             s += in2 + "<cluster xLeft='" + fixed(m_clusters[c]) + "' xCenter='" + fixed(m_clusters[c + 1]) +
                  "' xRight='" + fixed(m_clusters[c + 2]) + "' cursorOnLeft='" + (m_clusters[c + 3] != 0 ? "y" : "n") +
                  "' cursorOnRight='" + (m_clusters[c + 4] != 0 ? "y" : "n") + "' wordBoundaryOnLeft='" +

@@ -46,7 +46,7 @@ enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
-    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunFields
+    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -360,6 +360,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.rotation = uint8_t(int32_t(num(core, runs, b + kRunRotation)) & 3);
         double formatRotation = num(core, runs, b + kRunFormatRotation);
         pr.formatRotation = formatRotation >= 0 && formatRotation <= kAutomaticRotation ? uint8_t(formatRotation) : 0;
+        double turnedRun = num(core, runs, b + kRunTurned);
+        pr.turnedRun = pr.rotation && turnedRun >= 1 && turnedRun < 4294967295.0 ? uint32_t(turnedRun) : 0;
         pr.dominantBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDominantBaseline)), 0, 5));
         pr.alignmentBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunAlignmentBaseline)), 0, 5));
         if (graphic) {
@@ -561,6 +563,19 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     for (int64_t b : baselines) put(double(b));
     // Each atom's quarter turns in the line.
     for (const LineCluster& c : line.clusters) put(para.rotationAt(c.start));
+    // The runs turned whole: origin, quarter turns, own extents and length;
+    // then the turned run of each cluster and of each glyph (0 none).
+    put(double(line.turnedRuns.size()));
+    for (const LineTurnedRun& t : line.turnedRuns) {
+        put(double(t.x));
+        put(double(t.y));
+        put(t.rotation);
+        put(t.ascent);
+        put(t.descent);
+        put(double(t.width));
+    }
+    for (const LineCluster& c : line.clusters) put(c.turned);
+    for (const PlacedGlyph& g : line.glyphs) put(g.turned);
     out->setLengthProperty(i);
     return 0;
 }

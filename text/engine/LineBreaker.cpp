@@ -196,7 +196,7 @@ void Paragraph::analyse() {
             if (run.language) req.language = run.language;
             req.level = levels_[i];
             req.ligatureLevel = run.ligatureLevel;
-            req.rotation = rotations_[i];
+            req.rotation = shapingRotation(i, run);
             if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
             req.kerning = run.kerning;
             req.caseCode = run.caseCode;
@@ -204,11 +204,13 @@ void Paragraph::analyse() {
             req.caseFlags = run.caseFlags;
             req.digitCase = run.digitCase;
             req.digitWidth = run.digitWidth;
+            req.proportionalAlternates = run.proportionalAlternates;
             if (services_) {
                 bool any = false;
                 req.punctuation.resize(j - i);
                 for (size_t c = i; c < j; ++c) {
-                    req.punctuation[c - i] = uint8_t(services_->punctuationClassOf(text_[c], isQuarterTurnOdd(rotations_[c])));
+                    req.punctuation[c - i] =
+                        uint8_t(services_->punctuationClassOf(text_[c], isQuarterTurnOdd(shapingRotation(c, run))));
                     any |= req.punctuation[c - i] != 3;
                 }
                 if (!any) req.punctuation.clear();
@@ -310,18 +312,79 @@ void Paragraph::analyse() {
         a.wordStart = wordAt[a.start] != 0;
         if (services_) {
             bool unbreakable = false;
-            a.spacingClass = services_->classifyAtom(text_.data(), n, a.start, a.end,
-                                                     a.start < n && isQuarterTurnOdd(rotations_[a.start]), &unbreakable);
+            bool vertical = a.start < n && isQuarterTurnOdd(shapingRotation(a.start, runs_[a.run]));
+            a.spacingClass = services_->classifyAtom(text_.data(), n, a.start, a.end, vertical, &unbreakable);
             a.unbreakableAfter = unbreakable;
         }
         if (k > 0 && atoms_[k - 1].unbreakableAfter && a.breakBefore == 2) a.breakBefore = 0;
     }
+    findTurnedRuns();
+}
+
+// The atoms of an element turned in the line form one run: no line ends
+// inside it, nothing is justified inside it (its atoms take the neutral
+// spacing class), and it takes its turned length along the line: its own
+// top and bottom extents for a quarter turn, its width for a half turn.
+void Paragraph::findTurnedRuns() {
+    if (std::none_of(runs_.begin(), runs_.end(), [](const ParagraphRun& r) { return r.turnedRun != 0; })) return;
+    for (size_t k = 0; k < atoms_.size();) {
+        const ParagraphRun& run = runs_[atoms_[k].run];
+        if (!run.turnedRun || !run.font) {
+            ++k;
+            continue;
+        }
+        TurnedRun t{k, k, run.rotation, 0, 0, 0, 0, run.font, run.size};
+        auto inRun = [&](size_t e) {
+            return e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun && runs_[atoms_[e].run].font;
+        };
+        for (size_t e = k; inRun(e); ++e) {
+            const ParagraphRun& r = runs_[atoms_[e].run];
+            if (r.size > t.baselineSize) t.baselineFont = r.font, t.baselineSize = r.size;
+        }
+        size_t e = k;
+        while (inRun(e)) {
+            const ParagraphRun& r = runs_[atoms_[e].run];
+            int32_t asc = r.ascent, desc = r.descent;
+            if (!asc && !desc) {
+                int32_t fa = 0, fd = 0, gap = 0;
+                r.font->lineMetrics(&fa, &fd, &gap);
+                asc = int32_t(scaled(fa, r.size, r.font->unitsPerEm()));
+                desc = int32_t(scaled(fd < 0 ? -fd : fd, r.size, r.font->unitsPerEm()));
+            }
+            // Shifted and aligned runs widen the run's extents.
+            int64_t lift = turnedLift(t, r) - r.baselineShift;
+            t.ascent = std::max(t.ascent, int32_t(std::clamp<int64_t>(asc + lift, INT32_MIN, INT32_MAX)));
+            t.descent = std::max(t.descent, int32_t(std::clamp<int64_t>(desc - lift, INT32_MIN, INT32_MAX)));
+            Atom& a = atoms_[e];
+            t.width += a.width;
+            a.turned = uint32_t(turned_.size() + 1);
+            a.spacingClass = 0;
+            if (e > k) a.breakBefore = 0;
+            a.unbreakableAfter = false;
+            ++e;
+        }
+        t.end = e;
+        t.advance = isQuarterTurnOdd(t.rotation) ? int64_t(t.ascent) + t.descent : t.width;
+        turned_.push_back(t);
+        k = e;
+    }
+}
+
+int64_t Paragraph::turnedLift(const TurnedRun& t, const ParagraphRun& run) const {
+    auto position = [](EngineFont* f, int32_t size, int code) -> int64_t {
+        if (!f || !f->unitsPerEm()) return 0;
+        return scaled(f->baseline(code, false) - f->baseline(3, false), size, f->unitsPerEm());
+    };
+    return position(t.baselineFont, t.baselineSize, run.alignmentBaseline % 6) -
+           position(run.font, run.size, run.dominantBaseline % 6);
 }
 
 // ---- breaking ----
 
 void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, bool spacing) const {
     const Atom& a = atoms_[k];
+    // A turned run is measured once, whole, at its first atom.
+    if (insideTurned(k)) return;
     SpacingRule rule;
     uint8_t cls = a.spacingClass;
     if (spacing && services_) {
@@ -341,8 +404,8 @@ void Paragraph::measureSpacing(WidthAccumulator& acc, size_t prev, size_t k, boo
         if (services_->trackingApplies(cls, left, 1)) acc.addWidth(run.trackingLeft);
         if (services_->trackingApplies(cls, kSpaceMandatoryBreak, 0)) acc.addWidth(run.trackingRight);
     }
-    if (services_ && services_->ownRule(cls, &rule)) acc.addRule(rule, a.width);
-    else acc.addWidth(a.width);
+    if (services_ && services_->ownRule(cls, &rule)) acc.addRule(rule, alongWidth(k));
+    else acc.addWidth(alongWidth(k));
 }
 
 namespace {
@@ -473,7 +536,8 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 if (acc.width() > width && mode == kJustifyNone) break;
                 continue;
             }
-            if (!fitting.has && (acc.width() <= width || (emergencyFirst && !emergency.has))) save(emergency, h, visible);
+            if (!fitting.has && !insideTurned(h) && (acc.width() <= width || (emergencyFirst && !emergency.has)))
+                save(emergency, h, visible);
             if (!fitting.has && acc.width() > width && emergency.has && brk == 0) break;
             if (brk) {
                 if (acc.width() > width) {
@@ -541,7 +605,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
     for (size_t k = first; k < end; ++k) {
         Atom& a = atoms_[k];
         a.spaceBefore = a.spaceAfter = 0;
-        if (k >= visibleEnd || !services_) continue;
+        if (k >= visibleEnd || !services_ || insideTurned(k)) continue;
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
         if (isTab) continue;
         const ParagraphRun& run = runs_[a.run];
@@ -562,7 +626,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         for (size_t k = first; k < visibleEnd; ++k) {
             const Atom& a = atoms_[k];
             bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
-            total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : a.width);
+            total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : alongWidth(k));
         }
         int64_t diff = target - total;
         if (diff > -64 && diff < 64) atoms_[visibleEnd - 1].spaceAfter += diff;
@@ -624,6 +688,101 @@ void Paragraph::splitLigature(std::vector<LineCluster>& out, const LineCluster& 
     }
 }
 
+// The cluster of atom k at its edges; its word boundaries swap sides at odd
+// levels.
+LineCluster Paragraph::atomCluster(size_t k, int64_t left, int64_t centre, int64_t right, uint8_t level) const {
+    const Atom& a = atoms_[k];
+    bool rtl = (a.level & 1) != 0;
+    bool wordAtStart = a.wordStart;
+    bool wordAtEnd = k + 1 < atoms_.size() ? atoms_[k + 1].wordStart : true;
+    LineCluster c;
+    c.xLeft = left;
+    c.xCenter = centre;
+    c.xRight = right;
+    c.start = a.start;
+    c.end = a.end;
+    c.wordBoundaryLeft = rtl ? wordAtEnd : wordAtStart;
+    c.wordBoundaryRight = rtl ? wordAtStart : wordAtEnd;
+    c.level = level;
+    c.atom = k;
+    return c;
+}
+
+// A turned run laid out along its own baseline from its origin, then
+// turned whole into the line at the pen: a quarter turn stands its length
+// across the line, centred on the line's ideographic centre, and advances
+// by its own extents; a half turn stands it upside down in its own box.
+// Its clusters keep the run's own edges (queries turn their boxes with it).
+// inner: the places in the visual order of the run's atoms in the line.
+void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
+                               const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines,
+                               int32_t& ascent, int32_t& descent) const {
+    uint32_t id = atoms_[order[inner.front()]].turned;
+    const TurnedRun& t = turned_[id - 1];
+    int64_t w = 0;
+    for (size_t q : inner) w += atoms_[order[q]].width;
+    const Atom& head = atoms_[t.first];
+    bool headInLine = std::any_of(inner.begin(), inner.end(), [&](size_t q) {
+                          return order[q] == t.first;
+                      });
+    if (headInLine) pen += head.spaceBefore;
+    int64_t asc = t.ascent, desc = t.descent;
+    int64_t centre = lineBaselines ? lineBaselines[1] : 0;
+    int64_t ox = pen, oy = 0, top = asc, bottom = -desc;
+    switch (t.rotation & 3) {
+    case 1:
+        ox = pen + asc, oy = centre - w / 2, top = oy + w, bottom = oy;
+        break;
+    case 2:
+        ox = pen + w, oy = asc - desc;
+        break;
+    case 3:
+        ox = pen + desc, oy = centre + w - w / 2, top = oy, bottom = oy - w;
+        break;
+    default:
+        break;
+    }
+    auto turn = [&](int64_t lx, int64_t ly, int64_t* x, int64_t* y) {
+        switch (t.rotation & 3) {
+        case 1: *x = ox - ly, *y = oy + lx; break;
+        case 2: *x = ox - lx, *y = oy - ly; break;
+        case 3: *x = ox + ly, *y = oy - lx; break;
+        default: *x = ox + lx, *y = oy + ly; break;
+        }
+    };
+    ascent = std::max(ascent, int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
+    descent = std::max(descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
+    line.turnedRuns.push_back({ox, oy, t.rotation, t.ascent, t.descent, w});
+    uint32_t index = uint32_t(line.turnedRuns.size());
+    int64_t local = 0;
+    for (size_t q : inner) {
+        size_t k = order[q];
+        const Atom& a = atoms_[k];
+        const ParagraphRun& run = runs_[a.run];
+        bool rtl = (a.level & 1) != 0;
+        int64_t left = local;
+        size_t count = a.glyphEnd - a.glyphStart;
+        for (size_t g = 0; g < count; ++g) {
+            size_t gi = rtl ? a.glyphEnd - 1 - g : a.glyphStart + g;
+            const GlyphElement& e = glyphs_[gi];
+            int64_t x = 0, y = 0;
+            turn(local + e.xOffset, int64_t(e.yOffset) - run.baselineShift + turnedLift(t, run), &x, &y);
+            PlacedGlyph placed{glyphFonts_[gi], e.glyph, run.size, run.color, run.userData, x, y, rotationAt(a.start), k};
+            placed.turned = index;
+            line.glyphs.push_back(placed);
+            local += e.advance;
+        }
+        LineCluster c = atomCluster(k, left, (left + local) / 2, local, level[q]);
+        c.turned = index;
+        size_t before = line.clusters.size();
+        if (count == 1) splitLigature(line.clusters, c, a, left, local);
+        else line.clusters.push_back(c);
+        for (size_t m = before; m < line.clusters.size(); ++m) line.clusters[m].turned = index;
+    }
+    pen += isQuarterTurnOdd(t.rotation) ? asc + desc : w;
+    if (headInLine) pen += head.spaceAfter;
+}
+
 ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift,
                                     const int64_t* lineBaselines) const {
     ComposedLine line;
@@ -662,13 +821,26 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
     int64_t pen = 0;
     if (baseLevel_ & 1) {
         // The trailing white space hangs before the line's start.
-        for (size_t k = visible; k < end; ++k) pen -= atoms_[k].spaceBefore + atoms_[k].width + atoms_[k].spaceAfter;
+        for (size_t k = visible; k < end; ++k) pen -= atoms_[k].spaceBefore + alongWidth(k) + atoms_[k].spaceAfter;
     }
     int32_t ascent = 0, descent = 0;
+    // The atoms of each turned run in the line, in visual order (bidi levels
+    // may part them).
+    std::vector<std::vector<size_t>> turnedAtoms;
+    for (size_t i = 0; i < order.size() && !turned_.empty(); ++i)
+        if (uint32_t id = atoms_[order[i]].turned) {
+            if (turnedAtoms.size() < id) turnedAtoms.resize(id);
+            turnedAtoms[id - 1].push_back(i);
+        }
     for (size_t i = 0; i < order.size(); ++i) {
         size_t k = order[i];
         const Atom& a = atoms_[k];
         const ParagraphRun& run = runs_[a.run];
+        if (a.turned) {
+            const std::vector<size_t>& inner = turnedAtoms[a.turned - 1];
+            if (inner.front() == i) placeTurnedRun(line, order, level, inner, pen, lineBaselines, ascent, descent);
+            continue;
+        }
         uint8_t rotation = rotationAt(a.start);
         // Glyphs turned a quarter stand across the line on their horizontal
         // advances: they align by their turned boxes and give the line its
@@ -719,9 +891,13 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                     // side for the ideographic top, the middle for the
                     // centre, the near side for the others; a glyph turned
                     // the other way has its box on the other side.
-                    EngineFont* f = glyphFonts_[gi];
+                    // A mark attached to its base stands by the base's box.
+                    size_t bi = gi;
+                    while (bi > a.glyphStart && glyphs_[bi].attached) --bi;
+                    EngineFont* f = glyphFonts_[bi];
                     EngineStatus st = 0;
-                    int64_t across = f->unitsPerEm() ? scaled(f->advanceWidth(&st, g.glyph), run.size, f->unitsPerEm()) : 0;
+                    int64_t across =
+                        f->unitsPerEm() ? scaled(f->advanceWidth(&st, glyphs_[bi].glyph), run.size, f->unitsPerEm()) : 0;
                     uint8_t dominant = run.dominantBaseline;
                     int64_t at = dominant == 0 ? across : dominant == 1 ? across / 2 : 0;
                     if (rotation == 3) at -= across;
@@ -737,18 +913,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         }
         int64_t glyphRight = pen;
         pen += a.spaceAfter;
-        bool wordAtStart = a.wordStart;
-        bool wordAtEnd = k + 1 < atoms_.size() ? atoms_[k + 1].wordStart : true;
-        LineCluster c;
-        c.xLeft = left;
-        c.xRight = pen;
-        c.xCenter = (glyphLeft + glyphRight) / 2;
-        c.start = a.start;
-        c.end = a.end;
-        c.wordBoundaryLeft = rtl ? wordAtEnd : wordAtStart;
-        c.wordBoundaryRight = rtl ? wordAtStart : wordAtEnd;
-        c.level = level[i];
-        c.atom = k;
+        LineCluster c = atomCluster(k, left, (glyphLeft + glyphRight) / 2, pen, level[i]);
         if (run.font && !isTab && a.glyphEnd - a.glyphStart == 1) splitLigature(line.clusters, c, a, glyphLeft, glyphRight);
         else line.clusters.push_back(c);
     }

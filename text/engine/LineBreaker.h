@@ -79,6 +79,7 @@ struct ParagraphRun {
     uint32_t caseFlags = 0;
     uint8_t digitCase = 0;
     uint8_t digitWidth = 0;
+    bool proportionalAlternates = false;  // East Asian proportional-alternate metrics ("palt", "vpal")
     uint32_t language = 0;       // OpenType language tag, 0 default
     std::vector<FeatureSetting> features;
     uint8_t rotation = 0;        // quarter turns of the element in the line
@@ -87,6 +88,10 @@ struct ParagraphRun {
     // vertical text take the paragraph's upright rotation, the others none.
     uint8_t formatRotation = 0;
     intptr_t userData = 0;       // the caller's element (render word)
+    // Runs of one element (or group) turned in the line share a non-zero
+    // number: their text is laid out as one horizontal run with its own
+    // baseline and metrics, unbreakable, and turned whole by the rotation.
+    uint32_t turnedRun = 0;
     uint8_t dominantBaseline = 3;  // baseline codes: 0 ideographic top ... 3 roman, 4 ascent, 5 descent
     uint8_t alignmentBaseline = 3;
     int32_t graphicWidth = 0;    // graphics: box in pixels (21.11)
@@ -119,6 +124,7 @@ struct Atom {
     uint8_t breakBefore = 0; // 0 none, 2 allowed, 3 mandatory
     bool unbreakableAfter = false;
     bool wordStart = false;
+    uint32_t turned = 0;     // the turned run holding the atom (its index + 1), 0 none
     // Filled by the line breaker for the line that holds the atom.
     int64_t spaceBefore = 0;
     int64_t spaceAfter = 0;
@@ -135,14 +141,27 @@ struct PlacedGlyph {
     int64_t y;
     uint8_t rotation;
     size_t atom;
+    uint32_t turned = 0;  // the line's turned run holding it (index + 1), 0 none
 };
 
+// A cluster's edges run along the line, or for a cluster of a turned run
+// along that run from its origin (its box is turned with the run).
 struct LineCluster {
     int64_t xLeft, xCenter, xRight;
     size_t start, end;
     bool wordBoundaryLeft, wordBoundaryRight;
     uint8_t level;
     size_t atom;
+    uint32_t turned = 0;  // the line's turned run holding it (index + 1), 0 none
+};
+
+// A run turned whole in the line: its origin (21.11, y up, from the line's
+// origin), its quarter turns and its own extents and length.
+struct LineTurnedRun {
+    int64_t x, y;
+    uint8_t rotation;
+    int32_t ascent, descent;
+    int64_t width;
 };
 
 struct LineGraphic {
@@ -172,6 +191,7 @@ struct ComposedLine {
     std::vector<PlacedGlyph> glyphs;
     std::vector<LineGraphic> graphics;
     std::vector<LineCluster> clusters;
+    std::vector<LineTurnedRun> turnedRuns;
     bool hasTab = false;
 };
 
@@ -217,12 +237,46 @@ public:
     bool caretStop(size_t textIndex) const;
 
 private:
+    struct TurnedRun {
+        size_t first, end;        // atoms
+        uint8_t rotation;
+        int64_t width;            // along the run (21.11)
+        int32_t ascent, descent;  // its own extents
+        int64_t advance;          // along the line
+        EngineFont* baselineFont; // its largest font, whose baselines its runs align to
+        int32_t baselineSize;
+    };
+    // How far a run of a turned run is raised to align by the turned run's
+    // own baselines (from its roman one).
+    int64_t turnedLift(const TurnedRun& t, const ParagraphRun& run) const;
     void analyse();
+    void findTurnedRuns();
     void resolveRotations(uint8_t uprightRotation);
+    // The quarter turns a character is shaped with: within a turned run,
+    // only its format's (the run is turned whole).
+    uint8_t shapingRotation(size_t textIndex, const ParagraphRun& run) const {
+        return uint8_t((rotations_[textIndex] - (run.turnedRun ? run.rotation : 0)) & 3);
+    }
+    // The length an atom takes along the line: a turned run's whole length
+    // goes to its first atom.
+    int64_t alongWidth(size_t k) const {
+        const Atom& a = atoms_[k];
+        if (!a.turned) return a.width;
+        const TurnedRun& t = turned_[a.turned - 1];
+        return k == t.first ? t.advance : 0;
+    }
+    // Whether a line may not end before the atom (inside a turned run).
+    bool insideTurned(size_t k) const {
+        return k < atoms_.size() && atoms_[k].turned && turned_[atoms_[k].turned - 1].first != k;
+    }
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
+    LineCluster atomCluster(size_t k, int64_t left, int64_t centre, int64_t right, uint8_t level) const;
+    void placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
+                        const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines, int32_t& ascent,
+                        int32_t& descent) const;
     void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
 
     std::vector<uint32_t> text_;
@@ -232,6 +286,7 @@ private:
     std::vector<GlyphElement> glyphs_;   // per atom, logical order, advances in 21.11
     std::vector<EngineFont*> glyphFonts_;
     std::vector<Atom> atoms_;
+    std::vector<TurnedRun> turned_;
     std::vector<size_t> atomOfChar_;
     std::vector<TabStopSpec> tabs_;
     const LayoutServices* services_;

@@ -770,7 +770,12 @@ bool LayoutRun::markAttach(const LookupState& ls, int64_t off, size_t pos, Apply
     if (!anchor(banchorOff, bx, by) || !anchor(manchor, mx, my)) return false;
     m.xOffset = bx + b.xOffset - mx;
     m.yOffset = by - my + b.yOffset;
-    if (b.level & 1) {
+    if (req_->vertical) {
+        // Down a column the glyphs between advance along y (their advances
+        // are vertical ones here), downwards for +1, upwards for -1.
+        for (size_t k = size_t(base); k < pos; ++k)
+            m.yOffset += req_->vertical * (el()[k].advance + el()[k].vAdvance);
+    } else if (b.level & 1) {
         for (size_t k = size_t(base) + 1; k <= pos; ++k) m.xOffset += el()[k].advance;
     } else {
         for (size_t k = size_t(base); k < pos; ++k) m.xOffset -= el()[k].advance;

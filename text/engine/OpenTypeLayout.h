@@ -89,6 +89,10 @@ struct LayoutRequest {
     // the lookup may act there. None: every match applies.
     bool (*filter)(void* user, const ElementStore&, const size_t* positions, size_t count, uint32_t features) = nullptr;
     void* filterUser = nullptr;
+    // Glyphs set down a column (GPOS): +1 turned a quarter counter-clockwise
+    // (upright in a line run down), -1 the other way, 0 along a row. Marks
+    // then attach across the vertical advances of the glyphs between.
+    int8_t vertical = 0;
 };
 
 

@@ -570,6 +570,8 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
     std::vector<Feature> gpos;
     if (casesPresent & 6) gpos.push_back({T("cpsp"), Feature::kCase, 6});
+    if (req.proportionalAlternates && req.rotation == 0) gpos.push_back({T("palt")});
+    if (req.proportionalAlternates && req.rotation == 1) gpos.push_back({T("vpal")});
     // Glyphs upright in a line turned to run down kern by their vertical
     // pairs; other quarter turns take no pair kerning (their pairs run
     // across the line).
@@ -597,11 +599,13 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     applyUser(gsub, true);
     applyUser(gpos, false);
 
+    int8_t runFeaturesVertical = 0;
     auto runFeatures = [&](uint32_t table, std::vector<Feature>& list) {
         std::vector<uint32_t> tags;
         for (const Feature& f : list) tags.push_back(f.tag);
         FilterState fs{&list};
         LayoutRequest lr{table, scriptTag, req.language, tags.data(), uint32_t(tags.size()), matchFilter, &fs};
+        lr.vertical = runFeaturesVertical;
         applyLayoutFeatures(font, lr, store, 0, el.size());
     };
     if (indic) scriptTag = shapeIndicGsub(font, scriptTag, req.language, store);
@@ -625,7 +629,9 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
         if (req.rotation == 2) {
             e.xOffset = e.advance;
         } else if (req.rotation & 1) {
-            int32_t h = e.zeroAdvance ? 0 : font->advanceHeight(s, e.glyph);
+            // Marks take no room down a column either (their "vmtx" height
+            // is often a whole em).
+            int32_t h = e.zeroAdvance || font->glyphClass(s, e.glyph) == 3 ? 0 : font->advanceHeight(s, e.glyph);
             int32_t o = e.zeroAdvance ? 0 : font->verticalOrigin(s, e.glyph);
             e.advance = h;
             e.xOffset = req.rotation == 1 ? o : h - o;
@@ -655,19 +661,27 @@ ShapeResult shapeRun(EngineFont* font, const ShapeRequest& req) {
     }
     if (font->hasGPOS()) {
         if (turned) {
-            // The adjustments come in the glyph's own axes: along a line of
-            // upright glyphs its y advance is the advance, its placements
-            // turn with it (x across the line, y back along it).
-            std::vector<std::array<int32_t, 3>> before(el.size());
-            for (size_t i = 0; i < el.size(); ++i) before[i] = {el[i].advance, el[i].xOffset, el[i].yOffset};
-            runFeatures(T("GPOS"), gpos);
-            for (size_t i = 0; i < el.size() && i < before.size(); ++i) {
+            // The adjustments come in the glyph's own axes: placements from
+            // its horizontal origin, which stands its origin offset along the
+            // line (y down the column for upright glyphs), and its y advance
+            // adds to the advance; marks attach in these axes. Then back in
+            // the line's axes: along the line the glyph's -y (upright; +y
+            // turned the other way), across it its x (-x).
+            int32_t sign = req.rotation == 1 ? 1 : -1;
+            for (size_t i = 0; i < el.size(); ++i) {
                 GlyphElement& e = el[i];
-                int32_t dx = e.xOffset - before[i][1], dy = e.yOffset - before[i][2];
-                int32_t sign = req.rotation == 1 ? 1 : -1;
-                e.advance = before[i][0] + e.vAdvance;
-                e.xOffset = before[i][1] - sign * dy;
-                e.yOffset = before[i][2] + sign * dx;
+                e.yOffset = -sign * e.xOffset;
+                e.xOffset = 0;
+            }
+            runFeaturesVertical = int8_t(sign);
+            runFeatures(T("GPOS"), gpos);
+            runFeaturesVertical = 0;
+            for (size_t i = 0; i < el.size(); ++i) {
+                GlyphElement& e = el[i];
+                int32_t gx = e.xOffset, gy = e.yOffset;
+                e.advance += e.vAdvance;
+                e.xOffset = -sign * gy;
+                e.yOffset = sign * gx;
             }
         } else {
             runFeatures(T("GPOS"), gpos);

@@ -42,6 +42,10 @@ struct ShapeRequest {
     // Quarter turns of the glyphs in the line: 1 and 3 advance by their
     // vertical metrics, 1 takes the vertical forms ("vert").
     uint8_t rotation = 0;
+    // The East Asian proportional-alternate metrics of every character:
+    // the font's "palt" positions along a row, "vpal" down a column of
+    // upright glyphs.
+    bool proportionalAlternates = false;
 };
 
 struct ShapeResult {

@@ -26,7 +26,7 @@ namespace {
 void usage() {
     std::fprintf(stderr,
                  "usage: qelshape [--font FILE[:face] | --system NAME] [--script TAG] [--locale L] [--level 0|1]\n"
-                 "                [--features LIST] [--no-clusters] [--no-positions] TEXT\n"
+                 "                [--features LIST] [--upright] [--proportional] [--no-clusters] [--no-positions] TEXT\n"
                  "       qelshape --levels [--level 0|1|auto] TEXT\n"
                  "       qelshape --levels --batch   (lines of: LEVEL CODEPOINT... in hex)\n"
                  "       qelshape --breaks TEXT   (code point indices of the break opportunities; M marks mandatory)\n"
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     std::string fontArg, systemArg, text, scriptArg, locale, features, levelArg = "0";
     int level = 0;
     bool clusters = true, positions = true, haveText = false, levels = false, batch = false;
-    bool breaks = false, visual = false;
+    bool breaks = false, visual = false, upright = false, proportional = false;
     std::string linesArg, sizeArg = "12", justify = "none";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -221,6 +221,8 @@ int main(int argc, char** argv) {
         else if (a == "--size") value(sizeArg);
         else if (a == "--justify") value(justify);
         else if (a == "--batch") batch = true;
+        else if (a == "--upright") upright = true;
+        else if (a == "--proportional") proportional = true;
         else if (a == "--no-clusters") clusters = false;
         else if (a == "--no-positions") positions = false;
         else if (a == "--help" || a == "-h") { usage(); return 0; }
@@ -293,6 +295,8 @@ int main(int argc, char** argv) {
     ShapeRequest req;
     req.text = decodeUtf8(text);
     req.level = uint8_t(level);
+    req.rotation = upright ? 1 : 0;
+    req.proportionalAlternates = proportional;
     if (!scriptArg.empty()) req.scriptCode = scriptCodeOfTag(scriptArg);
     if (!locale.empty()) req.language = languageOfLocale(locale);
     size_t at = 0;
@@ -316,7 +320,19 @@ int main(int argc, char** argv) {
         std::snprintf(buf, sizeof buf, "%u", g.glyph);
         out += buf;
         if (clusters) { std::snprintf(buf, sizeof buf, "=%u", g.cluster); out += buf; }
-        if (positions) {
+        if (positions && upright) {
+            // Down a column as hb-shape gives it: offsets of the horizontal
+            // origin from the pen at the vertical origin (x centred on the
+            // advance of the glyph, or of the base a mark is attached to),
+            // the advance downwards.
+            size_t base = i;
+            while (base > 0 && r.glyphs[base].attached) --base;
+            EngineStatus st = 0;
+            int32_t half = font->advanceWidth(&st, r.glyphs[base].glyph) / 2;
+            std::snprintf(buf, sizeof buf, g.advance ? "@%d,%d+0,%d" : "@%d,%d+0", g.yOffset - half, -g.xOffset,
+                          -g.advance);
+            out += buf;
+        } else if (positions) {
             if (g.xOffset || g.yOffset) { std::snprintf(buf, sizeof buf, "@%d,%d", g.xOffset, g.yOffset); out += buf; }
             std::snprintf(buf, sizeof buf, "+%d", g.advance);
             out += buf;

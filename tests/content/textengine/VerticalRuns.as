@@ -8,15 +8,15 @@ import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.engine.*;
 
-// Elements turned in their line advance by their turned metrics: a quarter
-// turn by the glyphs' vertical advances ("vmtx"), each glyph standing at its
-// vertical origin ("VORG") from its start ("rotate270", the upright glyphs
-// of a line turned to run down) or from its end ("rotate90"); "rotate270"
-// also takes the font's vertical forms ("vert": the brackets and the full
-// stop). A half turn keeps the horizontal advances
-// with each glyph's origin at its end. Noto Sans CJK JP at 1000 pixels, one
-// pixel a font unit. text_engine.vertical_runs_reference recomputes the
-// glyphs and positions with hb-shape and fontTools.
+// An element turned in its line (its own textRotation, or its group's) is
+// one run laid out along its own baseline, unbreakable, and turned whole: a
+// quarter turn advances by the run's own ascent and descent and stands its
+// length across the line, centred on the line's ideographic centre; a half
+// turn stands upside down in its own box. Digits turned "rotate270" in a
+// line turned "rotate90" stand upright side by side ("tate-chu-yoko").
+// Noto Sans CJK JP at 1000 pixels, one pixel a font unit.
+// text_engine.vertical_runs_reference recomputes the glyphs and positions
+// with hb-shape and fontTools.
 //
 // An ElementFormat's textRotation turns its characters within the line:
 // "auto" stands the characters upright in vertical text (Han, kana, the
@@ -30,17 +30,14 @@ import tevix.text.engine.*;
 // glyph: id @ x, y and rotation as the dump gives them. Upright glyphs kern
 // by the font's vertical pairs ("vkrn", the fixture font "QEL Vertical
 // Kerning": closer by its y advances, the first kana moved up by its y
-// placement, that is back along the line).
+// placement, that is back along the line). A mark attached to an upright
+// ideograph ("QEL Vertical Marks") sits where its anchor meets the base's,
+// in the glyphs' own axes: the anchors' x difference across the line, their
+// y difference back along it, and it takes no room down the column.
 //
 // A GraphicElement turned a quarter lays its height along the line, stands
 // on the baseline with its width across, and its sprite turns with it.
 public class VerticalRuns extends Sprite {
-    private static function glyphs(l:TextLine):String {
-        var out:Array = [];
-        var x:XML = new XML(l.dump());
-        for each (var g:XML in x..glyph) out.push(g.@gid + "@" + g.@x);
-        return out.join(" ");
-    }
     private static function placed(l:TextLine):String {
         var out:Array = [];
         var x:XML = new XML(l.dump());
@@ -52,14 +49,31 @@ public class VerticalRuns extends Sprite {
     }
 
     public function VerticalRuns() {
-        var cases:Array = [["rotate90", "\u6F22\uFF08\u5B57\uFF09\u3002"], ["rotate270", "\u6F22\uFF08\u5B57\uFF09\u3002"],
-                           ["rotate180", "Ab\u6F22"], ["rotate0", "\u6F22\uFF08\u5B57\uFF09\u3002"]];
+        // element rotation, line rotation, text, in a group (turned by it)
+        var ideographs:String = "\u6F22\uFF08\u5B57\uFF09\u3002";
+        var cases:Array = [["rotate90", "rotate0", ideographs], ["rotate270", "rotate0", ideographs],
+                           ["rotate180", "rotate0", "Ab\u6F22"], ["rotate0", "rotate0", ideographs],
+                           ["rotate90", "rotate90", "\u6F22A"], ["rotate270", "rotate90", "\u6F22A"],
+                           ["rotate270", "rotate0", ideographs, true]];
         for each (var c:Array in cases) {
             var f:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
             f.kerning = "off";
-            var b:TextBlock = new TextBlock(new TextElement(c[1], f, null, c[0]));
+            var content:ContentElement = new TextElement(c[2], f, null, c.length > 3 ? "rotate0" : c[0]);
+            if (c.length > 3) {
+                var inner:Vector.<ContentElement> = new Vector.<ContentElement>();
+                inner.push(content);
+                content = new GroupElement(inner, null, null, c[0]);
+            }
+            var b:TextBlock = new TextBlock(content);
+            b.lineRotation = c[1];
             var l:TextLine = b.createTextLine(null, 100000);
-            trace(c[0] + " " + escape(c[1]) + ": width " + l.textWidth + " | " + glyphs(l));
+            // Inside a turned element "auto" turns nothing more: the
+            // element's own turn is every atom's.
+            var eturns:Array = [];
+            for (var ea:int = 0; ea < l.atomCount; ea++) eturns.push(l.getAtomTextRotation(ea));
+            trace((c.length > 3 ? "group " : "element ") + c[0] + " " + c[1] + " " + escape(c[2]) + ": width " +
+                  l.textWidth + " ascent " + l.ascent + " descent " + l.descent + " | " + placed(l));
+            trace("  atoms " + eturns.join(" "));
         }
         // format textRotation, lineRotation, dominantBaseline, text
         var mixed:String = "\u6F22\uFF08\u5B57\uFF09\u3002Ab";
@@ -67,7 +81,9 @@ public class VerticalRuns extends Sprite {
                              ["auto", "rotate0", "roman", mixed], ["auto", "rotate270", "roman", mixed],
                              ["rotate270", "rotate0", "ideographicCenter", "\u6F22\u5B57\u3002"],
                              ["auto", "rotate90", "ideographicCenter", "\u6F22\u5B57\u3002\u30AB\u30CA"],
-                             ["auto", "rotate90", "roman", "\u6F22\u5B57\u30AB\u30CA", "QEL Vertical Kerning"]];
+                             ["auto", "rotate90", "roman", "\u6F22\u5B57\u30AB\u30CA", "QEL Vertical Kerning"],
+                             ["auto", "rotate90", "ideographicCenter", "\u6F22\u3099\u5B57", "QEL Vertical Marks"],
+                             ["auto", "rotate90", "roman", "\u6F22\u3099\u5B57", "QEL Vertical Marks"]];
         for each (var d:Array in formats) {
             var font:String = d.length > 4 ? d[4] : "Noto Sans CJK JP";
             var ef:ElementFormat = new ElementFormat(new FontDescription(font), 1000);
@@ -83,39 +99,98 @@ public class VerticalRuns extends Sprite {
             for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
             trace("  atoms " + turns.join(" "));
         }
-        // Inside a turned element "auto" turns nothing more: the element's
-        // own turn is every atom's.
-        for each (var er:String in ["rotate90", "rotate270"]) {
-            var af:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
-            var ab:TextBlock = new TextBlock(new TextElement("\u6F22A", af, null, er));
-            ab.lineRotation = "rotate90";
-            var al:TextLine = ab.createTextLine(null, 100000);
-            trace("element " + er + " auto in rotate90: atoms " + al.getAtomTextRotation(0) + " " +
-                  al.getAtomTextRotation(1) + " | " + placed(al));
+            // Digits turned "rotate270" between ideographs in a line turned
+        // "rotate90" ("tate-chu-yoko"): the ideographs stand upright by
+        // "auto", the digits read upright side by side, each atom's box
+        // turned with them; no line ends inside the turned run, however
+        // narrow the line.
+        for each (var dom:String in ["roman", "ideographicCenter"]) {
+            var tf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            tf.kerning = "off";
+            tf.dominantBaseline = dom;
+            var tv:Vector.<ContentElement> = new Vector.<ContentElement>();
+            tv.push(new TextElement("\u6F22\u5B57", tf), new TextElement("12", tf, null, "rotate270"),
+                    new TextElement("\u5B57", tf));
+            var tb:TextBlock = new TextBlock(new GroupElement(tv));
+            tb.lineRotation = "rotate90";
+            var tcy:TextLine = tb.createTextLine(null, 100000);
+            trace("turned rotate270 rotate90 " + dom + " " + escape("\u6F22\u5B57") + " 12 " + escape("\u5B57") +
+                  ": width " + tcy.textWidth + " ascent " + tcy.ascent + " descent " + tcy.descent + " | " + placed(tcy));
+            var tboxes:Array = [];
+            for (var ta:int = 0; ta < tcy.atomCount; ta++)
+                tboxes.push(tcy.getAtomTextRotation(ta) + " " + box(tcy.getAtomBounds(ta)));
+            trace("  atoms " + tboxes.join(", "));
+            addChild(tcy);
+            var hits:Array = [];
+            for (ta = 0; ta < tcy.atomCount; ta++) {
+                var ab:Rectangle = tcy.getAtomBounds(ta);
+                hits.push(tcy.getAtomIndexAtPoint(ab.x + ab.width / 2, ab.y + ab.height / 2));
+            }
+            removeChild(tcy);
+            trace("  atoms at their centres " + hits.join(" "));
+            var dx:XML = new XML(tcy.dump());
+            // ("elements" is a method of XML: the children by child().)
+            var outer:XML = dx.child("elements")[0];
+            var run:XML = outer.embeddedRun[0];
+            var innerClusters:Array = [];
+            for each (var ic:XML in run.line.clusters.cluster) innerClusters.push(ic.@xLeft + "-" + ic.@xRight);
+            trace("  dump: " + outer.glyph.length() + " glyphs, " + dx.clusters.cluster.length() + " clusters, " +
+                  outer.embeddedRun.length() + " embedded run at " + run.@x + "," + run.@y + ": rotation " +
+                  run.line.@rotation + " ascent " + run.line.@ascent + " descent " + run.line.@descent + ", " +
+                  run.line.child("elements")[0].glyph.length() + " glyphs, clusters " + innerClusters.join(" "));
+            for each (var bw:Number in [2500, 500]) {
+                var texts:Array = [];
+                for (var pl:TextLine = tb.createTextLine(null, bw, 0, true); pl != null;
+                     pl = tb.createTextLine(pl, bw, 0, true))
+                    texts.push(escape(tb.content.rawText.substr(pl.textBlockBeginIndex, pl.rawTextLength)));
+                trace("  lines at width " + bw + ": " + texts.join(" / "));
+            }
         }
-        // A group's turn reaches the elements in it (here as the element's
-        // own "rotate270" above).
-        var inner:Vector.<ContentElement> = new Vector.<ContentElement>();
-        var gfmt:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
-        gfmt.kerning = "off";
-        inner.push(new TextElement("\u6F22\uFF08\u5B57\uFF09\u3002", gfmt));
-        var grouped:TextLine = new TextBlock(new GroupElement(inner, null, null, "rotate270")).createTextLine(null, 100000);
-        trace("group rotate270: width " + grouped.textWidth + " | " + glyphs(grouped));
         // Drawn: an ideograph upright in a line turned "rotate90" shows the
         // same pixels as in an unturned line; a Latin letter of that line lies
         // turned, its ink the unturned letter's turned a quarter clockwise.
-        for each (var ch:String in ["\u6F22", "A"]) {
+        // A turned group of two sizes: inside the run the small ideographs
+        // centre on the run's own ideographic centre (its largest font's),
+        // 190 pixels up from its roman baseline where they would sit at 0.
+        var mixed2:Vector.<ContentElement> = new Vector.<ContentElement>();
+        for each (var px2:int in [1000, 500]) {
+            var sf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), px2);
+            sf.kerning = "off";
+            sf.dominantBaseline = "ideographicCenter";
+            mixed2.push(new TextElement("\u6F22", sf));
+        }
+        var ml:TextLine = new TextBlock(new GroupElement(mixed2, null, null, "rotate270")).createTextLine(null, 100000);
+        trace("turned group of two sizes: width " + ml.textWidth + " ascent " + ml.ascent + " descent " + ml.descent +
+              " | " + placed(ml));
+        // Justified, the ideographs spread apart and the turned run stays
+        // whole: its digits keep their places in it.
+        var jf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+        jf.kerning = "off";
+        var jv:Vector.<ContentElement> = new Vector.<ContentElement>();
+        jv.push(new TextElement("\u6F22\u5B57", jf), new TextElement("12", jf, null, "rotate270"),
+                new TextElement("\u5B57\u6F22", jf));
+        var jb:TextBlock = new TextBlock(new GroupElement(jv));
+        jb.lineRotation = "rotate90";
+        jb.textJustifier = new EastAsianJustifier("ja", "allIncludingLast");
+        var jl:TextLine = jb.createTextLine(null, 6000);
+        trace("justified with a turned run: width " + jl.textWidth + " | " + placed(jl));
+        // Digits turned "rotate270" in a line turned "rotate90" show the
+        // pixels of the same digits in an unturned line.
+        for each (var ch:String in ["\u6F22", "A", "12"]) {
             var pics:Array = [];
             for each (var rot:String in ["rotate0", "rotate90"]) {
-                var pf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 100);
-                var pb:TextBlock = new TextBlock(new TextElement(ch, pf));
+                // (The digits at 200 pixels: their run, 222 pixels, centres
+                // on whole pixels.)
+                var pf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), ch == "12" ? 200 : 100);
+                var pb:TextBlock = new TextBlock(new TextElement(ch, pf, null,
+                                                                 ch == "12" && rot == "rotate90" ? "rotate270" : "rotate0"));
                 pb.lineRotation = rot;
-                var bd:BitmapData = new BitmapData(300, 300, true, 0);
-                bd.draw(pb.createTextLine(null, 1000), new Matrix(1, 0, 0, 1, 150, 150));
+                var bd:BitmapData = new BitmapData(600, 600, true, 0);
+                bd.draw(pb.createTextLine(null, 1000), new Matrix(1, 0, 0, 1, 300, 300));
                 var ink:Rectangle = bd.getColorBoundsRect(0xFF000000, 0, false);
                 var crop:BitmapData = new BitmapData(Math.max(1, ink.width), Math.max(1, ink.height), true, 0);
                 crop.copyPixels(bd, ink, new Point(0, 0));
-                ink.offset(-150, -150);
+                ink.offset(-300, -300);
                 pics.push([crop, ink]);
             }
             var flat:BitmapData = pics[0][0], seen:BitmapData = pics[1][0];

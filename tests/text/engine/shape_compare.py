@@ -20,16 +20,25 @@ def hb_args(opts, font):
     if face:
         args.append('--face-index=' + face)
     it = iter(opts)
+    features = []
     for o in it:
         if o == '--level':
             if next(it) == '1':
                 args.append('--direction=rtl')
         elif o == '--features':
-            args.append('--features=' + next(it))
+            features.append(next(it))
+        elif o == '--upright':
+            # Upright glyphs down a column kern by their vertical pairs.
+            args.append('--direction=ttb')
+            features.append('+vkrn')
         elif o == '--script':
             args.append('--script=' + next(it))
         elif o == '--locale':
             args.append('--language=' + next(it))
+        elif o == '--proportional':
+            features.append('+vpal' if '--upright' in opts else '+palt')
+    if features:
+        args.append('--features=' + ','.join(features))
     return args
 
 

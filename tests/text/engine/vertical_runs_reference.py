@@ -4,14 +4,15 @@
 Runs the VerticalRuns movie of tests/content/textengine through qel and
 recomputes every glyph id and position it traces for Noto Sans CJK JP at
 1000 pixels (one pixel a font unit):
-- "rotate270" (upright in a line turned to run down the page): the glyphs
-  hb-shape picks for top-to-bottom text (which applies the vertical forms),
-  each advancing by its "vmtx" height and standing at its "VORG" vertical
-  origin from its start;
-- "rotate90": the horizontal glyphs, advancing by their heights, standing
-  at height minus origin;
-- "rotate180": horizontal glyphs and advances, each at the end of its
-  advance; "rotate0": horizontal glyphs at their starts.
+- elements turned in their line (their own textRotation or their group's):
+  the text shaped left to right (hb-shape), laid along its own roman
+  baseline and turned whole about the pen: a quarter turn advances by the
+  font's ascent and descent (its OS/2 typographic values) and stands the
+  run's length across the line centred on the line's ideographic centre
+  ("BASE"); a half turn stands upside down in the run's own box; unturned
+  elements are plain left-to-right text;
+- "turned" lines: ideographs upright by "auto" around digits turned
+  "rotate270" in a line turned "rotate90" (the two parts as below).
 Lines whose ElementFormat turns its characters ("format" lines): each
 character upright in vertical text (VerticalOrientation.txt: U or Tu)
 stands upright when the format's textRotation is "auto" and the line is
@@ -37,7 +38,8 @@ from reference_report import movie_trace, report
 FONT, INDEX = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 0
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONF = os.path.join(HERE, "fontconfig", "fonts.conf")
-FIXTURES = {"QEL Vertical Kerning": os.path.join(HERE, "fonts-installed", "vertical-kerning.otf")}
+FIXTURES = {"QEL Vertical Kerning": os.path.join(HERE, "fonts-installed", "vertical-kerning.otf"),
+            "QEL Vertical Marks": os.path.join(HERE, "fonts-installed", "vertical-marks.otf")}
 
 
 def unescape(s):
@@ -45,8 +47,9 @@ def unescape(s):
     return re.sub(r"%([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), s)
 
 
-def hb(text, ttb, kerning=False, path=FONT, index=INDEX):
+def hb(text, ttb, kerning=False, path=FONT, index=INDEX, extra=()):
     args = ["hb-shape", "--font-size=1000", "--face-index=%d" % index, "--output-format=json", "--no-glyph-names"]
+    args += list(extra)
     if not kerning:
         args.append("--features=-kern,-vkrn")
     elif ttb:
@@ -55,10 +58,6 @@ def hb(text, ttb, kerning=False, path=FONT, index=INDEX):
         args.append("--direction=ttb")
     out = subprocess.run(args + [path, text], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
-
-
-def shape(text, ttb):
-    return [e["g"] for e in hb(text, ttb)]
 
 
 def upright_characters():
@@ -95,12 +94,11 @@ LINE_CODES = {"rotate0": 0, "rotate270": 1, "rotate180": 2, "rotate90": 3}
 DEGREES = [0, 270, 180, 90]
 
 
-def format_line(font, path, index, upright_set, m):
-    """The glyphs (id, dump x, dump y, dump rotation) of a "format" line."""
+def segment(font, path, index, upright_set, fmt, line_code, dominant, text, pen):
+    """The glyphs (id, dump x, dump y, dump rotation) of text whose format
+    turns its characters (fmt "auto" or "rotate270"), from pen on."""
     order = font.getGlyphOrder()
     vorg = font["VORG"]
-    fmt, line_rotation, dominant, text = m.group(1), m.group(2), BASELINES[m.group(3)], unescape(m.group(4))
-    line_code = LINE_CODES[line_rotation]
     horizontal, vertical = base_records(font)
     record = vertical if line_code & 1 else horizontal
     table = {k: v - record[3] for k, v in record.items()}  # from the roman baseline
@@ -113,27 +111,77 @@ def format_line(font, path, index, upright_set, m):
             runs[-1][1] += ch
         else:
             runs.append([up, ch])
-    want, pen = [], 0
+    want = []
     for up, run in runs:
+        base = None
         for e in hb(run, up, True, path, index):
             name = order[e["g"]]
             if up:
                 across = font["hmtx"][name][0]
+                # A mark attached to its base (no advance, the base's
+                # cluster) stands by the base's box, moved across the line by
+                # hb's x offset from the base's (minus half its advance).
+                attached = across == 0 and base is not None and base[0] == e["cl"]
+                shift = e["dx"] + base[1] // 2 if attached else 0
+                if attached:
+                    across = base[1]
+                else:
+                    base = (e["cl"], across)
                 at = across if dominant == 0 else across // 2 if dominant == 1 else 0
                 origin = vorg.VOriginRecords.get(name, vorg.defaultVertOriginY)
                 # hb's y offset is minus the origin plus the y placement,
                 # which moves the glyph back along the line.
                 placement = -e["dy"] - origin
-                x, y = pen + origin + placement, table[dominant] - at
+                x, y = pen + origin + placement, table[dominant] - at + shift
                 pen -= e["ay"]
             else:
                 x, y = pen + e["dx"], e["dy"] + table[dominant] - (horizontal[dominant] - horizontal[3])
                 pen += e["ax"]
-            rotation = 1 if up else 0
-            # Turned with the line as the dump gives it.
-            dx, dy = {0: (x, -y), 1: (-y, -x), 2: (-x, y), 3: (y, x)}[line_code]
-            want.append((e["g"], dx * 2048, dy * 2048, DEGREES[(line_code + rotation) & 3]))
+            want.append(dumped(e["g"], x, y, line_code, 1 if up else 0))
     return want, pen
+
+
+def dumped(gid, x, y, line_code, rotation):
+    """A glyph at engine position (x, y) (y up) as the dump gives it: turned
+    with the line, in 1/2048 pixel."""
+    dx, dy = {0: (x, -y), 1: (-y, -x), 2: (-x, y), 3: (y, x)}[line_code]
+    return (gid, round(dx * 2048), round(dy * 2048), DEGREES[(line_code + rotation) & 3])
+
+
+def turned_run(font, rotation, line_code, text, pen):
+    """The glyphs of an element turned whole (rotation code 1 to 3), the pen
+    after it and the run's extent across the line (top, bottom)."""
+    horizontal, vertical = base_records(font)
+    record = vertical if line_code & 1 else horizontal
+    centre = record[1] - record[3]
+    asc, desc = font["OS/2"].sTypoAscender, -font["OS/2"].sTypoDescender
+    # Digits alone take the Latin script and the locale's language (the
+    # font's Latin "locl" gives its proportional digits).
+    shaped = hb(text, False, extra=["--script=latn", "--language=en"])
+    width = sum(e["ax"] for e in shaped)
+    if rotation == 1:
+        ox, oy, top, bottom = pen + asc, centre - width / 2, centre + width / 2, centre - width / 2
+    elif rotation == 3:
+        ox, oy, top, bottom = pen + desc, centre + width / 2, centre + width / 2, centre - width / 2
+    else:
+        ox, oy, top, bottom = pen + width, asc - desc, asc, -desc
+    want, local = [], 0
+    for e in shaped:
+        lx, ly = local + e["dx"], e["dy"]
+        x, y = {1: (ox - ly, oy + lx), 2: (ox - lx, oy - ly), 3: (ox + ly, oy - lx)}[rotation]
+        want.append(dumped(e["g"], x, y, line_code, rotation))
+        local += e["ax"]
+    pen += asc + desc if rotation & 1 else width
+    return want, pen, top, bottom
+
+
+def placed_glyphs(text):
+    got = []
+    for p in text.split():
+        gid, rest = p.split("@")
+        x, y, r = rest.split(",")
+        got.append((int(gid), round(float(x) * 2048), round(float(y) * 2048), int(r)))
+    return got
 
 
 def main():
@@ -145,8 +193,13 @@ def main():
     order = font.getGlyphOrder()
     assert font["head"].unitsPerEm == 1000
     vorg = font["VORG"]
-    checked, bad = 0, []
+    checked, bad = [0], []
     upright_set = upright_characters()
+
+    def check(what, got, want):
+        checked[0] += 1
+        if got != want:
+            bad.append("%s: %s, expected %s" % (what.split(" |")[0], got, want))
     for line in out.splitlines():
         m = re.match(r"format (\S+) (\S+) (\S+) (\S+)(?: (\S+))?: width (\S+) ascent \S+ descent \S+ \| (.*)$",
                      line)
@@ -155,44 +208,36 @@ def main():
             if m.group(5):
                 path, index = FIXTURES[unescape(m.group(5))], 0
                 face = TTFont(path)
-            got = []
-            for p in m.group(7).split():
-                gid, rest = p.split("@")
-                x, y, r = rest.split(",")
-                got.append((int(gid), round(float(x) * 2048), round(float(y) * 2048), int(r)))
-            want, pen = format_line(face, path, index, upright_set, m)
-            checked += 1
-            if got != want:
-                bad.append("%s: %s, expected %s" % (line.split(":")[0], got, want))
-            checked += 1
-            if round(float(m.group(6)) * 2048) != pen * 2048:
-                bad.append("%s width: %s, expected %d" % (line.split(":")[0], m.group(6), pen))
+            want, pen = segment(face, path, index, upright_set, m.group(1), LINE_CODES[m.group(2)],
+                                BASELINES[m.group(3)], unescape(m.group(4)), 0)
+            check(line, placed_glyphs(m.group(7)), want)
+            check(line + " width", round(float(m.group(6)) * 2048), pen * 2048)
             continue
-        m = re.match(r"(rotate\d+) (\S+): width (\S+) \| (.*)$", line)
-        if not m:
-            continue
-        rotation, text = m.group(1), unescape(m.group(2))
-        got = [(int(a), round(float(b) * 2048)) for a, b in (p.split("@") for p in m.group(4).split())]
-        gids = shape(text, rotation == "rotate270")
-        want, pen = [], 0
-        for g in gids:
-            name = order[g]
-            if rotation in ("rotate90", "rotate270"):
-                h = font["vmtx"][name][0]
-                o = vorg.VOriginRecords.get(name, vorg.defaultVertOriginY)
-                want.append((g, (pen + (o if rotation == "rotate270" else h - o)) * 2048))
-                pen += h
+        m = re.match(r"(?:element|group) (rotate\d+) (rotate\d+) (\S+): width (\S+) ascent (\S+) descent (\S+) \| (.*)$",
+                     line)
+        if m:
+            rotation, line_code, text = LINE_CODES[m.group(1)], LINE_CODES[m.group(2)], unescape(m.group(3))
+            figures = [round(float(m.group(k)) * 2048) for k in (4, 5, 6)]
+            if rotation == 0:
+                want, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, 3, text, 0)
+                expected = [pen * 2048] + figures[1:]
             else:
-                a = font["hmtx"][name][0]
-                want.append((g, (pen + (a if rotation == "rotate180" else 0)) * 2048))
-                pen += a
-        checked += 1
-        if got != want:
-            bad.append("%s %r: %s, expected %s" % (rotation, text, got, want))
-        checked += 1
-        if round(float(m.group(3)) * 2048) != pen * 2048:
-            bad.append("%s %r width: %s, expected %d" % (rotation, text, m.group(3), pen))
-    return report(checked, bad, out, 20)
+                want, pen, top, bottom = turned_run(font, rotation, line_code, text, 0)
+                expected = [round(pen * 2048), round(max(0, top) * 2048), round(max(0, -bottom) * 2048)]
+            check(line, placed_glyphs(m.group(7)), want)
+            check(line + " width, ascent, descent", figures, expected)
+            continue
+        m = re.match(r"turned (rotate\d+) (rotate\d+) (\S+) (\S+) (\S+) (\S+): width (\S+) ascent \S+ descent \S+ \| (.*)$",
+                     line)
+        if m:
+            rotation, line_code, dominant = LINE_CODES[m.group(1)], LINE_CODES[m.group(2)], BASELINES[m.group(3)]
+            before, run, after = (unescape(m.group(k)) for k in (4, 5, 6))
+            want, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, dominant, before, 0)
+            middle, pen, _, _ = turned_run(font, rotation, line_code, run, pen)
+            rest, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, dominant, after, pen)
+            check(line, placed_glyphs(m.group(8)), want + middle + rest)
+            check(line + " width", round(float(m.group(7)) * 2048), round(pen * 2048))
+    return report(checked[0], bad, out, 20)
 
 
 if __name__ == "__main__":

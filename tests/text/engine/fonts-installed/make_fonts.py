@@ -20,6 +20,10 @@ the Latin fixture font:
   a "vkrn" feature of two pairs: the two ideographs 200 units closer, and the
   vertical forms of the two kana 100 units closer with the first moved 50
   units up.
+- vertical-marks.otf, family "QEL Vertical Marks", from the same
+  collection: "\u6F22\u5B57" and the combining voiced sound mark U+3099
+  (a GDEF mark) and the collection's "BASE", with a "mark" feature that sets the mark's anchor
+  (500, 900) on the ideographs' anchor (700, 1000).
 Usage: make_fonts.py ../fonts/latin-subset.ttf . [NotoSans-Regular.ttf [NotoSansCJK-Regular.ttc]]"""
 import io
 import os
@@ -111,21 +115,28 @@ def font_tables(src, out):
     font.save(os.path.join(out, 'font-tables.ttf'))
 
 
-def vertical_kerning(src, out):
+def cjk_subset(src, text, family):
+    """The first face of the collection src cut to the characters of text
+    with their vertical forms, named family."""
     from fontTools import subset
-    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
     opts = subset.Options()
     opts.layout_features = ['vert']
     opts.name_IDs = []
     opts.hinting = False
     opts.notdef_outline = True
     opts.font_number = 0
-    text = '\u6F22\u5B57\u30AB\u30CA'
     font = TTFont(src, fontNumber=0, recalcTimestamp=False, lazy=False)
     sub = subset.Subsetter(opts)
     sub.populate(text=text)
     sub.subset(font)
-    named(font, 'QEL Vertical Kerning')
+    named(font, family)
+    return font
+
+
+def vertical_kerning(src, out):
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    text = '\u6F22\u5B57\u30AB\u30CA'
+    font = cjk_subset(src, text, 'QEL Vertical Kerning')
     cmap = font.getBestCmap()
     vert = {}
     gsub = font['GSUB'].table
@@ -148,9 +159,32 @@ feature vkrn {
     font.save(os.path.join(out, 'vertical-kerning.otf'))
 
 
+def vertical_marks(src, out):
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    text = '\u6F22\u5B57\u3099'
+    font = cjk_subset(src, text, 'QEL Vertical Marks')
+    # The collection's baselines (its "BASE" names no glyph).
+    font['BASE'] = TTFont(src, fontNumber=0, lazy=False)['BASE']
+    cmap = font.getBestCmap()
+    kan, ji, mark = (cmap[ord(c)] for c in text)
+    if 'GDEF' in font:
+        del font['GDEF']
+    addOpenTypeFeaturesFromString(font, """
+languagesystem DFLT dflt;
+languagesystem hani dflt;
+languagesystem kana dflt;
+markClass %s <anchor 500 900> @TOP;
+feature mark {
+    pos base [%s %s] <anchor 700 1000> mark @TOP;
+} mark;
+""" % (mark, kan, ji), tables=["GPOS", "GDEF"])
+    font.save(os.path.join(out, 'vertical-marks.otf'))
+
+
 if __name__ == '__main__':
     if len(sys.argv) > 4:
         vertical_kerning(sys.argv[4], sys.argv[2])
+        vertical_marks(sys.argv[4], sys.argv[2])
     elif len(sys.argv) > 3:
         font_tables(sys.argv[3], sys.argv[2])
     else:
