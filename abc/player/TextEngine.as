@@ -1218,13 +1218,6 @@ public final class TextBlock {
         return false;
     }
 
-    private function embeddedRunXml(indent:String, run:int):String {
-        var t:int = (run - 1) * 6;
-        var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1];
-        return indent + "<embeddedRun x='" + fixed(turnedX(ox, oy)) + "' y='" + fixed(-turnedY(ox, oy)) + "'>\n" +
-               lineXml(indent + "  ", run) + indent + "</embeddedRun>\n";
-    }
-
     public function dump():String {
         var s:String = "<?xml version='1.0' encoding='UTF-8'?>\n<block>\n";
         for (var l:TextLine = m_first; l != null && l.m_validity == "valid"; l = l.m_next) s += l.lineXml("  ");
@@ -1720,6 +1713,13 @@ public final class TextLine extends DisplayObjectContainer {
         var s:String = uint(v).toString(16).toUpperCase();
         while (s.length < 8) s = "0" + s;
         return s;
+    }
+
+    private function embeddedRunXml(indent:String, run:int):String {
+        var t:int = (run - 1) * 6;
+        var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1];
+        return indent + "<embeddedRun x='" + fixed(turnedX(ox, oy)) + "' y='" + fixed(-turnedY(ox, oy)) + "'>\n" +
+               lineXml(indent + "  ", run) + indent + "</embeddedRun>\n";
     }
 
     // A line element: the glyphs and clusters of the turned run `run`
