@@ -145,6 +145,8 @@ public:
         int32_t w = colour_.width(), hgt = colour_.height();
         if (right_ > 0 && right_ < w) w -= right_;
         if (bottom_ > 0 && bottom_ < hgt) hgt -= bottom_;
+        if (displayWidth_ > 0 && displayWidth_ < w) w = displayWidth_;
+        if (displayHeight_ > 0 && displayHeight_ < hgt) hgt = displayHeight_;
         YuvPlanes planes;
         planes.y = colour_.y();
         planes.cb = colour_.u();
@@ -171,10 +173,17 @@ public:
     }
     const VideoPicture& picture() const override { return picture_; }
     const std::string& lastError() const override { return error_; }
-    std::string describe() const override { return "Software,VP6,VP6,,"; }
+    std::string describe() const override { return "Software,VP6,On2,,"; }
     void setAdjustment(int32_t right, int32_t bottom) override {
         right_ = right;
         bottom_ = bottom;
+    }
+    // A timeline character shows its declared size of the coded picture
+    // (VideoFrame tags carry no adjustment byte): the picture is cropped to
+    // it, never scaled.
+    void setDisplaySize(int32_t width, int32_t height) override {
+        displayWidth_ = width;
+        displayHeight_ = height;
     }
 
 private:
@@ -192,6 +201,7 @@ private:
     VideoPicture picture_;
     std::string error_;
     int32_t right_ = 0, bottom_ = 0;
+    int32_t displayWidth_ = 0, displayHeight_ = 0;
 };
 
 class SoftwareFactory final : public VideoDecoderFactory {

@@ -88,6 +88,40 @@ Bytes vp6WithAlpha(const Bytes& colour, const Bytes& alpha) {
 
 constexpr int kDefineVideoStream = 60, kVideoFrame = 61;
 
+// A VP6 key picture of 32 x 16 (two macroblocks) from the test writer.
+Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
+    vp6writer::Picture p;
+    p.rows = 1;
+    p.cols = 2;
+    p.density = density;
+    p.quantiser = quantiser;
+    return vp6writer::picture(p, rng);
+}
+
+struct Still {
+    uint8_t codec;
+    uint16_t width, height;
+    Bytes frame;
+    const char* name;
+};
+
+// Two characters of one frame each, placed at depths 1 and 2 under their
+// names and shown for two frames.
+Bytes twoStills(Movie& m, const Still& a, const Still& b) {
+    uint16_t id = 1;
+    for (const Still& s : {a, b}) {
+        m.tag(kDefineVideoStream, defineVideoStream(id, 1, s.width, s.height, s.codec));
+        m.tag(kVideoFrame, videoFrame(id, 0, s.frame));
+        ++id;
+    }
+    m.tag(26, placeVideo(1, 1, 0, a.name));
+    m.tag(26, placeVideo(2, 2, 0, b.name));
+    m.script();
+    m.showFrame();
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,26 +150,18 @@ int main(int argc, char** argv) {
          }},
         {"TimelineVp6", [](Movie& m) {
              std::mt19937 rng(21);
-             vp6writer::Picture p;
-             p.rows = 1;
-             p.cols = 2;
-             p.density = 0.01;
-             p.quantiser = 60;
-             const Bytes colour = vp6writer::picture(p, rng);
-             vp6writer::Picture flat = p;
-             flat.density = 0; // every block intra with no coefficients: 128 throughout
-             const Bytes alpha = vp6writer::picture(flat, rng);
-             const Bytes withAlpha = vp6WithAlpha(colour, alpha);
-             m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 4));
-             m.tag(kVideoFrame, videoFrame(1, 0, colour));
-             m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 5));
-             m.tag(kVideoFrame, videoFrame(2, 0, withAlpha));
-             m.tag(26, placeVideo(1, 1, 0, "vp6"));
-             m.tag(26, placeVideo(2, 2, 0, "vp6a"));
-             m.script();
-             m.showFrame();
-             m.showFrame();
-             return m.swf.build();
+             const Bytes colour = smallVp6(rng, 0.01, 60);
+             // Every block intra with no coefficients: 128 throughout.
+             const Bytes alpha = smallVp6(rng, 0, 60);
+             return twoStills(m, {4, 32, 16, colour, "vp6"}, {5, 32, 16, vp6WithAlpha(colour, alpha), "vp6a"});
+         }},
+        {"TimelineVp6Crop", [](Movie& m) {
+             // One 32 x 16 coded picture under two characters: one of its
+             // coded size and one declared 30 x 14, which shows the picture
+             // cropped to its size, pixel for pixel, not scaled into it.
+             std::mt19937 rng(33);
+             const Bytes colour = smallVp6(rng, 0.2, 40);
+             return twoStills(m, {4, 32, 16, colour, "coded"}, {4, 30, 14, colour, "declared"});
          }},
         {"GpuVideo", [](Movie& m) {
              // VP6 pictures of 64 x 48 changing every frame, the same under a

@@ -343,3 +343,15 @@ TEST(VideoColour, TermsGiveTheTablePixelEverywhere) {
             EXPECT_EQ(mismatches, 0) << "matrix " << matrix << " full " << full;
         }
 }
+
+TEST(VideoDecoders, DescribeThemselves) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {kVideoCodecSorenson, "Software,Sorenson,Sorenson,,"}, {kVideoCodecVp6, "Software,VP6,On2,,"},
+        {kVideoCodecVp6Alpha, "Software,VP6,On2,,"}, {kVideoCodecScreen, ""}, {kVideoCodecScreen2, ""}};
+    for (const auto& [codec, text] : cases) {
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(codec);
+        ASSERT_TRUE(dec) << codec;
+        EXPECT_EQ(dec->describe(), text) << codec;
+    }
+    EXPECT_FALSE(createVideoFrameDecoder(kVideoCodecH264));
+}
