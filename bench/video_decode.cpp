@@ -18,6 +18,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <map>
 
@@ -112,6 +114,38 @@ void BM_YuvToRgb640(benchmark::State& state) {
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// ffmpeg's conversion of the same size (yuv420p to bgra, one thread): its
+// user time over 300 pictures with the conversion less its time without.
+void BM_FfmpegYuvToRgb640(benchmark::State& state) {
+    static const std::string raw = [] {
+        const std::string path = videoref::scratchDir() + "/640.yuv";
+        videoref::ffmpeg("-f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 300 -pix_fmt yuv420p -f rawvideo " + path);
+        return path;
+    }();
+    auto userSeconds = [&](const char* output) {
+        const std::string command = "ffmpeg -hide_banner -benchmark -threads 1 -f rawvideo -pix_fmt yuv420p -s 640x480 -i " +
+                                    raw + " " + output + " -f null - 2>&1 < /dev/null";
+        double seconds = -1;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p))
+                if (const char* u = std::strstr(line, "bench: utime=")) seconds = std::atof(u + 13);
+            pclose(p);
+        }
+        return seconds;
+    };
+    double total = 0;
+    for (auto _ : state) {
+        const double with = userSeconds("-pix_fmt bgra"), without = userSeconds("");
+        if (with < 0 || without < 0) {
+            state.SkipWithError("ffmpeg could not convert");
+            return;
+        }
+        total += std::max(1e-6, with - without);
+    }
+    state.counters["fps"] = double(300 * state.iterations()) / total;
+}
+
 // The encoder on a moving pattern at 320x240: a key picture every 15.
 void BM_SorensonEncode320(benchmark::State& state) {
     std::vector<uint32_t> frame(320 * 240);
@@ -140,3 +174,4 @@ BENCHMARK(BM_FfmpegVp6_640)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenDecode1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegScreen1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_YuvToRgb640);
+BENCHMARK(BM_FfmpegYuvToRgb640)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include <zlib.h>
 
@@ -354,4 +355,52 @@ TEST(VideoDecoders, DescribeThemselves) {
         EXPECT_EQ(dec->describe(), text) << codec;
     }
     EXPECT_FALSE(createVideoFrameDecoder(kVideoCodecH264));
+}
+
+// The picture conversion (eight or thirty-two pixels at once, the terms
+// from lines fitted to them) gives the table's pixel for pixel, on random
+// planes of every table, odd and even widths and heights, with and without
+// alpha, and on ffmpeg's own test pictures in both ranges.
+TEST(VideoColour, FastConversionMatchesTheTable) {
+    std::mt19937 rng(3);
+    auto compare = [](const YuvToRgbTable& t, const YuvPlanes& p, int32_t w, int32_t h) {
+        std::vector<uint32_t> fast(size_t(w) * size_t(h)), plain(fast.size());
+        convertYuvPicture(t, p, w, h, fast.data(), w);
+        convertYuvPicturePlain(t, p, w, h, plain.data(), w);
+        size_t off = 0;
+        for (size_t i = 0; i < fast.size(); ++i) off += fast[i] != plain[i];
+        return off;
+    };
+    for (int32_t matrix = 0; matrix < 4; ++matrix)
+        for (bool full : {false, true}) {
+            const YuvToRgbTable t(matrix, full);
+            EXPECT_TRUE(t.linesExact()) << matrix << " " << full;
+            for (int32_t w : {1, 2, 7, 8, 9, 15, 16, 31, 32, 33, 47, 63, 64, 65, 100, 161})
+                for (int32_t h : {1, 2, 3}) {
+                    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+                    std::vector<uint8_t> y(size_t(w) * h), cb(size_t(cw) * ch), cr(cb.size()), a(y.size());
+                    for (auto* plane : {&y, &cb, &cr, &a})
+                        for (uint8_t& b : *plane) b = uint8_t(rng());
+                    for (bool alpha : {false, true}) {
+                        const YuvPlanes p{y.data(), cb.data(), cr.data(), alpha ? a.data() : nullptr, w, cw, w};
+                        EXPECT_EQ(compare(t, p, w, h), 0u) << matrix << " " << full << " " << w << "x" << h << " " << alpha;
+                    }
+                }
+        }
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const std::string dir = videoref::scratchDir();
+    for (const char* format : {"yuv420p", "yuvj420p"}) {
+        const std::string raw = dir + "/" + format + ".raw";
+        ASSERT_TRUE(videoref::ffmpeg(std::string("-f lavfi -i testsrc2=size=642x482:rate=5 -frames:v 3 -pix_fmt ") +
+                                     format + " -f rawvideo " + raw));
+        const std::vector<uint8_t> frames = videoref::readFile(raw);
+        const size_t frameBytes = 642 * 482 + 2 * 321 * 241;
+        ASSERT_EQ(frames.size(), 3 * frameBytes);
+        const YuvToRgbTable t(0, format[3] == 'j');
+        for (size_t i = 0; i < 3; ++i) {
+            const uint8_t* f = frames.data() + i * frameBytes;
+            const YuvPlanes p{f, f + 642 * 482, f + 642 * 482 + 321 * 241, nullptr, 642, 321, 0};
+            EXPECT_EQ(compare(t, p, 642, 482), 0u) << format << " frame " << i;
+        }
+    }
 }
