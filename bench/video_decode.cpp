@@ -13,6 +13,8 @@
 #include "media/codecs/H263Encoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -100,18 +102,40 @@ void BM_FfmpegSorenson640(benchmark::State& state) { ffmpegDecode(state, stream(
 void BM_ScreenDecode1024(benchmark::State& state) { decodeAll(state, stream("-c:v flashsv -g 50", 1024, 768, "testsrc"), 3); }
 void BM_FfmpegScreen1024(benchmark::State& state) { ffmpegDecode(state, stream("-c:v flashsv -g 50", 1024, 768, "testsrc")); }
 
-void BM_YuvToRgb640(benchmark::State& state) {
-    std::vector<uint8_t> y(640 * 480), c(320 * 240 * 2);
+// Converts a patterned picture of w x h with `convert` each iteration.
+template <class Convert>
+void convertPattern(benchmark::State& state, int32_t w, int32_t h, Convert convert) {
+    const int32_t cw = w / 2, ch = h / 2;
+    std::vector<uint8_t> y(size_t(w) * h), c(size_t(cw) * ch * 2);
     for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i * 7);
     for (size_t i = 0; i < c.size(); ++i) c[i] = uint8_t(i * 13);
-    YuvPlanes p{y.data(), c.data(), c.data() + 320 * 240, nullptr, 640, 320, 0};
-    YuvToRgbTable table;
-    std::vector<uint32_t> out(640 * 480);
+    const YuvPlanes p{y.data(), c.data(), c.data() + size_t(cw) * ch, nullptr, w, cw, 0};
+    const YuvToRgbTable table;
+    std::vector<uint32_t> out(size_t(w) * h);
     for (auto _ : state) {
-        convertYuvPicture(table, p, 640, 480, out.data(), 640);
+        convert(table, p, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_YuvToRgb640(benchmark::State& state) {
+    convertPattern(state, 640, 480, [](const YuvToRgbTable& t, const YuvPlanes& p, uint32_t* out) {
+        convertYuvPicture(t, p, 640, 480, out, 640);
+    });
+}
+
+// A tall picture (1280x720) converted by the caller alone (argument 0) or
+// split over the caller and three or seven workers (arguments 3 and 7).
+void BM_TallYuvToRgb720(benchmark::State& state) {
+    // Workers run inside the collector's heap.
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    static BackgroundThreadManager pool(16);
+    const int32_t workers = int32_t(state.range(0));
+    convertPattern(state, 1280, 720, [&](const YuvToRgbTable& t, const YuvPlanes& p, uint32_t* out) {
+        convertVideoPicture(t, p, 1280, 720, out, 1280, &pool, workers);
+    });
 }
 
 // ffmpeg's conversion of the same size (yuv420p to bgra, one thread): its
@@ -174,4 +198,5 @@ BENCHMARK(BM_FfmpegVp6_640)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenDecode1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegScreen1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_YuvToRgb640);
+BENCHMARK(BM_TallYuvToRgb720)->Arg(0)->Arg(3)->Arg(7)->UseRealTime();
 BENCHMARK(BM_FfmpegYuvToRgb640)->Iterations(5)->Unit(benchmark::kMillisecond);

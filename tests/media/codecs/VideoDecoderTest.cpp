@@ -7,6 +7,8 @@
 #include "media/codecs/ScreenVideoDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
+#include "gc/GCHeap.h"
+#include "player/kit/CpuWorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -402,5 +404,36 @@ TEST(VideoColour, FastConversionMatchesTheTable) {
             const YuvPlanes p{f, f + 642 * 482, f + 642 * 482 + 321 * 241, nullptr, 642, 321, 0};
             EXPECT_EQ(compare(t, p, 642, 482), 0u) << format << " frame " << i;
         }
+    }
+}
+
+// Pictures of 480 rows or more are split over the pool's idle workers (the
+// caller taking the last part); the pixels are those of one conversion,
+// parts starting on odd rows included, and with no worker to be had.
+TEST(VideoColour, TallPicturesSplitOverWorkers) {
+    std::mt19937 rng(9);
+    // Workers run inside the collector's heap.
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    BackgroundThreadManager eight(8), none(1);
+    const YuvToRgbTable t;
+    struct Case {
+        int32_t w, h;
+        bool alpha;
+        BackgroundThreadManager* pool;
+        int32_t workers;
+    };
+    const Case cases[] = {{640, 480, false, &eight, 15}, {333, 481, true, &eight, 15}, {100, 997, false, &eight, 4},
+                          {64, 479, false, &eight, 15}, {640, 480, true, &none, 15}, {640, 480, false, &eight, 0}};
+    for (const Case& c : cases) {
+        const int32_t cw = (c.w + 1) / 2, ch = (c.h + 1) / 2;
+        std::vector<uint8_t> y(size_t(c.w) * c.h), cb(size_t(cw) * ch), cr(cb.size()), a(y.size());
+        for (auto* plane : {&y, &cb, &cr, &a})
+            for (uint8_t& b : *plane) b = uint8_t(rng());
+        const YuvPlanes p{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, c.w, cw, c.w};
+        std::vector<uint32_t> split(size_t(c.w) * c.h, 0x12345678u), whole(split.size());
+        convertVideoPicture(t, p, c.w, c.h, split.data(), c.w, c.pool, c.workers);
+        convertYuvPicturePlain(t, p, c.w, c.h, whole.data(), c.w);
+        EXPECT_TRUE(split == whole) << c.w << "x" << c.h << " workers " << c.workers;
     }
 }
