@@ -13,8 +13,8 @@
 #include "media/codecs/H263Encoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
-#include "gc/GCHeap.h"
 #include "player/kit/CpuWorkerPool.h"
+#include "tests/support/ProcessHeap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -129,8 +129,7 @@ void BM_YuvToRgb640(benchmark::State& state) {
 // split over the caller and three or seven workers (arguments 3 and 7).
 void BM_TallYuvToRgb720(benchmark::State& state) {
     // Workers run inside the collector's heap.
-    QzGC::GCHeap::initGlobalLock();
-    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    static qeltest::ProcessHeap heap;
     static BackgroundThreadManager pool(16);
     const int32_t workers = int32_t(state.range(0));
     convertPattern(state, 1280, 720, [&](const YuvToRgbTable& t, const YuvPlanes& p, uint32_t* out) {

@@ -3,6 +3,7 @@
 // and a character of a codec without a decoder; VP6 characters from the
 // test stream writer, one with a flat half-transparent alpha picture.
 #include "tests/content/ContentMovie.h"
+#include "tests/support/DeflateWriter.h"
 #include "tests/support/Vp6Writer.h"
 
 #include <algorithm>
@@ -88,6 +89,32 @@ Bytes vp6WithAlpha(const Bytes& colour, const Bytes& alpha) {
 
 constexpr int kDefineVideoStream = 60, kVideoFrame = 61;
 
+// Screen video version 2 pictures of one 128 x 128 block (49,152 bytes of
+// pixels) in an FLV file: a key picture, a block primed with the one
+// before, and a primed difference block that changes rows 3 to 5 (counted
+// from the bottom). The pixels follow formulas ScreenPrimed.as computes.
+Bytes primedScreenFlv() {
+    constexpr int32_t kSide = 128;
+    constexpr size_t kBytes = size_t(kSide) * kSide * 3, kRow = size_t(kSide) * 3;
+    Bytes first(kBytes), second(kBytes), third;
+    for (size_t i = 0; i < kBytes; ++i) first[i] = uint8_t((i / 97) * 31 + ((i * 7919) % 16 == 0 ? 1 : 0));
+    for (size_t i = 0; i < kBytes; ++i) second[i] = uint8_t(first[(i + 15) % kBytes] ^ (i % 7 == 0 ? 1 : 0));
+    third = first;
+    for (size_t i = 3 * kRow; i < 6 * kRow; ++i) third[i] = uint8_t(255 - first[i]);
+    auto message = [&](bool key, const Bytes& head, const Bytes& z) {
+        Bytes m = {uint8_t((key ? 0x10 : 0x20) | 6), 0x70, kSide, 0x70, kSide, 0};
+        const size_t size = head.size() + z.size();
+        m.push_back(uint8_t(size >> 8));
+        m.push_back(uint8_t(size));
+        m.insert(m.end(), head.begin(), head.end());
+        m.insert(m.end(), z.begin(), z.end());
+        return m;
+    };
+    const Bytes band(third.begin() + long(3 * kRow), third.begin() + long(6 * kRow));
+    return vp6writer::flv({message(true, {0x00}, deflateBytes(first)), message(false, {0x01}, deflateBytes(second, &first)),
+                           message(false, {0x05, 3, 3}, deflateBytes(band, &first))});
+}
+
 // A VP6 key picture of 32 x 16 (two macroblocks) from the test writer.
 Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
     vp6writer::Picture p;
@@ -162,6 +189,11 @@ int main(int argc, char** argv) {
              std::mt19937 rng(33);
              const Bytes colour = smallVp6(rng, 0.2, 40);
              return twoStills(m, {4, 32, 16, colour, "coded"}, {4, 30, 14, colour, "declared"});
+         }},
+        {"ScreenPrimed", [](Movie& m) {
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, primedScreenFlv()));
+             m.script({{1, "PrimedFlv"}}).showFrame();
+             return m.swf.build();
          }},
         {"GpuVideo", [](Movie& m) {
              // VP6 pictures of 64 x 48 changing every frame, the same under a

@@ -7,8 +7,9 @@
 #include "media/codecs/ScreenVideoDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
-#include "gc/GCHeap.h"
 #include "player/kit/CpuWorkerPool.h"
+#include "tests/support/ProcessHeap.h"
+#include "tests/support/DeflateWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -413,8 +414,7 @@ TEST(VideoColour, FastConversionMatchesTheTable) {
 TEST(VideoColour, TallPicturesSplitOverWorkers) {
     std::mt19937 rng(9);
     // Workers run inside the collector's heap.
-    QzGC::GCHeap::initGlobalLock();
-    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    qeltest::ProcessHeap heap;
     BackgroundThreadManager eight(8), none(1);
     const YuvToRgbTable t;
     struct Case {
@@ -435,5 +435,65 @@ TEST(VideoColour, TallPicturesSplitOverWorkers) {
         convertVideoPicture(t, p, c.w, c.h, split.data(), c.w, c.pool, c.workers);
         convertYuvPicturePlain(t, p, c.w, c.h, whole.data(), c.w);
         EXPECT_TRUE(split == whole) << c.w << "x" << c.h << " workers " << c.workers;
+    }
+}
+
+// Version 2 blocks primed with the block's previous pixels: the inflater's
+// window holds what it would after reading them, their last 32 KiB, for
+// blocks small and large; a difference block changes its band alone.
+TEST(VideoScreen, PrimedAndDifferenceBlocks) {
+    for (int32_t side : {16, 64, 128, 256}) {
+        const size_t bytes = size_t(side) * side * 3;
+        std::vector<uint8_t> first(bytes), second(bytes);
+        std::mt19937 rng{uint32_t(side)};
+        // Rows of a few colours with noise: the second picture repeats much
+        // of the first, far back and near.
+        for (size_t i = 0; i < bytes; ++i) first[i] = uint8_t((i / 97) * 31 + (rng() % 16 == 0));
+        for (size_t i = 0; i < bytes; ++i) second[i] = first[(i + 5 * 3) % bytes] ^ uint8_t(i % 7 == 0);
+        const uint8_t code = uint8_t((side / 16 - 1) << 4);
+        auto header = [&](uint8_t frameType) {
+            return std::vector<uint8_t>{uint8_t(frameType << 4 | 6), uint8_t(code | (side >> 8)), uint8_t(side),
+                                        uint8_t(code | (side >> 8)), uint8_t(side), 0};
+        };
+        std::vector<uint8_t> key = header(1);
+        const std::vector<uint8_t> z1 = deflate(first);
+        putU16(key, z1.size() + 1);
+        key.push_back(0x00); // 24-bit pixels, not primed
+        key.insert(key.end(), z1.begin(), z1.end());
+        std::vector<uint8_t> primed = header(2);
+        const std::vector<uint8_t> z2 = qeltest::deflateBytes(second, &first);
+        ASSERT_LT(z2.size() + 1, 65536u);
+        putU16(primed, z2.size() + 1);
+        primed.push_back(0x01); // primed with the previous pixels
+        primed.insert(primed.end(), z2.begin(), z2.end());
+        // Rows 3..5 from the bottom changed, primed with the first picture.
+        std::vector<uint8_t> third = first;
+        const size_t row = size_t(side) * 3;
+        for (size_t i = 3 * row; i < 6 * row; ++i) third[i] = uint8_t(255 - first[i]);
+        std::vector<uint8_t> band = header(2);
+        const std::vector<uint8_t> z3 =
+            qeltest::deflateBytes(std::vector<uint8_t>(third.begin() + long(3 * row), third.begin() + long(6 * row)), &first);
+        putU16(band, z3.size() + 3);
+        band.insert(band.end(), {0x05, 3, 3}); // a difference block, primed: rows 3 to 5
+        band.insert(band.end(), z3.begin(), z3.end());
+
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecScreen2);
+        auto shows = [&](const std::vector<uint8_t>& want) {
+            // The picture's rows top-down; the block's bottom-up.
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x) {
+                    const uint8_t* p = want.data() + (size_t(side - 1 - y) * side + x) * 3;
+                    const uint32_t px = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                    if (dec->picture().pixels[size_t(y) * side + x] != px) return false;
+                }
+            return true;
+        };
+        ASSERT_EQ(dec->decode(key.data(), key.size()), VideoDecodeResult::kDecoded) << side;
+        EXPECT_TRUE(shows(first)) << side;
+        ASSERT_EQ(dec->decode(primed.data(), primed.size()), VideoDecodeResult::kDecoded) << side << ": " << dec->lastError();
+        EXPECT_TRUE(shows(second)) << side;
+        ASSERT_EQ(dec->decode(key.data(), key.size()), VideoDecodeResult::kDecoded) << side;
+        ASSERT_EQ(dec->decode(band.data(), band.size()), VideoDecodeResult::kDecoded) << side << ": " << dec->lastError();
+        EXPECT_TRUE(shows(third)) << side;
     }
 }
