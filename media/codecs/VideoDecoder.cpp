@@ -66,8 +66,11 @@ public:
         H263PictureHeader h;
         int status = H263Decoder::peekHeader(data, length, h);
         if (status) return fail(VideoDecodeResult::kBadData, "bad Sorenson picture header");
-        if (h.width > kMaxVideoSide || h.height > kMaxVideoSide || int64_t(h.width) * h.height > kMaxVideoPixels)
+        if (h.width > kMaxVideoSide || h.height > kMaxVideoSide || int64_t(h.width) * h.height > kMaxVideoPixels) {
+            // A picture too large to show shows nothing (not the one before).
+            picture_ = VideoPicture{};
             return fail(VideoDecodeResult::kTooLarge, "Sorenson picture too large");
+        }
         if (h.type == 3) return fail(VideoDecodeResult::kBadData, "reserved Sorenson picture type");
         if (h.type != 0 && !haveKey_) return fail(VideoDecodeResult::kNeedKeyFrame, "inter picture before a key picture");
         if (codec_.width() != h.width || codec_.height() != h.height) {

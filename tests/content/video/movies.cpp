@@ -31,18 +31,24 @@ private:
 
 // A 32 x 16 key picture of two macroblocks whose blocks are all flat: each
 // macroblock's four luma blocks take y, its chroma blocks cb and cr.
-Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
-    Bits b;
+// A key picture's header of a custom size: 8 bits a side (size code 0) or
+// 16 (size code 1).
+void keyHeader(Bits& b, uint32_t w, uint32_t h, int bitsPerSide) {
     b.put(1, 17);  // start code
     b.put(0, 5);   // version
     b.put(0, 8);   // temporal reference
-    b.put(0, 3);   // custom size, 8 bits a side
-    b.put(32, 8);
-    b.put(16, 8);
+    b.put(bitsPerSide == 8 ? 0 : 1, 3);
+    b.put(w, bitsPerSide);
+    b.put(h, bitsPerSide);
     b.put(0, 2);   // key picture
     b.put(0, 1);   // deblocking
     b.put(5, 5);   // quantiser
     b.put(0, 1);   // no extra information
+}
+
+Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
+    Bits b;
+    keyHeader(b, 32, 16, 8);
     for (const auto& mb : yuv) {
         b.put(1, 1);   // intra, no chroma coefficients
         b.put(3, 4);   // no luma coefficients
@@ -193,6 +199,28 @@ int main(int argc, char** argv) {
         {"ScreenPrimed", [](Movie& m) {
              m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, primedScreenFlv()));
              m.script({{1, "PrimedFlv"}}).showFrame();
+             return m.swf.build();
+         }},
+        {"TimelineHuge", [](Movie& m) {
+             // A Sorenson character whose second frame is a key picture
+             // header of 32767 x 16 (too wide to show) between two flat
+             // 32 x 16 pictures: red and green, then blue and white.
+             const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+             const uint8_t third[2][3] = {{41, 240, 110}, {235, 128, 128}};
+             Bits huge;
+             keyHeader(huge, 32767, 16, 16);
+             huge.put(0, 32); // a little of nothing
+             m.tag(kDefineVideoStream, defineVideoStream(1, 3, 32, 16, 2));
+             m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+             m.tag(kVideoFrame, videoFrame(1, 1, huge.bytes()));
+             m.tag(kVideoFrame, videoFrame(1, 2, flatKeyPicture(third)));
+             m.tag(26, placeVideo(1, 1, 0, "sorenson"));
+             m.script();
+             m.showFrame();
+             for (int ratio : {0, 1, 2}) {
+                 m.tag(26, placeVideo(1, -1, ratio, ""));
+                 m.showFrame();
+             }
              return m.swf.build();
          }},
         {"GpuVideo", [](Movie& m) {

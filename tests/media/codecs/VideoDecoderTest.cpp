@@ -167,6 +167,12 @@ TEST(VideoSorenson, WrapperFollowsSizeChangesAndRefusesBadFrames) {
     };
     for (const Bad& b : bad) {
         EXPECT_EQ(decodeFlvVideoMessage(*dec, b.data.data(), b.data.size()), b.want) << b.name;
+        if (b.want == VideoDecodeResult::kTooLarge) {
+            // A picture too large to show shows nothing, not the one before;
+            // the next key picture shows again.
+            EXPECT_TRUE(dec->picture().empty()) << b.name;
+            ASSERT_EQ(decodeFlvVideoMessage(*dec, key.data(), key.size()), VideoDecodeResult::kDecoded);
+        }
         EXPECT_EQ(dec->picture().pixels, before.pixels) << b.name;
     }
 }
