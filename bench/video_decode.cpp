@@ -13,11 +13,15 @@
 #include "media/codecs/H263Encoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
+#include "player/kit/CpuWorkerPool.h"
+#include "tests/support/ProcessHeap.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <map>
 
@@ -98,18 +102,71 @@ void BM_FfmpegSorenson640(benchmark::State& state) { ffmpegDecode(state, stream(
 void BM_ScreenDecode1024(benchmark::State& state) { decodeAll(state, stream("-c:v flashsv -g 50", 1024, 768, "testsrc"), 3); }
 void BM_FfmpegScreen1024(benchmark::State& state) { ffmpegDecode(state, stream("-c:v flashsv -g 50", 1024, 768, "testsrc")); }
 
-void BM_YuvToRgb640(benchmark::State& state) {
-    std::vector<uint8_t> y(640 * 480), c(320 * 240 * 2);
+// Converts a patterned picture of w x h with `convert` each iteration.
+template <class Convert>
+void convertPattern(benchmark::State& state, int32_t w, int32_t h, Convert convert) {
+    const int32_t cw = w / 2, ch = h / 2;
+    std::vector<uint8_t> y(size_t(w) * h), c(size_t(cw) * ch * 2);
     for (size_t i = 0; i < y.size(); ++i) y[i] = uint8_t(i * 7);
     for (size_t i = 0; i < c.size(); ++i) c[i] = uint8_t(i * 13);
-    YuvPlanes p{y.data(), c.data(), c.data() + 320 * 240, nullptr, 640, 320, 0};
-    YuvToRgbTable table;
-    std::vector<uint32_t> out(640 * 480);
+    const YuvPlanes p{y.data(), c.data(), c.data() + size_t(cw) * ch, nullptr, w, cw, 0};
+    const YuvToRgbTable table;
+    std::vector<uint32_t> out(size_t(w) * h);
     for (auto _ : state) {
-        convertYuvPicture(table, p, 640, 480, out.data(), 640);
+        convert(table, p, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_YuvToRgb640(benchmark::State& state) {
+    convertPattern(state, 640, 480, [](const YuvToRgbTable& t, const YuvPlanes& p, uint32_t* out) {
+        convertYuvPicture(t, p, 640, 480, out, 640);
+    });
+}
+
+// A tall picture (1280x720) converted by the caller alone (argument 0) or
+// split over the caller and three or seven workers (arguments 3 and 7).
+void BM_TallYuvToRgb720(benchmark::State& state) {
+    // Workers run inside the collector's heap.
+    static qeltest::ProcessHeap heap;
+    static BackgroundThreadManager pool(16);
+    const int32_t workers = int32_t(state.range(0));
+    convertPattern(state, 1280, 720, [&](const YuvToRgbTable& t, const YuvPlanes& p, uint32_t* out) {
+        convertVideoPicture(t, p, 1280, 720, out, 1280, &pool, workers);
+    });
+}
+
+// ffmpeg's conversion of the same size (yuv420p to bgra, one thread): its
+// user time over 300 pictures with the conversion less its time without.
+void BM_FfmpegYuvToRgb640(benchmark::State& state) {
+    static const std::string raw = [] {
+        const std::string path = videoref::scratchDir() + "/640.yuv";
+        videoref::ffmpeg("-f lavfi -i testsrc2=size=640x480:rate=25 -frames:v 300 -pix_fmt yuv420p -f rawvideo " + path);
+        return path;
+    }();
+    auto userSeconds = [&](const char* output) {
+        const std::string command = "ffmpeg -hide_banner -benchmark -threads 1 -f rawvideo -pix_fmt yuv420p -s 640x480 -i " +
+                                    raw + " " + output + " -f null - 2>&1 < /dev/null";
+        double seconds = -1;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, p))
+                if (const char* u = std::strstr(line, "bench: utime=")) seconds = std::atof(u + 13);
+            pclose(p);
+        }
+        return seconds;
+    };
+    double total = 0;
+    for (auto _ : state) {
+        const double with = userSeconds("-pix_fmt bgra"), without = userSeconds("");
+        if (with < 0 || without < 0) {
+            state.SkipWithError("ffmpeg could not convert");
+            return;
+        }
+        total += std::max(1e-6, with - without);
+    }
+    state.counters["fps"] = double(300 * state.iterations()) / total;
 }
 
 // The encoder on a moving pattern at 320x240: a key picture every 15.
@@ -140,3 +197,5 @@ BENCHMARK(BM_FfmpegVp6_640)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenDecode1024)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FfmpegScreen1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_YuvToRgb640);
+BENCHMARK(BM_TallYuvToRgb720)->Arg(0)->Arg(3)->Arg(7)->UseRealTime();
+BENCHMARK(BM_FfmpegYuvToRgb640)->Iterations(5)->Unit(benchmark::kMillisecond);

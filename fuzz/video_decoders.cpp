@@ -113,9 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)dec->isKeyFrame(frame.data(), frame.size());
         (void)decodeFlvVideoMessage(*dec, frame.data(), frame.size());
     }
-    // The colour conversion of arbitrary planes stays within its picture.
+    // The colour conversion of arbitrary planes stays within its picture,
+    // and its fast form (widths of 8 and 32 pixels and more) gives the
+    // table's pixels.
     if (size >= 64) {
-        const int32_t w = 1 + data[1] % 7, h = 1 + data[2] % 7;
+        const int32_t w = 1 + data[1] % 71, h = 1 + data[2] % 7;
         std::vector<uint8_t> planes(data + 3, data + size);
         planes.resize(size_t(w * h) * 3 + 64, 0x80);
         YuvPlanes yuv{planes.data(), planes.data() + w * h, planes.data() + w * h + 16, (data[3] & 1) ? planes.data() + 2 * w * h : nullptr,
@@ -123,6 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         YuvToRgbTable table(data[4] & 3, data[4] & 4);
         std::vector<uint32_t> out(size_t(w * h));
         convertYuvPicture(table, yuv, w, h, out.data(), w);
+        std::vector<uint32_t> plain(out.size());
+        convertYuvPicturePlain(table, yuv, w, h, plain.data(), w);
+        check(out == plain);
         uint32_t span[8];
         convertYuvSpan(table, yuv, w, h, data[5] % 9, data[6] % 9, 1 + data[7] % 8, span);
     }

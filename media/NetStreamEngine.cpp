@@ -863,6 +863,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             coreplayer::VideoDecodeResult::kDecoded) {
             decodedFrames++;
             feed->present(video->picture());
+        } else if (video->picture().empty() && !feed->picture().empty()) {
+            // A picture too large to show: nothing is shown.
+            feed->clear();
         }
     }
 

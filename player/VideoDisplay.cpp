@@ -65,6 +65,7 @@ void decodeCharacterFrame(VideoNodeState& s, const VideoKindData& v, int32_t tar
         }
         platformTracef(1, "INFO: SW decoder(%d) has been enabled\r\n", int(v.codec));
         s.decoder->setDeblocking((v.flags >> 1) & 7);
+        s.decoder->setDisplaySize(v.width, v.height);
         s.decodedFrame = -1;
     }
     int32_t start = s.decodedFrame < target ? s.decodedFrame + 1 : 0;

@@ -36,8 +36,10 @@ long inflateAll(const uint8_t* in, size_t inLength, uint8_t* out, size_t room, b
                 const std::vector<uint8_t>* prime) {
     z_stream z{};
     if (inflateInit2(&z, raw ? -15 : 15) != Z_OK) return -1;
-    if (raw && prime && !prime->empty() &&
-        inflateSetDictionary(&z, prime->data(), uInt(std::min<size_t>(prime->size(), 32768))) != Z_OK) {
+    // The window holds what reading the priming data would leave in it:
+    // its last 32 KiB.
+    const size_t window = prime ? std::min<size_t>(prime->size(), 32768) : 0;
+    if (raw && window && inflateSetDictionary(&z, prime->data() + (prime->size() - window), uInt(window)) != Z_OK) {
         inflateEnd(&z);
         return -1;
     }

@@ -4,12 +4,52 @@
 #include "media/codecs/ScreenVideoDecoder.h"
 #include "media/codecs/Vp6Decoder.h"
 #include "media/codecs/YuvToRgb.h"
+#include "player/kit/CpuWorkerPool.h"
 
+#include <algorithm>
 #include <new>
 
 namespace coreplayer {
 
 namespace {
+
+// One part of a tall picture: rows [first, end).
+struct RowsTask final : WorkerTask {
+    const YuvToRgbTable* table = nullptr;
+    YuvPlanes planes;
+    int32_t width = 0, first = 0, end = 0, rowWords = 0;
+    uint32_t* out = nullptr;
+    void run() override { convertRows(*table, planes, width, first, end, out, rowWords); }
+
+    static void convertRows(const YuvToRgbTable& t, const YuvPlanes& p, int32_t width, int32_t first, int32_t end,
+                            uint32_t* out, int32_t rowWords) {
+        // Chroma rows follow from the picture's row numbers: a part may
+        // start on an odd row.
+        YuvPlanes part = p;
+        part.y += intptr_t(first) * p.yStride;
+        part.cb += intptr_t(first / 2) * p.cStride;
+        part.cr += intptr_t(first / 2) * p.cStride;
+        if (p.a) part.a += intptr_t(first) * p.aStride;
+        if (first & 1) {
+            // The odd first row shares its chroma row with the row above.
+            YuvPlanes one = part;
+            convertYuvPicture(t, one, width, 1, out + intptr_t(first) * rowWords, rowWords);
+            ++first;
+            part.y += p.yStride;
+            part.cb += p.cStride;
+            part.cr += p.cStride;
+            if (p.a) part.a += p.aStride;
+        }
+        if (end > first) convertYuvPicture(t, part, width, end - first, out + intptr_t(first) * rowWords, rowWords);
+    }
+};
+
+// The decoders' workers, made at the first tall picture and never torn
+// down (a worker may be mid-task when the process ends).
+BackgroundThreadManager& videoWorkers() {
+    static BackgroundThreadManager* pool = new BackgroundThreadManager();
+    return *pool;
+}
 
 // The picture keeps the planes it was converted from (the GPU renderer
 // converts them itself); they stay the decoder's until its next frame.
@@ -26,8 +66,11 @@ public:
         H263PictureHeader h;
         int status = H263Decoder::peekHeader(data, length, h);
         if (status) return fail(VideoDecodeResult::kBadData, "bad Sorenson picture header");
-        if (h.width > kMaxVideoSide || h.height > kMaxVideoSide || int64_t(h.width) * h.height > kMaxVideoPixels)
+        if (h.width > kMaxVideoSide || h.height > kMaxVideoSide || int64_t(h.width) * h.height > kMaxVideoPixels) {
+            // A picture too large to show shows nothing (not the one before).
+            picture_ = VideoPicture{};
             return fail(VideoDecodeResult::kTooLarge, "Sorenson picture too large");
+        }
         if (h.type == 3) return fail(VideoDecodeResult::kBadData, "reserved Sorenson picture type");
         if (h.type != 0 && !haveKey_) return fail(VideoDecodeResult::kNeedKeyFrame, "inter picture before a key picture");
         if (codec_.width() != h.width || codec_.height() != h.height) {
@@ -41,7 +84,7 @@ public:
         picture_.height = h.height;
         picture_.hasAlpha = false;
         picture_.pixels.resize(size_t(h.width) * size_t(h.height));
-        convertYuvPicture(table_, codec_.output(), h.width, h.height, picture_.pixels.data(), h.width);
+        convertVideoPicture(table_, codec_.output(), h.width, h.height, picture_.pixels.data(), h.width);
         keepPlanes(picture_, codec_.output(), table_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
@@ -145,6 +188,8 @@ public:
         int32_t w = colour_.width(), hgt = colour_.height();
         if (right_ > 0 && right_ < w) w -= right_;
         if (bottom_ > 0 && bottom_ < hgt) hgt -= bottom_;
+        if (displayWidth_ > 0 && displayWidth_ < w) w = displayWidth_;
+        if (displayHeight_ > 0 && displayHeight_ < hgt) hgt = displayHeight_;
         YuvPlanes planes;
         planes.y = colour_.y();
         planes.cb = colour_.u();
@@ -159,7 +204,7 @@ public:
         picture_.height = hgt;
         picture_.hasAlpha = alpha != nullptr;
         picture_.pixels.resize(size_t(w) * size_t(hgt));
-        convertYuvPicture(table_, planes, w, hgt, picture_.pixels.data(), w);
+        convertVideoPicture(table_, planes, w, hgt, picture_.pixels.data(), w);
         keepPlanes(picture_, planes, table_);
         error_.clear();
         return VideoDecodeResult::kDecoded;
@@ -171,10 +216,17 @@ public:
     }
     const VideoPicture& picture() const override { return picture_; }
     const std::string& lastError() const override { return error_; }
-    std::string describe() const override { return "Software,VP6,VP6,,"; }
+    std::string describe() const override { return "Software,VP6,On2,,"; }
     void setAdjustment(int32_t right, int32_t bottom) override {
         right_ = right;
         bottom_ = bottom;
+    }
+    // A timeline character shows its declared size of the coded picture
+    // (VideoFrame tags carry no adjustment byte): the picture is cropped to
+    // it, never scaled.
+    void setDisplaySize(int32_t width, int32_t height) override {
+        displayWidth_ = width;
+        displayHeight_ = height;
     }
 
 private:
@@ -192,6 +244,7 @@ private:
     VideoPicture picture_;
     std::string error_;
     int32_t right_ = 0, bottom_ = 0;
+    int32_t displayWidth_ = 0, displayHeight_ = 0;
 };
 
 class SoftwareFactory final : public VideoDecoderFactory {
@@ -200,6 +253,33 @@ public:
 };
 
 } // namespace
+
+void convertVideoPicture(const YuvToRgbTable& table, const YuvPlanes& planes, int32_t width, int32_t height,
+                         uint32_t* out, int32_t rowWords, BackgroundThreadManager* pool, int32_t maxWorkers) {
+    constexpr int32_t kTallRows = 480;
+    if (height < kTallRows || maxWorkers <= 0 || !planes.y || !out || width <= 0) {
+        convertYuvPicture(table, planes, width, height, out, rowWords);
+        return;
+    }
+    BackgroundThreadManager& workers = pool ? *pool : videoWorkers();
+    WorkerThread* claimed[BackgroundThreadManager::kMaxWorkers] = {};
+    const int32_t n = workers.acquire(std::min(maxWorkers, BackgroundThreadManager::kMaxWorkers - 1), claimed, false);
+    const int32_t part = height / (n + 1);
+    RowsTask tasks[BackgroundThreadManager::kMaxWorkers];
+    for (int32_t k = 0; k < n; ++k) {
+        RowsTask& t = tasks[k];
+        t.table = &table;
+        t.planes = planes;
+        t.width = width;
+        t.first = k * part;
+        t.end = (k + 1) * part;
+        t.out = out;
+        t.rowWords = rowWords;
+        claimed[k]->post(WorkerThread::kVideoJob, &t);
+    }
+    RowsTask::convertRows(table, planes, width, n * part, height, out, rowWords);
+    for (int32_t k = 0; k < n; ++k) claimed[k]->wait();
+}
 
 std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId) {
     switch (codecId) {

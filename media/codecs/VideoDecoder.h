@@ -14,6 +14,20 @@ namespace coreplayer {
 // sides: 16 megapixels, four times a 2048 x 2048 picture.
 constexpr int64_t kMaxVideoPixels = 4096 * 4096;
 
+class BackgroundThreadManager;
+struct YuvPlanes;
+class YuvToRgbTable;
+
+// Converts a decoded picture into premultiplied ARGB words (as
+// convertYuvPicture). A picture of 480 rows or more is split over up to
+// maxWorkers idle workers of the pool (null: the video decoders' own pool
+// of the process) in equal parts of height / (workers + 1) rows, the
+// caller converting the last part itself; with no idle worker the caller
+// converts it all.
+void convertVideoPicture(const YuvToRgbTable& table, const YuvPlanes& planes, int32_t width, int32_t height,
+                         uint32_t* out, int32_t rowWords, BackgroundThreadManager* pool = nullptr,
+                         int32_t maxWorkers = 15);
+
 // A decoder for the codec id, or null for codecs without one (7 and others).
 std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId);
 

@@ -31,6 +31,18 @@ public:
     // converts planes with them).
     const int16_t* terms() const { return terms_[0]; }
 
+    // Each term as a line of its clamped sample: term = (x·m + k) >> shift
+    // with x the luma clamped to 16..235 less `base`, or the chroma less 128
+    // clamped to -112..112. Found and checked against the terms for every
+    // sample when the table is built; `exact` is false when some term has
+    // no such line (the picture conversion then goes pixel by pixel).
+    struct Line {
+        int16_t m = 0, k = 0, base = 0;
+        int32_t shift = 0;
+    };
+    bool linesExact() const { return linesExact_; }
+    const Line& line(int term) const { return lines_[term]; }
+
 private:
     static constexpr uint32_t kBias = 0x7FDFF800u;
     static uint32_t finish(uint32_t s) {
@@ -38,11 +50,14 @@ private:
         return 0xFF000000u | ((s >> 6) & 0xFF0000u) | ((s >> 4) & 0xFF00u) | ((s >> 2) & 0xFFu);
     }
     static uint32_t clampLanes(uint32_t s);
+    void fitLines();
 
     uint32_t luma_[256];
     uint32_t cr_[256];
     uint32_t cb_[256];
     int16_t terms_[5][256];
+    Line lines_[5];
+    bool linesExact_ = false;
     int32_t matrix_ = -1;
     bool fullRange_ = false;
 };
@@ -64,6 +79,10 @@ struct YuvPlanes {
 // its alpha (alpha 0 gives 0).
 void convertYuvPicture(const YuvToRgbTable& table, const YuvPlanes& planes, int32_t width, int32_t height,
                        uint32_t* out, int32_t rowWords);
+// The same, pixel by pixel through the packed table words (the form the
+// fast path above is checked against).
+void convertYuvPicturePlain(const YuvToRgbTable& table, const YuvPlanes& planes, int32_t width, int32_t height,
+                            uint32_t* out, int32_t rowWords);
 
 // `count` pixels of row y from column x on; opaque black outside the picture.
 void convertYuvSpan(const YuvToRgbTable& table, const YuvPlanes& planes, int32_t width, int32_t height,

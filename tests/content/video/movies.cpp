@@ -3,6 +3,7 @@
 // and a character of a codec without a decoder; VP6 characters from the
 // test stream writer, one with a flat half-transparent alpha picture.
 #include "tests/content/ContentMovie.h"
+#include "tests/support/DeflateWriter.h"
 #include "tests/support/Vp6Writer.h"
 
 #include <algorithm>
@@ -30,18 +31,24 @@ private:
 
 // A 32 x 16 key picture of two macroblocks whose blocks are all flat: each
 // macroblock's four luma blocks take y, its chroma blocks cb and cr.
-Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
-    Bits b;
+// A key picture's header of a custom size: 8 bits a side (size code 0) or
+// 16 (size code 1).
+void keyHeader(Bits& b, uint32_t w, uint32_t h, int bitsPerSide) {
     b.put(1, 17);  // start code
     b.put(0, 5);   // version
     b.put(0, 8);   // temporal reference
-    b.put(0, 3);   // custom size, 8 bits a side
-    b.put(32, 8);
-    b.put(16, 8);
+    b.put(bitsPerSide == 8 ? 0 : 1, 3);
+    b.put(w, bitsPerSide);
+    b.put(h, bitsPerSide);
     b.put(0, 2);   // key picture
     b.put(0, 1);   // deblocking
     b.put(5, 5);   // quantiser
     b.put(0, 1);   // no extra information
+}
+
+Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
+    Bits b;
+    keyHeader(b, 32, 16, 8);
     for (const auto& mb : yuv) {
         b.put(1, 1);   // intra, no chroma coefficients
         b.put(3, 4);   // no luma coefficients
@@ -88,6 +95,66 @@ Bytes vp6WithAlpha(const Bytes& colour, const Bytes& alpha) {
 
 constexpr int kDefineVideoStream = 60, kVideoFrame = 61;
 
+// Screen video version 2 pictures of one 128 x 128 block (49,152 bytes of
+// pixels) in an FLV file: a key picture, a block primed with the one
+// before, and a primed difference block that changes rows 3 to 5 (counted
+// from the bottom). The pixels follow formulas ScreenPrimed.as computes.
+Bytes primedScreenFlv() {
+    constexpr int32_t kSide = 128;
+    constexpr size_t kBytes = size_t(kSide) * kSide * 3, kRow = size_t(kSide) * 3;
+    Bytes first(kBytes), second(kBytes), third;
+    for (size_t i = 0; i < kBytes; ++i) first[i] = uint8_t((i / 97) * 31 + ((i * 7919) % 16 == 0 ? 1 : 0));
+    for (size_t i = 0; i < kBytes; ++i) second[i] = uint8_t(first[(i + 15) % kBytes] ^ (i % 7 == 0 ? 1 : 0));
+    third = first;
+    for (size_t i = 3 * kRow; i < 6 * kRow; ++i) third[i] = uint8_t(255 - first[i]);
+    auto message = [&](bool key, const Bytes& head, const Bytes& z) {
+        Bytes m = {uint8_t((key ? 0x10 : 0x20) | 6), 0x70, kSide, 0x70, kSide, 0};
+        const size_t size = head.size() + z.size();
+        m.push_back(uint8_t(size >> 8));
+        m.push_back(uint8_t(size));
+        m.insert(m.end(), head.begin(), head.end());
+        m.insert(m.end(), z.begin(), z.end());
+        return m;
+    };
+    const Bytes band(third.begin() + long(3 * kRow), third.begin() + long(6 * kRow));
+    return vp6writer::flv({message(true, {0x00}, deflateBytes(first)), message(false, {0x01}, deflateBytes(second, &first)),
+                           message(false, {0x05, 3, 3}, deflateBytes(band, &first))});
+}
+
+// A VP6 key picture of 32 x 16 (two macroblocks) from the test writer.
+Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
+    vp6writer::Picture p;
+    p.rows = 1;
+    p.cols = 2;
+    p.density = density;
+    p.quantiser = quantiser;
+    return vp6writer::picture(p, rng);
+}
+
+struct Still {
+    uint8_t codec;
+    uint16_t width, height;
+    Bytes frame;
+    const char* name;
+};
+
+// Two characters of one frame each, placed at depths 1 and 2 under their
+// names and shown for two frames.
+Bytes twoStills(Movie& m, const Still& a, const Still& b) {
+    uint16_t id = 1;
+    for (const Still& s : {a, b}) {
+        m.tag(kDefineVideoStream, defineVideoStream(id, 1, s.width, s.height, s.codec));
+        m.tag(kVideoFrame, videoFrame(id, 0, s.frame));
+        ++id;
+    }
+    m.tag(26, placeVideo(1, 1, 0, a.name));
+    m.tag(26, placeVideo(2, 2, 0, b.name));
+    m.script();
+    m.showFrame();
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -116,25 +183,44 @@ int main(int argc, char** argv) {
          }},
         {"TimelineVp6", [](Movie& m) {
              std::mt19937 rng(21);
-             vp6writer::Picture p;
-             p.rows = 1;
-             p.cols = 2;
-             p.density = 0.01;
-             p.quantiser = 60;
-             const Bytes colour = vp6writer::picture(p, rng);
-             vp6writer::Picture flat = p;
-             flat.density = 0; // every block intra with no coefficients: 128 throughout
-             const Bytes alpha = vp6writer::picture(flat, rng);
-             const Bytes withAlpha = vp6WithAlpha(colour, alpha);
-             m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 4));
-             m.tag(kVideoFrame, videoFrame(1, 0, colour));
-             m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 5));
-             m.tag(kVideoFrame, videoFrame(2, 0, withAlpha));
-             m.tag(26, placeVideo(1, 1, 0, "vp6"));
-             m.tag(26, placeVideo(2, 2, 0, "vp6a"));
+             const Bytes colour = smallVp6(rng, 0.01, 60);
+             // Every block intra with no coefficients: 128 throughout.
+             const Bytes alpha = smallVp6(rng, 0, 60);
+             return twoStills(m, {4, 32, 16, colour, "vp6"}, {5, 32, 16, vp6WithAlpha(colour, alpha), "vp6a"});
+         }},
+        {"TimelineVp6Crop", [](Movie& m) {
+             // One 32 x 16 coded picture under two characters: one of its
+             // coded size and one declared 30 x 14, which shows the picture
+             // cropped to its size, pixel for pixel, not scaled into it.
+             std::mt19937 rng(33);
+             const Bytes colour = smallVp6(rng, 0.2, 40);
+             return twoStills(m, {4, 32, 16, colour, "coded"}, {4, 30, 14, colour, "declared"});
+         }},
+        {"ScreenPrimed", [](Movie& m) {
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, primedScreenFlv()));
+             m.script({{1, "PrimedFlv"}}).showFrame();
+             return m.swf.build();
+         }},
+        {"TimelineHuge", [](Movie& m) {
+             // A Sorenson character whose second frame is a key picture
+             // header of 32767 x 16 (too wide to show) between two flat
+             // 32 x 16 pictures: red and green, then blue and white.
+             const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+             const uint8_t third[2][3] = {{41, 240, 110}, {235, 128, 128}};
+             Bits huge;
+             keyHeader(huge, 32767, 16, 16);
+             huge.put(0, 32); // a little of nothing
+             m.tag(kDefineVideoStream, defineVideoStream(1, 3, 32, 16, 2));
+             m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+             m.tag(kVideoFrame, videoFrame(1, 1, huge.bytes()));
+             m.tag(kVideoFrame, videoFrame(1, 2, flatKeyPicture(third)));
+             m.tag(26, placeVideo(1, 1, 0, "sorenson"));
              m.script();
              m.showFrame();
-             m.showFrame();
+             for (int ratio : {0, 1, 2}) {
+                 m.tag(26, placeVideo(1, -1, ratio, ""));
+                 m.showFrame();
+             }
              return m.swf.build();
          }},
         {"GpuVideo", [](Movie& m) {

@@ -7,10 +7,14 @@
 #include "media/codecs/ScreenVideoDecoder.h"
 #include "media/codecs/VideoDecoder.h"
 #include "media/codecs/YuvToRgb.h"
+#include "player/kit/CpuWorkerPool.h"
+#include "tests/support/ProcessHeap.h"
+#include "tests/support/DeflateWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include <zlib.h>
 
@@ -163,6 +167,12 @@ TEST(VideoSorenson, WrapperFollowsSizeChangesAndRefusesBadFrames) {
     };
     for (const Bad& b : bad) {
         EXPECT_EQ(decodeFlvVideoMessage(*dec, b.data.data(), b.data.size()), b.want) << b.name;
+        if (b.want == VideoDecodeResult::kTooLarge) {
+            // A picture too large to show shows nothing, not the one before;
+            // the next key picture shows again.
+            EXPECT_TRUE(dec->picture().empty()) << b.name;
+            ASSERT_EQ(decodeFlvVideoMessage(*dec, key.data(), key.size()), VideoDecodeResult::kDecoded);
+        }
         EXPECT_EQ(dec->picture().pixels, before.pixels) << b.name;
     }
 }
@@ -342,4 +352,154 @@ TEST(VideoColour, TermsGiveTheTablePixelEverywhere) {
                     }
             EXPECT_EQ(mismatches, 0) << "matrix " << matrix << " full " << full;
         }
+}
+
+TEST(VideoDecoders, DescribeThemselves) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {kVideoCodecSorenson, "Software,Sorenson,Sorenson,,"}, {kVideoCodecVp6, "Software,VP6,On2,,"},
+        {kVideoCodecVp6Alpha, "Software,VP6,On2,,"}, {kVideoCodecScreen, ""}, {kVideoCodecScreen2, ""}};
+    for (const auto& [codec, text] : cases) {
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(codec);
+        ASSERT_TRUE(dec) << codec;
+        EXPECT_EQ(dec->describe(), text) << codec;
+    }
+    EXPECT_FALSE(createVideoFrameDecoder(kVideoCodecH264));
+}
+
+// The picture conversion (eight or thirty-two pixels at once, the terms
+// from lines fitted to them) gives the table's pixel for pixel, on random
+// planes of every table, odd and even widths and heights, with and without
+// alpha, and on ffmpeg's own test pictures in both ranges.
+TEST(VideoColour, FastConversionMatchesTheTable) {
+    std::mt19937 rng(3);
+    auto compare = [](const YuvToRgbTable& t, const YuvPlanes& p, int32_t w, int32_t h) {
+        std::vector<uint32_t> fast(size_t(w) * size_t(h)), plain(fast.size());
+        convertYuvPicture(t, p, w, h, fast.data(), w);
+        convertYuvPicturePlain(t, p, w, h, plain.data(), w);
+        size_t off = 0;
+        for (size_t i = 0; i < fast.size(); ++i) off += fast[i] != plain[i];
+        return off;
+    };
+    for (int32_t matrix = 0; matrix < 4; ++matrix)
+        for (bool full : {false, true}) {
+            const YuvToRgbTable t(matrix, full);
+            EXPECT_TRUE(t.linesExact()) << matrix << " " << full;
+            for (int32_t w : {1, 2, 7, 8, 9, 15, 16, 31, 32, 33, 47, 63, 64, 65, 100, 161})
+                for (int32_t h : {1, 2, 3}) {
+                    const int32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+                    std::vector<uint8_t> y(size_t(w) * h), cb(size_t(cw) * ch), cr(cb.size()), a(y.size());
+                    for (auto* plane : {&y, &cb, &cr, &a})
+                        for (uint8_t& b : *plane) b = uint8_t(rng());
+                    for (bool alpha : {false, true}) {
+                        const YuvPlanes p{y.data(), cb.data(), cr.data(), alpha ? a.data() : nullptr, w, cw, w};
+                        EXPECT_EQ(compare(t, p, w, h), 0u) << matrix << " " << full << " " << w << "x" << h << " " << alpha;
+                    }
+                }
+        }
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    const std::string dir = videoref::scratchDir();
+    for (const char* format : {"yuv420p", "yuvj420p"}) {
+        const std::string raw = dir + "/" + format + ".raw";
+        ASSERT_TRUE(videoref::ffmpeg(std::string("-f lavfi -i testsrc2=size=642x482:rate=5 -frames:v 3 -pix_fmt ") +
+                                     format + " -f rawvideo " + raw));
+        const std::vector<uint8_t> frames = videoref::readFile(raw);
+        const size_t frameBytes = 642 * 482 + 2 * 321 * 241;
+        ASSERT_EQ(frames.size(), 3 * frameBytes);
+        const YuvToRgbTable t(0, format[3] == 'j');
+        for (size_t i = 0; i < 3; ++i) {
+            const uint8_t* f = frames.data() + i * frameBytes;
+            const YuvPlanes p{f, f + 642 * 482, f + 642 * 482 + 321 * 241, nullptr, 642, 321, 0};
+            EXPECT_EQ(compare(t, p, 642, 482), 0u) << format << " frame " << i;
+        }
+    }
+}
+
+// Pictures of 480 rows or more are split over the pool's idle workers (the
+// caller taking the last part); the pixels are those of one conversion,
+// parts starting on odd rows included, and with no worker to be had.
+TEST(VideoColour, TallPicturesSplitOverWorkers) {
+    std::mt19937 rng(9);
+    // Workers run inside the collector's heap.
+    qeltest::ProcessHeap heap;
+    BackgroundThreadManager eight(8), none(1);
+    const YuvToRgbTable t;
+    struct Case {
+        int32_t w, h;
+        bool alpha;
+        BackgroundThreadManager* pool;
+        int32_t workers;
+    };
+    const Case cases[] = {{640, 480, false, &eight, 15}, {333, 481, true, &eight, 15}, {100, 997, false, &eight, 4},
+                          {64, 479, false, &eight, 15}, {640, 480, true, &none, 15}, {640, 480, false, &eight, 0}};
+    for (const Case& c : cases) {
+        const int32_t cw = (c.w + 1) / 2, ch = (c.h + 1) / 2;
+        std::vector<uint8_t> y(size_t(c.w) * c.h), cb(size_t(cw) * ch), cr(cb.size()), a(y.size());
+        for (auto* plane : {&y, &cb, &cr, &a})
+            for (uint8_t& b : *plane) b = uint8_t(rng());
+        const YuvPlanes p{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, c.w, cw, c.w};
+        std::vector<uint32_t> split(size_t(c.w) * c.h, 0x12345678u), whole(split.size());
+        convertVideoPicture(t, p, c.w, c.h, split.data(), c.w, c.pool, c.workers);
+        convertYuvPicturePlain(t, p, c.w, c.h, whole.data(), c.w);
+        EXPECT_TRUE(split == whole) << c.w << "x" << c.h << " workers " << c.workers;
+    }
+}
+
+// Version 2 blocks primed with the block's previous pixels: the inflater's
+// window holds what it would after reading them, their last 32 KiB, for
+// blocks small and large; a difference block changes its band alone.
+TEST(VideoScreen, PrimedAndDifferenceBlocks) {
+    for (int32_t side : {16, 64, 128, 256}) {
+        const size_t bytes = size_t(side) * side * 3;
+        std::vector<uint8_t> first(bytes), second(bytes);
+        std::mt19937 rng{uint32_t(side)};
+        // Rows of a few colours with noise: the second picture repeats much
+        // of the first, far back and near.
+        for (size_t i = 0; i < bytes; ++i) first[i] = uint8_t((i / 97) * 31 + (rng() % 16 == 0));
+        for (size_t i = 0; i < bytes; ++i) second[i] = first[(i + 5 * 3) % bytes] ^ uint8_t(i % 7 == 0);
+        const uint8_t code = uint8_t((side / 16 - 1) << 4);
+        auto header = [&](uint8_t frameType) {
+            return std::vector<uint8_t>{uint8_t(frameType << 4 | 6), uint8_t(code | (side >> 8)), uint8_t(side),
+                                        uint8_t(code | (side >> 8)), uint8_t(side), 0};
+        };
+        std::vector<uint8_t> key = header(1);
+        const std::vector<uint8_t> z1 = deflate(first);
+        putU16(key, z1.size() + 1);
+        key.push_back(0x00); // 24-bit pixels, not primed
+        key.insert(key.end(), z1.begin(), z1.end());
+        std::vector<uint8_t> primed = header(2);
+        const std::vector<uint8_t> z2 = qeltest::deflateBytes(second, &first);
+        ASSERT_LT(z2.size() + 1, 65536u);
+        putU16(primed, z2.size() + 1);
+        primed.push_back(0x01); // primed with the previous pixels
+        primed.insert(primed.end(), z2.begin(), z2.end());
+        // Rows 3..5 from the bottom changed, primed with the first picture.
+        std::vector<uint8_t> third = first;
+        const size_t row = size_t(side) * 3;
+        for (size_t i = 3 * row; i < 6 * row; ++i) third[i] = uint8_t(255 - first[i]);
+        std::vector<uint8_t> band = header(2);
+        const std::vector<uint8_t> z3 =
+            qeltest::deflateBytes(std::vector<uint8_t>(third.begin() + long(3 * row), third.begin() + long(6 * row)), &first);
+        putU16(band, z3.size() + 3);
+        band.insert(band.end(), {0x05, 3, 3}); // a difference block, primed: rows 3 to 5
+        band.insert(band.end(), z3.begin(), z3.end());
+
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecScreen2);
+        auto shows = [&](const std::vector<uint8_t>& want) {
+            // The picture's rows top-down; the block's bottom-up.
+            for (int32_t y = 0; y < side; ++y)
+                for (int32_t x = 0; x < side; ++x) {
+                    const uint8_t* p = want.data() + (size_t(side - 1 - y) * side + x) * 3;
+                    const uint32_t px = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                    if (dec->picture().pixels[size_t(y) * side + x] != px) return false;
+                }
+            return true;
+        };
+        ASSERT_EQ(dec->decode(key.data(), key.size()), VideoDecodeResult::kDecoded) << side;
+        EXPECT_TRUE(shows(first)) << side;
+        ASSERT_EQ(dec->decode(primed.data(), primed.size()), VideoDecodeResult::kDecoded) << side << ": " << dec->lastError();
+        EXPECT_TRUE(shows(second)) << side;
+        ASSERT_EQ(dec->decode(key.data(), key.size()), VideoDecodeResult::kDecoded) << side;
+        ASSERT_EQ(dec->decode(band.data(), band.size()), VideoDecodeResult::kDecoded) << side << ": " << dec->lastError();
+        EXPECT_TRUE(shows(third)) << side;
+    }
 }
