@@ -1,5 +1,7 @@
 #include "api/media/VideoNatives.h"
 
+#include "api/media/CameraNatives.h"
+
 #include "player/PlayerAvmCore.h"
 #include "player/VideoDisplay.h"
 #include "player/movie/CharacterDef.h"
@@ -106,12 +108,7 @@ int32_t VideoObject::get_videoHeight() {
 }
 
 void VideoObject::clear() {
-    SObject* n = node();
-    if (!n) return;
-    VideoNodeState& s = videoStateOf(*n);
-    s.cleared = true;
-    s.clearedSerial = s.feed ? s.feed->serial() : 0;
-    n->markChanged(SObject::kChangeGeneral);
+    if (SObject* n = node()) clearVideo(*n);
 }
 
 void VideoObject::attachSource(Atom source) {
@@ -119,12 +116,11 @@ void VideoObject::attachSource(Atom source) {
     if (!n) return;
     ScriptObject* o = AvmCore::atomToScriptObject(source);
     VideoFeedSource* feedSource = o ? dynamic_cast<VideoFeedSource*>(o) : nullptr;
-    // A source that cannot feed pictures leaves the current one attached.
-    if (o && !feedSource) return;
-    attachVideoFeed(*n, feedSource ? feedSource->videoFeed() : nullptr);
+    // A source that cannot feed pictures (a Camera script made) leaves the
+    // current one attached.
+    std::shared_ptr<VideoFeed> feed = feedSource ? feedSource->videoFeed() : nullptr;
+    if (o && (!feedSource || (!feed && dynamic_cast<CameraObject*>(o)))) return;
+    attachVideoFeed(*n, std::move(feed));
 }
-
-void VideoObject::attachNetStream(Atom stream) { attachSource(stream); }
-void VideoObject::attachCamera(Atom camera) { attachSource(camera); }
 
 } // namespace coreplayer

@@ -88,32 +88,37 @@ Bytes vp6WithAlpha(const Bytes& colour, const Bytes& alpha) {
 
 constexpr int kDefineVideoStream = 60, kVideoFrame = 61;
 
+// Two flat Sorenson pictures over four frames (first, second, first,
+// first) and a character of a codec without a decoder.
+Bytes twoPictureTimeline(Movie& m) {
+    // Red and green on the left and right; then blue and white.
+    const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+    const uint8_t second[2][3] = {{41, 240, 110}, {235, 128, 128}};
+    m.tag(kDefineVideoStream, defineVideoStream(1, 2, 32, 16, 2));
+    m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+    m.tag(kVideoFrame, videoFrame(1, 1, flatKeyPicture(second)));
+    // A codec this player has no decoder for shows nothing.
+    m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 7));
+    m.tag(kVideoFrame, videoFrame(2, 0, Bytes(40, 0x17)));
+    m.tag(26, placeVideo(1, 1, 0, "sorenson"));
+    m.tag(26, placeVideo(2, 2, 0, "other"));
+    m.script();
+    m.showFrame();
+    m.tag(26, placeVideo(1, -1, 1, ""));
+    m.showFrame();
+    // Back to the first picture: the decoder starts again.
+    m.tag(26, placeVideo(1, -1, 0, ""));
+    m.showFrame();
+    m.showFrame();
+    return m.swf.build();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
-        {"TimelineFrames", [](Movie& m) {
-             // Red and green on the left and right; then blue and white.
-             const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
-             const uint8_t second[2][3] = {{41, 240, 110}, {235, 128, 128}};
-             m.tag(kDefineVideoStream, defineVideoStream(1, 2, 32, 16, 2));
-             m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
-             m.tag(kVideoFrame, videoFrame(1, 1, flatKeyPicture(second)));
-             // A codec this player has no decoder for shows nothing.
-             m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 7));
-             m.tag(kVideoFrame, videoFrame(2, 0, Bytes(40, 0x17)));
-             m.tag(26, placeVideo(1, 1, 0, "sorenson"));
-             m.tag(26, placeVideo(2, 2, 0, "other"));
-             m.script();
-             m.showFrame();
-             m.tag(26, placeVideo(1, -1, 1, ""));
-             m.showFrame();
-             // Back to the first picture: the decoder starts again.
-             m.tag(26, placeVideo(1, -1, 0, ""));
-             m.showFrame();
-             m.showFrame();
-             return m.swf.build();
-         }},
+        {"TimelineFrames", twoPictureTimeline},
+        {"TimelineClear", twoPictureTimeline},
         {"TimelineVp6", [](Movie& m) {
              std::mt19937 rng(21);
              vp6writer::Picture p;
