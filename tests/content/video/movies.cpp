@@ -119,6 +119,18 @@ int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
         {"TimelineFrames", twoPictureTimeline},
         {"TimelineClear", twoPictureTimeline},
+        {"VideoSymbols", [](Movie& m) {
+             // A video character bound to a class that extends Video, also
+             // placed by the timeline.
+             const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+             m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 2));
+             m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+             m.tag(26, placeVideo(1, 1, 0, "placed"));
+             m.script({{1, "LinkedVideo"}});
+             m.showFrame();
+             m.showFrame();
+             return m.swf.build();
+         }},
         {"TimelineVp6", [](Movie& m) {
              std::mt19937 rng(21);
              vp6writer::Picture p;

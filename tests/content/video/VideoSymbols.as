@@ -1,0 +1,31 @@
+// movie: built
+// qel: --frames 2
+// with: LinkedVideo.as
+// A library video character bound to a class that extends Video: placed by
+// the timeline it is an instance of that class; made by script it takes the
+// character's size (not the constructor's 320 x 240) and shows its frame.
+package {
+import tevix.display.BitmapData;
+import tevix.display.DisplayObject;
+import tevix.display.MovieClip;
+import tevix.media.Video;
+import tevix.utils.getQualifiedClassName;
+
+public class VideoSymbols extends MovieClip {
+    public function VideoSymbols() {
+        var placed:Video = getChildByName("placed") as Video;
+        trace("placed: " + getQualifiedClassName(placed) + " " + describe(placed));
+        var made:LinkedVideo = new LinkedVideo();
+        addChild(made);
+        made.x = 40;
+        trace("made: " + getQualifiedClassName(made) + " " + describe(made));
+    }
+
+    private function describe(v:Video):String {
+        var b:BitmapData = new BitmapData(32, 16, true, 0x12345678);
+        b.draw(v);
+        return v.width + "x" + v.height + " video " + v.videoWidth + "x" + v.videoHeight + " shows " +
+               b.getPixel32(8, 8).toString(16) + " " + b.getPixel32(24, 8).toString(16);
+    }
+}
+}
