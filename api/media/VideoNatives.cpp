@@ -5,8 +5,10 @@
 #include "player/PlayerAvmCore.h"
 #include "player/VideoDisplay.h"
 #include "player/movie/CharacterDef.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/BitmapDataImpl.h"
 
+#include "vm/String.h"
 #include "vm/Toplevel.h"
 
 #include <algorithm>
@@ -45,10 +47,23 @@ void VideoObject::ctor(int32_t width, int32_t height) {
     if (width < 0 || height < 0 || !isBitmapSizeAllowed(version, width, height)) toplevel()->throwRangeError(2006);
     SObject* n = node();
     if (!n) return;
+    // A class bound to a character of another kind (placed by a timeline,
+    // or made from the library) cannot be a Video.
+    PlayerAvmCore& player = *static_cast<PlayerAvmCore*>(core());
+    const CharacterDef* c = n->character;
+    CharacterDef* library = c ? nullptr : player.characterOfClass(traits());
+    const CharacterDef* bound = c ? c : library ? library->resolved() : nullptr;
+    if (bound && bound->kind != kCharVideo) {
+        ClassClosure* cls = player.findClassOf(nullptr, "tevix.errors.InvalidSWFError");
+        if (!cls) toplevel()->throwTypeError(1034);
+        const std::string url = bound->player ? bound->player->url() : std::string();
+        String* text[1] = {player.internStringUTF8(url.c_str())};
+        Atom argv[3] = {cls->toAtom(), player.formatErrorMessageArgs(2136, text, 1)->toAtom(), player.intToAtom(2136)};
+        player.throwAtom(cls->construct(2, argv));
+    }
     installVideoDrawer();
     VideoNodeState& s = videoStateOf(*n);
-    const CharacterDef* c = n->character;
-    const bool timeline = c && c->kind == kCharVideo;
+    const bool timeline = c != nullptr;
     if (width != 0 && height != 0) {
         s.width = width;
         s.height = height;

@@ -1,9 +1,10 @@
 // movie: built
 // qel: --frames 2
-// with: LinkedVideo.as
+// with: LinkedVideo.as SpriteVideo.as
 // A library video character bound to a class that extends Video: placed by
 // the timeline it is an instance of that class; made by script it takes the
 // character's size (not the constructor's 320 x 240) and shows its frame.
+// A class extending Video bound to a sprite makes no Video: InvalidSWFError.
 package {
 import tevix.display.BitmapData;
 import tevix.display.DisplayObject;
@@ -19,6 +20,12 @@ public class VideoSymbols extends MovieClip {
         addChild(made);
         made.x = 40;
         trace("made: " + getQualifiedClassName(made) + " " + describe(made));
+        try {
+            var wrong:SpriteVideo = new SpriteVideo();
+            trace("a sprite made as a Video: " + wrong.width + "x" + wrong.height);
+        } catch (e:Error) {
+            trace("a sprite made as a Video: " + getQualifiedClassName(e) + " " + e.errorID);
+        }
     }
 
     private function describe(v:Video):String {

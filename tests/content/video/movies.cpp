@@ -121,12 +121,14 @@ int main(int argc, char** argv) {
         {"TimelineClear", twoPictureTimeline},
         {"VideoSymbols", [](Movie& m) {
              // A video character bound to a class that extends Video, also
-             // placed by the timeline.
+             // placed by the timeline, and an empty sprite bound to another.
              const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
              m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 2));
              m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+             m.tag(qeltest::movietags::kDefineSprite,
+                   qeltest::defineSpriteBody(3, 1, qeltest::tag(qeltest::tags::kShowFrame, {})));
              m.tag(26, placeVideo(1, 1, 0, "placed"));
-             m.script({{1, "LinkedVideo"}});
+             m.script({{1, "LinkedVideo"}, {3, "SpriteVideo"}});
              m.showFrame();
              m.showFrame();
              return m.swf.build();
