@@ -3,7 +3,8 @@
 // with: LinkedVideo.as SpriteVideo.as
 // A library video character bound to a class that extends Video: placed by
 // the timeline it is an instance of that class; made by script it takes the
-// character's size (not the constructor's 320 x 240) and shows its frame.
+// character's size (not the constructor's 320 x 240) and shows its frame,
+// drawn into a bitmap before it is on any list as after.
 // A class extending Video bound to a sprite makes no Video: InvalidSWFError.
 package {
 import tevix.display.BitmapData;
@@ -17,9 +18,10 @@ public class VideoSymbols extends MovieClip {
         var placed:Video = getChildByName("placed") as Video;
         trace("placed: " + getQualifiedClassName(placed) + " " + describe(placed));
         var made:LinkedVideo = new LinkedVideo();
+        trace("made, on no list: " + getQualifiedClassName(made) + " " + describe(made));
         addChild(made);
         made.x = 40;
-        trace("made: " + getQualifiedClassName(made) + " " + describe(made));
+        trace("made, on the stage: " + describe(made));
         try {
             var wrong:SpriteVideo = new SpriteVideo();
             trace("a sprite made as a Video: " + wrong.width + "x" + wrong.height);
