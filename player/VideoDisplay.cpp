@@ -125,7 +125,7 @@ public:
     uint64_t contentVersion(const SObject& node) override {
         const VideoNodeState* s = static_cast<const VideoNodeState*>(node.videoState.get());
         if (!s) return 0;
-        return s->feed ? s->feed->serial() * 2 + (s->cleared ? 1 : 0) : uint64_t(s->decodedFrame + 1);
+        return (s->feed ? s->feed->serial() : uint64_t(s->decodedFrame + 1)) * 2 + (s->cleared ? 1 : 0);
     }
 };
 
@@ -138,11 +138,25 @@ const VideoPicture* currentVideoPicture(SObject& node) {
         s.cleared = false;
         return s.feed->picture().empty() ? nullptr : &s.feed->picture();
     }
-    if (s.cleared) return nullptr;
     const VideoKindData* v = videoCharacter(node);
     if (!v || v->frameCount == 0) return nullptr;
-    decodeCharacterFrame(s, *v, node.aux().ratio % v->frameCount);
+    const int32_t target = node.aux().ratio % v->frameCount;
+    if (s.cleared) {
+        if (uint64_t(target) == s.clearedSerial) return nullptr;
+        s.cleared = false;
+    }
+    decodeCharacterFrame(s, *v, target);
     return s.decoder && !s.decoder->picture().empty() ? &s.decoder->picture() : nullptr;
+}
+
+void clearVideo(SObject& node) {
+    VideoNodeState& s = videoStateOf(node);
+    s.cleared = true;
+    // Until the source's next picture, or the next frame of a timeline's
+    // character.
+    const VideoKindData* v = s.feed ? nullptr : videoCharacter(node);
+    s.clearedSerial = s.feed ? s.feed->serial() : v && v->frameCount ? uint64_t(node.aux().ratio % v->frameCount) : 0;
+    node.markChanged(SObject::kChangeGeneral);
 }
 
 void installVideoDrawer() {

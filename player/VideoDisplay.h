@@ -22,7 +22,7 @@ struct VideoNodeState final : SObjectVideoState {
     int32_t decodedFrame = -1;                  // the character frame the decoder holds
     bool noDecoder = false;                     // the codec has none: nothing shows
     bool cleared = false;                       // Video.clear: nothing until the next picture
-    uint64_t clearedSerial = 0;
+    uint64_t clearedSerial = 0;                 // the feed's picture or the character frame cleared
     int32_t width = 0, height = 0; // a script Video's size in pixels
     uint8_t flags = 0;             // bit 0 smoothing, bits 1-3 deblocking
     std::string lastError;
@@ -35,6 +35,10 @@ void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed);
 // The picture the node shows now, decoding a timeline character's frames up
 // to the one due; null when there is none.
 const VideoPicture* currentVideoPicture(SObject& node);
+
+// Video.clear: the node shows nothing until its source's next picture or,
+// for a timeline's character, until another of its frames is due.
+void clearVideo(SObject& node);
 
 // Registers the drawer of video nodes with the render pass (once).
 void installVideoDrawer();

@@ -139,42 +139,23 @@ public final class Camera extends EventDispatcher {
         return f % 2 == 0 ? f : f + 1;
     }
 
-    // The part of `rect` (each edge rounded to whole pixels) inside the
-    // frame, as [left, top, right, bottom, frame width]; null when nothing
-    // is left.
-    private function clip(rect:Rectangle, size:Array):Array {
-        if (size == null) return null;
-        var l:int = Math.max(0, edge(rect.x)), t:int = Math.max(0, edge(rect.y));
-        var r:int = Math.min(size[0], edge(rect.x + rect.width));
-        var b:int = Math.min(size[1], edge(rect.y + rect.height));
-        return r > l && b > t ? [l, t, r, b, size[0]] : null;
-    }
+    // The current frame's pixels in the rectangle (each edge rounded to
+    // whole pixels), cut to the frame, as ARGB words: at a byte array's
+    // position in its byte order, or into a vector from index 0 (grown to
+    // the count when shorter).
+    private native function copyRect(left:Number, top:Number, right:Number, bottom:Number, bytes:Object,
+                                     vector:Object):void;
 
     public function copyToByteArray(rect:Rectangle, destination:ByteArray):void {
         if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
         if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
-        var bytes:ByteArray = new ByteArray();
-        var c:Array = clip(rect, frame(bytes));
-        if (c == null) return;
-        for (var y:int = c[1]; y < c[3]; ++y) {
-            bytes.position = (y * c[4] + c[0]) * 4;
-            for (var x:int = c[0]; x < c[2]; ++x) destination.writeUnsignedInt(bytes.readUnsignedInt());
-        }
+        copyRect(edge(rect.x), edge(rect.y), edge(rect.x + rect.width), edge(rect.y + rect.height), destination, null);
     }
 
     public function copyToVector(rect:Rectangle, destination:Vector.<uint>):void {
         if (rect == null) PlayerGlue.throwError(TypeError, 2007, "rect");
         if (destination == null) PlayerGlue.throwError(TypeError, 2007, "destination");
-        var bytes:ByteArray = new ByteArray();
-        var c:Array = clip(rect, frame(bytes));
-        if (c == null) return;
-        var n:int = (c[2] - c[0]) * (c[3] - c[1]);
-        if (destination.length < n) destination.length = n;
-        var i:int = 0;
-        for (var y:int = c[1]; y < c[3]; ++y) {
-            bytes.position = (y * c[4] + c[0]) * 4;
-            for (var x:int = c[0]; x < c[2]; ++x) destination[i++] = bytes.readUnsignedInt();
-        }
+        copyRect(edge(rect.x), edge(rect.y), edge(rect.x + rect.width), edge(rect.y + rect.height), null, destination);
     }
 }
 

@@ -3,6 +3,7 @@
 package tevix.media {
 
 import tevix.display.DisplayObject;
+import tevix.net.NetStream;
 
 [native(cls="VideoClass", instance="VideoObject", methods="auto")]
 public class Video extends DisplayObject {
@@ -22,8 +23,11 @@ public class Video extends DisplayObject {
     public native function get videoHeight():int;
     // Shows nothing until the source's next picture.
     public native function clear():void;
-    public native function attachNetStream(netStream:Object):void;
-    public native function attachCamera(camera:Object):void;
+    // null detaches the source shown; a Camera that stands for no camera
+    // changes nothing.
+    public function attachNetStream(netStream:NetStream):void { attachSource(netStream); }
+    public function attachCamera(camera:Camera):void { attachSource(camera); }
+    private native function attachSource(source:Object):void;
 }
 
 }

@@ -11,7 +11,9 @@
 #include "vm/String.h"
 #include "vm/Toplevel.h"
 #include "vm/builtins/ByteArrayObject.h"
+#include "vm/builtins/VectorObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -141,6 +143,38 @@ bool legacyCameraDevice(avm1::ScriptRuntime& rt, ScriptObject* object, avm1::Scr
     if (!camera) return false;
     device = avm1::legacyCameraFor(rt, static_cast<const void*>(camera->core()), camera->cameraId());
     return true;
+}
+
+void CameraObject::copyRect(double left, double top, double right, double bottom, Atom bytes, Atom vector) {
+    if (!cameraService() || !id_) return;
+    int32_t w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    if (!cameraService()->currentFrame(CAMERA_PLAYER, id_, w, h, pixels) || w <= 0 || h <= 0) return;
+    // The edges (whole numbers already) inside the frame; NaN counts as 0.
+    auto clampTo = [](double v, int32_t limit) { return v > 0 ? int32_t(std::min(v, double(limit))) : 0; };
+    const int32_t l = clampTo(left, w), t = clampTo(top, h), r = clampTo(right, w), b = clampTo(bottom, h);
+    if (r <= l || b <= t) return;
+    const uint32_t n = uint32_t(r - l) * uint32_t(b - t);
+    ScriptObject* target = AvmCore::atomToScriptObject(bytes);
+    if (auto* array = target ? dynamic_cast<ByteArrayObject*>(target) : nullptr) {
+        ByteArray& out = array->getByteArray();
+        // ARGB words in the array's byte order, written at its position.
+        const bool little = out.isLittleEndian();
+        std::vector<uint8_t> words(size_t(n) * 4);
+        uint8_t* at = words.data();
+        for (int32_t y = t; y < b; ++y)
+            for (int32_t x = l; x < r; ++x, at += 4) dataio::store32(at, pixels[size_t(y) * size_t(w) + size_t(x)], little);
+        out.write(words.data(), n * 4);
+        return;
+    }
+    target = AvmCore::atomToScriptObject(vector);
+    auto* into = target ? dynamic_cast<UIntVectorObject*>(target) : nullptr;
+    if (!into) return;
+    // Grown to the count when shorter (RangeError 1126 for a fixed one), from index 0.
+    if (into->getLength() < n) into->set_length(n);
+    uint32_t i = 0;
+    for (int32_t y = t; y < b; ++y)
+        for (int32_t x = l; x < r; ++x) into->list().set(i++, pixels[size_t(y) * size_t(w) + size_t(x)]);
 }
 
 #undef CAMERA_PLAYER

@@ -56,6 +56,10 @@ public:
     void setMotionLevel(int32_t level, int32_t timeout);
     void setQuality(int32_t bandwidth, int32_t quality);
     skarvel::ScriptObject* frame(skarvel::ScriptObject* into);
+    // The current frame's pixels in [left, right) x [top, bottom), cut to
+    // the frame, as ARGB words: written at a byte array's position in its
+    // byte order, or into a Vector.<uint> from index 0.
+    void copyRect(double left, double top, double right, double bottom, skarvel::Atom bytes, skarvel::Atom vector);
 
 private:
     int32_t id_ = 0; // 0: a Camera script made, standing for none

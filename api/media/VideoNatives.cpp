@@ -1,10 +1,14 @@
 #include "api/media/VideoNatives.h"
 
+#include "api/media/CameraNatives.h"
+
 #include "player/PlayerAvmCore.h"
 #include "player/VideoDisplay.h"
 #include "player/movie/CharacterDef.h"
+#include "player/movie/ScriptPlayer.h"
 #include "render/bitmap/BitmapDataImpl.h"
 
+#include "vm/String.h"
 #include "vm/Toplevel.h"
 
 #include <algorithm>
@@ -43,10 +47,23 @@ void VideoObject::ctor(int32_t width, int32_t height) {
     if (width < 0 || height < 0 || !isBitmapSizeAllowed(version, width, height)) toplevel()->throwRangeError(2006);
     SObject* n = node();
     if (!n) return;
+    // A class bound to a character of another kind (placed by a timeline,
+    // or made from the library) cannot be a Video.
+    PlayerAvmCore& player = *static_cast<PlayerAvmCore*>(core());
+    const CharacterDef* c = n->character;
+    CharacterDef* library = c ? nullptr : player.characterOfClass(traits());
+    const CharacterDef* bound = c ? c : library ? library->resolved() : nullptr;
+    if (bound && bound->kind != kCharVideo) {
+        ClassClosure* cls = player.findClassOf(nullptr, "tevix.errors.InvalidSWFError");
+        if (!cls) toplevel()->throwTypeError(1034);
+        const std::string url = bound->player ? bound->player->url() : std::string();
+        String* text[1] = {player.internStringUTF8(url.c_str())};
+        Atom argv[3] = {cls->toAtom(), player.formatErrorMessageArgs(2136, text, 1)->toAtom(), player.intToAtom(2136)};
+        player.throwAtom(cls->construct(2, argv));
+    }
     installVideoDrawer();
     VideoNodeState& s = videoStateOf(*n);
-    const CharacterDef* c = n->character;
-    const bool timeline = c && c->kind == kCharVideo;
+    const bool timeline = c != nullptr;
     if (width != 0 && height != 0) {
         s.width = width;
         s.height = height;
@@ -106,12 +123,7 @@ int32_t VideoObject::get_videoHeight() {
 }
 
 void VideoObject::clear() {
-    SObject* n = node();
-    if (!n) return;
-    VideoNodeState& s = videoStateOf(*n);
-    s.cleared = true;
-    s.clearedSerial = s.feed ? s.feed->serial() : 0;
-    n->markChanged(SObject::kChangeGeneral);
+    if (SObject* n = node()) clearVideo(*n);
 }
 
 void VideoObject::attachSource(Atom source) {
@@ -119,12 +131,11 @@ void VideoObject::attachSource(Atom source) {
     if (!n) return;
     ScriptObject* o = AvmCore::atomToScriptObject(source);
     VideoFeedSource* feedSource = o ? dynamic_cast<VideoFeedSource*>(o) : nullptr;
-    // A source that cannot feed pictures leaves the current one attached.
-    if (o && !feedSource) return;
-    attachVideoFeed(*n, feedSource ? feedSource->videoFeed() : nullptr);
+    // A source that cannot feed pictures (a Camera script made) leaves the
+    // current one attached.
+    std::shared_ptr<VideoFeed> feed = feedSource ? feedSource->videoFeed() : nullptr;
+    if (o && (!feedSource || (!feed && dynamic_cast<CameraObject*>(o)))) return;
+    attachVideoFeed(*n, std::move(feed));
 }
-
-void VideoObject::attachNetStream(Atom stream) { attachSource(stream); }
-void VideoObject::attachCamera(Atom camera) { attachSource(camera); }
 
 } // namespace coreplayer

@@ -27,10 +27,7 @@ public:
     int32_t get_videoWidth();
     int32_t get_videoHeight();
     void clear();
-    void attachNetStream(skarvel::Atom stream);
-    void attachCamera(skarvel::Atom camera);
-
-private:
+    // A NetStream's or a Camera's pictures; null detaches.
     void attachSource(skarvel::Atom source);
 };
 

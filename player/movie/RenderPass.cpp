@@ -1446,12 +1446,15 @@ struct Visit {
 
     SObject* root = nullptr;
     DrawTransformState rootState;
+    // The object a subtree draw starts from: drawn though it is on no list
+    // (made by script from the library, or taken off its list).
+    const SObject* drawnObject = nullptr;
     SurfaceFilterScale filterScale;
 
     void node(SObject& o, const DrawTransformState& parent)
     {
         RenderNestingScope nesting;
-        if (!nesting.ok() || !o.has(SObject::kVisible) || o.has(SObject::kRemoved))
+        if (!nesting.ok() || !o.has(SObject::kVisible) || (o.has(SObject::kRemoved) && &o != drawnObject))
             return;
         // A script mask draws only as the mask of its partner.
         if (o.has(SObject::kIsMask) && o.aux().maskPartner)
@@ -2162,6 +2165,7 @@ void renderSubtree(SObject& node, const MATRIX& parentToDevice, const ColorTrans
     t.colorTransform = parentColour;
     v.root = node.parent;
     v.rootState = t;
+    v.drawnObject = &node;
     v.node(node, t);
 }
 

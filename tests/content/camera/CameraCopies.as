@@ -78,6 +78,24 @@ public class CameraCopies extends Sprite {
         var grow:Vector.<uint> = new Vector.<uint>();
         cam.copyToVector(new Rectangle(0, 0, 5, 2), grow);
         trace("into an empty vector: length " + grow.length);
+        // Edges that are not numbers count as 0, infinite ones reach the
+        // frame's edge; a fixed vector too short for the copy is not grown.
+        var wide:Vector.<uint> = new Vector.<uint>();
+        cam.copyToVector(new Rectangle(-0.2, 119, Infinity, 5), wide);
+        trace("infinite width: length " + wide.length + ", first matches " +
+              (wide.length > 0 && wide[0] == uint(shown.getPixel32(0, 119) | 0xFF000000)));
+        var none:Vector.<uint> = new Vector.<uint>();
+        cam.copyToVector(new Rectangle(0, NaN, 2, 1), none);
+        trace("NaN top: length " + none.length);
+        var fixed:Vector.<uint> = new Vector.<uint>(2, true);
+        try {
+            cam.copyToVector(new Rectangle(0, 0, 3, 1), fixed);
+            trace("fixed vector grown: " + fixed.length);
+        } catch (err:RangeError) {
+            trace("fixed vector too short: RangeError " + err.errorID + ", length " + fixed.length);
+        }
+        cam.copyToVector(new Rectangle(3, 60, 2, 1), fixed);
+        trace("fixed vector long enough: " + (fixed[0] == at(3)) + ", length " + fixed.length);
 
         var gone:BitmapData = new BitmapData(4, 4);
         gone.dispose();

@@ -31,6 +31,7 @@ import tevix.media.Sound;
 public class LibSound extends Sound {}
 }
 package {
+import tevix.display.BitmapData;
 import tevix.display.DisplayObject;
 import tevix.display.MovieClip;
 import tevix.display.Sprite;
@@ -59,6 +60,14 @@ public class LibraryKinds extends Sprite {
         return b.length + " bytes \"" + b.readUTFBytes(b.length) + "\"";
       }],
       ["sound", function():String { var s:LibSound = new LibSound(); return "length " + s.length; }],
+      ["drawn on no list", function():String {
+        // Made from the library and on no list, it draws as it is.
+        var bits:BitmapData = new BitmapData(20, 20, true, 0);
+        var c:LibSprite = new LibSprite();
+        held.push(c);
+        bits.draw(c);
+        return bits.getPixel32(5, 5).toString(16) + " " + bits.getPixel32(15, 15).toString(16);
+      }],
       ["second instance", function():String {
         var c:LibSprite = new LibSprite();
         held.push(c);

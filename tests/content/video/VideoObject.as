@@ -24,7 +24,12 @@ public class VideoObject extends Sprite {
         trace("smoothing off " + w.smoothing);
         w.attachNetStream(null);
         w.attachCamera(null);
-        w.attachNetStream({});
+        try {
+            w.attachNetStream(Object({}));
+            trace("a plain object taken as a stream");
+        } catch (e:TypeError) {
+            trace("a plain object as a stream: TypeError " + e.errorID);
+        }
         w.clear();
         trace("after attach and clear " + w.videoWidth + "x" + w.videoHeight);
         try {

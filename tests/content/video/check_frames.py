@@ -4,11 +4,18 @@
 as a PNG, and each PNG must match ffmpeg's own decode of the frame it shows
 at a PSNR of 45 dB or more.
 
-check_frames.py QEL OUT_DIR CODEC_ARGS...
+check_frames.py QEL OUT_DIR [--script SWF] CODEC_ARGS...
+
+With --script, the script blocks of SWF (a movie whose document class moves
+the playhead and traces "shows N", the frame each tick leaves it on) are
+joined with ffmpeg's timeline, and each picture must be the one that plain
+play shows for the frame traced before it (and nearest ffmpeg's decode of
+that frame).
 """
 import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -25,16 +32,87 @@ def psnr(a, b):
     return math.inf if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
 
 
+def tags(swf):
+    """The version, the header after the file length, and the tags of an
+    uncompressed SWF."""
+    bits = swf[8] >> 3
+    start = 8 + (5 + 4 * bits + 7) // 8 + 4
+    out, p = [], start
+    while p < len(swf):
+        code, length = struct.unpack("<H", swf[p:p + 2])[0] >> 6, swf[p] & 63
+        p += 2
+        if length == 63:
+            length = struct.unpack("<I", swf[p:p + 4])[0]
+            p += 4
+        out.append((code, swf[p:p + length]))
+        p += length
+    return swf[3], swf[8:start], out
+
+
+def join_script(script, video, out):
+    """The script movie's tags but its frames' ends, then ffmpeg's timeline,
+    under ffmpeg's stage size and rate and the script's version."""
+    version, _, first = tags(open(script, "rb").read())
+    _, header, second = tags(open(video, "rb").read())
+    body = bytearray(header)
+    for code, data in [t for t in first if t[0] not in (0, 1)] + second:
+        body += struct.pack("<HI", code << 6 | 63, len(data)) + data
+    open(out, "wb").write(b"FWS" + bytes([version]) + struct.pack("<I", 8 + len(body)) + body)
+
+
+def scripted(qel, out, swf, script, ref, n):
+    """The scripted run: each picture must equal the one the plain run shows
+    for the frame traced before it, and be nearer ffmpeg's decode of that
+    frame than of any other."""
+    joined = out + "/joined.swf"
+    join_script(script, swf, joined)
+    subprocess.run([qel, swf, "--frames", str(FRAMES), "--png-every", "1", out + "/plain"], check=True,
+                   stdout=subprocess.DEVNULL)
+    runs = FRAMES * 2
+    trace = subprocess.run([qel, joined, "--trace", "--frames", str(runs), "--png-every", "1", out + "/png"],
+                           check=True, capture_output=True, text=True).stdout.split()
+    shown = [1] + [int(trace[i + 1]) for i in range(len(trace) - 1) if trace[i] == "shows"]
+    ffmpeg("-i", out + "/plain/frame-%05d.png", "-f", "rawvideo", "-pix_fmt", "rgb24", out + "/plain.raw")
+    ffmpeg("-i", out + "/png/frame-%05d.png", "-f", "rawvideo", "-pix_fmt", "rgb24", out + "/ours.raw")
+    plain = open(out + "/plain.raw", "rb").read()
+    ours = open(out + "/ours.raw", "rb").read()
+    if len(ours) != n * runs or len(plain) != n * FRAMES or len(shown) < runs:
+        print("wrong sizes: %d and %d pictures, %d frames traced" % (len(plain) // n, len(ours) // n, len(shown)))
+        return 1
+    # The plain run's picture i + 1 shows the timeline's frame i + 2.
+    plain_of = {(i + 1) % FRAMES: plain[i * n:(i + 1) * n] for i in range(FRAMES)}
+    failed = 0
+    for i in range(runs):
+        frame = shown[i] - 1
+        picture = ours[i * n:(i + 1) * n]
+        scores = [psnr(picture, ref[k * n:(k + 1) * n]) for k in range(FRAMES)]
+        nearest = max(range(FRAMES), key=lambda k: scores[k])
+        if picture != plain_of[frame] or nearest != frame:
+            print("picture %d (video frame %d): %s the plain run's, %.2f dB, nearest frame %d" %
+                  (i + 1, frame, "equals" if picture == plain_of[frame] else "differs from", scores[frame], nearest))
+            failed += 1
+    print("frames shown: %s; %d of %d pictures wrong" % (" ".join(map(str, shown[:runs])), failed, runs))
+    return 1 if failed else 0
+
+
 def main():
     qel, out, codec = sys.argv[1], sys.argv[2], sys.argv[3:]
+    script = None
+    if codec[:1] == ["--script"]:
+        script, codec = codec[1], codec[2:]
     if shutil.which("ffmpeg") is None:
         print("ffmpeg missing")
         return 0
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out + "/png")
     swf = out + "/video.swf"
-    ffmpeg("-f", "lavfi", "-i", "testsrc2=size=%dx%d:rate=12" % (W, H), "-frames:v", str(FRAMES), *codec, swf)
+    # A scripted run turns the hues as well: every frame differs from the
+    # others all over, so a frame decoded on the wrong reference shows.
+    source = "testsrc2=size=%dx%d:rate=12" % (W, H) + (",hue=H=t*3" if script else "")
+    ffmpeg("-f", "lavfi", "-i", source, "-frames:v", str(FRAMES), *codec, swf)
     ffmpeg("-i", swf, "-f", "rawvideo", "-pix_fmt", "rgb24", out + "/ref.raw")
+    if script:
+        return scripted(qel, out, swf, script, open(out + "/ref.raw", "rb").read(), W * H * 3)
     # One loop and a half: the timeline comes back to its first frame.
     runs = FRAMES + FRAMES // 2
     subprocess.run([qel, swf, "--frames", str(runs), "--png-every", "1", out + "/png"], check=True,

@@ -95,6 +95,31 @@ Bytes vp6WithAlpha(const Bytes& colour, const Bytes& alpha) {
 
 constexpr int kDefineVideoStream = 60, kVideoFrame = 61;
 
+// Two flat Sorenson pictures over four frames (first, second, first,
+// first) and a character of a codec without a decoder.
+Bytes twoPictureTimeline(Movie& m) {
+    // Red and green on the left and right; then blue and white.
+    const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+    const uint8_t second[2][3] = {{41, 240, 110}, {235, 128, 128}};
+    m.tag(kDefineVideoStream, defineVideoStream(1, 2, 32, 16, 2));
+    m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+    m.tag(kVideoFrame, videoFrame(1, 1, flatKeyPicture(second)));
+    // A codec this player has no decoder for shows nothing.
+    m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 7));
+    m.tag(kVideoFrame, videoFrame(2, 0, Bytes(40, 0x17)));
+    m.tag(26, placeVideo(1, 1, 0, "sorenson"));
+    m.tag(26, placeVideo(2, 2, 0, "other"));
+    m.script();
+    m.showFrame();
+    m.tag(26, placeVideo(1, -1, 1, ""));
+    m.showFrame();
+    // Back to the first picture: the decoder starts again.
+    m.tag(26, placeVideo(1, -1, 0, ""));
+    m.showFrame();
+    m.showFrame();
+    return m.swf.build();
+}
+
 // Screen video version 2 pictures of one 128 x 128 block (49,152 bytes of
 // pixels) in an FLV file: a key picture, a block primed with the one
 // before, and a primed difference block that changes rows 3 to 5 (counted
@@ -159,24 +184,18 @@ Bytes twoStills(Movie& m, const Still& a, const Still& b) {
 
 int main(int argc, char** argv) {
     return contentMovie::run(argc, argv, {
-        {"TimelineFrames", [](Movie& m) {
-             // Red and green on the left and right; then blue and white.
+        {"TimelineFrames", twoPictureTimeline},
+        {"TimelineClear", twoPictureTimeline},
+        {"VideoSymbols", [](Movie& m) {
+             // A video character bound to a class that extends Video, also
+             // placed by the timeline, and an empty sprite bound to another.
              const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
-             const uint8_t second[2][3] = {{41, 240, 110}, {235, 128, 128}};
-             m.tag(kDefineVideoStream, defineVideoStream(1, 2, 32, 16, 2));
+             m.tag(kDefineVideoStream, defineVideoStream(1, 1, 32, 16, 2));
              m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
-             m.tag(kVideoFrame, videoFrame(1, 1, flatKeyPicture(second)));
-             // A codec this player has no decoder for shows nothing.
-             m.tag(kDefineVideoStream, defineVideoStream(2, 1, 32, 16, 7));
-             m.tag(kVideoFrame, videoFrame(2, 0, Bytes(40, 0x17)));
-             m.tag(26, placeVideo(1, 1, 0, "sorenson"));
-             m.tag(26, placeVideo(2, 2, 0, "other"));
-             m.script();
-             m.showFrame();
-             m.tag(26, placeVideo(1, -1, 1, ""));
-             m.showFrame();
-             // Back to the first picture: the decoder starts again.
-             m.tag(26, placeVideo(1, -1, 0, ""));
+             m.tag(qeltest::movietags::kDefineSprite,
+                   qeltest::defineSpriteBody(3, 1, qeltest::tag(qeltest::tags::kShowFrame, {})));
+             m.tag(26, placeVideo(1, 1, 0, "placed"));
+             m.script({{1, "LinkedVideo"}, {3, "SpriteVideo"}});
              m.showFrame();
              m.showFrame();
              return m.swf.build();

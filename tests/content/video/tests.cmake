@@ -8,3 +8,16 @@ foreach(entry "Sorenson;-c:v;flv1;-q:v;3;-g;5" "Screen;-c:v;flashsv;-g;4")
            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_frames.py $<TARGET_FILE:qel>
                    ${CMAKE_CURRENT_BINARY_DIR}/content/video/Timeline${name} ${codec})
 endforeach()
+# The same timeline driven back and forth by a script (TimelineSeek.as):
+# every picture against plain play's picture of the frame the playhead is
+# on, Sorenson with one key frame only and with a key frame every fourth,
+# and screen video (whose inter frames carry the changed blocks only).
+qel_content_extra_movie(video TimelineSeek)
+foreach(entry "Seek;-c:v;flv1;-q:v;3;-g;50" "SeekKeys;-c:v;flv1;-q:v;3;-g;4" "SeekScreen;-c:v;flashsv;-g;4")
+  list(GET entry 0 name)
+  list(SUBLIST entry 1 -1 codec)
+  add_test(NAME content.video.Timeline${name}
+           COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/check_frames.py $<TARGET_FILE:qel>
+                   ${CMAKE_CURRENT_BINARY_DIR}/content/video/Timeline${name}
+                   --script ${CMAKE_CURRENT_BINARY_DIR}/content/video/TimelineSeek.swf ${codec})
+endforeach()

@@ -1,0 +1,5 @@
+package {
+import tevix.media.Video;
+
+public class LinkedVideo extends Video {}
+}
