@@ -35,4 +35,25 @@ namespace skarvel {
     return invoker(env, argc, argv);
 }
 
+// The call of a constructor's initializer on its new instance (argv[0]): a
+// bytecode initializer whose arguments already fit stores the instance's
+// slot defaults and runs its typed form, as its invoker would; every other
+// goes through the invoker.
+[[gnu::always_inline]] inline Atom enterInitializer(MethodEnv* env, int32_t argc, Atom* argv) {
+    MethodInfo* m = env->method();
+    AtomMethodProc invoker = m->invoker();
+    const bool untyped = invoker == &ExecutionManager::initInvokeInterp;
+    if (untyped || invoker == &ExecutionManager::initInvokeInterpCoerce) [[likely]] {
+        MethodSignature* ms = m->getMethodSignatureIfCheap();
+        const TypedCode* tc = m->typedCode();
+        AvmCore* core = m->core();
+        if (ms && tc && ms->argcOk(argc) && (untyped || ms->argsFit(argc, argv)) && !core->debuggerHooks &&
+            !(core->verboseFlags & AvmCore::VB_interp)) [[likely]] {
+            ExecutionManager::initSlots(env, argv[0]);
+            return runTypedFromAtoms(env, tc, argc, argv);
+        }
+    }
+    return env->coerceEnter(argc, argv);
+}
+
 } // namespace skarvel
