@@ -1,6 +1,7 @@
 #include "vm/ClassClosure.h"
 
 #include "vm/AvmCore.h"
+#include "vm/MethodEntry.h"
 #include "vm/MethodEnv.h"
 #include "vm/PoolObject.h"
 #include "vm/PrintWriter.h"
@@ -145,7 +146,7 @@ Atom ClassClosure::constructWithCreator(CreateInstanceProc creator, int32_t argc
     Atom a = obj->toAtom();
     argv[0] = a;
     if (MethodEnv* init = ivtable()->init())
-        init->coerceEnter(argc, argv);
+        enterInitializer(init, argc, argv);
     return a;
 }
 

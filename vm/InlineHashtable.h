@@ -63,6 +63,9 @@ public:
     Atom get(Atom key) const;
     // contains and get in one probe: false when the key is absent.
     bool getIfPresent(Atom key, Atom* value) const;
+    // getIfPresent of a key every table accepts: a string's atom, or an
+    // int's (what ScriptObject::tableKey makes of a name).
+    bool getIfPresentName(Atom key, Atom* value) const;
     Atom remove(Atom key);
     bool contains(Atom key) const;
     bool propertyIsEnumerable(Atom key) const;
@@ -144,8 +147,12 @@ inline int32_t InlineHashtable::find(Atom key) const {
 // Every dynamic property read comes here: probe's loop with the key test
 // folded in, so that a miss stops at the empty slot without a second test.
 inline bool InlineHashtable::getIfPresent(Atom key, Atom* value) const {
+    return acceptsKey(key) && getIfPresentName(key, value);
+}
+
+inline bool InlineHashtable::getIfPresentName(Atom key, Atom* value) const {
     const uint32_t cap = capacity();
-    if (cap == 0 || !acceptsKey(key))
+    if (cap == 0)
         return false;
     const Atom* a = atoms();
     const Atom mask = keyMask();

@@ -13,14 +13,21 @@
 
 namespace skarvel {
 
-// argv[0] is the receiver, argc counts the arguments after it.
-[[gnu::always_inline]] inline Atom enterMethod(MethodEnv* env, int32_t argc, Atom* argv) {
+// argv[0] is the receiver, argc counts the arguments after it. With kInit,
+// the call of a constructor's initializer on its new instance, which stores
+// the instance's slot defaults first, as the initializer's invoker does.
+template <bool kInit>
+[[gnu::always_inline]] inline Atom enterBody(MethodEnv* env, int32_t argc, Atom* argv) {
     MethodInfo* m = env->method();
     AtomMethodProc invoker = m->invoker();
-    const bool untyped = invoker == &ExecutionManager::invokeInterp;
-    if (untyped || invoker == &ExecutionManager::invokeInterpCoerce) [[likely]] {
+    const bool untyped = invoker == (kInit ? &ExecutionManager::initInvokeInterp : &ExecutionManager::invokeInterp);
+    if (untyped ||
+        invoker == (kInit ? &ExecutionManager::initInvokeInterpCoerce : &ExecutionManager::invokeInterpCoerce))
+        [[likely]] {
         MethodSignature* ms = m->getMethodSignatureIfCheap();
         if (ms && ms->argcOk(argc) && (untyped || ms->argsFit(argc, argv))) [[likely]] {
+            if constexpr (kInit)
+                ExecutionManager::initSlots(env, argv[0]);
             // The interpreter's entry would run the typed form at once,
             // except for a debugger or an interpreter trace: those it decides.
             const TypedCode* tc = m->typedCode();
@@ -33,6 +40,13 @@ namespace skarvel {
     if (!invoker) [[unlikely]]
         return env->enterUnresolved(argc, argv);
     return invoker(env, argc, argv);
+}
+
+[[gnu::always_inline]] inline Atom enterMethod(MethodEnv* env, int32_t argc, Atom* argv) {
+    return enterBody<false>(env, argc, argv);
+}
+[[gnu::always_inline]] inline Atom enterInitializer(MethodEnv* env, int32_t argc, Atom* argv) {
+    return enterBody<true>(env, argc, argv);
 }
 
 } // namespace skarvel

@@ -81,6 +81,8 @@ SlotDefaults* SlotDefaults::build(Toplevel* toplevel, Traits* t) {
             continue;
         Entry& e = d->entries()[d->count_];
         e.slot = slot;
+        bool plainWord = value == undefinedAtom || isInteger(value) || isBoolean(value);
+        e.place = !slotType && tb->getSlotSST(slot) == SST_atom && plainWord ? tb->getSlotOffset(slot) : 0;
         atomWriteBarrier(gc, d, &e.value, value);
         d->count_++;
     }
@@ -94,8 +96,17 @@ bool SlotDefaults::gcTrace(QzGC::GC* gc, size_t) {
 }
 
 void SlotDefaults::apply(ScriptObject* obj) const {
-    for (uint32_t i = 0; i < count_; i++)
-        obj->coerceAndSetSlotAtom(entries()[i].slot, entries()[i].value);
+    char* base = reinterpret_cast<char*>(obj);
+    for (uint32_t i = 0; i < count_; i++) {
+        const Entry& e = entries()[i];
+        // A slot the body already set (before its super call) is stored the
+        // full way, which counts the value it replaces.
+        Atom* word = reinterpret_cast<Atom*>(base + e.place);
+        if (e.place && *word == 0)
+            *word = e.value;
+        else
+            obj->coerceAndSetSlotAtom(e.slot, e.value);
+    }
 }
 
 } // namespace skarvel

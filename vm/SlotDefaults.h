@@ -15,6 +15,11 @@ class SlotDefaults : public QzGC::GCTraceableObject {
 public:
     struct Entry {
         uint32_t slot;
+        // The slot's byte offset when the value is stored as it is: an
+        // untyped slot and a value that is no pointer (undefined, an int, a
+        // boolean), which over a fresh slot's zero word needs no barrier and
+        // no count; 0 otherwise.
+        uint32_t place;
         Atom value;
     };
 

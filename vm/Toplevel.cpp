@@ -444,7 +444,8 @@ bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
     for (; o; o = o->getDelegate()) {
         if (o->vtable.value() == plain) {
             const InlineHashtable* t = inlineTableOf(o, plain);
-            if (t->isInitialized() && t->contains(key))
+            Atom unused;
+            if (t->isInitialized() && t->getIfPresentName(key, &unused))
                 return true;
         } else if (o->hasAtomProperty(atom)) {
             return true;
@@ -464,7 +465,7 @@ Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
     for (ScriptObject* p = o; p; p = p->getDelegate()) {
         if (p->vtable.value() == plain) {
             const InlineHashtable* t = inlineTableOf(p, plain);
-            if (t->isInitialized() && t->getIfPresent(key, &v) && v != 0)
+            if (t->isInitialized() && t->getIfPresentName(key, &v) && v != 0)
                 return v;
         } else if (p->traits()->getHashtableOffset() != 0 && p->getOwnAtomProperty(key, &v)) {
             return v;

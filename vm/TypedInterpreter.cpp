@@ -489,6 +489,15 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
     storeSlotAt(asObj(obj), s.place, s.sst, s.slot, v, s.exact);
 }
 
+// Whether `obj` is the global of the script the domains give for the name.
+bool definedByScript(MethodEnv* env, const Multiname* mn, Atom obj) {
+    if (mn->isAnyName() || mn->isAnyNamespace())
+        return false;
+    DomainMgr mgr(env->core());
+    ScriptEnv* se = mgr.findScriptEnvByMultiname(env->method()->pool(), env->domainEnv(), *mn);
+    return se && se != ambiguousValue<ScriptEnv>() && se->global() && se->global()->toAtom() == obj;
+}
+
 // Whether a search's result stays where it was found while the outer chain,
 // the first scope's type and the domains' definitions stay: found through
 // a type's traits, or as the script that defines the name. A dynamic
@@ -501,11 +510,7 @@ bool searchResultStays(MethodEnv* env, const ScopeChain* outer, const Multiname*
     Toplevel* toplevel = env->toplevel();
     if (toplevel->getBinding(toplevel->toTraits(obj), mn) != BIND_NONE)
         return true;
-    if (mn->isAnyName() || mn->isAnyNamespace())
-        return false;
-    DomainMgr mgr(env->core());
-    ScriptEnv* se = mgr.findScriptEnvByMultiname(env->method()->pool(), env->domainEnv(), *mn);
-    return se && se != ambiguousValue<ScriptEnv>() && se->global() && se->global()->toAtom() == obj;
+    return definedByScript(env, mn, obj);
 }
 
 void rememberName(const TypedCode* tc, TypedNameCache& remembered, const ScopeChain* outer, VTable* scope0,
@@ -582,7 +587,13 @@ bool foundInFirstEntry(MethodEnv* env, const ScopeChain* outer, const Multiname*
         bool remember = site != kNoNameCache && isObject(obj);
         for (int32_t i = 0; remember && i < depth; i++)
             remember = scopeBase[i] != obj;
-        if (remember && searchResultStays(env, outer, mn, obj))
+        // From one own entry below an empty outer chain (a script's function,
+        // its receiver the global) the search goes straight to the domains:
+        // a script they give for the name is the result whatever the entry.
+        if (!remember && site != kNoNameCache && depth == 1 && outer && outer->getSize() == 0 &&
+            isObject(obj) && definedByScript(env, mn, obj))
+            rememberName(tc, remembered, outer, scope0, obj, core->definitionEpoch);
+        else if (remember && searchResultStays(env, outer, mn, obj))
             rememberName(tc, remembered, outer, scope0, obj, core->definitionEpoch);
         else if (site != kNoNameCache && depth > 0 && obj == scopeBase[0] &&
                  foundInFirstEntry(env, outer, mn, scopeBase))
