@@ -113,6 +113,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     size_t recordPos = 0;
     bool metaSent = false, mp4HadVideo = false, repeatConfig = false;
     std::deque<FlvTag> mp4Pending;
+    Mp4XmpScanner xmp;
+    bool xmpSent = false;
+    // The consumer reads AMF3 data (script-API streams): images go to it
+    // as byte arrays.
+    bool amf3Data = true;
 
     // Appended bytes.
     FlvStreamParser parser;
@@ -446,7 +451,18 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             metaSent = true;
             tag = FlvTag();
             tag.type = 18;
-            tag.data = buildMp4MetaData(mp4);
+            tag.data = buildMp4MetaData(mp4, amf3Data);
+            return true;
+        }
+        // The XMP packet follows the metadata, or goes before the next
+        // record once it is found.
+        if (!xmp.done)
+            xmp.scan(file.data(), file.size(), knownFileSize());
+        if (xmp.found && !xmpSent) {
+            xmpSent = true;
+            tag = FlvTag();
+            tag.type = 18;
+            tag.data = buildMp4XmpData(xmp.xmp);
             return true;
         }
         while (mp4Pending.empty() && recordPos < records.size()) {
@@ -465,7 +481,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                         const Mp4SampleRecord& c = records[i];
                         const uint8_t* cb = c.type == want && c.time <= r.time ? recordBytes(c) : nullptr;
                         FlvTag t;
-                        if (cb && packageMp4Record(mp4, c, cb, t)) {
+                        if (cb && packageMp4Record(mp4, c, cb, t, amf3Data)) {
                             t.timestamp = uint32_t(std::max(0, r.time));
                             mp4Pending.push_back(std::move(t));
                             break;
@@ -477,7 +493,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             recordPos++;
             if (r.type >= kMp4Vp6 && r.type <= kMp4AvcEnd)
                 mp4HadVideo = true;
-            if (packageMp4Record(mp4, r, bytes, t))
+            if (packageMp4Record(mp4, r, bytes, t, amf3Data))
                 mp4Pending.push_back(std::move(t));
         }
         if (mp4Pending.empty())
@@ -514,16 +530,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         baseMs = records[recordPos].time;
         repeatConfig = true;
         mp4Pending.clear();
-        if (mp4.hasText) {
+        if (mp4.hasText || mp4.hasImage) {
             std::vector<bool> done(mp4.tracks.size());
             for (size_t i = recordPos; i-- > 0;) {
                 const Mp4SampleRecord& r = records[i];
-                if (r.type != kMp4Text || done[r.track])
+                if ((r.type != kMp4Text && r.type != kMp4Image) || done[r.track])
                     continue;
                 done[r.track] = true;
                 FlvTag tag;
                 const uint8_t* bytes = recordBytes(r);
-                if (bytes && packageMp4Record(mp4, r, bytes, tag)) {
+                if (bytes && packageMp4Record(mp4, r, bytes, tag, amf3Data)) {
                     tag.timestamp = uint32_t(records[recordPos].time);
                     mp4Pending.push_back(std::move(tag));
                 }
@@ -610,6 +626,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         bytesTotal = 0;
         isMp4 = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
         mp4 = Mp4Parser();
+        xmp = Mp4XmpScanner();
+        xmpSent = false;
         records.clear();
         records.shrink_to_fit();
         recordPos = 0;

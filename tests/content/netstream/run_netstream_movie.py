@@ -53,6 +53,7 @@ def make_media(media):
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
                "-metadata", "title=Clip Title", mov)
     make_avc_media(media)
+    make_mp4_extras(media)
     # The HTTP live stream's playlist with its pieces named as files of
     # this machine.
     with open(os.path.join(media, "hls", "index.m3u8")) as f:
@@ -115,6 +116,60 @@ def make_avc_media(media):
     avcc = noconfig.find(b"avcC")
     noconfig[avcc + 4] = 0
     open(os.path.join(media, "avc-noconfig.mp4"), "wb").write(noconfig)
+
+
+XMP_UUID = bytes.fromhex("BE7ACFCB97A942E89C71999491E3AFAC")
+
+
+def box(kind, payload):
+    return (8 + len(payload)).to_bytes(4, "big") + kind + payload
+
+
+def make_mp4_extras(media):
+    """extras.mp4: AAC sound, two chapters, a PNG cover and an XMP packet
+    after the movie box; extras-late.mp4 the same with a free box between
+    the movie box and the packet (where no packet is looked for);
+    images.mov: a track of PNG pictures, two a second, with sound."""
+    extras = os.path.join(media, "extras.mp4")
+    if os.path.exists(extras):
+        return
+    cover = os.path.join(media, "cover.png")
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=32x24:d=1", "-frames:v", "1", cover)
+    chapters = os.path.join(media, "chapters.txt")
+    with open(chapters, "w") as f:
+        f.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=800\ntitle=Opening\n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=800\nEND=2000\ntitle=Second part\n")
+    plain = os.path.join(media, "extras-plain.mp4")
+    # The movie box last, so that boxes after it shift no sample offsets.
+    ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=2", "-i", chapters, "-i", cover, "-map", "0", "-map", "2",
+           "-map_chapters", "1", "-c:a", "aac", "-ac", "2", "-c:v", "copy", "-disposition:v:0", "attached_pic",
+           plain)
+    data = open(plain, "rb").read()
+    # ffmpeg writes the chapter list in its version 1 form (times in 100 ns
+    # units); the version read here is 0, times in the movie's timescale.
+    moov = data.find(b"moov") - 4
+    timescale = int.from_bytes(data[moov + 28:moov + 32], "big")
+    at = data.find(b"chpl") - 4
+    size = int.from_bytes(data[at:at + 4], "big")
+    old = data[at + 8:at + size]
+    count, pos, entries = old[8], 9, b""
+    for _ in range(count):
+        t = int.from_bytes(old[pos:pos + 8], "big") * timescale // 10000000
+        n = old[pos + 8]
+        entries += t.to_bytes(8, "big") + old[pos + 8:pos + 9 + n]
+        pos += 9 + n
+    chpl = box(b"chpl", b"\0\0\0\0" + bytes([count]) + entries)
+    shrink = size - len(chpl)
+    out = bytearray(data[:at] + chpl + data[at + size:])
+    # The boxes holding it: the movie box and its user data.
+    udta = out.rfind(b"udta", moov, at) - 4
+    for start in (moov, udta):
+        out[start:start + 4] = (int.from_bytes(out[start:start + 4], "big") - shrink).to_bytes(4, "big")
+    xmp = box(b"uuid", XMP_UUID + b'<x:xmpmeta xmlns:x="adobe:ns:meta/">qel extras</x:xmpmeta>')
+    open(extras, "wb").write(bytes(out) + xmp)
+    open(os.path.join(media, "extras-late.mp4"), "wb").write(bytes(out) + box(b"free", bytes(8)) + xmp)
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=32x24:r=2:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "png",
+           "-c:a", "aac", "-ac", "2", os.path.join(media, "images.mov"))
 
 
 def check_pictures(got, media):
