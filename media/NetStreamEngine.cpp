@@ -1002,8 +1002,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 out.push_back(platformMetaData());
                 break;
             }
+            // Content from SWF 13 on hears Buffer.Full when the player is
+            // likely to keep up, older content when its buffer is full.
+            case PlatformVideoPlayer::Event::kLikelyToKeepUp:
+                if (swfVersion >= 13)
+                    out.push_back(status("NetStream.Buffer.Full", "status"));
+                break;
             case PlatformVideoPlayer::Event::kBufferFull:
-                out.push_back(status("NetStream.Buffer.Full", "status"));
+                if (swfVersion < 13)
+                    out.push_back(status("NetStream.Buffer.Full", "status"));
                 break;
             case PlatformVideoPlayer::Event::kBufferEmpty:
                 out.push_back(status("NetStream.Buffer.Empty", "status"));
