@@ -224,6 +224,33 @@ def check_cleared(got, png):
     return "".join(l + "\n" for l in lines)
 
 
+def check_matches(got, png):
+    """A line "stage matches X1 Y1 X2 Y2 W H" becomes "stage matches ok"
+    when the W x H rectangle at X1, Y1 of the stage's last picture shows
+    what the one at X2, Y2 does (95 % of the pixels within 8 in every
+    channel) and is not all one colour."""
+    lines = got.splitlines()
+    for n, line in enumerate(lines):
+        if not line.startswith("stage matches "):
+            continue
+        x1, y1, x2, y2, w, h = [int(v) for v in line.split()[2:8]]
+        stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                               capture_output=True, check=True).stdout
+        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                          capture_output=True, text=True, check=True).stdout)
+        sw = probe["streams"][0]["width"]
+
+        def at(x, y):
+            return stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3]
+        close = sum(1 for y in range(h) for x in range(w)
+                    if max(abs(a - b) for a, b in zip(at(x1 + x, y1 + y), at(x2 + x, y2 + y))) <= 8)
+        colours = len(set(at(x1 + x, y1 + y) for y in range(0, h, 4) for x in range(0, w, 4)))
+        ok = close >= 0.95 * w * h and colours > 1
+        lines[n] = "stage matches ok" if ok else "stage matches: %d of %d pixels alike, %d colours" % (
+            close, w * h, colours)
+    return "".join(l + "\n" for l in lines)
+
+
 def psnr(a, b):
     se = sum((x - y) * (x - y) for x, y in zip(a, b))
     return 200.0 if se == 0 else 10 * math.log10(255 * 255 * len(a) / se)
@@ -452,6 +479,8 @@ def main():
         got = check_plane(got, media, png)
     if "\nstage cleared " in "\n" + got:
         got = check_cleared(got, png)
+    if "\nstage matches " in "\n" + got:
+        got = check_matches(got, png)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)
