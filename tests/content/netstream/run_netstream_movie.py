@@ -203,6 +203,15 @@ def check_pictures(got, media):
     return "".join(l + "\n" for l in out)
 
 
+def stage_pixels(png):
+    """The stage's last picture as RGB bytes, and its width."""
+    stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                           capture_output=True, check=True).stdout
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                      capture_output=True, text=True, check=True).stdout)
+    return stage, probe["streams"][0]["width"]
+
+
 def check_cleared(got, png):
     """A line "stage cleared X Y W H" becomes "stage cleared ok" when that
     rectangle of the stage's last picture is all the stage colour (the
@@ -212,11 +221,7 @@ def check_cleared(got, png):
         if not line.startswith("stage cleared "):
             continue
         x0, y0, w, h = [int(v) for v in line.split()[2:6]]
-        stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                               capture_output=True, check=True).stdout
-        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
-                                          capture_output=True, text=True, check=True).stdout)
-        sw, sh = probe["streams"][0]["width"], probe["streams"][0]["height"]
+        stage, sw = stage_pixels(png)
         colour = stage[-3:]
         other = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w)
                     if stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3] != colour)
@@ -234,11 +239,7 @@ def check_matches(got, png):
         if not line.startswith("stage matches "):
             continue
         x1, y1, x2, y2, w, h = [int(v) for v in line.split()[2:8]]
-        stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                               capture_output=True, check=True).stdout
-        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
-                                          capture_output=True, text=True, check=True).stdout)
-        sw = probe["streams"][0]["width"]
+        stage, sw = stage_pixels(png)
 
         def at(x, y):
             return stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3]
@@ -287,11 +288,7 @@ def check_plane(got, media, png):
     sw_, sh_ = int(w / zx), int(h / zy)
     ox, oy = (w - sw_) // 2, (h - sh_) // 2
     x0, y0 = ox + int(ox * panx), oy + int(oy * pany)
-    stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                           capture_output=True, check=True).stdout
-    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
-                                      capture_output=True, text=True, check=True).stdout)
-    sw = probe["streams"][0]["width"]
+    stage, sw = stage_pixels(png)
 
     def pixel(x, y):
         i = (y * sw + x) * 3
