@@ -365,6 +365,18 @@ TEST(Mp4Reader, ChaptersDownloadInfoAndCovers) {
     EXPECT_FALSE(contains(image, "data"));
     EXPECT_TRUE(contains(buildMp4ImageData(p, 0, png.data(), png.size(), true), "data"));
     EXPECT_TRUE(buildMp4ImageData(p, 1, png.data(), png.size(), true).empty());
+    // Lengths in every U29 form (length * 2 + 1).
+    const struct {
+        size_t length;
+        std::string u29;
+    } forms[] = {{63, "\x7f"}, {64, "\x81\x01"}, {0x10000, "\x88\x80\x01"}, {0x100000, "\x80\xc0\x80\x01"}};
+    for (const auto& f : forms) {
+        const Bytes sample(f.length, 7);
+        const Bytes out = buildMp4ImageData(p, 0, sample.data(), sample.size(), true);
+        EXPECT_TRUE(contains(out, "\x11\x0c" + f.u29 + "\x07")) << f.length;
+        EXPECT_EQ(out.size(), buildMp4ImageData(p, 0, nullptr, 0, true).size() + f.length + f.u29.size() - 1)
+            << f.length;
+    }
     // A chapter list of another version is not read.
     const Bytes v1 = cat({ftyp, box("moov", cat({mvhd(), trak(audio), box("udta", chpl(1, {{0, "One"}}))}))});
     ASSERT_EQ(p.parse(v1.data(), v1.size(), int64_t(v1.size())), Mp4Parser::Result::kOk);
