@@ -2169,6 +2169,7 @@ public class StageVideo extends EventDispatcher {
     // Planes showing a camera, refreshed each frame with its pictures.
     private static var s_cameraPlanes:Array = [];
     private static var s_frames:Shape = null;
+    private var m_cameraShown:Boolean = false;
 
     public function StageVideo() { m_plane = ++s_planes; }
 
@@ -2269,6 +2270,7 @@ public class StageVideo extends EventDispatcher {
 
     private function showCamera(camera:Object):void {
         m_camera = camera;
+        m_cameraShown = false;
         var at:int = s_cameraPlanes.indexOf(this);
         if (camera != null && at < 0) s_cameraPlanes.push(this);
         if (camera == null && at >= 0) s_cameraPlanes.splice(at, 1);
@@ -2281,8 +2283,16 @@ public class StageVideo extends EventDispatcher {
         }
     }
 
+    // Once the camera's first picture is on the plane, the plane tells its
+    // render state: composed in software, from RGB pictures.
     private static function refreshCameras(e:Event):void {
-        for each (var plane:StageVideo in s_cameraPlanes) plane.refresh();
+        for each (var plane:StageVideo in s_cameraPlanes.concat()) {
+            plane.refresh();
+            if (!plane.m_cameraShown && plane.m_camera != null && planePictureSize(plane.m_plane, false) > 0) {
+                plane.m_cameraShown = true;
+                plane.renderState("software", "RGB", null);
+            }
+        }
     }
 
     player_internal function renderState(status:String, colorSpace:String, codecInfo:String):void {

@@ -2,6 +2,7 @@
 package {
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.events.StageVideoEvent;
 import tevix.geom.Rectangle;
 import tevix.media.Camera;
 import tevix.media.StageVideo;
@@ -10,13 +11,17 @@ import tevix.media.Video;
 // The pattern camera on the stage's video plane: the plane's video size is
 // the camera's picture, it goes with the camera and comes back with it, and
 // the stage shows under the plane's viewport what a Video of the same
-// camera shows beside it.
+// camera shows beside it. Each time the camera's pictures reach the plane
+// it tells its render state.
 public class StageVideoCamera extends Sprite {
   private var frames:int = 0;
 
   public function StageVideoCamera() {
     var sv:StageVideo = stage.stageVideos[0];
     var cam:Camera = Camera.getCamera();
+    sv.addEventListener(StageVideoEvent.RENDER_STATE, function(e:StageVideoEvent):void {
+      trace("renderState " + e.status + " " + e.colorSpace);
+    });
     trace("before: " + sv.videoWidth + "x" + sv.videoHeight);
     sv.viewPort = new Rectangle(10, 10, 160, 120);
     sv.attachCamera(cam);
