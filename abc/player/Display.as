@@ -64,6 +64,10 @@ internal native function definitionContext(object:*):int;
 [native("geom_runningSwfVersion")]
 internal native function codeSwfVersion():int;
 
+// The number of StageVideo planes the device offers.
+[native("sv_planeCount")]
+internal native function planeCount():int;
+
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
@@ -1905,14 +1909,14 @@ public class Stage extends DisplayObjectContainer {
     override public function get tabChildren():Boolean { requireOwnerPermissions(); return super.tabChildren; }
     override public function set tabChildren(enable:Boolean):void { requireOwnerPermissions(); super.tabChildren = enable; }
 
-    // The video planes of the view: one on this host, the platform video
-    // player's (one vector for as long as the planes stay).
+    // The video planes of the view, as many as the device offers (one
+    // vector for as long as the planes stay).
     private var m_stageVideos:Vector.<StageVideo> = null;
     public function get stageVideos():Vector.<StageVideo> {
         requireOwnerPermissions();
         if (m_stageVideos == null) {
             m_stageVideos = new Vector.<StageVideo>();
-            m_stageVideos.push(new StageVideo());
+            for (var n:int = planeCount(); n > 0; n--) m_stageVideos.push(new StageVideo());
             for (var i:int = 0; i < m_stageVideos.length; i++) m_stageVideos[i].position = i;
         }
         return m_stageVideos;

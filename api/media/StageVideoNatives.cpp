@@ -158,3 +158,7 @@ int32_t sv_pictureSize(MethodEnv* env, int32_t plane, bool height) {
     const VideoPicture& picture = p->second.feed->picture();
     return picture.empty() ? 0 : (height ? picture.height : picture.width);
 }
+
+int32_t sv_planeCount(MethodEnv* env) {
+    return std::clamp(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().device.stageVideoPlanes, 0, 8);
+}

@@ -17,5 +17,7 @@ class MethodEnv;
 void sv_showPlane(skarvel::MethodEnv* env, int32_t plane, int32_t position, int32_t depth,
                   skarvel::Atom source, double x, double y, double width, double height, double panX,
                   double panY, double zoomX, double zoomY);
+// The number of planes the stage offers (the device's).
+int32_t sv_planeCount(skarvel::MethodEnv* env);
 // The width (or height) of the picture the plane shows, 0 without one.
 int32_t sv_pictureSize(skarvel::MethodEnv* env, int32_t plane, bool height);

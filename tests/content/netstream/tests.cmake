@@ -24,7 +24,9 @@ foreach(src IN LISTS netstream_movies)
     if(line MATCHES "^// swf-version: ([0-9]+)")
       set(version ${CMAKE_MATCH_1})
     elseif(line MATCHES "^// qel: (.*)$")
-      separate_arguments(extra UNIX_COMMAND "${CMAKE_MATCH_1}") # more options of qel
+      # More options of qel; @HERE@ is this folder.
+      string(REPLACE "@HERE@" "${CMAKE_CURRENT_LIST_DIR}" options "${CMAKE_MATCH_1}")
+      separate_arguments(extra UNIX_COMMAND "${options}")
     elseif(line MATCHES "^// clock: real")
       set(clock real) # a server streams at its own pace
     endif()
