@@ -417,6 +417,55 @@ void Mp4Parser::box(Cursor& c, uint32_t type, int64_t payload, int64_t end, int 
         if (entry_ && entryTrack_ >= 0 && entry_->format == fourcc("mp4a"))
             aacConfig(c, end);
         return;
+    case fourcc("pdin"): {
+        if (pdinSeen_) {
+            invalid_ = true;
+            return;
+        }
+        pdinSeen_ = true;
+        if (c.be(1) != 0 || length < 4 || (length - 4) % 8 != 0)
+            return;
+        c.skip(3);
+        const int64_t count = (length - 4) / 8;
+        if (count < 1 || count > 2097151) {
+            invalid_ = true;
+            return;
+        }
+        downloadInfo.resize(size_t(count));
+        for (Mp4DownloadInfo& d : downloadInfo) {
+            d.rate = uint32_t(c.be(4));
+            d.initialDelay = uint32_t(c.be(4));
+        }
+        return;
+    }
+    case fourcc("chpl"): {
+        if (tracks.empty()) {
+            invalid_ = true;
+            return;
+        }
+        if (!chapters.empty() || c.be(1) != 0)
+            return;
+        c.skip(3);
+        const uint64_t count = c.be(1);
+        std::vector<Mp4Chapter> read;
+        for (uint64_t i = 0; i < count && !c.err; i++) {
+            Mp4Chapter ch;
+            ch.time = int64_t(c.be(8));
+            if (ch.time < 0) {
+                invalid_ = true;
+                return;
+            }
+            const int64_t len = int64_t(c.be(1));
+            if (c.err || len > c.left())
+                break;
+            ch.title.assign(reinterpret_cast<const char*>(c.data + c.pos), size_t(len));
+            ch.title.resize(std::strlen(ch.title.c_str()));
+            c.skip(len);
+            read.push_back(std::move(ch));
+        }
+        chapters = std::move(read);
+        return;
+    }
     case fourcc("titl"): case fourcc("auth"): case fourcc("cprt"): case fourcc("dscp"): {
         if (int(tags.size()) >= kMaxTags || c.be(1) != 0)
             return;
@@ -964,6 +1013,28 @@ struct Amf0 {
     void ecma(uint32_t n) { u8(8), u32(n); }
     void array(uint32_t n) { u8(10), u32(n); }
     void close() { u16(0), u8(9); }
+    // A byte array: the switch to AMF3, its byte-array marker, the length
+    // as a U29 (length * 2 + 1) and the bytes.
+    void bytes(const uint8_t* d, size_t n) {
+        u8(17), u8(12);
+        const uint32_t v = uint32_t(n) * 2 + 1;
+        if (v < 0x80) {
+            u8(v);
+        } else if (v < 0x4000) {
+            u8(v >> 7 | 0x80), u8(v & 0x7F);
+        } else if (v < 0x200000) {
+            u8(v >> 14 | 0x80), u8((v >> 7) | 0x80), u8(v & 0x7F);
+        } else {
+            u8(v >> 22 | 0x80), u8((v >> 15) | 0x80), u8((v >> 8) | 0x80), u8(v);
+        }
+        b.insert(b.end(), d, d + n);
+    }
+    void longString(const std::string& s) {
+        if (s.size() <= 65535)
+            return string(s);
+        u8(12), u32(uint32_t(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+    }
 };
 
 std::string codeText(uint32_t code) {
@@ -994,7 +1065,7 @@ bool selected(const Mp4Track& t) { return t.requiredBoxes == 6 && t.supported; }
 
 } // namespace
 
-std::vector<uint8_t> buildMp4MetaData(const Mp4Parser& p) {
+std::vector<uint8_t> buildMp4MetaData(const Mp4Parser& p, bool amf3) {
     Amf0 a;
     a.string("onMetaData");
     a.ecma(0);
@@ -1061,12 +1132,43 @@ std::vector<uint8_t> buildMp4MetaData(const Mp4Parser& p) {
                     for (int32_t v : tag.numbers)
                         a.number(v);
                 }
+            } else if (amf3) {
+                // This image and those of the tags straight after it with
+                // the same key and kind.
+                size_t n = 1;
+                while (&tag + n < p.tags.data() + p.tags.size() && (&tag)[n].key == tag.key &&
+                       (&tag)[n].kind == tag.kind)
+                    n++;
+                a.array(uint32_t(n));
+                for (size_t i = 0; i < n; i++)
+                    a.bytes((&tag)[i].blob.data(), (&tag)[i].blob.size());
             } else {
                 // Images need byte arrays, which only AMF3 data carries.
                 a.number(0);
             }
         }
         a.close();
+    }
+    if (!p.chapters.empty()) {
+        const double scale = p.movieTimescale ? p.movieTimescale : 1;
+        a.key("chapters");
+        a.array(uint32_t(p.chapters.size()));
+        for (const Mp4Chapter& ch : p.chapters) {
+            a.object();
+            a.num("time", double(ch.time) / scale);
+            a.str("title", ch.title);
+            a.close();
+        }
+    }
+    if (!p.downloadInfo.empty()) {
+        a.key("progressivedownloadinfo");
+        a.array(uint32_t(p.downloadInfo.size()));
+        for (const Mp4DownloadInfo& d : p.downloadInfo) {
+            a.object();
+            a.num("rate", d.rate);
+            a.num("initialdelay", d.initialDelay);
+            a.close();
+        }
     }
     a.key("trackinfo");
     a.array(uint32_t(p.tracks.size()));
@@ -1220,7 +1322,99 @@ std::vector<uint8_t> buildMp4TextData(const Mp4Parser& p, int track, const uint8
     return a.b;
 }
 
-bool packageMp4Record(const Mp4Parser& p, const Mp4SampleRecord& r, const uint8_t* bytes, FlvTag& out) {
+std::vector<uint8_t> buildMp4ImageData(const Mp4Parser& p, int track, const uint8_t* s, size_t n, bool amf3) {
+    if (track < 0 || size_t(track) >= p.tracks.size())
+        return {};
+    Amf0 a;
+    a.string("onImageData");
+    a.ecma(0);
+    a.num("trackid", track);
+    // Without AMF3 data only the track goes out.
+    if (amf3) {
+        a.key("data");
+        a.bytes(s, n);
+    }
+    a.close();
+    return a.b;
+}
+
+std::vector<uint8_t> buildMp4XmpData(const std::string& xmp) {
+    Amf0 a;
+    a.string("onXMPData");
+    a.ecma(0);
+    a.key("data");
+    a.longString(xmp);
+    a.close();
+    return a.b;
+}
+
+namespace {
+// The XMP packet's box: 'uuid' with this extended type.
+constexpr uint8_t kXmpUuid[16] = {0xBE, 0x7A, 0xCF, 0xCB, 0x97, 0xA9, 0x42, 0xE8,
+                                  0x9C, 0x71, 0x99, 0x94, 0x91, 0xE3, 0xAF, 0xAC};
+} // namespace
+
+void Mp4XmpScanner::scan(const uint8_t* d, size_t available, int64_t fileSize) {
+    if (done)
+        return;
+    found = false;
+    xmp.clear();
+    const int64_t end = int64_t(available);
+    // Waits for more of the file, unless it is all here.
+    const bool whole = fileSize >= 0 && end >= fileSize;
+    auto be = [&](int64_t at, int n) {
+        uint64_t v = 0;
+        for (int i = 0; i < n; i++)
+            v = v << 8 | d[at + i];
+        return v;
+    };
+    int64_t pos = 0;
+    bool moov = false;
+    for (;;) {
+        if ((fileSize >= 0 && pos >= fileSize) || (whole && pos >= end)) {
+            done = true;
+            return;
+        }
+        if (end - pos < 16) {
+            done = whole;
+            return;
+        }
+        uint64_t size = be(pos, 4);
+        const uint32_t type = uint32_t(be(pos + 4, 4));
+        int64_t header = 8;
+        if (size == 1) {
+            size = be(pos + 8, 8);
+            header = 16;
+        }
+        // A box of size 0 runs to the end; one smaller than its header or
+        // past any offset ends the scan.
+        if (size == 0 || size < uint64_t(header) || size > uint64_t(std::numeric_limits<int64_t>::max() - pos)) {
+            done = true;
+            return;
+        }
+        if (type == fourcc("moov")) {
+            moov = true;
+        } else if (type == fourcc("uuid")) {
+            if (size >= uint64_t(header) + 16 && size - uint64_t(header) - 16 < 0x4000000) {
+                if (uint64_t(end - pos) < size) {
+                    done = whole;
+                    return;
+                }
+                if (std::memcmp(d + pos + header, kXmpUuid, 16) == 0) {
+                    xmp.assign(reinterpret_cast<const char*>(d + pos + header + 16), size_t(size) - size_t(header) - 16);
+                    xmp.resize(std::strlen(xmp.c_str()));
+                    found = true;
+                }
+            }
+        } else if (moov) {
+            done = true;
+            return;
+        }
+        pos += int64_t(size);
+    }
+}
+
+bool packageMp4Record(const Mp4Parser& p, const Mp4SampleRecord& r, const uint8_t* bytes, FlvTag& out, bool amf3) {
     out = FlvTag();
     out.timestamp = uint32_t(std::max(0, r.time));
     auto with = [&](std::initializer_list<uint8_t> head) {
@@ -1253,17 +1447,10 @@ bool packageMp4Record(const Mp4Parser& p, const Mp4SampleRecord& r, const uint8_
         out.type = 18;
         out.data = buildMp4TextData(p, r.track, bytes, r.size);
         return !out.data.empty();
-    case kMp4Image: {
-        // Without AMF3 data only the track goes out.
-        Amf0 a;
-        a.string("onImageData");
-        a.ecma(0);
-        a.num("trackid", r.track);
-        a.close();
+    case kMp4Image:
         out.type = 18;
-        out.data = a.b;
-        return true;
-    }
+        out.data = buildMp4ImageData(p, r.track, bytes, r.size, amf3);
+        return !out.data.empty();
     default: return false;
     }
 }

@@ -81,6 +81,15 @@ struct Mp4Tag {
     int language = 0;
 };
 
+struct Mp4Chapter {
+    int64_t time = 0; // movie timescale units
+    std::string title;
+};
+
+struct Mp4DownloadInfo {
+    uint32_t rate = 0, initialDelay = 0;
+};
+
 // Record types of the index.
 enum Mp4RecordType : uint8_t {
     kMp4Skip = 0, kMp4Amf0 = 1, kMp4Amf3 = 2, kMp4Vp6 = 3, kMp4Vp6Alpha = 4, kMp4AvcNalu = 5,
@@ -115,6 +124,8 @@ public:
 
     std::vector<Mp4Track> tracks;
     std::vector<Mp4Tag> tags;
+    std::vector<Mp4Chapter> chapters;
+    std::vector<Mp4DownloadInfo> downloadInfo;
     uint32_t movieTimescale = 0;
     int64_t moovPosition = 0;
     int64_t fileSize = -1;
@@ -129,6 +140,7 @@ private:
     int64_t available_ = 0;
     bool moovSeen_ = false;
     bool mvhdSeen_ = false;
+    bool pdinSeen_ = false;
     bool unsupported_ = false;
     Mp4SampleEntry* entry_ = nullptr;
     int entryTrack_ = -1;
@@ -149,12 +161,28 @@ std::vector<Mp4SampleRecord> buildMp4Index(Mp4Parser& parser);
 // The record a seek to t ms resumes from, or -1 when t is past the last.
 long findMp4SeekRecord(const std::vector<Mp4SampleRecord>& records, double t, bool hadVideo);
 
-// Script-data payloads (AMF0, as an FLV script tag carries them).
-std::vector<uint8_t> buildMp4MetaData(const Mp4Parser& parser);
+// Script-data payloads (AMF0, as an FLV script tag carries them). With
+// `amf3` (the stream's consumer reads AMF3 data) images go as AMF3 byte
+// arrays; without, cover images are 0 and image samples carry only the
+// track.
+std::vector<uint8_t> buildMp4MetaData(const Mp4Parser& parser, bool amf3);
 std::vector<uint8_t> buildMp4TextData(const Mp4Parser& parser, int track, const uint8_t* sample, size_t length);
+std::vector<uint8_t> buildMp4ImageData(const Mp4Parser& parser, int track, const uint8_t* sample, size_t length,
+                                       bool amf3);
+std::vector<uint8_t> buildMp4XmpData(const std::string& xmp);
+
+// Finds the XMP packet of a file: a top-level 'uuid' box of the XMP type
+// before the moov box, or among the 'uuid' boxes straight after it. Called
+// again as more of the file arrives until `done`.
+struct Mp4XmpScanner {
+    bool done = false, found = false;
+    std::string xmp;
+    void scan(const uint8_t* data, size_t available, int64_t fileSize);
+};
 
 // The tag for one record whose bytes are `bytes` (false for a record that
 // gives none); video carries the video track's display size.
-bool packageMp4Record(const Mp4Parser& parser, const Mp4SampleRecord& r, const uint8_t* bytes, FlvTag& out);
+bool packageMp4Record(const Mp4Parser& parser, const Mp4SampleRecord& r, const uint8_t* bytes, FlvTag& out,
+                      bool amf3);
 
 } // namespace qelmedia

@@ -114,6 +114,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     size_t recordPos = 0;
     bool metaSent = false, mp4HadVideo = false, repeatConfig = false;
     std::deque<FlvTag> mp4Pending;
+    Mp4XmpScanner xmp;
+    bool xmpSent = false;
+    // The consumer reads AMF3 data (script-API streams): images go to it
+    // as byte arrays.
+    bool amf3Data = true;
 
     // Appended bytes.
     FlvStreamParser parser;
@@ -452,7 +457,18 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             metaSent = true;
             tag = FlvTag();
             tag.type = 18;
-            tag.data = buildMp4MetaData(mp4);
+            tag.data = buildMp4MetaData(mp4, amf3Data);
+            return true;
+        }
+        // The XMP packet follows the metadata, or goes before the next
+        // record once it is found.
+        if (!xmp.done)
+            xmp.scan(file.data(), file.size(), knownFileSize());
+        if (xmp.found && !xmpSent) {
+            xmpSent = true;
+            tag = FlvTag();
+            tag.type = 18;
+            tag.data = buildMp4XmpData(xmp.xmp);
             return true;
         }
         while (mp4Pending.empty() && recordPos < records.size()) {
@@ -471,7 +487,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                         const Mp4SampleRecord& c = records[i];
                         const uint8_t* cb = c.type == want && c.time <= r.time ? recordBytes(c) : nullptr;
                         FlvTag t;
-                        if (cb && packageMp4Record(mp4, c, cb, t)) {
+                        if (cb && packageMp4Record(mp4, c, cb, t, amf3Data)) {
                             t.timestamp = uint32_t(std::max(0, r.time));
                             mp4Pending.push_back(std::move(t));
                             break;
@@ -483,7 +499,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             recordPos++;
             if (r.type >= kMp4Vp6 && r.type <= kMp4AvcEnd)
                 mp4HadVideo = true;
-            if (packageMp4Record(mp4, r, bytes, t))
+            if (packageMp4Record(mp4, r, bytes, t, amf3Data))
                 mp4Pending.push_back(std::move(t));
         }
         if (mp4Pending.empty())
@@ -520,16 +536,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         baseMs = records[recordPos].time;
         repeatConfig = true;
         mp4Pending.clear();
-        if (mp4.hasText) {
+        if (mp4.hasText || mp4.hasImage) {
             std::vector<bool> done(mp4.tracks.size());
             for (size_t i = recordPos; i-- > 0;) {
                 const Mp4SampleRecord& r = records[i];
-                if (r.type != kMp4Text || done[r.track])
+                if ((r.type != kMp4Text && r.type != kMp4Image) || done[r.track])
                     continue;
                 done[r.track] = true;
                 FlvTag tag;
                 const uint8_t* bytes = recordBytes(r);
-                if (bytes && packageMp4Record(mp4, r, bytes, tag)) {
+                if (bytes && packageMp4Record(mp4, r, bytes, tag, amf3Data)) {
                     tag.timestamp = uint32_t(records[recordPos].time);
                     mp4Pending.push_back(std::move(tag));
                 }
@@ -616,6 +632,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         bytesTotal = 0;
         isMp4 = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
         mp4 = Mp4Parser();
+        xmp = Mp4XmpScanner();
+        xmpSent = false;
         records.clear();
         records.shrink_to_fit();
         recordPos = 0;
@@ -1001,8 +1019,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 out.push_back(platformMetaData());
                 break;
             }
+            // Content from SWF 13 on hears Buffer.Full when the player is
+            // likely to keep up, older content when its buffer is full.
+            case PlatformVideoPlayer::Event::kLikelyToKeepUp:
+                if (swfVersion >= 13)
+                    out.push_back(status("NetStream.Buffer.Full", "status"));
+                break;
             case PlatformVideoPlayer::Event::kBufferFull:
-                out.push_back(status("NetStream.Buffer.Full", "status"));
+                if (swfVersion < 13)
+                    out.push_back(status("NetStream.Buffer.Full", "status"));
                 break;
             case PlatformVideoPlayer::Event::kBufferEmpty:
                 out.push_back(status("NetStream.Buffer.Empty", "status"));

@@ -108,7 +108,7 @@ void PlatformVideoPlayer::play(const std::string& name, const std::string& base)
         events_.clear();
         pcm_.clear();
         pictures_.clear();
-        hasAudio_ = hasVideo_ = ready_ = readEnded_ = endPosted_ = paused_ = false;
+        hasAudio_ = hasVideo_ = ready_ = readEnded_ = endPosted_ = paused_ = bufferFull_ = false;
         buffering_ = true;
         seekTo_ = -1;
         baseMs_ = 0;
@@ -163,7 +163,7 @@ bool PlatformVideoPlayer::seek(double ms) {
     framesPlayed_ = 0;
     wallStart_ = -1;
     lastPictureMs_ = -1;
-    readEnded_ = endPosted_ = false;
+    readEnded_ = endPosted_ = bufferFull_ = false;
     buffering_ = true;
     wake_.notify_all();
     return true;
@@ -224,12 +224,17 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
                                              pictures_.bytes() >= kMaxPictureBytes);
         if (hasAudio_ && pcm_.empty() && (readEnded_ || videoFull) && !buffering_ && !paused_ && seekTo_ < 0)
             framesPlayed_ += int64_t(elapsed * kFramesPerMs);
-        // Buffering: playing waits for enough sound and pictures (or the end).
-        const bool enough = readEnded_ || videoFull || (hasAudio_ && pcm_.size() / 2 >= kMaxPcmFrames) ||
-                            ((!hasAudio_ || pcm_.size() / 2 >= kStartPcmFrames) &&
-                                           (!hasVideo_ || pictures_.size() >= std::min(kStartPictures, kMaxPictures)));
+        // Buffering: playing waits for enough sound and pictures (or the
+        // end, or a full read ahead).
+        const bool full = readEnded_ || videoFull || (hasAudio_ && pcm_.size() / 2 >= kMaxPcmFrames);
+        const bool enough = full || ((!hasAudio_ || pcm_.size() / 2 >= kStartPcmFrames) &&
+                                     (!hasVideo_ || pictures_.size() >= std::min(kStartPictures, kMaxPictures)));
         if (buffering_ && enough && seekTo_ < 0) {
             buffering_ = false;
+            post(Event::kLikelyToKeepUp);
+        }
+        if (!bufferFull_ && full && seekTo_ < 0) {
+            bufferFull_ = true;
             post(Event::kBufferFull);
         }
         if (!buffering_ && !paused_ && !hasAudio_ && wallStart_ < 0)
@@ -248,6 +253,7 @@ std::vector<PlatformVideoPlayer::Event> PlatformVideoPlayer::events(double nowMs
         } else if (!readEnded_ && !videoFull && !buffering_ && hasAudio_ && pcm_.empty()) {
             // Ran dry: wait for the worker again.
             buffering_ = true;
+            bufferFull_ = false;
             post(Event::kBufferEmpty);
         }
     }

@@ -27,7 +27,12 @@ public:
         kNotFound,   // the URL names no file, or is no URL
         kFailed,     // the URL could not be read, or nothing it holds can be played
         kReady,      // the size and duration are known
-        kBufferFull, // enough is decoded to play on
+        // The item's buffer keys as they become true: enough is decoded to
+        // play on (a stalled player plays on); the read ahead is full, or
+        // everything is read (a stalled player plays on too); ran dry (the
+        // player stalls until one of the other two).
+        kLikelyToKeepUp,
+        kBufferFull,
         kBufferEmpty,
         kEnded,      // everything was played
     };
@@ -97,6 +102,9 @@ private:
     std::deque<int16_t> pcm_;
     bool hasAudio_ = false, hasVideo_ = false;
     bool ready_ = false, readEnded_ = false, endPosted_ = false, buffering_ = true;
+    // The buffer-full key: set when the read ahead fills, cleared when the
+    // player runs dry, seeks or starts again.
+    bool bufferFull_ = false;
     bool paused_ = false;
     double seekTo_ = -1;
     // The clock: the time of the last start or seek plus what has played.

@@ -127,6 +127,8 @@ struct DeviceProfile {
     // The most touch points the screen tells apart: 11 on a tablet, 5 on a
     // phone.
     int maxTouchPoints = 11;
+    // The StageVideo planes the display offers.
+    int stageVideoPlanes = 1;
 };
 
 struct PlayerAvmSettings {

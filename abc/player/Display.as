@@ -64,6 +64,10 @@ internal native function definitionContext(object:*):int;
 [native("geom_runningSwfVersion")]
 internal native function codeSwfVersion():int;
 
+// The number of StageVideo planes the device offers.
+[native("sv_planeCount")]
+internal native function planeCount():int;
+
 // What a Loader learnt of its content; the loader fills it in as the load
 // runs. The facts of the content throw 2099 until "init".
 public class LoaderInfo extends EventDispatcher {
@@ -1905,14 +1909,15 @@ public class Stage extends DisplayObjectContainer {
     override public function get tabChildren():Boolean { requireOwnerPermissions(); return super.tabChildren; }
     override public function set tabChildren(enable:Boolean):void { requireOwnerPermissions(); super.tabChildren = enable; }
 
-    // The video planes of the view: one on this host, the platform video
-    // player's (one vector for as long as the planes stay).
+    // The video planes of the view, as many as the device offers (one
+    // vector for as long as the planes stay).
     private var m_stageVideos:Vector.<StageVideo> = null;
     public function get stageVideos():Vector.<StageVideo> {
         requireOwnerPermissions();
         if (m_stageVideos == null) {
             m_stageVideos = new Vector.<StageVideo>();
-            m_stageVideos.push(new StageVideo());
+            for (var n:int = planeCount(); n > 0; n--) m_stageVideos.push(new StageVideo());
+            for (var i:int = 0; i < m_stageVideos.length; i++) m_stageVideos[i].position = i;
         }
         return m_stageVideos;
     }
@@ -2125,9 +2130,12 @@ public final class FocusDirection {
 
 // A video plane of the stage, behind the display list: the platform video
 // player shows the NetStream attached to it (movie files and live stream
-// playlists of a connection made to null). The stage has one.
+// playlists of a connection made to null), or it shows a camera. Planes
+// stack by depth, then in the order of the stage's list.
 package tevix.media {
 
+import tevix.display.Shape;
+import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
 import tevix.events.StageVideoEvent;
@@ -2141,8 +2149,11 @@ use namespace player_internal;
 [native("geom_runningSwfVersion")]
 internal native function planeSwfVersion():int;
 [native("sv_showPlane")]
-internal native function showPlane(stream:NetStream, x:Number, y:Number, width:Number, height:Number,
-                                   panX:Number, panY:Number, zoomX:Number, zoomY:Number):void;
+internal native function showPlane(plane:int, position:int, depth:int, source:Object, x:Number, y:Number,
+                                   width:Number, height:Number, panX:Number, panY:Number, zoomX:Number,
+                                   zoomY:Number):void;
+[native("sv_pictureSize")]
+internal native function planePictureSize(plane:int, height:Boolean):int;
 
 public class StageVideo extends EventDispatcher {
     private var m_left:Number = 0, m_top:Number = 0, m_right:Number = 0, m_bottom:Number = 0;
@@ -2154,8 +2165,17 @@ public class StageVideo extends EventDispatcher {
     private var m_colorSpaces:Vector.<String> = null;
     // Counts the changes that ask the view for a new layout of its planes.
     player_internal var layoutChanges:int = 0;
+    // The plane's number, and its place in the stage's list (planes of one
+    // depth stack in list order).
+    private var m_plane:int;
+    player_internal var position:int = 0;
+    private static var s_planes:int = 0;
+    // Planes showing a camera, refreshed each frame with its pictures.
+    private static var s_cameraPlanes:Array = [];
+    private static var s_frames:Shape = null;
+    private var m_cameraShown:Boolean = false;
 
-    public function StageVideo() {}
+    public function StageVideo() { m_plane = ++s_planes; }
 
     // ArgumentError before SWF 13, RangeError from it on.
     private static function bad(id:int):void {
@@ -2204,11 +2224,19 @@ public class StageVideo extends EventDispatcher {
         if (value == m_depth) return;
         m_depth = value;
         layoutChanges++;
+        refresh();
     }
 
-    // The size the platform player reported for the attached stream.
-    public function get videoWidth():int { return m_stream != null ? m_stream.platformVideoSize(0) : 0; }
-    public function get videoHeight():int { return m_stream != null ? m_stream.platformVideoSize(1) : 0; }
+    // The size the platform player reported for the attached stream; for a
+    // camera, the size of the picture shown.
+    public function get videoWidth():int {
+        if (m_stream != null) return m_stream.platformVideoSize(0);
+        return m_camera != null ? planePictureSize(m_plane, false) : 0;
+    }
+    public function get videoHeight():int {
+        if (m_stream != null) return m_stream.platformVideoSize(1);
+        return m_camera != null ? planePictureSize(m_plane, true) : 0;
+    }
 
     // The colour spaces the view offers, in its order (made once).
     public function get colorSpaces():Vector.<String> {
@@ -2222,7 +2250,7 @@ public class StageVideo extends EventDispatcher {
     }
 
     public function attachNetStream(netStream:NetStream):void {
-        m_camera = null;
+        if (m_camera != null) showCamera(null);
         if (netStream == m_stream) return;
         if (m_stream != null && m_stream.m_stageVideo == this) m_stream.m_stageVideo = null;
         m_stream = netStream;
@@ -2233,13 +2261,42 @@ public class StageVideo extends EventDispatcher {
     // The stage shows the stream's current picture in the viewport, under
     // the display list.
     player_internal function refresh():void {
-        showPlane(m_stream, m_left, m_top, m_right - m_left, m_bottom - m_top, m_panX, m_panY, m_zoomX, m_zoomY);
+        showPlane(m_plane, position, m_depth, m_stream != null ? m_stream : m_camera, m_left, m_top,
+                  m_right - m_left, m_bottom - m_top, m_panX, m_panY, m_zoomX, m_zoomY);
     }
 
-    // This host's planes show streams only: a camera is kept, not shown.
+    // The camera's pictures in the viewport, as a stream's are.
     public function attachCamera(theCamera:Object):void {
         attachNetStream(null);
-        m_camera = theCamera;
+        showCamera(theCamera);
+        refresh();
+    }
+
+    private function showCamera(camera:Object):void {
+        m_camera = camera;
+        m_cameraShown = false;
+        var at:int = s_cameraPlanes.indexOf(this);
+        if (camera != null && at < 0) s_cameraPlanes.push(this);
+        if (camera == null && at >= 0) s_cameraPlanes.splice(at, 1);
+        if (s_frames == null && s_cameraPlanes.length > 0) {
+            s_frames = new Shape();
+            s_frames.addEventListener(Event.ENTER_FRAME, refreshCameras);
+        } else if (s_frames != null && s_cameraPlanes.length == 0) {
+            s_frames.removeEventListener(Event.ENTER_FRAME, refreshCameras);
+            s_frames = null;
+        }
+    }
+
+    // Once the camera's first picture is on the plane, the plane tells its
+    // render state: composed in software, from RGB pictures.
+    private static function refreshCameras(e:Event):void {
+        for each (var plane:StageVideo in s_cameraPlanes.concat()) {
+            plane.refresh();
+            if (!plane.m_cameraShown && plane.m_camera != null && planePictureSize(plane.m_plane, false) > 0) {
+                plane.m_cameraShown = true;
+                plane.renderState("software", "RGB", null);
+            }
+        }
     }
 
     player_internal function renderState(status:String, colorSpace:String, codecInfo:String):void {

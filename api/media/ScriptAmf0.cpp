@@ -464,6 +464,9 @@ Atom ScriptAmf0Input::readValueOf(uint8_t marker) {
     }
     case amf0::kXmlDocument:
         return readXMLDocument();
+    case amf0::kAvmPlus:
+        // The value that follows is AMF3 (byte arrays in media data).
+        return readAtom();
     default:
         return undefinedAtom;
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace skarvel;
 
@@ -23,6 +24,7 @@ namespace {
 
 struct Plane {
     std::shared_ptr<VideoFeed> feed;
+    int32_t position = 0, depth = 0;
     double x = 0, y = 0, width = 0, height = 0;
     double panX = 0, panY = 0, zoomX = 1, zoomY = 1;
     // What the stage last drew of it: a change redraws the stage.
@@ -32,13 +34,26 @@ struct Plane {
 
 class Planes final : public StageUnderlay {
 public:
-    std::map<DisplayList*, Plane> planes;
+    // By stage, then by plane number.
+    std::map<DisplayList*, std::map<int32_t, Plane>> planes;
 
+    // The planes of the stage from the back: by depth, then list position.
     void file(DisplayList& list, RenderPaint& paint, const MATRIX& m) override {
         auto it = planes.find(&list);
-        if (it == planes.end() || !it->second.feed)
+        if (it == planes.end())
             return;
-        const Plane& p = it->second;
+        std::vector<const Plane*> order;
+        for (const auto& [number, plane] : it->second)
+            if (plane.feed)
+                order.push_back(&plane);
+        std::stable_sort(order.begin(), order.end(), [](const Plane* a, const Plane* b) {
+            return a->depth != b->depth ? a->depth < b->depth : a->position < b->position;
+        });
+        for (const Plane* p : order)
+            filePlane(*p, paint, m);
+    }
+
+    static void filePlane(const Plane& p, RenderPaint& paint, const MATRIX& m) {
         const VideoPicture& picture = p.feed->picture();
         if (picture.empty() || !(p.width > 0) || !(p.height > 0))
             return;
@@ -90,15 +105,21 @@ bool isFinite(double v) { return std::isfinite(v); }
 
 } // namespace coreplayer
 
-void sv_showPlane(MethodEnv* env, ScriptObject* stream, double x, double y, double width, double height,
-                  double panX, double panY, double zoomX, double zoomY) {
+void sv_showPlane(MethodEnv* env, int32_t plane, int32_t position, int32_t depth, Atom source, double x,
+                  double y, double width, double height, double panX, double panY, double zoomX, double zoomY) {
     using namespace coreplayer;
     DisplayList* list = stageOf(env);
     if (!list)
         return;
-    Plane& p = planes().planes[list];
-    auto* source = dynamic_cast<NetStreamObject*>(stream);
-    p.feed = source ? source->videoFeed() : nullptr;
+    Plane& p = planes().planes[list][plane];
+    ScriptObject* object = AvmCore::atomToScriptObject(source);
+    auto* feedSource = dynamic_cast<VideoFeedSource*>(object);
+    p.feed = feedSource ? feedSource->videoFeed() : nullptr;
+    if (p.position != position || p.depth != depth) {
+        p.position = position;
+        p.depth = depth;
+        list->invalidateAll();
+    }
     // The script object checked these; the zoom is 1 to 16, the pan -1 to 1.
     const double given[8] = {x, y, width, height, panX, panY, zoomX, zoomY};
     for (double v : given)
@@ -123,4 +144,21 @@ void sv_showPlane(MethodEnv* env, ScriptObject* stream, double x, double y, doub
             p.drawn[i] = layout[i];
         list->invalidateAll();
     }
+}
+
+int32_t sv_pictureSize(MethodEnv* env, int32_t plane, bool height) {
+    using namespace coreplayer;
+    DisplayList* list = stageOf(env);
+    auto it = list ? planes().planes.find(list) : planes().planes.end();
+    if (it == planes().planes.end())
+        return 0;
+    auto p = it->second.find(plane);
+    if (p == it->second.end() || !p->second.feed)
+        return 0;
+    const VideoPicture& picture = p->second.feed->picture();
+    return picture.empty() ? 0 : (height ? picture.height : picture.width);
+}
+
+int32_t sv_planeCount(MethodEnv* env) {
+    return std::clamp(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().device.stageVideoPlanes, 0, 8);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The video plane of a stage on this host: the StageVideo script object
-// hands it the stream it shows and its viewport, and the stage's render
-// pass composes the stream's current picture under the display list.
+// The video planes of a stage on this host: each StageVideo script object
+// hands its plane the source it shows and its viewport, and the stage's
+// render pass composes the current pictures under the display list.
 #include "vm/ScriptObject.h"
 
 #include <cstdint>
@@ -10,8 +10,14 @@ namespace skarvel {
 class MethodEnv;
 }
 
-// Shows the pictures of the stream (a NetStream; null: nothing) in the
-// viewport (stage pixels) of the running player's stage plane, with the
-// plane's pan and zoom.
-void sv_showPlane(skarvel::MethodEnv* env, skarvel::ScriptObject* stream, double x, double y, double width,
-                  double height, double panX, double panY, double zoomX, double zoomY);
+// Shows the pictures of the source (a NetStream or a Camera; null:
+// nothing) in the viewport (stage pixels) of plane `plane` of the running
+// player's stage, with the plane's pan and zoom; planes stack by depth,
+// then by their position in the stage's list.
+void sv_showPlane(skarvel::MethodEnv* env, int32_t plane, int32_t position, int32_t depth,
+                  skarvel::Atom source, double x, double y, double width, double height, double panX,
+                  double panY, double zoomX, double zoomY);
+// The number of planes the stage offers (the device's).
+int32_t sv_planeCount(skarvel::MethodEnv* env);
+// The width (or height) of the picture the plane shows, 0 without one.
+int32_t sv_pictureSize(skarvel::MethodEnv* env, int32_t plane, bool height);

@@ -97,6 +97,7 @@ std::optional<DeviceProfile> DeviceProfile::load(const std::string& nameOrPath, 
         else if (key == "screenHeight") ok = parseInt(value, p.screenHeightPoints, 1, 16384);
         else if (key == "dpi") ok = parseInt(value, p.dpi, 1, 10000);
         else if (key == "maxTouchPoints") ok = parseInt(value, p.maxTouchPoints, 0, 64);
+        else if (key == "stageVideoPlanes") ok = parseInt(value, p.stageVideoPlanes, 0, 8);
         else if (key == "scale") {
             char* end = nullptr;
             p.scale = std::strtod(value.c_str(), &end);

@@ -18,6 +18,7 @@ struct DeviceProfile {
     int32_t dpi = 264;
     std::string touchscreenType = "finger";
     int32_t maxTouchPoints = 11;
+    int32_t stageVideoPlanes = 1; // the video planes the display offers
     std::string orientation = "default";
     std::vector<std::string> languages; // from the environment, then "en"
     std::string model = "iPad";

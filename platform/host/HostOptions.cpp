@@ -73,7 +73,7 @@ const char* hostUsageText() {
            "                        scale 2, 264 dpi), 'phone', or a file of 'key = value'\n"
            "                        lines (screenWidth screenHeight scale dpi touchscreenType\n"
            "                        maxTouchPoints orientation languages model systemName\n"
-           "                        systemVersion)\n"
+           "                        systemVersion stageVideoPlanes)\n"
            "  --log-dir DIR         the Logs folder (category logs, trace file, the host's\n"
            "                        event log hostevents.txt); default: the application's\n"
            "                        Documents/Logs under $XDG_DATA_HOME/qel/<app id>\n"

@@ -195,17 +195,17 @@ TEST(Mp4Reader, TracksIndexAndScriptData) {
             EXPECT_EQ(r[i].time, times[i]) << i;
         }
         EXPECT_EQ(r[2].offset - r[0].offset, 100);
-        const Bytes meta = buildMp4MetaData(p);
+        const Bytes meta = buildMp4MetaData(p, true);
         for (const char* key : {"onMetaData", "duration", "moovposition", "audiocodecid", ".mp3", "trackinfo",
                                 "sampledescription", "tx3g", "fonttable", "Serif", "\xc2\xa9nam", "Clip Title",
                                 "audiosamplerate", "language", "eng"})
             EXPECT_TRUE(contains(meta, key)) << key;
         FlvTag tag;
-        ASSERT_TRUE(packageMp4Record(p, r[3], f.data() + r[3].offset, tag));
+        ASSERT_TRUE(packageMp4Record(p, r[3], f.data() + r[3].offset, tag, true));
         EXPECT_EQ(tag.type, 18);
         EXPECT_TRUE(contains(tag.data, "onTextData"));
         EXPECT_TRUE(contains(tag.data, "wrapflag"));
-        ASSERT_TRUE(packageMp4Record(p, r[0], f.data() + r[0].offset, tag));
+        ASSERT_TRUE(packageMp4Record(p, r[0], f.data() + r[0].offset, tag, true));
         EXPECT_EQ(tag.data.size(), 101u);
         EXPECT_EQ(tag.data[0], 0x2F);
     }
@@ -274,6 +274,17 @@ TEST(Mp4Reader, BadFiles) {
                  t = cat({t, trak(audio)});
              return withMoov(t);
          }(), Mp4Parser::Result::kUnsupported},
+        {"chapters before a track", withMoov(box("udta", box("chpl", Bytes{0, 0, 0, 0, 0}))),
+         Mp4Parser::Result::kInvalid},
+        {"chapter time negative", withMoov(cat({trak(audio), box("udta", box("chpl", [] {
+             Bytes b = {0, 0, 0, 0, 1};
+             be(b, 0x8000000000000000ull, 8);
+             b.push_back(0);
+             return b;
+         }()))})), Mp4Parser::Result::kInvalid},
+        {"second pdin", cat({ftyp, full("pdin", {1000, 2}), full("pdin", {1000, 2}), box("moov", mvhd())}),
+         Mp4Parser::Result::kInvalid},
+        {"pdin without entries", cat({ftyp, full("pdin", {}), box("moov", mvhd())}), Mp4Parser::Result::kInvalid},
         {"more samples than bytes", withMoov(trak({mp3Entry(), 1000, 3000, 1000000, 1, 1, 1000000, {0}})),
          Mp4Parser::Result::kUnsupported},
     };
@@ -303,6 +314,122 @@ TEST(Mp4Reader, BadFiles) {
     const Bytes none = withMoov(trak({other, 1000, 3000, 3, 1000, 100, 3, {0}}));
     ASSERT_EQ(p.parse(none.data(), none.size(), int64_t(none.size())), Mp4Parser::Result::kOk);
     EXPECT_TRUE(buildMp4Index(p).empty());
+}
+
+// Chapters (version 0 only, the first list kept), download information
+// and cover images, in the metadata as the consumer reads them.
+TEST(Mp4Reader, ChaptersDownloadInfoAndCovers) {
+    const Bytes ftyp = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 2, 0});
+    auto chpl = [](int version, std::initializer_list<std::pair<uint64_t, std::string>> list) {
+        Bytes b = {uint8_t(version), 0, 0, 0, uint8_t(list.size())};
+        for (const auto& [t, title] : list) {
+            be(b, t, 8);
+            b.push_back(uint8_t(title.size()));
+            b.insert(b.end(), title.begin(), title.end());
+        }
+        return box("chpl", b);
+    };
+    auto cover = [](int kind, const Bytes& image) {
+        Bytes d = {0, 0, 0, uint8_t(kind), 0, 0, 0, 0};
+        d.insert(d.end(), image.begin(), image.end());
+        return box("data", d);
+    };
+    const Bytes png = {0x89, 'P', 'N', 'G', 1, 2, 3}, jpeg = {0xFF, 0xD8, 9};
+    const Bytes items = box("ilst", box("covr", cat({cover(14, png), cover(13, jpeg)})));
+    TrackSpec audio{mp3Entry(), 1000, 3000, 3, 1000, 100, 3, {0}};
+    const Bytes f = cat({ftyp, full("pdin", {64000, 2500, 128000, 1200}),
+                         box("moov", cat({mvhd(), trak(audio),
+                                          box("udta", cat({chpl(0, {{0, "One"}, {1500, "Two"}}), chpl(0, {{9, "X"}}),
+                                                           box("meta", cat({Bytes{0, 0, 0, 0}, items}))}))}))});
+    Mp4Parser p;
+    ASSERT_EQ(p.parse(f.data(), f.size(), int64_t(f.size())), Mp4Parser::Result::kOk);
+    ASSERT_EQ(p.chapters.size(), 2u);
+    EXPECT_EQ(p.chapters[1].time, 1500);
+    EXPECT_EQ(p.chapters[1].title, "Two");
+    ASSERT_EQ(p.downloadInfo.size(), 2u);
+    EXPECT_EQ(p.downloadInfo[1].rate, 128000u);
+    EXPECT_EQ(p.downloadInfo[1].initialDelay, 1200u);
+    ASSERT_EQ(p.tags.size(), 2u);
+    const Bytes meta = buildMp4MetaData(p, true);
+    for (const char* key : {"chapters", "One", "Two", "progressivedownloadinfo", "initialdelay", "covr"})
+        EXPECT_TRUE(contains(meta, key)) << key;
+    EXPECT_FALSE(contains(meta, "X"));
+    // The PNG as an AMF3 byte array: switch, marker 12, length 7 as U29 15.
+    EXPECT_TRUE(contains(meta, std::string("\x11\x0c\x0f\x89PNG\x01\x02\x03", 11)));
+    EXPECT_TRUE(contains(meta, std::string("\x11\x0c\x07\xff\xd8\x09", 6)));
+    // Without AMF3 data an image tag is the number 0 and no bytes go.
+    const Bytes plain = buildMp4MetaData(p, false);
+    EXPECT_FALSE(contains(plain, "PNG"));
+    const Bytes image = buildMp4ImageData(p, 0, png.data(), png.size(), false);
+    EXPECT_TRUE(contains(image, "trackid"));
+    EXPECT_FALSE(contains(image, "data"));
+    EXPECT_TRUE(contains(buildMp4ImageData(p, 0, png.data(), png.size(), true), "data"));
+    EXPECT_TRUE(buildMp4ImageData(p, 1, png.data(), png.size(), true).empty());
+    // Lengths in every U29 form (length * 2 + 1).
+    const struct {
+        size_t length;
+        std::string u29;
+    } forms[] = {{63, "\x7f"}, {64, "\x81\x01"}, {0x10000, "\x88\x80\x01"}, {0x100000, "\x80\xc0\x80\x01"}};
+    for (const auto& f : forms) {
+        const Bytes sample(f.length, 7);
+        const Bytes out = buildMp4ImageData(p, 0, sample.data(), sample.size(), true);
+        EXPECT_TRUE(contains(out, "\x11\x0c" + f.u29 + "\x07")) << f.length;
+        EXPECT_EQ(out.size(), buildMp4ImageData(p, 0, nullptr, 0, true).size() + f.length + f.u29.size() - 1)
+            << f.length;
+    }
+    // A chapter list of another version is not read.
+    const Bytes v1 = cat({ftyp, box("moov", cat({mvhd(), trak(audio), box("udta", chpl(1, {{0, "One"}}))}))});
+    ASSERT_EQ(p.parse(v1.data(), v1.size(), int64_t(v1.size())), Mp4Parser::Result::kOk);
+    EXPECT_TRUE(p.chapters.empty());
+}
+
+// Where the XMP packet is looked for, as the file arrives.
+TEST(Mp4Reader, XmpScanner) {
+    const Bytes ftyp = box("ftyp", {'i', 's', 'o', 'm', 0, 0, 2, 0});
+    const uint8_t id[16] = {0xBE, 0x7A, 0xCF, 0xCB, 0x97, 0xA9, 0x42, 0xE8,
+                            0x9C, 0x71, 0x99, 0x94, 0x91, 0xE3, 0xAF, 0xAC};
+    auto uuid = [&](const std::string& text, bool xmpType = true) {
+        Bytes b(id, id + 16);
+        if (!xmpType)
+            b[0] = 0;
+        b.insert(b.end(), text.begin(), text.end());
+        return box("uuid", b);
+    };
+    const Bytes moov = box("moov", mvhd()), mdat = box("mdat", Bytes(40, 1));
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool found;
+        std::string xmp;
+    } cases[] = {
+        {"before the movie box", cat({ftyp, uuid("<a/>"), mdat, moov}), true, "<a/>"},
+        {"after it, behind another uuid", cat({ftyp, moov, uuid("x", false), uuid("<b/>"), mdat}), true, "<b/>"},
+        {"behind media data after the movie box", cat({ftyp, moov, mdat, uuid("<c/>")}), false, ""},
+        {"none", cat({ftyp, mdat, moov}), false, ""},
+        {"text up to its first NUL", cat({ftyp, moov, uuid(std::string("<d/>\0junk", 9))}), true, "<d/>"},
+        {"box size 0", cat({ftyp, Bytes{0, 0, 0, 0, 'u', 'u', 'i', 'd'}}), false, ""},
+    };
+    for (const Case& c : cases) {
+        // In pieces while the size is unknown, then whole.
+        Mp4XmpScanner s;
+        for (size_t have = 0; have < c.file.size() && !s.done; have += 5)
+            s.scan(c.file.data(), have, -1);
+        s.scan(c.file.data(), c.file.size(), int64_t(c.file.size()));
+        EXPECT_TRUE(s.done) << c.name;
+        EXPECT_EQ(s.found, c.found) << c.name;
+        EXPECT_EQ(s.xmp, c.xmp) << c.name;
+    }
+    // A cut packet waits for the rest while the file goes on.
+    const Bytes f = cat({ftyp, moov, uuid("<e/>")});
+    Mp4XmpScanner s;
+    s.scan(f.data(), f.size() - 2, int64_t(f.size()));
+    EXPECT_FALSE(s.done);
+    EXPECT_FALSE(s.found);
+    s.scan(f.data(), f.size(), int64_t(f.size()));
+    EXPECT_TRUE(s.found);
+    const Bytes data = buildMp4XmpData(std::string(70000, 'x'));
+    // A long string (marker 12) past 65535 bytes.
+    EXPECT_TRUE(contains(data, std::string("\x0c\x00\x01\x11\x70", 5)));
 }
 
 TEST(Mp4Reader, SeekRecord) {

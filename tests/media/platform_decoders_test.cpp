@@ -181,6 +181,7 @@ TEST(PlatformDecoders, AvcRefusesPicturesPastTheLargestBeforeDecoding) {
 #include "media/PlatformVideoPlayer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -206,5 +207,38 @@ TEST(PlatformVideoPlayer, WebContentOpensNoFileOfThisMachine) {
     };
     for (const Row& r : rows)
         EXPECT_EQ(PlatformVideoPlayer::resolve(r.played, r.base).kind, r.kind) << r.name;
+    std::remove(file.c_str());
+}
+
+// The player's buffer keys on a movie of pictures only (timed by the clock
+// the test gives): likely to keep up, then full once the read ahead is (the
+// whole short file here), each once per start and per seek, then the end.
+TEST(PlatformVideoPlayer, BufferKeysOncePerStartAndSeek) {
+    const std::string file = "/tmp/qel-platform-keys-" + std::to_string(getpid()) + ".mp4";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=s=64x48:r=25:d=2 -c:v libx264 -pix_fmt yuv420p " +
+                             file + " 2>/dev/null";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "no ffmpeg with an H.264 encoder";
+    using E = PlatformVideoPlayer::Event;
+    PlatformVideoPlayer player;
+    player.play(file, "file:///tmp/movie.swf");
+    std::vector<E> seen;
+    double now = 0;
+    int ends = 0;
+    // Generous bounds: the worker may be slow on a loaded machine.
+    for (int i = 0; i < 200000 && ends < 2; i++) {
+        coreplayer::VideoPicture p;
+        player.takePicture(p);
+        for (E e : player.events(now)) {
+            seen.push_back(e);
+            if (e == E::kEnded && ++ends == 1)
+                ASSERT_TRUE(player.seek(1000));
+        }
+        now += 10;
+        usleep(200);
+    }
+    const std::vector<E> want = {E::kReady,         E::kLikelyToKeepUp, E::kBufferFull, E::kEnded,
+                                 E::kLikelyToKeepUp, E::kBufferFull,     E::kEnded};
+    EXPECT_EQ(seen, want);
     std::remove(file.c_str());
 }

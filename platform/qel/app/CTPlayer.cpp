@@ -169,6 +169,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
         settings.device.systemVersion = device.systemVersion;
         settings.device.model = device.model;
         settings.device.maxTouchPoints = device.maxTouchPoints;
+        settings.device.stageVideoPlanes = device.stageVideoPlanes;
         bridge_ = std::make_unique<coreplayer::ScriptBridge>(*this, settings);
         ok = bridge_->started();
         if (!ok) bridge_.reset();

@@ -53,6 +53,7 @@ def make_media(media):
                "-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-c:s", "mov_text",
                "-metadata", "title=Clip Title", mov)
     make_avc_media(media)
+    make_mp4_extras(media)
     # The HTTP live stream's playlist with its pieces named as files of
     # this machine.
     with open(os.path.join(media, "hls", "index.m3u8")) as f:
@@ -117,6 +118,60 @@ def make_avc_media(media):
     open(os.path.join(media, "avc-noconfig.mp4"), "wb").write(noconfig)
 
 
+XMP_UUID = bytes.fromhex("BE7ACFCB97A942E89C71999491E3AFAC")
+
+
+def box(kind, payload):
+    return (8 + len(payload)).to_bytes(4, "big") + kind + payload
+
+
+def make_mp4_extras(media):
+    """extras.mp4: AAC sound, two chapters, a PNG cover and an XMP packet
+    after the movie box; extras-late.mp4 the same with a free box between
+    the movie box and the packet (where no packet is looked for);
+    images.mov: a track of PNG pictures, two a second, with sound."""
+    extras = os.path.join(media, "extras.mp4")
+    if os.path.exists(extras):
+        return
+    cover = os.path.join(media, "cover.png")
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=32x24:d=1", "-frames:v", "1", cover)
+    chapters = os.path.join(media, "chapters.txt")
+    with open(chapters, "w") as f:
+        f.write(";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=800\ntitle=Opening\n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=800\nEND=2000\ntitle=Second part\n")
+    plain = os.path.join(media, "extras-plain.mp4")
+    # The movie box last, so that boxes after it shift no sample offsets.
+    ffmpeg("-f", "lavfi", "-i", "sine=f=440:d=2", "-i", chapters, "-i", cover, "-map", "0", "-map", "2",
+           "-map_chapters", "1", "-c:a", "aac", "-ac", "2", "-c:v", "copy", "-disposition:v:0", "attached_pic",
+           plain)
+    data = open(plain, "rb").read()
+    # ffmpeg writes the chapter list in its version 1 form (times in 100 ns
+    # units); the version read here is 0, times in the movie's timescale.
+    moov = data.find(b"moov") - 4
+    timescale = int.from_bytes(data[moov + 28:moov + 32], "big")
+    at = data.find(b"chpl") - 4
+    size = int.from_bytes(data[at:at + 4], "big")
+    old = data[at + 8:at + size]
+    count, pos, entries = old[8], 9, b""
+    for _ in range(count):
+        t = int.from_bytes(old[pos:pos + 8], "big") * timescale // 10000000
+        n = old[pos + 8]
+        entries += t.to_bytes(8, "big") + old[pos + 8:pos + 9 + n]
+        pos += 9 + n
+    chpl = box(b"chpl", b"\0\0\0\0" + bytes([count]) + entries)
+    shrink = size - len(chpl)
+    out = bytearray(data[:at] + chpl + data[at + size:])
+    # The boxes holding it: the movie box and its user data.
+    udta = out.rfind(b"udta", moov, at) - 4
+    for start in (moov, udta):
+        out[start:start + 4] = (int.from_bytes(out[start:start + 4], "big") - shrink).to_bytes(4, "big")
+    xmp = box(b"uuid", XMP_UUID + b'<x:xmpmeta xmlns:x="adobe:ns:meta/">qel extras</x:xmpmeta>')
+    open(extras, "wb").write(bytes(out) + xmp)
+    open(os.path.join(media, "extras-late.mp4"), "wb").write(bytes(out) + box(b"free", bytes(8)) + xmp)
+    ffmpeg("-f", "lavfi", "-i", "testsrc=s=32x24:r=2:d=2", "-f", "lavfi", "-i", "sine=f=440:d=2", "-c:v", "png",
+           "-c:a", "aac", "-ac", "2", os.path.join(media, "images.mov"))
+
+
 def check_pictures(got, media):
     """Lines "picture LABEL TIME W H HEX" become "picture LABEL ok" when the
     picture is ffmpeg's decode of the frame due at that time (or the one
@@ -148,6 +203,15 @@ def check_pictures(got, media):
     return "".join(l + "\n" for l in out)
 
 
+def stage_pixels(png):
+    """The stage's last picture as RGB bytes, and its width."""
+    stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                           capture_output=True, check=True).stdout
+    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
+                                      capture_output=True, text=True, check=True).stdout)
+    return stage, probe["streams"][0]["width"]
+
+
 def check_cleared(got, png):
     """A line "stage cleared X Y W H" becomes "stage cleared ok" when that
     rectangle of the stage's last picture is all the stage colour (the
@@ -157,15 +221,34 @@ def check_cleared(got, png):
         if not line.startswith("stage cleared "):
             continue
         x0, y0, w, h = [int(v) for v in line.split()[2:6]]
-        stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                               capture_output=True, check=True).stdout
-        probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
-                                          capture_output=True, text=True, check=True).stdout)
-        sw, sh = probe["streams"][0]["width"], probe["streams"][0]["height"]
+        stage, sw = stage_pixels(png)
         colour = stage[-3:]
         other = sum(1 for y in range(y0, y0 + h) for x in range(x0, x0 + w)
                     if stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3] != colour)
         lines[n] = "stage cleared ok" if other == 0 else "stage cleared: %d pixels not the stage colour" % other
+    return "".join(l + "\n" for l in lines)
+
+
+def check_matches(got, png):
+    """A line "stage matches X1 Y1 X2 Y2 W H" becomes "stage matches ok"
+    when the W x H rectangle at X1, Y1 of the stage's last picture shows
+    what the one at X2, Y2 does (95 % of the pixels within 8 in every
+    channel) and is not all one colour."""
+    lines = got.splitlines()
+    for n, line in enumerate(lines):
+        if not line.startswith("stage matches "):
+            continue
+        x1, y1, x2, y2, w, h = [int(v) for v in line.split()[2:8]]
+        stage, sw = stage_pixels(png)
+
+        def at(x, y):
+            return stage[(y * sw + x) * 3:(y * sw + x) * 3 + 3]
+        close = sum(1 for y in range(h) for x in range(w)
+                    if max(abs(a - b) for a, b in zip(at(x1 + x, y1 + y), at(x2 + x, y2 + y))) <= 8)
+        colours = len(set(at(x1 + x, y1 + y) for y in range(0, h, 4) for x in range(0, w, 4)))
+        ok = close >= 0.95 * w * h and colours > 1
+        lines[n] = "stage matches ok" if ok else "stage matches: %d of %d pixels alike, %d colours" % (
+            close, w * h, colours)
     return "".join(l + "\n" for l in lines)
 
 
@@ -205,11 +288,7 @@ def check_plane(got, media, png):
     sw_, sh_ = int(w / zx), int(h / zy)
     ox, oy = (w - sw_) // 2, (h - sh_) // 2
     x0, y0 = ox + int(ox * panx), oy + int(oy * pany)
-    stage = subprocess.run(["ffmpeg", "-v", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                           capture_output=True, check=True).stdout
-    probe = json.loads(subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-of", "json", png],
-                                      capture_output=True, text=True, check=True).stdout)
-    sw = probe["streams"][0]["width"]
+    stage, sw = stage_pixels(png)
 
     def pixel(x, y):
         i = (y * sw + x) * 3
@@ -397,6 +476,8 @@ def main():
         got = check_plane(got, media, png)
     if "\nstage cleared " in "\n" + got:
         got = check_cleared(got, png)
+    if "\nstage matches " in "\n" + got:
+        got = check_matches(got, png)
     if run.returncode != 0 or got != want:
         with open(os.path.join(out, "trace.txt"), "w") as f:
             f.write(got)

@@ -18,10 +18,15 @@ foreach(src IN LISTS netstream_movies)
   set(id content_netstream_${name})
   set(version 13)
   set(clock virtual)
+  set(extra)
   file(STRINGS ${src} head LIMIT_COUNT 4)
   foreach(line IN LISTS head)
     if(line MATCHES "^// swf-version: ([0-9]+)")
       set(version ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^// qel: (.*)$")
+      # More options of qel; @HERE@ is this folder.
+      string(REPLACE "@HERE@" "${CMAKE_CURRENT_LIST_DIR}" options "${CMAKE_MATCH_1}")
+      separate_arguments(extra UNIX_COMMAND "${options}")
     elseif(line MATCHES "^// clock: real")
       set(clock real) # a server streams at its own pace
     endif()
@@ -42,7 +47,7 @@ foreach(src IN LISTS netstream_movies)
                    $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.swf
                    ${CMAKE_CURRENT_LIST_DIR}/${name}.trace
                    ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/${name}.out ${checker}
-                   --clock ${clock} --seconds 30 --end-on-trace done)
+                   --clock ${clock} --seconds 30 --end-on-trace done ${extra})
   set_tests_properties(content.netstream.${name} PROPERTIES TIMEOUT 120)
 endforeach()
 

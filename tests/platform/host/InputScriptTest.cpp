@@ -276,7 +276,8 @@ TEST(DeviceProfile, DefaultsBuiltInsAndFiles) {
     } bad[] = {{"colour = red\n", "line 1: unknown key 'colour'"},
                {"\nscale = 9\n", "line 2: bad value '9' for scale"},
                {"dpi\n", "line 1: expected key = value"},
-               {"orientation = sideways\n", "bad value"}};
+               {"orientation = sideways\n", "bad value"},
+               {"stageVideoPlanes = 9\n", "bad value"}};
     for (const Bad& b : bad) {
         EXPECT_FALSE(DeviceProfile::load(dir.write("bad.txt", b.text), error));
         EXPECT_NE(error.find(b.message), std::string::npos) << error;
