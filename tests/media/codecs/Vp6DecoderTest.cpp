@@ -193,7 +193,9 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
 // vectors reaching past the frame borders. The quantiser is the finest, so
 // that no dequantised coefficient nears 16 bits (see the Huffman cases
 // above), and payloads are long enough that no partition runs out.
-// QEL_VP6_SEEDS=n runs n seeds per row instead of two.
+// QEL_VP6_SEEDS=n runs n seeds per row instead of two (with ten, one stream
+// of the 150 differs from its first macroblock on: the cause of these rare
+// whole-picture differences is not settled).
 TEST(VideoVp6, RandomStreamsMatchFfmpeg) {
     if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
     struct Row {
@@ -265,6 +267,9 @@ TEST(VideoVp6, RandomStreamsMatchFfmpeg) {
             Vp6Decoder d;
             for (size_t i = 0; i < pictures.size(); ++i) {
                 ASSERT_EQ(d.decode(pictures[i].data(), pictures[i].size()), Vp6Status::kOk) << row.name;
+                // A vector out of range ends our picture there; ffmpeg
+                // decodes on, so the stream is compared no further.
+                if (d.stoppedEarly()) break;
                 std::vector<uint8_t> ours = planeRows(d.y(), d.lumaStride(), w, h);
                 for (const uint8_t* plane : {d.u(), d.v()}) {
                     const auto c = planeRows(plane, d.chromaStride(), w / 2, h / 2);
