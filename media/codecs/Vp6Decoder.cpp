@@ -13,10 +13,9 @@ using namespace vp6;
 namespace {
 
 constexpr int kBorder = 48;
-// Room before and after the planes of a frame: the vector range check lets
-// a prediction reach past the left border of the first row and the right
-// border of the last one.
-constexpr int kGuardRows = 2;
+// The area a block's prediction may read around its integer position: from
+// kEdgeBefore pixels before it, kEdgeArea pixels in each direction.
+constexpr int kEdgeBefore = 3, kEdgeArea = 16;
 
 constexpr uint8_t kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -387,9 +386,8 @@ Vp6Status Vp6Decoder::parseHeader(const uint8_t* data, size_t length, bool& huff
 void Vp6Decoder::allocateFrame(Frame& f) {
     const size_t lumaArea = size_t(lumaStride_) * size_t(height_ + 2 * kBorder);
     const size_t chromaArea = lumaOnly_ ? 0 : size_t(chromaStride_) * size_t(height_ / 2 + kBorder);
-    const size_t guard = size_t(kGuardRows) * size_t(lumaStride_);
-    f.memory.assign(guard + lumaArea + 2 * chromaArea + size_t(lumaStride_) + guard, 0);
-    uint8_t* base = f.memory.data() + guard;
+    f.memory.assign(lumaArea + 2 * chromaArea + size_t(lumaStride_), 0);
+    uint8_t* base = f.memory.data();
     f.y = base + size_t(kBorder) * lumaStride_ + kBorder;
     if (lumaOnly_) {
         f.u = f.v = nullptr;
@@ -498,7 +496,8 @@ void Vp6Decoder::deriveModeProbabilities() {
                 s += w[k];
             }
             uint8_t* t = treeProb_[c][m];
-            t[0] = uint8_t(1 + 255 * (w[0] + w[2] + w[3] + w[4]) / (s ? s : 1));
+            // Like every other node, the first divides by its sum plus one.
+            t[0] = uint8_t(1 + 255 * (w[0] + w[2] + w[3] + w[4]) / (s + 1));
             t[1] = uint8_t(1 + 255 * (w[0] + w[2]) / (w[0] + w[2] + w[3] + w[4] + 1));
             t[2] = uint8_t(1 + 255 * (w[1] + w[7]) / (w[1] + w[7] + w[5] + w[6] + w[8] + w[9] + 1));
             t[3] = uint8_t(1 + 255 * w[0] / (w[0] + w[2] + 1));
@@ -745,10 +744,16 @@ bool Vp6Decoder::decodeMacroblockHeader(int row, int col) {
         return x + mv[0] >= limits_[0] && x + mv[0] + 64 < limits_[1] && y + mv[1] >= limits_[2] &&
                y + mv[1] + 64 < limits_[3];
     }
+    // The four sub-modes come first, then the vectors of the blocks that
+    // code one.
+    int kinds[4];
+    for (int& kind : kinds) {
+        kind = int(bd_.readEven()) << 1;
+        kind |= bd_.readEven();
+    }
     int sx = 0, sy = 0;
     for (int b = 0; b < 4; ++b) {
-        const int sub = int(bd_.readEven()) << 1;
-        const int kind = sub | bd_.readEven();
+        const int kind = kinds[b];
         int16_t v[2] = {0, 0};
         if (kind == 1) readVector(index < 2 ? nearest : zero, v);
         else if (kind == 2) v[0] = nearest[0], v[1] = nearest[1];
@@ -991,8 +996,11 @@ void Vp6Decoder::predictDc() {
 
 void Vp6Decoder::idct(Block& blk, const int16_t* dq, int16_t* out) {
     int16_t m[64] = {};
+    // The reduced path covers zig-zag positions 0 to 10: a selector of 10
+    // in streams of version 6 and below holds a coefficient at position 10
+    // (in later versions position 10 is zero there).
     const bool reduced = blk.selector <= 10;
-    const int n = reduced ? 10 : 64;
+    const int n = reduced ? 11 : 64;
     for (int i = 0; i < n; ++i) m[kZigzag[i]] = int16_t(blk.coeff[i] * dq[i]);
     for (int r = 0; r < 8; ++r) idct8(m + 8 * r, 1, false);
     for (int c = 0; c < 8; ++c) idct8(m + c, 8, true);
@@ -1016,10 +1024,29 @@ void Vp6Decoder::predictBlock(int b, const Frame& ref, uint8_t* out) {
     int fx = vx & mask, fy = vy & mask;
     const uint8_t* src = plane + blk.offset + ptrdiff_t(iy) * stride + ix;
     int sstride = stride;
+    // The filters and the loop filter read from two pixels before to ten
+    // after the block's integer position. The vector range reaches further
+    // out than the frame borders on the left and right: such an area is read
+    // from the picture with its edges extended without end, as the borders
+    // extend them.
+    const int border = luma ? kBorder : kBorder / 2;
+    const int w = luma ? width_ : width_ / 2, h = luma ? height_ : height_ / 2;
+    const int px = blk.offset % stride + ix, py = blk.offset / stride + iy;
+    uint8_t outside[kEdgeArea * kEdgeArea];
+    if (px - kEdgeBefore < -border || px + kEdgeArea - kEdgeBefore > w + border || py - kEdgeBefore < -border ||
+        py + kEdgeArea - kEdgeBefore > h + border) {
+        for (int r = 0; r < kEdgeArea; ++r) {
+            const int sy = std::clamp(py - kEdgeBefore + r, 0, h - 1);
+            for (int c = 0; c < kEdgeArea; ++c)
+                outside[kEdgeArea * r + c] = plane[ptrdiff_t(sy) * stride + std::clamp(px - kEdgeBefore + c, 0, w - 1)];
+        }
+        src = outside + kEdgeBefore * kEdgeArea + kEdgeBefore;
+        sstride = kEdgeArea;
+    }
     uint8_t work[144];
     if (profile_ != 0 && loopFilter_ && ((ix & 7) || (iy & 7))) {
-        const uint8_t* from = src - 2 * stride - 2;
-        for (int r = 0; r < 12; ++r) std::memcpy(work + 12 * r, from + ptrdiff_t(r) * stride, 12);
+        const uint8_t* from = src - 2 * sstride - 2;
+        for (int r = 0; r < 12; ++r) std::memcpy(work + 12 * r, from + ptrdiff_t(r) * sstride, 12);
         const int strength = loopFilterStrength(quantiser_);
         if ((-ix) & 7) loopFilterEdge(work + ((-ix) & 7) + 2, 12, 1, strength);
         if ((-iy) & 7) loopFilterEdge(work + 12 * (((-iy) & 7) + 2), 1, 12, strength);
@@ -1037,8 +1064,9 @@ void Vp6Decoder::predictBlock(int b, const Frame& ref, uint8_t* out) {
         if (profile_ != 0 && filterMode_ != 0) {
             if (filterMode_ == 1) {
                 fourTap = true;
-            } else if (maxVectorLength_ && (std::abs(vx) > (4 << (maxVectorLength_ - 1)) ||
-                                            std::abs(vy) > (4 << (maxVectorLength_ - 1)))) {
+            } else if (std::abs(vx) > (2 << maxVectorLength_) || std::abs(vy) > (2 << maxVectorLength_)) {
+                // Longer vectors than 4 x 2^(L - 1) quarter pixels take the
+                // bilinear filter; a length field of 0 gives 2, not "no limit".
                 fourTap = false;
             } else if (varianceThreshold_ == 0) {
                 fourTap = true;

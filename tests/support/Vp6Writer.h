@@ -71,10 +71,66 @@ struct Picture {
     // Of the payload bytes after the header, the share that are not zero:
     // denser payloads give more model updates and coefficients.
     double density = 0.2;
+    // The same for the separate coefficient partition (below 0: as density).
+    double coefficientDensity = -1;
     // Coefficients coded with Huffman trees (from the coefficient offset).
     bool huffman = false;
     int payloadBytes = 400;
+    // Inter pictures: the share of the mode and vector model updates that
+    // are written (preset rows and new vector probabilities), the rest left
+    // out; and the share of mode-count deltas written.
+    double modelUpdates = 0;
+    double countDeltas = 0;
 };
+
+// The mode and vector model updates of an inter picture, each chosen with
+// the given likelihood, in the order the decoder reads them.
+inline void modelUpdates(BoolEncoder& e, double share, double deltaShare, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(0, 1);
+    auto chosen = [&] { return u(rng) < share; };
+    for (int c = 0; c < 3; ++c) {
+        const bool preset = chosen();
+        e.put(preset, 174);
+        if (preset) e.putLiteral(rng() % 16, 4);
+        const bool deltas = u(rng) < deltaShare;
+        e.put(deltas, 254);
+        if (!deltas) continue;
+        for (int i = 0; i < 20; ++i) {
+            const bool nonzero = u(rng) < deltaShare;
+            e.put(nonzero, 205);
+            if (!nonzero) continue;
+            e.putEven(int(rng() % 2));
+            const int form = int(rng() % 7); // 4, 8, literal, 12, 16, 20, 24
+            e.put(form >= 2, 171);
+            if (form < 2) {
+                e.put(form == 0, 83);
+                continue;
+            }
+            e.put(form == 2, 199);
+            if (form == 2) {
+                e.putLiteral(rng() % 128, 7);
+                continue;
+            }
+            static constexpr int kSteps[3] = {140, 125, 104};
+            for (int k = 0; k < 3 && form >= 3 + k; ++k) e.put(form == 3 + k, kSteps[k]);
+        }
+    }
+    static constexpr uint8_t kVector[2][2] = {{237, 246}, {231, 243}};
+    static constexpr uint8_t kShort[2][7] = {{253, 253, 254, 254, 254, 254, 254}, {245, 253, 254, 254, 254, 254, 254}};
+    static constexpr uint8_t kBits[2][8] = {{254, 254, 254, 254, 254, 250, 250, 252},
+                                            {254, 254, 254, 254, 254, 251, 251, 254}};
+    auto update = [&](int prob) {
+        const bool on = chosen();
+        e.put(on, prob);
+        if (on) e.putLiteral(rng() % 128, 7);
+    };
+    for (int i = 0; i < 2; ++i)
+        for (int prob : kVector[i]) update(prob);
+    for (int i = 0; i < 2; ++i)
+        for (int prob : kShort[i]) update(prob);
+    for (int i = 0; i < 2; ++i)
+        for (int prob : kBits[i]) update(prob);
+}
 
 inline void randomBytes(std::vector<uint8_t>& v, size_t n, double density, std::mt19937& rng) {
     std::uniform_real_distribution<double> u(0, 1);
@@ -119,6 +175,7 @@ inline std::vector<uint8_t> picture(const Picture& p, std::mt19937& rng) {
         }
     }
     e.put(p.huffman, 128);
+    if (!p.key && (p.modelUpdates > 0 || p.countDeltas > 0)) modelUpdates(e, p.modelUpdates, p.countDeltas, rng);
     const std::vector<uint8_t> head = e.finish();
     out.insert(out.end(), head.begin(), head.end());
     randomBytes(out, size_t(p.payloadBytes), p.density, rng);
@@ -126,7 +183,7 @@ inline std::vector<uint8_t> picture(const Picture& p, std::mt19937& rng) {
         const size_t at = out.size();
         out[offsetAt] = uint8_t(at >> 8);
         out[offsetAt + 1] = uint8_t(at);
-        randomBytes(out, size_t(p.payloadBytes), p.density, rng);
+        randomBytes(out, size_t(p.payloadBytes), p.coefficientDensity < 0 ? p.density : p.coefficientDensity, rng);
     }
     return out;
 }
