@@ -43,6 +43,7 @@
 #include <strings.h>
 #include <system_error>
 #include <vector>
+#include <string_view>
 
 using namespace skarvel;
 namespace fs = std::filesystem;
@@ -174,28 +175,35 @@ std::string escapeAndSplit(const std::string& relative) {
         }
     }
     std::string out;
+    out.reserve(escaped.size() + escaped.size() / 15 + 8);
+    std::vector<std::string_view> tail; // a long part's pieces, the last one first
     size_t at = 0;
     while (at <= escaped.size()) {
         size_t end = escaped.find('/', at);
-        std::string part = escaped.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        std::vector<std::string> pieces;
-        while (part.size() > 31) {
-            size_t take = pieces.empty() ? 31 : 30;
-            std::string tail = part.substr(part.size() - take);
-            if (!pieces.empty())
-                tail += "#";
-            pieces.insert(pieces.begin(), tail);
-            part.erase(part.size() - take);
-        }
-        if (!pieces.empty()) {
-            part += "#";
-            for (const std::string& p : pieces)
-                part += "/" + p;
+        const std::string_view part =
+            std::string_view(escaped).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        // A part over 31 characters keeps its first characters and goes on
+        // in folders: 31 characters in the last one, 30 and a "#" in the
+        // others, the first marked with a "#" too.
+        tail.clear();
+        size_t keep = part.size();
+        while (keep > 31) {
+            const size_t take = tail.empty() ? 31 : 30;
+            tail.push_back(part.substr(keep - take, take));
+            keep -= take;
         }
         if (!part.empty()) {
             if (!out.empty())
-                out += "/";
-            out += part;
+                out += '/';
+            out += part.substr(0, keep);
+            if (!tail.empty())
+                out += '#';
+            for (size_t i = tail.size(); i-- > 0;) {
+                out += '/';
+                out += tail[i];
+                if (i != 0)
+                    out += '#';
+            }
         }
         if (end == std::string::npos)
             break;
