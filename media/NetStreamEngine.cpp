@@ -1040,7 +1040,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         coreplayer::VideoPicture picture;
         if (playing && platform->takePicture(picture)) {
             decodedFrames++;
-            feed->present(picture);
+            feed->present(picture, true);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "player/PlayerAvmCore.h"
+#include "player/VideoDisplay.h"
 
 #include "gc/GCHeap.h"
 
@@ -1270,6 +1271,9 @@ void PlayerAvmCore::broadcastEnterFrame() { broadcast(kConstEnterFrame); }
 void PlayerAvmCore::broadcastRender() { broadcast(kConstRender); }
 
 void PlayerAvmCore::renderDue() {
+    // Video objects tell a new picture size before it is drawn.
+    if (videoRenderStatesDue && glueClass_)
+        videoRenderStatesDue(*this);
     if (!renderRequested_ || !glueClass_)
         return;
     // Cleared first: an invalidate from a render handler asks for the

@@ -4,11 +4,28 @@
 #include "player/movie/RenderNode.h"
 #include "platform/ios/PlatformTrace.h"
 
+#include <algorithm>
+#include <vector>
+
 
 namespace coreplayer {
 
+void (*videoRenderStatesDue)(PlayerAvmCore& core) = nullptr;
+
+namespace {
+// Every live node state, for the render-state events (main thread only).
+std::vector<VideoNodeState*>& liveStates() {
+    static std::vector<VideoNodeState*> states;
+    return states;
+}
+} // namespace
+
+VideoNodeState::VideoNodeState(SObject* n) : node(n) { liveStates().push_back(this); }
+
 VideoNodeState::~VideoNodeState() {
     if (feed) feed->removeViewer(node);
+    auto& states = liveStates();
+    states.erase(std::remove(states.begin(), states.end(), this), states.end());
 }
 
 VideoNodeState& videoStateOf(SObject& node) {
@@ -147,6 +164,24 @@ const VideoPicture* currentVideoPicture(SObject& node) {
     }
     decodeCharacterFrame(s, *v, target);
     return s.decoder && !s.decoder->picture().empty() ? &s.decoder->picture() : nullptr;
+}
+
+bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, SObject*& node, bool& accelerated) {
+    // A copy: showing a timeline's picture decodes, which leaves the list
+    // as it is, but nothing here should rely on that.
+    const std::vector<VideoNodeState*> states = liveStates();
+    for (VideoNodeState* s : states) {
+        SObject* n = s->node;
+        if (!n || !n->scriptObject || !owned(*n)) continue;
+        const VideoPicture* p = currentVideoPicture(*n);
+        if (!p || (p->width == s->reportedWidth && p->height == s->reportedHeight)) continue;
+        s->reportedWidth = p->width;
+        s->reportedHeight = p->height;
+        node = n;
+        accelerated = s->feed && s->feed->hardwareDecoded();
+        return true;
+    }
+    return false;
 }
 
 void clearVideo(SObject& node) {

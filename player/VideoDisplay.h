@@ -7,13 +7,16 @@
 #include "player/movie/SObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace coreplayer {
 
+class PlayerAvmCore;
+
 struct VideoNodeState final : SObjectVideoState {
-    explicit VideoNodeState(SObject* n) : node(n) {}
+    explicit VideoNodeState(SObject* n);
     ~VideoNodeState() override;
 
     SObject* node;
@@ -26,6 +29,8 @@ struct VideoNodeState final : SObjectVideoState {
     int32_t width = 0, height = 0; // a script Video's size in pixels
     uint8_t flags = 0;             // bit 0 smoothing, bits 1-3 deblocking
     std::string lastError;
+    // The picture size the last render-state event told (0 before the first).
+    int32_t reportedWidth = 0, reportedHeight = 0;
 };
 
 // The node's state, made on first use.
@@ -39,6 +44,16 @@ const VideoPicture* currentVideoPicture(SObject& node);
 // Video.clear: the node shows nothing until its source's next picture or,
 // for a timeline's character, until another of its frames is due.
 void clearVideo(SObject& node);
+
+// A render-state event is due for a node whose picture is shown for the
+// first time, or at a size other than the one last told. Takes one such
+// node that has a script object `owned` accepts (its size counts as told
+// from now on); accelerated: its pictures come from a platform decoder.
+// False when none is due. Main thread only.
+bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, SObject*& node, bool& accelerated);
+// Sends the due render-state events of the core's video nodes; installed by
+// the script glue, called by the player before each render.
+extern void (*videoRenderStatesDue)(PlayerAvmCore& core);
 
 // Registers the drawer of video nodes with the render pass (once).
 void installVideoDrawer();

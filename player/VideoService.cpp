@@ -33,6 +33,7 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
         clear();
         return;
     }
+    hardware_ = false;
     picture_.width = width;
     picture_.height = height;
     picture_.hasAlpha = hasAlpha;
@@ -44,8 +45,9 @@ void VideoFeed::present(int32_t width, int32_t height, const uint32_t* argb, int
     touchViewers();
 }
 
-void VideoFeed::present(const VideoPicture& picture) {
+void VideoFeed::present(const VideoPicture& picture, bool hardware) {
     present(picture.width, picture.height, picture.pixels.data(), picture.width, picture.hasAlpha);
+    hardware_ = hardware && !picture_.empty();
 }
 
 void VideoFeed::clear() {

@@ -102,7 +102,8 @@ class VideoFeed {
 public:
     // Copies a picture in (premultiplied ARGB, rowWords words per row).
     void present(int32_t width, int32_t height, const uint32_t* argb, int32_t rowWords, bool hasAlpha);
-    void present(const VideoPicture& picture);
+    // hardware: the picture comes from a platform decoder.
+    void present(const VideoPicture& picture, bool hardware = false);
     // Nothing to show (the source stopped, or the viewer cleared itself).
     void clear();
 
@@ -111,6 +112,8 @@ public:
     uint64_t serial() const { return serial_; }
     // Pictures presented since the feed was made.
     uint32_t framesPresented() const { return frames_; }
+    // Whether the latest picture came from a platform decoder.
+    bool hardwareDecoded() const { return hardware_; }
 
     // The display objects that show the feed: each present and clear marks
     // them changed so that they are drawn again. The video display adds and
@@ -125,6 +128,7 @@ private:
     VideoPicture picture_;
     uint64_t serial_ = 0;
     uint32_t frames_ = 0;
+    bool hardware_ = false;
 };
 
 // Implemented by the script-side objects that can feed a Video object

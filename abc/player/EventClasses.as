@@ -292,12 +292,13 @@ public class VideoEvent extends Event {
     public static const RENDER_STATUS_ACCELERATED:String = "accelerated";
     private var m_status:String;
     // Written by the player when it reports a render state.
-    public const codecInfo:String = null;
+    player_internal var m_codecInfo:String = null;
     public function VideoEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false, status:String = null) {
         super(type, bubbles, cancelable);
         m_status = status;
     }
     public function get status():String { return m_status; }
+    public function get codecInfo():String { return player_internal::m_codecInfo; }
 }
 
 public class LocationChangeEvent extends Event {

@@ -614,6 +614,14 @@ public final class PlayerGlue {
         return false;
     }
 
+    // A Video object shows its first picture, or one of a new size: it
+    // hears "renderState" (not bubbling, not cancelable).
+    player_internal static function videoRenderState(video:EventDispatcher, status:String, codecInfo:String):void {
+        var e:VideoEvent = new VideoEvent(VideoEvent.RENDER_STATE, false, false, status);
+        e.m_codecInfo = codecInfo;
+        video.dispatchEvent(e);
+    }
+
     // The stage's orientation events from the platform's view controller;
     // true when a listener prevented the default ("orientationChanging"
     // only: "orientationChange" cannot be cancelled).

@@ -31,12 +31,31 @@ SObject* makeVideoNode(PlayerAvmCore&, DisplayObjectObject*) {
 // The flags byte of a video: bit 0 smoothing, bits 1-3 deblocking.
 uint8_t& videoFlags(SObject& node) { return videoStateOf(node).flags; }
 
+// Before a render: a "renderState" VideoEvent to each Video object of this
+// core that shows its first picture, or a picture of another size than the
+// one it told last. Codec information goes to no content: none is trusted
+// for it.
+void dispatchRenderStates(PlayerAvmCore& core) {
+    auto owned = [&core](const SObject& n) {
+        return static_cast<DisplayObjectObject*>(n.scriptObject)->core() == &core;
+    };
+    SObject* node = nullptr;
+    bool accelerated = false;
+    while (takeDueRenderState(owned, node, accelerated)) {
+        // Kept on the stack while the handlers run.
+        Atom video = static_cast<DisplayObjectObject*>(node->scriptObject)->toAtom();
+        Atom argv[3] = {video, core.internStringUTF8(accelerated ? "accelerated" : "software")->toAtom(), nullStringAtom};
+        core.guarded([&] { core.callGlueMethod("videoRenderState", 3, argv); });
+    }
+}
+
 } // namespace
 
 VideoClass::VideoClass(VTable* cvtable) : ClassClosure(cvtable) {
     createInstanceProc = createInstanceOf<VideoObject>;
     createDefaultPrototype();
     registerScriptNodeMaker("tevix.media.Video", makeVideoNode);
+    videoRenderStatesDue = dispatchRenderStates;
 }
 
 VideoObject::VideoObject(VTable* ivtable, ScriptObject* delegate) : DisplayObjectObject(ivtable, delegate) {}

@@ -7,6 +7,8 @@
 #include "tests/support/Vp6Writer.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 using contentMovie::Bytes;
 using contentMovie::Movie;
@@ -46,9 +48,10 @@ void keyHeader(Bits& b, uint32_t w, uint32_t h, int bitsPerSide) {
     b.put(0, 1);   // no extra information
 }
 
-Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
+// A key picture one macroblock high with one flat macroblock per entry.
+Bytes flatKeyRow(const std::vector<std::array<uint8_t, 3>>& yuv) {
     Bits b;
-    keyHeader(b, 32, 16, 8);
+    keyHeader(b, uint32_t(16 * yuv.size()), 16, 8);
     for (const auto& mb : yuv) {
         b.put(1, 1);   // intra, no chroma coefficients
         b.put(3, 4);   // no luma coefficients
@@ -57,6 +60,21 @@ Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
         b.put(mb[2], 8);
     }
     return b.bytes();
+}
+
+Bytes flatKeyPicture(const uint8_t (&yuv)[2][3]) {
+    return flatKeyRow({{yuv[0][0], yuv[0][1], yuv[0][2]}, {yuv[1][0], yuv[1][1], yuv[1][2]}});
+}
+
+// Sorenson pictures of 32 x 16, 48 x 16 and 32 x 16 again, each size over
+// `repeat` pictures, the second of a run in another colour.
+std::vector<Bytes> sizeChangingPictures(int repeat) {
+    const std::array<uint8_t, 3> red = {81, 90, 240}, blue = {41, 240, 110};
+    std::vector<Bytes> out;
+    for (size_t side : {2, 3, 2})
+        for (int k = 0; k < repeat; ++k)
+            out.push_back(flatKeyRow(std::vector<std::array<uint8_t, 3>>(side, k == 1 ? blue : red)));
+    return out;
 }
 
 Bytes defineVideoStream(uint16_t id, uint16_t frames, uint16_t w, uint16_t h, uint8_t codec) {
@@ -214,6 +232,32 @@ int main(int argc, char** argv) {
              std::mt19937 rng(33);
              const Bytes colour = smallVp6(rng, 0.2, 40);
              return twoStills(m, {4, 32, 16, colour, "coded"}, {4, 30, 14, colour, "declared"});
+         }},
+        {"RenderState", [](Movie& m) {
+             // A timeline character over ratios 0 to 5 (pictures 32, 32, 48,
+             // 48, 32 and 32 wide), and such pictures, three of each size,
+             // in an FLV stream.
+             const std::vector<Bytes> pictures = sizeChangingPictures(2);
+             m.tag(kDefineVideoStream, defineVideoStream(1, uint16_t(pictures.size()), 32, 16, 2));
+             for (size_t f = 0; f < pictures.size(); ++f)
+                 m.tag(kVideoFrame, videoFrame(1, uint16_t(f), pictures[f]));
+             std::vector<Bytes> messages;
+             for (const Bytes& p : sizeChangingPictures(3)) {
+                 Bytes message = {0x12};
+                 message.insert(message.end(), p.begin(), p.end());
+                 messages.push_back(message);
+             }
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(2, vp6writer::flv(messages)));
+             m.tag(26, placeVideo(1, 1, 0, "timeline"));
+             m.script({{2, "SizeFlv"}});
+             m.showFrame();
+             for (int ratio = 1; ratio < int(pictures.size()); ++ratio) {
+                 m.tag(26, placeVideo(1, -1, ratio, ""));
+                 m.showFrame();
+             }
+             // Held on the last picture while the stream plays.
+             for (int k = 0; k < 30; ++k) m.showFrame();
+             return m.swf.build();
          }},
         {"ScreenPrimed", [](Movie& m) {
              m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, primedScreenFlv()));
