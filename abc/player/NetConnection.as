@@ -276,7 +276,19 @@ public class NetConnection extends EventDispatcher {
     }
     // A message on one of this connection's streams.
     player_internal function sendStreamMessage(streamId:int, type:int, payload:ByteArray):void {
-        if (m_id != 0 && streamId != 0) rtmpSend(m_id, type, streamId, getTimer(), payload);
+        if (m_id != 0 && streamId != 0) {
+            rtmpSend(m_id, type, streamId, getTimer(), payload);
+            sentOutsidePoll();
+        }
+    }
+
+    // What is sent from outside the connection's poll (a timer's or an input
+    // event's handler, a frame script) goes out now: over a tunnel it would
+    // wait for the next poll, a frame later. The poll itself sends what its
+    // handlers wrote at its end, in one batch.
+    private var m_polling:Boolean = false;
+    private function sentOutsidePoll():void {
+        if (!m_polling && m_id != 0) rtmpFlush(m_id);
     }
 
     // A peer opened a stream to us: a stream is made for it, or, past
@@ -460,7 +472,10 @@ public class NetConnection extends EventDispatcher {
 
     private function sendOnConnection(type:int, streamId:int, payload:ByteArray):void {
         if (m_gated && streamId == 0) m_held.push([type, payload]);
-        else rtmpSend(m_id, type, streamId, getTimer(), payload);
+        else {
+            rtmpSend(m_id, type, streamId, getTimer(), payload);
+            sentOutsidePoll();
+        }
     }
 
     private function openGate():void {
@@ -865,7 +880,7 @@ public class NetConnection extends EventDispatcher {
     private function schedulePoll():void {
         if (m_poll != null) return;
         m_poll = new Timer(1);
-        m_poll.addEventListener(TimerEvent.TIMER, poll);
+        m_poll.addEventListener(TimerEvent.TIMER, pollOnce);
         m_poll.start();
         s_polling.push(this);
     }
@@ -877,6 +892,15 @@ public class NetConnection extends EventDispatcher {
             if (at >= 0) s_polling.splice(at, 1);
         }
         m_poll = null;
+    }
+
+    private function pollOnce(e:TimerEvent):void {
+        m_polling = true;
+        try {
+            poll(e);
+        } finally {
+            m_polling = false;
+        }
     }
 
     private function poll(e:TimerEvent):void {

@@ -191,6 +191,8 @@ public class SharedObject extends EventDispatcher {
         // A new one needs a name fit for a file and a server address whose
         // path is one too, kept on the device or not.
         if (!soRemoteValid(name, uri)) PlayerGlue.throwError(Error, 2134);
+        // Its messages carry the name with a 16-bit length.
+        if (!fitsShortString(name.charAt(0) == "/" ? name.substr(1) : name)) PlayerGlue.throwError(Error, 2134);
         // Kept on the device too: its ".sor" file under the local path.
         var file:String = null;
         if (flags & 1) {
@@ -418,6 +420,15 @@ public class SharedObject extends EventDispatcher {
         dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, {code: code, level: level}));
     }
 
+    // Whether `text` fits a string with a 16-bit length (at most 65,535
+    // bytes of UTF-8).
+    private static function fitsShortString(text:String):Boolean {
+        if (text.length <= 21845) return true; // three bytes a unit at most
+        var b:ByteArray = new ByteArray();
+        b.writeUTFBytes(text);
+        return b.length <= 65535;
+    }
+
     private function amf3Messages():Boolean { return m_nc != null && m_nc.objectEncoding >= 3; }
 
     // Name, version, flags and the server's extra word, behind a 0 byte in
@@ -502,6 +513,12 @@ public class SharedObject extends EventDispatcher {
         for each (var name:String in names) {
             var state:int = int(m_dirty[name]);
             if (!(state & 1) || (state & 2)) continue;
+            if (!fitsShortString(name)) {
+                // A message holds a name of at most 65,535 bytes: this one
+                // stays on this side, and the others still go.
+                delete m_dirty[name];
+                continue;
+            }
             m_dirty[name] = 2;
             var value:* = m_data[name];
             var remove:Boolean = !(name in m_data) || value === undefined || value === null;

@@ -135,13 +135,28 @@ std::string encode(ScriptRuntime& rt, const std::vector<ScriptAtom>& values) {
     return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
 }
 
+// Set while the connections are serviced, whose pass sends what their
+// handlers wrote at its end, in one batch per connection.
+bool& servicing() {
+    static thread_local bool on = false;
+    return on;
+}
+
+// What is sent outside a service pass (by an interval's or an input
+// event's handler) goes out now: over a tunnel it would wait for the next
+// pass, a frame later.
+void sendNow(RtmpService& service, int32_t id, const RtmpMessageRecord& m) {
+    service.send(id, m);
+    if (!servicing()) service.flush(id);
+}
+
 void send(Connection& c, std::string payload) {
     RtmpService* service = rtmpService();
     if (!service || c.id == 0) return;
     RtmpMessageRecord m;
     m.type = kCommand;
     m.payload = std::move(payload);
-    service->send(c.id, m);
+    sendNow(*service, c.id, m);
 }
 
 // Takes the connection off the frame's list and its transport down.
@@ -303,6 +318,11 @@ bool serviceConnections(ScriptRuntime& rt, bool remoting) {
         if (it == openConnections().end()) return false;
         open = it->second;
     }
+    struct Pass {
+        bool outer = !servicing();
+        Pass() { servicing() = true; }
+        ~Pass() { if (outer) servicing() = false; }
+    } pass;
     for (const auto& c : open) {
         if (c->remoting && !remoting) continue;
         service(rt, c);
@@ -595,7 +615,7 @@ bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::strin
     RtmpMessageRecord m;
     m.type = type;
     m.payload = std::move(payload);
-    service->send(c->id, m);
+    sendNow(*service, c->id, m);
     return true;
 }
 

@@ -363,6 +363,28 @@ TEST_P(LegacyTransportTest, AnswersComeBetweenFramesWhenTheHostPolls) {
     EXPECT_EQ(all(), "later 21\n");
 }
 
+// A call made outside the host's poll and a frame's service (as an
+// interval's or an input event's handler makes it) goes out at once: its
+// answer comes with polls between frames only. Over a tunnel it used to
+// wait in the writer for the next frame.
+TEST_P(LegacyTransportTest, CallsMadeOutsideAPollGoOutAtOnce) {
+    const std::string uri = address();
+    ASSERT_FALSE(uri.empty());
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    rt().setMember(nc.object(), "onStatus", recorder("status"));
+    ASSERT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    pollBetweenFrames(1);
+    ASSERT_EQ(heard->size(), 1u) << all();
+    heard->clear();
+    ScriptObject* r = rt().newObject();
+    keep.push_back(std::make_unique<ScriptRoot>(rt(), rt().objectValue(r)));
+    rt().setMember(r, "onResult", recorder("add"));
+    ASSERT_TRUE(call(nc, "call", {str("add"), rt().objectValue(r), num(2), num(3)}).sameWord(ScriptAtom::boolean(true)));
+    pollBetweenFrames(1);
+    EXPECT_EQ(all(), "add 5\n");
+}
+
 // The class's members: "contentType" on each object (sent with every
 // tunnel request; content may change it), "proxyType" "none" and the
 // transport's methods on the prototype, which answer null (or nothing)
