@@ -94,7 +94,8 @@ void dispatchCamera(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     coreplayer::CameraService* s = coreplayer::cameraService();
     if (c.selector == Ctor) {
-        if (ScriptObject* self = c.thisValue.object()) {
+        // Called as a plain function it leaves its receiver as it is.
+        if (ScriptObject* self = c.constructing ? c.thisValue.object() : nullptr) {
             self->setKind(ObjectKindCamera::Camera);
             self->nativeData = std::make_unique<CameraData>();
         }

@@ -122,3 +122,17 @@ TEST_F(LegacyVideo, ACameraShowsItsPictures) {
     runUntil(*player, clock.nowMs() + 300, 10);
     EXPECT_GT(cameras.processed, before);
 }
+
+// Camera called as a plain function makes nothing of its receiver: a clip's
+// Video stays a Video with its record.
+TEST_F(LegacyVideo, CameraCalledAsAFunctionLeavesItsReceiver) {
+    ScriptAtom cls = rt().getMember(rt().global, "Camera");
+    rt().setMember(video.object(), "deblocking", num(3));
+    EXPECT_TRUE(rt().call(cls, video, std::vector<ScriptAtom>{}).isUndefined());
+    EXPECT_EQ(video.object()->kind(), ObjectKindVideo::Video);
+    EXPECT_NE(data(), nullptr);
+    EXPECT_EQ(read("deblocking"), "3");
+    ScriptObject* plain = rt().newObject();
+    rt().call(cls, rt().objectValue(plain), std::vector<ScriptAtom>{});
+    EXPECT_NE(plain->kind(), ObjectKindCamera::Camera);
+}
