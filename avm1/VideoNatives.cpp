@@ -60,17 +60,12 @@ void dispatchVideo(NativeCall& c) {
         }
         break;
     }
-    case Clear: {
+    case Clear:
+        // The picture goes until the source's next one or, for a timeline's
+        // character, until another of its frames is due.
         d->videoClearPending = true;
-        // A camera's picture goes until its next one.
-        coreplayer::VideoNodeState& s = coreplayer::videoStateOf(*node);
-        if (s.feed) {
-            s.cleared = true;
-            s.clearedSerial = s.feed->serial();
-        }
-        node->markChanged(SObject::kChangeGeneral);
+        coreplayer::clearVideo(*node);
         break;
-    }
     case GetWidth:
     case GetHeight:
         // The size of the picture shown; nothing without one.

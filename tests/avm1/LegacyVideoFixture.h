@@ -36,11 +36,13 @@ inline std::vector<uint8_t> videoMovie() {
 
 class LegacyVideo : public qelplayertest::PlayerFixture {
 protected:
+    // The movie played; its video object is named "v".
+    virtual std::vector<uint8_t> movie() { return videoMovie(); }
     void SetUp() override {
         PlayerFixture::SetUp();
         player = std::make_unique<coreplayer::CorePlayer>(settings());
         player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("video.swf", videoMovie())).ok);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("video.swf", movie())).ok);
         runUntil(*player, clock.nowMs() + 150, 10);
         side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
         ASSERT_NE(side, nullptr);
