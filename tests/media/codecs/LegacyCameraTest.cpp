@@ -140,3 +140,30 @@ TEST_F(LegacyPatternCamera, OnActivityHearsTheMovingPattern) {
     runUntil(*player, clock.nowMs() + 3000, 10);
     EXPECT_EQ(heard->arrayLength(), 1);
 }
+
+// Settings changed while the video shows the camera: a new mode shows at
+// its size, and loopback shows the coded pictures, at the same size.
+TEST_F(LegacyPatternCamera, ChangesWhileShownReachThePictures) {
+    ScriptAtom cam = call(rt().getMember(rt().global, "Camera"), "get");
+    ASSERT_TRUE(cam.isObject());
+    call(video, "attachVideo", {cam});
+    runUntil(*player, clock.nowMs() + 1000, 10);
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "160x120");
+    call(cam, "setMode", {rt().number(320), rt().number(240), rt().number(15)});
+    runUntil(*player, clock.nowMs() + 1000, 10);
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+    const int64_t before = shownFrame();
+    EXPECT_GE(before, 0);
+    call(cam, "setLoopback", {ScriptAtom::boolean(true)});
+    EXPECT_EQ(read(cam, "loopback"), "true");
+    const uint32_t presented = coreplayer::videoStateOf(*node).feed->framesPresented();
+    runUntil(*player, clock.nowMs() + 1000, 10);
+    EXPECT_GT(coreplayer::videoStateOf(*node).feed->framesPresented(), presented);
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+    // Detached, then attached again: pictures come again.
+    call(video, "attachVideo", {rt().number(1)});
+    EXPECT_EQ(shownFrame(), -1);
+    call(video, "attachVideo", {cam});
+    runUntil(*player, clock.nowMs() + 1000, 10);
+    EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
+}
