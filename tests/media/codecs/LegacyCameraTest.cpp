@@ -167,3 +167,43 @@ TEST_F(LegacyPatternCamera, ChangesWhileShownReachThePictures) {
     runUntil(*player, clock.nowMs() + 1000, 10);
     EXPECT_EQ(read(video, "width") + "x" + read(video, "height"), "320x240");
 }
+
+// A camera file that moves for a second, then stands still for ten: the
+// handler hears true, then false once the time-out (2000 ms) has passed
+// since the last activity; the level falls to 0.
+TEST_F(LegacyPatternCamera, OnActivityHearsTheStillPictureAfterTheTimeOut) {
+    std::string file = "YUV4MPEG2 W32 H24 F15:1 C420jpeg\n";
+    for (int i = 0; i < 165; ++i) {
+        file += "FRAME\n";
+        const char luma = i < 15 ? (i % 2 ? char(235) : char(16)) : char(128);
+        file += std::string(32 * 24, luma) + std::string(2 * 16 * 12, char(128));
+    }
+    const std::string path = writeFile("still.y4m", std::vector<uint8_t>(file.begin(), file.end()));
+    std::string error, warning;
+    ASSERT_TRUE(coreplayer::installHostCameras("y4m:" + path, [this] { return clock.nowMs(); }, false, error, warning))
+        << error;
+    ScriptAtom cam = call(rt().getMember(rt().global, "Camera"), "get");
+    ASSERT_TRUE(cam.isObject());
+    ScriptObject* heard = rt().newArray();
+    rt().setMember(rt().global, "heard", rt().objectValue(heard));
+    ScriptObject* handler = rt().newHostFunction([heard, this](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+        heard->pushElement(a.empty() ? ScriptAtom::undefined() : a[0]);
+        heard->pushElement(rt().number(clock.nowMs()));
+        return ScriptAtom::undefined();
+    });
+    rt().setMember(cam.object(), "onActivity", rt().objectValue(handler));
+    const double start = clock.nowMs();
+    call(video, "attachVideo", {cam});
+    runUntil(*player, start + 6000, 10);
+    ASSERT_EQ(heard->arrayLength(), 4);
+    ScriptAtom v;
+    ASSERT_TRUE(heard->getElement(0, v));
+    EXPECT_EQ(rt().toUtf8(v), "true");
+    ASSERT_TRUE(heard->getElement(2, v));
+    EXPECT_EQ(rt().toUtf8(v), "false");
+    ASSERT_TRUE(heard->getElement(3, v));
+    // The still part starts a second in; false comes two seconds later.
+    EXPECT_GE(rt().toNumber(v) - start, 2900);
+    EXPECT_LE(rt().toNumber(v) - start, 3300);
+    EXPECT_EQ(read(cam, "activityLevel"), "0");
+}
