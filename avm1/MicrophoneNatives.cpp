@@ -81,7 +81,8 @@ void dispatchMicrophone(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     coreplayer::MicrophoneService* s = coreplayer::microphoneService();
     if (c.selector == Ctor) {
-        if (ScriptObject* self = c.thisValue.object()) {
+        // Called as a plain function it leaves its receiver as it is.
+        if (ScriptObject* self = c.constructing ? c.thisValue.object() : nullptr) {
             self->setKind(ObjectKindMicrophone::Microphone);
             self->nativeData = std::make_unique<MicrophoneData>();
         }

@@ -126,13 +126,21 @@ TEST_F(LegacyVideo, ACameraShowsItsPictures) {
 // Camera called as a plain function makes nothing of its receiver: a clip's
 // Video stays a Video with its record.
 TEST_F(LegacyVideo, CameraCalledAsAFunctionLeavesItsReceiver) {
-    ScriptAtom cls = rt().getMember(rt().global, "Camera");
+    // The device classes' constructors, called as plain functions, change
+    // neither a video nor a plain object.
     rt().setMember(video.object(), "deblocking", num(3));
-    EXPECT_TRUE(rt().call(cls, video, std::vector<ScriptAtom>{}).isUndefined());
-    EXPECT_EQ(video.object()->kind(), ObjectKindVideo::Video);
-    EXPECT_NE(data(), nullptr);
-    EXPECT_EQ(read("deblocking"), "3");
-    ScriptObject* plain = rt().newObject();
-    rt().call(cls, rt().objectValue(plain), std::vector<ScriptAtom>{});
-    EXPECT_NE(plain->kind(), ObjectKindCamera::Camera);
+    for (const char* name : {"Camera", "Microphone"}) {
+        SCOPED_TRACE(name);
+        ScriptAtom cls = rt().getMember(rt().global, name);
+        ASSERT_TRUE(cls.isObject());
+        EXPECT_TRUE(rt().call(cls, video, std::vector<ScriptAtom>{}).isUndefined());
+        EXPECT_EQ(video.object()->kind(), ObjectKindVideo::Video);
+        EXPECT_NE(data(), nullptr);
+        EXPECT_EQ(read("deblocking"), "3");
+        ScriptObject* plain = rt().newObject();
+        const auto before = plain->kind();
+        rt().call(cls, rt().objectValue(plain), std::vector<ScriptAtom>{});
+        EXPECT_EQ(plain->kind(), before);
+        EXPECT_EQ(plain->nativeData, nullptr);
+    }
 }
