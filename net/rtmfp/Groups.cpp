@@ -1943,10 +1943,16 @@ void GroupManager::storedFragment(McStream* st, const StreamFragment& f, Neighbo
 // window, and for a member that just came not older than the live edge),
 // to be fetched once the fetch period passed without a push bringing them.
 void GroupManager::onStreamHave(McStream* st, Neighbour* n) {
-    if (st->publisher)
-        return;
     StreamLink& link = streamLink(st, n);
     uint64_t highest = link.neighbourHas.highest();
+    if (st->publisher) {
+        // A neighbour that claims fragments we never published speaks of
+        // another life of the stream: what it asked us to push no longer
+        // stands (until it asks again). The publisher lacks nothing else.
+        if (highest && highest >= st->nextIndex)
+            link.pushMaskReceived.clear();
+        return;
+    }
     if (!highest)
         return;
     if (!st->sawAvailability) {

@@ -573,3 +573,66 @@ TEST(GroupLinks, SilentStreamIsGivenUpAndTakenAgain) {
     EXPECT_EQ(b.count(GroupEvent::kStreamReset), 2);
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
 }
+
+// A publisher whose neighbour claims fragments it never published (another
+// life of the stream, or a forged datagram the neighbour took in) stops
+// pushing to it, since what that neighbour asked for no longer stands; the
+// neighbour still fetches what it lacks and plays on.
+TEST(GroupLinks, PublisherDropsAStaleSubscription) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    net.advance(500);
+    int written = 0;
+    auto write = [&](int count) {
+        for (int i = 0; i < count; ++i, ++written) {
+            ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'m', uint8_t(written >> 8), uint8_t(written)}));
+            net.advance(100);
+        }
+    };
+    auto pushed = [&] {
+        StreamStatistics st;
+        EXPECT_TRUE(a.groups->streamStatistics(pub, st));
+        return st.counters[1];
+    };
+    // B asks for one more eighth of the pushes about every two seconds:
+    // after some 20 s every new fragment is pushed to it.
+    write(220);
+    uint64_t before = pushed();
+    write(10);
+    ASSERT_EQ(pushed() - before, 10u) << "all pushed once B asked for every share";
+
+    // Over IP multicast B takes a fragment far past what A published; its
+    // next availability names it, and A pushes no more.
+    StreamFragment forged;
+    forged.flags = streamflag::kFirst;
+    forged.index = 5000;
+    forged.data = Bytes{'x'};
+    Bytes d = groupDatagram(spec, {{0x01, Bytes{'l', 'i', 'v', 'e'}}, {0x0d, encodeStreamFragment(forged)}});
+    b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    net.advance(300);
+    before = pushed();
+    write(10);
+    EXPECT_EQ(pushed(), before) << "the stale subscription is dropped";
+    net.advance(3500);
+    StreamStatistics sb;
+    ASSERT_TRUE(b.groups->streamStatistics(play, sb));
+    EXPECT_GE(sb.counters[7], 10u) << "the last ten were fetched";
+    std::vector<Bytes> got;
+    for (const auto& e : b.events)
+        if (e.kind == GroupEvent::kStreamMessage)
+            got.push_back(e.data);
+    // From where B came in (the live edge) to the last, in order.
+    ASSERT_GE(got.size(), 200u);
+    size_t first = size_t(written) - got.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], (Bytes{'m', uint8_t((first + i) >> 8), uint8_t(first + i)})) << i;
+}
