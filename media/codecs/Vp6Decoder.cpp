@@ -64,6 +64,15 @@ constexpr int kCategoryBase[6] = {5, 7, 11, 19, 35, 67};
 
 inline uint8_t clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
+// Eight pixels of prediction plus a residual (a row of it, or one value for
+// the row), clamped: sums stay within 16 bits as the residuals do.
+inline void addRow8(uint8_t* __restrict dst, const uint8_t* __restrict pred, const int16_t* __restrict residual) {
+    for (int c = 0; c < 8; ++c) dst[c] = clamp255(int16_t(pred[c] + residual[c]));
+}
+inline void addRow8(uint8_t* __restrict dst, const uint8_t* __restrict pred, int k) {
+    for (int c = 0; c < 8; ++c) dst[c] = clamp255(int16_t(pred[c] + k));
+}
+
 int bandOf(int s) {
     if (s <= 1) return 0;
     if (s <= 4) return 1;
@@ -130,6 +139,23 @@ void loopFilterEdge(uint8_t* p, int along, int across, int strength) {
         p[-across] = clamp255(b + f);
         p[0] = clamp255(c - f);
     }
+}
+
+// `rows` rows of eight pixels filtered along `step` with the taps t. The
+// bilinear taps (t[0] and t[3] zero, the others summing to 128) cannot leave
+// 0..255, so only the four-tap filter clamps.
+template <bool kFourTap>
+void filterRows(uint8_t* __restrict out, const uint8_t* __restrict src, ptrdiff_t stride, ptrdiff_t step,
+                const int16_t* t, int rows) {
+    const int t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+    for (int r = 0; r < rows; ++r, src += stride, out += 8)
+        for (int c = 0; c < 8; ++c) {
+            const uint8_t* p = src + c;
+            if (kFourTap)
+                out[c] = clamp255((t0 * p[-step] + t1 * p[0] + t2 * p[step] + t3 * p[2 * step] + 64) >> 7);
+            else
+                out[c] = uint8_t((t1 * p[0] + t2 * p[step] + 64) >> 7);
+        }
 }
 
 int loopFilterStrength(int q) {
@@ -234,8 +260,8 @@ int Vp6BoolDecoder::decide(uint32_t split) {
 int Vp6BoolDecoder::read(int prob) {
     const int bit = decide(1 + (((range_ - 1) * uint32_t(prob)) >> 8));
     if (range_ <= 127) {
-        int shift = 0;
-        while ((range_ << shift) < 128) ++shift;
+        // range_ is 1..127 here: shift it back into 128..255.
+        const int shift = __builtin_clz(range_) - 24;
         range_ <<= shift;
         value_ <<= shift;
         count_ -= shift;
@@ -1001,8 +1027,14 @@ void Vp6Decoder::idct(Block& blk, const int16_t* dq, int16_t* out) {
     // (in later versions position 10 is zero there).
     const bool reduced = blk.selector <= 10;
     const int n = reduced ? 11 : 64;
-    for (int i = 0; i < n; ++i) m[kZigzag[i]] = int16_t(blk.coeff[i] * dq[i]);
-    for (int r = 0; r < 8; ++r) idct8(m + 8 * r, 1, false);
+    uint8_t rowsUsed = 0;
+    for (int i = 0; i < n; ++i) {
+        m[kZigzag[i]] = int16_t(blk.coeff[i] * dq[i]);
+        if (blk.coeff[i]) rowsUsed |= uint8_t(1 << (kZigzag[i] >> 3));
+    }
+    // A row of zeros stays zeros through the first pass.
+    for (int r = 0; r < 8; ++r)
+        if (rowsUsed & (1 << r)) idct8(m + 8 * r, 1, false);
     for (int c = 0; c < 8; ++c) idct8(m + c, 8, true);
     std::memcpy(out, m, sizeof m);
     if (reduced) {
@@ -1096,21 +1128,15 @@ void Vp6Decoder::predictBlock(int b, const Frame& ref, uint8_t* out) {
     taps(fx, hx);
     taps(fy, hy);
     const uint8_t* base = src - ((vx < 0 && fx) ? 1 : 0) - ((vy < 0 && fy) ? sstride : 0);
-    auto filt = [](const uint8_t* p, ptrdiff_t step, const int16_t* t) {
-        return clamp255((t[0] * p[-step] + t[1] * p[0] + t[2] * p[step] + t[3] * p[2 * step] + 64) >> 7);
-    };
+    const auto filter = fourTap ? filterRows<true> : filterRows<false>;
     if (fx && !fy) {
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) out[8 * r + c] = filt(base + ptrdiff_t(r) * sstride + c, 1, hx);
+        filter(out, base, sstride, 1, hx, 8);
     } else if (!fx) {
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) out[8 * r + c] = filt(base + ptrdiff_t(r) * sstride + c, sstride, hy);
+        filter(out, base, sstride, sstride, hy, 8);
     } else {
         uint8_t tmp[11 * 8];
-        for (int r = 0; r < 11; ++r)
-            for (int c = 0; c < 8; ++c) tmp[8 * r + c] = filt(base + ptrdiff_t(r - 1) * sstride + c, 1, hx);
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) out[8 * r + c] = filt(tmp + 8 * (r + 1) + c, 8, hy);
+        filter(tmp, base - sstride, sstride, 1, hx, 11);
+        filter(out, tmp + 8, 8, 8, hy, 8);
     }
 }
 
@@ -1139,20 +1165,18 @@ void Vp6Decoder::reconstruct(int, int) {
             pstride = 8;
         }
         if (blk.selector == 1 && !blk.coeff[1]) {
-            const int16_t k = int16_t((int16_t(blk.coeff[0] * dq[0]) + 15) >> 5);
-            const bool zero = blk.coeff[0] == 0;
-            for (int r = 0; r < 8; ++r)
-                for (int c = 0; c < 8; ++c) {
-                    const int p = pred[ptrdiff_t(r) * pstride + c];
-                    dst[ptrdiff_t(r) * stride + c] = zero ? uint8_t(p) : clamp255(int16_t(p + k));
-                }
+            if (blk.coeff[0] == 0) {
+                // The prediction alone (most blocks of inter pictures).
+                for (int r = 0; r < 8; ++r) std::memcpy(dst + ptrdiff_t(r) * stride, pred + ptrdiff_t(r) * pstride, 8);
+            } else {
+                const int k = int16_t((int16_t(blk.coeff[0] * dq[0]) + 15) >> 5);
+                for (int r = 0; r < 8; ++r) addRow8(dst + ptrdiff_t(r) * stride, pred + ptrdiff_t(r) * pstride, k);
+            }
             blk.coeff[0] = 0;
         } else {
             idct(blk, dq, blk.residual);
             for (int r = 0; r < 8; ++r)
-                for (int c = 0; c < 8; ++c)
-                    dst[ptrdiff_t(r) * stride + c] =
-                        clamp255(int16_t(pred[ptrdiff_t(r) * pstride + c] + blk.residual[8 * r + c]));
+                addRow8(dst + ptrdiff_t(r) * stride, pred + ptrdiff_t(r) * pstride, blk.residual + 8 * r);
         }
     }
     // The coefficients of chroma blocks that a luma-only decoder does not
