@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace coreplayer {
 
 using namespace vp6;
@@ -148,14 +152,37 @@ template <bool kFourTap>
 void filterRows(uint8_t* __restrict out, const uint8_t* __restrict src, ptrdiff_t stride, ptrdiff_t step,
                 const int16_t* t, int rows) {
     const int t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
-    for (int r = 0; r < rows; ++r, src += stride, out += 8)
-        for (int c = 0; c < 8; ++c) {
-            const uint8_t* p = src + c;
-            if (kFourTap)
-                out[c] = clamp255((t0 * p[-step] + t1 * p[0] + t2 * p[step] + t3 * p[2 * step] + 64) >> 7);
-            else
-                out[c] = uint8_t((t1 * p[0] + t2 * p[step] + 64) >> 7);
+#if defined(__SSE2__)
+    if (kFourTap) {
+        // The same sums in 32 bits, four pixels per multiply-add of pairs;
+        // the two saturating packs clamp to 0..255 as clamp255 does.
+        const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(64);
+        const __m128i tab = _mm_set1_epi32(int32_t(uint16_t(t0)) | int32_t(uint32_t(uint16_t(t1)) << 16));
+        const __m128i tcd = _mm_set1_epi32(int32_t(uint16_t(t2)) | int32_t(uint32_t(uint16_t(t3)) << 16));
+        auto load = [&](const uint8_t* q) {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        };
+        for (int r = 0; r < rows; ++r, src += stride, out += 8) {
+            const __m128i a = load(src - step), b = load(src), c = load(src + step), d = load(src + 2 * step);
+            const __m128i ab0 = _mm_unpacklo_epi16(a, b), ab1 = _mm_unpackhi_epi16(a, b);
+            const __m128i cd0 = _mm_unpacklo_epi16(c, d), cd1 = _mm_unpackhi_epi16(c, d);
+            const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(ab0, tab), _mm_madd_epi16(cd0, tcd)), round);
+            const __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(ab1, tab), _mm_madd_epi16(cd1, tcd)), round);
+            const __m128i v = _mm_packs_epi32(_mm_srai_epi32(s0, 7), _mm_srai_epi32(s1, 7));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
         }
+        return;
+    }
+#endif
+    for (int r = 0; r < rows; ++r, src += stride, out += 8) {
+        const uint8_t *a = src - step, *b = src, *c = src + step, *d = src + 2 * step;
+        for (int i = 0; i < 8; ++i) {
+            if (kFourTap)
+                out[i] = clamp255((t0 * a[i] + t1 * b[i] + t2 * c[i] + t3 * d[i] + 64) >> 7);
+            else
+                out[i] = uint8_t((t1 * b[i] + t2 * c[i] + 64) >> 7);
+        }
+    }
 }
 
 int loopFilterStrength(int q) {
