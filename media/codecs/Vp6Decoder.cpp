@@ -265,38 +265,6 @@ void Vp6BoolDecoder::init(const uint8_t* start, const uint8_t* end) {
     end_ = end;
 }
 
-void Vp6BoolDecoder::refill() {
-    if (count_ <= 0) {
-        if (next_ < end_) value_ |= uint32_t(*next_) << (-count_);
-        ++next_;
-        count_ += 8;
-    }
-}
-
-int Vp6BoolDecoder::decide(uint32_t split) {
-    const uint32_t big = split << 24;
-    if (value_ >= big) {
-        range_ -= split;
-        value_ -= big;
-        return 1;
-    }
-    range_ = split;
-    return 0;
-}
-
-int Vp6BoolDecoder::read(int prob) {
-    const int bit = decide(1 + (((range_ - 1) * uint32_t(prob)) >> 8));
-    if (range_ <= 127) {
-        // range_ is 1..127 here: shift it back into 128..255.
-        const int shift = __builtin_clz(range_) - 24;
-        range_ <<= shift;
-        value_ <<= shift;
-        count_ -= shift;
-        refill();
-    }
-    return bit;
-}
-
 int Vp6BoolDecoder::readEven() {
     const int bit = decide((range_ + 1) >> 1);
     range_ <<= 1;
@@ -842,7 +810,10 @@ int tokenValue(Bit bit, const uint8_t* p) {
 
 } // namespace
 
-void Vp6Decoder::readTokens(Vp6BoolDecoder& bd) {
+void Vp6Decoder::readTokens(Vp6BoolDecoder& shared) {
+    // A local copy keeps the decoder's state in registers across the
+    // macroblock's stores.
+    Vp6BoolDecoder bd = shared;
     auto bit = [&bd](int p) { return bd.read(p); };
     auto magnitude = [&](int token) {
         if (token <= 4) return token;
@@ -897,6 +868,7 @@ void Vp6Decoder::readTokens(Vp6BoolDecoder& bd) {
         }
         blk.selector = selector_[std::min(s, 64)];
     }
+    shared = bd;
 }
 
 uint32_t Vp6Decoder::hufBits(int n) {
