@@ -4,7 +4,8 @@
 // stream comes from the test writer (a key picture every 25, the inter
 // pictures' payloads sparse, as coded video mostly is). ffmpeg's figures come from timing
 // its own process over the stream (start-up included, so they flatter ours
-// slightly less on short streams); each benchmark reports frames per second.
+// slightly on short streams; user_ms is the time ffmpeg reports for itself);
+// each benchmark reports frames per second.
 // The encoder's figure is to be read against 15 frames a second of camera.
 #include "tests/media/codecs/VideoReference.h"
 #include "tests/support/Vp6Writer.h"
@@ -59,6 +60,23 @@ void decodeAll(benchmark::State& state, const Stream& s, int codec) {
     state.counters["fps"] = benchmark::Counter(double(s.messages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The user time one-threaded ffmpeg reports for itself (-benchmark) over
+// `arguments` into a null output; -1 when it does not run.
+double ffmpegUserSeconds(const std::string& arguments) {
+    const std::string command =
+        "ffmpeg -hide_banner -benchmark -threads 1 " + arguments + " -f null - 2>&1 < /dev/null";
+    double seconds = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, p))
+            if (const char* u = std::strstr(line, "bench: utime=")) seconds = std::atof(u + 13);
+        pclose(p);
+    }
+    return seconds;
+}
+
+// The counter user_ms is ffmpeg's own user time for one pass, without its
+// process start-up (a separate run after the timed ones).
 void ffmpegDecode(benchmark::State& state, const Stream& s) {
     if (s.messages.empty()) {
         state.SkipWithError("ffmpeg could not write the stream");
@@ -67,6 +85,7 @@ void ffmpegDecode(benchmark::State& state, const Stream& s) {
     for (auto _ : state)
         benchmark::DoNotOptimize(videoref::ffmpeg("-threads 1 -i " + s.flv + " -pix_fmt bgra -f null -"));
     state.counters["fps"] = benchmark::Counter(double(s.messages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["user_ms"] = 1000 * ffmpegUserSeconds("-i " + s.flv + " -pix_fmt bgra");
 }
 
 // 100 VP6 pictures of 640x480 (40 x 30 macroblocks) from the test writer.
@@ -146,16 +165,7 @@ void BM_FfmpegYuvToRgb640(benchmark::State& state) {
         return path;
     }();
     auto userSeconds = [&](const char* output) {
-        const std::string command = "ffmpeg -hide_banner -benchmark -threads 1 -f rawvideo -pix_fmt yuv420p -s 640x480 -i " +
-                                    raw + " " + output + " -f null - 2>&1 < /dev/null";
-        double seconds = -1;
-        if (FILE* p = popen(command.c_str(), "r")) {
-            char line[512];
-            while (std::fgets(line, sizeof line, p))
-                if (const char* u = std::strstr(line, "bench: utime=")) seconds = std::atof(u + 13);
-            pclose(p);
-        }
-        return seconds;
+        return ffmpegUserSeconds("-f rawvideo -pix_fmt yuv420p -s 640x480 -i " + raw + " " + output);
     };
     double total = 0;
     for (auto _ : state) {

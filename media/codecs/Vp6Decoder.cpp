@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace coreplayer {
 
 using namespace vp6;
@@ -63,6 +67,15 @@ constexpr int kCategoryBits[6] = {1, 2, 3, 4, 5, 11};
 constexpr int kCategoryBase[6] = {5, 7, 11, 19, 35, 67};
 
 inline uint8_t clamp255(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Eight pixels of prediction plus a residual (a row of it, or one value for
+// the row), clamped: sums stay within 16 bits as the residuals do.
+inline void addRow8(uint8_t* __restrict dst, const uint8_t* __restrict pred, const int16_t* __restrict residual) {
+    for (int c = 0; c < 8; ++c) dst[c] = clamp255(int16_t(pred[c] + residual[c]));
+}
+inline void addRow8(uint8_t* __restrict dst, const uint8_t* __restrict pred, int k) {
+    for (int c = 0; c < 8; ++c) dst[c] = clamp255(int16_t(pred[c] + k));
+}
 
 int bandOf(int s) {
     if (s <= 1) return 0;
@@ -129,6 +142,46 @@ void loopFilterEdge(uint8_t* p, int along, int across, int strength) {
         else if (mag < 2 * strength) f = (dd < 0 ? -1 : 1) * (2 * strength - mag);
         p[-across] = clamp255(b + f);
         p[0] = clamp255(c - f);
+    }
+}
+
+// `rows` rows of eight pixels filtered along `step` with the taps t. The
+// bilinear taps (t[0] and t[3] zero, the others summing to 128) cannot leave
+// 0..255, so only the four-tap filter clamps.
+template <bool kFourTap>
+void filterRows(uint8_t* __restrict out, const uint8_t* __restrict src, ptrdiff_t stride, ptrdiff_t step,
+                const int16_t* t, int rows) {
+    const int t0 = t[0], t1 = t[1], t2 = t[2], t3 = t[3];
+#if defined(__SSE2__)
+    if (kFourTap) {
+        // The same sums in 32 bits, four pixels per multiply-add of pairs;
+        // the two saturating packs clamp to 0..255 as clamp255 does.
+        const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi32(64);
+        const __m128i tab = _mm_set1_epi32(int32_t(uint16_t(t0)) | int32_t(uint32_t(uint16_t(t1)) << 16));
+        const __m128i tcd = _mm_set1_epi32(int32_t(uint16_t(t2)) | int32_t(uint32_t(uint16_t(t3)) << 16));
+        auto load = [&](const uint8_t* q) {
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)), zero);
+        };
+        for (int r = 0; r < rows; ++r, src += stride, out += 8) {
+            const __m128i a = load(src - step), b = load(src), c = load(src + step), d = load(src + 2 * step);
+            const __m128i ab0 = _mm_unpacklo_epi16(a, b), ab1 = _mm_unpackhi_epi16(a, b);
+            const __m128i cd0 = _mm_unpacklo_epi16(c, d), cd1 = _mm_unpackhi_epi16(c, d);
+            const __m128i s0 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(ab0, tab), _mm_madd_epi16(cd0, tcd)), round);
+            const __m128i s1 = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(ab1, tab), _mm_madd_epi16(cd1, tcd)), round);
+            const __m128i v = _mm_packs_epi32(_mm_srai_epi32(s0, 7), _mm_srai_epi32(s1, 7));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v));
+        }
+        return;
+    }
+#endif
+    for (int r = 0; r < rows; ++r, src += stride, out += 8) {
+        const uint8_t *a = src - step, *b = src, *c = src + step, *d = src + 2 * step;
+        for (int i = 0; i < 8; ++i) {
+            if (kFourTap)
+                out[i] = clamp255((t0 * a[i] + t1 * b[i] + t2 * c[i] + t3 * d[i] + 64) >> 7);
+            else
+                out[i] = uint8_t((t1 * b[i] + t2 * c[i] + 64) >> 7);
+        }
     }
 }
 
@@ -210,38 +263,6 @@ void Vp6BoolDecoder::init(const uint8_t* start, const uint8_t* end) {
     for (int i = 0; i < 4; ++i) value_ = (value_ << 8) | (start + i < end ? start[i] : 0);
     next_ = start + 4;
     end_ = end;
-}
-
-void Vp6BoolDecoder::refill() {
-    if (count_ <= 0) {
-        if (next_ < end_) value_ |= uint32_t(*next_) << (-count_);
-        ++next_;
-        count_ += 8;
-    }
-}
-
-int Vp6BoolDecoder::decide(uint32_t split) {
-    const uint32_t big = split << 24;
-    if (value_ >= big) {
-        range_ -= split;
-        value_ -= big;
-        return 1;
-    }
-    range_ = split;
-    return 0;
-}
-
-int Vp6BoolDecoder::read(int prob) {
-    const int bit = decide(1 + (((range_ - 1) * uint32_t(prob)) >> 8));
-    if (range_ <= 127) {
-        int shift = 0;
-        while ((range_ << shift) < 128) ++shift;
-        range_ <<= shift;
-        value_ <<= shift;
-        count_ -= shift;
-        refill();
-    }
-    return bit;
 }
 
 int Vp6BoolDecoder::readEven() {
@@ -789,7 +810,10 @@ int tokenValue(Bit bit, const uint8_t* p) {
 
 } // namespace
 
-void Vp6Decoder::readTokens(Vp6BoolDecoder& bd) {
+void Vp6Decoder::readTokens(Vp6BoolDecoder& shared) {
+    // A local copy keeps the decoder's state in registers across the
+    // macroblock's stores.
+    Vp6BoolDecoder bd = shared;
     auto bit = [&bd](int p) { return bd.read(p); };
     auto magnitude = [&](int token) {
         if (token <= 4) return token;
@@ -844,6 +868,7 @@ void Vp6Decoder::readTokens(Vp6BoolDecoder& bd) {
         }
         blk.selector = selector_[std::min(s, 64)];
     }
+    shared = bd;
 }
 
 uint32_t Vp6Decoder::hufBits(int n) {
@@ -1001,8 +1026,14 @@ void Vp6Decoder::idct(Block& blk, const int16_t* dq, int16_t* out) {
     // (in later versions position 10 is zero there).
     const bool reduced = blk.selector <= 10;
     const int n = reduced ? 11 : 64;
-    for (int i = 0; i < n; ++i) m[kZigzag[i]] = int16_t(blk.coeff[i] * dq[i]);
-    for (int r = 0; r < 8; ++r) idct8(m + 8 * r, 1, false);
+    uint8_t rowsUsed = 0;
+    for (int i = 0; i < n; ++i) {
+        m[kZigzag[i]] = int16_t(blk.coeff[i] * dq[i]);
+        if (blk.coeff[i]) rowsUsed |= uint8_t(1 << (kZigzag[i] >> 3));
+    }
+    // A row of zeros stays zeros through the first pass.
+    for (int r = 0; r < 8; ++r)
+        if (rowsUsed & (1 << r)) idct8(m + 8 * r, 1, false);
     for (int c = 0; c < 8; ++c) idct8(m + c, 8, true);
     std::memcpy(out, m, sizeof m);
     if (reduced) {
@@ -1096,21 +1127,15 @@ void Vp6Decoder::predictBlock(int b, const Frame& ref, uint8_t* out) {
     taps(fx, hx);
     taps(fy, hy);
     const uint8_t* base = src - ((vx < 0 && fx) ? 1 : 0) - ((vy < 0 && fy) ? sstride : 0);
-    auto filt = [](const uint8_t* p, ptrdiff_t step, const int16_t* t) {
-        return clamp255((t[0] * p[-step] + t[1] * p[0] + t[2] * p[step] + t[3] * p[2 * step] + 64) >> 7);
-    };
+    const auto filter = fourTap ? filterRows<true> : filterRows<false>;
     if (fx && !fy) {
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) out[8 * r + c] = filt(base + ptrdiff_t(r) * sstride + c, 1, hx);
+        filter(out, base, sstride, 1, hx, 8);
     } else if (!fx) {
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) out[8 * r + c] = filt(base + ptrdiff_t(r) * sstride + c, sstride, hy);
+        filter(out, base, sstride, sstride, hy, 8);
     } else {
         uint8_t tmp[11 * 8];
-        for (int r = 0; r < 11; ++r)
-            for (int c = 0; c < 8; ++c) tmp[8 * r + c] = filt(base + ptrdiff_t(r - 1) * sstride + c, 1, hx);
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c) out[8 * r + c] = filt(tmp + 8 * (r + 1) + c, 8, hy);
+        filter(tmp, base - sstride, sstride, 1, hx, 11);
+        filter(out, tmp + 8, 8, 8, hy, 8);
     }
 }
 
@@ -1139,20 +1164,18 @@ void Vp6Decoder::reconstruct(int, int) {
             pstride = 8;
         }
         if (blk.selector == 1 && !blk.coeff[1]) {
-            const int16_t k = int16_t((int16_t(blk.coeff[0] * dq[0]) + 15) >> 5);
-            const bool zero = blk.coeff[0] == 0;
-            for (int r = 0; r < 8; ++r)
-                for (int c = 0; c < 8; ++c) {
-                    const int p = pred[ptrdiff_t(r) * pstride + c];
-                    dst[ptrdiff_t(r) * stride + c] = zero ? uint8_t(p) : clamp255(int16_t(p + k));
-                }
+            if (blk.coeff[0] == 0) {
+                // The prediction alone (most blocks of inter pictures).
+                for (int r = 0; r < 8; ++r) std::memcpy(dst + ptrdiff_t(r) * stride, pred + ptrdiff_t(r) * pstride, 8);
+            } else {
+                const int k = int16_t((int16_t(blk.coeff[0] * dq[0]) + 15) >> 5);
+                for (int r = 0; r < 8; ++r) addRow8(dst + ptrdiff_t(r) * stride, pred + ptrdiff_t(r) * pstride, k);
+            }
             blk.coeff[0] = 0;
         } else {
             idct(blk, dq, blk.residual);
             for (int r = 0; r < 8; ++r)
-                for (int c = 0; c < 8; ++c)
-                    dst[ptrdiff_t(r) * stride + c] =
-                        clamp255(int16_t(pred[ptrdiff_t(r) * pstride + c] + blk.residual[8 * r + c]));
+                addRow8(dst + ptrdiff_t(r) * stride, pred + ptrdiff_t(r) * pstride, blk.residual + 8 * r);
         }
     }
     // The coefficients of chroma blocks that a luma-only decoder does not

@@ -14,7 +14,18 @@ namespace coreplayer {
 class Vp6BoolDecoder {
 public:
     void init(const uint8_t* start, const uint8_t* end);
-    int read(int prob);
+    int read(int prob) {
+        const int bit = decide(1 + (((range_ - 1) * uint32_t(prob)) >> 8));
+        if (range_ <= 127) {
+            // range_ is 1..127 here: shift it back into 128..255.
+            const int shift = __builtin_clz(range_) - 24;
+            range_ <<= shift;
+            value_ <<= shift;
+            count_ -= shift;
+            refill();
+        }
+        return bit;
+    }
     // One bit at one half. Not read(128): after a 0 bit at range 255 the
     // range stays 256 until the next read.
     int readEven();
@@ -25,8 +36,23 @@ public:
     uint32_t range() const { return range_; }
 
 private:
-    int decide(uint32_t split);
-    void refill();
+    int decide(uint32_t split) {
+        const uint32_t big = split << 24;
+        if (value_ >= big) {
+            range_ -= split;
+            value_ -= big;
+            return 1;
+        }
+        range_ = split;
+        return 0;
+    }
+    void refill() {
+        if (count_ <= 0) {
+            if (next_ < end_) value_ |= uint32_t(*next_) << (-count_);
+            ++next_;
+            count_ += 8;
+        }
+    }
 
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
