@@ -502,7 +502,8 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
     std::array<int64_t, 6> baselines{};
     std::vector<int64_t> lift = alignBaselines(core, para, params, r.start, r.end, &baselines);
-    ComposedLine line = para.composeLine(r, lift.data(), baselines.data());
+    ComposedLine line = para.composeLine(r, lift.data(), baselines.data(),
+                                         uint8_t(std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5)));
     uint32_t i = 0;
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
