@@ -338,8 +338,12 @@ void Paragraph::findTurnedRuns() {
         }
         TurnedRun t{k, k, run.rotation, 0, 0, 0, 0, nullptr, 0};
         auto inRun = [&](size_t e) { return e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun; };
+        // The run turns by its group's rotation, else by its text's: a
+        // graphic turned within the group as well adds its own turn.
         for (size_t e = k; inRun(e); ++e) {
             const ParagraphRun& r = runs_[atoms_[e].run];
+            if (r.font && !t.baselineFont) t.rotation = r.rotation;
+            if (r.turnedRotation) t.rotation = r.turnedRotation & 3;
             if (r.font && (!t.baselineFont || r.size > t.baselineSize)) t.baselineFont = r.font, t.baselineSize = r.size;
         }
         size_t e = k;

@@ -92,6 +92,10 @@ struct ParagraphRun {
     // number: their text is laid out as one horizontal run with its own
     // baseline and metrics, unbreakable, and turned whole by the rotation.
     uint32_t turnedRun = 0;
+    // The quarter turns of the whole turned run (its group's), when they
+    // differ from the run's own (a graphic turned within the group); 0 takes
+    // those of the run's first text.
+    uint8_t turnedRotation = 0;
     uint8_t dominantBaseline = 3;  // baseline codes: 0 ideographic top ... 3 roman, 4 ascent, 5 descent
     uint8_t alignmentBaseline = 3;
     int32_t graphicWidth = 0;    // graphics: box in pixels (21.11)

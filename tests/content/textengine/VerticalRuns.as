@@ -234,21 +234,26 @@ public class VerticalRuns extends Sprite {
         // A graphic in a turned group belongs to the group's run: its box
         // (300 wide, 1200 high, above the font's 880) lies along the run
         // between the digits, widens the run's ascent and turns with it; no
-        // line ends inside the run.
-        for each (var gcase:Array in [["rotate270", "rotate90"], ["rotate90", "rotate0"]]) {
+        // line ends inside the run. A graphic turned within the group as
+        // well ("rotate270" in a "rotate90" group, no turn in all) still
+        // lies in the group's run, its box turned by its own rotation in it.
+        for each (var gcase:Array in [["rotate270", "rotate90"], ["rotate90", "rotate0"],
+                                      ["rotate90", "rotate0", "rotate270"]]) {
             var gshape:Shape = new Shape();
             gshape.graphics.beginFill(0x00FF00);
             gshape.graphics.drawRect(0, 0, 300, 1200);
             var nf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
             nf.kerning = "off";
             var gv:Vector.<ContentElement> = new Vector.<ContentElement>();
-            gv.push(new TextElement("12", nf), new GraphicElement(gshape, 300, 1200, nf), new TextElement("3", nf));
+            gv.push(new TextElement("12", nf), new GraphicElement(gshape, 300, 1200, nf, null, gcase.length > 2 ? gcase[2] : "rotate0"),
+                    new TextElement("3", nf));
             var ov:Vector.<ContentElement> = new Vector.<ContentElement>();
             ov.push(new TextElement("\u6F22", nf), new GroupElement(gv, null, null, gcase[0]), new TextElement("\u5B57", nf));
             var gtb:TextBlock = new TextBlock(new GroupElement(ov));
             gtb.lineRotation = gcase[1];
             var gtl:TextLine = gtb.createTextLine(null, 100000);
-            trace("graphic group " + gcase[0] + " " + gcase[1] + " " + escape("\u6F22") + " 12 300x1200 3 " +
+            trace("graphic group " + gcase[0] + " " + gcase[1] + " " + escape("\u6F22") + " 12 300x1200 " +
+                  (gcase.length > 2 ? gcase[2] + " " : "") + "3 " +
                   escape("\u5B57") + ": width " + gtl.textWidth + " ascent " + gtl.ascent + " descent " + gtl.descent +
                   " | " + placed(gtl));
             var gdump:XML = new XML(gtl.dump());

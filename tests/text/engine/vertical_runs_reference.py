@@ -263,18 +263,22 @@ def main():
                        tuple(TEXT_FIXED(v * 2048) for v in (origin[1] / 2048, origin[2] / 2048, info["ascent"],
                                                             info["descent"])))
             continue
-        m = re.match(r"graphic group (rotate\d+) (rotate\d+) (\S+) (\S+) (\d+)x(\d+) (\S+) (\S+): width (\S+) "
-                     r"ascent \S+ descent \S+ \| (.*)$", line)
+        m = re.match(r"graphic group (rotate\d+) (rotate\d+) (\S+) (\S+) (\d+)x(\d+)(?: (rotate\d+))? (\S+) (\S+): "
+                     r"width (\S+) ascent \S+ descent \S+ \| (.*)$", line)
         if m:
             rotation, line_code = LINE_CODES[m.group(1)], LINE_CODES[m.group(2)]
-            before, after = unescape(m.group(3)), unescape(m.group(8))
-            pieces = [unescape(m.group(4)), (int(m.group(5)), int(m.group(6))), unescape(m.group(7))]
+            before, after = unescape(m.group(3)), unescape(m.group(9))
+            # A graphic turned a quarter within the group lays its height
+            # along the run, its width standing up.
+            w, h = int(m.group(5)), int(m.group(6))
+            own = LINE_CODES[m.group(7)] if m.group(7) else 0
+            pieces = [unescape(m.group(4)), (h, w) if own & 1 else (w, h), unescape(m.group(8))]
             want, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, 3, before, 0)
             info = {}
             middle, pen, _, _ = turned_run(font, rotation, line_code, pieces, pen, 3, info)
             rest, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, 3, after, pen)
-            check(line, placed_glyphs(m.group(10)), want + middle + rest)
-            check(line + " width", round(float(m.group(9)) * 2048), round(pen * 2048))
+            check(line, placed_glyphs(m.group(11)), want + middle + rest)
+            check(line + " width", round(float(m.group(10)) * 2048), round(pen * 2048))
             g = info["graphics"][0]
             pending = (line, r"  sprite (\S+ \S+ \S+ \S+), .*, (\d+) embedded run: ascent (\S+) "
                              r"descent ([^,]+),", (line_box(g, line_code), "1", TEXT_FIXED(info["ascent"] * 2048),
