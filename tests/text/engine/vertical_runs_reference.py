@@ -12,7 +12,13 @@ recomputes every glyph id and position it traces for Noto Sans CJK JP at
   ("BASE"); a half turn stands upside down in the run's own box; unturned
   elements are plain left-to-right text;
 - "turned" lines: ideographs upright by "auto" around digits turned
-  "rotate270" in a line turned "rotate90" (the two parts as below).
+  "rotate270" in a line turned "rotate90" (the two parts as below); with
+  another baselineZero ("zero" lines) every position counts from that
+  baseline of the font, the run's origin and own extents too;
+- "graphic group" lines: a graphic box between the texts of a turned
+  group lies in the group's run (standing on its roman baseline, turned
+  within it by its own rotation), widens its ascent and turns with it: the
+  glyphs, the sprite's box and the run's own extents.
 Lines whose ElementFormat turns its characters ("format" lines): each
 character upright in vertical text (VerticalOrientation.txt: U or Tu)
 stands upright when the format's textRotation is "auto" and the line is
