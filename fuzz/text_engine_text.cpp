@@ -82,6 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             runs[1].end = runs[2].start = 2 * text.size() / 3;
             runs[1].rotation = uint8_t(1 + (data[3] >> 1) % 3);
             runs[1].turnedRun = 1;
+            if ((data[3] & 8) && runs[1].end >= runs[1].start + 2) {
+                // Its first character a graphic of the turned group, turned
+                // within it too.
+                ParagraphRun graphic = runs[1];
+                graphic.font = nullptr;
+                graphic.end = ++runs[1].start;
+                graphic.rotation = uint8_t((runs[1].rotation + (data[3] >> 4)) & 3);
+                graphic.graphicWidth = int32_t(data[0]) << 11;
+                graphic.graphicAscent = int32_t(data[size > 2 ? 2 : 0]) << 11;
+                graphic.dominantBaseline = uint8_t(data[3] % 6);
+                runs.insert(runs.begin() + 1, graphic);
+            }
         }
         Paragraph p(text, runs, -1, services);
         p.setTabStops({{40 * 2048, uint8_t(1 + (size > 2 ? data[2] % 4 : 0)), {','}}});
@@ -91,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (p.status()) break;
             if (r.end <= start || r.end > text.size() || r.visibleEnd > r.end) std::abort();
             int64_t baselines[6] = {0, 380 * 2048, 0, 0, 0, 0};
-            ComposedLine line = p.composeLine(r, nullptr, baselines);
+            ComposedLine line = p.composeLine(r, nullptr, baselines, uint8_t(size > 3 ? data[3] % 6 : 3));
             (void)line;
             start = r.end;
         }

@@ -1015,8 +1015,11 @@ public final class TextBlock {
         // The turn of the groups around each element, added to its own.
         var turns:Array = [0];
         // The turned run each element belongs to: an element or group with
-        // a textRotation of its own starts one, laid out whole (0 none).
+        // a textRotation of its own starts one, laid out whole (0 none); a
+        // graphic starts none.
         var turnedRuns:Array = [0];
+        // And that run's turn (the turn of the element that started it).
+        var runTurns:Array = [0];
         var turnedCount:int = 0;
         m_hasMirrors = false;
         while (todo.length > 0) {
@@ -1024,11 +1027,18 @@ public final class TextBlock {
             var inherited:ElementFormat = formats.pop();
             var around:int = turns.pop();
             var turnedRun:int = turnedRuns.pop();
+            var runTurn:int = runTurns.pop();
+            // A graphic turned on its own has its box turned; in a turned
+            // group it belongs to the group's run.
+            var inheritedTurn:int = turnedRun;
             if (e == null) continue;
             if (e.m_mirror != null) m_hasMirrors = true;
             var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
             var turn:int = (around + e.m_rotation) & 3;
-            if (e.m_rotation != 0 && turnedRun == 0) turnedRun = ++turnedCount;
+            if (e.m_rotation != 0 && turnedRun == 0) {
+                turnedRun = ++turnedCount;
+                runTurn = turn;
+            }
             if (e is GroupElement) {
                 var g:GroupElement = GroupElement(e);
                 if (g.m_elements != null)
@@ -1037,6 +1047,7 @@ public final class TextBlock {
                         formats.push(f);
                         turns.push(turn);
                         turnedRuns.push(turnedRun);
+                        runTurns.push(runTurn);
                     }
                 continue;
             }
@@ -1055,7 +1066,8 @@ public final class TextBlock {
                       f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
-                      graphic != null ? 0 : turnedRun);
+                      graphic != null && inheritedTurn == 0 ? 0 : turnedRun,
+                      graphic != null && inheritedTurn == 0 ? 0 : runTurn);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {

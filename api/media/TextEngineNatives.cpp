@@ -46,7 +46,7 @@ enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
-    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunFields
+    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -361,7 +361,12 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         double formatRotation = num(core, runs, b + kRunFormatRotation);
         pr.formatRotation = formatRotation >= 0 && formatRotation <= kAutomaticRotation ? uint8_t(formatRotation) : 0;
         double turnedRun = num(core, runs, b + kRunTurned);
-        pr.turnedRun = pr.rotation && turnedRun >= 1 && turnedRun < 4294967295.0 ? uint32_t(turnedRun) : 0;
+        // The turned run's own rotation (its group's): a graphic whose own
+        // turn undoes its group's still lies in the group's run.
+        pr.turnedRotation = uint8_t(int32_t(num(core, runs, b + kRunTurnedRotation)) & 3);
+        pr.turnedRun = (graphic ? pr.turnedRotation : pr.rotation) && turnedRun >= 1 && turnedRun < 4294967295.0
+                           ? uint32_t(turnedRun)
+                           : 0;
         pr.dominantBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDominantBaseline)), 0, 5));
         pr.alignmentBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunAlignmentBaseline)), 0, 5));
         if (graphic) {
@@ -502,7 +507,8 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
     std::array<int64_t, 6> baselines{};
     std::vector<int64_t> lift = alignBaselines(core, para, params, r.start, r.end, &baselines);
-    ComposedLine line = para.composeLine(r, lift.data(), baselines.data());
+    ComposedLine line = para.composeLine(r, lift.data(), baselines.data(),
+                                         uint8_t(std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5)));
     uint32_t i = 0;
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };

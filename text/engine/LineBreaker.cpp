@@ -325,27 +325,38 @@ void Paragraph::analyse() {
 // inside it, nothing is justified inside it (its atoms take the neutral
 // spacing class), and it takes its turned length along the line: its own
 // top and bottom extents for a quarter turn, its width for a half turn.
+// The graphics of a turned group belong to its run: their boxes lie along
+// it as in an unturned line (turned only by their own rotation within the
+// group) and widen its extents.
 void Paragraph::findTurnedRuns() {
     if (std::none_of(runs_.begin(), runs_.end(), [](const ParagraphRun& r) { return r.turnedRun != 0; })) return;
     for (size_t k = 0; k < atoms_.size();) {
         const ParagraphRun& run = runs_[atoms_[k].run];
-        if (!run.turnedRun || !run.font) {
+        if (!run.turnedRun) {
             ++k;
             continue;
         }
-        TurnedRun t{k, k, run.rotation, 0, 0, 0, 0, run.font, run.size};
-        auto inRun = [&](size_t e) {
-            return e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun && runs_[atoms_[e].run].font;
-        };
+        TurnedRun t{k, k, run.rotation, 0, 0, 0, 0, nullptr, 0};
+        auto inRun = [&](size_t e) { return e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun; };
+        // The run turns by its group's rotation, else by its text's: a
+        // graphic turned within the group as well adds its own turn.
         for (size_t e = k; inRun(e); ++e) {
             const ParagraphRun& r = runs_[atoms_[e].run];
-            if (r.size > t.baselineSize) t.baselineFont = r.font, t.baselineSize = r.size;
+            if (r.font && !t.baselineFont) t.rotation = r.rotation;
+            if (r.turnedRotation) t.rotation = r.turnedRotation & 3;
+            if (r.font && (!t.baselineFont || r.size > t.baselineSize)) t.baselineFont = r.font, t.baselineSize = r.size;
         }
         size_t e = k;
         while (inRun(e)) {
             const ParagraphRun& r = runs_[atoms_[e].run];
+            Atom& a = atoms_[e];
+            a.turned = uint32_t(turned_.size() + 1);
             int32_t asc = r.ascent, desc = r.descent;
-            if (!asc && !desc) {
+            if (!r.font) {
+                uint8_t turn = uint8_t((r.rotation - t.rotation) & 3);
+                graphicExtents(r, turn, &asc, &desc);
+                a.width = isQuarterTurnOdd(turn) ? int64_t(r.graphicAscent) + r.graphicDescent : r.graphicWidth;
+            } else if (!asc && !desc) {
                 int32_t fa = 0, fd = 0, gap = 0;
                 r.font->lineMetrics(&fa, &fd, &gap);
                 asc = int32_t(scaled(fa, r.size, r.font->unitsPerEm()));
@@ -355,9 +366,7 @@ void Paragraph::findTurnedRuns() {
             int64_t lift = turnedLift(t, r) - r.baselineShift;
             t.ascent = std::max(t.ascent, int32_t(std::clamp<int64_t>(asc + lift, INT32_MIN, INT32_MAX)));
             t.descent = std::max(t.descent, int32_t(std::clamp<int64_t>(desc - lift, INT32_MIN, INT32_MAX)));
-            Atom& a = atoms_[e];
             t.width += a.width;
-            a.turned = uint32_t(turned_.size() + 1);
             a.spacingClass = 0;
             if (e > k) a.breakBefore = 0;
             a.unbreakableAfter = false;
@@ -375,8 +384,39 @@ int64_t Paragraph::turnedLift(const TurnedRun& t, const ParagraphRun& run) const
         if (!f || !f->unitsPerEm()) return 0;
         return scaled(f->baseline(code, false) - f->baseline(3, false), size, f->unitsPerEm());
     };
-    return position(t.baselineFont, t.baselineSize, run.alignmentBaseline % 6) -
-           position(run.font, run.size, run.dominantBaseline % 6);
+    int64_t own = 0;
+    if (run.font) {
+        own = position(run.font, run.size, run.dominantBaseline % 6);
+    } else {
+        // A graphic's baselines are its box's top, middle and bottom.
+        int32_t asc = 0, desc = 0;
+        graphicExtents(run, uint8_t((run.rotation - t.rotation) & 3), &asc, &desc);
+        switch (run.dominantBaseline % 6) {
+        case 0: case 4: own = asc; break;
+        case 1: own = (int64_t(asc) - desc) / 2; break;
+        default: own = -int64_t(desc); break;
+        }
+    }
+    return position(t.baselineFont, t.baselineSize, run.alignmentBaseline % 6) - own;
+}
+
+void Paragraph::graphicExtents(const ParagraphRun& run, uint8_t rotation, int32_t* ascent, int32_t* descent) {
+    int32_t h = run.graphicAscent + run.graphicDescent, w = run.graphicWidth;
+    switch (rotation & 3) {
+    case 1: *ascent = w, *descent = 0; break;
+    case 2: *ascent = 0, *descent = h; break;
+    case 3: *ascent = 0, *descent = w; break;
+    default: *ascent = run.graphicAscent, *descent = run.graphicDescent; break;
+    }
+}
+
+void Paragraph::graphicCorner(const ParagraphRun& run, uint8_t rotation, int64_t pen, int64_t y, int64_t* cx,
+                              int64_t* cy) {
+    int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
+    int64_t bottom = y + run.graphicAscent - h;
+    rotation &= 3;
+    *cx = rotation == 2 ? pen + w : rotation == 3 ? pen + h : pen;
+    *cy = rotation == 0 ? bottom + h : rotation == 2 ? bottom - h : bottom;
 }
 
 // ---- breaking ----
@@ -716,7 +756,7 @@ LineCluster Paragraph::atomCluster(size_t k, int64_t left, int64_t centre, int64
 // inner: the places in the visual order of the run's atoms in the line.
 void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
                                const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines,
-                               int32_t& ascent, int32_t& descent) const {
+                               uint8_t baselineZero, int32_t& ascent, int32_t& descent) const {
     uint32_t id = atoms_[order[inner.front()]].turned;
     const TurnedRun& t = turned_[id - 1];
     int64_t w = 0;
@@ -726,7 +766,13 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
                           return order[q] == t.first;
                       });
     if (headInLine) pen += head.spaceBefore;
-    int64_t asc = t.ascent, desc = t.descent;
+    // The run's own zero baseline is its baseline font's baselineZero: its
+    // extents and origin are counted from there (the glyphs stay put).
+    int64_t zero = 0;
+    if (t.baselineFont && t.baselineFont->unitsPerEm())
+        zero = scaled(t.baselineFont->baseline(baselineZero % 6, false) - t.baselineFont->baseline(3, false),
+                      t.baselineSize, t.baselineFont->unitsPerEm());
+    int64_t asc = int64_t(t.ascent) - zero, desc = int64_t(t.descent) + zero;
     int64_t centre = lineBaselines ? lineBaselines[1] : 0;
     int64_t ox = pen, oy = 0, top = asc, bottom = -desc;
     switch (t.rotation & 3) {
@@ -752,7 +798,8 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
     };
     ascent = std::max(ascent, int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
     descent = std::max(descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
-    line.turnedRuns.push_back({ox, oy, t.rotation, t.ascent, t.descent, w});
+    line.turnedRuns.push_back({ox, oy, t.rotation, int32_t(std::clamp<int64_t>(asc, INT32_MIN, INT32_MAX)),
+                               int32_t(std::clamp<int64_t>(desc, INT32_MIN, INT32_MAX)), w});
     uint32_t index = uint32_t(line.turnedRuns.size());
     int64_t local = 0;
     for (size_t q : inner) {
@@ -762,11 +809,20 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
         bool rtl = (a.level & 1) != 0;
         int64_t left = local;
         size_t count = a.glyphEnd - a.glyphStart;
+        if (!run.font) {
+            // Its corner in the run, then turned with it.
+            uint8_t own = graphicTurn(a, run);
+            int64_t lx = 0, ly = 0, x = 0, y = 0;
+            graphicCorner(run, own, local, turnedLift(t, run) - run.baselineShift - zero, &lx, &ly);
+            turn(lx, ly, &x, &y);
+            line.graphics.push_back({run.userData, x, y, uint8_t((t.rotation + own) & 3)});
+            local += a.width;
+        }
         for (size_t g = 0; g < count; ++g) {
             size_t gi = rtl ? a.glyphEnd - 1 - g : a.glyphStart + g;
             const GlyphElement& e = glyphs_[gi];
             int64_t x = 0, y = 0;
-            turn(local + e.xOffset, int64_t(e.yOffset) - run.baselineShift + turnedLift(t, run), &x, &y);
+            turn(local + e.xOffset, int64_t(e.yOffset) - run.baselineShift + turnedLift(t, run) - zero, &x, &y);
             PlacedGlyph placed{glyphFonts_[gi], e.glyph, run.size, run.color, run.userData, x, y, rotationAt(a.start), k};
             placed.turned = index;
             line.glyphs.push_back(placed);
@@ -775,7 +831,7 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
         LineCluster c = atomCluster(k, left, (left + local) / 2, local, level[q]);
         c.turned = index;
         size_t before = line.clusters.size();
-        if (count == 1) splitLigature(line.clusters, c, a, left, local);
+        if (count == 1 && run.font) splitLigature(line.clusters, c, a, left, local);
         else line.clusters.push_back(c);
         for (size_t m = before; m < line.clusters.size(); ++m) line.clusters[m].turned = index;
     }
@@ -783,8 +839,8 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
     if (headInLine) pen += head.spaceAfter;
 }
 
-ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift,
-                                    const int64_t* lineBaselines) const {
+ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift, const int64_t* lineBaselines,
+                                    uint8_t baselineZero) const {
     ComposedLine line;
     line.start = r.start;
     line.end = r.end;
@@ -838,7 +894,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         const ParagraphRun& run = runs_[a.run];
         if (a.turned) {
             const std::vector<size_t>& inner = turnedAtoms[a.turned - 1];
-            if (inner.front() == i) placeTurnedRun(line, order, level, inner, pen, lineBaselines, ascent, descent);
+            if (inner.front() == i) placeTurnedRun(line, order, level, inner, pen, lineBaselines, baselineZero, ascent, descent);
             continue;
         }
         uint8_t rotation = rotationAt(a.start);
@@ -855,9 +911,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                 desc = int32_t(scaled(fd < 0 ? -fd : fd, run.size, run.font->unitsPerEm()));
             } else {
                 // A graphic's box turned with it.
-                int32_t h = run.graphicAscent + run.graphicDescent, w = run.graphicWidth;
-                asc = run.rotation == 0 ? run.graphicAscent : run.rotation == 1 ? w : 0;
-                desc = run.rotation == 0 ? run.graphicDescent : run.rotation == 2 ? h : run.rotation == 3 ? w : 0;
+                graphicExtents(run, run.rotation, &asc, &desc);
             }
         }
         int64_t shift = run.baselineShift - (runLift ? runLift[a.run] : 0);
@@ -872,10 +926,8 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
         if (!run.font) {
             // Its top-left corner turned with it about the box's place.
-            int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
-            int64_t y = -shift + run.graphicAscent - h;
-            int64_t cx = run.rotation == 2 ? pen + w : run.rotation == 3 ? pen + h : pen;
-            int64_t cy = run.rotation == 0 ? y + h : run.rotation == 2 ? y - h : y;
+            int64_t cx = 0, cy = 0;
+            graphicCorner(run, run.rotation, pen, -shift, &cx, &cy);
             line.graphics.push_back({run.userData, cx, cy, run.rotation});
             pen += a.width;
         } else if (isTab) {

@@ -92,6 +92,10 @@ struct ParagraphRun {
     // number: their text is laid out as one horizontal run with its own
     // baseline and metrics, unbreakable, and turned whole by the rotation.
     uint32_t turnedRun = 0;
+    // The quarter turns of the whole turned run (its group's), when they
+    // differ from the run's own (a graphic turned within the group); 0 takes
+    // those of the run's first text.
+    uint8_t turnedRotation = 0;
     uint8_t dominantBaseline = 3;  // baseline codes: 0 ideographic top ... 3 roman, 4 ascent, 5 descent
     uint8_t alignmentBaseline = 3;
     int32_t graphicWidth = 0;    // graphics: box in pixels (21.11)
@@ -218,8 +222,10 @@ public:
     // lineBaselines: the line's six baseline positions (21.11, y up, from its
     // zero baseline); glyphs turned a quarter align by them with their
     // turned boxes (null: they take runLift too).
+    // baselineZero: the baseline code (0 to 5) a turned run's own zero
+    // baseline is (its extents and origin are counted from it).
     ComposedLine composeLine(const LineBreakResult& result, const int64_t* runLift = nullptr,
-                             const int64_t* lineBaselines = nullptr) const;
+                             const int64_t* lineBaselines = nullptr, uint8_t baselineZero = 3) const;
 
     const std::vector<uint32_t>& text() const { return text_; }
     const std::vector<Atom>& atoms() const { return atoms_; }
@@ -249,6 +255,17 @@ private:
     // How far a run of a turned run is raised to align by the turned run's
     // own baselines (from its roman one).
     int64_t turnedLift(const TurnedRun& t, const ParagraphRun& run) const;
+    // A graphic's box turned by rotation: its top above and its bottom
+    // below the baseline it stands on (21.11).
+    static void graphicExtents(const ParagraphRun& run, uint8_t rotation, int32_t* ascent, int32_t* descent);
+    // The graphic's top-left corner turned by rotation, for its box placed
+    // at pen with its baseline at y (y up).
+    static void graphicCorner(const ParagraphRun& run, uint8_t rotation, int64_t pen, int64_t y, int64_t* cx,
+                              int64_t* cy);
+    // The quarter turns of a graphic within its turned run.
+    uint8_t graphicTurn(const Atom& a, const ParagraphRun& run) const {
+        return a.turned ? uint8_t((run.rotation - turned_[a.turned - 1].rotation) & 3) : run.rotation;
+    }
     void analyse();
     void findTurnedRuns();
     void resolveRotations(uint8_t uprightRotation);
@@ -275,8 +292,8 @@ private:
                        int64_t glyphRight) const;
     LineCluster atomCluster(size_t k, int64_t left, int64_t centre, int64_t right, uint8_t level) const;
     void placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
-                        const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines, int32_t& ascent,
-                        int32_t& descent) const;
+                        const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines,
+                        uint8_t baselineZero, int32_t& ascent, int32_t& descent) const;
     void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
 
     std::vector<uint32_t> text_;

@@ -209,6 +209,66 @@ public class VerticalRuns extends Sprite {
             trace("drawn " + escape(ch) + ": unturned ink " + box(pics[0][1]) + ", in rotate90 " + box(pics[1][1]) +
                   ", " + off + " of " + flat.width * flat.height + " pixels off");
         }
+        // A turned run's own zero baseline is the block's baselineZero of its
+        // font: its extents and origin are counted from there, its glyphs
+        // keep their places in it (the line's own glyphs move with the
+        // line's zero baseline).
+        for each (var bz:String in ["ideographicCenter", "ideographicTop"]) {
+            var zf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            zf.kerning = "off";
+            var zv:Vector.<ContentElement> = new Vector.<ContentElement>();
+            zv.push(new TextElement("\u6F22\u5B57", zf), new TextElement("12", zf, null, "rotate270"),
+                    new TextElement("\u5B57", zf));
+            var zb:TextBlock = new TextBlock(new GroupElement(zv));
+            zb.lineRotation = "rotate90";
+            zb.baselineZero = bz;
+            var zl:TextLine = zb.createTextLine(null, 100000);
+            var zrun:XML = new XML(zl.dump()).child("elements")[0].embeddedRun[0];
+            var zboxes:Array = [];
+            for (var za:int = 0; za < zl.atomCount; za++) zboxes.push(box(zl.getAtomBounds(za)));
+            trace("zero " + bz + " turned rotate270 rotate90 roman " + escape("\u6F22\u5B57") + " 12 " + escape("\u5B57") +
+                  ": width " + zl.textWidth + " ascent " + zl.ascent + " descent " + zl.descent + " | " + placed(zl));
+            trace("  embedded run at " + zrun.@x + "," + zrun.@y + " ascent " + zrun.line.@ascent + " descent " +
+                  zrun.line.@descent + ", atoms " + zboxes.join(", "));
+        }
+        // A graphic in a turned group belongs to the group's run: its box
+        // (300 wide, 1200 high, above the font's 880) lies along the run
+        // between the digits, widens the run's ascent and turns with it; no
+        // line ends inside the run. A graphic turned within the group as
+        // well ("rotate270" in a "rotate90" group, no turn in all) still
+        // lies in the group's run, its box turned by its own rotation in it.
+        for each (var gcase:Array in [["rotate270", "rotate90"], ["rotate90", "rotate0"],
+                                      ["rotate90", "rotate0", "rotate270"]]) {
+            var gshape:Shape = new Shape();
+            gshape.graphics.beginFill(0x00FF00);
+            gshape.graphics.drawRect(0, 0, 300, 1200);
+            var nf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            nf.kerning = "off";
+            var gv:Vector.<ContentElement> = new Vector.<ContentElement>();
+            gv.push(new TextElement("12", nf), new GraphicElement(gshape, 300, 1200, nf, null, gcase.length > 2 ? gcase[2] : "rotate0"),
+                    new TextElement("3", nf));
+            var ov:Vector.<ContentElement> = new Vector.<ContentElement>();
+            ov.push(new TextElement("\u6F22", nf), new GroupElement(gv, null, null, gcase[0]), new TextElement("\u5B57", nf));
+            var gtb:TextBlock = new TextBlock(new GroupElement(ov));
+            gtb.lineRotation = gcase[1];
+            var gtl:TextLine = gtb.createTextLine(null, 100000);
+            trace("graphic group " + gcase[0] + " " + gcase[1] + " " + escape("\u6F22") + " 12 300x1200 " +
+                  (gcase.length > 2 ? gcase[2] + " " : "") + "3 " +
+                  escape("\u5B57") + ": width " + gtl.textWidth + " ascent " + gtl.ascent + " descent " + gtl.descent +
+                  " | " + placed(gtl));
+            var gdump:XML = new XML(gtl.dump());
+            var grun:XML = gdump.child("elements")[0].embeddedRun[0];
+            trace("  sprite " + box(gshape.getBounds(gtl)) + ", atom " +
+                  box(gtl.getAtomBounds(3)) + " " + gtl.getAtomTextRotation(3) + (gtl.getAtomGraphic(3) === gshape ?
+                  " (the graphic)" : "") + ", " + gdump.child("elements")[0].embeddedRun.length() +
+                  " embedded run: ascent " + grun.line.@ascent + " descent " + grun.line.@descent + ", " +
+                  grun.line.clusters.cluster.length() + " clusters");
+            var gtexts:Array = [];
+            for (var gpl:TextLine = gtb.createTextLine(null, 500, 0, true); gpl != null;
+                 gpl = gtb.createTextLine(gpl, 500, 0, true))
+                gtexts.push(escape(gtb.content.rawText.substr(gpl.textBlockBeginIndex, gpl.rawTextLength)));
+            trace("  lines at width 500: " + gtexts.join(" / "));
+        }
         // Graphics (10 wide, 20 high) turned in an unturned line and in a
         // line turned "rotate90", between two letters.
         for each (var lr:String in ["rotate0", "rotate90"]) {

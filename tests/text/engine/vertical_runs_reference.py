@@ -12,7 +12,13 @@ recomputes every glyph id and position it traces for Noto Sans CJK JP at
   ("BASE"); a half turn stands upside down in the run's own box; unturned
   elements are plain left-to-right text;
 - "turned" lines: ideographs upright by "auto" around digits turned
-  "rotate270" in a line turned "rotate90" (the two parts as below).
+  "rotate270" in a line turned "rotate90" (the two parts as below); with
+  another baselineZero ("zero" lines) every position counts from that
+  baseline of the font, the run's origin and own extents too;
+- "graphic group" lines: a graphic box between the texts of a turned
+  group lies in the group's run (standing on its roman baseline, turned
+  within it by its own rotation), widens its ascent and turns with it: the
+  glyphs, the sprite's box and the run's own extents.
 Lines whose ElementFormat turns its characters ("format" lines): each
 character upright in vertical text (VerticalOrientation.txt: U or Tu)
 stands upright when the format's textRotation is "auto" and the line is
@@ -94,14 +100,15 @@ LINE_CODES = {"rotate0": 0, "rotate270": 1, "rotate180": 2, "rotate90": 3}
 DEGREES = [0, 270, 180, 90]
 
 
-def segment(font, path, index, upright_set, fmt, line_code, dominant, text, pen):
+def segment(font, path, index, upright_set, fmt, line_code, dominant, text, pen, zero=3):
     """The glyphs (id, dump x, dump y, dump rotation) of text whose format
-    turns its characters (fmt "auto" or "rotate270"), from pen on."""
+    turns its characters (fmt "auto" or "rotate270"), from pen on; zero is
+    the block's baselineZero code."""
     order = font.getGlyphOrder()
     vorg = font["VORG"]
     horizontal, vertical = base_records(font)
     record = vertical if line_code & 1 else horizontal
-    table = {k: v - record[3] for k, v in record.items()}  # from the roman baseline
+    table = {k: v - record[zero] for k, v in record.items()}  # from the zero baseline
     def stands_upright(ch):
         return fmt == "rotate270" or (fmt == "auto" and line_code == 3 and ord(ch) in upright_set)
     runs = []
@@ -148,31 +155,68 @@ def dumped(gid, x, y, line_code, rotation):
     return (gid, round(dx * 2048), round(dy * 2048), DEGREES[(line_code + rotation) & 3])
 
 
-def turned_run(font, rotation, line_code, text, pen):
+def turned_run(font, rotation, line_code, text, pen, zero=3, info=None):
     """The glyphs of an element turned whole (rotation code 1 to 3), the pen
-    after it and the run's extent across the line (top, bottom)."""
+    after it and the run's extent across the line (top, bottom). text: a
+    string, or a list of strings and graphic boxes (width, height) standing
+    on the run's roman baseline. The run's own zero baseline is its font's
+    baselineZero (zero); info, when given, gets the run's origin and own
+    extents ("origin", "ascent", "descent") and the boxes of its graphics
+    ("graphics": (left, bottom, right, top) in the line, y up)."""
     horizontal, vertical = base_records(font)
     record = vertical if line_code & 1 else horizontal
-    centre = record[1] - record[3]
+    centre = record[1] - record[zero]
     asc, desc = font["OS/2"].sTypoAscender, -font["OS/2"].sTypoDescender
-    # Digits alone take the Latin script and the locale's language (the
-    # font's Latin "locl" gives its proportional digits).
-    shaped = hb(text, False, extra=["--script=latn", "--language=en"])
-    width = sum(e["ax"] for e in shaped)
+    items = []
+    for piece in text if isinstance(text, list) else [text]:
+        if isinstance(piece, tuple):
+            items.append(piece)
+            asc = max(asc, piece[1])
+        else:
+            # Digits alone take the Latin script and the locale's language
+            # (the font's Latin "locl" gives its proportional digits).
+            items += hb(piece, False, extra=["--script=latn", "--language=en"])
+    z = horizontal[zero] - horizontal[3]
+    asc, desc = asc - z, desc + z
+    width = sum(e[0] if isinstance(e, tuple) else e["ax"] for e in items)
     if rotation == 1:
         ox, oy, top, bottom = pen + asc, centre - width / 2, centre + width / 2, centre - width / 2
     elif rotation == 3:
         ox, oy, top, bottom = pen + desc, centre + width / 2, centre + width / 2, centre - width / 2
     else:
         ox, oy, top, bottom = pen + width, asc - desc, asc, -desc
-    want, local = [], 0
-    for e in shaped:
-        lx, ly = local + e["dx"], e["dy"]
-        x, y = {1: (ox - ly, oy + lx), 2: (ox - lx, oy - ly), 3: (ox + ly, oy - lx)}[rotation]
+    def turn(lx, ly):
+        return {1: (ox - ly, oy + lx), 2: (ox - lx, oy - ly), 3: (ox + ly, oy - lx)}[rotation]
+    want, local, graphics = [], 0, []
+    for e in items:
+        if isinstance(e, tuple):
+            corners = [turn(local + dx, dy - z) for dx in (0, e[0]) for dy in (0, e[1])]
+            graphics.append((min(c[0] for c in corners), min(c[1] for c in corners),
+                             max(c[0] for c in corners), max(c[1] for c in corners)))
+            local += e[0]
+            continue
+        x, y = turn(local + e["dx"], e["dy"] - z)
         want.append(dumped(e["g"], x, y, line_code, rotation))
         local += e["ax"]
+    if info is not None:
+        info.update(origin=(ox, oy), ascent=asc, descent=desc, graphics=graphics)
     pen += asc + desc if rotation & 1 else width
     return want, pen, top, bottom
+
+
+def line_box(box, line_code):
+    """An engine box (left, bottom, right, top; y up) in the line's space as
+    the movie's box() gives it: x, y, width, height."""
+    corners = [dumped(0, x, y, line_code, 0)[1:3] for x in (box[0], box[2]) for y in (box[1], box[3])]
+    xs, ys = [c[0] / 2048 for c in corners], [c[1] / 2048 for c in corners]
+    return "%d %d %d %d" % (round(min(xs)), round(min(ys)), round(max(xs) - min(xs)), round(max(ys) - min(ys)))
+
+
+def TEXT_FIXED(v):
+    """A value in 1/2048 pixel as the dump writes it (eleven decimals)."""
+    v = round(v)
+    sign, v = ("-", -v) if v < 0 else ("", v)
+    return "%s%d.%011d" % (sign, v // 2048, (v % 2048) * 48828125)
 
 
 def placed_glyphs(text):
@@ -200,7 +244,52 @@ def main():
         checked[0] += 1
         if got != want:
             bad.append("%s: %s, expected %s" % (what.split(" |")[0], got, want))
+    pending = None  # what the next line of a two-line figure must say
     for line in out.splitlines():
+        if pending is not None:
+            what, pattern, want = pending
+            pending = None
+            m = re.match(pattern, line)
+            check(what + " (next line)", m.groups() if m else line, want)
+            continue
+        m = re.match(r"zero (\S+) turned (rotate\d+) (rotate\d+) (\S+) (\S+) (\S+) (\S+): width (\S+) ascent \S+ "
+                     r"descent \S+ \| (.*)$", line)
+        if m:
+            zero = BASELINES[m.group(1)]
+            rotation, line_code, dominant = LINE_CODES[m.group(2)], LINE_CODES[m.group(3)], BASELINES[m.group(4)]
+            before, run, after = (unescape(m.group(k)) for k in (5, 6, 7))
+            want, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, dominant, before, 0, zero)
+            info = {}
+            middle, pen, _, _ = turned_run(font, rotation, line_code, run, pen, zero, info)
+            rest, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, dominant, after, pen, zero)
+            check(line, placed_glyphs(m.group(9)), want + middle + rest)
+            check(line + " width", round(float(m.group(8)) * 2048), round(pen * 2048))
+            origin = dumped(0, info["origin"][0], info["origin"][1], line_code, 0)
+            pending = (line, r"  embedded run at (\S+),(\S+) ascent (\S+) descent (\S+),",
+                       tuple(TEXT_FIXED(v * 2048) for v in (origin[1] / 2048, origin[2] / 2048, info["ascent"],
+                                                            info["descent"])))
+            continue
+        m = re.match(r"graphic group (rotate\d+) (rotate\d+) (\S+) (\S+) (\d+)x(\d+)(?: (rotate\d+))? (\S+) (\S+): "
+                     r"width (\S+) ascent \S+ descent \S+ \| (.*)$", line)
+        if m:
+            rotation, line_code = LINE_CODES[m.group(1)], LINE_CODES[m.group(2)]
+            before, after = unescape(m.group(3)), unescape(m.group(9))
+            # A graphic turned a quarter within the group lays its height
+            # along the run, its width standing up.
+            w, h = int(m.group(5)), int(m.group(6))
+            own = LINE_CODES[m.group(7)] if m.group(7) else 0
+            pieces = [unescape(m.group(4)), (h, w) if own & 1 else (w, h), unescape(m.group(8))]
+            want, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, 3, before, 0)
+            info = {}
+            middle, pen, _, _ = turned_run(font, rotation, line_code, pieces, pen, 3, info)
+            rest, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, 3, after, pen)
+            check(line, placed_glyphs(m.group(11)), want + middle + rest)
+            check(line + " width", round(float(m.group(10)) * 2048), round(pen * 2048))
+            g = info["graphics"][0]
+            pending = (line, r"  sprite (\S+ \S+ \S+ \S+), .*, (\d+) embedded run: ascent (\S+) "
+                             r"descent ([^,]+),", (line_box(g, line_code), "1", TEXT_FIXED(info["ascent"] * 2048),
+                                                 TEXT_FIXED(info["descent"] * 2048)))
+            continue
         m = re.match(r"format (\S+) (\S+) (\S+) (\S+)(?: (\S+))?: width (\S+) ascent \S+ descent \S+ \| (.*)$",
                      line)
         if m:
