@@ -10,6 +10,7 @@ import tevix.events.ActivityEvent;
 import tevix.events.Event;
 import tevix.events.EventDispatcher;
 import tevix.events.PlayerGlue;
+import tevix.events.StatusEvent;
 import tevix.events.TimerEvent;
 import tevix.events.player_internal;
 import tevix.geom.Rectangle;
@@ -27,9 +28,11 @@ internal native function camNames():Array;
 [native("cam_get")]
 internal native function camGet(name:String, isDefault:Boolean):int;
 // The ids whose Camera hears "activity" in; [id, kind (0 activity, 1
-// videoFrame), activating] per event out.
+// videoFrame, 2 privacy answer), activating or muted] per event out.
 [native("cam_process")]
 internal native function camProcess(activityWanted:Array):Array;
+[native("cam_scanHardware")]
+internal native function camScanHardware():void;
 
 // The instances the cameras of this player stand for, and the phase timer.
 internal class CameraRegistry {
@@ -57,6 +60,9 @@ internal class CameraRegistry {
             var target:Camera = byId[events[k]];
             if (target == null) continue;
             if (events[k + 1] == 0) target.dispatchEvent(new ActivityEvent(ActivityEvent.ACTIVITY, false, false, events[k + 2]));
+            else if (events[k + 1] == 2)
+                target.dispatchEvent(new StatusEvent(StatusEvent.STATUS, false, false,
+                                                     events[k + 2] ? "Camera.Muted" : "Camera.Unmuted", "status"));
             else target.dispatchEvent(new Event(Event.VIDEO_FRAME));
         }
     }
@@ -73,6 +79,10 @@ public final class Camera extends EventDispatcher {
     public static function get isSupported():Boolean { return camIsSupported(); }
 
     public static function get names():Array { return camNames(); }
+
+    // The camera device list is read afresh: a device seen before keeps
+    // its camera; one that went stays listed while a camera uses it.
+    public static function _scanHardware():void { camScanHardware(); }
 
     public static function getCamera(name:String = null):Camera {
         var id:int = camGet(name, name == null);

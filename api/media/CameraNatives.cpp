@@ -5,6 +5,9 @@
 #include "avm1/CameraNatives.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SecuritySandbox.h"
+#include "player/SettingsManager.h"
+#include "api/display/DisplayBinding.h"
 
 #include "vm/AvmCore.h"
 #include "vm/MethodEnv.h"
@@ -68,8 +71,11 @@ bool CameraObject::get_loopback() { return figuresOf(CAMERA_PLAYER, id_).loopbac
 int32_t CameraObject::get_motionLevel() { return figuresOf(CAMERA_PLAYER, id_).motionLevel; }
 int32_t CameraObject::get_motionTimeout() { return figuresOf(CAMERA_PLAYER, id_).motionTimeout; }
 int32_t CameraObject::get_quality() { return figuresOf(CAMERA_PLAYER, id_).quality; }
-// Capture is never refused on this device.
-bool CameraObject::get_muted() { return false; }
+// The privacy answer the host gives for this camera.
+bool CameraObject::get_muted() {
+    CameraScriptService* s = cameraScriptService();
+    return s && id_ && s->muted(CAMERA_PLAYER, id_);
+}
 
 int32_t CameraObject::get_index() {
     const std::string index = figuresOf(CAMERA_PLAYER, id_).index;
@@ -201,10 +207,28 @@ int32_t cam_get(MethodEnv* env, String* name, bool isDefault) {
     coreplayer::CameraService* s = coreplayer::cameraService();
     if (!s) return 0;
     const std::string wanted = coreplayer::scriptText(name);
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    // The player's cameras go with its script core (the binding's end).
+    coreplayer::DisplayBinding::of(*core);
     // The default device is remembered in the player's settings.
-    auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host);
-    return coreplayer::getCameraWithSettings(*s, static_cast<const void*>(env->core()), player,
-                                             isDefault ? nullptr : &wanted);
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
+    coreplayer::CameraScriptService* scripted = coreplayer::cameraScriptService();
+    if (!scripted)
+        return coreplayer::getCameraWithSettings(*s, static_cast<const void*>(core), player,
+                                                 isDefault ? nullptr : &wanted);
+    // An instance open for another security domain is not handed out.
+    const std::string domain = coreplayer::securityDomainOf(core->runningSecurity().identity);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    std::string defaultCamera = settings ? settings->getString("defaultcamera") : std::string();
+    const std::string before = defaultCamera;
+    const int32_t id = scripted->getCameraFor(static_cast<const void*>(core), isDefault ? nullptr : &wanted,
+                                              defaultCamera, domain);
+    if (settings && defaultCamera != before) settings->setValue("defaultcamera", defaultCamera);
+    return id;
+}
+
+void cam_scanHardware(MethodEnv*) {
+    if (coreplayer::CameraScriptService* s = coreplayer::cameraScriptService()) s->scanHardware();
 }
 
 ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {
@@ -223,6 +247,15 @@ ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {
         out->setUintProperty(k++, env->core()->intToAtom(e.id));
         out->setUintProperty(k++, env->core()->intToAtom(e.kind));
         out->setUintProperty(k++, e.activating ? trueAtom : falseAtom);
+    }
+    // Privacy answers: kind 2, muted or not.
+    std::vector<std::pair<int32_t, bool>> access;
+    if (coreplayer::CameraScriptService* scripted = coreplayer::cameraScriptService())
+        scripted->takeAccessChanges(static_cast<const void*>(env->core()), access);
+    for (const auto& [id, muted] : access) {
+        out->setUintProperty(k++, env->core()->intToAtom(id));
+        out->setUintProperty(k++, env->core()->intToAtom(2));
+        out->setUintProperty(k++, muted ? trueAtom : falseAtom);
     }
     return out;
 }

@@ -75,4 +75,5 @@ bool legacyCameraDevice(avm1::ScriptRuntime& rt, skarvel::ScriptObject* object, 
 bool cam_isSupported(skarvel::MethodEnv* env);
 skarvel::ScriptObject* cam_names(skarvel::MethodEnv* env);
 int32_t cam_get(skarvel::MethodEnv* env, skarvel::String* name, bool isDefault);
+void cam_scanHardware(skarvel::MethodEnv* env);
 skarvel::ScriptObject* cam_process(skarvel::MethodEnv* env, skarvel::ScriptObject* activityWanted);

@@ -398,18 +398,22 @@ void PlatformCameraManager::enumerate() {
     if (enumerated_) return;
     enumerated_ = true;
     if (!source_) return;
-    for (std::unique_ptr<PlatformCamera>& camera : source_()) {
-        if (!camera) continue;
-        camera->adoptCore(std::make_unique<CoreCamera>(std::to_string(cameras_.size())));
-        PlatformCamera* p = camera.get();
-        cameras_.push_back(std::move(camera));
-        p->core().init(p);
-    }
+    for (std::unique_ptr<PlatformCamera>& camera : source_())
+        if (camera) add(std::move(camera));
+}
+
+void PlatformCameraManager::add(std::unique_ptr<PlatformCamera> camera) {
+    camera->adoptCore(std::make_unique<CoreCamera>(std::to_string(cameras_.size())));
+    PlatformCamera* p = camera.get();
+    cameras_.push_back(std::move(camera));
+    p->core().init(p);
 }
 
 CoreCamera* PlatformCameraManager::findByName(const std::string& name) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     enumerate();
+    // A removed camera ("-1") is found by no name.
+    if (name == "-1") return nullptr;
     for (auto& c : cameras_)
         if (c->core().name == name) return &c->core();
     return nullptr;
@@ -421,6 +425,47 @@ std::vector<PlatformCamera*> PlatformCameraManager::cameras() {
     std::vector<PlatformCamera*> out;
     for (auto& c : cameras_) out.push_back(c.get());
     return out;
+}
+
+void PlatformCameraManager::rescan(std::vector<std::unique_ptr<PlatformCamera>>& vanished) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    enumerate();
+    std::vector<std::unique_ptr<PlatformCamera>> old = std::move(cameras_);
+    cameras_.clear();
+    std::vector<std::unique_ptr<PlatformCamera>> found;
+    if (source_) found = source_();
+    for (std::unique_ptr<PlatformCamera>& camera : found) {
+        if (!camera) continue;
+        const std::string index = std::to_string(cameras_.size());
+        const std::string name = camera->getName();
+        auto match = std::find_if(old.begin(), old.end(), [&](const std::unique_ptr<PlatformCamera>& o) {
+            return o && o->core().name != "-1" && o->getName() == name;
+        });
+        if (match != old.end()) {
+            // The camera in use stays; the new duplicate goes.
+            std::unique_ptr<PlatformCamera> kept = std::move(*match);
+            old.erase(match);
+            {
+                std::lock_guard<std::recursive_mutex> c(kept->core().lock());
+                kept->core().name = index;
+            }
+            cameras_.push_back(std::move(kept));
+            continue;
+        }
+        add(std::move(camera));
+    }
+    for (std::unique_ptr<PlatformCamera>& o : old)
+        if (o) vanished.push_back(std::move(o));
+}
+
+void PlatformCameraManager::markRemoved(std::unique_ptr<PlatformCamera> camera) {
+    if (!camera) return;
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    {
+        std::lock_guard<std::recursive_mutex> c(camera->core().lock());
+        camera->core().name = "-1";
+    }
+    cameras_.push_back(std::move(camera));
 }
 
 void PlatformCameraManager::reset() {

@@ -207,10 +207,21 @@ public:
     // The device model, for isSupported ("iPad1,1" has no camera support).
     void setModel(const std::string& model) { model_ = model; }
     bool isSupported() const { return model_ != "iPad1,1"; }
+    // Lists the devices afresh: a device whose display name an earlier one
+    // had keeps that camera (with the new index name); the earlier cameras
+    // no device matched come out in `vanished`, for the caller to delete or
+    // keep as removed ones.
+    void rescan(std::vector<std::unique_ptr<PlatformCamera>>& vanished);
+    // Puts a vanished camera that is still in use back at the end of the
+    // list, with the index name "-1" (no lookup finds it).
+    void markRemoved(std::unique_ptr<PlatformCamera> camera);
     // Stops and forgets every camera (the host's end).
     void reset();
 
 private:
+    // Lists a camera found now, with the next index name; under lock_.
+    void add(std::unique_ptr<PlatformCamera> camera);
+
     std::recursive_mutex lock_;
     DeviceSource source_;
     std::vector<std::unique_ptr<PlatformCamera>> cameras_;

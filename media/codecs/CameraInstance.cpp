@@ -11,8 +11,9 @@ namespace coreplayer {
 
 // ---- CameraInstance --------------------------------------------------------
 
-CameraInstance::CameraInstance(int32_t id, CoreCamera& device, bool isDefault)
-    : id_(id), device_(device), default_(isDefault), feed_(std::make_shared<VideoFeed>()) {}
+CameraInstance::CameraInstance(int32_t id, CoreCamera& device, bool isDefault, std::string domain, bool muted)
+    : id_(id), device_(device), default_(isDefault), domain_(std::move(domain)), muted_(muted),
+      feed_(std::make_shared<VideoFeed>()) {}
 
 CameraInstance::~CameraInstance() {
     streams_.clear();
@@ -28,10 +29,12 @@ void CameraInstance::removeStream(CameraStreamSink* stream) {
     tick(false, ignored);
 }
 
-bool CameraInstance::needed() const {
+bool CameraInstance::attached() const {
     // A Video that shows the camera holds its feed.
     return feed_.use_count() > 1 || !streams_.empty();
 }
+
+bool CameraInstance::needed() const { return attached() && !muted_; }
 
 double CameraInstance::currentFps() const { return std::trunc(frames_.stats().frameRate * 10) / 10; }
 
@@ -262,7 +265,8 @@ std::string CameraInstanceManager::defaultCameraIndex(std::string& settingValue)
     return "0";
 }
 
-CameraInstance* CameraInstanceManager::getCamera(const std::string* name, std::string& defaultCamera) {
+CameraInstance* CameraInstanceManager::getCamera(const std::string* name, std::string& defaultCamera,
+                                                const std::string& domain, bool muted) {
     std::string wanted;
     const bool isDefault = name == nullptr;
     if (name) {
@@ -274,9 +278,15 @@ CameraInstance* CameraInstanceManager::getCamera(const std::string* name, std::s
     CoreCamera* core = PlatformCameraManager::shared().findByName(wanted);
     if (!core) return nullptr;
     for (auto& i : instances_)
-        if (&i->device() == core && i->isDefault() == isDefault) return i.get();
-    instances_.insert(instances_.begin(), std::make_unique<CameraInstance>(nextId_++, *core, isDefault));
+        if (&i->device() == core && i->isDefault() == isDefault && i->domain() == domain) return i.get();
+    instances_.insert(instances_.begin(), std::make_unique<CameraInstance>(nextId_++, *core, isDefault, domain, muted));
     return instances_.front().get();
+}
+
+bool CameraInstanceManager::uses(const CoreCamera* device) const {
+    for (const auto& i : instances_)
+        if (&i->device() == device) return true;
+    return false;
 }
 
 CameraInstance* CameraInstanceManager::find(int32_t id) {
@@ -305,7 +315,8 @@ bool CameraInstances::isSupported() { return PlatformCameraManager::shared().isS
 
 std::vector<std::string> CameraInstances::names() {
     std::vector<std::string> out;
-    for (PlatformCamera* c : PlatformCameraManager::shared().cameras()) out.push_back(c->getName());
+    for (PlatformCamera* c : PlatformCameraManager::shared().cameras())
+        if (c->core().name != "-1") out.push_back(c->getName());
     return out;
 }
 
@@ -315,10 +326,59 @@ CameraInstance* CameraInstances::instance(const void* player, int32_t id) {
 }
 
 int32_t CameraInstances::getCamera(const void* player, const std::string* name, std::string& defaultCamera) {
+    return getCameraFor(player, name, defaultCamera, std::string());
+}
+
+int32_t CameraInstances::getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
+                                      const std::string& domain) {
     std::unique_ptr<CameraInstanceManager>& m = players_[player];
     if (!m) m = std::make_unique<CameraInstanceManager>();
-    CameraInstance* i = m->getCamera(name, defaultCamera);
+    // Until the question is answered, capture is refused.
+    CameraInstance* i = m->getCamera(name, defaultCamera, domain, access_ != Access::kGrant);
     return i ? i->id() : 0;
+}
+
+bool CameraInstances::parseAccess(const std::string& text, Access& out) {
+    if (text == "grant") out = Access::kGrant;
+    else if (text == "deny") out = Access::kDeny;
+    else if (text == "ask") out = Access::kAsk;
+    else return false;
+    return true;
+}
+
+bool CameraInstances::muted(const void* player, int32_t id) {
+    CameraInstance* i = instance(player, id);
+    return i && i->muted();
+}
+
+void CameraInstances::answerAccess(const void* player, CameraInstanceManager& manager) {
+    if (access_ == Access::kGrant) return;
+    for (auto& i : manager.instances()) {
+        if (i->asked() || !i->attached()) continue;
+        i->setAsked();
+        i->setMuted(access_ == Access::kDeny);
+        accessChanges_[player].push_back({i->id(), i->muted()});
+    }
+}
+
+void CameraInstances::takeAccessChanges(const void* player, std::vector<std::pair<int32_t, bool>>& out) {
+    auto it = accessChanges_.find(player);
+    if (it == accessChanges_.end()) return;
+    out.insert(out.end(), it->second.begin(), it->second.end());
+    accessChanges_.erase(it);
+}
+
+void CameraInstances::scanHardware() {
+    std::vector<std::unique_ptr<PlatformCamera>> vanished;
+    PlatformCameraManager::shared().rescan(vanished);
+    for (std::unique_ptr<PlatformCamera>& camera : vanished) {
+        // A camera an instance still uses stays, as a removed one; the
+        // others go.
+        const bool used = std::any_of(players_.begin(), players_.end(),
+                                      [&](auto& p) { return p.second->uses(&camera->core()); });
+        if (used) PlatformCameraManager::shared().markRemoved(std::move(camera));
+        else camera->stop(0);
+    }
 }
 
 bool CameraInstances::figures(const void* player, int32_t id, CameraFigures& out) {
@@ -381,9 +441,14 @@ bool CameraInstances::currentFrame(const void* player, int32_t id, int32_t& widt
 void CameraInstances::process(const void* player, const std::vector<int32_t>& activityWanted,
                               std::vector<CameraEvent>& out) {
     auto it = players_.find(player);
-    if (it != players_.end()) it->second->processAll(activityWanted, out);
+    if (it == players_.end()) return;
+    answerAccess(player, *it->second);
+    it->second->processAll(activityWanted, out);
 }
 
-void CameraInstances::releasePlayer(const void* player) { players_.erase(player); }
+void CameraInstances::releasePlayer(const void* player) {
+    players_.erase(player);
+    accessChanges_.erase(player);
+}
 
 } // namespace coreplayer

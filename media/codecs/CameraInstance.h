@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace coreplayer {
@@ -46,12 +48,23 @@ public:
 
 class CameraInstance {
 public:
-    CameraInstance(int32_t id, CoreCamera& device, bool isDefault);
+    CameraInstance(int32_t id, CoreCamera& device, bool isDefault, std::string domain = std::string(),
+                   bool muted = false);
     ~CameraInstance();
 
     int32_t id() const { return id_; }
     CoreCamera& device() { return device_; }
     bool isDefault() const { return default_; }
+    // The security domain of the lookup that made it (empty: the legacy side's).
+    const std::string& domain() const { return domain_; }
+    // Capture refused by the privacy answer: nothing is captured or shown.
+    bool muted() const { return muted_; }
+    void setMuted(bool muted) { muted_ = muted; }
+    // Whether the privacy question was put (on the first attachment).
+    bool asked() const { return asked_; }
+    void setAsked() { asked_ = true; }
+    // A Video shows it or a stream publishes it.
+    bool attached() const;
     std::shared_ptr<VideoFeed> feed() const { return feed_; }
 
     // A publishing stream attaches (once) and detaches; `backSlot` is
@@ -78,6 +91,9 @@ private:
     int32_t id_;
     CoreCamera& device_;
     bool default_;
+    std::string domain_;
+    bool muted_ = false;
+    bool asked_ = false;
     bool active_ = false;
     bool activityState_ = false;
     uint32_t lastActivity_ = 0;
@@ -99,7 +115,10 @@ class CameraInstanceManager {
 public:
     ~CameraInstanceManager();
     // The instance for the device of this index text or the default one.
-    CameraInstance* getCamera(const std::string* name, std::string& defaultCamera);
+    // An instance is reused only for the domain that made it; a new one is
+    // muted as `muted` says.
+    CameraInstance* getCamera(const std::string* name, std::string& defaultCamera,
+                              const std::string& domain = std::string(), bool muted = false);
     CameraInstance* find(int32_t id);
     // Every instance's tick; true when any presented a frame.
     bool processAll(const std::vector<int32_t>& activityWanted, std::vector<CameraEvent>& out);
@@ -107,6 +126,9 @@ public:
     // first whose name names no capture-card driver (then written into the
     // setting).
     static std::string defaultCameraIndex(std::string& setting);
+    // Whether an instance of this manager uses the device.
+    bool uses(const CoreCamera* device) const;
+    std::vector<std::unique_ptr<CameraInstance>>& instances() { return instances_; }
 
 private:
     std::vector<std::unique_ptr<CameraInstance>> instances_; // newest first
@@ -114,9 +136,25 @@ private:
 };
 
 // The service behind the Camera script class: one manager per player.
-class CameraInstances final : public CameraService {
+class CameraInstances final : public CameraService, public CameraScriptService {
 public:
     static CameraInstances& shared();
+
+    // The privacy answer the host stands in for: capture allowed without a
+    // question; refused ("Camera.Muted" on the first attachment); or asked
+    // on the first attachment and allowed ("Camera.Unmuted").
+    enum class Access { kGrant, kDeny, kAsk };
+    void setAccess(Access access) { access_ = access; }
+    Access access() const { return access_; }
+    // "grant", "deny" or "ask"; false for any other text.
+    static bool parseAccess(const std::string& text, Access& out);
+
+    // CameraScriptService.
+    int32_t getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
+                         const std::string& domain) override;
+    bool muted(const void* player, int32_t id) override;
+    void takeAccessChanges(const void* player, std::vector<std::pair<int32_t, bool>>& out) override;
+    void scanHardware() override;
 
     bool isSupported() override;
     std::vector<std::string> names() override;
@@ -141,7 +179,12 @@ public:
     CameraInstance* instance(const void* player, int32_t id);
 
 private:
+    // Puts the privacy question to the attached instances not yet asked.
+    void answerAccess(const void* player, CameraInstanceManager& manager);
+
     std::map<const void*, std::unique_ptr<CameraInstanceManager>> players_;
+    Access access_ = Access::kGrant;
+    std::map<const void*, std::vector<std::pair<int32_t, bool>>> accessChanges_;
 };
 
 } // namespace coreplayer

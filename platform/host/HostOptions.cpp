@@ -92,6 +92,11 @@ const char* hostUsageText() {
            "                        frames of a YUV4MPEG2 file in a loop, at its size and\n"
            "                        rate, 60 a second at most); frames follow the clock.\n"
            "                        Without the option the device has no camera\n"
+           "  --camera-access A     the user's answer to camera capture: grant (the\n"
+           "                        default: allowed, nothing asked), deny (refused:\n"
+           "                        Camera.muted, and \"Camera.Muted\" once a camera is\n"
+           "                        attached) or ask (asked when a camera is first\n"
+           "                        attached, then allowed: \"Camera.Unmuted\")\n"
            "  --alert-answer N      the button that answers alerts the input does not (0)\n"
            "  --debugger-answer A   the answer to the debugger connection prompts: 'cancel'\n"
            "                        (default) or the host to connect to\n"
@@ -163,6 +168,12 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& args
             if (!v || !(*v == "pattern" || (v->rfind("y4m:", 0) == 0 && v->size() > 4)))
                 return fail("--camera takes pattern or y4m:FILE");
             o.camera = *v;
+        }
+        else if (a == "--camera-access") {
+            const std::string* v = value("A");
+            if (!v || (*v != "grant" && *v != "deny" && *v != "ask"))
+                return fail("--camera-access takes grant, deny or ask");
+            o.cameraAccess = *v;
         }
         else if (a == "--clock") {
             const std::string* v = value("mode");

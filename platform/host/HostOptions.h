@@ -35,6 +35,9 @@ struct HostOptions {
     std::string audio; // "none", "wav:FILE", "sdl"; empty: by the window
     std::string mic;   // "tone:HZ", "wav:FILE"; empty: no microphone
     std::string camera; // "pattern", "y4m:FILE"; empty: the device has no camera
+    // The answer to the camera's privacy question: "grant" (capture allowed,
+    // nothing asked), "deny" (refused) or "ask" (asked on first use, allowed).
+    std::string cameraAccess = "grant";
     int32_t alertAnswer = 0;      // button chosen for alerts the script does not answer
     std::string debuggerAnswer = "cancel"; // the debugger prompts: "cancel", or a host to connect to
 };

@@ -463,11 +463,15 @@ int runHost(const qelhost::HostOptions& options) {
                                                 cameraError, cameraWarning))
                 qelhost::consolePrint("qel: camera: %s\n", cameraError.c_str());
             if (!cameraWarning.empty()) qelhost::consolePrint("qel: camera: %s\n", cameraWarning.c_str());
+            coreplayer::CameraInstances::Access access = coreplayer::CameraInstances::Access::kGrant;
+            coreplayer::CameraInstances::parseAccess(options.cameraAccess, access);
+            coreplayer::CameraInstances::shared().setAccess(access);
             coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
         }
         struct CameraRelease {
             ~CameraRelease() {
                 coreplayer::CameraInstances::shared().releaseAll();
+                coreplayer::CameraInstances::shared().setAccess(coreplayer::CameraInstances::Access::kGrant);
                 coreplayer::PlatformCameraManager::shared().reset();
                 coreplayer::setCameraTickClock(nullptr);
             }

@@ -182,5 +182,24 @@ TEST(LegacyBridgeSprites, ACameraGoesInAsTheLegacyCameraOfItsInstance) {
     EXPECT_TRUE(skarvel::AvmCore::atomToScriptObject(out) != nullptr);
 }
 
+// The script core's camera instances go with the core: the service hears
+// the core's key when the player ends, not before.
+TEST(LegacyBridgeSprites, TheScriptCoresCamerasGoWithIt) {
+    qeltest::FakeCameras service;
+    installCameraService(&service);
+    struct Unset {
+        ~Unset() { installCameraService(nullptr); }
+    } unset;
+    const void* key = nullptr;
+    {
+        BridgedStage bridged;
+        ASSERT_NE(stageOf(bridged, "DeviceObjects"), nullptr);
+        ASSERT_FALSE(service.keys.empty());
+        key = service.keys[0];
+        EXPECT_TRUE(std::find(service.released.begin(), service.released.end(), key) == service.released.end());
+    }
+    EXPECT_TRUE(std::find(service.released.begin(), service.released.end(), key) != service.released.end());
+}
+
 } // namespace
 } // namespace bridgeTest

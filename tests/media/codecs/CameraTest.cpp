@@ -495,3 +495,82 @@ TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
                 << w << "x" << h << " frame " << i;
     }
 }
+
+// The script side's lookups: an instance is handed out again only to a
+// caller of the domain that made it; a rescan keeps the camera of a device
+// seen before, and one that went stays (found by no lookup) while an
+// instance uses it; the privacy answers mute and report.
+TEST(CameraInstances, DomainsRescanAndPrivacy) {
+    int devices = 1;
+    PlatformCameraManager& manager = PlatformCameraManager::shared();
+    manager.reset();
+    manager.setDeviceSource([&] {
+        std::vector<std::unique_ptr<PlatformCamera>> out;
+        for (int i = 0; i < devices; ++i)
+            out.push_back(std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [] { return 0.0; }, false));
+        return out;
+    });
+    CameraInstances& cameras = CameraInstances::shared();
+    struct Reset {
+        ~Reset() {
+            CameraInstances::shared().releaseAll();
+            CameraInstances::shared().setAccess(CameraInstances::Access::kGrant);
+            PlatformCameraManager::shared().reset();
+            PlatformCameraManager::shared().setDeviceSource(nullptr);
+        }
+    } reset;
+    int player = 0, other = 0;
+    std::string setting;
+    const int32_t a = cameras.getCameraFor(&player, nullptr, setting, "http://a.example");
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(cameras.getCameraFor(&player, nullptr, setting, "http://a.example"), a);
+    const int32_t b = cameras.getCameraFor(&player, nullptr, setting, "http://b.example");
+    EXPECT_GT(b, 0);
+    EXPECT_NE(b, a);
+    EXPECT_EQ(cameras.instance(&player, a)->domain(), "http://a.example");
+    EXPECT_FALSE(cameras.muted(&player, a));
+
+    // The same device again: the same camera, same index.
+    CoreCamera* before = &cameras.instance(&player, a)->device();
+    cameras.scanHardware();
+    EXPECT_EQ(cameras.names().size(), 1u);
+    EXPECT_EQ(manager.findByName("0"), before);
+    // The device goes while in use: kept, but no lookup finds it.
+    devices = 0;
+    cameras.scanHardware();
+    EXPECT_TRUE(cameras.names().empty());
+    EXPECT_EQ(cameras.getCameraFor(&player, nullptr, setting, "http://a.example"), 0);
+    EXPECT_EQ(cameras.getCameraFor(&other, nullptr, setting, "http://a.example"), 0);
+    CameraFigures f; // the instance still reads its camera
+    ASSERT_TRUE(cameras.figures(&player, a, f));
+    EXPECT_EQ(f.index, "-1");
+    // Unused now, it goes on the next rescan; a new device is listed.
+    cameras.releasePlayer(&player);
+    devices = 1;
+    cameras.scanHardware();
+    ASSERT_EQ(manager.cameras().size(), 1u);
+    EXPECT_EQ(manager.cameras()[0]->core().name, "0");
+
+    // Privacy: refused until asked, then per the answer, once per instance.
+    using Access = CameraInstances::Access;
+    for (Access access : {Access::kDeny, Access::kAsk}) {
+        cameras.setAccess(access);
+        const int32_t id = cameras.getCameraFor(&other, nullptr, setting, "");
+        ASSERT_GT(id, 0);
+        EXPECT_TRUE(cameras.muted(&other, id));
+        std::vector<CameraEvent> events;
+        std::vector<std::pair<int32_t, bool>> answers;
+        cameras.process(&other, {}, events);
+        cameras.takeAccessChanges(&other, answers);
+        EXPECT_TRUE(answers.empty()); // nothing attached: not asked yet
+        std::shared_ptr<VideoFeed> shown = cameras.videoFeed(&other, id);
+        cameras.process(&other, {}, events);
+        cameras.process(&other, {}, events);
+        cameras.takeAccessChanges(&other, answers);
+        const bool refused = access == Access::kDeny;
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0], std::make_pair(id, refused));
+        EXPECT_EQ(cameras.muted(&other, id), refused);
+        cameras.releasePlayer(&other);
+    }
+}

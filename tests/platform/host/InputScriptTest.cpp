@@ -232,6 +232,8 @@ TEST(HostOptions, BadArguments) {
         {{"--camera", "y4m:", "a.swf"}, "--camera"},
         {{"--camera", "v4l2", "a.swf"}, "--camera"},
         {{"a.swf", "--camera"}, "--camera"},
+        {{"--camera-access", "maybe", "a.swf"}, "--camera-access takes grant, deny or ask"},
+        {{"a.swf", "--camera-access"}, "--camera-access"},
     };
     for (const Case& c : cases) {
         std::string error;
