@@ -297,14 +297,44 @@ bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUr
 
 namespace {
 
+// A lone "." folder of a name as the store files it: "#.", which no valid
+// name can make (a name holds no '#'; the one put in front of a name with
+// folders leads a word), so that "a/./b" and "a/b" get files of their own
+// rather than one that the file system folds "/./" into. With `fold`, the
+// form earlier versions wrote, in which the file system folds it.
+std::string nameInStore(const std::string& normalised, bool fold) {
+    std::string out;
+    size_t at = 0;
+    while (at <= normalised.size()) {
+        size_t end = normalised.find('/', at);
+        const std::string_view part =
+            std::string_view(normalised).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const bool lastPart = end == std::string::npos;
+        if (part == "." && !lastPart) {
+            if (!fold)
+                out += "#./";
+        } else {
+            out += part;
+            if (!lastPart)
+                out += '/';
+        }
+        if (lastPart)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
 // The relative file of an object. With `appLikeFile`, the layout of earlier
 // versions, which took "app:" URLs (and every URL of application content)
 // for file URLs: their first path component went as the volume, so every
-// SWF at the top of an application shared one file per name.
+// SWF at the top of an application shared one file per name. With
+// `foldDots`, the name's lone "." folders as earlier versions filed them
+// (see nameInStore). `unescaped` is the same either way.
 bool relativeFile(const std::string& contentUrl, bool application, const std::string& name,
                   const std::string& localPath, bool secure, std::string& out, bool exactDomain,
                   const std::string* remotePath, std::string* unescaped, bool appLikeFile,
-                  std::string* directory = nullptr) {
+                  std::string* directory = nullptr, bool foldDots = false) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = startsWithNoCase(url, "file:") || startsWithNoCase(url, "app-storage:") ||
@@ -364,10 +394,12 @@ bool relativeFile(const std::string& contentUrl, bool application, const std::st
     const char* extension = remotePath ? (secure ? ".ssr" : ".sor") : (secure ? ".ssl" : ".sol");
     if (directory)
         *directory = escapeAndSplit(relative);
-    relative += "/" + normaliseName(name) + extension;
+    const std::string normalised = normaliseName(name);
+    const std::string stored = relative + "/" + nameInStore(normalised, foldDots) + extension;
+    relative += "/" + normalised + extension;
     if (climbs(relative))
         return false;
-    out = escapeAndSplit(relative);
+    out = escapeAndSplit(stored);
     if (unescaped)
         *unescaped = relative;
     return true;
@@ -385,9 +417,13 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
 bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                                      const std::string& localPath, bool secure, std::string& out, bool exactDomain,
                                      const std::string* remotePath) {
+    // Those versions folded a lone "." folder of the name too: compared in
+    // that form, only the change of layout counts here.
     std::string now, before;
-    if (!relativeFile(contentUrl, application, name, localPath, secure, now, exactDomain, remotePath, nullptr, false) ||
-        !relativeFile(contentUrl, application, name, localPath, secure, before, exactDomain, remotePath, nullptr, true) ||
+    if (!relativeFile(contentUrl, application, name, localPath, secure, now, exactDomain, remotePath, nullptr, false,
+                      nullptr, true) ||
+        !relativeFile(contentUrl, application, name, localPath, secure, before, exactDomain, remotePath, nullptr, true,
+                      nullptr, true) ||
         strcasecmp(now.c_str(), before.c_str()) == 0)
         return false;
     out = before;
@@ -630,10 +666,23 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
                                   &unescaped, &directory))
         return std::string();
     std::string file = inStoreIgnoringCase(root, relative);
+    // Where earlier versions filed a name with lone "." folders: the file
+    // system folded them, so that file is also the own file of the name
+    // without them ("a/b" for "a/./b"). Its stored name tells whose data it
+    // holds; this object reads it while it has no file of its own.
+    std::string folded = file;
+    std::string foldedRelative;
+    if (relativeFile(who.url, application, name, localPath, secure, foldedRelative, exact, remotePath, nullptr, false,
+                     nullptr, true) &&
+        foldedRelative != relative) {
+        folded = inStoreIgnoringCase(root, foldedRelative);
+        if (earlier && folded.size() <= 255 && fs::is_regular_file(fs::symlink_status(folded, ec)))
+            *earlier = folded;
+    }
     // The file an earlier version kept this object in, when it is there.
     std::string before;
-    if (earlier && sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact,
-                                                   remotePath)) {
+    if (earlier && earlier->empty() &&
+        sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact, remotePath)) {
         before = inStoreIgnoringCase(root, before);
         // A file this layout wrote is the live file of another object (the
         // earlier file of one SWF's object is the own file of another's):
@@ -646,14 +695,14 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
         return file;
     if (unescaped.size() > 0xFFFF)
         return std::string();
-    size_t slash = file.rfind('/');
     std::string extension = file.substr(file.rfind('.'));
     *longPath = unescaped;
     // The key's folder lies in the object's folder, whatever the folders of
     // its name; earlier versions made it inside those.
     const std::string key = sharedObjectLongPathKey(unescaped);
-    return longPathFile(inStoreIgnoringCase(root, directory) + "/" + key, file.substr(0, slash) + "/" + key,
-                        unescaped, extension);
+    // The name's folders are those of its folded file there.
+    return longPathFile(inStoreIgnoringCase(root, directory) + "/" + key,
+                        folded.substr(0, folded.rfind('/')) + "/" + key, unescaped, extension);
 }
 
 bool readSharedObjectFile(const std::string& path, std::string& out) {

@@ -320,6 +320,34 @@ TEST_F(LegacySharedObjectTest, RemoteNamesAndAddressesTakeTheScriptClassesRules)
     EXPECT_NE(files[0].find("www.example.com/app/room/keptnested.sor"), std::string::npos) << files[0];
 }
 
+// Names that differ only by lone "." folders are two objects with a file
+// each, over a restart too; a file where earlier versions filed such a name
+// (the place the file system folds "/./" into, also the file of the name
+// without it) is read by the object whose name it holds and by no other,
+// and its next flush writes the object's own file.
+TEST_F(LegacySharedObjectTest, NamesWithLoneDotFoldersKeepTheirOwnData) {
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
+    for (const char* name : {"dots/./b", "dots/b"}) {
+        ScriptAtom so = getLocal(name);
+        ASSERT_TRUE(so.isObject()) << name;
+        rt().setMember(data(so), "who", str(name));
+        EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true))) << name;
+    }
+    fs::create_directories(folder + "/#old");
+    EXPECT_EQ(python("sol_file.write('" + folder + "/#old/y.sol', 'old/./y', [('answer', 42.0)])"), "");
+    restart();
+    for (const char* name : {"dots/./b", "dots/b"})
+        EXPECT_EQ(rt().toUtf8(rt().getMember(data(getLocal(name)), "who")), name);
+    EXPECT_TRUE(rt().getMember(data(getLocal("old/y")), "answer").isUndefined());
+    ScriptAtom old = getLocal("old/./y");
+    ASSERT_TRUE(old.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(old), "answer")), 42);
+    EXPECT_TRUE(rt().call(get(old, "flush"), old, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_EQ(python("print(sol_file.read('" + folder + "/#old/#./y.sol', legacy=True)['properties'])"),
+              "[('answer', 42.0, 0)]\n");
+}
+
 // A legacy movie of an application ("app:" URL) files its objects under its
 // SWF's path; one found only where earlier versions kept every SWF's
 // objects is read from there and written to its own file at the next
