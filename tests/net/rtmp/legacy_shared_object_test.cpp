@@ -323,8 +323,8 @@ TEST_F(LegacySharedObjectTest, RemoteNamesAndAddressesTakeTheScriptClassesRules)
 // Names that differ only by lone "." folders are two objects with a file
 // each, over a restart too; a file where earlier versions filed such a name
 // (the place the file system folds "/./" into, also the file of the name
-// without it) is read by the object whose name it holds and by no other,
-// and its next flush writes the object's own file.
+// without it) goes to the file of the name it holds, also when the name
+// without the "." is asked for first, which then starts empty.
 TEST_F(LegacySharedObjectTest, NamesWithLoneDotFoldersKeepTheirOwnData) {
     const std::string folder = storeFolder();
     ASSERT_FALSE(folder.empty());

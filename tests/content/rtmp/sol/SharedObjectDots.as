@@ -6,10 +6,11 @@ import tevix.net.SharedObject;
 // different objects, and each keeps its own data: run twice in one storage
 // folder, every object of the first run finds its own data in the second,
 // short names and one long enough for the long-path scheme alike. Between
-// the runs the runner stores a file where earlier versions filed
-// "old/./y" (the place the file system folds "old/./y" into, which is also
-// the file of "old/y"); the second run's "old/./y" takes its data and
-// writes it to a file of its own, and "old/y" does not take it.
+// the runs the runner stores files where earlier versions filed "old/./y"
+// and "new/./z" (the places the file system folds them into, which are
+// also the files of "old/y" and "new/z"); in the second run each goes to
+// the file of the name it holds, whichever of the two names is asked for
+// first, and the other name does not take its data.
 public class SharedObjectDots extends Sprite {
   public function SharedObjectDots() {
     var marker:SharedObject = SharedObject.getLocal("folded");
@@ -35,11 +36,17 @@ public class SharedObjectDots extends Sprite {
     trace("/dots/./b is dots/./b: " + (SharedObject.getLocal("/dots/./b") == SharedObject.getLocal("dots/./b")) +
           ", ./dots/b is dots/b: " + (SharedObject.getLocal("./dots/b") == SharedObject.getLocal("dots/b")));
     if (first) return;
+    // Asked for first, the object whose name the file holds takes it; asked
+    // for after the other name, it still does.
     var old:SharedObject = SharedObject.getLocal("old/./y");
     var plain:SharedObject = SharedObject.getLocal("old/y");
     trace("old/./y has " + old.data.kept + ", old/y has " + plain.data.kept);
     old.data.run = 2;
-    trace("flush " + old.flush());
+    var other:SharedObject = SharedObject.getLocal("new/z");
+    trace("new/z has " + other.data.kept);
+    other.data.kept = "new/z's own";
+    trace("flush " + old.flush() + " " + other.flush());
+    trace("new/./z has " + SharedObject.getLocal("new/./z").data.kept);
   }
 
   // Nine folders of 30 characters and a last part, joined by `join`.

@@ -16,8 +16,8 @@ the movie never opens; the temporaries left after each later run are
 listed. Files kept under the long-path scheme are moved to where earlier
 versions kept them (the key's folder inside the folders of the split name),
 which the second run must find and move back. Beside a file "folded.sol"
-it stores one for "old/./y" where earlier versions kept it (at "#old/y.sol",
-as the file system folds "/./"). For a movie whose name holds
+it stores files for "old/./y" and "new/./z" where earlier versions kept them
+(at "#old/y.sol" and "#new/z.sol", as the file system folds "/./"). For a movie whose name holds
 "NoStore" the application's storage folder becomes a plain file. The combined output (the two traces and the files' descriptions)
 is compared with the expected file.
 
@@ -222,14 +222,17 @@ def main():
                                [("answer", 42.0), ("from", "earlier")])
                 runs = 3
         if run == 1:
-            # A file where earlier versions filed "old/./y": the file system
-            # folded its "/./", so it lies where "old/y" is filed.
+            # Files where earlier versions filed "old/./y" and "new/./z": the
+            # file system folded their "/./", so they lie where "old/y" and
+            # "new/z" are filed.
             files = glob.glob(os.path.join(out, "data", "**", "folded.sol"), recursive=True)
             if files:
-                folder = os.path.join(os.path.dirname(files[0]), "#old")
-                os.makedirs(folder, exist_ok=True)
-                sol_file.write(os.path.join(folder, "y.sol"), "old/./y", [("kept", "since before")])
-                lines.append("stored #old/y.sol for old/./y")
+                for name in ["old/./y", "new/./z"]:
+                    folded = "#" + name.replace("/./", "/") + ".sol"
+                    path = os.path.join(os.path.dirname(files[0]), folded)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    sol_file.write(path, name, [("kept", "since before")])
+                    lines.append("stored %s for %s" % (folded, name))
             files = glob.glob(os.path.join(out, "data", "**", "save.sol"), recursive=True)
             if files:
                 folder = os.path.dirname(files[0])
