@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/LegacyRemoteSharedObject.h"
@@ -346,6 +347,18 @@ TEST_F(LegacySharedObjectTest, NamesWithLoneDotFoldersKeepTheirOwnData) {
     EXPECT_TRUE(rt().call(get(old, "flush"), old, {}).sameWord(ScriptAtom::boolean(true)));
     EXPECT_EQ(python("print(sol_file.read('" + folder + "/#old/#./y.sol', legacy=True)['properties'])"),
               "[('answer', 42.0, 0)]\n");
+    // A pipe or a truncated file at the folded place is no one's data, and
+    // nothing waits on the pipe.
+    fs::create_directories(folder + "/#odd");
+    ASSERT_EQ(::mkfifo((folder + "/#odd/pipe.sol").c_str(), 0600), 0);
+    std::ofstream(folder + "/#odd/cut.sol", std::ios::binary)
+        << std::string("\x00\xbf\x00\x00\x00\x20TCSO\x00\x04", 12);
+    for (const char* name : {"odd/pipe", "odd/./pipe", "odd/cut", "odd/./cut"}) {
+        ScriptAtom so = getLocal(name);
+        ASSERT_TRUE(so.isObject()) << name;
+        EXPECT_TRUE(rt().getMember(data(so), "answer").isUndefined()) << name;
+    }
+    EXPECT_TRUE(fs::exists(folder + "/#odd/cut.sol"));
 }
 
 // A legacy movie of an application ("app:" URL) files its objects under its
