@@ -297,14 +297,44 @@ bool remoteSharedObjectPath(const std::string& uri, const std::string& contentUr
 
 namespace {
 
+// A lone "." folder of a name as the store files it: "#.", which no valid
+// name can make (a name holds no '#'; the one put in front of a name with
+// folders leads a word), so that "a/./b" and "a/b" get files of their own
+// rather than one that the file system folds "/./" into. With `fold`, the
+// form earlier versions wrote, in which the file system folds it.
+std::string nameInStore(const std::string& normalised, bool fold) {
+    std::string out;
+    size_t at = 0;
+    while (at <= normalised.size()) {
+        size_t end = normalised.find('/', at);
+        const std::string_view part =
+            std::string_view(normalised).substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const bool lastPart = end == std::string::npos;
+        if (part == "." && !lastPart) {
+            if (!fold)
+                out += "#./";
+        } else {
+            out += part;
+            if (!lastPart)
+                out += '/';
+        }
+        if (lastPart)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
 // The relative file of an object. With `appLikeFile`, the layout of earlier
 // versions, which took "app:" URLs (and every URL of application content)
 // for file URLs: their first path component went as the volume, so every
-// SWF at the top of an application shared one file per name.
+// SWF at the top of an application shared one file per name. With
+// `foldDots`, the name's lone "." folders as earlier versions filed them
+// (see nameInStore). `unescaped` is the same either way.
 bool relativeFile(const std::string& contentUrl, bool application, const std::string& name,
                   const std::string& localPath, bool secure, std::string& out, bool exactDomain,
                   const std::string* remotePath, std::string* unescaped, bool appLikeFile,
-                  std::string* directory = nullptr) {
+                  std::string* directory = nullptr, bool foldDots = false) {
     std::string url = contentUrl.substr(0, contentUrl.find('?'));
     std::string relative;
     bool fileLike = startsWithNoCase(url, "file:") || startsWithNoCase(url, "app-storage:") ||
@@ -364,10 +394,12 @@ bool relativeFile(const std::string& contentUrl, bool application, const std::st
     const char* extension = remotePath ? (secure ? ".ssr" : ".sor") : (secure ? ".ssl" : ".sol");
     if (directory)
         *directory = escapeAndSplit(relative);
-    relative += "/" + normaliseName(name) + extension;
+    const std::string normalised = normaliseName(name);
+    const std::string stored = relative + "/" + nameInStore(normalised, foldDots) + extension;
+    relative += "/" + normalised + extension;
     if (climbs(relative))
         return false;
-    out = escapeAndSplit(relative);
+    out = escapeAndSplit(stored);
     if (unescaped)
         *unescaped = relative;
     return true;
@@ -385,9 +417,13 @@ bool sharedObjectRelativeFile(const std::string& contentUrl, bool application, c
 bool sharedObjectEarlierRelativeFile(const std::string& contentUrl, bool application, const std::string& name,
                                      const std::string& localPath, bool secure, std::string& out, bool exactDomain,
                                      const std::string* remotePath) {
+    // Those versions folded a lone "." folder of the name too: compared in
+    // that form, only the change of layout counts here.
     std::string now, before;
-    if (!relativeFile(contentUrl, application, name, localPath, secure, now, exactDomain, remotePath, nullptr, false) ||
-        !relativeFile(contentUrl, application, name, localPath, secure, before, exactDomain, remotePath, nullptr, true) ||
+    if (!relativeFile(contentUrl, application, name, localPath, secure, now, exactDomain, remotePath, nullptr, false,
+                      nullptr, true) ||
+        !relativeFile(contentUrl, application, name, localPath, secure, before, exactDomain, remotePath, nullptr, true,
+                      nullptr, true) ||
         strcasecmp(now.c_str(), before.c_str()) == 0)
         return false;
     out = before;
@@ -596,6 +632,50 @@ bool writtenByThisLayout(const std::string& path) {
     return ::getxattr(path.c_str(), kLayoutMark, value, sizeof value) >= 0;
 }
 
+// The name a store file records (chunk 2), read from its first bytes only.
+bool storedNameOf(const std::string& path, std::string& name) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec)) || ec)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(6 + 10 + 2 + 0xFFFF, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+    auto u16 = [&](size_t at) { return uint32_t(uint8_t(bytes[at])) << 8 | uint8_t(bytes[at + 1]); };
+    if (bytes.size() < 10 || (u16(0) >> 6) != 2)
+        return false;
+    size_t at = (u16(0) & 0x3F) == 0x3F ? 6 : 2;
+    if (bytes.size() < at + 6 || u16(at) != 0x5443 || u16(at + 2) != 0x534F)
+        return false;
+    const uint32_t version = u16(at + 4);
+    if (version < 2 || version > 4)
+        return false;
+    at += version >= 4 ? 10 : 6;
+    if (bytes.size() < at + 2 || bytes.size() < at + 2 + u16(at))
+        return false;
+    name = bytes.substr(at + 2, u16(at));
+    return true;
+}
+
+// Two names of one object: ignoring ASCII case and a leading '/'.
+bool sameStoredName(const std::string& a, const std::string& b) {
+    const size_t x = !a.empty() && a[0] == '/', y = !b.empty() && b[0] == '/';
+    return a.size() - x == b.size() - y && strncasecmp(a.c_str() + x, b.c_str() + y, a.size() - x) == 0;
+}
+
+// Moves a file to a place where none is: never over another file, and the
+// old name goes only while it still is that file.
+bool moveStoreFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    struct stat a, b;
+    if (::lstat(from.c_str(), &a) == 0 && ::lstat(to.c_str(), &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev)
+        ::unlink(from.c_str());
+    return true;
+}
+
 } // namespace
 
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,
@@ -630,10 +710,47 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
                                   &unescaped, &directory))
         return std::string();
     std::string file = inStoreIgnoringCase(root, relative);
+    // Where earlier versions filed a name with lone "." folders: the file
+    // system folded them, so that file is also the own file of the name
+    // without them ("a/b" for "a/./b"). Its stored name tells whose data it
+    // holds; this object reads it while it has no file of its own.
+    // Found there under its own name, the file moves to the object's own
+    // place; when it cannot (a long path, a file in the way), the object
+    // reads it while it has no file of its own and writes its own at its
+    // next flush.
+    std::string folded = file;
+    std::string foldedRelative, stored;
+    auto filedAs = [&](const std::string& objectName, bool fold, std::string& out) {
+        return relativeFile(who.url, application, objectName, localPath, secure, out, exact, remotePath, nullptr, false,
+                            nullptr, fold);
+    };
+    if (filedAs(name, true, foldedRelative) && foldedRelative != relative) {
+        folded = inStoreIgnoringCase(root, foldedRelative);
+        if (folded.size() <= 255 && fs::is_regular_file(fs::symlink_status(folded, ec))) {
+            const bool moved = file.size() <= 255 && !fs::exists(fs::symlink_status(file, ec)) &&
+                               storedNameOf(folded, stored) && sameStoredName(stored, name) &&
+                               moveStoreFile(folded, file);
+            if (!moved && earlier)
+                *earlier = folded;
+        }
+    } else if (file.size() <= 255 && normaliseName(name).find('/') != std::string::npos &&
+               storedNameOf(file, stored) && !sameStoredName(stored, name) &&
+               stored.find("/./") != std::string::npos) {
+        // This object's file may hold the data of a name with lone "."
+        // folders that earlier versions filed here: it goes to that name's
+        // own place first, and this object starts empty as before.
+        std::string theirs, theirsFolded;
+        if (filedAs(stored, false, theirs) && filedAs(stored, true, theirsFolded) && theirs != theirsFolded &&
+            inStoreIgnoringCase(root, theirsFolded) == file) {
+            const std::string target = inStoreIgnoringCase(root, theirs);
+            if (target.size() <= 255 && !fs::exists(fs::symlink_status(target, ec)))
+                moveStoreFile(file, target);
+        }
+    }
     // The file an earlier version kept this object in, when it is there.
     std::string before;
-    if (earlier && sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact,
-                                                   remotePath)) {
+    if (earlier && earlier->empty() &&
+        sharedObjectEarlierRelativeFile(who.url, application, name, localPath, secure, before, exact, remotePath)) {
         before = inStoreIgnoringCase(root, before);
         // A file this layout wrote is the live file of another object (the
         // earlier file of one SWF's object is the own file of another's):
@@ -646,14 +763,14 @@ std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who
         return file;
     if (unescaped.size() > 0xFFFF)
         return std::string();
-    size_t slash = file.rfind('/');
     std::string extension = file.substr(file.rfind('.'));
     *longPath = unescaped;
     // The key's folder lies in the object's folder, whatever the folders of
     // its name; earlier versions made it inside those.
     const std::string key = sharedObjectLongPathKey(unescaped);
-    return longPathFile(inStoreIgnoringCase(root, directory) + "/" + key, file.substr(0, slash) + "/" + key,
-                        unescaped, extension);
+    // The name's folders are those of its folded file there.
+    return longPathFile(inStoreIgnoringCase(root, directory) + "/" + key,
+                        folded.substr(0, folded.rfind('/')) + "/" + key, unescaped, extension);
 }
 
 bool readSharedObjectFile(const std::string& path, std::string& out) {

@@ -85,6 +85,10 @@ void flushSharedObjectsAtExit(PlayerAvmCore& core);
 // leave the earlier file for the application's other SWFs; while it is
 // there an emptied object keeps an empty file of its own, so that cleared
 // data does not come back from it at the next start.
+// A lone "." folder of a name is filed as "#." (earlier versions left it
+// to the file system, which folded "a/./b" into the file of "a/b"): such an
+// object's `earlier` is its folded file, when that exists, whose stored
+// name tells whether it holds this object's data.
 // "" also when the storage root cannot be made, and for a name or (long
 // path) relative file too long for the file's 16-bit lengths.
 std::string sharedObjectStoreFile(CorePlayer& player, const ContentSecurity& who, const std::string& name,

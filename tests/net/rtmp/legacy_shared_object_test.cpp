@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmp/LegacyRemoteSharedObject.h"
@@ -318,6 +319,46 @@ TEST_F(LegacySharedObjectTest, RemoteNamesAndAddressesTakeTheScriptClassesRules)
     const std::vector<std::string> files = solFiles(".sor");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(files[0].find("www.example.com/app/room/keptnested.sor"), std::string::npos) << files[0];
+}
+
+// Names that differ only by lone "." folders are two objects with a file
+// each, over a restart too; a file where earlier versions filed such a name
+// (the place the file system folds "/./" into, also the file of the name
+// without it) goes to the file of the name it holds, also when the name
+// without the "." is asked for first, which then starts empty.
+TEST_F(LegacySharedObjectTest, NamesWithLoneDotFoldersKeepTheirOwnData) {
+    const std::string folder = storeFolder();
+    ASSERT_FALSE(folder.empty());
+    for (const char* name : {"dots/./b", "dots/b"}) {
+        ScriptAtom so = getLocal(name);
+        ASSERT_TRUE(so.isObject()) << name;
+        rt().setMember(data(so), "who", str(name));
+        EXPECT_TRUE(rt().call(get(so, "flush"), so, {}).sameWord(ScriptAtom::boolean(true))) << name;
+    }
+    fs::create_directories(folder + "/#old");
+    EXPECT_EQ(python("sol_file.write('" + folder + "/#old/y.sol', 'old/./y', [('answer', 42.0)])"), "");
+    restart();
+    for (const char* name : {"dots/./b", "dots/b"})
+        EXPECT_EQ(rt().toUtf8(rt().getMember(data(getLocal(name)), "who")), name);
+    EXPECT_TRUE(rt().getMember(data(getLocal("old/y")), "answer").isUndefined());
+    ScriptAtom old = getLocal("old/./y");
+    ASSERT_TRUE(old.isObject());
+    EXPECT_EQ(rt().toNumber(rt().getMember(data(old), "answer")), 42);
+    EXPECT_TRUE(rt().call(get(old, "flush"), old, {}).sameWord(ScriptAtom::boolean(true)));
+    EXPECT_EQ(python("print(sol_file.read('" + folder + "/#old/#./y.sol', legacy=True)['properties'])"),
+              "[('answer', 42.0, 0)]\n");
+    // A pipe or a truncated file at the folded place is no one's data, and
+    // nothing waits on the pipe.
+    fs::create_directories(folder + "/#odd");
+    ASSERT_EQ(::mkfifo((folder + "/#odd/pipe.sol").c_str(), 0600), 0);
+    std::ofstream(folder + "/#odd/cut.sol", std::ios::binary)
+        << std::string("\x00\xbf\x00\x00\x00\x20TCSO\x00\x04", 12);
+    for (const char* name : {"odd/pipe", "odd/./pipe", "odd/cut", "odd/./cut"}) {
+        ScriptAtom so = getLocal(name);
+        ASSERT_TRUE(so.isObject()) << name;
+        EXPECT_TRUE(rt().getMember(data(so), "answer").isUndefined()) << name;
+    }
+    EXPECT_TRUE(fs::exists(folder + "/#odd/cut.sol"));
 }
 
 // A legacy movie of an application ("app:" URL) files its objects under its

@@ -90,6 +90,13 @@ TEST(SharedObjectPaths, NamesAndLocations) {
         {"http://h.test/games/run.swf", false, "save", "/gam", nullptr},
         {"http://h.test/games/run.swf", false, "level/one", "/", "h.test/#level/one.sol"},
         {"http://h.test/run.swf", false, "[::1]", "/", "h.test/[__1].sol"},
+        // A lone "." folder of a name gets a form no name can make, so that
+        // "a/./b" and "a/b" are two files; other dots stay as they are.
+        {"http://h.test/run.swf", false, "a/./b", "/", "h.test/#a/#./b.sol"},
+        {"http://h.test/run.swf", false, "/a/././b", "/", "h.test/#a/#./#./b.sol"},
+        {"http://h.test/run.swf", false, "./a/./", "/", "h.test/#a/#./.sol"},
+        {"http://h.test/run.swf", false, "a/.", "/", "h.test/#a/..sol"},
+        {"http://h.test/run.swf", false, "a/.b/..", "/", "h.test/#a/.b/...sol"},
         {"file:///home/u/run.swf", false, "save", "", "localhost/u/run.swf/save.sol"},
         {"app:/run.swf", true, "save", "", "#SharedObjects/run.swf/save.sol"},
         {"app:/run.swf", true, "save", "/", "#SharedObjects/save.sol"},

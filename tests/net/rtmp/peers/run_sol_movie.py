@@ -15,7 +15,9 @@ locked as a live writer would), a fresh one, and an old one of an object
 the movie never opens; the temporaries left after each later run are
 listed. Files kept under the long-path scheme are moved to where earlier
 versions kept them (the key's folder inside the folders of the split name),
-which the second run must find and move back. For a movie whose name holds
+which the second run must find and move back. Beside a file "folded.sol"
+it stores files for "old/./y" and "new/./z" where earlier versions kept them
+(at "#old/y.sol" and "#new/z.sol", as the file system folds "/./"). For a movie whose name holds
 "NoStore" the application's storage folder becomes a plain file. The combined output (the two traces and the files' descriptions)
 is compared with the expected file.
 
@@ -220,6 +222,17 @@ def main():
                                [("answer", 42.0), ("from", "earlier")])
                 runs = 3
         if run == 1:
+            # Files where earlier versions filed "old/./y" and "new/./z": the
+            # file system folded their "/./", so they lie where "old/y" and
+            # "new/z" are filed.
+            files = glob.glob(os.path.join(out, "data", "**", "folded.sol"), recursive=True)
+            if files:
+                for name in ["old/./y", "new/./z"]:
+                    folded = "#" + name.replace("/./", "/") + ".sol"
+                    path = os.path.join(os.path.dirname(files[0]), folded)
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    sol_file.write(path, name, [("kept", "since before")])
+                    lines.append("stored %s for %s" % (folded, name))
             files = glob.glob(os.path.join(out, "data", "**", "save.sol"), recursive=True)
             if files:
                 folder = os.path.dirname(files[0])
