@@ -118,7 +118,7 @@ public class AppStreamBegin extends Sprite {
       s.pause();
       // The pause goes to the server once a frame sees the buffer over
       // the pause limit.
-      later(500, function():void {
+      paused(function():void {
         var before:Number = s.bufferLength;
         s.resume();
         synced(function():void {
@@ -136,6 +136,14 @@ public class AppStreamBegin extends Sprite {
     });
     s.bufferTime = 2;
     s.play("recordedresuming");
+  }
+
+  // Calls then() once the peer has heard "pause" true (at most 10 s).
+  private function paused(then:Function, tries:int = 0):void {
+    nc.call("streamLog", new Responder(function(text:String):void {
+      if (text.indexOf(" pause True") >= 0 || tries >= 50) then();
+      else later(200, function():void { paused(then, tries + 1); });
+    }));
   }
 
   private function appends(cases:Array):void {
