@@ -1216,6 +1216,21 @@ void NetStreamEngine::restartAt(int32_t id) {
     s->restartServerPlay();
 }
 
+void NetStreamEngine::streamBegin(int32_t id, bool keepLists) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    // Without a buffer what was received waits for nothing: it goes too.
+    if (!keepLists || s->zeroBuffer()) {
+        s->restartServerPlay();
+        return;
+    }
+    s->ended = false;
+    s->flushNotice = false;
+    s->stopReported = false;
+}
+
 void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
     Stream* s = find(id);
     if (!s || s->mode != kPlayServer || !s->playing)

@@ -32,6 +32,7 @@ public:
     void end(int32_t id, bool failed) override;
     void pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) override;
     void restartAt(int32_t id) override;
+    void streamBegin(int32_t id, bool keepLists) override;
     void cutAt(int32_t id, uint32_t time, bool markEnd) override;
     bool seekInBuffer(int32_t id, double ms) override;
     void setFeedHorizon(int32_t id, double ms) override;

@@ -417,6 +417,12 @@ public class NetStream extends EventDispatcher {
     private var m_pausePending:Boolean = false;
     // A play2 switch the server has not made yet.
     private var m_transition:Boolean = false;
+    // A buffered recorded play was paused: a resume may go on from what
+    // is buffered.
+    private var m_resumeBuffered:Boolean = false;
+    // "pause" false went to the server: the stream begin that answers it
+    // keeps what is buffered.
+    private var m_resumeSent:Boolean = false;
 
     // A recorded stream played from the server's buffer: pause and resume
     // are shown by the stream, not by the server's notices.
@@ -480,7 +486,17 @@ public class NetStream extends EventDispatcher {
         if (type == 4) {
             if (payload.length < 2) return;
             var event:int = payload[0] << 8 | payload[1];
-            if (event == 4) {
+            if (event == 0) {
+                streamBegins();
+            } else if ((event == 1 || event == 2) && m_playing && m_engine && !m_awaitServerStart) {
+                // The server sent all it has (end of file, or dry): what is
+                // buffered plays out. (One for the stream played before a
+                // new play is not this play's.)
+                engineEnd(false);
+            } else if (event == 4) {
+                // The stream begins as a recorded one: an end the server
+                // announced before is forgotten, what is buffered stays.
+                if (m_playing && m_engine) engineStreamBegin(true);
                 // A recorded stream: one played without a buffer gets the
                 // least buffer of a recorded play.
                 m_recorded = true;
@@ -547,6 +563,17 @@ public class NetStream extends EventDispatcher {
         if (code == "NetStream.Publish.BadName" && m_publishing) close();
     }
 
+    // The server (re)begins the stream it plays: what is buffered goes,
+    // unless the server answers a resume of a buffered recorded play
+    // (then the play goes on from the buffer).
+    private function streamBegins():void {
+        if (!m_playing || m_local || !m_engine) return;
+        var keep:Boolean = m_bufferTime > 0 && m_resumeBuffered && m_resumeSent;
+        m_resumeSent = false;
+        engineStreamBegin(keep);
+        if (!keep) clearInfo();
+    }
+
     // A play on a server stream: a publishing stream stops publishing
     // first; a play of false stops the play (the server hears "play" with
     // false); any other name plays afresh. `command`, when given, is sent in
@@ -572,6 +599,7 @@ public class NetStream extends EventDispatcher {
             m_serverPaused = false;
             m_pausePending = false;
             m_transition = false;
+            m_resumeBuffered = m_resumeSent = false;
             stopTicking();
             if (m_engine) engineClose();
             streamCommand("play", [false]);
@@ -585,7 +613,15 @@ public class NetStream extends EventDispatcher {
                 command.push(v < 0 ? v : v * 1000);
             }
             if (args.length > 3) command.push(args[3]);
-        } else if (m_playing) {
+        }
+        // A stream that plays already from a buffer goes on with what it
+        // buffered (the server adds the new stream to it, or says with its
+        // stream begin that it starts afresh) unless the play resets, or it
+        // plays a recorded stream and names no reset flag. Without a buffer
+        // time what was received goes anyway: the play starts afresh.
+        var reset:Boolean = !m_playing || m_bufferTime == 0 || (command.length > 3 && command[3] === true) ||
+                            (m_recorded && command.length < 4);
+        if (!reset) {
             streamCommand("play", command);
             return;
         }
@@ -598,6 +634,7 @@ public class NetStream extends EventDispatcher {
         m_transition = false;
         m_pauseCommands = 0;
         m_pausePending = false;
+        m_resumeBuffered = m_resumeSent = false;
         m_ownNotices = [];
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
@@ -614,6 +651,7 @@ public class NetStream extends EventDispatcher {
     private native function engineEnd(failed:Boolean):void;
     private native function enginePush(type:int, timestamp:Number, payload:ByteArray):void;
     private native function engineRestart():void;
+    private native function engineStreamBegin(keepLists:Boolean):void;
     private native function engineCutAt(time:Number, markEnd:Boolean):void;
     private native function engineSeekInBuffer(ms:Number):Boolean;
     private native function engineFeedHorizon(ms:Number):void;
@@ -929,6 +967,7 @@ public class NetStream extends EventDispatcher {
             m_pausePending = false;
             sendPause([true, figure(19)]);
         }
+        m_resumeBuffered = false;
         streamCommand("seek", [target]);
     }
 
@@ -956,6 +995,7 @@ public class NetStream extends EventDispatcher {
             // sending until the buffer holds what a pause may keep.
             var wholeSeconds:Number = Math.floor(figure(0) / 1000) * 1000;
             if (wanted) {
+                m_resumeBuffered = true;
                 m_ownNotices.push("NetStream.Pause.Notify");
                 if (figure(2) <= Math.max(2 * m_bufferTime * 1000, 600000)) {
                     // A server may answer "pauseRaw" as a pause, with a
@@ -975,6 +1015,7 @@ public class NetStream extends EventDispatcher {
             } else {
                 m_ownNotices.push("NetStream.Unpause.Notify");
                 streamCommand("pause", [false, figure(19)]);
+                m_resumeSent = true;
             }
         }
     }
@@ -1021,6 +1062,7 @@ public class NetStream extends EventDispatcher {
         m_playing = false;
         m_ownNotices = [];
         m_pausePending = false;
+        m_resumeBuffered = m_resumeSent = false;
         m_awaitServerStart = false;
         m_appendMode = false;
         m_pendingCommands = [];

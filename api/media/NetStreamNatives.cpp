@@ -129,6 +129,11 @@ void NetStreamObject::engineRestart() {
         s->restartAt(id_);
 }
 
+void NetStreamObject::engineStreamBegin(bool keepLists) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->streamBegin(id_, keepLists);
+}
+
 void NetStreamObject::engineCutAt(double time, bool markEnd) {
     if (NetStreamService* s = netStreamService(); s && id_ && time >= 0 && time < 4294967296.0)
         s->cutAt(id_, uint32_t(time), markEnd);

@@ -41,6 +41,7 @@ public:
     void engineEnd(bool failed);
     void enginePush(int32_t type, double timestamp, skarvel::ScriptObject* payload);
     void engineRestart();
+    void engineStreamBegin(bool keepLists);
     void engineCutAt(double time, bool markEnd);
     // A seek served from what a server play buffers; false when it cannot be.
     bool engineSeekInBuffer(double ms);

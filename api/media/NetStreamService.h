@@ -79,6 +79,10 @@ public:
     // A server play starts again (a seek, a resume): what is buffered goes,
     // and the clock takes the time of the next message.
     virtual void restartAt(int32_t id) = 0;
+    // The server says a server play (re)begins: what is buffered goes as in
+    // restartAt, or with keepLists it stays and only the end the server
+    // announced before is forgotten (so the play buffers on).
+    virtual void streamBegin(int32_t, bool /*keepLists*/) {}
     // The server switched streams at `time` (ms): what a server play has
     // buffered from that time on goes (with markEnd, an H.264 picture
     // sequence that is cut ends there). Only while buffering is on.

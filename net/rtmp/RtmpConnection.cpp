@@ -273,11 +273,11 @@ void RtmpConnection::fail(const char* reason) {
 
 void RtmpConnection::close() { fail("closed"); }
 
-// Stream Begin, Ping Request and the rest: a ping is answered at once with
-// its own time stamp; the switch events of a stream (43 to 45, with the
-// stream id and the switch time) and the server's word that a stream is or
-// is not recorded (4 and 5) go to the stream as a message of type 4 on that
-// stream; the others concern streams, which this connection does not play.
+// Ping Request and the events of streams: a ping is answered at once with
+// its own time stamp; a stream's begin, end and dry events (0 to 2), the
+// server's word that it is or is not recorded (4 and 5) and its switch
+// events (43 to 45, with the switch time) go to the stream as a message of
+// type 4 on that stream; the rest is not for a stream this connection plays.
 void RtmpConnection::handleUserControl(FlvMessage* m) {
     if (m->dataSize() < 2)
         return;
@@ -286,7 +286,9 @@ void RtmpConnection::handleUserControl(FlvMessage* m) {
         uint8_t pong[6] = {0, 7, m->data()[2], m->data()[3], m->data()[4], m->data()[5]};
         writer_.queueUserControl(pong, 6);
     }
-    if (((type >= 43 && type <= 45) || type == 4 || type == 5) && m->dataSize() >= 6 && streamEvents_.size() < 1024) {
+    // In order with the stream's messages.
+    if ((type <= 2 || type == 4 || type == 5 || (type >= 43 && type <= 45)) && m->dataSize() >= 6 &&
+        streamEvents_.size() < 1024) {
         if (FlvMessage* e = FlvMessage::create(m->dataSize())) {
             const uint8_t* p = m->data();
             e->setType(FlvMessage::kUserControl);

@@ -44,6 +44,14 @@ stream is recorded) and followed by twenty seconds of sound, a play of
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
 announces the in-buffer seek capability (0x40) in its connect answer.
+Stream begin and end events (user control 0, 1 and 2): a play of a name
+starting with "ending" or "drying" is preceded by the stream begin event
+and followed by one second of sound and the end event 1 ("ending") or 2
+("drying"); a play of "restarting" gets three seconds of sound (0 to
+2900 ms), the stream begin event and two more seconds from 60000 ms (no
+end event); "pause" false on a stream that plays a name ending in
+"resuming" is preceded by the stream begin event and followed by a
+second of sound from the time it names.
 With QEL_PEER_SLOW_RATE=N in the environment the peer listens
 with a small receive buffer and, once a connection is connected, reads at
 most N bytes a second, like a peer behind a slow link.
@@ -145,6 +153,7 @@ class Conn:
         self.streams_made = 0
         self.connect_text = ""
         self.switching = False
+        self.played = {}
         self.slow = False
         # Other connections' threads send the changes of shared objects.
         self.send_lock = threading.Lock()
@@ -275,6 +284,13 @@ class Conn:
         if name == "play2" and args and isinstance(args[0], dict) and args[0].get("streamName") == "unanswered":
             answer = None
         recorded = name == "play" and args and isinstance(args[0], str) and args[0].startswith("recorded")
+        if name == "play" and args and isinstance(args[0], str):
+            self.played[sid] = args[0]
+        ending = 0
+        if name == "play" and args and isinstance(args[0], str):
+            ending = 1 if args[0].startswith("ending") or args[0] == "restarting" else 2 if args[0].startswith("drying") else 0
+        if ending or (name == "pause" and args and args[0] is False and self.played.get(sid, "").endswith("resuming")):
+            self.send(4, struct.pack(">HI", 0, sid), csid=2)
         if recorded:
             self.send(4, struct.pack(">HI", 4, sid), csid=2)
         if answer:
@@ -295,6 +311,19 @@ class Conn:
                 self.switching = self.switching or args[0] == "switching"
                 for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            if ending:
+                tenths = [(0, 30), (600, 20)] if args[0] == "restarting" else [(0, 10)]
+                for k, (first, n) in enumerate(tenths):
+                    if k:
+                        self.send(4, struct.pack(">HI", 0, sid), csid=2)
+                    for i in range(n):
+                        self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=(first + i) * 100)
+                if args[0] != "restarting":
+                    self.send(4, struct.pack(">HI", ending, sid), csid=2)
+            if name == "pause" and args and args[0] is False and self.played.get(sid, "").endswith("resuming"):
+                at = int(args[1]) if len(args) > 1 and isinstance(args[1], float) else 0
+                for i in range(10):
+                    self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=at + i * 100)
 
     def handle(self, type_, name, tid, rest, data):
         args = amf0.Reader(rest).values()
