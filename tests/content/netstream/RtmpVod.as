@@ -56,9 +56,11 @@ public class RtmpVod extends Sprite {
     trace("bufferTime on a server connection " + ns.bufferTime);
     ns.client = {onMetaData: function(m:Object):void { trace("onMetaData duration " + m.duration); }};
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
-      // When the server has sent the whole clip (it says so with a stop)
-      // depends on its pace: those are not traced.
-      if (e.info.code != "NetStream.Play.Stop") trace("status " + e.info.code + " " + e.info.level);
+      // When the server has sent the whole clip (it says so with a stop,
+      // and with its end-of-stream event, which the stream shows as a
+      // flush) depends on its pace: those are not traced.
+      if (e.info.code != "NetStream.Play.Stop" && e.info.code != "NetStream.Buffer.Flush")
+        trace("status " + e.info.code + " " + e.info.level);
       if (e.info.code == waitFor) { waitFor = null; var f:Function = then; then = null; f(); }
     });
     on("NetStream.Buffer.Full", function():void {
