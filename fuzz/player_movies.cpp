@@ -87,7 +87,7 @@ const std::string& scratchDir() {
 uint8_t* gChildCounters = nullptr;
 
 size_t counterCount() {
-    if (!__start___sancov_cntrs || !__stop___sancov_cntrs || __stop___sancov_cntrs <= __start___sancov_cntrs)
+    if (!__start___sancov_cntrs || !__stop___sancov_cntrs || +__stop___sancov_cntrs <= +__start___sancov_cntrs)
         return 0;
     return static_cast<size_t>(__stop___sancov_cntrs - __start___sancov_cntrs);
 }

@@ -86,8 +86,9 @@ TEST(DebuggerWire, TypedValueTexts) {
     for (const Case& c : cases) {
         DebuggerValue v = parseTypedValue(c.type, c.text);
         EXPECT_EQ(v.kind, c.kind) << c.type << " " << c.text;
-        if (c.kind == DebuggerValue::kNumber)
+        if (c.kind == DebuggerValue::kNumber) {
             EXPECT_EQ(v.number, c.number) << c.text;
+        }
         EXPECT_EQ(v.boolean, c.boolean) << c.text;
     }
     EXPECT_TRUE(std::isnan(parseTypedValue("number", "abc").number));

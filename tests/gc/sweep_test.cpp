@@ -299,8 +299,9 @@ TEST_F(SweepTest, FinalizersAllocatingInTheirBlocksFreedItemsAndWeakReferences) 
     clearStack();
     gc->Collect(false);
     for (int id = 1; id <= kCount; id++)
-        if (spawns(id))
+        if (spawns(id)) {
             ASSERT_EQ(deathLog()[size_t(id + Spawner::kChildIds)], 1) << "child of " << id;
+        }
 }
 
 TEST_F(SweepTest, PointerMapGrowsShrinksAndReusesDeletedSlots) {

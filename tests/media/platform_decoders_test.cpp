@@ -231,8 +231,9 @@ TEST(PlatformVideoPlayer, BufferKeysOncePerStartAndSeek) {
         player.takePicture(p);
         for (E e : player.events(now)) {
             seen.push_back(e);
-            if (e == E::kEnded && ++ends == 1)
+            if (e == E::kEnded && ++ends == 1) {
                 ASSERT_TRUE(player.seek(1000));
+            }
         }
         now += 10;
         usleep(200);

@@ -839,8 +839,9 @@ TEST_F(LoadingTest, BuiltinOnlyNamespacesHaveContentTwins) {
             continue; // every private namespace is its own
         // Public names of a block carry its API; the others are one for all.
         bool versioned = c.kind == abc::kNsPackage || c.kind == abc::kNsNamespace;
-        if (!versioned)
+        if (!versioned) {
             EXPECT_EQ(mine == b, !c.closed);
+        }
         // Equal as a value to any namespace of its kind, URI and API.
         EXPECT_TRUE(mine->equals(new (gc) Namespace(mine->getPrefix(), mine->getURI(), mine->getKind(), mine->getApi())));
         // The other content block shares the twin, and what content binds in it.

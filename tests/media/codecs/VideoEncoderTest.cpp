@@ -342,7 +342,9 @@ TEST(VideoSorensonMotion, PanningPicturesGetVectors) {
             EXPECT_TRUE(samePlanes(dec.output(), enc.reconstruction(), w, h)) << search << " frame " << i;
             if (i > 0) {
                 (search ? searched : plain) += out.size();
-                if (search) EXPECT_GE(enc.movedMacroblocks(), 60) << "frame " << i; // of 99
+                if (search) {
+                    EXPECT_GE(enc.movedMacroblocks(), 60) << "frame " << i; // of 99
+                }
             }
             if (search) {
                 std::vector<uint8_t> m = {uint8_t(type == 0 ? 0x12 : 0x22)};

@@ -733,8 +733,9 @@ TEST_F(RenderGL, LayersInTheirSlotsAreDrawnUnderTheStageThroughTheBlitter)
         recorder.calls.clear();
         EXPECT_EQ(d.quadBlitter()->drawLayer(layer, d.projection()), c.drawn) << c.kind << " " << c.answer;
         EXPECT_EQ(recorder.count("DrawElements"), c.answer > 0 ? 1 : 0) << c.kind << " " << c.answer;
-        if (c.kind == 5)
+        if (c.kind == 5) {
             EXPECT_TRUE(recorder.calls.empty());
+        }
     }
     layer.provider = nullptr;
     layer.source = nullptr;
