@@ -356,6 +356,8 @@ void net_amfReadValues(MethodEnv* env, ScriptObject* from, ScriptObject* out, in
     ByteArray& bytes = static_cast<ByteArrayObject*>(from)->getByteArray();
     coreplayer::ScriptAmf0Input amf0(toplevel, &bytes);
     coreplayer::ScriptAmf3Input amf3Reader(toplevel, bytes);
+    // AMF3 values nested in AMF0 ones share the message's AMF3 tables.
+    amf0.setAmf3Input(&amf3Reader);
     for (int32_t n = 0; n < max && bytes.available() > 0; n++) {
         Atom value;
         if (bytes.getArray()[bytes.getPosition()] == kAvmPlusMarker) {

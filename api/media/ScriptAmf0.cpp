@@ -393,6 +393,33 @@ void ScriptAmf0Input::read(void* buffer, uint32_t count) {
     source_->read(buffer, count);
 }
 
+namespace {
+
+// The AMF3 values inside an AMF0 message: the same bytes, read through the
+// AMF0 reader (so short input gives its EOFError), with tables of their own.
+class Amf3InsideAmf0 final : public Amf3Reader {
+public:
+    explicit Amf3InsideAmf0(ScriptAmf0Input* outer) : Amf3Reader(outer->toplevel()), outer_(outer) {
+        setEndian(DataIOBase::kBigEndian);
+        setObjectEncoding(DataIOBase::kAMF3);
+    }
+    uint32_t available() override { return outer_->available(); }
+    void read(void* buffer, uint32_t count) override { outer_->read(buffer, count); }
+
+private:
+    ScriptAmf0Input* outer_;
+};
+
+} // namespace
+
+Amf3Reader* ScriptAmf0Input::amf3Input() {
+    if (!amf3_) {
+        ownAmf3_ = std::make_unique<Amf3InsideAmf0>(this);
+        amf3_ = ownAmf3_.get();
+    }
+    return amf3_;
+}
+
 String* ScriptAmf0Input::readName(uint32_t n) {
     if (n > available())
         toplevel()->throwEOFError(2030);
@@ -466,7 +493,7 @@ Atom ScriptAmf0Input::readValueOf(uint8_t marker) {
         return readXMLDocument();
     case amf0::kAvmPlus:
         // The value that follows is AMF3 (byte arrays in media data).
-        return readAtom();
+        return amf3Input()->readAtom();
     default:
         return undefinedAtom;
     }

@@ -4,6 +4,8 @@
 // big-endian whatever the stream's byte order.
 #pragma once
 
+#include <memory>
+
 #include "vm/builtins/Amf3Reader.h"
 #include "vm/builtins/Amf3Writer.h"
 
@@ -90,8 +92,16 @@ public:
     skarvel::Atom readXMLDocument();
     // u16 (u32 for the long form) length and that many UTF-8 bytes.
     skarvel::String* readText(bool longForm);
+    // Values after marker 17 are AMF3 with reference tables of their own,
+    // kept across the message (its AMF3 references never count the AMF0
+    // objects). `amf3` (not owned, reading the same bytes) serves when
+    // given; else a reader is made at the first such value.
+    void setAmf3Input(skarvel::Amf3Reader* amf3) { amf3_ = amf3; }
 
 private:
+    skarvel::Amf3Reader* amf3Input();
+    skarvel::Amf3Reader* amf3_ = nullptr;
+    std::unique_ptr<skarvel::Amf3Reader> ownAmf3_;
     // A member name of `length` bytes, interned (short names without an
     // intermediate string).
     skarvel::String* readName(uint32_t length);
