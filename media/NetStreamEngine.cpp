@@ -5,6 +5,7 @@
 #include "media/PlatformDecoders.h"
 #include "media/PlatformVideoPlayer.h"
 #include "media/StreamPublisher.h"
+#include "media/TransferHistory.h"
 #include "avm1/MicrophoneService.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/MicrophoneInstance.h"
@@ -192,6 +193,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<PlatformVideoPlayer> platform;
     double decodedFrames = 0, droppedFrames = 0;
     double bytesOf[3] = {0, 0, 0};
+    // Rates: what arrived (sound, pictures, data), all of it, a count of
+    // pictures (100 each), and what the decoders took. They live as long as
+    // the stream.
+    TransferHistory arrived[3], arrivedAll, pictureCount, played;
+    uint32_t clockMs() const { return now > 0 ? uint32_t(std::min(now, 4294967295.0)) : 0; }
 
     ~Stream() override { stopSound(); }
 
@@ -384,6 +390,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             latestMs = std::max(latestMs, double(tag.timestamp));
         }
         bytesOf[kind] += double(tag.data.size());
+        const uint32_t size = uint32_t(tag.data.size());
+        static constexpr int kKeys[3] = {8, 9, 18};
+        arrived[kind].addBytes(clockMs(), size, kKeys[kind]);
+        if (kind == 1)
+            pictureCount.addBytes(clockMs(), 100, 51);
+        arrivedAll.addBytes(clockMs(), size, 0);
         lists[kind].push_back(std::move(tag));
         checkFull();
     }
@@ -675,6 +687,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return false;
         FlvTag tag = std::move(lists[0].front());
         lists[0].pop_front();
+        played.addBytes(clockMs(), uint32_t(tag.data.size()), 8);
         if (tag.data.size() < 2)
             return true;
         const int header = tag.data[0];
@@ -922,6 +935,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     droppedFrames++;
                     continue;
                 }
+                played.addBytes(clockMs(), uint32_t(l[i].data.size()), 9);
                 due.push_back(std::move(l[i]));
             }
             l.erase(l.begin(), l.begin() + ptrdiff_t(n));
@@ -1229,6 +1243,14 @@ void NetStreamEngine::streamBegin(int32_t id, bool keepLists) {
     s->ended = false;
     s->flushNotice = false;
     s->stopReported = false;
+}
+
+void NetStreamEngine::markTotal(int32_t id, int kind) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->arrivedAll.addMark(s->clockMs(), kind);
 }
 
 void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
@@ -1716,6 +1738,13 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     f.audioBytes = s->bytesOf[0];
     f.videoBytes = s->bytesOf[1];
     f.dataBytes = s->bytesOf[2];
+    const uint32_t now = s->clockMs();
+    f.currentBytesPerSecond = s->arrivedAll.currentRate(now);
+    f.maxBytesPerSecond = s->arrivedAll.rateExcludingMarks(now);
+    f.audioBytesPerSecond = s->arrived[0].currentRate(now);
+    f.videoBytesPerSecond = s->arrived[1].currentRate(now);
+    f.dataBytesPerSecond = s->arrived[2].currentRate(now);
+    f.playbackBytesPerSecond = s->played.averageRate();
     for (int k = 0; k < 3; k++) {
         double bytes = 0;
         for (const FlvTag& t : s->lists[k])

@@ -503,6 +503,9 @@ public class NetStream extends EventDispatcher {
                 if (m_bufferTime == 0) bufferTime = 2;
             } else if (event == 5) {
                 m_recorded = false;
+            } else if ((event == 31 || event == 32) && m_engine) {
+                // The server marks a span the maximum rate leaves out.
+                engineMark(event);
             } else if (event >= 43 && event <= 45 && payload.length >= 10 && m_playing) {
                 // The server switched streams (with the time of the switch):
                 // what is buffered from that time on goes, and a switch
@@ -653,6 +656,7 @@ public class NetStream extends EventDispatcher {
     private native function engineRestart():void;
     private native function engineStreamBegin(keepLists:Boolean):void;
     private native function engineCutAt(time:Number, markEnd:Boolean):void;
+    private native function engineMark(kind:int):void;
     private native function engineSeekInBuffer(ms:Number):Boolean;
     private native function engineFeedHorizon(ms:Number):void;
     private native function engineAppend(bytes:ByteArray):Boolean;
@@ -1459,9 +1463,10 @@ public class NetStream extends EventDispatcher {
         valid();
         if (m_infoMetaData === undefined) m_infoMetaData = m_metaData;
         if (m_infoXmpData === undefined) m_infoXmpData = m_xmpData;
-        var f:Array = m_engine ? engineFigures() : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+        var f:Array = m_engine ? engineFigures()
+                               : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
         var total:Number = f[15] + f[16] + f[17];
-        return new NetStreamInfo(0, total, 0, 0, f[15], 0, f[16], 0, f[17], 0, f[18],
+        return new NetStreamInfo(f[20], total, f[21], f[22], f[15], f[23], f[16], f[24], f[17], f[25], f[18],
                                  f[12], f[13], f[14], f[9] / 1000, f[10] / 1000, f[11] / 1000,
                                  0, 0, 0, m_infoMetaData, m_infoXmpData, m_uri, m_resourceName, !m_local && !m_recorded);
     }

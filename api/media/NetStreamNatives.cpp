@@ -139,6 +139,11 @@ void NetStreamObject::engineCutAt(double time, bool markEnd) {
         s->cutAt(id_, uint32_t(time), markEnd);
 }
 
+void NetStreamObject::engineMark(int32_t kind) {
+    if (NetStreamService* s = netStreamService(); s && id_ && (kind == 31 || kind == 32))
+        s->markTotal(id_, kind);
+}
+
 bool NetStreamObject::engineSeekInBuffer(double ms) {
     NetStreamService* s = netStreamService();
     return s && id_ && s->seekInBuffer(id_, ms);
@@ -216,7 +221,9 @@ ScriptObject* NetStreamObject::engineFigures() {
                              f.decodedFrames, f.currentFps, double(f.audioCodec), double(f.videoCodec),
                              f.audioBufferMs, f.videoBufferMs, f.dataBufferMs, f.audioBufferBytes,
                              f.videoBufferBytes, f.dataBufferBytes, f.audioBytes, f.videoBytes, f.dataBytes,
-                             f.droppedFrames, f.latestMs};
+                             f.droppedFrames, f.latestMs, f.currentBytesPerSecond, f.maxBytesPerSecond,
+                             f.audioBytesPerSecond, f.videoBytesPerSecond, f.dataBytesPerSecond,
+                             f.playbackBytesPerSecond};
     ScriptObject* list = toplevel()->newArray(0);
     uint32_t i = 0;
     for (double v : values)

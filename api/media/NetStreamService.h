@@ -52,6 +52,11 @@ struct NetStreamFigures {
     double audioBufferMs = 0, videoBufferMs = 0, dataBufferMs = 0;
     double audioBufferBytes = 0, videoBufferBytes = 0, dataBufferBytes = 0;
     double audioBytes = 0, videoBytes = 0, dataBytes = 0;
+    // Bytes a second: arriving now (all, sound, pictures, data), the most
+    // over the stream's recent history (marked spans left out), and played.
+    double currentBytesPerSecond = 0, maxBytesPerSecond = 0;
+    double audioBytesPerSecond = 0, videoBytesPerSecond = 0, dataBytesPerSecond = 0;
+    double playbackBytesPerSecond = 0;
     double droppedFrames = 0;
     // The time of the latest sound or picture buffered (the stream time
     // when none is).
@@ -87,6 +92,8 @@ public:
     // buffered from that time on goes (with markEnd, an H.264 picture
     // sequence that is cut ends there). Only while buffering is on.
     virtual void cutAt(int32_t, uint32_t /*time*/, bool /*markEnd*/) {}
+    // The server's marks 31 and 32 around a span its maximum rate leaves out.
+    virtual void markTotal(int32_t, int /*kind*/) {}
     // A seek of a server play served from what it buffers (the seek and a
     // new start are reported with the next tick); false when the target is
     // not inside the buffer or the play keeps no buffer.

@@ -5,6 +5,7 @@ import tevix.events.NetStatusEvent;
 import tevix.media.Video;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
+import tevix.net.NetStreamInfo;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 
@@ -40,21 +41,42 @@ public class ProgressivePlay extends Sprite {
       trace("info has the metadata " + (ns.info.metaData === m));
     };
     ns.client = client;
+    trace("rates before play " + rates());
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("status " + e.info.code + " " + e.info.level + (e.info.description ? " " + e.info.description : ""));
-      if (e.info.code == "NetStream.Buffer.Full")
+      if (e.info.code == "NetStream.Buffer.Full") {
         trace("  buffered at least 3 s " + (ns.bufferLength >= 3) + ", sound started at most just now " + (ns.time < 0.25) + ", loaded all " +
               (ns.bytesLoaded == ns.bytesTotal && ns.bytesTotal > 0));
+        var i:NetStreamInfo = ns.info;
+        trace("  rates at the start: current " + (i.currentBytesPerSecond > 0) + ", max at least current " +
+              (i.maxBytesPerSecond >= i.currentBytesPerSecond) + ", played " + (i.playbackBytesPerSecond > 0));
+        // What arrived within the last second counts over one second.
+        trace("  rates are the bytes of the last second " + (i.currentBytesPerSecond == i.byteCount) + " " +
+              (i.audioBytesPerSecond == i.audioByteCount) + " " + (i.videoBytesPerSecond == i.videoByteCount) + " " +
+              (i.dataBytesPerSecond == i.dataByteCount));
+      }
       if (e.info.code == "NetStream.Play.Stop")
         trace("  time at the end near the duration " + (Math.abs(ns.time - 4) < 0.2) + ", audio codec " + ns.audioCodec +
               ", video codec " + ns.videoCodec + ", pictures " + video.videoWidth + "x" + video.videoHeight +
               ", all 60 frames decoded " + (ns.decodedFrames == 60));
+      if (e.info.code == "NetStream.Play.Stop") {
+        // Nothing arrived in the last two seconds; the maximum keeps the
+        // whole transfer.
+        var j:NetStreamInfo = ns.info;
+        trace("  rates at the end: current " + j.currentBytesPerSecond + ", max " + (j.maxBytesPerSecond > 0) +
+              ", played " + (j.playbackBytesPerSecond > 0));
+      }
       if (e.info.code == "NetStream.Buffer.Empty") {
         ns.close();
         trace("closed: time " + ns.time + ", bytes " + ns.bytesLoaded);
         trace("done");
       }
     });
+    function rates():String {
+      var i:NetStreamInfo = ns.info;
+      return "current " + i.currentBytesPerSecond + " max " + i.maxBytesPerSecond + " audio " + i.audioBytesPerSecond +
+             " video " + i.videoBytesPerSecond + " data " + i.dataBytesPerSecond + " playback " + i.playbackBytesPerSecond;
+    }
     ns.play("http://127.0.0.1:" + port + "/clip.flv");
     trace("play returned, time " + ns.time);
   }

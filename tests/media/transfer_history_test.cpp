@@ -1,0 +1,79 @@
+#include "media/TransferHistory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qelmedia::TransferHistory;
+
+TEST(TransferHistory, CurrentRateCountsTheLastTwoSecondsOverAtLeastOne) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint32_t>> entries; // time, bytes
+        uint32_t now;
+        double rate;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 5000, 0},
+        {"one entry 100 ms old: a one-second window", {{4900, 5000}}, 5000, 5000},
+        {"older than two seconds", {{2999, 5000}}, 5000, 0},
+        {"two entries 1.5 s apart", {{3500, 3000}, {4900, 3000}}, 5000, 6000.0 * 1000 / 1500},
+        {"no bytes", {{4900, 0}}, 5000, 0},
+    };
+    for (const Case& c : cases) {
+        TransferHistory h;
+        for (auto [t, b] : c.entries)
+            h.addBytes(t, b, 9);
+        EXPECT_DOUBLE_EQ(h.currentRate(c.now), c.rate) << c.what;
+    }
+}
+
+TEST(TransferHistory, MaximumRateLeavesOutTheMarkedSpans) {
+    TransferHistory h;
+    h.addBytes(500, 4000, 0);
+    h.addMark(1000, TransferHistory::kMarkOpen);
+    h.addMark(3000, TransferHistory::kMarkClose);
+    h.addBytes(4500, 4000, 0);
+    // 8000 bytes over 4000 ms, 2000 of them marked.
+    EXPECT_DOUBLE_EQ(h.rateExcludingMarks(4600), 8000.0 * 1000 / 2000);
+    EXPECT_DOUBLE_EQ(h.byteTotal(), 8000);
+    // Without marks the whole span counts.
+    TransferHistory plain;
+    plain.addBytes(500, 4000, 0);
+    plain.addBytes(4500, 4000, 0);
+    EXPECT_DOUBLE_EQ(plain.rateExcludingMarks(4600), 8000.0 * 1000 / 4000);
+    // One time only: the current rate.
+    TransferHistory once;
+    once.addBytes(4500, 4000, 0);
+    EXPECT_DOUBLE_EQ(once.rateExcludingMarks(4600), once.currentRate(4600));
+}
+
+TEST(TransferHistory, AnOpeningMarkNeverTakesTheLastPosition) {
+    for (int kind : {TransferHistory::kMarkOpen, TransferHistory::kMarkClose}) {
+        TransferHistory h;
+        for (int i = 0; i < 510; i++)
+            h.addBytes(uint32_t(100 + i), 10, 8);
+        h.addMark(1000, kind);
+        if (kind == TransferHistory::kMarkOpen) {
+            EXPECT_EQ(h.at(0).mark, TransferHistory::kMarkOpen);
+            EXPECT_EQ(h.at(511).mark, 0);
+            EXPECT_EQ(h.at(511).bytes, 0u);
+            EXPECT_EQ(h.at(511).time, 1000u);
+            EXPECT_EQ(h.count(), 512u);
+        } else {
+            EXPECT_EQ(h.at(511).mark, TransferHistory::kMarkClose);
+            EXPECT_EQ(h.count(), 511u);
+        }
+    }
+}
+
+TEST(TransferHistory, AverageRateOverTheFirstPositions) {
+    TransferHistory h;
+    EXPECT_EQ(h.averageRate(), 0);
+    // Position 0 is written only once the ring wraps: it counts at time 0.
+    h.addBytes(1000, 500, 9);
+    h.addBytes(2000, 500, 9);
+    EXPECT_DOUBLE_EQ(h.averageRate(), 1000.0 * 1000 / 2000);
+}
+
+} // namespace
