@@ -15,6 +15,10 @@ struct FlvTag {
     uint32_t streamId = 0;
     uint64_t position = 0;     // byte offset of the tag header in its input
     std::vector<uint8_t> data;
+    // A copy a seek put back in front of the play (a decoder configuration
+    // or the metadata again): the time of the message it copies; -1 for a
+    // message as it arrived.
+    int64_t savedTimestamp = -1;
 
     int kind() const; // 0 audio, 1 video, 2 data and everything else
     bool isAudio() const { return kind() == 0; }

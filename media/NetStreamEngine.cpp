@@ -240,10 +240,188 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return std::max(0.0, latestMs - timeMs());
     }
 
+    // ---- the back buffer ------------------------------------------------
+    // What a server play has played, kept up to backBufferMs behind the
+    // play time for seeks and steps back inside the buffer.
+    std::deque<FlvTag> back[3];
+    double backBufferMs = 3000;
+    std::optional<FlvTag> savedVideoConfig, savedMetadata;
+    // The presentation time of the last picture shown; -1 before one.
+    double lastFrameTime = -1;
+
+    static bool isAvcHeader(const FlvTag& t) {
+        return t.isVideo() && t.videoCodec() == coreplayer::kVideoCodecH264 && t.data.size() > 1 && t.frameType() != 5 &&
+               t.data[1] == 0;
+    }
+    static bool isAvcEnd(const FlvTag& t) {
+        return t.isVideo() && t.videoCodec() == coreplayer::kVideoCodecH264 && t.data.size() > 1 && t.data[1] == 2;
+    }
+    static bool isAacHeader(const FlvTag& t) {
+        return t.isAudio() && t.data.size() > 1 && (t.data[0] >> 4) == 10 && t.data[1] == 0;
+    }
+    static bool namesMetadata(const FlvTag& t) {
+        static const char kName[] = "onMetaData";
+        return std::search(t.data.begin(), t.data.end(), kName, kName + 10) != t.data.end();
+    }
+    static bool sameAs(const FlvTag& a, const FlvTag& b) {
+        return a.timestamp == b.timestamp && a.data == b.data;
+    }
+
+    // Files a copy of a message just played (the lock is held).
+    void backAppend(const FlvTag& tag) {
+        if (mode != kPlayServer)
+            return;
+        const int kind = tag.kind();
+        // Client-seek markers, and the copies a seek put in front of the play.
+        if (kind == 1 && tag.frameType() == 5 && tag.data.size() > 1 && (tag.data[1] == 2 || tag.data[1] == 3))
+            return;
+        const bool copied = tag.savedTimestamp >= 0 && uint32_t(tag.savedTimestamp) != tag.timestamp;
+        if ((kind == 1 && isAvcHeader(tag) && copied) || (kind == 2 && copied) ||
+            (kind == 0 && tag.data.empty() && tag.savedTimestamp >= 0))
+            return;
+        FlvTag copy = tag;
+        if (copy.savedTimestamp >= 0)
+            copy.timestamp = uint32_t(copy.savedTimestamp);
+        copy.savedTimestamp = -1;
+        auto& list = back[kind];
+        if (!list.empty() && (copy.timestamp < list.back().timestamp || sameAs(copy, list.back())))
+            return;
+        list.push_back(std::move(copy));
+        trimBack(tag);
+    }
+
+    void dropAudioBack(size_t n) {
+        auto& l = back[0];
+        std::optional<FlvTag> header;
+        for (size_t i = 0; i < n; i++)
+            if (isAacHeader(l[i]))
+                header = std::move(l[i]);
+        l.erase(l.begin(), l.begin() + ptrdiff_t(n));
+        // The sound's configuration goes with what is left when it needs it.
+        if (header && !l.empty() && (l.front().data.empty() ? 0 : l.front().data[0] >> 4) == 10 && !isAacHeader(l.front())) {
+            header->timestamp = l.front().timestamp;
+            l.push_front(std::move(*header));
+        }
+    }
+    void dropDataBack(size_t n) {
+        auto& l = back[2];
+        for (size_t i = 0; i < n; i++)
+            if (namesMetadata(l[i]))
+                savedMetadata = l[i];
+        l.erase(l.begin(), l.begin() + ptrdiff_t(n));
+    }
+    void dropVideoBack(size_t n) {
+        auto& l = back[1];
+        for (size_t i = 0; i < n; i++)
+            if (isAvcHeader(l[i]))
+                savedVideoConfig = l[i];
+        l.erase(l.begin(), l.begin() + ptrdiff_t(n));
+    }
+    // Everything of a kind older than `time`.
+    size_t olderThan(const std::deque<FlvTag>& l, double time) const {
+        size_t n = 0;
+        while (n < l.size() && double(l[n].timestamp) < time)
+            n++;
+        return n;
+    }
+
+    void trimBack(const FlvTag& tag) {
+        const double play = timeMs();
+        const double limit = std::min(play, double(tag.timestamp));
+        const double keep = backBufferMs;
+        const int kind = tag.kind();
+        auto& video = back[1];
+        if (!video.empty() && double(tag.timestamp) > double(video.back().timestamp) + keep) {
+            // A jump in time: the pictures kept are of another stretch.
+            dropVideoBack(video.size());
+            if (kind != 0)
+                return;
+        }
+        if (kind == 1 && tag.isKeyFrame()) {
+            // Cut at the newest key frame far enough behind.
+            long cut = -1;
+            for (size_t i = 0; i < video.size() && double(video[i].timestamp) + keep < limit; i++)
+                if (video[i].isKeyFrame())
+                    cut = long(i);
+            if (cut <= 0)
+                return;
+            const double at = double(video[size_t(cut)].timestamp);
+            dropVideoBack(size_t(cut));
+            dropAudioBack(olderThan(back[0], at));
+            dropDataBack(olderThan(back[2], at));
+            return;
+        }
+        if (!video.empty())
+            return;
+        if (kind == 0 || kind == 2) {
+            // Without pictures: sound (and data) far enough behind go one by
+            // one. (Data alone is trimmed the same way, so that a stream of
+            // data messages alone keeps a bounded history.)
+            auto& audio = back[0];
+            size_t n = 0;
+            while (n + 1 < audio.size() && double(audio[n + 1].timestamp) + keep < limit)
+                n++;
+            if (n)
+                dropAudioBack(n);
+            auto& data = back[2];
+            size_t d = 0;
+            const double dataLimit = kind == 0 ? double(tag.timestamp) : limit;
+            while (d + 1 < data.size() && double(data[d + 1].timestamp) + keep < dataLimit)
+                d++;
+            if (d && (kind == 0 || audio.empty()))
+                dropDataBack(d);
+        }
+    }
+
+    double backBufferLength() const {
+        double head = -1, tail = -1;
+        for (int k = 0; k < 2; k++)
+            if (!back[k].empty()) {
+                const double h = back[k].front().timestamp, t = back[k].back().timestamp;
+                head = head < 0 ? h : std::min(head, h);
+                tail = std::max(tail, t);
+            }
+        if (head < 0)
+            return 0;
+        const double play = timeMs();
+        const double end = play < head ? tail : play;
+        return end == head || head == 4294967295.0 ? 1 : end - head;
+    }
+    size_t backFrameCount() const { return std::max({back[0].size(), back[1].size(), back[2].size()}); }
+    // The time of the picture `frames` away from the last one shown, in
+    // showing order; -1 when the buffers do not reach it.
+    double stepTarget(int32_t frames) const;
+    // Cuts the buffers at a time inside them (ahead of the play time, or
+    // back in what was played); false when it lies outside.
+    bool recut(double target);
+    // The decoders and the clock start again at a time.
+    void decodeAgainAt(double target);
+    // Puts what was played back in front of what waits.
+    void restoreBack(int kind) {
+        auto& l = lists[kind];
+        auto& b = back[kind];
+        for (auto it = b.rbegin(); it != b.rend(); ++it)
+            l.push_front(std::move(*it));
+        b.clear();
+    }
+    // The first `n` messages of a kind go back to the back buffer.
+    void moveToBack(int kind, size_t n) {
+        auto& l = lists[kind];
+        auto& b = back[kind];
+        for (size_t i = 0; i < n; i++)
+            b.push_back(std::move(l[i]));
+        l.erase(l.begin(), l.begin() + ptrdiff_t(n));
+    }
+
     // ---- the play buffer ------------------------------------------------
     void clearLists() {
         for (auto& l : lists)
             l.clear();
+        for (auto& l : back)
+            l.clear();
+        savedVideoConfig.reset();
+        savedMetadata.reset();
+        lastFrameTime = -1;
         pcm.clear();
         pcmPushed = pcmPopped = 0;
         uncounted.clear();
@@ -688,6 +866,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         FlvTag tag = std::move(lists[0].front());
         lists[0].pop_front();
         played.addBytes(clockMs(), uint32_t(tag.data.size()), 8);
+        backAppend(tag);
         if (tag.data.size() < 2)
             return true;
         const int header = tag.data[0];
@@ -928,6 +1107,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     break;
                 }
             droppedFrames += double(from);
+            for (size_t i = 0; i < n; i++)
+                backAppend(l[i]);
+            if (n)
+                lastFrameTime = double(l[n - 1].presentationTime());
             for (size_t i = from; i < n; i++) {
                 // Without a buffer a late stream skips the disposable
                 // pictures due, all but the last one due.
@@ -968,6 +1151,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             r.payload.assign(l.front().data.begin(), l.front().data.end());
             r.time = double(l.front().timestamp) / 1000;
             out.push_back(std::move(r));
+            backAppend(l.front());
             l.pop_front();
         }
     }
@@ -1310,23 +1494,111 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     std::lock_guard<std::mutex> hold(s->lock);
     if (s->bufferTimeMs <= 0)
         return false;
-    const double target = std::floor(ms), t = std::floor(s->timeMs());
-    const bool inside = (target > t && target < s->latestMs) || target == t;
-    if (!inside || (s->lists[0].empty() && s->lists[1].empty()))
+    const double target = std::floor(ms);
+    if (!s->recut(target))
         return false;
-    auto isAvcHeader = [](const FlvTag& tag) {
-        return tag.videoCodec() == coreplayer::kVideoCodecH264 && tag.data.size() > 1 && tag.frameType() != 5 &&
-               tag.data[1] == 0;
+    s->reports.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(target) + ";client-inBufferSeek"));
+    s->reports.push_back(status("NetStream.Play.Start", "status"));
+    s->checkFull();
+    return true;
+}
+
+bool NetStreamEngine::step(int32_t id, int32_t frames) {
+    Stream* s = find(id);
+    if (!s || s->mode != kPlayServer || !s->playing || frames == 0)
+        return false;
+    std::lock_guard<std::mutex> hold(s->lock);
+    if (s->bufferTimeMs <= 0 || (frames < 0 && s->backFrameCount() < size_t(-int64_t(frames))))
+        return false;
+    const double target = s->stepTarget(frames);
+    if (target < 0 || !s->recut(target))
+        return false;
+    s->reports.push_back(status("NetStream.Step.Notify", "status"));
+    s->checkFull();
+    return true;
+}
+
+double NetStreamEngine::Stream::stepTarget(int32_t frames) const {
+    const double reference = lastFrameTime >= 0 ? lastFrameTime : std::floor(timeMs());
+    const int kind = !back[1].empty() || !lists[1].empty() ? 1 : 0;
+    // The back list and the live list of the kind as one sequence.
+    const auto& b = back[kind];
+    const auto& l = lists[kind];
+    const long total = long(b.size() + l.size());
+    auto at = [&](long i) -> const FlvTag& { return i < long(b.size()) ? b[size_t(i)] : l[size_t(i - long(b.size()))]; };
+    auto shown = [&](long i) { return double(at(i).presentationTime()); };
+    auto real = [&](long i) { return !isAvcHeader(at(i)) && !isAvcEnd(at(i)); };
+    // From the back tail backward to the first message shown by the reference.
+    long pos = long(b.size()) - 1;
+    if (pos < 0)
+        pos = total - 1;
+    while (pos >= 0 && shown(pos) > reference)
+        pos--;
+    if (pos < 0)
+        return -1;
+    const int direction = frames >= 1 ? 1 : -1;
+    auto beyond = [&](long i) { return direction > 0 ? shown(i) > reference : shown(i) < reference; };
+    // A margin against the direction, for pictures shown out of order.
+    for (int i = 0; i < 5 && pos - direction >= 0 && pos - direction < total; i++)
+        pos -= direction;
+    long count = std::labs(long(frames));
+    while (count > 5) {
+        if (pos + direction < 0 || pos + direction >= total)
+            return -1;
+        pos += direction;
+        if (real(pos) && beyond(pos))
+            count--;
+    }
+    std::vector<double> times;
+    for (long i = pos; i >= 0 && i < total && times.size() < 10; i += direction)
+        if (real(i) && beyond(i))
+            times.push_back(shown(i));
+    std::sort(times.begin(), times.end());
+    if (direction < 0)
+        std::reverse(times.begin(), times.end());
+    for (double t : times)
+        if (--count == 0)
+            return t;
+    return -1;
+}
+
+bool NetStreamEngine::Stream::recut(double target) {
+    // The ranges of what is kept, played and waiting.
+    auto range = [&](int kind, double& from, double& to) {
+        const auto& b = back[kind];
+        const auto& l = lists[kind];
+        if (b.empty() && l.empty())
+            return false;
+        from = double((b.empty() ? l.front() : b.front()).timestamp);
+        to = double((l.empty() ? b.back() : l.back()).timestamp);
+        return true;
     };
-    // Pictures.
-    auto& video = s->lists[1];
+    double vFrom = 0, vTo = 0, aFrom = 0, aTo = 0;
+    const bool hasVideo = range(1, vFrom, vTo), hasAudio = range(0, aFrom, aTo);
+    const double t = std::floor(timeMs());
+    // Ahead of the play time only up to what is buffered; back as far as
+    // the back buffer reaches.
+    const bool ahead = (target > t && target < latestMs) || target == t;
+    const bool inBack = target < t && ((hasVideo && target >= vFrom && target <= vTo) ||
+                                       (hasAudio && target >= aFrom && target <= aTo));
+    if ((!ahead && !inBack) || (lists[0].empty() && lists[1].empty() && !inBack))
+        return false;
+    // Pictures: from the last key frame shown by the target, with the
+    // decoder's configuration in front of it.
+    restoreBack(1);
+    auto& video = lists[1];
     size_t restart = video.size();
     long header = -1;
-    for (size_t i = 0; i < video.size() && double(video[i].presentationTime()) <= target; i++) {
+    for (size_t i = 0; i < video.size() && double(video[i].presentationTime()) <= target;) {
+        if (video[i].frameType() == 5 && video[i].data.size() >= 2) {
+            video.erase(video.begin() + ptrdiff_t(i));
+            continue;
+        }
         if (isAvcHeader(video[i]))
             header = long(i);
-        else if (video[i].isKeyFrame() && !(video[i].videoCodec() == coreplayer::kVideoCodecH264 && video[i].data.size() > 1 && video[i].data[1] == 2))
+        else if (video[i].isKeyFrame() && !isAvcEnd(video[i]))
             restart = i;
+        i++;
     }
     if (restart == video.size())
         for (size_t i = 0; i < video.size(); i++)
@@ -1337,38 +1609,53 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     std::optional<FlvTag> config;
     if (restart < video.size() && header >= 0 && size_t(header) + 1 == restart) {
         restart = size_t(header);
-    } else if (restart < video.size() && header >= 0) {
-        config = video[size_t(header)];
+    } else if (restart < video.size() && (header >= 0 || savedVideoConfig)) {
+        config = header >= 0 ? video[size_t(header)] : *savedVideoConfig;
+        config->savedTimestamp = config->timestamp;
         config->timestamp = video[restart].timestamp;
         if (config->data.size() >= 5)
             config->data[2] = config->data[3] = config->data[4] = 0;
     }
-    video.erase(video.begin(), video.begin() + ptrdiff_t(restart));
+    moveToBack(1, restart);
     if (config)
         video.push_front(std::move(*config));
     if (!video.empty())
-        s->waitKeyFrame = false;
-    // Sound and data from the target on.
-    auto cut = [&](std::deque<FlvTag>& l, auto keep) {
+        waitKeyFrame = false;
+    // Sound and data from the target on, each with the last configuration
+    // or metadata before it.
+    auto cut = [&](int kind, auto keep, const std::optional<FlvTag>& saved) {
+        restoreBack(kind);
+        auto& l = lists[kind];
         long kept = -1;
         size_t i = 0;
         for (; i < l.size() && double(l[i].timestamp) < target; i++)
             if (keep(l[i]))
                 kept = long(i);
         std::optional<FlvTag> again;
-        if (kept >= 0) {
-            again = std::move(l[size_t(kept)]);
+        if (kept >= 0)
+            again = l[size_t(kept)];
+        else if (saved && i < l.size())
+            again = *saved;
+        moveToBack(kind, i);
+        if (again) {
+            again->savedTimestamp = again->timestamp;
             again->timestamp = uint32_t(target);
-        }
-        l.erase(l.begin(), l.begin() + ptrdiff_t(i));
-        if (again)
             l.push_front(std::move(*again));
+        }
     };
-    cut(s->lists[0], [](const FlvTag& tag) { return tag.data.size() > 1 && (tag.data[0] >> 4) == 10 && tag.data[1] == 0; });
-    cut(s->lists[2], [](const FlvTag& tag) {
-        static const char kName[] = "onMetaData";
-        return std::search(tag.data.begin(), tag.data.end(), kName, kName + 10) != tag.data.end();
-    });
+    cut(0, isAacHeader, std::nullopt);
+    cut(2, namesMetadata, savedMetadata);
+    latestMs = -1;
+    for (int k = 0; k < 2; k++)
+        if (!lists[k].empty())
+            latestMs = std::max(latestMs, double(lists[k].back().timestamp));
+    lastFrameTime = -1;
+    decodeAgainAt(target);
+    return true;
+}
+
+void NetStreamEngine::Stream::decodeAgainAt(double target) {
+    Stream* s = this;
     s->pcm.clear();
     s->pcmPushed = s->pcmPopped = 0;
     s->uncounted.clear();
@@ -1389,10 +1676,6 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     // The buffer fills again from what is left (at once when enough is).
     s->buffering = true;
     s->fullAt = -1;
-    s->reports.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(target) + ";client-inBufferSeek"));
-    s->reports.push_back(status("NetStream.Play.Start", "status"));
-    s->checkFull();
-    return true;
 }
 
 void NetStreamEngine::end(int32_t id, bool failed) {
@@ -1575,6 +1858,14 @@ void NetStreamEngine::close(int32_t id) {
     s->mode = 0;
 }
 
+void NetStreamEngine::setBackBufferTime(int32_t id, double ms) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->backBufferMs = std::isfinite(ms) ? std::clamp(ms, 0.0, 1e9) : 0;
+}
+
 void NetStreamEngine::setBufferTime(int32_t id, double ms) {
     if (auto it = publishers_.find(id); it != publishers_.end())
         it->second->setBufferTime(std::isfinite(ms) ? int32_t(std::clamp(ms, 0.0, 1e9)) : 0);
@@ -1745,6 +2036,7 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     f.videoBytesPerSecond = s->arrived[1].currentRate(now);
     f.dataBytesPerSecond = s->arrived[2].currentRate(now);
     f.playbackBytesPerSecond = s->played.averageRate();
+    f.backBufferLengthMs = s->backBufferLength();
     for (int k = 0; k < 3; k++) {
         double bytes = 0;
         for (const FlvTag& t : s->lists[k])

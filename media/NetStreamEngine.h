@@ -35,6 +35,8 @@ public:
     void streamBegin(int32_t id, bool keepLists) override;
     void cutAt(int32_t id, uint32_t time, bool markEnd) override;
     void markTotal(int32_t id, int kind) override;
+    bool step(int32_t id, int32_t frames) override;
+    void setBackBufferTime(int32_t id, double ms) override;
     bool seekInBuffer(int32_t id, double ms) override;
     void setFeedHorizon(int32_t id, double ms) override;
     bool appendBytes(int32_t id, const uint8_t* data, size_t length) override;

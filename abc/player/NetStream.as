@@ -657,6 +657,8 @@ public class NetStream extends EventDispatcher {
     private native function engineStreamBegin(keepLists:Boolean):void;
     private native function engineCutAt(time:Number, markEnd:Boolean):void;
     private native function engineMark(kind:int):void;
+    private native function engineStep(frames:int):Boolean;
+    private native function engineBackBufferTime(ms:Number):void;
     private native function engineSeekInBuffer(ms:Number):Boolean;
     private native function engineFeedHorizon(ms:Number):void;
     private native function engineAppend(bytes:ByteArray):Boolean;
@@ -1079,7 +1081,14 @@ public class NetStream extends EventDispatcher {
         close();
     }
 
-    public function step(frames:int):void { valid(); }
+    // Shows the picture a number of frames away (back or ahead), from what
+    // is buffered and what was played, when the server can serve steps.
+    public function step(frames:int):void {
+        valid();
+        if (!m_engine || !m_playing || frames == 0 || m_local || m_peer || m_group || m_bufferTime <= 0) return;
+        if ((m_connection.serverCapabilities & 0x40) == 0) return;
+        engineStep(frames);
+    }
     // What the far end sends this stream: the server (or the publishing
     // peer) is asked; a direct publisher and a stream of a connection made
     // to null ask nobody.
@@ -1303,7 +1312,7 @@ public class NetStream extends EventDispatcher {
     public function get audioCodec():uint { valid(); return figure(7); }
     public function get videoCodec():uint { valid(); return figure(8); }
     public function get liveDelay():Number { valid(); return 0; }
-    public function get backBufferLength():Number { valid(); return 0; }
+    public function get backBufferLength():Number { valid(); return m_engine ? engineFigures()[26] / 1000 : 0; }
 
     public function get bufferTime():Number {
         valid();
@@ -1327,7 +1336,11 @@ public class NetStream extends EventDispatcher {
     public function get maxPauseBufferTime():Number { valid(); return m_maxPauseBufferTime; }
     public function set maxPauseBufferTime(value:Number):void { valid(); m_maxPauseBufferTime = value > 0 ? value : 0; }
     public function get backBufferTime():Number { valid(); return m_backBufferTime; }
-    public function set backBufferTime(value:Number):void { valid(); m_backBufferTime = value > 0 ? value : 0; }
+    public function set backBufferTime(value:Number):void {
+        valid();
+        m_backBufferTime = value > 0 ? value : 0;
+        if (m_engine) engineBackBufferTime(m_backBufferTime * 1000);
+    }
     public function get inBufferSeek():Boolean { valid(); return inBufferSeekActive(); }
     public function set inBufferSeek(value:Boolean):void { valid(); m_inBufferSeek = value; }
 

@@ -139,6 +139,16 @@ void NetStreamObject::engineCutAt(double time, bool markEnd) {
         s->cutAt(id_, uint32_t(time), markEnd);
 }
 
+bool NetStreamObject::engineStep(int32_t frames) {
+    NetStreamService* s = netStreamService();
+    return s && id_ && s->step(id_, frames);
+}
+
+void NetStreamObject::engineBackBufferTime(double ms) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setBackBufferTime(id_, ms);
+}
+
 void NetStreamObject::engineMark(int32_t kind) {
     if (NetStreamService* s = netStreamService(); s && id_ && (kind == 31 || kind == 32))
         s->markTotal(id_, kind);
@@ -223,7 +233,7 @@ ScriptObject* NetStreamObject::engineFigures() {
                              f.videoBufferBytes, f.dataBufferBytes, f.audioBytes, f.videoBytes, f.dataBytes,
                              f.droppedFrames, f.latestMs, f.currentBytesPerSecond, f.maxBytesPerSecond,
                              f.audioBytesPerSecond, f.videoBytesPerSecond, f.dataBytesPerSecond,
-                             f.playbackBytesPerSecond};
+                             f.playbackBytesPerSecond, f.backBufferLengthMs};
     ScriptObject* list = toplevel()->newArray(0);
     uint32_t i = 0;
     for (double v : values)

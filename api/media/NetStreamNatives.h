@@ -44,6 +44,8 @@ public:
     void engineStreamBegin(bool keepLists);
     void engineCutAt(double time, bool markEnd);
     void engineMark(int32_t kind);
+    bool engineStep(int32_t frames);
+    void engineBackBufferTime(double ms);
     // A seek served from what a server play buffers; false when it cannot be.
     bool engineSeekInBuffer(double ms);
     // Nothing later than ms plays until the server's switch; -1 lifts it.

@@ -57,6 +57,8 @@ struct NetStreamFigures {
     double currentBytesPerSecond = 0, maxBytesPerSecond = 0;
     double audioBytesPerSecond = 0, videoBytesPerSecond = 0, dataBytesPerSecond = 0;
     double playbackBytesPerSecond = 0;
+    // How far back what was played is kept, for seeks and steps back.
+    double backBufferLengthMs = 0;
     double droppedFrames = 0;
     // The time of the latest sound or picture buffered (the stream time
     // when none is).
@@ -94,6 +96,10 @@ public:
     virtual void cutAt(int32_t, uint32_t /*time*/, bool /*markEnd*/) {}
     // The server's marks 31 and 32 around a span its maximum rate leaves out.
     virtual void markTotal(int32_t, int /*kind*/) {}
+    // Shows the picture `frames` away (back or ahead) from the buffers;
+    // false when they do not hold it.
+    virtual bool step(int32_t, int32_t /*frames*/) { return false; }
+    virtual void setBackBufferTime(int32_t, double /*ms*/) {}
     // A seek of a server play served from what it buffers (the seek and a
     // new start are reported with the next tick); false when the target is
     // not inside the buffer or the play keeps no buffer.

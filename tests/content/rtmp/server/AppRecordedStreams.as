@@ -113,7 +113,8 @@ public class AppRecordedStreams extends Sprite {
 
   private function seeks():void {
     // Ahead inside the buffer (which holds up to 19.9 s), leaving less than
-    // the buffer time; then past it, then back before what is buffered.
+    // the buffer time; then past it, then back into what the seek ahead
+    // passed over, which the back buffer keeps.
     rec.seek(18);
     trace("  time after the seek " + rec.time + ", buffered " + rec.bufferLength.toFixed(1));
     // While a switch is pending, a seek inside the buffer does not ask the
