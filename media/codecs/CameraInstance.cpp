@@ -216,6 +216,7 @@ bool CameraInstance::presentFrame(FlvMessage* loopbackFrame, int front) {
         if (decodeFlvVideoMessage(*loopbackDecoder_, loopbackFrame->data(), loopbackFrame->dataSize()) !=
             VideoDecodeResult::kDecoded)
             return false;
+        feed_->setCodecInfo(loopbackDecoder_->describe(), false);
         feed_->present(loopbackDecoder_->picture());
         return true;
     }
@@ -223,6 +224,8 @@ bool CameraInstance::presentFrame(FlvMessage* loopbackFrame, int front) {
     if (w <= 0 || h <= 0) return false;
     scratch_.resize(size_t(w) * size_t(h));
     device_.platform->copyFrameToBitmap(device_.buffer(front), scratch_.data(), w, h, w);
+    // Raw frames pass through as they are.
+    feed_->setCodecInfo("Software,RGB,Vexli,,", false);
     feed_->present(w, h, scratch_.data(), w, false);
     return true;
 }
