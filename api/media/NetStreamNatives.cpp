@@ -268,7 +268,7 @@ void NetStreamObject::engineAttachCamera(ScriptObject* camera, int32_t snapshotM
     // The camera's player is its script core, as the camera service has it.
     auto* c = dynamic_cast<CameraObject*>(camera);
     if (NetStreamService* s = netStreamService(); s && id_)
-        s->attachCamera(id_, static_cast<const void*>(core()), c ? c->cameraId() : 0, snapshotMilliseconds);
+        s->attachCamera(id_, scriptCameraKey(core()), c ? c->cameraId() : 0, snapshotMilliseconds);
 }
 
 void NetStreamObject::engineAttachMicrophone(int32_t handle) {

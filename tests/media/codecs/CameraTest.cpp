@@ -559,17 +559,20 @@ TEST(CameraInstances, DomainsRescanAndPrivacy) {
         ASSERT_GT(id, 0);
         EXPECT_TRUE(cameras.muted(&other, id));
         std::vector<CameraEvent> events;
-        std::vector<std::pair<int32_t, bool>> answers;
-        cameras.process(&other, {}, events);
-        cameras.takeAccessChanges(&other, answers);
-        EXPECT_TRUE(answers.empty()); // nothing attached: not asked yet
+        auto answers = [&] {
+            std::vector<std::pair<int32_t, bool>> out;
+            for (const CameraEvent& e : events)
+                if (e.kind == CameraEvent::kStatus) out.push_back({e.id, e.activating});
+            return out;
+        };
+        cameras.process(&other, kCameraScriptSide, {}, events);
+        EXPECT_TRUE(answers().empty()); // nothing attached: not asked yet
         std::shared_ptr<VideoFeed> shown = cameras.videoFeed(&other, id);
-        cameras.process(&other, {}, events);
-        cameras.process(&other, {}, events);
-        cameras.takeAccessChanges(&other, answers);
+        cameras.process(&other, kCameraScriptSide, {}, events);
+        cameras.process(&other, kCameraScriptSide, {}, events);
         const bool refused = access == Access::kDeny;
-        ASSERT_EQ(answers.size(), 1u);
-        EXPECT_EQ(answers[0], std::make_pair(id, refused));
+        ASSERT_EQ(answers().size(), 1u);
+        EXPECT_EQ(answers()[0], std::make_pair(id, refused));
         EXPECT_EQ(cameras.muted(&other, id), refused);
         cameras.releasePlayer(&other);
     }
