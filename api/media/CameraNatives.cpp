@@ -3,6 +3,7 @@
 #include "api/display/ScriptText.h"
 #include "api/media/CameraService.h"
 #include "avm1/CameraNatives.h"
+#include "avm1/MicrophoneService.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
@@ -220,8 +221,13 @@ int32_t cam_get(MethodEnv* env, String* name, bool isDefault) {
                                              isDefault ? nullptr : &wanted, domain);
 }
 
-void cam_scanHardware(MethodEnv*) {
+// The camera and the microphone device lists, read afresh.
+void cam_scanHardware(MethodEnv* env) {
     if (coreplayer::CameraScriptService* s = coreplayer::cameraScriptService()) s->scanHardware();
+    if (coreplayer::MicrophoneService* m = coreplayer::microphoneService()) {
+        auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+        m->scanHardware(coreplayer::microphonePlayerSettings(core->settings().host));
+    }
 }
 
 ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {
