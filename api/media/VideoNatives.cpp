@@ -49,7 +49,8 @@ void dispatchRenderStates(PlayerAvmCore& core) {
         // Kept on the stack while the handlers run.
         Atom video = static_cast<DisplayObjectObject*>(due.node->scriptObject)->toAtom();
         Atom codecInfo = nullStringAtom;
-        if (player && player->isRootFromVendorSite()) {
+        // A decoder without a codec line (screen video) tells none.
+        if (player && !due.codecInfo.empty() && player->isRootFromVendorSite()) {
             if (due.stream && player->telemetryActive()) {
                 player->telemetry()->writeMetricText(".rend.video.codec", due.codecInfo.c_str());
                 player->telemetry()->writeMetric(".rend.video.hwrender", due.accelerated ? 1 : 0);
