@@ -13,6 +13,7 @@
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 #include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
 #include "player/SettingsManager.h"
 
 namespace coreplayer {
@@ -25,12 +26,16 @@ CameraService* installed = nullptr;
 void installCameraService(CameraService* service) { installed = service; }
 CameraService* cameraService() { return installed; }
 
+const void* cameraKeyOf(CorePlayer* player, const void* fallback) {
+    return player ? static_cast<const void*>(player) : fallback;
+}
+
 int32_t getCameraWithSettings(CameraService& service, const void* player, CorePlayer* settingsOf,
-                              const std::string* name) {
+                              const std::string* name, const std::string& domain) {
     SettingsManager* settings = settingsOf ? settingsOf->settings() : nullptr;
     std::string defaultCamera = settings ? settings->getString("defaultcamera") : std::string();
     const std::string before = defaultCamera;
-    const int32_t id = service.getCamera(player, name, defaultCamera);
+    const int32_t id = service.getCameraFor(player, name, defaultCamera, domain);
     if (settings && defaultCamera != before) settings->setValue("defaultcamera", defaultCamera);
     return id;
 }
@@ -109,8 +114,13 @@ void dispatchCamera(NativeCall& c) {
         std::string name;
         const bool named = c.argc() > 0 && !c.arg(0).isUndefined();
         if (named) name = rt.toUtf8(c.arg(0));
+        // The instance is the one the script class hands out for the device
+        // to a caller of the same security domain: the legacy movie's.
         const void* key = legacyCameraKey(rt);
-        const int32_t id = coreplayer::getCameraWithSettings(*s, key, corePlayerOf(rt), named ? &name : nullptr);
+        coreplayer::CorePlayer* player = corePlayerOf(rt);
+        const std::string domain =
+            player ? coreplayer::securityDomainOf(coreplayer::rootContentSecurity(*player)) : std::string();
+        const int32_t id = coreplayer::getCameraWithSettings(*s, key, player, named ? &name : nullptr, domain);
         const ScriptAtom camera = id ? legacyCameraFor(rt, key, id) : ScriptAtom::undefined();
         c.result = camera.isObject() ? camera : ScriptAtom::null();
         return;
@@ -153,7 +163,7 @@ void dispatchCamera(NativeCall& c) {
     case Height: c.result = rt.integer(f.height); break;
     case Fps: c.result = rt.number(f.fps); break;
     case ActivityLevel: c.result = rt.integer(f.activityLevel); break;
-    case Muted: c.result = ScriptAtom::boolean(false); break; // capture is never refused here
+    case Muted: c.result = ScriptAtom::boolean(s->muted(key, id)); break;
     case CurrentFps: c.result = rt.number(f.currentFps); break;
     case Name: c.result = rt.string(f.name); break;
     case Index: c.result = rt.string(f.index); break;
@@ -163,10 +173,7 @@ void dispatchCamera(NativeCall& c) {
 
 } // namespace
 
-const void* legacyCameraKey(ScriptRuntime& rt) {
-    if (coreplayer::CorePlayer* p = corePlayerOf(rt)) return static_cast<const void*>(p);
-    return static_cast<const void*>(&rt);
-}
+const void* legacyCameraKey(ScriptRuntime& rt) { return coreplayer::cameraKeyOf(corePlayerOf(rt), &rt); }
 
 ScriptAtom legacyCameraFor(ScriptRuntime& rt, const void* key, int32_t id) {
     coreplayer::CameraService* s = coreplayer::cameraService();
@@ -196,12 +203,13 @@ void tickCameras(ScriptRuntime& rt) {
     coreplayer::CameraService* s = coreplayer::cameraService();
     ScriptObject* kept = s && anyKept ? keptCameras(rt, false) : nullptr;
     if (!kept) return;
-    // The runtime's own cameras (a script-VM Camera that came in is ticked
-    // by its own class) and which of them listen for activity.
+    // The runtime's cameras (its own and those a script-VM Camera of this
+    // player brought in) and which of them listen for activity.
     const void* key = legacyCameraKey(rt);
     std::vector<std::pair<int32_t, ScriptAtom>> own;
     std::vector<int32_t> wanted;
     ScriptString* onActivity = rt.intern("onActivity");
+    ScriptString* onStatus = rt.intern("onStatus");
     kept->forEachMember([&](ScriptVariable& v) {
         const CameraData* d = cameraData(v.value.object());
         if (!d || d->key != key) return;
@@ -210,15 +218,25 @@ void tickCameras(ScriptRuntime& rt) {
     });
     if (own.empty()) return;
     std::vector<coreplayer::CameraEvent> events;
-    s->process(key, wanted, events);
+    s->process(key, coreplayer::kCameraLegacySide, wanted, events);
     for (const coreplayer::CameraEvent& e : events) {
-        if (e.kind != coreplayer::CameraEvent::kActivity) continue; // "videoFrame" is the script class's
+        if (e.kind == coreplayer::CameraEvent::kVideoFrame) continue; // the script class's alone
         for (const auto& [id, camera] : own) {
             if (id != e.id) continue;
             // Held while the handler runs.
             ScriptRoot hold(rt, camera);
-            const ScriptAtom args[] = {ScriptAtom::boolean(e.activating)};
-            rt.callMethod(camera, onActivity, args);
+            if (e.kind == coreplayer::CameraEvent::kActivity) {
+                const ScriptAtom args[] = {ScriptAtom::boolean(e.activating)};
+                rt.callMethod(camera, onActivity, args);
+            } else {
+                // The privacy answer: an information object of its code and level.
+                ScriptObject* info = rt.newObject();
+                ScriptRoot holdInfo(rt, rt.objectValue(info));
+                rt.setMember(info, "code", rt.string(e.activating ? "Camera.Muted" : "Camera.Unmuted"));
+                rt.setMember(info, "level", rt.string("status"));
+                const ScriptAtom args[] = {rt.objectValue(info)};
+                rt.callMethod(camera, onStatus, args);
+            }
             break;
         }
     }

@@ -39,11 +39,17 @@ struct CameraFigures {
 };
 
 struct CameraEvent {
-    enum Kind { kActivity = 0, kVideoFrame = 1 };
+    // kStatus: the privacy answer was given; `activating` tells whether
+    // capture is now refused ("Camera.Muted") or allowed ("Camera.Unmuted").
+    enum Kind { kActivity = 0, kVideoFrame = 1, kStatus = 2 };
     int32_t id = 0;
     int32_t kind = kActivity;
     bool activating = false;
 };
+
+// The two script worlds that hold cameras of one player: both see the
+// same instances and each hears every event once.
+enum CameraSide : int { kCameraScriptSide = 0, kCameraLegacySide = 1 };
 
 class CameraService {
 public:
@@ -57,6 +63,14 @@ public:
     // `defaultCamera` is the player's "defaultcamera" setting: the name of
     // the default device, written when a default is first chosen.
     virtual int32_t getCamera(const void* player, const std::string* name, std::string& defaultCamera) = 0;
+    // getCamera for a caller of this security domain: an instance is only
+    // reused for a lookup of the domain that made it.
+    virtual int32_t getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
+                                 const std::string& /*domain*/) {
+        return getCamera(player, name, defaultCamera);
+    }
+    // The privacy answer: capture of this camera is refused (for now).
+    virtual bool muted(const void* /*player*/, int32_t /*id*/) { return false; }
     virtual bool figures(const void* player, int32_t id, CameraFigures& out) = 0;
     virtual void setMode(const void* player, int32_t id, int32_t width, int32_t height, double fps, bool favorArea) = 0;
     virtual void setQuality(const void* player, int32_t id, int32_t bandwidth, int32_t quality) = 0;
@@ -70,8 +84,10 @@ public:
     virtual bool currentFrame(const void* player, int32_t id, int32_t& width, int32_t& height,
                               std::vector<uint32_t>& out) = 0;
     // Every instance of the player takes its newest frame; `activityWanted`
-    // lists the ids whose script object hears "activity". Events in order.
-    virtual void process(const void* player, const std::vector<int32_t>& activityWanted,
+    // lists the ids whose objects on this side hear "activity". Out come, in
+    // order, the events this side has not heard yet (those of the other
+    // side's calls included).
+    virtual void process(const void* player, int side, const std::vector<int32_t>& activityWanted,
                          std::vector<CameraEvent>& out) = 0;
     // The player's end: its instances go.
     virtual void releasePlayer(const void* player) = 0;
@@ -80,10 +96,14 @@ public:
 void installCameraService(CameraService* service);
 CameraService* cameraService();
 
-// getCamera with the "defaultcamera" setting of `settingsOf` (none: an
-// empty one, kept nowhere): read before, written back when a default was
-// chosen.
+// The key a player's cameras are kept under, for both script worlds: the
+// player, or `fallback` (a script core or a runtime serving none).
+const void* cameraKeyOf(CorePlayer* player, const void* fallback);
+
+// getCamera for a caller of `domain` with the "defaultcamera" setting of
+// `settingsOf` (none: an empty one, kept nowhere): read before, written
+// back when a default was chosen.
 int32_t getCameraWithSettings(CameraService& service, const void* player, CorePlayer* settingsOf,
-                              const std::string* name);
+                              const std::string* name, const std::string& domain = std::string());
 
 } // namespace coreplayer

@@ -80,6 +80,10 @@ public:
     virtual double takeSamples(int32_t handle, std::vector<float>& out) = 0;
     // The player goes away with its instances.
     virtual void releasePlayer(const void* player) = 0;
+    // The device list is read afresh (new devices with these settings): a
+    // device seen before keeps its microphone; one that went stays, found
+    // by no lookup, while an instance uses it.
+    virtual void scanHardware(const MicrophonePlayerSettings& /*settings*/) {}
 };
 
 // The installed service, or null while none runs.

@@ -1072,6 +1072,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size()) ==
             coreplayer::VideoDecodeResult::kDecoded) {
             decodedFrames++;
+            feed->setCodecInfo(video->describe(), true);
             feed->present(video->picture());
         } else if (video->picture().empty() && !feed->picture().empty()) {
             // A picture too large to show: nothing is shown.
@@ -1136,8 +1137,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // The H.264 picture due by the stream time, when a new one is.
     void showAvcDue(double t) {
         coreplayer::VideoPicture picture;
-        if (avc->take(t, picture))
+        if (avc->take(t, picture)) {
+            feed->setCodecInfo(avc->describe(), true);
             feed->present(picture);
+        }
     }
 
     // ---- data messages ------------------------------------------------
@@ -1238,6 +1241,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         coreplayer::VideoPicture picture;
         if (playing && platform->takePicture(picture)) {
             decodedFrames++;
+            feed->setCodecInfo(platform->describe(), true);
             feed->present(picture, true);
         }
     }

@@ -96,6 +96,9 @@ struct PlayerSettings {
     bool workerThread = false;
     // The remote script debugger's agent (null: none).
     PlayerDebuggerAgent* debuggerAgent = nullptr;
+    // The maker's own domain: content whose root movie comes from a host
+    // inside it sees the maker's diagnostics (isRootFromVendorSite).
+    std::string vendorDomainSuffix = "vexli.com";
 };
 
 // The outcome of loading a root movie.
@@ -160,6 +163,10 @@ public:
     // show characters other movies imported from it.
     void movieCharactersGone(ScriptPlayer* user, ScriptPlayer* owner) override;
     const std::string& rootUrl() const { return rootUrl_; }
+    // The root movie is remote content from a host inside the maker's
+    // domain (the vendorDomainSuffix setting): it unlocks the maker's
+    // diagnostics, such as the codec line of render-state events.
+    bool isRootFromVendorSite() const;
     // The last path component of the root URL, "Unknown" when there is none.
     std::string rootMovieName() const;
 

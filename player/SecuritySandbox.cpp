@@ -93,6 +93,24 @@ ContentSecurity rootContentSecurity(const CorePlayer& player, const LocalTrust& 
     return contentSecurityFor(player.rootUrl(), movie->swfVersion(), useNetwork, trust);
 }
 
+bool hostInsideDomain(const std::string& host, const std::string& suffix) {
+    std::string domain = suffix;
+    if (domain.empty() || domain[0] != '.') domain.insert(domain.begin(), '.');
+    if (domain.size() < 2 || host.size() <= domain.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const size_t at = host.size() - domain.size();
+    for (size_t i = 0; i < domain.size(); ++i)
+        if (lower(host[at + i]) != lower(domain[i])) return false;
+    return true;
+}
+
+bool CorePlayer::isRootFromVendorSite() const {
+    const ContentSecurity root = rootContentSecurity(*this);
+    UrlResolution u;
+    if (root.sandbox != kSandboxRemote || !u.resolve(root.url) || u.host().empty()) return false;
+    return hostInsideDomain(u.host(), config_.vendorDomainSuffix);
+}
+
 std::string securityDomainOf(const ContentSecurity& who) {
     if (who.sandbox != kSandboxRemote) {
         const char* name = sandboxTypeName(who.sandbox);

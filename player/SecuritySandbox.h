@@ -66,6 +66,12 @@ ContentSecurity contentSecurityFor(const std::string& url, int swfVersion, bool 
 // one domain may always script each other.
 std::string securityDomainOf(const ContentSecurity& who);
 
+// Whether `host` lies inside the domain `suffix` ("vexli.com" or
+// ".vexli.com"): a longer host that ends with it at a label boundary, so
+// that "cdn.vexli.com" is inside and "evilvexli.com" or "vexli.com" itself
+// are not. Case does not count.
+bool hostInsideDomain(const std::string& host, const std::string& suffix);
+
 // A domain Security.allowDomain or allowInsecureDomain granted.
 struct AllowedDomain {
     bool wildcard = false;

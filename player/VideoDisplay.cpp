@@ -166,7 +166,7 @@ const VideoPicture* currentVideoPicture(SObject& node) {
     return s.decoder && !s.decoder->picture().empty() ? &s.decoder->picture() : nullptr;
 }
 
-bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, SObject*& node, bool& accelerated) {
+bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, DueRenderState& out) {
     // A copy: showing a timeline's picture decodes, which leaves the list
     // as it is, but nothing here should rely on that.
     const std::vector<VideoNodeState*> states = liveStates();
@@ -177,8 +177,10 @@ bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, SObjec
         if (!p || (p->width == s->reportedWidth && p->height == s->reportedHeight)) continue;
         s->reportedWidth = p->width;
         s->reportedHeight = p->height;
-        node = n;
-        accelerated = s->feed && s->feed->hardwareDecoded();
+        out.node = n;
+        out.accelerated = s->feed && s->feed->hardwareDecoded();
+        out.codecInfo = s->feed ? s->feed->codecInfo() : s->decoder ? s->decoder->describe() : std::string();
+        out.stream = s->feed && s->feed->fromStream();
         return true;
     }
     return false;

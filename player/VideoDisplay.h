@@ -48,9 +48,14 @@ void clearVideo(SObject& node);
 // A render-state event is due for a node whose picture is shown for the
 // first time, or at a size other than the one last told. Takes one such
 // node that has a script object `owned` accepts (its size counts as told
-// from now on); accelerated: its pictures come from a platform decoder.
-// False when none is due. Main thread only.
-bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, SObject*& node, bool& accelerated);
+// from now on). False when none is due. Main thread only.
+struct DueRenderState {
+    SObject* node = nullptr;
+    bool accelerated = false; // the pictures come from a platform decoder
+    std::string codecInfo;    // the decoder's codec line ("" when it has none)
+    bool stream = false;      // the pictures come from a stream
+};
+bool takeDueRenderState(const std::function<bool(const SObject&)>& owned, DueRenderState& out);
 // Sends the due render-state events of the core's video nodes; installed by
 // the script glue, called by the player before each render.
 extern void (*videoRenderStatesDue)(PlayerAvmCore& core);

@@ -114,6 +114,14 @@ public:
     uint32_t framesPresented() const { return frames_; }
     // Whether the latest picture came from a platform decoder.
     bool hardwareDecoded() const { return hardware_; }
+    // The codec line of the decoder the pictures come from (its describe
+    // text), and whether the source is a stream; the source sets them.
+    void setCodecInfo(const std::string& codecInfo, bool stream) {
+        if (codecInfo_ != codecInfo) codecInfo_ = codecInfo;
+        stream_ = stream;
+    }
+    const std::string& codecInfo() const { return codecInfo_; }
+    bool fromStream() const { return stream_; }
 
     // The display objects that show the feed: each present and clear marks
     // them changed so that they are drawn again. The video display adds and
@@ -129,6 +137,8 @@ private:
     uint64_t serial_ = 0;
     uint32_t frames_ = 0;
     bool hardware_ = false;
+    std::string codecInfo_;
+    bool stream_ = false;
 };
 
 // Implemented by the script-side objects that can feed a Video object

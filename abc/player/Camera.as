@@ -80,8 +80,9 @@ public final class Camera extends EventDispatcher {
 
     public static function get names():Array { return camNames(); }
 
-    // The camera device list is read afresh: a device seen before keeps
-    // its camera; one that went stays listed while a camera uses it.
+    // The camera and microphone device lists are read afresh: a device
+    // seen before keeps its camera or microphone; one that went stays
+    // listed while an instance uses it.
     public static function _scanHardware():void { camScanHardware(); }
 
     public static function getCamera(name:String = null):Camera {

@@ -2300,7 +2300,9 @@ public class StageVideo extends EventDispatcher {
     }
 
     player_internal function renderState(status:String, colorSpace:String, codecInfo:String):void {
-        dispatchEvent(new StageVideoEvent(StageVideoEvent.RENDER_STATE, false, false, status, colorSpace));
+        var e:StageVideoEvent = new StageVideoEvent(StageVideoEvent.RENDER_STATE, false, false, status, colorSpace);
+        e.m_codecInfo = codecInfo;
+        dispatchEvent(e);
     }
 }
 

@@ -263,7 +263,7 @@ public class StageVideoEvent extends Event {
     private var m_status:String;
     private var m_colorSpace:String;
     // Written by the player when it reports a render state.
-    public const codecInfo:String = null;
+    player_internal var m_codecInfo:String = null;
     public function StageVideoEvent(type:String, bubbles:Boolean = false, cancelable:Boolean = false,
                                     status:String = null, colorSpace:String = null) {
         super(type, bubbles, cancelable);
@@ -272,6 +272,7 @@ public class StageVideoEvent extends Event {
     }
     public function get status():String { return m_status; }
     public function get colorSpace():String { return m_colorSpace; }
+    public function get codecInfo():String { return player_internal::m_codecInfo; }
 }
 
 public class StageVideoAvailabilityEvent extends Event {

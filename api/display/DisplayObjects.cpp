@@ -3,6 +3,7 @@
 #include "api/display/DisplayBinding.h"
 #include "avm1/AVM1Bridge.h"
 #include "avm1/CameraService.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
@@ -320,9 +321,11 @@ DisplayBinding::DisplayBinding(PlayerAvmCore& core, std::function<SObject*()> st
 }
 
 DisplayBinding::~DisplayBinding() {
-    // The script core's cameras go with it.
+    // The script core's cameras go with it (those of its player: the legacy
+    // side's go too).
     if (CameraService* cameras = cameraService())
-        cameras->releasePlayer(static_cast<const void*>(static_cast<skarvel::AvmCore*>(&core_)));
+        cameras->releasePlayer(cameraKeyOf(dynamic_cast<CorePlayer*>(core_.settings().host),
+                                           static_cast<const void*>(static_cast<skarvel::AvmCore*>(&core_))));
     auto& live = liveBindings();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     // Both sides let go; the nodes only script held go now, and so do those

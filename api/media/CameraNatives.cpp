@@ -3,6 +3,7 @@
 #include "api/display/ScriptText.h"
 #include "api/media/CameraService.h"
 #include "avm1/CameraNatives.h"
+#include "avm1/MicrophoneService.h"
 #include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "player/SecuritySandbox.h"
@@ -30,6 +31,11 @@ Atom text(AvmCore* core, const std::string& s) { return core->newStringUTF8(s.da
 
 } // namespace
 
+const void* scriptCameraKey(AvmCore* core) {
+    auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
+    return cameraKeyOf(player, static_cast<const void*>(core));
+}
+
 CameraClass::CameraClass(VTable* cvtable) : ClassClosure(cvtable) {
     createInstanceProc = createInstanceOf<CameraObject>;
     createDefaultPrototype();
@@ -37,8 +43,8 @@ CameraClass::CameraClass(VTable* cvtable) : ClassClosure(cvtable) {
 
 CameraObject::CameraObject(VTable* ivtable, ScriptObject* delegate) : EventDispatcherObject(ivtable, delegate) {}
 
-// The player a camera belongs to: its script core.
-#define CAMERA_PLAYER static_cast<const void*>(core())
+// The key of the player's cameras, which the legacy Camera shares.
+#define CAMERA_PLAYER scriptCameraKey(core())
 
 std::shared_ptr<VideoFeed> CameraObject::videoFeed() {
     return cameraService() && id_ ? cameraService()->videoFeed(CAMERA_PLAYER, id_) : nullptr;
@@ -72,10 +78,7 @@ int32_t CameraObject::get_motionLevel() { return figuresOf(CAMERA_PLAYER, id_).m
 int32_t CameraObject::get_motionTimeout() { return figuresOf(CAMERA_PLAYER, id_).motionTimeout; }
 int32_t CameraObject::get_quality() { return figuresOf(CAMERA_PLAYER, id_).quality; }
 // The privacy answer the host gives for this camera.
-bool CameraObject::get_muted() {
-    CameraScriptService* s = cameraScriptService();
-    return s && id_ && s->muted(CAMERA_PLAYER, id_);
-}
+bool CameraObject::get_muted() { return cameraService() && id_ && cameraService()->muted(CAMERA_PLAYER, id_); }
 
 int32_t CameraObject::get_index() {
     const std::string index = figuresOf(CAMERA_PLAYER, id_).index;
@@ -147,7 +150,7 @@ ScriptObject* CameraObject::frame(ScriptObject* into) {
 bool legacyCameraDevice(avm1::ScriptRuntime& rt, ScriptObject* object, avm1::ScriptAtom& device) {
     auto* camera = dynamic_cast<CameraObject*>(object);
     if (!camera) return false;
-    device = avm1::legacyCameraFor(rt, static_cast<const void*>(camera->core()), camera->cameraId());
+    device = avm1::legacyCameraFor(rt, scriptCameraKey(camera->core()), camera->cameraId());
     return true;
 }
 
@@ -210,25 +213,21 @@ int32_t cam_get(MethodEnv* env, String* name, bool isDefault) {
     auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
     // The player's cameras go with its script core (the binding's end).
     coreplayer::DisplayBinding::of(*core);
-    // The default device is remembered in the player's settings.
+    // The default device is remembered in the player's settings; an
+    // instance open for another security domain is not handed out.
     auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host);
-    coreplayer::CameraScriptService* scripted = coreplayer::cameraScriptService();
-    if (!scripted)
-        return coreplayer::getCameraWithSettings(*s, static_cast<const void*>(core), player,
-                                                 isDefault ? nullptr : &wanted);
-    // An instance open for another security domain is not handed out.
     const std::string domain = coreplayer::securityDomainOf(core->runningSecurity().identity);
-    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
-    std::string defaultCamera = settings ? settings->getString("defaultcamera") : std::string();
-    const std::string before = defaultCamera;
-    const int32_t id = scripted->getCameraFor(static_cast<const void*>(core), isDefault ? nullptr : &wanted,
-                                              defaultCamera, domain);
-    if (settings && defaultCamera != before) settings->setValue("defaultcamera", defaultCamera);
-    return id;
+    return coreplayer::getCameraWithSettings(*s, coreplayer::scriptCameraKey(core), player,
+                                             isDefault ? nullptr : &wanted, domain);
 }
 
-void cam_scanHardware(MethodEnv*) {
+// The camera and the microphone device lists, read afresh.
+void cam_scanHardware(MethodEnv* env) {
     if (coreplayer::CameraScriptService* s = coreplayer::cameraScriptService()) s->scanHardware();
+    if (coreplayer::MicrophoneService* m = coreplayer::microphoneService()) {
+        auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+        m->scanHardware(coreplayer::microphonePlayerSettings(core->settings().host));
+    }
 }
 
 ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {
@@ -241,21 +240,13 @@ ScriptObject* cam_process(MethodEnv* env, ScriptObject* activityWanted) {
         for (uint32_t i = 0; i < n; ++i) wanted.push_back(env->core()->integer(activityWanted->getUintProperty(i)));
     }
     std::vector<coreplayer::CameraEvent> events;
-    s->process(static_cast<const void*>(env->core()), wanted, events);
+    s->process(coreplayer::scriptCameraKey(env->core()), coreplayer::kCameraScriptSide, wanted, events);
     uint32_t k = 0;
+    // [id, kind, activating or muted] per event; kind 2 is a privacy answer.
     for (const coreplayer::CameraEvent& e : events) {
         out->setUintProperty(k++, env->core()->intToAtom(e.id));
         out->setUintProperty(k++, env->core()->intToAtom(e.kind));
         out->setUintProperty(k++, e.activating ? trueAtom : falseAtom);
-    }
-    // Privacy answers: kind 2, muted or not.
-    std::vector<std::pair<int32_t, bool>> access;
-    if (coreplayer::CameraScriptService* scripted = coreplayer::cameraScriptService())
-        scripted->takeAccessChanges(static_cast<const void*>(env->core()), access);
-    for (const auto& [id, muted] : access) {
-        out->setUintProperty(k++, env->core()->intToAtom(id));
-        out->setUintProperty(k++, env->core()->intToAtom(2));
-        out->setUintProperty(k++, muted ? trueAtom : falseAtom);
     }
     return out;
 }

@@ -65,6 +65,10 @@ private:
     int32_t id_ = 0; // 0: a Camera script made, standing for none
 };
 
+// The key of a script core's cameras in the camera service: its player's
+// (shared with the legacy Camera), or the core's own without a player.
+const void* scriptCameraKey(skarvel::AvmCore* core);
+
 // A script-VM Camera going into the legacy world: true, with the legacy
 // Camera object kept for its instance in `device` (undefined for a Camera
 // that stands for none); false for every other object.

@@ -5,6 +5,7 @@
 #include "api/media/CameraNatives.h"
 #include "api/media/NetStreamService.h"
 #include "api/media/RtmpService.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 
 #include "vm/AvmCore.h"
@@ -31,18 +32,29 @@ ByteArray* bytesOf(ScriptObject* o) { return o ? &static_cast<ByteArrayObject*>(
 
 Atom text(AvmCore* core, const std::string& s) { return core->newStringUTF8(s.data(), int32_t(s.size()))->toAtom(); }
 
-// The reports as script arrays, their payloads appended to `into`.
+// The reports as script arrays, their payloads appended to `into`. A
+// render state's codec line goes only to content whose root movie comes
+// from the maker's domain.
 ScriptObject* reportList(ScriptObject* self, const std::vector<NetStreamReport>& reports, ScriptObject* into) {
     AvmCore* core = self->core();
     ScriptObject* list = self->toplevel()->newArray(0);
     ByteArray* bytes = bytesOf(into);
     uint32_t i = 0;
+    int trusted = -1; // asked once, at the first render state
     for (const NetStreamReport& r : reports) {
         ScriptObject* e = self->toplevel()->newArray(0);
         e->setUintProperty(0, core->intToAtom(r.kind));
         e->setUintProperty(1, text(core, r.code));
         e->setUintProperty(2, text(core, r.level));
-        e->setUintProperty(3, r.description.empty() ? nullStringAtom : text(core, r.description));
+        bool described = !r.description.empty();
+        if (described && r.kind == NetStreamReport::kRenderState) {
+            if (trusted < 0) {
+                auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
+                trusted = player && player->isRootFromVendorSite() ? 1 : 0;
+            }
+            described = trusted == 1;
+        }
+        e->setUintProperty(3, described ? text(core, r.description) : nullStringAtom);
         e->setUintProperty(4, r.details.empty() ? nullStringAtom : text(core, r.details));
         uint32_t length = 0;
         if (bytes && !r.payload.empty()) {
@@ -273,7 +285,7 @@ void NetStreamObject::engineAttachCamera(ScriptObject* camera, int32_t snapshotM
     // The camera's player is its script core, as the camera service has it.
     auto* c = dynamic_cast<CameraObject*>(camera);
     if (NetStreamService* s = netStreamService(); s && id_)
-        s->attachCamera(id_, static_cast<const void*>(core()), c ? c->cameraId() : 0, snapshotMilliseconds);
+        s->attachCamera(id_, scriptCameraKey(core()), c ? c->cameraId() : 0, snapshotMilliseconds);
 }
 
 void NetStreamObject::engineAttachMicrophone(int32_t handle) {

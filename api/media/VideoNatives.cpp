@@ -2,7 +2,10 @@
 
 #include "api/media/CameraNatives.h"
 
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/PlayerMovie.h"
+#include "player/TelemetrySpan.h"
 #include "player/VideoDisplay.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/ScriptPlayer.h"
@@ -33,18 +36,30 @@ uint8_t& videoFlags(SObject& node) { return videoStateOf(node).flags; }
 
 // Before a render: a "renderState" VideoEvent to each Video object of this
 // core that shows its first picture, or a picture of another size than the
-// one it told last. Codec information goes to no content: none is trusted
-// for it.
+// one it told last. The decoder's codec line goes only to content whose
+// root movie comes from the maker's domain, and to content of SWF 13 on; a
+// stream's is also written to telemetry then.
 void dispatchRenderStates(PlayerAvmCore& core) {
     auto owned = [&core](const SObject& n) {
         return static_cast<DisplayObjectObject*>(n.scriptObject)->core() == &core;
     };
-    SObject* node = nullptr;
-    bool accelerated = false;
-    while (takeDueRenderState(owned, node, accelerated)) {
+    auto* player = dynamic_cast<CorePlayer*>(core.settings().host);
+    DueRenderState due;
+    while (takeDueRenderState(owned, due)) {
         // Kept on the stack while the handlers run.
-        Atom video = static_cast<DisplayObjectObject*>(node->scriptObject)->toAtom();
-        Atom argv[3] = {video, core.internStringUTF8(accelerated ? "accelerated" : "software")->toAtom(), nullStringAtom};
+        Atom video = static_cast<DisplayObjectObject*>(due.node->scriptObject)->toAtom();
+        Atom codecInfo = nullStringAtom;
+        // A decoder without a codec line (screen video) tells none.
+        if (player && !due.codecInfo.empty() && player->isRootFromVendorSite()) {
+            if (due.stream && player->telemetryActive()) {
+                player->telemetry()->writeMetricText(".rend.video.codec", due.codecInfo.c_str());
+                player->telemetry()->writeMetric(".rend.video.hwrender", due.accelerated ? 1 : 0);
+            }
+            if (player->rootMovie() && player->rootMovie()->swfVersion() > 12)
+                codecInfo = core.newStringUTF8(due.codecInfo.data(), int32_t(due.codecInfo.size()))->toAtom();
+        }
+        Atom argv[3] = {video, core.internStringUTF8(due.accelerated ? "accelerated" : "software")->toAtom(),
+                        codecInfo};
         core.guarded([&] { core.callGlueMethod("videoRenderState", 3, argv); });
     }
 }

@@ -216,6 +216,7 @@ bool CameraInstance::presentFrame(FlvMessage* loopbackFrame, int front) {
         if (decodeFlvVideoMessage(*loopbackDecoder_, loopbackFrame->data(), loopbackFrame->dataSize()) !=
             VideoDecodeResult::kDecoded)
             return false;
+        feed_->setCodecInfo(loopbackDecoder_->describe(), false);
         feed_->present(loopbackDecoder_->picture());
         return true;
     }
@@ -223,6 +224,8 @@ bool CameraInstance::presentFrame(FlvMessage* loopbackFrame, int front) {
     if (w <= 0 || h <= 0) return false;
     scratch_.resize(size_t(w) * size_t(h));
     device_.platform->copyFrameToBitmap(device_.buffer(front), scratch_.data(), w, h, w);
+    // Raw frames pass through as they are.
+    feed_->setCodecInfo("Software,RGB,Vexli,,", false);
     feed_->present(w, h, scratch_.data(), w, false);
     return true;
 }
@@ -322,7 +325,7 @@ std::vector<std::string> CameraInstances::names() {
 
 CameraInstance* CameraInstances::instance(const void* player, int32_t id) {
     auto it = players_.find(player);
-    return it == players_.end() ? nullptr : it->second->find(id);
+    return it == players_.end() ? nullptr : it->second->manager.find(id);
 }
 
 int32_t CameraInstances::getCamera(const void* player, const std::string* name, std::string& defaultCamera) {
@@ -331,10 +334,10 @@ int32_t CameraInstances::getCamera(const void* player, const std::string* name, 
 
 int32_t CameraInstances::getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
                                       const std::string& domain) {
-    std::unique_ptr<CameraInstanceManager>& m = players_[player];
-    if (!m) m = std::make_unique<CameraInstanceManager>();
+    std::unique_ptr<PlayerCameras>& m = players_[player];
+    if (!m) m = std::make_unique<PlayerCameras>();
     // Until the question is answered, capture is refused.
-    CameraInstance* i = m->getCamera(name, defaultCamera, domain, access_ != Access::kGrant);
+    CameraInstance* i = m->manager.getCamera(name, defaultCamera, domain, access_ != Access::kGrant);
     return i ? i->id() : 0;
 }
 
@@ -351,21 +354,14 @@ bool CameraInstances::muted(const void* player, int32_t id) {
     return i && i->muted();
 }
 
-void CameraInstances::answerAccess(const void* player, CameraInstanceManager& manager) {
+void CameraInstances::answerAccess(PlayerCameras& cameras) {
     if (access_ == Access::kGrant) return;
-    for (auto& i : manager.instances()) {
+    for (auto& i : cameras.manager.instances()) {
         if (i->asked() || !i->attached()) continue;
         i->setAsked();
         i->setMuted(access_ == Access::kDeny);
-        accessChanges_[player].push_back({i->id(), i->muted()});
+        cameras.journal.push_back(CameraEvent{i->id(), CameraEvent::kStatus, i->muted()});
     }
-}
-
-void CameraInstances::takeAccessChanges(const void* player, std::vector<std::pair<int32_t, bool>>& out) {
-    auto it = accessChanges_.find(player);
-    if (it == accessChanges_.end()) return;
-    out.insert(out.end(), it->second.begin(), it->second.end());
-    accessChanges_.erase(it);
 }
 
 void CameraInstances::scanHardware() {
@@ -375,7 +371,7 @@ void CameraInstances::scanHardware() {
         // A camera an instance still uses stays, as a removed one; the
         // others go.
         const bool used = std::any_of(players_.begin(), players_.end(),
-                                      [&](auto& p) { return p.second->uses(&camera->core()); });
+                                      [&](auto& p) { return p.second->manager.uses(&camera->core()); });
         if (used) PlatformCameraManager::shared().markRemoved(std::move(camera));
         else camera->stop(0);
     }
@@ -438,17 +434,35 @@ bool CameraInstances::currentFrame(const void* player, int32_t id, int32_t& widt
     return i && i->currentFrame(width, height, out);
 }
 
-void CameraInstances::process(const void* player, const std::vector<int32_t>& activityWanted,
+void CameraInstances::process(const void* player, int side, const std::vector<int32_t>& activityWanted,
                               std::vector<CameraEvent>& out) {
     auto it = players_.find(player);
-    if (it == players_.end()) return;
-    answerAccess(player, *it->second);
-    it->second->processAll(activityWanted, out);
+    if (it == players_.end() || (side != kCameraScriptSide && side != kCameraLegacySide)) return;
+    PlayerCameras& p = *it->second;
+    p.ticks[side] = true;
+    p.wanted[side] = activityWanted;
+    answerAccess(p);
+    // An instance hears activity when an object of either side listens.
+    std::vector<int32_t> wanted = p.wanted[0];
+    wanted.insert(wanted.end(), p.wanted[1].begin(), p.wanted[1].end());
+    std::vector<CameraEvent> fresh;
+    p.manager.processAll(wanted, fresh);
+    p.journal.insert(p.journal.end(), fresh.begin(), fresh.end());
+    const uint64_t end = p.first + p.journal.size();
+    for (uint64_t n = std::max(p.taken[side], p.first); n < end; ++n) out.push_back(p.journal[size_t(n - p.first)]);
+    p.taken[side] = end;
+    // Kept while a side that ticks has yet to hear them; a side that stopped
+    // ticking holds no more than the last kJournal.
+    uint64_t keep = end;
+    for (int s = 0; s < 2; ++s)
+        if (p.ticks[s]) keep = std::min(keep, p.taken[s]);
+    keep = std::max(keep, end > kJournal ? end - kJournal : 0);
+    while (p.first < keep) {
+        p.journal.pop_front();
+        ++p.first;
+    }
 }
 
-void CameraInstances::releasePlayer(const void* player) {
-    players_.erase(player);
-    accessChanges_.erase(player);
-}
+void CameraInstances::releasePlayer(const void* player) { players_.erase(player); }
 
 } // namespace coreplayer

@@ -11,6 +11,7 @@
 #include "media/codecs/MediaAttachments.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -150,15 +151,14 @@ public:
     static bool parseAccess(const std::string& text, Access& out);
 
     // CameraScriptService.
-    int32_t getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
-                         const std::string& domain) override;
-    bool muted(const void* player, int32_t id) override;
-    void takeAccessChanges(const void* player, std::vector<std::pair<int32_t, bool>>& out) override;
     void scanHardware() override;
 
     bool isSupported() override;
     std::vector<std::string> names() override;
     int32_t getCamera(const void* player, const std::string* name, std::string& defaultCamera) override;
+    int32_t getCameraFor(const void* player, const std::string* name, std::string& defaultCamera,
+                         const std::string& domain) override;
+    bool muted(const void* player, int32_t id) override;
     bool figures(const void* player, int32_t id, CameraFigures& out) override;
     void setMode(const void* player, int32_t id, int32_t width, int32_t height, double fps, bool favorArea) override;
     void setQuality(const void* player, int32_t id, int32_t bandwidth, int32_t quality) override;
@@ -168,23 +168,33 @@ public:
     std::shared_ptr<VideoFeed> videoFeed(const void* player, int32_t id) override;
     bool currentFrame(const void* player, int32_t id, int32_t& width, int32_t& height,
                       std::vector<uint32_t>& out) override;
-    void process(const void* player, const std::vector<int32_t>& activityWanted,
+    void process(const void* player, int side, const std::vector<int32_t>& activityWanted,
                  std::vector<CameraEvent>& out) override;
     void releasePlayer(const void* player) override;
     // Every player's instances go (the host's end, before its cameras).
     void releaseAll() { players_.clear(); }
 
     // The camera instance a stream attaches to, for the stream engine: the
-    // player is the script core, the id CameraObject::cameraId.
+    // player is the cameras' key (cameraKeyOf), the id CameraObject::cameraId.
     CameraInstance* instance(const void* player, int32_t id);
 
 private:
+    // One player's instances and the events both sides hear, kept until
+    // each side that ticks has taken them (at most kJournal).
+    struct PlayerCameras {
+        CameraInstanceManager manager;
+        std::deque<CameraEvent> journal;
+        uint64_t first = 0; // the number of journal.front() among all events
+        uint64_t taken[2] = {0, 0};
+        bool ticks[2] = {false, false};
+        std::vector<int32_t> wanted[2];
+    };
+    static constexpr size_t kJournal = 1024;
     // Puts the privacy question to the attached instances not yet asked.
-    void answerAccess(const void* player, CameraInstanceManager& manager);
+    void answerAccess(PlayerCameras& cameras);
 
-    std::map<const void*, std::unique_ptr<CameraInstanceManager>> players_;
+    std::map<const void*, std::unique_ptr<PlayerCameras>> players_;
     Access access_ = Access::kGrant;
-    std::map<const void*, std::vector<std::pair<int32_t, bool>>> accessChanges_;
 };
 
 } // namespace coreplayer

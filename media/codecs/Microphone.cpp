@@ -520,4 +520,36 @@ CoreMicrophone* MicrophoneManager::findOrCreateDevice(int32_t index, double gain
     return devices_.front().get();
 }
 
+void MicrophoneManager::rescan(double gain, bool echoSuppression,
+                               std::vector<std::unique_ptr<CoreMicrophone>>& vanished) {
+    std::vector<std::unique_ptr<CoreMicrophone>> fresh;
+    const int32_t n = count();
+    for (int32_t i = 0; i < n; ++i)
+        fresh.push_back(std::make_unique<CoreMicrophone>(i, deviceName(i), gain, echoSuppression, *this));
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<std::unique_ptr<CoreMicrophone>> old;
+    old.swap(devices_);
+    for (std::unique_ptr<CoreMicrophone>& f : fresh) {
+        auto match = std::find_if(old.begin(), old.end(), [&](const std::unique_ptr<CoreMicrophone>& o) {
+            return o && o->index() != -1 && o->name() == f->name();
+        });
+        if (match == old.end()) {
+            devices_.push_back(std::move(f));
+            continue;
+        }
+        // The device seen before stays, at its new index; the duplicate goes.
+        (*match)->setIndex(f->index());
+        devices_.push_back(std::move(*match));
+    }
+    for (std::unique_ptr<CoreMicrophone>& o : old)
+        if (o) vanished.push_back(std::move(o));
+}
+
+void MicrophoneManager::markRemoved(std::unique_ptr<CoreMicrophone> device) {
+    if (!device) return;
+    device->setIndex(-1);
+    std::lock_guard<std::mutex> g(lock_);
+    devices_.push_back(std::move(device));
+}
+
 } // namespace qelmedia

@@ -64,6 +64,8 @@ public:
 
     int32_t index() const { return index_; }
     const std::string& name() const { return name_; }
+    // A rescan's new index for the device; -1 marks one that went.
+    void setIndex(int32_t index) { index_ = index; }
 
     // Settings (main thread; a change of format is applied by the thread).
     void setRate(int32_t kHz);
@@ -204,6 +206,14 @@ public:
     CoreMicrophone* findDevice(int32_t index);
     std::vector<CoreMicrophone*> devices();
     CoreMicrophone* findOrCreateDevice(int32_t index, double gain, bool echoSuppression);
+    // Lists the devices afresh (one for each index below count, with these
+    // settings): a listed device whose name an earlier one had keeps that
+    // device, with the new index; the earlier devices no fresh one matched
+    // come out in `vanished`, for the caller to delete or keep as removed.
+    void rescan(double gain, bool echoSuppression, std::vector<std::unique_ptr<CoreMicrophone>>& vanished);
+    // Puts a vanished device that is still in use back at the end of the
+    // list with the index -1 (no lookup finds it).
+    void markRemoved(std::unique_ptr<CoreMicrophone> device);
     // Stops every capture thread and deletes the devices: a platform
     // manager calls it in its own destructor, before its inputs go away.
     void stopAll();

@@ -393,6 +393,17 @@ int32_t MicrophoneInstances::getMicrophone(const void* player, int32_t index,
     return handle;
 }
 
+void MicrophoneInstances::scanHardware(const coreplayer::MicrophonePlayerSettings& settings) {
+    std::vector<std::unique_ptr<CoreMicrophone>> vanished;
+    devices_.rescan(settings.gain, settings.echoSuppression, vanished);
+    for (std::unique_ptr<CoreMicrophone>& device : vanished) {
+        const bool used = std::any_of(instances_.begin(), instances_.end(),
+                                      [&](auto& i) { return i.second->device() == device.get(); });
+        // The others go now (joining their capture threads).
+        if (used) devices_.markRemoved(std::move(device));
+    }
+}
+
 bool MicrophoneInstances::settings(int32_t handle, coreplayer::MicrophoneSettings& out) {
     MicrophoneInstance* m = find(handle);
     if (!m) return false;

@@ -133,6 +133,7 @@ public:
     int32_t takeActivity(int32_t handle) override;
     double takeSamples(int32_t handle, std::vector<float>& out) override;
     void releasePlayer(const void* player) override;
+    void scanHardware(const coreplayer::MicrophonePlayerSettings& settings) override;
     // Every instance goes (before the devices do).
     void releaseAll();
     // The instance behind a script handle, for the stream engine.

@@ -32,12 +32,15 @@ public:
 class BridgedStage {
 public:
     // `script` adjusts the script settings before the bridge starts (the
-    // console is already set).
+    // console is already set); `settings` the player's (the clock is set).
     explicit BridgedStage(double clockStartMs = 5000,
-                          const std::function<void(coreplayer::PlayerAvmSettings&)>& script = {})
+                          const std::function<void(coreplayer::PlayerAvmSettings&)>& script = {},
+                          const std::function<void(coreplayer::PlayerSettings&)>& settings = {})
         : heap_(), clock(clockStartMs) {
         coreplayer::PlayerSettings ps;
         ps.clock = &clock;
+        if (settings)
+            settings(ps);
         player = std::make_unique<BridgedPlayer>(ps);
         enter = std::make_unique<QzGC::GCScopedEnter>(player->gc());
         coreplayer::PlayerAvmSettings s;

@@ -53,14 +53,17 @@ public:
     void setLoopback(const void*, int32_t, bool on) override { calls += std::string("loopback ") + (on ? "1" : "0") + ";"; }
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(const void*, int32_t id) override { return id == 3 ? feed : nullptr; }
     bool currentFrame(const void*, int32_t, int32_t&, int32_t&, std::vector<uint32_t>&) override { return false; }
-    void process(const void*, const std::vector<int32_t>& activityWanted, std::vector<coreplayer::CameraEvent>& out) override {
+    void process(const void*, int side, const std::vector<int32_t>& activityWanted,
+                 std::vector<coreplayer::CameraEvent>& out) override {
         ++processed;
+        sides.push_back(side);
         wanted = activityWanted;
         out.insert(out.end(), pending.begin(), pending.end());
         pending.clear();
     }
     void releasePlayer(const void* player) override { released.push_back(player); }
     std::vector<const void*> released;
+    std::vector<int> sides; // the side of each process call
 };
 
 } // namespace qeltest

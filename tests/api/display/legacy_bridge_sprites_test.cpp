@@ -150,9 +150,11 @@ TEST(LegacyBridgeSprites, ACameraGoesInAsTheLegacyCameraOfItsInstance) {
     skarvel::Toplevel* toplevel = held->toplevel();
     skarvel::AvmCore* core = toplevel->core();
     auto member = [&](const char* name) { return toplevel->getPublicProperty(held->toAtom(), core->internStringUTF8(name)); };
-    // The script class looked the device up under its core.
+    // The script class looked the device up under its player, the key the
+    // legacy side shares.
     ASSERT_EQ(service.keys.size(), 2u);
-    EXPECT_EQ(service.keys[0], static_cast<const void*>(core));
+    const void* key = static_cast<const void*>(bridged.player.get());
+    EXPECT_EQ(service.keys[0], key);
     avm1::ScriptRuntime rt;
     avm1::installAllNatives(rt);
     avm1::PlayerScriptSide side(rt, *bridged.player);
@@ -160,7 +162,7 @@ TEST(LegacyBridgeSprites, ACameraGoesInAsTheLegacyCameraOfItsInstance) {
     ASSERT_TRUE(cam.isObject());
     EXPECT_EQ(cam.object()->kind(), avm1::ObjectKindCamera::Camera);
     EXPECT_EQ(avm1::AVM1Bridge::wrappedObject(cam.object()), nullptr);
-    EXPECT_TRUE(cam.sameWord(avm1::legacyCameraFor(rt, core, 3)));
+    EXPECT_TRUE(cam.sameWord(avm1::legacyCameraFor(rt, key, 3)));
     EXPECT_EQ(avm1::legacyCameraFeed(cam.object()), service.feed);
     // Its members and setters are the instance's.
     service.f.width = 320;
@@ -170,10 +172,11 @@ TEST(LegacyBridgeSprites, ACameraGoesInAsTheLegacyCameraOfItsInstance) {
     EXPECT_EQ(service.calls, "keys 20;");
     EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("camAgain"), false).sameWord(cam));
     EXPECT_TRUE(avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("madeCam"), false).isUndefined());
-    // The legacy side does not tick a camera of the script class.
-    const int32_t processed = service.processed;
+    // The legacy side ticks the instance as its side: it hears the events
+    // the script side's ticks do not take from it.
+    service.sides.clear();
     avm1::tickCameras(rt);
-    EXPECT_EQ(service.processed, processed);
+    EXPECT_EQ(service.sides, std::vector<int>{coreplayer::kCameraLegacySide});
     const avm1::ScriptAtom deep = avm1::AVM1Bridge::atomToScriptAtom(rt, toplevel, member("cam"), true);
     ASSERT_TRUE(deep.isObject());
     EXPECT_NE(deep.object()->kind(), avm1::ObjectKindCamera::Camera);

@@ -2,7 +2,7 @@
 # folder nginx serves on a loopback port and loads its kid from there
 # (run_served_movie.py; the expected lines are in the owner's .trace).
 find_package(Python3 COMPONENTS Interpreter)
-foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid)
+foreach(name RemoteOwner RemoteKid StreamOwner StreamKid ImageOwner ImageKid CameraOwner CameraKid)
   set(sources ${CMAKE_CURRENT_LIST_DIR}/${name}.as)
   if(name STREQUAL "ImageOwner")
     # The owner it extends, defined before it.
@@ -19,12 +19,14 @@ endforeach()
 set(security_out ${CMAKE_CURRENT_BINARY_DIR}/content/security)
 # content.security.<owner>: the owner run beside its kid and the other files
 # served with them.
+# OPTIONS: qel options of the run.
 function(qel_served_security_test owner kid)
+  cmake_parse_arguments(PARSE_ARGV 2 served "" "" "OPTIONS")
   add_test(NAME content.security.${owner}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_served_movie.py
                    $<TARGET_FILE:qel> ${security_out}/${owner}.swf ${CMAKE_CURRENT_LIST_DIR}/${owner}.trace
-                   ${security_out}/${owner}.out ${security_out}/${kid}.swf ${ARGN}
-                   -- --seconds 30 --end-on-trace done)
+                   ${security_out}/${owner}.out ${security_out}/${kid}.swf ${served_UNPARSED_ARGUMENTS}
+                   -- --seconds 30 --end-on-trace done ${served_OPTIONS})
   set_tests_properties(content.security.${owner} PROPERTIES TIMEOUT 120)
 endfunction()
 qel_served_security_test(RemoteOwner RemoteKid)
@@ -34,3 +36,6 @@ qel_served_security_test(StreamOwner StreamKid ${CMAKE_CURRENT_LIST_DIR}/secret.
 # ImageKid, loaded the same way, tries to read the pixels of an image of
 # localhost through the player's own state of the load.
 qel_served_security_test(ImageOwner ImageKid ${CMAKE_CURRENT_SOURCE_DIR}/text/images/red.png)
+# CameraOwner's camera, allowed once attached, is not handed to CameraKid,
+# remote code of another security domain.
+qel_served_security_test(CameraOwner CameraKid OPTIONS --camera pattern --camera-access ask)

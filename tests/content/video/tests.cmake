@@ -21,3 +21,15 @@ foreach(entry "Seek;-c:v;flv1;-q:v;3;-g;50" "SeekKeys;-c:v;flv1;-q:v;3;-g;4" "Se
                    ${CMAKE_CURRENT_BINARY_DIR}/content/video/Timeline${name}
                    --script ${CMAKE_CURRENT_BINARY_DIR}/content/video/TimelineSeek.swf ${codec})
 endforeach()
+# RenderStateOwner loads RenderStateKid "from" two sites through a loopback
+# proxy (run_proxied_movie.py): the codec line of its render state follows
+# the root movie's site, not the kid's.
+qel_content_extra_movie(video RenderStateOwner)
+qel_content_extra_movie(video RenderStateKid)
+add_test(NAME content.video.RenderStateSites
+         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/run_proxied_movie.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/video/RenderStateOwner.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/RenderStateOwner.trace
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/video/RenderStateSites.out
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/video/RenderStateKid.swf
+                 -- --camera pattern --seconds 30 --end-on-trace done)

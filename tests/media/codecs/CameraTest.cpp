@@ -500,25 +500,36 @@ TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
 // caller of the domain that made it; a rescan keeps the camera of a device
 // seen before, and one that went stays (found by no lookup) while an
 // instance uses it; the privacy answers mute and report.
-TEST(CameraInstances, DomainsRescanAndPrivacy) {
+namespace {
+
+// `devices` pattern cameras listed by the process's manager, and the
+// service over them; all reset at the end.
+struct PatternCameras {
     int devices = 1;
+    PatternCameras() {
+        PlatformCameraManager::shared().reset();
+        PlatformCameraManager::shared().setDeviceSource([this] {
+            std::vector<std::unique_ptr<PlatformCamera>> out;
+            for (int i = 0; i < devices; ++i)
+                out.push_back(std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [] { return 0.0; }, false));
+            return out;
+        });
+    }
+    ~PatternCameras() {
+        CameraInstances::shared().releaseAll();
+        CameraInstances::shared().setAccess(CameraInstances::Access::kGrant);
+        PlatformCameraManager::shared().reset();
+        PlatformCameraManager::shared().setDeviceSource(nullptr);
+    }
+};
+
+} // namespace
+
+TEST(CameraInstances, DomainsRescanAndPrivacy) {
+    PatternCameras pattern;
+    int& devices = pattern.devices;
     PlatformCameraManager& manager = PlatformCameraManager::shared();
-    manager.reset();
-    manager.setDeviceSource([&] {
-        std::vector<std::unique_ptr<PlatformCamera>> out;
-        for (int i = 0; i < devices; ++i)
-            out.push_back(std::make_unique<HostCamera>(HostCamera::Kind::kPattern, nullptr, [] { return 0.0; }, false));
-        return out;
-    });
     CameraInstances& cameras = CameraInstances::shared();
-    struct Reset {
-        ~Reset() {
-            CameraInstances::shared().releaseAll();
-            CameraInstances::shared().setAccess(CameraInstances::Access::kGrant);
-            PlatformCameraManager::shared().reset();
-            PlatformCameraManager::shared().setDeviceSource(nullptr);
-        }
-    } reset;
     int player = 0, other = 0;
     std::string setting;
     const int32_t a = cameras.getCameraFor(&player, nullptr, setting, "http://a.example");
@@ -559,18 +570,63 @@ TEST(CameraInstances, DomainsRescanAndPrivacy) {
         ASSERT_GT(id, 0);
         EXPECT_TRUE(cameras.muted(&other, id));
         std::vector<CameraEvent> events;
-        std::vector<std::pair<int32_t, bool>> answers;
-        cameras.process(&other, {}, events);
-        cameras.takeAccessChanges(&other, answers);
-        EXPECT_TRUE(answers.empty()); // nothing attached: not asked yet
+        auto answers = [&] {
+            std::vector<std::pair<int32_t, bool>> out;
+            for (const CameraEvent& e : events)
+                if (e.kind == CameraEvent::kStatus) out.push_back({e.id, e.activating});
+            return out;
+        };
+        cameras.process(&other, kCameraScriptSide, {}, events);
+        EXPECT_TRUE(answers().empty()); // nothing attached: not asked yet
         std::shared_ptr<VideoFeed> shown = cameras.videoFeed(&other, id);
-        cameras.process(&other, {}, events);
-        cameras.process(&other, {}, events);
-        cameras.takeAccessChanges(&other, answers);
+        cameras.process(&other, kCameraScriptSide, {}, events);
+        cameras.process(&other, kCameraScriptSide, {}, events);
         const bool refused = access == Access::kDeny;
-        ASSERT_EQ(answers.size(), 1u);
-        EXPECT_EQ(answers[0], std::make_pair(id, refused));
+        ASSERT_EQ(answers().size(), 1u);
+        EXPECT_EQ(answers()[0], std::make_pair(id, refused));
         EXPECT_EQ(cameras.muted(&other, id), refused);
         cameras.releasePlayer(&other);
     }
+}
+
+// Both script worlds tick a player's shared instances: each hears every
+// event once, whichever side's tick made it.
+TEST(CameraInstances, BothSidesHearEachEventOnce) {
+    PatternCameras pattern;
+    CameraInstances& cameras = CameraInstances::shared();
+    cameras.setAccess(CameraInstances::Access::kAsk);
+    int player = 0;
+    std::string setting;
+    const int32_t id = cameras.getCameraFor(&player, nullptr, setting, "application");
+    ASSERT_GT(id, 0);
+    auto statuses = [](const std::vector<CameraEvent>& events) {
+        std::string out;
+        for (const CameraEvent& e : events)
+            if (e.kind == CameraEvent::kStatus) out += std::to_string(e.id) + (e.activating ? " muted;" : " allowed;");
+        return out;
+    };
+    std::vector<CameraEvent> script, legacy;
+    cameras.process(&player, kCameraScriptSide, {}, script);
+    cameras.process(&player, kCameraLegacySide, {}, legacy);
+    EXPECT_EQ(statuses(script) + statuses(legacy), ""); // not attached: not asked
+    std::shared_ptr<VideoFeed> shown = cameras.videoFeed(&player, id);
+    const std::string answer = std::to_string(id) + " allowed;";
+    // The legacy side's tick asks; the script side hears the answer too.
+    legacy.clear();
+    cameras.process(&player, kCameraLegacySide, {}, legacy);
+    EXPECT_EQ(statuses(legacy), answer);
+    script.clear();
+    cameras.process(&player, kCameraScriptSide, {}, script);
+    EXPECT_EQ(statuses(script), answer);
+    // Once each.
+    script.clear();
+    legacy.clear();
+    cameras.process(&player, kCameraScriptSide, {}, script);
+    cameras.process(&player, kCameraLegacySide, {}, legacy);
+    EXPECT_EQ(statuses(script) + statuses(legacy), "");
+    EXPECT_FALSE(cameras.muted(&player, id));
+    // A side that is not a side hears nothing.
+    std::vector<CameraEvent> none;
+    cameras.process(&player, 7, {}, none);
+    EXPECT_TRUE(none.empty());
 }

@@ -7,6 +7,7 @@
 #include "avm1/CameraService.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/CameraSources.h"
+#include "player/SecuritySandbox.h"
 #include "player/VideoDisplay.h"
 #include "tests/avm1/LegacyVideoFixture.h"
 
@@ -206,4 +207,65 @@ TEST_F(LegacyPatternCamera, OnActivityHearsTheStillPictureAfterTheTimeOut) {
     EXPECT_GE(rt().toNumber(v) - start, 2900);
     EXPECT_LE(rt().toNumber(v) - start, 3300);
     EXPECT_EQ(read(cam, "activityLevel"), "0");
+}
+
+// The legacy Camera.get and the script class's lookup of one player share
+// the instance of a device: a lookup of the legacy movie's security domain
+// answers the instance the legacy object stands for, and one of another
+// domain gets an instance of its own.
+TEST_F(LegacyPatternCamera, LegacyAndScriptLookupsShareOneInstance) {
+    ScriptAtom cam = call(rt().getMember(rt().global, "Camera"), "get");
+    ASSERT_TRUE(cam.isObject());
+    const void* key = legacyCameraKey(rt());
+    EXPECT_EQ(key, static_cast<const void*>(player.get()));
+    coreplayer::CameraInstances& cameras = coreplayer::CameraInstances::shared();
+    const std::string domain = coreplayer::securityDomainOf(coreplayer::rootContentSecurity(*player));
+    std::string setting;
+    const int32_t id = cameras.getCameraFor(key, nullptr, setting, domain);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(legacyCameraFor(rt(), key, id).sameWord(cam));
+    EXPECT_NE(cameras.getCameraFor(key, nullptr, setting, "http://other.example.org"), id);
+    // A setting through either side is the other's.
+    cameras.setMode(key, id, 320, 240, 10, true);
+    EXPECT_EQ(read(cam, "width") + "x" + read(cam, "height"), "320x240");
+}
+
+// Under a refused or asked privacy answer the legacy camera reads muted
+// until it is first attached; then "onStatus" hears the answer once, with
+// "Camera.Muted" (nothing shown) or "Camera.Unmuted" (frames shown).
+TEST_F(LegacyPatternCamera, MutedAndOnStatusFollowThePrivacyAnswer) {
+    using Access = coreplayer::CameraInstances::Access;
+    for (Access access : {Access::kDeny, Access::kAsk}) {
+        SCOPED_TRACE(access == Access::kDeny ? "deny" : "ask");
+        coreplayer::CameraInstances::shared().releaseAll();
+        coreplayer::CameraInstances::shared().setAccess(access);
+        // The instances went: a fresh one.
+        ScriptAtom cam = call(rt().getMember(rt().global, "Camera"), "get",
+                              {rt().string(std::string_view("0"))});
+        ASSERT_TRUE(cam.isObject());
+        EXPECT_EQ(read(cam, "muted"), "true");
+        ScriptObject* heard = rt().newArray();
+        rt().setMember(rt().global, "heard", rt().objectValue(heard));
+        ScriptObject* handler = rt().newHostFunction([heard, this](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+            if (!a.empty() && a[0].isObject())
+                heard->pushElement(rt().string(text(rt().getMember(a[0].object(), "code")) + " " +
+                                               text(rt().getMember(a[0].object(), "level"))));
+            return ScriptAtom::undefined();
+        });
+        rt().setMember(cam.object(), "onStatus", rt().objectValue(handler));
+        runUntil(*player, clock.nowMs() + 300, 10);
+        EXPECT_EQ(heard->arrayLength(), 0); // not attached: not asked yet
+        call(video, "attachVideo", {cam});
+        runUntil(*player, clock.nowMs() + 1000, 10);
+        ASSERT_EQ(heard->arrayLength(), 1);
+        ScriptAtom line;
+        ASSERT_TRUE(heard->getElement(0, line));
+        const bool refused = access == Access::kDeny;
+        EXPECT_EQ(text(line), refused ? "Camera.Muted status" : "Camera.Unmuted status");
+        EXPECT_EQ(read(cam, "muted"), refused ? "true" : "false");
+        EXPECT_EQ(shownFrame() >= 0, !refused);
+        call(video, "attachVideo", {ScriptAtom::null()});
+        runUntil(*player, clock.nowMs() + 200, 10);
+    }
+    coreplayer::CameraInstances::shared().setAccess(Access::kGrant);
 }

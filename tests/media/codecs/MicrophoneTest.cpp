@@ -285,3 +285,60 @@ TEST(Microphone, LoopbackResamplesLikeFfmpeg) {
     std::printf("loopback against ffmpeg: lag %ld, SNR %.1f dB\n", m.lag, m.snrDb);
     EXPECT_GE(m.snrDb, 40);
 }
+
+namespace {
+
+// Named devices a test adds and takes away.
+class NamedDevices final : public MicrophoneManager {
+public:
+    std::vector<std::string> names;
+    ~NamedDevices() override { stopAll(); }
+    std::string deviceName(int32_t i) override { return i >= 0 && size_t(i) < names.size() ? names[size_t(i)] : ""; }
+    int32_t count() override { return int32_t(names.size()); }
+    std::unique_ptr<MicrophoneInput> makeInput(CoreMicrophone&) override { return nullptr; }
+};
+
+} // namespace
+
+// The rescan behind Camera._scanHardware: a device seen before keeps its
+// microphone (and its settings) at its new index; one that went stays,
+// found by no lookup, while an instance uses it, and goes otherwise.
+TEST(Microphone, RescanKeepsTheDevicesSeenBefore) {
+    NamedDevices devices;
+    devices.names = {"Built-in", "Headset"};
+    MicrophoneInstances mics(devices);
+    coreplayer::MicrophonePlayerSettings settings;
+    int player = 0;
+    const int32_t headset = mics.getMicrophone(&player, 1, settings);
+    ASSERT_GT(headset, 0);
+    mics.setGain(headset, 80);
+    CoreMicrophone* device = mics.find(headset)->device();
+    EXPECT_EQ(devices.devices().size(), 1u);
+
+    // The headset moves to index 0; a new device comes at 1.
+    devices.names = {"Headset", "USB"};
+    mics.scanHardware(settings);
+    EXPECT_EQ(mics.find(headset)->device(), device);
+    EXPECT_EQ(device->index(), 0);
+    coreplayer::MicrophoneSettings s;
+    ASSERT_TRUE(mics.settings(headset, s));
+    EXPECT_EQ(s.name, "Headset");
+    EXPECT_EQ(s.gain, 80);
+    ASSERT_EQ(devices.findDevice(1) ? devices.findDevice(1)->name() : "", "USB");
+    EXPECT_EQ(devices.findDevice(0), device);
+    EXPECT_EQ(mics.getMicrophone(&player, 0, settings), headset); // the same instance
+
+    // The headset goes while in use: kept as removed, found by no index.
+    devices.names = {"USB"};
+    mics.scanHardware(settings);
+    EXPECT_EQ(device->index(), -1);
+    ASSERT_TRUE(mics.settings(headset, s));
+    EXPECT_EQ(s.index, -1);
+    EXPECT_EQ(devices.findDevice(0) ? devices.findDevice(0)->name() : "", "USB");
+    EXPECT_NE(mics.getMicrophone(&player, 0, settings), headset);
+    // Unused, it goes with the next rescan.
+    mics.releasePlayer(&player);
+    mics.scanHardware(settings);
+    for (CoreMicrophone* d : devices.devices()) EXPECT_NE(d->index(), -1);
+    EXPECT_EQ(devices.devices().size(), 1u);
+}
