@@ -690,38 +690,58 @@ void Paragraph::splitLigature(std::vector<LineCluster>& out, const LineCluster& 
         out.push_back(whole);
         return;
     }
+    // A control or default-ignorable character the shaper folded into the
+    // glyph before it has no ink of its own: it stops the caret at the
+    // glyph's far edge with no width, and takes no share of the glyph.
+    std::vector<bool> folded(n);
+    size_t inked = 0;
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t ch = text_[starts[k]];
+        folded[k] = k > 0 && (ch < 0x20 || isDefaultIgnorable(ch)) && !isVariationSelector(ch);
+        if (!folded[k]) ++inked;
+    }
     const GlyphElement& g = glyphs_[a.glyphStart];
     EngineFont* font = glyphFonts_[a.glyphStart];
     const ParagraphRun& run = runs_[a.run];
-    std::vector<int64_t> edges(n + 1);
+    std::vector<int64_t> edges(inked + 1);
     edges[0] = whole.xLeft;
-    edges[n] = whole.xRight;
+    edges[inked] = whole.xRight;
     int32_t carets[16];
     EngineStatus st = 0;
-    int32_t count = font ? font->ligatureCarets(&st, g.glyph, carets, 16) : 0;
+    int32_t count = font && inked > 1 ? font->ligatureCarets(&st, g.glyph, carets, 16) : 0;
     // A caret list that cannot be read leaves the ligature whole.
     if (count < 0) {
         out.push_back(whole);
         return;
     }
     bool rtl = (a.level & 1) != 0;
-    if (count == int32_t(n - 1)) {
+    if (inked > 1 && count == int32_t(inked - 1)) {
         std::sort(carets, carets + count);
         int64_t origin = glyphLeft + g.xOffset;
-        for (size_t k = 1; k < n; ++k) edges[k] = origin + scaled(carets[k - 1], run.size, font->unitsPerEm());
+        for (size_t k = 1; k < inked; ++k) edges[k] = origin + scaled(carets[k - 1], run.size, font->unitsPerEm());
     } else {
-        for (size_t k = 1; k < n; ++k) edges[k] = glyphLeft + int64_t(k) * (glyphRight - glyphLeft) / int64_t(n);
+        for (size_t k = 1; k < inked; ++k) edges[k] = glyphLeft + int64_t(k) * (glyphRight - glyphLeft) / int64_t(inked);
     }
-    for (size_t k = 1; k <= n; ++k) edges[k] = std::max(edges[k], edges[k - 1]);
-    for (size_t v = 0; v < n; ++v) {
-        size_t comp = rtl ? n - 1 - v : v;
-        LineCluster c = whole;
-        c.xLeft = edges[v];
-        c.xRight = edges[v + 1];
+    for (size_t k = 1; k <= inked; ++k) edges[k] = std::max(edges[k], edges[k - 1]);
+    // Each component's edges in logical order: the j-th inked component
+    // takes the j-th piece from the line's start side of the glyph; a folded
+    // one stands where the pieces before it end.
+    std::vector<LineCluster> parts(n, whole);
+    size_t done = 0;
+    for (size_t k = 0; k < n; ++k) {
+        LineCluster& c = parts[k];
+        size_t lo = rtl ? inked - done - (folded[k] ? 0 : 1) : done;
+        size_t hi = folded[k] ? lo : lo + 1;
+        if (!folded[k]) ++done;
+        c.xLeft = edges[lo];
+        c.xRight = edges[hi];
         int64_t inkLeft = std::max(c.xLeft, glyphLeft), inkRight = std::min(c.xRight, glyphRight);
         c.xCenter = inkLeft <= inkRight ? (inkLeft + inkRight) / 2 : (c.xLeft + c.xRight) / 2;
-        c.start = starts[comp];
-        c.end = comp + 1 < n ? starts[comp + 1] : a.end;
+        c.start = starts[k];
+        c.end = k + 1 < n ? starts[k + 1] : a.end;
+    }
+    for (size_t v = 0; v < n; ++v) {
+        LineCluster c = parts[rtl ? n - 1 - v : v];
         c.wordBoundaryLeft = v == 0 ? whole.wordBoundaryLeft : false;
         c.wordBoundaryRight = v + 1 == n ? whole.wordBoundaryRight : false;
         out.push_back(c);
