@@ -640,7 +640,14 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
 }
 
 void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing) {
-    WidthSolution s = acc.solve(target);
+    WidthSolution solved = acc.solve(target);
+    // A tab stands where the natural widths before it put it: the atoms
+    // before the line's last tab keep their natural spacing, and only what
+    // follows it stretches or shrinks (the accumulator forgot the rest).
+    const WidthSolution natural;
+    size_t lastTab = first;
+    for (size_t k = first; k < visibleEnd; ++k)
+        if (atoms_[k].spacingClass == kSpaceTab && text_[atoms_[k].start] == 0x09 && !tabs_.empty()) lastTab = k;
     SpacingRule rule;
     for (size_t k = first; k < end; ++k) {
         Atom& a = atoms_[k];
@@ -648,6 +655,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         if (k >= visibleEnd || !services_ || insideTurned(k)) continue;
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
         if (isTab) continue;
+        const WidthSolution& s = k < lastTab ? natural : solved;
         const ParagraphRun& run = runs_[a.run];
         if (spacing) {
             uint8_t left = k > first ? atoms_[k - 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
@@ -661,15 +669,16 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
     }
     // The rounding of the shares goes to the last visible atom, so that a
     // justified line ends exactly at its width.
-    if (s.reached && visibleEnd > first && services_) {
+    if (solved.reached && visibleEnd > first && services_) {
         int64_t total = 0;
         for (size_t k = first; k < visibleEnd; ++k) {
             const Atom& a = atoms_[k];
             bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
             total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : alongWidth(k));
         }
-        int64_t diff = target - total;
-        if (diff > -64 && diff < 64) atoms_[visibleEnd - 1].spaceAfter += diff;
+        // Each share rounds down once per side of an atom.
+        int64_t diff = target - total, slack = 64 + 4 * int64_t(visibleEnd - first);
+        if (diff > -slack && diff < slack) atoms_[visibleEnd - 1].spaceAfter += diff;
     }
 }
 
