@@ -72,7 +72,10 @@ WidthSolution WidthAccumulator::solve(int64_t target, bool oddLevelRule) const {
         }
     }
     if (left > 0 && c > 0 && s.priority != INT_MAX && priorityWeight_[s.priority] > 0) {
-        s.letterSpacing = int32_t(left * 2048 / priorityWeight_[s.priority]);
+        // Finer than 1/2048 em: the shares of a long line would each lose
+        // up to a unit of the size, and the line end short of its width.
+        __int128 ls = (__int128(left) << 27) / priorityWeight_[s.priority];
+        s.letterSpacing = ls > INT64_MAX ? INT64_MAX : int64_t(ls);
         left = 0;
     }
     s.width = c > 0 ? target - left : target + left;
@@ -81,20 +84,23 @@ WidthSolution WidthAccumulator::solve(int64_t target, bool oddLevelRule) const {
 }
 
 int64_t WidthSolution::evaluate(const SpacingRule& rule, int64_t weight) const {
-    int64_t factor = rule.optimum;
+    // The optimum and the piece the rule put in the accumulator's lists,
+    // each as the accumulator counted it, the piece scaled by its level's
+    // fraction: the shares of a line then add up to the solved width.
+    int64_t share = weight * rule.optimum / 2048;
     if (direction > 0)
-        factor += int64_t(rule.maximum - rule.optimum) * fraction[clampLevel(rule.stretchLevel)] / kOne;
+        share += weight * (rule.maximum - rule.optimum) / 2048 * fraction[clampLevel(rule.stretchLevel)] / kOne;
     else if (direction < 0)
-        factor -= int64_t(rule.optimum - rule.minimum) * fraction[clampLevel(rule.shrinkLevel)] / kOne;
-    int64_t share = weight * factor / 2048;
-    if (direction > 0 && rule.priority == priority && letterSpacing) share += weight * letterSpacing / 2048;
+        share -= weight * (rule.optimum - rule.minimum) / 2048 * fraction[clampLevel(rule.shrinkLevel)] / kOne;
+    if (direction > 0 && rule.priority == priority && letterSpacing)
+        share += int64_t((__int128(weight) * letterSpacing) >> 27);
     return share;
 }
 
 Adjustment WidthAccumulator::adjustmentFor(int64_t target) const {
     WidthSolution s = solve(target);
     if (!s.reached) return {INT_MAX, s.direction > 0 ? target - s.width : s.width - target};
-    if (s.letterSpacing) return {s.priority == INT_MAX ? INT_MAX : s.priority + 1, s.letterSpacing};
+    if (s.letterSpacing) return {s.priority == INT_MAX ? INT_MAX : s.priority + 1, s.letterSpacing >> 16};
     int64_t ratio = 0;
     for (int l = 0; l < WidthSolution::kLevels; ++l) ratio += s.fraction[l];
     return {0, ratio};
