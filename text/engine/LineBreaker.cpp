@@ -519,11 +519,21 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                     pending = SIZE_MAX;
                     int64_t cur = acc.width();
                     const TabStopSpec* stop = nullptr;
-                    for (const TabStopSpec& t : tabs_)
+                    TabStopSpec grid;
+                    for (const TabStopSpec& t : tabs_) {
+                        if (t.alignment == kTabNone) {
+                            constexpr int64_t kGrid = 48 * 2048;
+                            int64_t from = cur + t.position;
+                            int64_t n = from >= 0 ? from / kGrid : -((-from + kGrid - 1) / kGrid);
+                            grid.position = int32_t(std::clamp<int64_t>((n + 1) * kGrid - t.position, INT32_MIN, INT32_MAX));
+                            stop = &grid;
+                            break;
+                        }
                         if (t.position > cur) {
                             stop = &t;
                             break;
                         }
+                    }
                     if (stop && stop->position <= width) {
                         tabAlign = stop->alignment;
                         a.tabAdvance = stop->position - cur;

@@ -109,6 +109,9 @@ constexpr uint8_t kAutomaticRotation = 4;
 
 enum TabAlignment : uint8_t { kTabNone = 0, kTabStart = 1, kTabCenter = 2, kTabDecimal = 3, kTabEnd = 4 };
 
+// A stop, or (alignment kTabNone) the default grid of start stops every
+// 48 pixels counted from the block's origin, position then being the
+// line's offset from that origin.
 struct TabStopSpec {
     int32_t position = 0; // pixels (21.11)
     uint8_t alignment = kTabStart;
