@@ -245,6 +245,7 @@ struct CachedParagraph {
     std::unique_ptr<Paragraph> paragraph;
     std::vector<int32_t> utf16Of;   // code point index -> UTF-16 index (one past the end too)
     std::vector<int32_t> pointOf;   // UTF-16 index -> code point index
+    bool hasTab = false;            // the text holds a tab: each line reads its stops
 };
 
 // A few paragraphs stay built, so that a block's lines are broken without
@@ -263,7 +264,9 @@ std::string textAt(AvmCore* core, ScriptObject* a, uint32_t i) {
     if (isNullOrUndefined(v)) return "";
     return coreplayer::scriptText(core->string(v));
 }
-int32_t fixed(double px) { return std::isfinite(px) ? int32_t(std::lround(px * 2048.0)) : 0; }
+int32_t fixed(double px) {
+    return std::isfinite(px) ? int32_t(std::lround(std::clamp(px * 2048.0, double(INT32_MIN), double(INT32_MAX)))) : 0;
+}
 
 // Line parameters after the justifier's and the non-linear scaling flag (10): baselineZero code, line rotation,
 // whether the block names a baseline font, its name, bold, italic, embedded
@@ -274,6 +277,21 @@ enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont,
 int lineRotation(AvmCore* core, ScriptObject* params) {
     double r = num(core, params, kParamRotation);
     return r >= 0 && r <= 3 ? int(r) : 0;
+}
+
+// The stops of a line, from its start: triples of position, alignment and
+// decimal token.
+std::vector<TabStopSpec> tabStops(AvmCore* core, ScriptObject* tabs) {
+    std::vector<TabStopSpec> stops;
+    uint32_t tabCount = tabs ? tabs->getLengthProperty() / 3 : 0;
+    for (uint32_t t = 0; t < tabCount; ++t) {
+        TabStopSpec s;
+        s.position = fixed(num(core, tabs, t * 3));
+        s.alignment = uint8_t(num(core, tabs, t * 3 + 1));
+        s.decimalToken = decodeUtf8(textAt(core, tabs, t * 3 + 2));
+        stops.push_back(std::move(s));
+    }
+    return stops;
 }
 
 CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text, ScriptObject* runs,
@@ -398,18 +416,10 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     }
     // In lines turned to run down ("rotate90") automatic characters upright
     // in vertical text turn back upright.
+    p.hasTab = std::find(cps.begin(), cps.end(), 0x09u) != cps.end();
     p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),
                                               uint8_t(lineRotation(core, params) == 3 ? 1 : 0));
-    std::vector<TabStopSpec> stops;
-    uint32_t tabCount = tabs ? tabs->getLengthProperty() / 3 : 0;
-    for (uint32_t t = 0; t < tabCount; ++t) {
-        TabStopSpec s;
-        s.position = fixed(num(core, tabs, t * 3));
-        s.alignment = uint8_t(num(core, tabs, t * 3 + 1));
-        s.decimalToken = decodeUtf8(textAt(core, tabs, t * 3 + 2));
-        stops.push_back(std::move(s));
-    }
-    p.paragraph->setTabStops(std::move(stops));
+    p.paragraph->setTabStops(tabStops(core, tabs));
     c.push_front(std::move(p));
     return &c.front();
 }
@@ -503,6 +513,8 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     start = std::clamp(start, 0, length16);
     int64_t w = std::isnan(width) ? 0 : width >= 1e6 ? int64_t(1000000) * 2048 : int64_t(width * 2048 + 0.5);
     if (w < 0) w = 0;
+    // The stops count from this line's start, which its lineOffset moves.
+    if (cp->hasTab) para.setTabStops(tabStops(core, tabs));
     LineBreakResult r = para.breakLine(size_t(cp->pointOf[size_t(start)]), w, fitSomething);
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
     std::array<int64_t, 6> baselines{};

@@ -72,7 +72,10 @@ WidthSolution WidthAccumulator::solve(int64_t target, bool oddLevelRule) const {
         }
     }
     if (left > 0 && c > 0 && s.priority != INT_MAX && priorityWeight_[s.priority] > 0) {
-        s.letterSpacing = int32_t(left * 2048 / priorityWeight_[s.priority]);
+        // Finer than 1/2048 em: the shares of a long line would each lose
+        // up to a unit of the size, and the line end short of its width.
+        __int128 ls = (__int128(left) << 27) / priorityWeight_[s.priority];
+        s.letterSpacing = ls > INT64_MAX ? INT64_MAX : int64_t(ls);
         left = 0;
     }
     s.width = c > 0 ? target - left : target + left;
@@ -81,20 +84,23 @@ WidthSolution WidthAccumulator::solve(int64_t target, bool oddLevelRule) const {
 }
 
 int64_t WidthSolution::evaluate(const SpacingRule& rule, int64_t weight) const {
-    int64_t factor = rule.optimum;
+    // The optimum and the piece the rule put in the accumulator's lists,
+    // each as the accumulator counted it, the piece scaled by its level's
+    // fraction: the shares of a line then add up to the solved width.
+    int64_t share = weight * rule.optimum / 2048;
     if (direction > 0)
-        factor += int64_t(rule.maximum - rule.optimum) * fraction[clampLevel(rule.stretchLevel)] / kOne;
+        share += weight * (rule.maximum - rule.optimum) / 2048 * fraction[clampLevel(rule.stretchLevel)] / kOne;
     else if (direction < 0)
-        factor -= int64_t(rule.optimum - rule.minimum) * fraction[clampLevel(rule.shrinkLevel)] / kOne;
-    int64_t share = weight * factor / 2048;
-    if (direction > 0 && rule.priority == priority && letterSpacing) share += weight * letterSpacing / 2048;
+        share -= weight * (rule.optimum - rule.minimum) / 2048 * fraction[clampLevel(rule.shrinkLevel)] / kOne;
+    if (direction > 0 && rule.priority == priority && letterSpacing)
+        share += int64_t((__int128(weight) * letterSpacing) >> 27);
     return share;
 }
 
 Adjustment WidthAccumulator::adjustmentFor(int64_t target) const {
     WidthSolution s = solve(target);
     if (!s.reached) return {INT_MAX, s.direction > 0 ? target - s.width : s.width - target};
-    if (s.letterSpacing) return {s.priority == INT_MAX ? INT_MAX : s.priority + 1, s.letterSpacing};
+    if (s.letterSpacing) return {s.priority == INT_MAX ? INT_MAX : s.priority + 1, s.letterSpacing >> 16};
     int64_t ratio = 0;
     for (int l = 0; l < WidthSolution::kLevels; ++l) ratio += s.fraction[l];
     return {0, ratio};
@@ -513,11 +519,21 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                     pending = SIZE_MAX;
                     int64_t cur = acc.width();
                     const TabStopSpec* stop = nullptr;
-                    for (const TabStopSpec& t : tabs_)
+                    TabStopSpec grid;
+                    for (const TabStopSpec& t : tabs_) {
+                        if (t.alignment == kTabNone) {
+                            constexpr int64_t kGrid = 48 * 2048;
+                            int64_t from = cur + t.position;
+                            int64_t n = from >= 0 ? from / kGrid : -((-from + kGrid - 1) / kGrid);
+                            grid.position = int32_t(std::clamp<int64_t>((n + 1) * kGrid - t.position, INT32_MIN, INT32_MAX));
+                            stop = &grid;
+                            break;
+                        }
                         if (t.position > cur) {
                             stop = &t;
                             break;
                         }
+                    }
                     if (stop && stop->position <= width) {
                         tabAlign = stop->alignment;
                         a.tabAdvance = stop->position - cur;
@@ -640,7 +656,14 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
 }
 
 void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing) {
-    WidthSolution s = acc.solve(target);
+    WidthSolution solved = acc.solve(target);
+    // A tab stands where the natural widths before it put it: the atoms
+    // before the line's last tab keep their natural spacing, and only what
+    // follows it stretches or shrinks (the accumulator forgot the rest).
+    const WidthSolution natural;
+    size_t lastTab = first;
+    for (size_t k = first; k < visibleEnd; ++k)
+        if (atoms_[k].spacingClass == kSpaceTab && text_[atoms_[k].start] == 0x09 && !tabs_.empty()) lastTab = k;
     SpacingRule rule;
     for (size_t k = first; k < end; ++k) {
         Atom& a = atoms_[k];
@@ -648,6 +671,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         if (k >= visibleEnd || !services_ || insideTurned(k)) continue;
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
         if (isTab) continue;
+        const WidthSolution& s = k < lastTab ? natural : solved;
         const ParagraphRun& run = runs_[a.run];
         if (spacing) {
             uint8_t left = k > first ? atoms_[k - 1].spacingClass : uint8_t(kSpaceMandatoryBreak);
@@ -661,15 +685,16 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
     }
     // The rounding of the shares goes to the last visible atom, so that a
     // justified line ends exactly at its width.
-    if (s.reached && visibleEnd > first && services_) {
+    if (solved.reached && visibleEnd > first && services_) {
         int64_t total = 0;
         for (size_t k = first; k < visibleEnd; ++k) {
             const Atom& a = atoms_[k];
             bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
             total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : alongWidth(k));
         }
-        int64_t diff = target - total;
-        if (diff > -64 && diff < 64) atoms_[visibleEnd - 1].spaceAfter += diff;
+        // Each share rounds down once per side of an atom.
+        int64_t diff = target - total, slack = 64 + 4 * int64_t(visibleEnd - first);
+        if (diff > -slack && diff < slack) atoms_[visibleEnd - 1].spaceAfter += diff;
     }
 }
 
@@ -690,38 +715,58 @@ void Paragraph::splitLigature(std::vector<LineCluster>& out, const LineCluster& 
         out.push_back(whole);
         return;
     }
+    // A control or default-ignorable character the shaper folded into the
+    // glyph before it has no ink of its own: it stops the caret at the
+    // glyph's far edge with no width, and takes no share of the glyph.
+    std::vector<bool> folded(n);
+    size_t inked = 0;
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t ch = text_[starts[k]];
+        folded[k] = k > 0 && (ch < 0x20 || isDefaultIgnorable(ch)) && !isVariationSelector(ch);
+        if (!folded[k]) ++inked;
+    }
     const GlyphElement& g = glyphs_[a.glyphStart];
     EngineFont* font = glyphFonts_[a.glyphStart];
     const ParagraphRun& run = runs_[a.run];
-    std::vector<int64_t> edges(n + 1);
+    std::vector<int64_t> edges(inked + 1);
     edges[0] = whole.xLeft;
-    edges[n] = whole.xRight;
+    edges[inked] = whole.xRight;
     int32_t carets[16];
     EngineStatus st = 0;
-    int32_t count = font ? font->ligatureCarets(&st, g.glyph, carets, 16) : 0;
+    int32_t count = font && inked > 1 ? font->ligatureCarets(&st, g.glyph, carets, 16) : 0;
     // A caret list that cannot be read leaves the ligature whole.
     if (count < 0) {
         out.push_back(whole);
         return;
     }
     bool rtl = (a.level & 1) != 0;
-    if (count == int32_t(n - 1)) {
+    if (inked > 1 && count == int32_t(inked - 1)) {
         std::sort(carets, carets + count);
         int64_t origin = glyphLeft + g.xOffset;
-        for (size_t k = 1; k < n; ++k) edges[k] = origin + scaled(carets[k - 1], run.size, font->unitsPerEm());
+        for (size_t k = 1; k < inked; ++k) edges[k] = origin + scaled(carets[k - 1], run.size, font->unitsPerEm());
     } else {
-        for (size_t k = 1; k < n; ++k) edges[k] = glyphLeft + int64_t(k) * (glyphRight - glyphLeft) / int64_t(n);
+        for (size_t k = 1; k < inked; ++k) edges[k] = glyphLeft + int64_t(k) * (glyphRight - glyphLeft) / int64_t(inked);
     }
-    for (size_t k = 1; k <= n; ++k) edges[k] = std::max(edges[k], edges[k - 1]);
-    for (size_t v = 0; v < n; ++v) {
-        size_t comp = rtl ? n - 1 - v : v;
-        LineCluster c = whole;
-        c.xLeft = edges[v];
-        c.xRight = edges[v + 1];
+    for (size_t k = 1; k <= inked; ++k) edges[k] = std::max(edges[k], edges[k - 1]);
+    // Each component's edges in logical order: the j-th inked component
+    // takes the j-th piece from the line's start side of the glyph; a folded
+    // one stands where the pieces before it end.
+    std::vector<LineCluster> parts(n, whole);
+    size_t done = 0;
+    for (size_t k = 0; k < n; ++k) {
+        LineCluster& c = parts[k];
+        size_t lo = rtl ? inked - done - (folded[k] ? 0 : 1) : done;
+        size_t hi = folded[k] ? lo : lo + 1;
+        if (!folded[k]) ++done;
+        c.xLeft = edges[lo];
+        c.xRight = edges[hi];
         int64_t inkLeft = std::max(c.xLeft, glyphLeft), inkRight = std::min(c.xRight, glyphRight);
         c.xCenter = inkLeft <= inkRight ? (inkLeft + inkRight) / 2 : (c.xLeft + c.xRight) / 2;
-        c.start = starts[comp];
-        c.end = comp + 1 < n ? starts[comp + 1] : a.end;
+        c.start = starts[k];
+        c.end = k + 1 < n ? starts[k + 1] : a.end;
+    }
+    for (size_t v = 0; v < n; ++v) {
+        LineCluster c = parts[rtl ? n - 1 - v : v];
         c.wordBoundaryLeft = v == 0 ? whole.wordBoundaryLeft : false;
         c.wordBoundaryRight = v + 1 == n ? whole.wordBoundaryRight : false;
         out.push_back(c);

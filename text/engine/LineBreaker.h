@@ -26,7 +26,7 @@ struct WidthSolution {
     int direction = 0;                // +1 stretching, -1 shrinking, 0 natural
     static constexpr int kLevels = 8; // adjustment levels a rule may name
     int32_t fraction[kLevels] = {};   // share of each level used, 1.0 = 65536
-    int32_t letterSpacing = 0;        // ems (21.11) added at the priority
+    int64_t letterSpacing = 0;        // ems added at the priority, 21.11 with 16 more fraction bits
     int32_t priority = INT_MAX;
     int64_t width = 0;                // the width reached
     bool reached = false;
@@ -109,6 +109,9 @@ constexpr uint8_t kAutomaticRotation = 4;
 
 enum TabAlignment : uint8_t { kTabNone = 0, kTabStart = 1, kTabCenter = 2, kTabDecimal = 3, kTabEnd = 4 };
 
+// A stop, or (alignment kTabNone) the default grid of start stops every
+// 48 pixels counted from the block's origin, position then being the
+// line's offset from that origin.
 struct TabStopSpec {
     int32_t position = 0; // pixels (21.11)
     uint8_t alignment = kTabStart;
