@@ -872,76 +872,88 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
         default: *x = ox + lx, *y = oy + ly; break;
         }
     };
-    // The runs to lay out: the outermost one, then those nested in it as
-    // their parents meet them. Nested runs count from their roman baseline.
+    // The runs being laid out: the outermost one and, in visual order, those
+    // nested in it, each where its parent meets it (at most kMaxTurnedDepth
+    // deep). Nested runs count from their roman baseline.
     struct Placing {
         uint32_t id;
         int64_t ox, oy;
         uint8_t rotation;
         int64_t zero;
-        uint32_t parent;  // in the line's runs (index + 1)
+        uint32_t index;  // in the line's runs (index + 1)
+        const std::vector<TurnedItem>* items;
+        size_t next;     // the next item
+        int64_t local;   // the pen along the run
     };
-    std::vector<Placing> work{{top, ox, oy, t.rotation, zero, 0}};
-    for (size_t wi = 0; wi < work.size(); ++wi) {
-        Placing p = work[wi];
-        const TurnedRun& r = turned_[p.id - 1];
-        int64_t rAsc = wi == 0 ? asc : r.ascent, rDesc = wi == 0 ? desc : r.descent;
-        line.turnedRuns.push_back({p.ox, p.oy, p.rotation, clamp32(rAsc), clamp32(rDesc), r.width, p.parent});
-        uint32_t index = uint32_t(line.turnedRuns.size());
-        auto it = slot.find(p.id);
-        if (it == slot.end()) continue;
-        int64_t local = 0;
-        for (const TurnedItem& item : items[it->second]) {
-            if (item.nested) {
-                const TurnedRun& c = turned_[item.value - 1];
-                // Its origin in this run, then in the line.
-                int64_t cx = local, cy = 0;
-                switch (c.turn & 3) {
-                case 1: cx = local + c.ascent, cy = runBaseline(r, 1) - c.width / 2; break;
-                case 2: cx = local + c.width, cy = int64_t(c.ascent) - c.descent; break;
-                case 3: cx = local + c.descent, cy = runBaseline(r, 1) + c.width - c.width / 2; break;
-                default: break;
-                }
-                int64_t x = 0, y = 0;
-                turnPoint(p.ox, p.oy, p.rotation, cx, cy - p.zero, &x, &y);
-                work.push_back({uint32_t(item.value), x, y, uint8_t((p.rotation + c.turn) & 3), 0, index});
-                local += c.advance;
-                continue;
-            }
-            size_t q = item.value;
-            size_t k = order[q];
-            const Atom& a = atoms_[k];
-            const ParagraphRun& run = runs_[a.run];
-            bool rtl = (a.level & 1) != 0;
-            int64_t left = local;
-            size_t count = a.glyphEnd - a.glyphStart;
-            if (!run.font) {
-                // Its corner in the run, then turned with it.
-                uint8_t own = graphicTurn(a, run);
-                int64_t lx = 0, ly = 0, x = 0, y = 0;
-                graphicCorner(run, own, local, turnedLift(r, run) - run.baselineShift - p.zero, &lx, &ly);
-                turnPoint(p.ox, p.oy, p.rotation, lx, ly, &x, &y);
-                line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3)});
-                local += a.width;
-            }
-            for (size_t g = 0; g < count; ++g) {
-                size_t gi = rtl ? a.glyphEnd - 1 - g : a.glyphStart + g;
-                const GlyphElement& e = glyphs_[gi];
-                int64_t x = 0, y = 0;
-                turnPoint(p.ox, p.oy, p.rotation, local + e.xOffset,
-                          int64_t(e.yOffset) - run.baselineShift + turnedLift(r, run) - p.zero, &x, &y);
-                PlacedGlyph placed{glyphFonts_[gi], e.glyph, run.size, run.color, run.userData, x, y, rotationAt(a.start), k};
-                placed.turned = index;
-                line.glyphs.push_back(placed);
-                local += e.advance;
-            }
-            LineCluster c = atomCluster(k, left, (left + local) / 2, local, level[q]);
-            c.turned = index;
-            size_t before = line.clusters.size();
-            if (count == 1 && run.font) splitLigature(line.clusters, c, a, left, local);
-            else line.clusters.push_back(c);
-            for (size_t m = before; m < line.clusters.size(); ++m) line.clusters[m].turned = index;
+    std::vector<Placing> stack;
+    auto open = [&](uint32_t id, int64_t x, int64_t y, uint8_t rotation, int64_t z, int64_t rAsc, int64_t rDesc,
+                    uint32_t parent) {
+        const TurnedRun& r = turned_[id - 1];
+        line.turnedRuns.push_back({x, y, rotation, clamp32(rAsc), clamp32(rDesc), r.width, parent});
+        auto it = slot.find(id);
+        stack.push_back({id, x, y, rotation, z, uint32_t(line.turnedRuns.size()),
+                         it == slot.end() ? nullptr : &items[it->second], 0, 0});
+    };
+    open(top, ox, oy, t.rotation, zero, asc, desc, 0);
+    while (!stack.empty()) {
+        Placing& p = stack.back();
+        if (!p.items || p.next >= p.items->size()) {
+            stack.pop_back();
+            continue;
         }
+        const TurnedItem item = (*p.items)[p.next++];
+        const TurnedRun& r = turned_[p.id - 1];
+        if (item.nested) {
+            const TurnedRun& c = turned_[item.value - 1];
+            // Its origin in this run, then in the line.
+            int64_t cx = p.local, cy = 0;
+            switch (c.turn & 3) {
+            case 1: cx = p.local + c.ascent, cy = runBaseline(r, 1) - c.width / 2; break;
+            case 2: cx = p.local + c.width, cy = int64_t(c.ascent) - c.descent; break;
+            case 3: cx = p.local + c.descent, cy = runBaseline(r, 1) + c.width - c.width / 2; break;
+            default: break;
+            }
+            int64_t x = 0, y = 0;
+            turnPoint(p.ox, p.oy, p.rotation, cx, cy - p.zero, &x, &y);
+            p.local += c.advance;
+            uint8_t rotation = uint8_t((p.rotation + c.turn) & 3);
+            uint32_t parent = p.index;
+            if (stack.size() < kMaxTurnedDepth + 1) open(uint32_t(item.value), x, y, rotation, 0, c.ascent, c.descent, parent);
+            continue;
+        }
+        size_t q = item.value;
+        size_t k = order[q];
+        const Atom& a = atoms_[k];
+        const ParagraphRun& run = runs_[a.run];
+        bool rtl = (a.level & 1) != 0;
+        int64_t left = p.local;
+        size_t count = a.glyphEnd - a.glyphStart;
+        if (!run.font) {
+            // Its corner in the run, then turned with it.
+            uint8_t own = graphicTurn(a, run);
+            int64_t lx = 0, ly = 0, x = 0, y = 0;
+            graphicCorner(run, own, p.local, turnedLift(r, run) - run.baselineShift - p.zero, &lx, &ly);
+            turnPoint(p.ox, p.oy, p.rotation, lx, ly, &x, &y);
+            line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3)});
+            p.local += a.width;
+        }
+        for (size_t g = 0; g < count; ++g) {
+            size_t gi = rtl ? a.glyphEnd - 1 - g : a.glyphStart + g;
+            const GlyphElement& e = glyphs_[gi];
+            int64_t x = 0, y = 0;
+            turnPoint(p.ox, p.oy, p.rotation, p.local + e.xOffset,
+                      int64_t(e.yOffset) - run.baselineShift + turnedLift(r, run) - p.zero, &x, &y);
+            PlacedGlyph placed{glyphFonts_[gi], e.glyph, run.size, run.color, run.userData, x, y, rotationAt(a.start), k};
+            placed.turned = p.index;
+            line.glyphs.push_back(placed);
+            p.local += e.advance;
+        }
+        LineCluster c = atomCluster(k, left, (left + p.local) / 2, p.local, level[q]);
+        c.turned = p.index;
+        size_t before = line.clusters.size();
+        if (count == 1 && run.font) splitLigature(line.clusters, c, a, left, p.local);
+        else line.clusters.push_back(c);
+        for (size_t m = before; m < line.clusters.size(); ++m) line.clusters[m].turned = p.index;
     }
     pen += isQuarterTurnOdd(t.rotation) ? asc + desc : w;
     pen += head.spaceAfter;

@@ -269,6 +269,47 @@ public class VerticalRuns extends Sprite {
                 gtexts.push(escape(gtb.content.rawText.substr(gpl.textBlockBeginIndex, gpl.rawTextLength)));
             trace("  lines at width 500: " + gtexts.join(" / "));
         }
+        // A group turned inside a turned group is a run of its own inside
+        // the outer one: laid along its own baseline, turned within the
+        // outer run by its own rotation and centred on the outer run's
+        // ideographic centre; the two turns compose. One that undoes the
+        // outer turn ("rotate270" in "rotate90") stands upright in the line
+        // and still belongs to the outer run: no line ends inside it.
+        for each (var ncase:Array in [["rotate90", "rotate270", "rotate0"], ["rotate90", "rotate90", "rotate0"],
+                                      ["rotate270", "rotate90", "rotate90"]]) {
+            var nf2:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            nf2.kerning = "off";
+            var nin:Vector.<ContentElement> = new Vector.<ContentElement>();
+            nin.push(new TextElement("12", nf2));
+            var nout:Vector.<ContentElement> = new Vector.<ContentElement>();
+            nout.push(new TextElement("\u6F22", nf2), new GroupElement(nin, null, null, ncase[1]),
+                      new TextElement("\u5B57", nf2));
+            var nb:TextBlock = new TextBlock(new GroupElement(nout, null, null, ncase[0]));
+            nb.lineRotation = ncase[2];
+            var nl:TextLine = nb.createTextLine(null, 100000);
+            trace("nested " + ncase[0] + " " + ncase[1] + " " + ncase[2] + " " + escape("\u6F22") + " 12 " +
+                  escape("\u5B57") + ": width " + nl.textWidth + " ascent " + nl.ascent + " descent " + nl.descent +
+                  " | " + placed(nl));
+            var nturns:Array = [];
+            for (var na:int = 0; na < nl.atomCount; na++)
+                nturns.push(nl.getAtomTextRotation(na) + " " + box(nl.getAtomBounds(na)));
+            trace("  atoms " + nturns.join(", "));
+            var nrun:XML = new XML(nl.dump()).child("elements")[0].embeddedRun[0];
+            var ninner:XML = nrun.line.child("elements")[0].embeddedRun[0];
+            var nclusters:Array = [];
+            for each (var nc:XML in ninner.line.clusters.cluster) nclusters.push(nc.@xLeft + "-" + nc.@xRight);
+            trace("  dump: embedded run rotation " + nrun.line.@rotation + " ascent " + nrun.line.@ascent + " descent " +
+                  nrun.line.@descent + ", " + nrun.line.child("elements")[0].glyph.length() + " glyphs, " +
+                  nrun.line.clusters.cluster.length() + " clusters; nested at " + ninner.@x + "," + ninner.@y +
+                  " rotation " + ninner.line.@rotation + " ascent " + ninner.line.@ascent + " descent " +
+                  ninner.line.@descent + ", " + ninner.line.child("elements")[0].glyph.length() + " glyphs, clusters " +
+                  nclusters.join(" "));
+            var ntexts:Array = [];
+            for (var npl:TextLine = nb.createTextLine(null, 500, 0, true); npl != null;
+                 npl = nb.createTextLine(npl, 500, 0, true))
+                ntexts.push(escape(nb.content.rawText.substr(npl.textBlockBeginIndex, npl.rawTextLength)));
+            trace("  lines at width 500: " + ntexts.join(" / "));
+        }
         // Graphics (10 wide, 20 high) turned in an unturned line and in a
         // line turned "rotate90", between two letters.
         for each (var lr:String in ["rotate0", "rotate90"]) {
