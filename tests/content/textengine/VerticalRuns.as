@@ -99,6 +99,19 @@ public class VerticalRuns extends Sprite {
             for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
             trace("  atoms " + turns.join(" "));
         }
+        // A TrueType font whose "vert" lies under another script only (the
+        // fixture "QEL Vertical Addition": under "kana", A to V and a to o)
+        // gives Latin text standing upright its vertical forms all the same;
+        // text along the line keeps its letters. Traced: the glyph ids.
+        for each (var vr:String in ["rotate270", "rotate0"]) {
+            var vf:ElementFormat = new ElementFormat(new FontDescription("QEL Vertical Addition"), 100);
+            vf.kerning = "off";
+            vf.textRotation = vr;
+            var vl:TextLine = new TextBlock(new TextElement("AaeT", vf)).createTextLine(null, 100000);
+            var vgids:Array = [];
+            for each (var vg:XML in new XML(vl.dump())..glyph) vgids.push(vg.@gid);
+            trace("vertical addition " + vr + " AaeT: " + vgids.join(" "));
+        }
             // Digits turned "rotate270" between ideographs in a line turned
         // "rotate90" ("tate-chu-yoko"): the ideographs stand upright by
         // "auto", the digits read upright side by side, each atom's box

@@ -24,6 +24,10 @@ recomputes every glyph id and position it traces for Noto Sans CJK JP at
   group lies in the group's run (standing on its roman baseline, turned
   within it by its own rotation), widens its ascent and turns with it: the
   glyphs, the sprite's box and the run's own extents.
+"vertical addition" lines: the glyphs of Latin text standing upright (format
+"rotate270") in a TrueType font whose only "vert" lies under another script,
+as hb-shape sets it top to bottom (it looks for "vert" under every script),
+and the same text along the line.
 Lines whose ElementFormat turns its characters ("format" lines): each
 character upright in vertical text (VerticalOrientation.txt: U or Tu)
 stands upright when the format's textRotation is "auto" and the line is
@@ -290,6 +294,15 @@ def main():
             pending = None
             m = re.match(pattern, line)
             check(what + " (next line)", m.groups() if m else line, want)
+            continue
+        m = re.match(r"vertical addition (rotate\d+) (\S+): (.*)$", line)
+        if m:
+            # hb-shape looks for "vert" under every script when it sets text
+            # top to bottom.
+            ttb = m.group(1) == "rotate270"
+            path = os.path.join(HERE, "fonts-installed", "vertical-addition.ttf")
+            want = [str(e["g"]) for e in hb(m.group(2), ttb, False, path, 0)]
+            check(line, m.group(3).split(), want)
             continue
         m = re.match(r"nested (rotate\d+) (rotate\d+) (rotate\d+) (\S+) (\S+) (\S+): width (\S+) ascent (\S+) "
                      r"descent (\S+) \| (.*)$", line)
