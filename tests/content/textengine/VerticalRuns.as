@@ -99,6 +99,22 @@ public class VerticalRuns extends Sprite {
             for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
             trace("  atoms " + turns.join(" "));
         }
+        // No format setting asks for proportional alternate metrics ("palt"
+        // along a row, "vpal" down a column): with the settings that speak
+        // of proportions or East Asian text (digitWidth "proportional",
+        // locale "ja", ligatureLevel "exotic") the brackets and kana keep
+        // their full-width advances.
+        for each (var pl2:String in ["rotate0", "rotate90"]) {
+            var pf2:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            pf2.digitWidth = "proportional";
+            pf2.locale = "ja";
+            pf2.ligatureLevel = "exotic";
+            var ptext:String = "\u300C\u6F22\u300D\u304B\u306A";
+            var pblock:TextBlock = new TextBlock(new TextElement(ptext, pf2));
+            pblock.lineRotation = pl2;
+            var ptl:TextLine = pblock.createTextLine(null, 100000);
+            trace("settings auto " + pl2 + " roman " + escape(ptext) + ": width " + ptl.textWidth + " | " + placed(ptl));
+        }
         // A TrueType font whose "vert" lies under another script only (the
         // fixture "QEL Vertical Addition": under "kana", A to V and a to o)
         // gives Latin text standing upright its vertical forms all the same;

@@ -24,6 +24,10 @@ recomputes every glyph id and position it traces for Noto Sans CJK JP at
   group lies in the group's run (standing on its roman baseline, turned
   within it by its own rotation), widens its ascent and turns with it: the
   glyphs, the sprite's box and the run's own extents.
+"settings" lines: text in a format with digitWidth "proportional", locale
+"ja" and ligatureLevel "exotic" is set as hb-shape sets it without "palt"
+(along a row) and "vpal" (down a column), whose proportional advances would
+differ.
 "vertical addition" lines: the glyphs of Latin text standing upright (format
 "rotate270") in a TrueType font whose only "vert" lies under another script,
 as hb-shape sets it top to bottom (it looks for "vert" under every script),
@@ -64,13 +68,13 @@ def unescape(s):
 
 def hb(text, ttb, kerning=False, path=FONT, index=INDEX, extra=()):
     args = ["hb-shape", "--font-size=1000", "--face-index=%d" % index, "--output-format=json", "--no-glyph-names"]
-    args += list(extra)
     if not kerning:
         args.append("--features=-kern,-vkrn")
     elif ttb:
         args.append("--features=+vkrn")
     if ttb:
         args.append("--direction=ttb")
+    args += list(extra)  # (a --features of its own replaces the one above)
     out = subprocess.run(args + [path, text], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 
@@ -294,6 +298,19 @@ def main():
             pending = None
             m = re.match(pattern, line)
             check(what + " (next line)", m.groups() if m else line, want)
+            continue
+        m = re.match(r"settings (\S+) (\S+) (\S+) (\S+): width (\S+) \| (.*)$", line)
+        if m:
+            # As hb-shape sets it with its default features: no "palt" nor
+            # "vpal" (which would change these advances, as checked too).
+            line_code, text = LINE_CODES[m.group(2)], unescape(m.group(4))
+            want, pen = segment(font, FONT, INDEX, upright_set, m.group(1), line_code, BASELINES[m.group(3)], text, 0)
+            check(line, placed_glyphs(m.group(6)), want)
+            check(line + " width", round(float(m.group(5)) * 2048), pen * 2048)
+            ttb = line_code == 3
+            plain = [(e["g"], e["ax"], e["ay"]) for e in hb(text, ttb, True)]
+            alternates = [(e["g"], e["ax"], e["ay"]) for e in hb(text, ttb, True, extra=["--features=+vkrn,+vpal" if ttb else "--features=+palt"])]
+            check(line + " (alternates would show)", plain != alternates, True)
             continue
         m = re.match(r"vertical addition (rotate\d+) (\S+): (.*)$", line)
         if m:
