@@ -238,6 +238,36 @@ public class VerticalRuns extends Sprite {
             trace("drawn " + escape(ch) + ": unturned ink " + box(pics[0][1]) + ", in rotate90 " + box(pics[1][1]) +
                   ", " + off + " of " + flat.width * flat.height + " pixels off");
         }
+        // Digits in a group turned "rotate270" inside a group turned
+        // "rotate90" stand upright in the line: drawn, the pixels of the
+        // same digits in a plain line.
+        var nestedPics:Array = [];
+        for each (var nested2:Boolean in [false, true]) {
+            var df:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 200);
+            var digits:ContentElement = new TextElement("12", df);
+            if (nested2) {
+                var dv:Vector.<ContentElement> = new Vector.<ContentElement>();
+                dv.push(digits);
+                var dov:Vector.<ContentElement> = new Vector.<ContentElement>();
+                dov.push(new GroupElement(dv, null, null, "rotate270"));
+                digits = new GroupElement(dov, null, null, "rotate90");
+            }
+            var dbd:BitmapData = new BitmapData(600, 600, true, 0);
+            dbd.draw(new TextBlock(digits).createTextLine(null, 1000), new Matrix(1, 0, 0, 1, 300, 300));
+            var dink:Rectangle = dbd.getColorBoundsRect(0xFF000000, 0, false);
+            var dcrop:BitmapData = new BitmapData(Math.max(1, dink.width), Math.max(1, dink.height), true, 0);
+            dcrop.copyPixels(dbd, dink, new Point(0, 0));
+            dink.offset(-300, -300);
+            nestedPics.push([dcrop, dink]);
+        }
+        var doff:int = 0;
+        var dflat:BitmapData = nestedPics[0][0], dseen:BitmapData = nestedPics[1][0];
+        if (dflat.width == dseen.width && dflat.height == dseen.height)
+            for (var qy:int = 0; qy < dflat.height; qy++)
+                for (var qx:int = 0; qx < dflat.width; qx++)
+                    if (Math.abs((dflat.getPixel32(qx, qy) >>> 24) - (dseen.getPixel32(qx, qy) >>> 24)) > 64) doff++;
+        trace("drawn nested 12: unturned ink " + box(nestedPics[0][1]) + ", upright in turned groups " +
+              box(nestedPics[1][1]) + ", " + doff + " of " + dflat.width * dflat.height + " pixels off");
         // A turned run's own zero baseline is the block's baselineZero of its
         // font: its extents and origin are counted from there, its glyphs
         // keep their places in it (the line's own glyphs move with the
