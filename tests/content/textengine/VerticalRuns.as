@@ -328,6 +328,29 @@ public class VerticalRuns extends Sprite {
                 gtexts.push(escape(gtb.content.rawText.substr(gpl.textBlockBeginIndex, gpl.rawTextLength)));
             trace("  lines at width 500: " + gtexts.join(" / "));
         }
+        // Below a turned group no text element turns on its own (2004, and
+        // setting even "rotate0" on one is refused), nor does a group turn
+        // over turned text; a turned group inside a turned group is taken.
+        var rf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 12);
+        var attempts:Array = [];
+        var turnedText:Vector.<ContentElement> = new Vector.<ContentElement>();
+        turnedText.push(new TextElement("a", rf, null, "rotate90"));
+        try { new GroupElement(turnedText, null, null, "rotate90"); attempts.push("taken"); }
+        catch (err1:Error) { attempts.push(err1.errorID); }
+        var plainText:Vector.<ContentElement> = new Vector.<ContentElement>();
+        var inTurned:TextElement = new TextElement("a", rf);
+        plainText.push(inTurned);
+        new GroupElement(plainText, null, null, "rotate90");
+        try { inTurned.textRotation = "rotate0"; attempts.push("taken"); } catch (err2:Error) { attempts.push(err2.errorID); }
+        var overTurned:Vector.<ContentElement> = new Vector.<ContentElement>();
+        overTurned.push(new TextElement("a", rf, null, "rotate270"));
+        var overGroup:GroupElement = new GroupElement(overTurned);
+        try { overGroup.textRotation = "rotate90"; attempts.push("taken"); } catch (err3:Error) { attempts.push(err3.errorID); }
+        var innerGroups:Vector.<ContentElement> = new Vector.<ContentElement>();
+        innerGroups.push(new GroupElement(null, null, null, "rotate270"));
+        try { new GroupElement(innerGroups, null, null, "rotate90"); attempts.push("taken"); }
+        catch (err4:Error) { attempts.push(err4.errorID); }
+        trace("turned text below turned groups: " + attempts.join(" "));
         // A group turned inside a turned group is a run of its own inside
         // the outer one: laid along its own baseline, turned within the
         // outer run by its own rotation and centred on the outer run's
