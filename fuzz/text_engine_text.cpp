@@ -95,7 +95,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 runs.insert(runs.begin() + 1, graphic);
             }
         }
-        Paragraph p(text, runs, -1, services);
+        std::vector<TurnedElement> table;
+        if (size > 6 && (data[3] & 0x40) && runs.size() >= 3) {
+            // Turned elements nested in the turned third (deeper than the
+            // engine nests, some naming parents after them or numbers past
+            // the table), its characters split among them.
+            size_t n = 1 + data[4] % 20;
+            for (size_t i = 0; i < n; ++i) {
+                uint8_t b = data[5 + i % (size - 5)];
+                table.push_back({uint32_t(b % (n + 1)), uint8_t(b >> 6)});
+            }
+            size_t middle = runs.size() - 2;
+            ParagraphRun whole = runs[middle];
+            std::vector<ParagraphRun> pieces;
+            for (size_t at = whole.start, i = 0; at < whole.end; ++i) {
+                ParagraphRun piece = whole;
+                piece.start = at;
+                piece.end = at = std::min(whole.end, at + 1 + data[(6 + i) % size] % 4);
+                piece.turnedRun = uint32_t(1 + data[(7 + i) % size] % (n + 1));
+                piece.rotation = table[std::min<size_t>(piece.turnedRun, n) - 1].rotation;
+                pieces.push_back(piece);
+            }
+            runs.erase(runs.begin() + long(middle));
+            runs.insert(runs.begin() + long(middle), pieces.begin(), pieces.end());
+        }
+        Paragraph p(text, runs, -1, services, 0, table);
         p.setTabStops({{40 * 2048, uint8_t(1 + (size > 2 ? data[2] % 4 : 0)), {','}}});
         size_t start = 0;
         while (start < text.size() && p.status() == 0) {

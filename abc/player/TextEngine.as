@@ -1015,11 +1015,14 @@ public final class TextBlock {
         // The turn of the groups around each element, added to its own.
         var turns:Array = [0];
         // The turned run each element belongs to: an element or group with
-        // a textRotation of its own starts one, laid out whole (0 none); a
-        // graphic starts none.
+        // a textRotation of its own starts one, laid out whole (0 none),
+        // inside the run it lies in (at most 16 deep); a graphic starts none.
         var turnedRuns:Array = [0];
-        // And that run's turn (the turn of the element that started it).
+        // And that run's turn (the turn of the element that started it), and
+        // its path: "id:turn" of each run from the outermost to it.
         var runTurns:Array = [0];
+        var runPaths:Array = [""];
+        var depths:Array = [0];
         var turnedCount:int = 0;
         m_hasMirrors = false;
         while (todo.length > 0) {
@@ -1028,16 +1031,17 @@ public final class TextBlock {
             var around:int = turns.pop();
             var turnedRun:int = turnedRuns.pop();
             var runTurn:int = runTurns.pop();
-            // A graphic turned on its own has its box turned; in a turned
-            // group it belongs to the group's run.
-            var inheritedTurn:int = turnedRun;
+            var runPath:String = runPaths.pop();
+            var depth:int = depths.pop();
             if (e == null) continue;
             if (e.m_mirror != null) m_hasMirrors = true;
             var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
             var turn:int = (around + e.m_rotation) & 3;
-            if (e.m_rotation != 0 && turnedRun == 0) {
+            if (e.m_rotation != 0 && !(e is GraphicElement) && depth < 16) {
                 turnedRun = ++turnedCount;
                 runTurn = turn;
+                runPath = (runPath.length > 0 ? runPath + " " : "") + turnedRun + ":" + turn;
+                depth++;
             }
             if (e is GroupElement) {
                 var g:GroupElement = GroupElement(e);
@@ -1048,6 +1052,8 @@ public final class TextBlock {
                         turns.push(turn);
                         turnedRuns.push(turnedRun);
                         runTurns.push(runTurn);
+                        runPaths.push(runPath);
+                        depths.push(depth);
                     }
                 continue;
             }
@@ -1066,8 +1072,7 @@ public final class TextBlock {
                       f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
-                      graphic != null && inheritedTurn == 0 ? 0 : turnedRun,
-                      graphic != null && inheritedTurn == 0 ? 0 : runTurn);
+                      turnedRun, runTurn, runPath);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1328,8 +1333,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_atomRotations = out.slice(at, at + clusters);
         at += clusters;
         var turnedRuns:int = out[at++];
-        m_turnedRuns = out.slice(at, at + turnedRuns * 6);
-        at += turnedRuns * 6;
+        m_turnedRuns = out.slice(at, at + turnedRuns * 7);
+        at += turnedRuns * 7;
         m_atomTurned = out.slice(at, at + clusters);
         at += clusters;
         m_glyphTurned = out.slice(at, at + glyphs);
@@ -1642,7 +1647,7 @@ public final class TextLine extends DisplayObjectContainer {
     // down: left, top, right, bottom): its edges along the run by the run's
     // own extents, turned with the run about its origin.
     private function turnedRunBox(atomIndex:int):Array {
-        var t:int = (m_atomTurned[atomIndex] - 1) * 6, a:int = atomIndex * 8;
+        var t:int = (m_atomTurned[atomIndex] - 1) * 7, a:int = atomIndex * 8;
         var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1], r:int = m_turnedRuns[t + 2];
         var xs:Array = [], ys:Array = [];
         for each (var p:Array in [[m_clusters[a], -m_turnedRuns[t + 4]], [m_clusters[a + 2], m_turnedRuns[t + 3]]]) {
@@ -1728,19 +1733,28 @@ public final class TextLine extends DisplayObjectContainer {
     }
 
     private function embeddedRunXml(indent:String, run:int):String {
-        var t:int = (run - 1) * 6;
+        var t:int = (run - 1) * 7;
         var ox:Number = m_turnedRuns[t], oy:Number = m_turnedRuns[t + 1];
         return indent + "<embeddedRun x='" + fixed(turnedX(ox, oy)) + "' y='" + fixed(-turnedY(ox, oy)) + "'>\n" +
                lineXml(indent + "  ", run) + indent + "</embeddedRun>\n";
     }
 
+    // The run directly in `run` (index + 1; 0 the line) that holds the
+    // turned run `inner`, or 0 when `inner` is not in it.
+    private function nestedIn(run:int, inner:int):int {
+        for (var r:int = inner; r > 0; r = m_turnedRuns[(r - 1) * 7 + 6])
+            if (m_turnedRuns[(r - 1) * 7 + 6] == run) return r;
+        return 0;
+    }
+
     // A line element: the glyphs and clusters of the turned run `run`
     // (index + 1; 0 the line itself). A turned run's element stands where
     // its first glyph would, as an embeddedRun holding a line of its own
-    // (its extents, the line's rotation and its own added); glyph places are
-    // the line's, clusters the run's own edges.
+    // (its extents, the line's rotation and its own added) inside the line
+    // of the run it lies in; glyph places are the line's, clusters the
+    // run's own edges.
     internal function lineXml(indent:String, run:int = 0):String {
-        var t:int = (run - 1) * 6;
+        var t:int = (run - 1) * 7;
         var s:String = indent + "<line ascent='" + fixed(run > 0 ? m_turnedRuns[t + 3] : m_ascent) + "' descent='" +
                        fixed(run > 0 ? m_turnedRuns[t + 4] : m_descent) + "' rotation='" +
                        DEGREES[(m_rotation + (run > 0 ? m_turnedRuns[t + 2] : 0)) & 3] + "'>\n";
@@ -1749,12 +1763,12 @@ public final class TextLine extends DisplayObjectContainer {
         var written:Array = [];
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
             var owner:int = int(m_glyphTurned[g / 7]);
-            if (run == 0 && owner > 0) {
-                if (!written[owner]) s += embeddedRunXml(in2, owner);
-                written[owner] = true;
+            if (owner != run) {
+                var nested:int = nestedIn(run, owner);
+                if (nested > 0 && !written[nested]) s += embeddedRunXml(in2, nested);
+                if (nested > 0) written[nested] = true;
                 continue;
             }
-            if (owner != run) continue;
             var f:int = m_glyphs[g] * 5;
             s += in2 + "<glyph isEmbedded='" + (m_fonts[f + 3] ? "y" : "n") + "' fontName='" + m_fonts[f] +
                  "' isBold='" + (m_fonts[f + 1] ? "y" : "n") +
@@ -1764,8 +1778,8 @@ public final class TextLine extends DisplayObjectContainer {
                  DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
         }
         // Turned runs without glyphs (zero-width atoms only) close the list.
-        for (var o:int = 1; run == 0 && o <= m_turnedRuns.length / 6; o++)
-            if (!written[o]) s += embeddedRunXml(in2, o);
+        for (var o:int = 1; o <= m_turnedRuns.length / 7; o++)
+            if (!written[o] && m_turnedRuns[(o - 1) * 7 + 6] == run) s += embeddedRunXml(in2, o);
         s += in1 + "</elements>\n" + in1 + "<clusters>\n";
         for (var c:int = 0; c < m_clusters.length; c += 8) {
             if (int(m_atomTurned[c / 8]) != run) continue;

@@ -29,6 +29,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <list>
 #include <map>
 #include <memory>
@@ -46,7 +47,8 @@ enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
-    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunFields
+    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunTurnedPath,
+    kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -274,6 +276,26 @@ int32_t fixed(double px) {
 enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
                  kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
 
+// The turned elements of a run's path ("id:turns" from the outermost to
+// its own, blank separated) into the paragraph's table: each one lies in
+// the one before it.
+constexpr uint32_t kMaxTurnedElements = 1u << 20;
+void addTurnedPath(const std::string& path, std::vector<TurnedElement>* table) {
+    uint32_t parent = 0;
+    for (size_t at = 0; at < path.size();) {
+        size_t end = path.find(' ', at);
+        if (end == std::string::npos) end = path.size();
+        unsigned long id = 0, turns = 0;
+        if (std::sscanf(path.substr(at, end - at).c_str(), "%lu:%lu", &id, &turns) != 2 || id == 0 ||
+            id > kMaxTurnedElements)
+            return;
+        if (table->size() < id) table->resize(id);
+        (*table)[id - 1] = {parent, uint8_t(turns & 3)};
+        parent = uint32_t(id);
+        at = end + 1;
+    }
+}
+
 int lineRotation(AvmCore* core, ScriptObject* params) {
     double r = num(core, params, kParamRotation);
     return r >= 0 && r <= 3 ? int(r) : 0;
@@ -351,6 +373,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     p.services->setJustificationMode(int32_t(num(core, params, 3)));
     // The runs.
     std::vector<ParagraphRun> prs;
+    std::vector<TurnedElement> turned;
     uint32_t count = runs->getLengthProperty() / kRunFields;
     for (uint32_t r = 0; r < count; ++r) {
         uint32_t b = r * kRunFields;
@@ -382,9 +405,8 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         // The turned run's own rotation (its group's): a graphic whose own
         // turn undoes its group's still lies in the group's run.
         pr.turnedRotation = uint8_t(int32_t(num(core, runs, b + kRunTurnedRotation)) & 3);
-        pr.turnedRun = (graphic ? pr.turnedRotation : pr.rotation) && turnedRun >= 1 && turnedRun < 4294967295.0
-                           ? uint32_t(turnedRun)
-                           : 0;
+        pr.turnedRun = turnedRun >= 1 && turnedRun <= kMaxTurnedElements ? uint32_t(turnedRun) : 0;
+        if (pr.turnedRun) addTurnedPath(textAt(core, runs, b + kRunTurnedPath), &turned);
         pr.dominantBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDominantBaseline)), 0, 5));
         pr.alignmentBaseline = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunAlignmentBaseline)), 0, 5));
         if (graphic) {
@@ -418,7 +440,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     // in vertical text turn back upright.
     p.hasTab = std::find(cps.begin(), cps.end(), 0x09u) != cps.end();
     p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),
-                                              uint8_t(lineRotation(core, params) == 3 ? 1 : 0));
+                                              uint8_t(lineRotation(core, params) == 3 ? 1 : 0), std::move(turned));
     p.paragraph->setTabStops(tabStops(core, tabs));
     c.push_front(std::move(p));
     return &c.front();
@@ -581,8 +603,9 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     for (int64_t b : baselines) put(double(b));
     // Each atom's quarter turns in the line.
     for (const LineCluster& c : line.clusters) put(para.rotationAt(c.start));
-    // The runs turned whole: origin, quarter turns, own extents and length;
-    // then the turned run of each cluster and of each glyph (0 none).
+    // The runs turned whole: origin, quarter turns, own extents, length and
+    // the run it lies in; then the turned run of each cluster and of each
+    // glyph (0 none).
     put(double(line.turnedRuns.size()));
     for (const LineTurnedRun& t : line.turnedRuns) {
         put(double(t.x));
@@ -591,6 +614,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(t.ascent);
         put(t.descent);
         put(double(t.width));
+        put(t.parent);
     }
     for (const LineCluster& c : line.clusters) put(c.turned);
     for (const PlacedGlyph& g : line.glyphs) put(g.turned);

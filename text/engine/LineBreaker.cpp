@@ -109,7 +109,7 @@ Adjustment WidthAccumulator::adjustmentFor(int64_t target) const {
 // ---- analysis ----
 
 Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel,
-                     const LayoutServices* services, uint8_t uprightRotation)
+                     const LayoutServices* services, uint8_t uprightRotation, std::vector<TurnedElement> turned)
     : text_(std::move(text)), runs_(std::move(runs)), services_(services) {
     if (baseLevel < 0) {
         std::vector<BidiClass> cls(text_.size());
@@ -118,8 +118,63 @@ Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs,
     } else {
         baseLevel_ = uint8_t(baseLevel & 1);
     }
+    resolveTurnedRuns(std::move(turned));
     resolveRotations(uprightRotation);
     analyse();
+}
+
+// The turned runs from the table of turned elements (or, without one, one
+// outermost run per number the runs give): each run in its parent, turned
+// by the difference of their turns, nested at most kMaxTurnedDepth deep
+// (a deeper element lies in its deepest allowed ancestor).
+void Paragraph::resolveTurnedRuns(std::vector<TurnedElement> table) {
+    if (std::none_of(runs_.begin(), runs_.end(), [](const ParagraphRun& r) { return r.turnedRun != 0; })) return;
+    if (table.empty()) {
+        uint32_t count = 0;
+        for (const ParagraphRun& r : runs_) count = std::max(count, r.turnedRun);
+        table.assign(count, TurnedElement{});
+        std::vector<uint8_t> seen(count, 0);  // 1 rotation from a text, 2 from the run's own turn
+        for (const ParagraphRun& r : runs_) {
+            if (!r.turnedRun) continue;
+            TurnedElement& e = table[r.turnedRun - 1];
+            uint8_t& how = seen[r.turnedRun - 1];
+            if (r.turnedRotation) e.rotation = r.turnedRotation & 3, how = 2;
+            else if (r.font && !how) e.rotation = r.rotation & 3, how = 1;
+        }
+    }
+    size_t n = table.size();
+    turned_.assign(n, TurnedRun{});
+    std::vector<uint32_t> depth(n, 0), kept(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t id = uint32_t(i + 1);
+        uint32_t parent = table[i].parent < id ? table[i].parent : 0;
+        depth[i] = parent ? depth[parent - 1] + 1 : 1;
+        if (depth[i] > kMaxTurnedDepth) {
+            kept[i] = kept[parent - 1];
+            continue;
+        }
+        kept[i] = id;
+        TurnedRun& t = turned_[i];
+        t.parent = parent;
+        t.rotation = table[i].rotation & 3;
+        t.top = parent ? turned_[parent - 1].top : id;
+        t.turn = uint8_t((t.rotation - (parent ? turned_[parent - 1].rotation : 0)) & 3);
+    }
+    runTurned_.assign(runs_.size(), 0);
+    // An outermost run is one stretch of the text: runs that would reopen
+    // one after another run came between are not turned with it.
+    std::vector<uint8_t> closed(n, 0);
+    uint32_t open = 0;
+    for (size_t r = 0; r < runs_.size(); ++r) {
+        uint32_t id = runs_[r].turnedRun && runs_[r].turnedRun <= n ? kept[runs_[r].turnedRun - 1] : 0;
+        uint32_t top = id ? turned_[id - 1].top : 0;
+        if (top != open) {
+            if (open) closed[open - 1] = 1;
+            if (top && closed[top - 1]) id = top = 0;
+            open = top;
+        }
+        runTurned_[r] = id;
+    }
 }
 
 // Every character turns with its element and, within it, by its format;
@@ -137,7 +192,7 @@ void Paragraph::resolveRotations(uint8_t uprightRotation) {
                 format = 0;  // nothing stands upright
             } else if (format == kAutomaticRotation) {
                 if (i == run.start || startsAtom(text_.data(), n, i))
-                    own = run.rotation == 0 && isUprightInVertical(text_[i]) ? uprightRotation : 0;
+                    own = run.rotation == 0 && !turnedOf(run) && isUprightInVertical(text_[i]) ? uprightRotation : 0;
                 format = own;
             }
             rotations_[i] = uint8_t(addTextRotation(run.rotation, format & 3));
@@ -333,56 +388,75 @@ void Paragraph::analyse() {
 // top and bottom extents for a quarter turn, its width for a half turn.
 // The graphics of a turned group belong to its run: their boxes lie along
 // it as in an unturned line (turned only by their own rotation within the
-// group) and widen its extents.
+// group) and widen its extents. A turned element inside a turned run is a
+// run nested in it, laid out along its own baseline and turned within its
+// parent as an outermost run is in the line: a quarter turn stands its
+// length across the parent, centred on the parent's ideographic centre.
 void Paragraph::findTurnedRuns() {
-    if (std::none_of(runs_.begin(), runs_.end(), [](const ParagraphRun& r) { return r.turnedRun != 0; })) return;
-    for (size_t k = 0; k < atoms_.size();) {
-        const ParagraphRun& run = runs_[atoms_[k].run];
-        if (!run.turnedRun) {
-            ++k;
-            continue;
-        }
-        TurnedRun t{k, k, run.rotation, 0, 0, 0, 0, nullptr, 0};
-        auto inRun = [&](size_t e) { return e < atoms_.size() && runs_[atoms_[e].run].turnedRun == run.turnedRun; };
-        // The run turns by its group's rotation, else by its text's: a
-        // graphic turned within the group as well adds its own turn.
-        for (size_t e = k; inRun(e); ++e) {
-            const ParagraphRun& r = runs_[atoms_[e].run];
-            if (r.font && !t.baselineFont) t.rotation = r.rotation;
-            if (r.turnedRotation) t.rotation = r.turnedRotation & 3;
+    if (turned_.empty()) return;
+    // The atoms of each run and its largest font (the first one of the size
+    // wins), the nested runs' included.
+    for (size_t k = 0; k < atoms_.size(); ++k) {
+        Atom& a = atoms_[k];
+        a.turned = turnedOf(runs_[a.run]);
+        const ParagraphRun& r = runs_[a.run];
+        for (uint32_t id = a.turned; id; id = turned_[id - 1].parent) {
+            TurnedRun& t = turned_[id - 1];
+            t.first = std::min(t.first, k);
+            t.end = k + 1;
             if (r.font && (!t.baselineFont || r.size > t.baselineSize)) t.baselineFont = r.font, t.baselineSize = r.size;
         }
-        size_t e = k;
-        while (inRun(e)) {
-            const ParagraphRun& r = runs_[atoms_[e].run];
-            Atom& a = atoms_[e];
-            a.turned = uint32_t(turned_.size() + 1);
-            int32_t asc = r.ascent, desc = r.descent;
-            if (!r.font) {
-                uint8_t turn = uint8_t((r.rotation - t.rotation) & 3);
-                graphicExtents(r, turn, &asc, &desc);
-                a.width = isQuarterTurnOdd(turn) ? int64_t(r.graphicAscent) + r.graphicDescent : r.graphicWidth;
-            } else if (!asc && !desc) {
-                int32_t fa = 0, fd = 0, gap = 0;
-                r.font->lineMetrics(&fa, &fd, &gap);
-                asc = int32_t(scaled(fa, r.size, r.font->unitsPerEm()));
-                desc = int32_t(scaled(fd < 0 ? -fd : fd, r.size, r.font->unitsPerEm()));
-            }
-            // Shifted and aligned runs widen the run's extents.
-            int64_t lift = turnedLift(t, r) - r.baselineShift;
-            t.ascent = std::max(t.ascent, int32_t(std::clamp<int64_t>(asc + lift, INT32_MIN, INT32_MAX)));
-            t.descent = std::max(t.descent, int32_t(std::clamp<int64_t>(desc - lift, INT32_MIN, INT32_MAX)));
-            t.width += a.width;
-            a.spacingClass = 0;
-            if (e > k) a.breakBefore = 0;
-            a.unbreakableAfter = false;
-            ++e;
-        }
-        t.end = e;
-        t.advance = isQuarterTurnOdd(t.rotation) ? int64_t(t.ascent) + t.descent : t.width;
-        turned_.push_back(t);
-        k = e;
     }
+    // Each atom's length and extents go to its own run.
+    for (size_t k = 0; k < atoms_.size(); ++k) {
+        Atom& a = atoms_[k];
+        if (!a.turned) continue;
+        TurnedRun& t = turned_[a.turned - 1];
+        const ParagraphRun& r = runs_[a.run];
+        int32_t asc = r.ascent, desc = r.descent;
+        if (!r.font) {
+            uint8_t turn = uint8_t((r.rotation - t.rotation) & 3);
+            graphicExtents(r, turn, &asc, &desc);
+            a.width = isQuarterTurnOdd(turn) ? int64_t(r.graphicAscent) + r.graphicDescent : r.graphicWidth;
+        } else if (!asc && !desc) {
+            int32_t fa = 0, fd = 0, gap = 0;
+            r.font->lineMetrics(&fa, &fd, &gap);
+            asc = int32_t(scaled(fa, r.size, r.font->unitsPerEm()));
+            desc = int32_t(scaled(fd < 0 ? -fd : fd, r.size, r.font->unitsPerEm()));
+        }
+        // Shifted and aligned runs widen the run's extents.
+        int64_t lift = turnedLift(t, r) - r.baselineShift;
+        t.ascent = std::max(t.ascent, int32_t(std::clamp<int64_t>(asc + lift, INT32_MIN, INT32_MAX)));
+        t.descent = std::max(t.descent, int32_t(std::clamp<int64_t>(desc - lift, INT32_MIN, INT32_MAX)));
+        t.width += a.width;
+        a.spacingClass = 0;
+        if (k != topRun(a).first) a.breakBefore = 0;
+        a.unbreakableAfter = false;
+    }
+    // Nested runs (numbered after their parents) give their parents their
+    // turned length and extents, innermost first.
+    for (size_t i = turned_.size(); i-- > 0;) {
+        TurnedRun& t = turned_[i];
+        if (t.first == SIZE_MAX) continue;
+        t.advance = isQuarterTurnOdd(t.turn) ? int64_t(t.ascent) + t.descent : t.width;
+        if (!t.parent) continue;
+        TurnedRun& p = turned_[t.parent - 1];
+        p.width += t.advance;
+        int64_t top = t.ascent, bottom = -int64_t(t.descent);
+        if (isQuarterTurnOdd(t.turn)) {
+            int64_t centre = runBaseline(p, 1);
+            bottom = centre - t.width / 2;
+            top = bottom + t.width;
+        }
+        p.ascent = std::max(p.ascent, int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
+        p.descent = std::max(p.descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
+    }
+}
+
+int64_t Paragraph::runBaseline(const TurnedRun& t, int code) {
+    EngineFont* f = t.baselineFont;
+    if (!f || !f->unitsPerEm()) return 0;
+    return scaled(f->baseline(code, false) - f->baseline(3, false), t.baselineSize, f->unitsPerEm());
 }
 
 int64_t Paragraph::turnedLift(const TurnedRun& t, const ParagraphRun& run) const {
@@ -798,90 +872,136 @@ LineCluster Paragraph::atomCluster(size_t k, int64_t left, int64_t centre, int64
 // across the line, centred on the line's ideographic centre, and advances
 // by its own extents; a half turn stands it upside down in its own box.
 // Its clusters keep the run's own edges (queries turn their boxes with it).
-// inner: the places in the visual order of the run's atoms in the line.
+// The runs nested in it are placed in their parents the same way, centred
+// on their parents' ideographic centres, parents before children.
+// items: per turned run of the line (slot), its atoms and nested runs in
+// visual order.
 void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
-                               const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines,
-                               uint8_t baselineZero, int32_t& ascent, int32_t& descent) const {
-    uint32_t id = atoms_[order[inner.front()]].turned;
-    const TurnedRun& t = turned_[id - 1];
-    int64_t w = 0;
-    for (size_t q : inner) w += atoms_[order[q]].width;
+                               uint32_t top, const std::vector<std::vector<TurnedItem>>& items,
+                               const std::unordered_map<uint32_t, size_t>& slot, int64_t& pen,
+                               const int64_t* lineBaselines, uint8_t baselineZero, int32_t& ascent,
+                               int32_t& descent) const {
+    const TurnedRun& t = turned_[top - 1];
+    int64_t w = t.width;
     const Atom& head = atoms_[t.first];
-    bool headInLine = std::any_of(inner.begin(), inner.end(), [&](size_t q) {
-                          return order[q] == t.first;
-                      });
-    if (headInLine) pen += head.spaceBefore;
+    pen += head.spaceBefore;
     // The run's own zero baseline is its baseline font's baselineZero: its
     // extents and origin are counted from there (the glyphs stay put).
-    int64_t zero = 0;
-    if (t.baselineFont && t.baselineFont->unitsPerEm())
-        zero = scaled(t.baselineFont->baseline(baselineZero % 6, false) - t.baselineFont->baseline(3, false),
-                      t.baselineSize, t.baselineFont->unitsPerEm());
+    int64_t zero = runBaseline(t, baselineZero % 6);
     int64_t asc = int64_t(t.ascent) - zero, desc = int64_t(t.descent) + zero;
     int64_t centre = lineBaselines ? lineBaselines[1] : 0;
-    int64_t ox = pen, oy = 0, top = asc, bottom = -desc;
+    int64_t ox = pen, oy = 0, topEdge = asc, bottom = -desc;
     switch (t.rotation & 3) {
     case 1:
-        ox = pen + asc, oy = centre - w / 2, top = oy + w, bottom = oy;
+        ox = pen + asc, oy = centre - w / 2, topEdge = oy + w, bottom = oy;
         break;
     case 2:
         ox = pen + w, oy = asc - desc;
         break;
     case 3:
-        ox = pen + desc, oy = centre + w - w / 2, top = oy, bottom = oy - w;
+        ox = pen + desc, oy = centre + w - w / 2, topEdge = oy, bottom = oy - w;
         break;
     default:
         break;
     }
-    auto turn = [&](int64_t lx, int64_t ly, int64_t* x, int64_t* y) {
-        switch (t.rotation & 3) {
+    ascent = std::max(ascent, int32_t(std::clamp<int64_t>(topEdge, INT32_MIN, INT32_MAX)));
+    descent = std::max(descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
+    auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    // A point of a run's own frame (along it, up from the baseline its
+    // origin is on) in the line, for its origin and quarter turns.
+    auto turnPoint = [](int64_t ox, int64_t oy, uint8_t rotation, int64_t lx, int64_t ly, int64_t* x, int64_t* y) {
+        switch (rotation & 3) {
         case 1: *x = ox - ly, *y = oy + lx; break;
         case 2: *x = ox - lx, *y = oy - ly; break;
         case 3: *x = ox + ly, *y = oy - lx; break;
         default: *x = ox + lx, *y = oy + ly; break;
         }
     };
-    ascent = std::max(ascent, int32_t(std::clamp<int64_t>(top, INT32_MIN, INT32_MAX)));
-    descent = std::max(descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
-    line.turnedRuns.push_back({ox, oy, t.rotation, int32_t(std::clamp<int64_t>(asc, INT32_MIN, INT32_MAX)),
-                               int32_t(std::clamp<int64_t>(desc, INT32_MIN, INT32_MAX)), w});
-    uint32_t index = uint32_t(line.turnedRuns.size());
-    int64_t local = 0;
-    for (size_t q : inner) {
+    // The runs being laid out: the outermost one and, in visual order, those
+    // nested in it, each where its parent meets it (at most kMaxTurnedDepth
+    // deep). Nested runs count from their roman baseline.
+    struct Placing {
+        uint32_t id;
+        int64_t ox, oy;
+        uint8_t rotation;
+        int64_t zero;
+        uint32_t index;  // in the line's runs (index + 1)
+        const std::vector<TurnedItem>* items;
+        size_t next;     // the next item
+        int64_t local;   // the pen along the run
+    };
+    std::vector<Placing> stack;
+    auto open = [&](uint32_t id, int64_t x, int64_t y, uint8_t rotation, int64_t z, int64_t rAsc, int64_t rDesc,
+                    uint32_t parent) {
+        const TurnedRun& r = turned_[id - 1];
+        line.turnedRuns.push_back({x, y, rotation, clamp32(rAsc), clamp32(rDesc), r.width, parent});
+        auto it = slot.find(id);
+        stack.push_back({id, x, y, rotation, z, uint32_t(line.turnedRuns.size()),
+                         it == slot.end() ? nullptr : &items[it->second], 0, 0});
+    };
+    open(top, ox, oy, t.rotation, zero, asc, desc, 0);
+    while (!stack.empty()) {
+        Placing& p = stack.back();
+        if (!p.items || p.next >= p.items->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const TurnedItem item = (*p.items)[p.next++];
+        const TurnedRun& r = turned_[p.id - 1];
+        if (item.nested) {
+            const TurnedRun& c = turned_[item.value - 1];
+            // Its origin in this run, then in the line.
+            int64_t cx = p.local, cy = 0;
+            switch (c.turn & 3) {
+            case 1: cx = p.local + c.ascent, cy = runBaseline(r, 1) - c.width / 2; break;
+            case 2: cx = p.local + c.width, cy = int64_t(c.ascent) - c.descent; break;
+            case 3: cx = p.local + c.descent, cy = runBaseline(r, 1) + c.width - c.width / 2; break;
+            default: break;
+            }
+            int64_t x = 0, y = 0;
+            turnPoint(p.ox, p.oy, p.rotation, cx, cy - p.zero, &x, &y);
+            p.local += c.advance;
+            uint8_t rotation = uint8_t((p.rotation + c.turn) & 3);
+            uint32_t parent = p.index;
+            if (stack.size() < kMaxTurnedDepth + 1) open(uint32_t(item.value), x, y, rotation, 0, c.ascent, c.descent, parent);
+            continue;
+        }
+        size_t q = item.value;
         size_t k = order[q];
         const Atom& a = atoms_[k];
         const ParagraphRun& run = runs_[a.run];
         bool rtl = (a.level & 1) != 0;
-        int64_t left = local;
+        int64_t left = p.local;
         size_t count = a.glyphEnd - a.glyphStart;
         if (!run.font) {
             // Its corner in the run, then turned with it.
             uint8_t own = graphicTurn(a, run);
             int64_t lx = 0, ly = 0, x = 0, y = 0;
-            graphicCorner(run, own, local, turnedLift(t, run) - run.baselineShift - zero, &lx, &ly);
-            turn(lx, ly, &x, &y);
-            line.graphics.push_back({run.userData, x, y, uint8_t((t.rotation + own) & 3)});
-            local += a.width;
+            graphicCorner(run, own, p.local, turnedLift(r, run) - run.baselineShift - p.zero, &lx, &ly);
+            turnPoint(p.ox, p.oy, p.rotation, lx, ly, &x, &y);
+            line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3)});
+            p.local += a.width;
         }
         for (size_t g = 0; g < count; ++g) {
             size_t gi = rtl ? a.glyphEnd - 1 - g : a.glyphStart + g;
             const GlyphElement& e = glyphs_[gi];
             int64_t x = 0, y = 0;
-            turn(local + e.xOffset, int64_t(e.yOffset) - run.baselineShift + turnedLift(t, run) - zero, &x, &y);
+            turnPoint(p.ox, p.oy, p.rotation, p.local + e.xOffset,
+                      int64_t(e.yOffset) - run.baselineShift + turnedLift(r, run) - p.zero, &x, &y);
             PlacedGlyph placed{glyphFonts_[gi], e.glyph, run.size, run.color, run.userData, x, y, rotationAt(a.start), k};
-            placed.turned = index;
+            placed.turned = p.index;
             line.glyphs.push_back(placed);
-            local += e.advance;
+            p.local += e.advance;
         }
-        LineCluster c = atomCluster(k, left, (left + local) / 2, local, level[q]);
-        c.turned = index;
+        LineCluster c = atomCluster(k, left, (left + p.local) / 2, p.local, level[q]);
+        c.turned = p.index;
         size_t before = line.clusters.size();
-        if (count == 1 && run.font) splitLigature(line.clusters, c, a, left, local);
+        if (count == 1 && run.font) splitLigature(line.clusters, c, a, left, p.local);
         else line.clusters.push_back(c);
-        for (size_t m = before; m < line.clusters.size(); ++m) line.clusters[m].turned = index;
+        for (size_t m = before; m < line.clusters.size(); ++m) line.clusters[m].turned = p.index;
     }
     pen += isQuarterTurnOdd(t.rotation) ? asc + desc : w;
-    if (headInLine) pen += head.spaceAfter;
+    pen += head.spaceAfter;
 }
 
 ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* runLift, const int64_t* lineBaselines,
@@ -925,21 +1045,38 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         for (size_t k = visible; k < end; ++k) pen -= atoms_[k].spaceBefore + alongWidth(k) + atoms_[k].spaceAfter;
     }
     int32_t ascent = 0, descent = 0;
-    // The atoms of each turned run in the line, in visual order (bidi levels
-    // may part them).
-    std::vector<std::vector<size_t>> turnedAtoms;
-    for (size_t i = 0; i < order.size() && !turned_.empty(); ++i)
-        if (uint32_t id = atoms_[order[i]].turned) {
-            if (turnedAtoms.size() < id) turnedAtoms.resize(id);
-            turnedAtoms[id - 1].push_back(i);
+    // The atoms and nested runs of each turned run in the line, in visual
+    // order (bidi levels may part them): a nested run where its parent first
+    // meets one of its atoms.
+    std::vector<std::vector<TurnedItem>> items;
+    std::unordered_map<uint32_t, size_t> slot;
+    auto itemsOf = [&](uint32_t id) -> std::vector<TurnedItem>& {
+        auto [it, added] = slot.emplace(id, items.size());
+        if (added) items.emplace_back();
+        return items[it->second];
+    };
+    for (size_t i = 0; i < order.size() && !turned_.empty(); ++i) {
+        uint32_t id = atoms_[order[i]].turned;
+        if (!id) continue;
+        bool seen = slot.count(id) != 0;
+        itemsOf(id).push_back({false, i});
+        for (uint32_t c = id; !seen && turned_[c - 1].parent; c = turned_[c - 1].parent) {
+            uint32_t parent = turned_[c - 1].parent;
+            seen = slot.count(parent) != 0;
+            itemsOf(parent).push_back({true, c});
         }
+    }
+    std::vector<uint32_t> placedTops;
     for (size_t i = 0; i < order.size(); ++i) {
         size_t k = order[i];
         const Atom& a = atoms_[k];
         const ParagraphRun& run = runs_[a.run];
         if (a.turned) {
-            const std::vector<size_t>& inner = turnedAtoms[a.turned - 1];
-            if (inner.front() == i) placeTurnedRun(line, order, level, inner, pen, lineBaselines, baselineZero, ascent, descent);
+            uint32_t top = turned_[a.turned - 1].top;
+            if (std::find(placedTops.begin(), placedTops.end(), top) == placedTops.end()) {
+                placedTops.push_back(top);
+                placeTurnedRun(line, order, level, top, items, slot, pen, lineBaselines, baselineZero, ascent, descent);
+            }
             continue;
         }
         uint8_t rotation = rotationAt(a.start);

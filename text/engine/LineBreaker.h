@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace qel::textengine {
@@ -91,10 +92,14 @@ struct ParagraphRun {
     // Runs of one element (or group) turned in the line share a non-zero
     // number: their text is laid out as one horizontal run with its own
     // baseline and metrics, unbreakable, and turned whole by the rotation.
+    // It names the innermost turned element holding the run; the
+    // paragraph's table of turned elements (TurnedElement) says where that
+    // one lies, so turned elements may nest.
     uint32_t turnedRun = 0;
-    // The quarter turns of the whole turned run (its group's), when they
-    // differ from the run's own (a graphic turned within the group); 0 takes
-    // those of the run's first text.
+    // Without a table of turned elements: the quarter turns of the whole
+    // turned run (its group's), when they differ from the run's own (a
+    // graphic turned within the group); 0 takes those of the run's first
+    // text.
     uint8_t turnedRotation = 0;
     uint8_t dominantBaseline = 3;  // baseline codes: 0 ideographic top ... 3 roman, 4 ascent, 5 descent
     uint8_t alignmentBaseline = 3;
@@ -106,6 +111,18 @@ struct ParagraphRun {
 };
 
 constexpr uint8_t kAutomaticRotation = 4;
+
+// An element (or group) turned in the line, numbered from 1 in document
+// order: the turned element it lies in (its number, 0 the line; a number
+// not below its own counts as 0) and its quarter turns in the line (its own
+// composed with those around it).
+struct TurnedElement {
+    uint32_t parent = 0;
+    uint8_t rotation = 0;
+};
+// Turned elements nested deeper than this lie in the deepest one allowed,
+// their characters turned one by one.
+constexpr uint32_t kMaxTurnedDepth = 16;
 
 enum TabAlignment : uint8_t { kTabNone = 0, kTabStart = 1, kTabCenter = 2, kTabDecimal = 3, kTabEnd = 4 };
 
@@ -163,12 +180,15 @@ struct LineCluster {
 };
 
 // A run turned whole in the line: its origin (21.11, y up, from the line's
-// origin), its quarter turns and its own extents and length.
+// origin), its quarter turns in the line and its own extents (from its
+// origin's baseline) and length. A run nested in another names it (its
+// index in the line's runs + 1; 0 the line itself).
 struct LineTurnedRun {
     int64_t x, y;
     uint8_t rotation;
     int32_t ascent, descent;
     int64_t width;
+    uint32_t parent = 0;
 };
 
 struct LineGraphic {
@@ -208,8 +228,10 @@ public:
     // The runs cover [0, text.size()) in order. uprightRotation: the turn
     // that automatic characters upright in vertical text take (1 in lines
     // turned to run down, else 0). Sets status on failure.
+    // turned: the table of turned elements the runs name (empty: each
+    // number a turned run of the line, as its runs say).
     Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel, const LayoutServices* services,
-              uint8_t uprightRotation = 0);
+              uint8_t uprightRotation = 0, std::vector<TurnedElement> turned = {});
 
     void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
     // Whether a tab that reaches no stop gets at least one pixel.
@@ -247,13 +269,22 @@ public:
 
 private:
     struct TurnedRun {
-        size_t first, end;        // atoms
-        uint8_t rotation;
-        int64_t width;            // along the run (21.11)
-        int32_t ascent, descent;  // its own extents
-        int64_t advance;          // along the line
-        EngineFont* baselineFont; // its largest font, whose baselines its runs align to
-        int32_t baselineSize;
+        size_t first = SIZE_MAX, end = 0; // atoms, those of the runs nested in it too
+        uint8_t rotation = 0;     // quarter turns in the line
+        uint8_t turn = 0;         // quarter turns within its parent run
+        uint32_t parent = 0;      // the run it lies in (index + 1), 0 the line
+        uint32_t top = 0;         // the outermost run holding it (index + 1)
+        int64_t width = 0;        // along the run (21.11)
+        int32_t ascent = 0, descent = 0; // its own extents, from its roman baseline
+        int64_t advance = 0;      // along its parent (the line for an outermost run)
+        EngineFont* baselineFont = nullptr; // its largest font, whose baselines its runs align to
+        int32_t baselineSize = 0;
+    };
+    // One item of a turned run's layout in a line: an atom (its place in
+    // the line's visual order) or a run nested in it.
+    struct TurnedItem {
+        bool nested;
+        size_t value;
     };
     // How far a run of a turned run is raised to align by the turned run's
     // own baselines (from its roman one).
@@ -270,32 +301,41 @@ private:
         return a.turned ? uint8_t((run.rotation - turned_[a.turned - 1].rotation) & 3) : run.rotation;
     }
     void analyse();
+    void resolveTurnedRuns(std::vector<TurnedElement> table);
     void findTurnedRuns();
     void resolveRotations(uint8_t uprightRotation);
+    // The turned run (index + 1) a paragraph run lies in, 0 none.
+    uint32_t turnedOf(const ParagraphRun& run) const { return runTurned_.empty() ? 0 : runTurned_[size_t(&run - runs_.data())]; }
     // The quarter turns a character is shaped with: within a turned run,
-    // only its format's (the run is turned whole).
+    // only those it has within that run (the run is turned whole).
     uint8_t shapingRotation(size_t textIndex, const ParagraphRun& run) const {
-        return uint8_t((rotations_[textIndex] - (run.turnedRun ? run.rotation : 0)) & 3);
+        uint32_t t = turnedOf(run);
+        return uint8_t((rotations_[textIndex] - (t ? turned_[t - 1].rotation : 0)) & 3);
     }
+    const TurnedRun& topRun(const Atom& a) const { return turned_[turned_[a.turned - 1].top - 1]; }
     // The length an atom takes along the line: a turned run's whole length
     // goes to its first atom.
     int64_t alongWidth(size_t k) const {
         const Atom& a = atoms_[k];
         if (!a.turned) return a.width;
-        const TurnedRun& t = turned_[a.turned - 1];
+        const TurnedRun& t = topRun(a);
         return k == t.first ? t.advance : 0;
     }
     // Whether a line may not end before the atom (inside a turned run).
     bool insideTurned(size_t k) const {
-        return k < atoms_.size() && atoms_[k].turned && turned_[atoms_[k].turned - 1].first != k;
+        return k < atoms_.size() && atoms_[k].turned && topRun(atoms_[k]).first != k;
     }
+    // The baseline position of a code in a run's baseline font, from its
+    // roman baseline.
+    static int64_t runBaseline(const TurnedRun& t, int code);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
     LineCluster atomCluster(size_t k, int64_t left, int64_t centre, int64_t right, uint8_t level) const;
     void placeTurnedRun(ComposedLine& line, const std::vector<size_t>& order, const std::vector<uint8_t>& level,
-                        const std::vector<size_t>& inner, int64_t& pen, const int64_t* lineBaselines,
+                        uint32_t top, const std::vector<std::vector<TurnedItem>>& items,
+                        const std::unordered_map<uint32_t, size_t>& slot, int64_t& pen, const int64_t* lineBaselines,
                         uint8_t baselineZero, int32_t& ascent, int32_t& descent) const;
     void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
 
@@ -307,6 +347,7 @@ private:
     std::vector<EngineFont*> glyphFonts_;
     std::vector<Atom> atoms_;
     std::vector<TurnedRun> turned_;
+    std::vector<uint32_t> runTurned_;    // per run: its turned run (index + 1), 0 none
     std::vector<size_t> atomOfChar_;
     std::vector<TabStopSpec> tabs_;
     const LayoutServices* services_;

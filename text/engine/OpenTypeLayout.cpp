@@ -854,12 +854,28 @@ struct FeatureEntry {
     std::vector<uint32_t> lookups;
 };
 
-std::vector<FeatureEntry> selectFeatures(EngineStatus* s, ByteStream* t, uint32_t script, uint32_t language) {
+// The language system's features for the script and language (the
+// script's default one when the language has none, "DFLT" for a script the
+// table lacks). addVertical: when none of them is "vert", the first "vert"
+// of the whole feature list comes too (a font whose vertical forms are
+// listed under other scripts only).
+std::vector<FeatureEntry> selectFeatures(EngineStatus* s, ByteStream* t, uint32_t script, uint32_t language,
+                                         bool addVertical) {
     std::vector<FeatureEntry> out;
+    int64_t fl = t->readU16(s, 6);
+    uint32_t featureCount = t->readU16(s, fl);
+    auto feature = [&](uint32_t fi) {
+        FeatureEntry e;
+        e.tag = t->readU32(s, fl + 2 + 6 * int64_t(fi));
+        int64_t ft = fl + t->readU16(s, fl + 6 + 6 * int64_t(fi));
+        uint32_t lc = t->readU16(s, ft + 2);
+        for (uint32_t k = 0; k < lc && !*s; ++k) e.lookups.push_back(t->readU16(s, ft + 4 + 2 * int64_t(k)));
+        std::stable_sort(e.lookups.begin(), e.lookups.end());
+        return e;
+    };
     int64_t sc = findScript(s, t, script, false);
-    if (!sc || *s) return out;
     int64_t ls = 0;
-    if (language != makeTag("dflt")) {
+    if (sc && !*s && language != makeTag("dflt")) {
         uint32_t n = t->readU16(s, sc + 2);
         for (uint32_t i = 0; i < n && !*s; ++i)
             if (t->readU32(s, sc + 4 + 6 * int64_t(i)) == language) {
@@ -867,30 +883,33 @@ std::vector<FeatureEntry> selectFeatures(EngineStatus* s, ByteStream* t, uint32_
                 break;
             }
     }
-    if (!ls) {
+    if (sc && !*s && !ls) {
         uint32_t d = t->readU16(s, sc);
-        if (!d) return out;
-        ls = sc + d;
+        if (d) ls = sc + d;
     }
-    int64_t fl = t->readU16(s, 6);
-    uint32_t featureCount = t->readU16(s, fl);
-    uint32_t n = t->readU16(s, ls + 4);
-    for (uint32_t i = 0; i < n && !*s; ++i) {
-        uint32_t fi = t->readU16(s, ls + 6 + 2 * int64_t(i));
-        if (fi >= featureCount) continue;
-        FeatureEntry e;
-        e.tag = t->readU32(s, fl + 2 + 6 * int64_t(fi));
-        int64_t ft = fl + t->readU16(s, fl + 6 + 6 * int64_t(fi));
-        uint32_t lc = t->readU16(s, ft + 2);
-        for (uint32_t k = 0; k < lc && !*s; ++k) e.lookups.push_back(t->readU16(s, ft + 4 + 2 * int64_t(k)));
-        std::stable_sort(e.lookups.begin(), e.lookups.end());
-        out.push_back(std::move(e));
+    if (ls && !*s) {
+        uint32_t n = t->readU16(s, ls + 4);
+        for (uint32_t i = 0; i < n && !*s; ++i) {
+            uint32_t fi = t->readU16(s, ls + 6 + 2 * int64_t(i));
+            if (fi < featureCount) out.push_back(feature(fi));
+        }
     }
+    uint32_t vert = makeTag("vert");
+    if (addVertical && !*s && std::none_of(out.begin(), out.end(), [&](const FeatureEntry& e) { return e.tag == vert; }))
+        for (uint32_t fi = 0; fi < featureCount && !*s; ++fi)
+            if (t->readU32(s, fl + 2 + 6 * int64_t(fi)) == vert) {
+                out.push_back(feature(fi));
+                break;
+            }
     return out;
 }
 
-std::vector<LookupEntry> buildLookups(EngineStatus* s, ByteStream* t, const LayoutRequest& req) {
-    std::vector<FeatureEntry> sel = selectFeatures(s, t, req.script, req.language);
+std::vector<LookupEntry> buildLookups(EngineStatus* s, EngineFont* f, ByteStream* t, const LayoutRequest& req) {
+    // TrueType-outline fonts asked for "vert" take it from any script.
+    bool addVertical = req.table == kGSUB && f->table(EngineFont::kLoca) && f->table(EngineFont::kGlyf) &&
+                       std::find(req.features, req.features + req.featureCount, makeTag("vert")) !=
+                           req.features + req.featureCount;
+    std::vector<FeatureEntry> sel = selectFeatures(s, t, req.script, req.language, addVertical);
     std::vector<LookupEntry> list;
     for (uint32_t i = 0; i < req.featureCount; ++i) {
         if (!req.features[i]) continue;
@@ -925,7 +944,7 @@ bool layoutHasScript(EngineStatus* s, EngineFont* f, bool gsub, uint32_t script)
 
 bool layoutFeaturesApply(EngineStatus* s, EngineFont* f, const LayoutRequest& req) {
     ByteStream* t = tableFor(f, req.table);
-    return t && !buildLookups(s, t, req).empty();
+    return t && !buildLookups(s, f, t, req).empty();
 }
 
 size_t applyLayoutFeatures(EngineFont* f, const LayoutRequest& req, ElementStore& store, size_t start, size_t end) {
@@ -938,7 +957,7 @@ size_t applyLayoutFeatures(EngineFont* f, const LayoutRequest& req, ElementStore
     if (store.operationBudget == ElementStore::kBudgetUnset)
         store.operationBudget = uint64_t(std::max<size_t>(64, store.elements.size())) * kLayoutOpsPerElement;
     if (store.operationBudget == 0) return end;
-    std::vector<LookupEntry> lookups = buildLookups(&store.status, t, req);
+    std::vector<LookupEntry> lookups = buildLookups(&store.status, f, t, req);
     LayoutRun run(f, t, store, req);
     for (const LookupEntry& e : lookups) {
         if (store.status) break;

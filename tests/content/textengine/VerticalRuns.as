@@ -99,6 +99,35 @@ public class VerticalRuns extends Sprite {
             for (var a:int = 0; a < tl.atomCount; a++) turns.push(tl.getAtomTextRotation(a));
             trace("  atoms " + turns.join(" "));
         }
+        // No format setting asks for proportional alternate metrics ("palt"
+        // along a row, "vpal" down a column): with the settings that speak
+        // of proportions or East Asian text (digitWidth "proportional",
+        // locale "ja", ligatureLevel "exotic") the brackets and kana keep
+        // their full-width advances.
+        for each (var pl2:String in ["rotate0", "rotate90"]) {
+            var pf2:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            pf2.digitWidth = "proportional";
+            pf2.locale = "ja";
+            pf2.ligatureLevel = "exotic";
+            var ptext:String = "\u300C\u6F22\u300D\u304B\u306A";
+            var pblock:TextBlock = new TextBlock(new TextElement(ptext, pf2));
+            pblock.lineRotation = pl2;
+            var ptl:TextLine = pblock.createTextLine(null, 100000);
+            trace("settings auto " + pl2 + " roman " + escape(ptext) + ": width " + ptl.textWidth + " | " + placed(ptl));
+        }
+        // A TrueType font whose "vert" lies under another script only (the
+        // fixture "QEL Vertical Addition": under "kana", A to V and a to o)
+        // gives Latin text standing upright its vertical forms all the same;
+        // text along the line keeps its letters. Traced: the glyph ids.
+        for each (var vr:String in ["rotate270", "rotate0"]) {
+            var vf:ElementFormat = new ElementFormat(new FontDescription("QEL Vertical Addition"), 100);
+            vf.kerning = "off";
+            vf.textRotation = vr;
+            var vl:TextLine = new TextBlock(new TextElement("AaeT", vf)).createTextLine(null, 100000);
+            var vgids:Array = [];
+            for each (var vg:XML in new XML(vl.dump())..glyph) vgids.push(vg.@gid);
+            trace("vertical addition " + vr + " AaeT: " + vgids.join(" "));
+        }
             // Digits turned "rotate270" between ideographs in a line turned
         // "rotate90" ("tate-chu-yoko"): the ideographs stand upright by
         // "auto", the digits read upright side by side, each atom's box
@@ -209,6 +238,36 @@ public class VerticalRuns extends Sprite {
             trace("drawn " + escape(ch) + ": unturned ink " + box(pics[0][1]) + ", in rotate90 " + box(pics[1][1]) +
                   ", " + off + " of " + flat.width * flat.height + " pixels off");
         }
+        // Digits in a group turned "rotate270" inside a group turned
+        // "rotate90" stand upright in the line: drawn, the pixels of the
+        // same digits in a plain line.
+        var nestedPics:Array = [];
+        for each (var nested2:Boolean in [false, true]) {
+            var df:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 200);
+            var digits:ContentElement = new TextElement("12", df);
+            if (nested2) {
+                var dv:Vector.<ContentElement> = new Vector.<ContentElement>();
+                dv.push(digits);
+                var dov:Vector.<ContentElement> = new Vector.<ContentElement>();
+                dov.push(new GroupElement(dv, null, null, "rotate270"));
+                digits = new GroupElement(dov, null, null, "rotate90");
+            }
+            var dbd:BitmapData = new BitmapData(600, 600, true, 0);
+            dbd.draw(new TextBlock(digits).createTextLine(null, 1000), new Matrix(1, 0, 0, 1, 300, 300));
+            var dink:Rectangle = dbd.getColorBoundsRect(0xFF000000, 0, false);
+            var dcrop:BitmapData = new BitmapData(Math.max(1, dink.width), Math.max(1, dink.height), true, 0);
+            dcrop.copyPixels(dbd, dink, new Point(0, 0));
+            dink.offset(-300, -300);
+            nestedPics.push([dcrop, dink]);
+        }
+        var doff:int = 0;
+        var dflat:BitmapData = nestedPics[0][0], dseen:BitmapData = nestedPics[1][0];
+        if (dflat.width == dseen.width && dflat.height == dseen.height)
+            for (var qy:int = 0; qy < dflat.height; qy++)
+                for (var qx:int = 0; qx < dflat.width; qx++)
+                    if (Math.abs((dflat.getPixel32(qx, qy) >>> 24) - (dseen.getPixel32(qx, qy) >>> 24)) > 64) doff++;
+        trace("drawn nested 12: unturned ink " + box(nestedPics[0][1]) + ", upright in turned groups " +
+              box(nestedPics[1][1]) + ", " + doff + " of " + dflat.width * dflat.height + " pixels off");
         // A turned run's own zero baseline is the block's baselineZero of its
         // font: its extents and origin are counted from there, its glyphs
         // keep their places in it (the line's own glyphs move with the
@@ -268,6 +327,70 @@ public class VerticalRuns extends Sprite {
                  gpl = gtb.createTextLine(gpl, 500, 0, true))
                 gtexts.push(escape(gtb.content.rawText.substr(gpl.textBlockBeginIndex, gpl.rawTextLength)));
             trace("  lines at width 500: " + gtexts.join(" / "));
+        }
+        // Below a turned group no text element turns on its own (2004, and
+        // setting even "rotate0" on one is refused), nor does a group turn
+        // over turned text; a turned group inside a turned group is taken.
+        var rf:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 12);
+        var attempts:Array = [];
+        var turnedText:Vector.<ContentElement> = new Vector.<ContentElement>();
+        turnedText.push(new TextElement("a", rf, null, "rotate90"));
+        try { new GroupElement(turnedText, null, null, "rotate90"); attempts.push("taken"); }
+        catch (err1:Error) { attempts.push(err1.errorID); }
+        var plainText:Vector.<ContentElement> = new Vector.<ContentElement>();
+        var inTurned:TextElement = new TextElement("a", rf);
+        plainText.push(inTurned);
+        new GroupElement(plainText, null, null, "rotate90");
+        try { inTurned.textRotation = "rotate0"; attempts.push("taken"); } catch (err2:Error) { attempts.push(err2.errorID); }
+        var overTurned:Vector.<ContentElement> = new Vector.<ContentElement>();
+        overTurned.push(new TextElement("a", rf, null, "rotate270"));
+        var overGroup:GroupElement = new GroupElement(overTurned);
+        try { overGroup.textRotation = "rotate90"; attempts.push("taken"); } catch (err3:Error) { attempts.push(err3.errorID); }
+        var innerGroups:Vector.<ContentElement> = new Vector.<ContentElement>();
+        innerGroups.push(new GroupElement(null, null, null, "rotate270"));
+        try { new GroupElement(innerGroups, null, null, "rotate90"); attempts.push("taken"); }
+        catch (err4:Error) { attempts.push(err4.errorID); }
+        trace("turned text below turned groups: " + attempts.join(" "));
+        // A group turned inside a turned group is a run of its own inside
+        // the outer one: laid along its own baseline, turned within the
+        // outer run by its own rotation and centred on the outer run's
+        // ideographic centre; the two turns compose. One that undoes the
+        // outer turn ("rotate270" in "rotate90") stands upright in the line
+        // and still belongs to the outer run: no line ends inside it.
+        for each (var ncase:Array in [["rotate90", "rotate270", "rotate0"], ["rotate90", "rotate90", "rotate0"],
+                                      ["rotate270", "rotate90", "rotate90"]]) {
+            var nf2:ElementFormat = new ElementFormat(new FontDescription("Noto Sans CJK JP"), 1000);
+            nf2.kerning = "off";
+            var nin:Vector.<ContentElement> = new Vector.<ContentElement>();
+            nin.push(new TextElement("12", nf2));
+            var nout:Vector.<ContentElement> = new Vector.<ContentElement>();
+            nout.push(new TextElement("\u6F22", nf2), new GroupElement(nin, null, null, ncase[1]),
+                      new TextElement("\u5B57", nf2));
+            var nb:TextBlock = new TextBlock(new GroupElement(nout, null, null, ncase[0]));
+            nb.lineRotation = ncase[2];
+            var nl:TextLine = nb.createTextLine(null, 100000);
+            trace("nested " + ncase[0] + " " + ncase[1] + " " + ncase[2] + " " + escape("\u6F22") + " 12 " +
+                  escape("\u5B57") + ": width " + nl.textWidth + " ascent " + nl.ascent + " descent " + nl.descent +
+                  " | " + placed(nl));
+            var nturns:Array = [];
+            for (var na:int = 0; na < nl.atomCount; na++)
+                nturns.push(nl.getAtomTextRotation(na) + " " + box(nl.getAtomBounds(na)));
+            trace("  atoms " + nturns.join(", "));
+            var nrun:XML = new XML(nl.dump()).child("elements")[0].embeddedRun[0];
+            var ninner:XML = nrun.line.child("elements")[0].embeddedRun[0];
+            var nclusters:Array = [];
+            for each (var nc:XML in ninner.line.clusters.cluster) nclusters.push(nc.@xLeft + "-" + nc.@xRight);
+            trace("  dump: embedded run rotation " + nrun.line.@rotation + " ascent " + nrun.line.@ascent + " descent " +
+                  nrun.line.@descent + ", " + nrun.line.child("elements")[0].glyph.length() + " glyphs, " +
+                  nrun.line.clusters.cluster.length() + " clusters; nested at " + ninner.@x + "," + ninner.@y +
+                  " rotation " + ninner.line.@rotation + " ascent " + ninner.line.@ascent + " descent " +
+                  ninner.line.@descent + ", " + ninner.line.child("elements")[0].glyph.length() + " glyphs, clusters " +
+                  nclusters.join(" "));
+            var ntexts:Array = [];
+            for (var npl:TextLine = nb.createTextLine(null, 500, 0, true); npl != null;
+                 npl = nb.createTextLine(npl, 500, 0, true))
+                ntexts.push(escape(nb.content.rawText.substr(npl.textBlockBeginIndex, npl.rawTextLength)));
+            trace("  lines at width 500: " + ntexts.join(" / "));
         }
         // Graphics (10 wide, 20 high) turned in an unturned line and in a
         // line turned "rotate90", between two letters.

@@ -54,7 +54,9 @@ def main():
         if not line.strip() or line.startswith('#'):
             continue
         font, opts, text, expect = [x.strip() for x in line.split('|')]
-        font = os.path.join(FONTS, font)
+        # "./" names a fixture font beside the cases.
+        font = os.path.join(os.path.dirname(os.path.abspath(cases)), font[2:]) if font.startswith('./') \
+            else os.path.join(FONTS, font)
         if not os.path.exists(font.rsplit(':', 1)[0] if font.rsplit(':', 1)[-1].isdigit() else font):
             print('missing font, skipped:', font)
             continue
@@ -62,7 +64,12 @@ def main():
         rc, ours, err = run([qelshape, '--font', font] + opts + [text])
         hrc, ref, herr = run(hb_args(opts, font) + ['--', text])
         checked += 1
-        if expect.startswith('same glyphs'):
+        if expect.startswith('same ids'):
+            # Glyph ids must agree; positions differ for the listed reason.
+            ids = lambda t: __import__('re').findall(r'[\[|](\d+)=', t)
+            ours, ref = ids(ours), ids(ref)
+            expect = 'same'
+        elif expect.startswith('same glyphs'):
             # Glyph ids and positions must agree; clusters differ for the listed reason.
             strip = lambda t: __import__('re').sub(r'=\d+', '', t)
             ours, ref = strip(ours), strip(ref)

@@ -413,4 +413,76 @@ TEST(EngineLineBreaker, EastAsianLinesKeepKinsoku) {
     }
 }
 
+// Turned elements nest in turned runs up to a depth; a table that names
+// later parents or numbers past its end, or a turned run that would open
+// again after other text, still lays out.
+TEST(EngineLineBreaker, TurnedRunsNestBoundedly) {
+    FixedFont f;
+    SpaceJustifierServices sp(LocaleRecord::root());
+    ParagraphRun base;
+    base.font = f.font;
+    base.size = 20 * 2048;
+    // One character, then 20 turned elements each inside the one before,
+    // each turned a quarter within its parent, one character each.
+    std::vector<uint32_t> text(21, 0x4E00);
+    std::vector<ParagraphRun> runs;
+    std::vector<TurnedElement> table;
+    for (size_t i = 0; i <= 20; ++i) {
+        ParagraphRun r = base;
+        r.start = i;
+        r.end = i + 1;
+        if (i) {
+            table.push_back({uint32_t(i - 1), uint8_t(i & 3)});
+            r.turnedRun = uint32_t(i);
+            r.rotation = uint8_t(i & 3);
+        }
+        runs.push_back(r);
+    }
+    Paragraph p(text, runs, 0, &sp, 0, table);
+    ASSERT_EQ(p.status(), 0);
+    // No line ends inside the turned run, however narrow.
+    LineBreakResult first = p.breakLine(0, 5 * kPx, true);
+    EXPECT_EQ(first.end, 1u);
+    LineBreakResult second = p.breakLine(1, 5 * kPx, true);
+    EXPECT_EQ(second.end, 21u);
+    int64_t baselines[6] = {0, 5 * kPx, 0, 0, 0, 0};
+    ComposedLine line = p.composeLine(second, nullptr, baselines);
+    EXPECT_EQ(line.glyphs.size(), 20u);
+    EXPECT_EQ(line.clusters.size(), 20u);
+    ASSERT_EQ(line.turnedRuns.size(), size_t(kMaxTurnedDepth));
+    for (size_t i = 0; i < line.turnedRuns.size(); ++i) {
+        EXPECT_EQ(line.turnedRuns[i].parent, uint32_t(i));  // each inside the one before
+        EXPECT_EQ(line.turnedRuns[i].rotation, uint8_t((i + 1) & 3));
+    }
+    for (const PlacedGlyph& g : line.glyphs) EXPECT_GE(g.turned, 1u);
+    // The deeper ones lie in the deepest run, their glyphs turned one by one.
+    EXPECT_EQ(line.glyphs.back().turned, uint32_t(kMaxTurnedDepth));
+    EXPECT_EQ(line.glyphs.back().rotation, uint8_t(20 & 3));
+
+    // A damaged table, and run 1 opening again after unturned text: that
+    // text and the rest may start lines of their own.
+    std::vector<uint32_t> three(3, 0x4E00);
+    std::vector<ParagraphRun> split(3, base);
+    for (size_t i = 0; i < 3; ++i) split[i].start = i, split[i].end = i + 1;
+    split[0].turnedRun = split[2].turnedRun = 1;
+    split[0].rotation = split[2].rotation = 1;
+    for (std::vector<TurnedElement> bad : {std::vector<TurnedElement>{{1, 1}}, std::vector<TurnedElement>{{7, 1}, {2, 3}},
+                                           std::vector<TurnedElement>{}}) {
+        Paragraph q(three, split, 0, &sp, 0, bad);
+        ASSERT_EQ(q.status(), 0);
+        std::vector<size_t> ends;
+        for (size_t start = 0; start < three.size() && ends.size() < 4;) {
+            LineBreakResult r = q.breakLine(start, 10 * kPx, true);
+            q.composeLine(r, nullptr, baselines);
+            ends.push_back(r.end);
+            start = r.end;
+        }
+        EXPECT_EQ(ends, (std::vector<size_t>{1, 2, 3}));
+    }
+    // A run naming a number past the table is not turned.
+    split[1].turnedRun = 9;
+    Paragraph r(three, split, 0, &sp, 0, {{0, 1}});
+    EXPECT_EQ(r.breakLine(0, 100 * kPx, true).end, 3u);
+}
+
 } // namespace

@@ -15,10 +15,23 @@ recomputes every glyph id and position it traces for Noto Sans CJK JP at
   "rotate270" in a line turned "rotate90" (the two parts as below); with
   another baselineZero ("zero" lines) every position counts from that
   baseline of the font, the run's origin and own extents too;
+- "nested" lines: a group turned inside a turned group is a run nested in
+  the outer run, shaped left to right, standing its length across the
+  outer run centred on the outer run's ideographic centre (its horizontal
+  "BASE" record) and advancing the outer run by its own ascent and
+  descent; its glyphs turn by both rotations, and no line ends inside it;
 - "graphic group" lines: a graphic box between the texts of a turned
   group lies in the group's run (standing on its roman baseline, turned
   within it by its own rotation), widens its ascent and turns with it: the
   glyphs, the sprite's box and the run's own extents.
+"settings" lines: text in a format with digitWidth "proportional", locale
+"ja" and ligatureLevel "exotic" is set as hb-shape sets it without "palt"
+(along a row) and "vpal" (down a column), whose proportional advances would
+differ.
+"vertical addition" lines: the glyphs of Latin text standing upright (format
+"rotate270") in a TrueType font whose only "vert" lies under another script,
+as hb-shape sets it top to bottom (it looks for "vert" under every script),
+and the same text along the line.
 Lines whose ElementFormat turns its characters ("format" lines): each
 character upright in vertical text (VerticalOrientation.txt: U or Tu)
 stands upright when the format's textRotation is "auto" and the line is
@@ -55,13 +68,13 @@ def unescape(s):
 
 def hb(text, ttb, kerning=False, path=FONT, index=INDEX, extra=()):
     args = ["hb-shape", "--font-size=1000", "--face-index=%d" % index, "--output-format=json", "--no-glyph-names"]
-    args += list(extra)
     if not kerning:
         args.append("--features=-kern,-vkrn")
     elif ttb:
         args.append("--features=+vkrn")
     if ttb:
         args.append("--direction=ttb")
+    args += list(extra)  # (a --features of its own replaces the one above)
     out = subprocess.run(args + [path, text], check=True, capture_output=True, text=True).stdout
     return json.loads(out)
 
@@ -167,18 +180,34 @@ def turned_run(font, rotation, line_code, text, pen, zero=3, info=None):
     record = vertical if line_code & 1 else horizontal
     centre = record[1] - record[zero]
     asc, desc = font["OS/2"].sTypoAscender, -font["OS/2"].sTypoDescender
+    # A nested run stands its length across this run centred on this run's
+    # ideographic centre (its horizontal record, from the roman baseline).
+    inner_centre = horizontal[1] - horizontal[3]
     items = []
     for piece in text if isinstance(text, list) else [text]:
         if isinstance(piece, tuple):
             items.append(piece)
             asc = max(asc, piece[1])
+        elif isinstance(piece, dict):
+            sub = hb(piece["text"], False, extra=["--script=latn", "--language=en"])
+            w = sum(e["ax"] for e in sub)
+            a, d = font["OS/2"].sTypoAscender, -font["OS/2"].sTypoDescender
+            turn = piece["turn"]
+            if turn & 1:
+                bottom, top = inner_centre - w / 2, inner_centre - w / 2 + w
+                asc, desc = max(asc, top), max(desc, -bottom)
+                origin = (a, inner_centre - w / 2) if turn == 1 else (d, inner_centre + w - w / 2)
+            else:
+                asc, desc = max(asc, a), max(desc, d)
+                origin = (w, a - d) if turn == 2 else (0, 0)
+            items.append({"turn": turn, "glyphs": sub, "origin": origin, "advance": a + d if turn & 1 else w})
         else:
             # Digits alone take the Latin script and the locale's language
             # (the font's Latin "locl" gives its proportional digits).
             items += hb(piece, False, extra=["--script=latn", "--language=en"])
     z = horizontal[zero] - horizontal[3]
     asc, desc = asc - z, desc + z
-    width = sum(e[0] if isinstance(e, tuple) else e["ax"] for e in items)
+    width = sum(e[0] if isinstance(e, tuple) else e["advance"] if "turn" in e else e["ax"] for e in items)
     if rotation == 1:
         ox, oy, top, bottom = pen + asc, centre - width / 2, centre + width / 2, centre - width / 2
     elif rotation == 3:
@@ -187,8 +216,19 @@ def turned_run(font, rotation, line_code, text, pen, zero=3, info=None):
         ox, oy, top, bottom = pen + width, asc - desc, asc, -desc
     def turn(lx, ly):
         return {1: (ox - ly, oy + lx), 2: (ox - lx, oy - ly), 3: (ox + ly, oy - lx)}[rotation]
-    want, local, graphics = [], 0, []
+    want, local, graphics, nested = [], 0, [], []
     for e in items:
+        if isinstance(e, dict) and "turn" in e:
+            t, (cx, cy), inner = e["turn"], e["origin"], 0
+            spin = {0: lambda x, y: (x, y), 1: lambda x, y: (-y, x), 2: lambda x, y: (-x, -y), 3: lambda x, y: (y, -x)}[t]
+            nested.append((turn(local + cx, cy - z), (rotation + t) & 3))
+            for g in e["glyphs"]:
+                rx, ry = spin(inner + g["dx"], g["dy"])
+                x, y = turn(local + cx + rx, cy + ry - z)
+                want.append(dumped(g["g"], x, y, line_code, rotation + t))
+                inner += g["ax"]
+            local += e["advance"]
+            continue
         if isinstance(e, tuple):
             corners = [turn(local + dx, dy - z) for dx in (0, e[0]) for dy in (0, e[1])]
             graphics.append((min(c[0] for c in corners), min(c[1] for c in corners),
@@ -199,7 +239,7 @@ def turned_run(font, rotation, line_code, text, pen, zero=3, info=None):
         want.append(dumped(e["g"], x, y, line_code, rotation))
         local += e["ax"]
     if info is not None:
-        info.update(origin=(ox, oy), ascent=asc, descent=desc, graphics=graphics)
+        info.update(origin=(ox, oy), ascent=asc, descent=desc, graphics=graphics, nested=nested)
     pen += asc + desc if rotation & 1 else width
     return want, pen, top, bottom
 
@@ -245,12 +285,61 @@ def main():
         if got != want:
             bad.append("%s: %s, expected %s" % (what.split(" |")[0], got, want))
     pending = None  # what the next line of a two-line figure must say
+    later = []  # what a later line of a figure must say (the first that matches)
     for line in out.splitlines():
+        for item in list(later):
+            what, pattern, want = item
+            m = re.match(pattern, line)
+            if m:
+                later.remove(item)
+                check(what, m.groups(), want)
         if pending is not None:
             what, pattern, want = pending
             pending = None
             m = re.match(pattern, line)
             check(what + " (next line)", m.groups() if m else line, want)
+            continue
+        m = re.match(r"settings (\S+) (\S+) (\S+) (\S+): width (\S+) \| (.*)$", line)
+        if m:
+            # As hb-shape sets it with its default features: no "palt" nor
+            # "vpal" (which would change these advances, as checked too).
+            line_code, text = LINE_CODES[m.group(2)], unescape(m.group(4))
+            want, pen = segment(font, FONT, INDEX, upright_set, m.group(1), line_code, BASELINES[m.group(3)], text, 0)
+            check(line, placed_glyphs(m.group(6)), want)
+            check(line + " width", round(float(m.group(5)) * 2048), pen * 2048)
+            ttb = line_code == 3
+            plain = [(e["g"], e["ax"], e["ay"]) for e in hb(text, ttb, True)]
+            alternates = [(e["g"], e["ax"], e["ay"]) for e in hb(text, ttb, True, extra=["--features=+vkrn,+vpal" if ttb else "--features=+palt"])]
+            check(line + " (alternates would show)", plain != alternates, True)
+            continue
+        m = re.match(r"vertical addition (rotate\d+) (\S+): (.*)$", line)
+        if m:
+            # hb-shape looks for "vert" under every script when it sets text
+            # top to bottom.
+            ttb = m.group(1) == "rotate270"
+            path = os.path.join(HERE, "fonts-installed", "vertical-addition.ttf")
+            want = [str(e["g"]) for e in hb(m.group(2), ttb, False, path, 0)]
+            check(line, m.group(3).split(), want)
+            continue
+        m = re.match(r"nested (rotate\d+) (rotate\d+) (rotate\d+) (\S+) (\S+) (\S+): width (\S+) ascent (\S+) "
+                     r"descent (\S+) \| (.*)$", line)
+        if m:
+            outer, inner, line_code = (LINE_CODES[m.group(k)] for k in (1, 2, 3))
+            pieces = [unescape(m.group(4)), {"turn": inner, "text": unescape(m.group(5))}, unescape(m.group(6))]
+            info = {}
+            want, pen, top, bottom = turned_run(font, outer, line_code, pieces, 0, 3, info)
+            check(line, placed_glyphs(m.group(10)), want)
+            check(line + " width, ascent, descent", [round(float(m.group(k)) * 2048) for k in (7, 8, 9)],
+                  [round(pen * 2048), round(max(0, top) * 2048), round(max(0, -bottom) * 2048)])
+            (nx, ny), nturn = info["nested"][0]
+            origin = dumped(0, nx, ny, line_code, 0)
+            later.append((line + " (dump)", r"  dump: embedded run rotation (\d+) ascent (\S+) descent (\S+), .*; "
+                          r"nested at (\S+),(\S+) rotation (\d+) ",
+                          (str(DEGREES[(line_code + outer) & 3]), TEXT_FIXED(info["ascent"] * 2048),
+                           TEXT_FIXED(info["descent"] * 2048), TEXT_FIXED(origin[1]), TEXT_FIXED(origin[2]),
+                           str(DEGREES[(line_code + nturn) & 3]))))
+            # No line ends inside the outer run, nor inside the nested one.
+            later.append((line + " (lines)", r"  lines at width 500: (.*)$", (m.group(4) + m.group(5) + m.group(6),)))
             continue
         m = re.match(r"zero (\S+) turned (rotate\d+) (rotate\d+) (\S+) (\S+) (\S+) (\S+): width (\S+) ascent \S+ "
                      r"descent \S+ \| (.*)$", line)
@@ -326,6 +415,8 @@ def main():
             rest, pen = segment(font, FONT, INDEX, upright_set, "auto", line_code, dominant, after, pen)
             check(line, placed_glyphs(m.group(8)), want + middle + rest)
             check(line + " width", round(float(m.group(7)) * 2048), round(pen * 2048))
+    for what, _, _ in later:
+        bad.append("%s: not traced" % what)
     return report(checked[0], bad, out, 20)
 
 

@@ -14,6 +14,9 @@ the Latin fixture font:
   "hdmx" table at 20 pixels whose widths are each glyph's scaled width plus
   3 pixels; a Macintosh version string of the form the layout's
   backtrack-order check recognises.
+- vertical-addition.ttf, family "QEL Vertical Addition": TrueType outlines
+  whose only "vert" lies under the script "kana" (A becomes V, a becomes
+  o), the Latin script having other features only ("salt": e becomes c);
 - vertical-kerning.otf, family "QEL Vertical Kerning", made from Noto Sans
   CJK JP (a third argument, the collection): the characters of
   "\u6F22\u5B57\u30AB\u30CA" with their vertical forms and metrics, and
@@ -74,6 +77,34 @@ def main():
     named(font, 'QEL No OS2')
     del font['OS/2']
     open(os.path.join(out, 'no-os2.ttf'), 'wb').write(bytes(save(font)))
+
+    vertical_addition(src, out)
+
+
+def vertical_addition(src, out):
+    from fontTools.feaLib.builder import addOpenTypeFeaturesFromString
+    font = TTFont(src, recalcTimestamp=False)
+    named(font, 'QEL Vertical Addition')
+    for tag in ('GSUB', 'GPOS', 'GDEF', 'MATH'):
+        if tag in font:
+            del font[tag]
+    addOpenTypeFeaturesFromString(font, """
+languagesystem DFLT dflt;
+languagesystem latn dflt;
+languagesystem kana dflt;
+feature salt {
+    script DFLT;
+    sub e by c;
+    script latn;
+    sub e by c;
+} salt;
+feature vert {
+    script kana;
+    sub A by V;
+    sub a by o;
+} vert;
+""", tables=["GSUB"])
+    font.save(os.path.join(out, 'vertical-addition.ttf'))
 
 
 def font_tables(src, out):
