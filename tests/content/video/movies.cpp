@@ -233,6 +233,26 @@ int main(int argc, char** argv) {
              const Bytes colour = smallVp6(rng, 0.2, 40);
              return twoStills(m, {4, 32, 16, colour, "coded"}, {4, 30, 14, colour, "declared"});
          }},
+        {"TimelineVp6Sorenson", [](Movie& m) {
+             // A VP6 character whose first two frames hold Sorenson
+             // pictures (as a mislabelled character carries them), then a
+             // VP6 key picture.
+             const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+             const uint8_t second[2][3] = {{41, 240, 110}, {235, 128, 128}};
+             std::mt19937 rng(33);
+             m.tag(kDefineVideoStream, defineVideoStream(1, 3, 32, 16, 4));
+             m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+             m.tag(kVideoFrame, videoFrame(1, 1, flatKeyPicture(second)));
+             m.tag(kVideoFrame, videoFrame(1, 2, smallVp6(rng, 0.2, 40)));
+             m.tag(26, placeVideo(1, 1, 0, "video"));
+             m.script();
+             m.showFrame();
+             for (int ratio : {1, 2}) {
+                 m.tag(26, placeVideo(1, -1, ratio, ""));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"RenderState", [](Movie& m) {
              // A timeline character over ratios 0 to 5 (pictures 32, 32, 48,
              // 48, 32 and 32 wide), and such pictures, three of each size,

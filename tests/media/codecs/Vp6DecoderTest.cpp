@@ -345,6 +345,12 @@ TEST(VideoVp6, RefusesBadPictures) {
              return v;
          }(), VideoDecodeResult::kBadData},
         {"alpha offset zero", 5, with([](auto& v) { v.insert(v.begin(), {0, 0, 0}); }), VideoDecodeResult::kBadData},
+        {"coefficient offset past the end", 4, with([](auto& v) { v.resize(size_t(v[2] << 8 | v[3]) - 1); }),
+         VideoDecodeResult::kBadData},
+        // A Sorenson picture's first bytes read as a version 0 key frame
+        // whose coefficients would start 32768 bytes or more in.
+        {"Sorenson picture", 4, {0x00, 0x00, 0x80, 0x00, 0x10, 0x08, 0x02, 0xa6, 0xa2, 0xa2, 0xa2, 0xa2, 0xb5},
+         VideoDecodeResult::kBadData},
     };
     for (const Bad& b : cases) {
         std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(b.codec);
@@ -353,10 +359,14 @@ TEST(VideoVp6, RefusesBadPictures) {
         EXPECT_FALSE(dec->lastError().empty()) << b.name;
         EXPECT_TRUE(dec->picture().empty()) << b.name;
     }
-    // A short key picture decodes on zeros; a refused picture after it
-    // leaves the picture as it was.
+    // A short key picture (one partition: no coefficient offset to point
+    // past its end) decodes on zeros; a refused picture after it leaves the
+    // picture as it was.
+    vp6writer::Picture one = p;
+    one.separate = false;
+    const std::vector<uint8_t> single = vp6writer::picture(one, rng);
     std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecVp6);
-    EXPECT_EQ(dec->decode(good.data(), 12), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->decode(single.data(), 12), VideoDecodeResult::kDecoded);
     // The picture keeps the planes its pixels were converted from (what the
     // GPU renderer converts); a refused picture drops them, as the codec
     // may have changed them, and the next decoded one has them again.
