@@ -184,9 +184,15 @@ public:
         case Vp6Status::kShort: return fail(VideoDecodeResult::kBadData, "short VP6 frame");
         case Vp6Status::kBadOffset: return fail(VideoDecodeResult::kBadData, "VP6 coefficient offset past the frame");
         }
+        // The crop is that of the last key picture: an inter picture's
+        // adjustment byte does not change the size shown.
+        if (!(colour[0] & 0x80)) {
+            cropRight_ = right_;
+            cropBottom_ = bottom_;
+        }
         int32_t w = colour_.width(), hgt = colour_.height();
-        if (right_ > 0 && right_ < w) w -= right_;
-        if (bottom_ > 0 && bottom_ < hgt) hgt -= bottom_;
+        if (cropRight_ > 0 && cropRight_ < w) w -= cropRight_;
+        if (cropBottom_ > 0 && cropBottom_ < hgt) hgt -= cropBottom_;
         if (displayWidth_ > 0 && displayWidth_ < w) w = displayWidth_;
         if (displayHeight_ > 0 && displayHeight_ < hgt) hgt = displayHeight_;
         YuvPlanes planes;
@@ -242,7 +248,7 @@ private:
     YuvToRgbTable table_;
     VideoPicture picture_;
     std::string error_;
-    int32_t right_ = 0, bottom_ = 0;
+    int32_t right_ = 0, bottom_ = 0, cropRight_ = 0, cropBottom_ = 0;
     int32_t displayWidth_ = 0, displayHeight_ = 0;
 };
 

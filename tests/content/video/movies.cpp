@@ -253,6 +253,32 @@ int main(int argc, char** argv) {
              }
              return m.swf.build();
          }},
+        {"StreamVp6Crop", [](Movie& m) {
+             // A VP6 stream of 64 x 48 coded pictures whose messages carry
+             // other crops than their key picture's: 8 x 4 on the first key
+             // picture, none and 2 x 1 on the inter pictures after it, none
+             // on the second key picture.
+             std::mt19937 rng(8);
+             vp6writer::Picture key;
+             key.rows = 3;
+             key.cols = 4;
+             key.density = 0.1;
+             vp6writer::Picture inter = key;
+             inter.key = false;
+             const struct {
+                 bool key;
+                 uint8_t adjustment;
+             } frames[] = {{true, 0x84}, {false, 0x00}, {false, 0x21}, {false, 0x00}, {true, 0x00}, {false, 0x84}};
+             std::vector<Bytes> messages;
+             for (const auto& f : frames) {
+                 Bytes message = vp6writer::message(f.key, vp6writer::picture(f.key ? key : inter, rng));
+                 message[1] = f.adjustment;
+                 messages.push_back(message);
+             }
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(messages)));
+             m.script({{1, "CropFlv"}}).showFrame();
+             return m.swf.build();
+         }},
         {"RenderState", [](Movie& m) {
              // A timeline character over ratios 0 to 5 (pictures 32, 32, 48,
              // 48, 32 and 32 wide), and such pictures, three of each size,
