@@ -279,6 +279,54 @@ int main(int argc, char** argv) {
              m.script({{1, "CropFlv"}}).showFrame();
              return m.swf.build();
          }},
+        {"StreamVp6Bad", [](Movie& m) {
+             // Two VP6 streams (without and with alpha) of refused messages
+             // around one good key picture of 64 x 48 shown cropped to
+             // 56 x 44: an inter picture before any key picture, a version
+             // above 8, the reserved bit, zero macroblock rows, a coefficient
+             // offset past the picture, a message of two bytes, and alpha
+             // offsets past the message.
+             std::mt19937 rng(9);
+             vp6writer::Picture key;
+             key.rows = 3;
+             key.cols = 4;
+             key.density = 0.1;
+             vp6writer::Picture inter = key, v9 = key, zero = key;
+             inter.key = false;
+             v9.version = 9;
+             zero.rows = 0;
+             const Bytes good = vp6writer::picture(key, rng), later = vp6writer::picture(inter, rng);
+             Bytes reserved = good, offset = good;
+             reserved[1] |= 1;
+             offset[2] = 0xFF;
+             const std::vector<Bytes> bad = {vp6writer::picture(inter, rng), vp6writer::picture(v9, rng), reserved,
+                                             vp6writer::picture(zero, rng), offset};
+             for (int alpha = 0; alpha < 2; ++alpha) {
+                 std::vector<Bytes> messages;
+                 // The refused messages ask for no crop: one taken for a
+                 // picture would show 64 x 48.
+                 auto add = [&](const Bytes& colour, bool isKey, uint8_t adjustment) {
+                     messages.push_back(vp6writer::message(isKey, colour, alpha ? &colour : nullptr));
+                     messages.back()[1] = adjustment;
+                 };
+                 for (const Bytes& b : bad) add(b, !(b[0] & 0x80), 0);
+                 messages.push_back({uint8_t(alpha ? 0x15 : 0x14), 0}); // no picture at all
+                 if (alpha) {
+                     Bytes past = vp6writer::message(true, good, &good);
+                     past[1] = 0;
+                     past[2] = 0x7F; // the alpha offset far past the end
+                     messages.push_back(past);
+                 }
+                 add(good, true, 0x84);
+                 // After it the inter picture of the list decodes (keeping
+                 // the key picture's crop); the others are refused again.
+                 for (const Bytes& b : bad) add(b, !(b[0] & 0x80), 0);
+                 add(later, false, 0);
+                 m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(uint16_t(1 + alpha), vp6writer::flv(messages)));
+             }
+             m.script({{1, "BadFlv"}, {2, "BadAlphaFlv"}}).showFrame();
+             return m.swf.build();
+         }},
         {"RenderState", [](Movie& m) {
              // A timeline character over ratios 0 to 5 (pictures 32, 32, 48,
              // 48, 32 and 32 wide), and such pictures, three of each size,
