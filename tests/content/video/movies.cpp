@@ -174,6 +174,15 @@ Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
     return vp6writer::picture(p, rng);
 }
 
+// The key picture of the VP6 stream movies: 64 x 48, sparse.
+vp6writer::Picture streamKeyPicture() {
+    vp6writer::Picture p;
+    p.rows = 3;
+    p.cols = 4;
+    p.density = 0.1;
+    return p;
+}
+
 struct Still {
     uint8_t codec;
     uint16_t width, height;
@@ -259,10 +268,7 @@ int main(int argc, char** argv) {
              // picture, none and 2 x 1 on the inter pictures after it, none
              // on the second key picture.
              std::mt19937 rng(8);
-             vp6writer::Picture key;
-             key.rows = 3;
-             key.cols = 4;
-             key.density = 0.1;
+             const vp6writer::Picture key = streamKeyPicture();
              vp6writer::Picture inter = key;
              inter.key = false;
              const struct {
@@ -287,10 +293,7 @@ int main(int argc, char** argv) {
              // offset past the picture, a message of two bytes, and alpha
              // offsets past the message.
              std::mt19937 rng(9);
-             vp6writer::Picture key;
-             key.rows = 3;
-             key.cols = 4;
-             key.density = 0.1;
+             const vp6writer::Picture key = streamKeyPicture();
              vp6writer::Picture inter = key, v9 = key, zero = key;
              inter.key = false;
              v9.version = 9;
