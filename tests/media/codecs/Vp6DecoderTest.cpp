@@ -276,9 +276,10 @@ TEST(VideoVp6, TransformKeepsItsWidthRules) {
 // vectors reaching past the frame borders. The quantiser is the finest, so
 // that no dequantised coefficient nears 16 bits (see the Huffman cases
 // above), and payloads are long enough that no partition runs out.
-// QEL_VP6_SEEDS=n runs n seeds per row instead of two (with ten, one stream
-// of the 150 differs from its first macroblock on: the cause of these rare
-// whole-picture differences is not settled).
+// QEL_VP6_SEEDS=n runs n seeds per row instead of two. (The writer keeps
+// random coefficient partitions from starting with 0xFF, which no encoder
+// writes: ffmpeg reads such a partition otherwise than this decoder does,
+// and one stream in about a hundred differed from its first macroblock on.)
 TEST(VideoVp6, RandomStreamsMatchFfmpeg) {
     if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
     struct Row {
