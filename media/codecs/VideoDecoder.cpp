@@ -166,16 +166,14 @@ public:
             alpha = colour + offset;
             alphaLength = length - 3 - offset;
         }
-        Vp6Header h;
-        Vp6Status st = Vp6Decoder::peekHeader(colour, colourLength, h);
-        if (st == Vp6Status::kOk && alpha) st = Vp6Decoder::peekHeader(alpha, alphaLength, h);
-        if (st == Vp6Status::kOk && h.inter && !colour_.haveFrame()) st = Vp6Status::kNeedKeyFrame;
+        // Both headers are checked before either picture is decoded, so that
+        // a refused message leaves the two decoders in step.
+        Vp6Status st = alpha ? alpha_.check(alpha, alphaLength) : Vp6Status::kOk;
+        if (st == Vp6Status::kOk) st = colour_.check(colour, colourLength);
+        if (st == Vp6Status::kOk && alpha) st = alpha_.decode(alpha, alphaLength);
         if (st == Vp6Status::kOk) st = colour_.decode(colour, colourLength);
-        if (st == Vp6Status::kOk && alpha) {
-            st = alpha_.decode(alpha, alphaLength);
-            if (st == Vp6Status::kOk && (alpha_.width() != colour_.width() || alpha_.height() != colour_.height()))
-                return fail(VideoDecodeResult::kBadData, "VP6 alpha picture of another size");
-        }
+        if (st == Vp6Status::kOk && alpha && (alpha_.width() != colour_.width() || alpha_.height() != colour_.height()))
+            return fail(VideoDecodeResult::kBadData, "VP6 alpha picture of another size");
         switch (st) {
         case Vp6Status::kOk: break;
         case Vp6Status::kBadVersion: return fail(VideoDecodeResult::kUnsupported, "VP6 version above 8");
@@ -184,10 +182,17 @@ public:
         case Vp6Status::kNeedKeyFrame: return fail(VideoDecodeResult::kNeedKeyFrame, "VP6 inter frame before a key frame");
         case Vp6Status::kTooLarge: return fail(VideoDecodeResult::kTooLarge, "VP6 picture too large");
         case Vp6Status::kShort: return fail(VideoDecodeResult::kBadData, "short VP6 frame");
+        case Vp6Status::kBadOffset: return fail(VideoDecodeResult::kBadData, "VP6 coefficient offset past the frame");
+        }
+        // The crop is that of the last key picture: an inter picture's
+        // adjustment byte does not change the size shown.
+        if (!(colour[0] & 0x80)) {
+            cropRight_ = right_;
+            cropBottom_ = bottom_;
         }
         int32_t w = colour_.width(), hgt = colour_.height();
-        if (right_ > 0 && right_ < w) w -= right_;
-        if (bottom_ > 0 && bottom_ < hgt) hgt -= bottom_;
+        if (cropRight_ > 0 && cropRight_ < w) w -= cropRight_;
+        if (cropBottom_ > 0 && cropBottom_ < hgt) hgt -= cropBottom_;
         if (displayWidth_ > 0 && displayWidth_ < w) w = displayWidth_;
         if (displayHeight_ > 0 && displayHeight_ < hgt) hgt = displayHeight_;
         YuvPlanes planes;
@@ -243,7 +248,7 @@ private:
     YuvToRgbTable table_;
     VideoPicture picture_;
     std::string error_;
-    int32_t right_ = 0, bottom_ = 0;
+    int32_t right_ = 0, bottom_ = 0, cropRight_ = 0, cropBottom_ = 0;
     int32_t displayWidth_ = 0, displayHeight_ = 0;
 };
 

@@ -307,6 +307,7 @@ Vp6Status Vp6Decoder::peekHeader(const uint8_t* data, size_t length, Vp6Header& 
     size_t start = 2;
     if (out.separate || out.profile == 0) {
         out.coefficientOffset = (length > 2 ? data[2] << 8 : 0) | (length > 3 ? data[3] : 0);
+        if (size_t(out.coefficientOffset) > length) return Vp6Status::kBadOffset;
         start = 4;
     }
     Vp6BoolDecoder bd;
@@ -314,6 +315,19 @@ Vp6Status Vp6Decoder::peekHeader(const uint8_t* data, size_t length, Vp6Header& 
     out.rows = int(bd.readLiteral(8));
     out.cols = int(bd.readLiteral(8));
     if (!out.rows || !out.cols) return Vp6Status::kZeroSize;
+    return Vp6Status::kOk;
+}
+
+Vp6Status Vp6Decoder::check(const uint8_t* data, size_t length) const {
+    Vp6Header h;
+    const Vp6Status st = peekHeader(data, length, h);
+    if (st != Vp6Status::kOk) return st;
+    if (!h.inter) return int64_t(h.rows) * h.cols * 256 > maxPixels_ ? Vp6Status::kTooLarge : Vp6Status::kOk;
+    if (!rows_) return Vp6Status::kNeedKeyFrame;
+    if (h.separate || profile_ == 0) {
+        const size_t offset = size_t(length > 1 ? data[1] << 8 : 0) | (length > 2 ? data[2] : 0);
+        if (offset > length) return Vp6Status::kBadOffset;
+    }
     return Vp6Status::kOk;
 }
 
@@ -339,6 +353,11 @@ Vp6Status Vp6Decoder::parseHeader(const uint8_t* data, size_t length, bool& huff
     if (separate || profile == 0) {
         offset = (byteAt(pos) << 8) | byteAt(pos + 1);
         pos += 2;
+        // A partition that would start past the end is no picture's: other
+        // data read as VP6 (a Sorenson picture's first bytes give a version
+        // 0 key frame with an offset above 32767) fails here, before a size
+        // read from its bytes costs a decode of up to 4080 x 4080 pixels.
+        if (size_t(offset) > length) return Vp6Status::kBadOffset;
     }
     bd_.init(data + std::min(pos, length), end);
     int filterMode = filterMode_, threshold = varianceThreshold_, maxLength = maxVectorLength_, set = filterSet_;

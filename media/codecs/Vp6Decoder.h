@@ -69,6 +69,7 @@ enum class Vp6Status : int32_t {
     kNeedKeyFrame,    // an inter frame before any key frame
     kTooLarge,        // more pixels than the decoder accepts
     kShort,           // no data at all
+    kBadOffset,       // the coefficient partition starts past the picture's end
 };
 
 struct Vp6Header {
@@ -92,6 +93,9 @@ public:
     // Reads the first bytes of a picture only (no state change).
     static Vp6Status peekHeader(const uint8_t* data, size_t length, Vp6Header& out);
 
+    // What decode() would answer for the picture's header, without decoding
+    // it (the header as this decoder's stream state reads it).
+    Vp6Status check(const uint8_t* data, size_t length) const;
     Vp6Status decode(const uint8_t* data, size_t length);
 
     bool haveFrame() const { return haveFrame_; }

@@ -174,6 +174,15 @@ Bytes smallVp6(std::mt19937& rng, double density, int quantiser) {
     return vp6writer::picture(p, rng);
 }
 
+// The key picture of the VP6 stream movies: 64 x 48, sparse.
+vp6writer::Picture streamKeyPicture() {
+    vp6writer::Picture p;
+    p.rows = 3;
+    p.cols = 4;
+    p.density = 0.1;
+    return p;
+}
+
 struct Still {
     uint8_t codec;
     uint16_t width, height;
@@ -232,6 +241,94 @@ int main(int argc, char** argv) {
              std::mt19937 rng(33);
              const Bytes colour = smallVp6(rng, 0.2, 40);
              return twoStills(m, {4, 32, 16, colour, "coded"}, {4, 30, 14, colour, "declared"});
+         }},
+        {"TimelineVp6Sorenson", [](Movie& m) {
+             // A VP6 character whose first two frames hold Sorenson
+             // pictures (as a mislabelled character carries them), then a
+             // VP6 key picture.
+             const uint8_t first[2][3] = {{81, 90, 240}, {145, 54, 34}};
+             const uint8_t second[2][3] = {{41, 240, 110}, {235, 128, 128}};
+             std::mt19937 rng(33);
+             m.tag(kDefineVideoStream, defineVideoStream(1, 3, 32, 16, 4));
+             m.tag(kVideoFrame, videoFrame(1, 0, flatKeyPicture(first)));
+             m.tag(kVideoFrame, videoFrame(1, 1, flatKeyPicture(second)));
+             m.tag(kVideoFrame, videoFrame(1, 2, smallVp6(rng, 0.2, 40)));
+             m.tag(26, placeVideo(1, 1, 0, "video"));
+             m.script();
+             m.showFrame();
+             for (int ratio : {1, 2}) {
+                 m.tag(26, placeVideo(1, -1, ratio, ""));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"StreamVp6Crop", [](Movie& m) {
+             // A VP6 stream of 64 x 48 coded pictures whose messages carry
+             // other crops than their key picture's: 8 x 4 on the first key
+             // picture, none and 2 x 1 on the inter pictures after it, none
+             // on the second key picture.
+             std::mt19937 rng(8);
+             const vp6writer::Picture key = streamKeyPicture();
+             vp6writer::Picture inter = key;
+             inter.key = false;
+             const struct {
+                 bool key;
+                 uint8_t adjustment;
+             } frames[] = {{true, 0x84}, {false, 0x00}, {false, 0x21}, {false, 0x00}, {true, 0x00}, {false, 0x84}};
+             std::vector<Bytes> messages;
+             for (const auto& f : frames) {
+                 Bytes message = vp6writer::message(f.key, vp6writer::picture(f.key ? key : inter, rng));
+                 message[1] = f.adjustment;
+                 messages.push_back(message);
+             }
+             m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(1, vp6writer::flv(messages)));
+             m.script({{1, "CropFlv"}}).showFrame();
+             return m.swf.build();
+         }},
+        {"StreamVp6Bad", [](Movie& m) {
+             // Two VP6 streams (without and with alpha) of refused messages
+             // around one good key picture of 64 x 48 shown cropped to
+             // 56 x 44: an inter picture before any key picture, a version
+             // above 8, the reserved bit, zero macroblock rows, a coefficient
+             // offset past the picture, a message of two bytes, and alpha
+             // offsets past the message.
+             std::mt19937 rng(9);
+             const vp6writer::Picture key = streamKeyPicture();
+             vp6writer::Picture inter = key, v9 = key, zero = key;
+             inter.key = false;
+             v9.version = 9;
+             zero.rows = 0;
+             const Bytes good = vp6writer::picture(key, rng), later = vp6writer::picture(inter, rng);
+             Bytes reserved = good, offset = good;
+             reserved[1] |= 1;
+             offset[2] = 0xFF;
+             const std::vector<Bytes> bad = {vp6writer::picture(inter, rng), vp6writer::picture(v9, rng), reserved,
+                                             vp6writer::picture(zero, rng), offset};
+             for (int alpha = 0; alpha < 2; ++alpha) {
+                 std::vector<Bytes> messages;
+                 // The refused messages ask for no crop: one taken for a
+                 // picture would show 64 x 48.
+                 auto add = [&](const Bytes& colour, bool isKey, uint8_t adjustment) {
+                     messages.push_back(vp6writer::message(isKey, colour, alpha ? &colour : nullptr));
+                     messages.back()[1] = adjustment;
+                 };
+                 for (const Bytes& b : bad) add(b, !(b[0] & 0x80), 0);
+                 messages.push_back({uint8_t(alpha ? 0x15 : 0x14), 0}); // no picture at all
+                 if (alpha) {
+                     Bytes past = vp6writer::message(true, good, &good);
+                     past[1] = 0;
+                     past[2] = 0x7F; // the alpha offset far past the end
+                     messages.push_back(past);
+                 }
+                 add(good, true, 0x84);
+                 // After it the inter picture of the list decodes (keeping
+                 // the key picture's crop); the others are refused again.
+                 for (const Bytes& b : bad) add(b, !(b[0] & 0x80), 0);
+                 add(later, false, 0);
+                 m.tag(movietags::kDefineBinaryData, contentMovie::binaryData(uint16_t(1 + alpha), vp6writer::flv(messages)));
+             }
+             m.script({{1, "BadFlv"}, {2, "BadAlphaFlv"}}).showFrame();
+             return m.swf.build();
          }},
         {"RenderState", [](Movie& m) {
              // A timeline character over ratios 0 to 5 (pictures 32, 32, 48,

@@ -85,7 +85,8 @@ std::vector<uint8_t> ffmpegPlanes(const std::string& dir, const std::vector<std:
     fwrite(file.data(), 1, file.size(), f);
     fclose(f);
     std::remove(raw.c_str());
-    if (!videoref::ffmpeg("-i " + flv + " -f rawvideo -pix_fmt " + pixelFormat + " " + raw)) return {};
+    // One raw picture per message, whatever frame rate ffmpeg guesses.
+    if (!videoref::ffmpeg("-i " + flv + " -vsync passthrough -f rawvideo -pix_fmt " + pixelFormat + " " + raw)) return {};
     return videoref::readFile(raw);
 }
 
@@ -185,6 +186,88 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
     }
 }
 
+// Pictures of chosen tokens (the writer's token pictures: key pictures of
+// intra macroblocks, inter pictures of mode 0 throughout) against ffmpeg:
+// the cases where a literal reading of the transform selector would drop a
+// coefficient, and DC values near 16 bits.
+TEST(VideoVp6, TokenPicturesMatchFfmpeg) {
+    if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
+    struct Token {
+        int picture, block, scan, value; // block: macroblock x 6 + block
+    };
+    struct Case {
+        const char* name;
+        int version, quantiser;
+        std::vector<Token> tokens;
+    };
+    const std::vector<Case> cases = {
+        // Version 6 selectors hold the largest position itself: 1 for a
+        // block ending at position 1 and 10 for one ending at 10. Both
+        // coefficients are used (and cleared) as in any other block.
+        {"version 6, last coefficient at position 1", 6, 40, {{0, 0, 0, 50}, {0, 0, 1, 7}, {1, 6, 1, -9}, {2, 1, 1, 4}}},
+        {"version 6, last coefficient at position 10", 6, 40, {{0, 0, 0, 50}, {0, 0, 5, 3}, {0, 0, 10, 7}, {1, 2, 10, -6}}},
+        // DC tokens of the largest category, their predictions wrapping in
+        // 16 bits (and at quantiser 0 the dequantised values too).
+        {"largest DC tokens, quantiser 0", 8, 0,
+         {{0, 0, 0, 2114}, {0, 1, 0, 2114}, {0, 2, 0, -2114}, {0, 4, 0, 2114}, {1, 0, 0, 2114}, {2, 7, 0, -2000}}},
+        {"large DC in inter pictures", 8, 63, {{1, 0, 0, 1747}, {1, 0, 2, -3}, {1, 1, 1, 1}, {2, 3, 0, -1747}}},
+    };
+    const std::string dir = videoref::scratchDir();
+    const int rows = 2, cols = 3, w = 16 * cols, h = 16 * rows;
+    const size_t frameBytes = size_t(w) * h * 3 / 2;
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> pictures, messages;
+        for (int i = 0; i < 3; ++i) {
+            vp6writer::TokenPicture tp;
+            tp.key = i == 0;
+            tp.version = c.version;
+            tp.quantiser = c.quantiser;
+            tp.rows = rows;
+            tp.cols = cols;
+            tp.blocks.assign(size_t(rows * cols * 6), {});
+            for (const Token& t : c.tokens)
+                if (t.picture == i) tp.blocks[size_t(t.block)][size_t(t.scan)] = int16_t(t.value);
+            pictures.push_back(vp6writer::tokenPicture(tp));
+            messages.push_back(vp6writer::message(tp.key, pictures.back()));
+        }
+        const std::vector<uint8_t> ref = ffmpegPlanes(dir, messages, "yuv420p");
+        ASSERT_EQ(ref.size(), frameBytes * pictures.size()) << c.name;
+        Vp6Decoder d;
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            ASSERT_EQ(d.decode(pictures[i].data(), pictures[i].size()), Vp6Status::kOk) << c.name;
+            std::vector<uint8_t> ours = planeRows(d.y(), d.lumaStride(), w, h);
+            for (const uint8_t* plane : {d.u(), d.v()}) {
+                const auto q = planeRows(plane, d.chromaStride(), w / 2, h / 2);
+                ours.insert(ours.end(), q.begin(), q.end());
+            }
+            EXPECT_TRUE(std::equal(ours.begin(), ours.end(), ref.begin() + long(i * frameBytes)))
+                << c.name << ": picture " << i;
+        }
+    }
+}
+
+// The full transform keeps its 16-bit width rules where intermediate values
+// leave 16 bits (ffmpeg's decode of this block differs in four pixels: 216
+// where these rules give 0): a DC of 100 and a coefficient of 300 at zig-zag
+// position 12 at quantiser 30, whose dequantised value wraps to -24736.
+TEST(VideoVp6, TransformKeepsItsWidthRules) {
+    vp6writer::TokenPicture tp;
+    tp.quantiser = 30;
+    tp.blocks.assign(6, {});
+    tp.blocks[0][0] = 100;
+    tp.blocks[0][12] = 300; // the default scan keeps position 12 at index 12
+    const std::vector<uint8_t> picture = vp6writer::tokenPicture(tp);
+    Vp6Decoder d;
+    ASSERT_EQ(d.decode(picture.data(), picture.size()), Vp6Status::kOk);
+    static constexpr uint8_t kWant[8][8] = {
+        {0, 0, 255, 255, 255, 255, 0, 0},     {0, 227, 255, 255, 255, 255, 227, 0},
+        {255, 255, 227, 0, 0, 227, 255, 255}, {255, 255, 0, 0, 0, 0, 255, 255},
+        {255, 255, 0, 0, 0, 0, 255, 255},     {255, 255, 227, 0, 0, 227, 255, 255},
+        {0, 227, 255, 255, 255, 255, 227, 0}, {0, 0, 255, 255, 255, 255, 0, 0}};
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) EXPECT_EQ(d.y()[r * d.lumaStride() + c], kWant[r][c]) << r << ", " << c;
+}
+
 // Streams of random payloads over every version and profile the writer
 // makes, with and without a separate coefficient partition, densities from
 // 0.1 to 0.9, each filter mode (mode 2 with a length field of 0 too), the
@@ -193,9 +276,10 @@ TEST(VideoVp6, MatchesFfmpegPlanes) {
 // vectors reaching past the frame borders. The quantiser is the finest, so
 // that no dequantised coefficient nears 16 bits (see the Huffman cases
 // above), and payloads are long enough that no partition runs out.
-// QEL_VP6_SEEDS=n runs n seeds per row instead of two (with ten, one stream
-// of the 150 differs from its first macroblock on: the cause of these rare
-// whole-picture differences is not settled).
+// QEL_VP6_SEEDS=n runs n seeds per row instead of two. (The writer keeps
+// random coefficient partitions from starting with 0xFF, which no encoder
+// writes: ffmpeg reads such a partition otherwise than this decoder does,
+// and one stream in about a hundred differed from its first macroblock on.)
 TEST(VideoVp6, RandomStreamsMatchFfmpeg) {
     if (!videoref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg missing";
     struct Row {
@@ -345,6 +429,12 @@ TEST(VideoVp6, RefusesBadPictures) {
              return v;
          }(), VideoDecodeResult::kBadData},
         {"alpha offset zero", 5, with([](auto& v) { v.insert(v.begin(), {0, 0, 0}); }), VideoDecodeResult::kBadData},
+        {"coefficient offset past the end", 4, with([](auto& v) { v.resize(size_t(v[2] << 8 | v[3]) - 1); }),
+         VideoDecodeResult::kBadData},
+        // A Sorenson picture's first bytes read as a version 0 key frame
+        // whose coefficients would start 32768 bytes or more in.
+        {"Sorenson picture", 4, {0x00, 0x00, 0x80, 0x00, 0x10, 0x08, 0x02, 0xa6, 0xa2, 0xa2, 0xa2, 0xa2, 0xb5},
+         VideoDecodeResult::kBadData},
     };
     for (const Bad& b : cases) {
         std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(b.codec);
@@ -353,10 +443,14 @@ TEST(VideoVp6, RefusesBadPictures) {
         EXPECT_FALSE(dec->lastError().empty()) << b.name;
         EXPECT_TRUE(dec->picture().empty()) << b.name;
     }
-    // A short key picture decodes on zeros; a refused picture after it
-    // leaves the picture as it was.
+    // A short key picture (one partition: no coefficient offset to point
+    // past its end) decodes on zeros; a refused picture after it leaves the
+    // picture as it was.
+    vp6writer::Picture one = p;
+    one.separate = false;
+    const std::vector<uint8_t> single = vp6writer::picture(one, rng);
     std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecVp6);
-    EXPECT_EQ(dec->decode(good.data(), 12), VideoDecodeResult::kDecoded);
+    EXPECT_EQ(dec->decode(single.data(), 12), VideoDecodeResult::kDecoded);
     // The picture keeps the planes its pixels were converted from (what the
     // GPU renderer converts); a refused picture drops them, as the codec
     // may have changed them, and the next decoded one has them again.
