@@ -4,6 +4,7 @@
 #include "player/kit/TextConversion.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <vector>
 
@@ -253,7 +254,11 @@ int32_t nameprep(const uint32_t* label, size_t length, uint32_t* out, size_t* ou
         }
     }
     if (m == 0) return kIdnaEmptyAfterMapping;
-    static thread_local uint32_t normalised[kDecomposedCapacity];
+    // Made at a thread's first label: as a thread-local array the 32 KB were
+    // cleared at the start of every thread, the main one too.
+    static thread_local std::unique_ptr<uint32_t[]> buffer;
+    if (!buffer) buffer.reset(new uint32_t[kDecomposedCapacity]);
+    uint32_t* const normalised = buffer.get();
     size_t n;
     if (int32_t error = normaliseKC(mapped, m, normalised, &n)) return error;
     for (size_t i = 0; i < n; ++i)

@@ -150,20 +150,22 @@ PlayerAvmCore::PlayerAvmCore(QzGC::GC* gc, const PlayerAvmSettings& settings)
     setConsoleStream(consoleStream_.get());
     startMs_ = settings_.host ? settings_.host->currentTimeMs() : 0;
     timersRoot_ = std::make_unique<TracedRoot>(gc, this, [this](QzGC::GC* g) { timers_.trace(g); });
-    if (settings_.scriptTimeoutSeconds > 0)
-        watchdog_ = std::thread([this] { watchdogLoop(); });
+    if (settings_.scriptTimeoutSeconds > 0) {
+        // Looks eight times per period, so a time-out is seen within an
+        // eighth of it (at most every 250 ms).
+        auto poll = std::chrono::duration<double>(std::min(settings_.scriptTimeoutSeconds / 8, 0.25));
+        std::thread([this, watchdog = watchdog_, poll] { watchdogLoop(this, watchdog, poll); }).detach();
+    }
 }
 
 PlayerAvmCore::~PlayerAvmCore() {
     // The display side unbinds its nodes while the collector still runs.
     displaySide_.reset();
     {
-        std::lock_guard<std::mutex> lock(timeoutLock_);
-        watchdogStop_ = true;
+        std::lock_guard<std::mutex> lock(watchdog_->lock);
+        watchdog_->stop = true;
     }
-    timeoutWake_.notify_all();
-    if (watchdog_.joinable())
-        watchdog_.join();
+    watchdog_->wake.notify_all();
 }
 
 Toplevel* PlayerAvmCore::createToplevel(AbcEnv* abcEnv) { return new (gc) PlayerToplevel(abcEnv); }
@@ -504,7 +506,7 @@ PlayerAvmCore::DebugEvalLimit::DebugEvalLimit(PlayerAvmCore* core, int ms)
     if (core->settings_.scriptTimeoutSeconds <= 0)
         return;
     int64_t limitNs = ms >= 1 ? int64_t(std::min(ms, 60000)) * 1000000 : int64_t(core->scriptTimeoutSeconds() * 1e9);
-    std::lock_guard<std::mutex> lock(core->timeoutLock_);
+    std::lock_guard<std::mutex> lock(core->watchdog_->lock);
     core->timeoutReported_.store(false);
     core->deadlineNs_.store(steadyNs() + limitNs);
     core->armed_.store(true);
@@ -513,7 +515,7 @@ PlayerAvmCore::DebugEvalLimit::DebugEvalLimit(PlayerAvmCore* core, int ms)
 PlayerAvmCore::DebugEvalLimit::~DebugEvalLimit() {
     if (core_->settings_.scriptTimeoutSeconds <= 0)
         return;
-    std::lock_guard<std::mutex> lock(core_->timeoutLock_);
+    std::lock_guard<std::mutex> lock(core_->watchdog_->lock);
     core_->armed_.store(armed_);
     core_->deadlineNs_.store(deadlineNs_);
     core_->timeoutReported_.store(reported_);
@@ -540,16 +542,17 @@ void PlayerAvmCore::disarmTimeout() {
     interruptRequest.compare_exchange_strong(expected, 0);
 }
 
-void PlayerAvmCore::watchdogLoop() {
-    // Looks eight times per period, so a time-out is seen within an eighth
-    // of it (at most every 250 ms).
-    auto poll = std::chrono::duration<double>(std::min(settings_.scriptTimeoutSeconds / 8, 0.25));
-    std::unique_lock<std::mutex> lock(timeoutLock_);
-    while (!watchdogStop_) {
-        timeoutWake_.wait_for(lock, poll);
-        if (armed_.load() && steadyNs() >= deadlineNs_.load()) {
-            armed_.store(false);
-            requestInterrupt(kScriptTimeout);
+void PlayerAvmCore::watchdogLoop(PlayerAvmCore* core, const std::shared_ptr<Watchdog>& watchdog,
+                                 std::chrono::duration<double> poll) {
+    // The core is looked at only under the lock and while it has not ended.
+    std::unique_lock<std::mutex> lock(watchdog->lock);
+    while (!watchdog->stop) {
+        watchdog->wake.wait_for(lock, poll);
+        if (watchdog->stop)
+            break;
+        if (core->armed_.load() && steadyNs() >= core->deadlineNs_.load()) {
+            core->armed_.store(false);
+            core->requestInterrupt(kScriptTimeout);
         }
     }
 }

@@ -468,7 +468,9 @@ private:
     // The time a script may run before its first time-out.
     double scriptTimeoutSeconds() const;
     void disarmTimeout();
-    void watchdogLoop();
+    struct Watchdog;
+    static void watchdogLoop(PlayerAvmCore* core, const std::shared_ptr<Watchdog>& watchdog,
+                             std::chrono::duration<double> poll);
 
     PlayerAvmSettings settings_;
     std::unique_ptr<skarvel::OutputStream> consoleStream_;
@@ -546,11 +548,17 @@ private:
 
     // The watchdog: armed by the outermost guarded entry with two atomic
     // stores, so that an entry costs no wake-up of the thread; the thread
-    // looks at the deadline a few times per time-out period.
-    std::mutex timeoutLock_;
-    std::condition_variable timeoutWake_;
-    std::thread watchdog_;
-    bool watchdogStop_ = false;
+    // looks at the deadline a few times per time-out period. The thread
+    // shares this record with the core and is not waited for: the core's
+    // end marks it stopped under its lock, and after that the thread never
+    // touches the core (waiting for it to be scheduled, wake and end cost
+    // the end of a short run a good part of a millisecond on a busy machine).
+    struct Watchdog {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool stop = false;
+    };
+    std::shared_ptr<Watchdog> watchdog_ = std::make_shared<Watchdog>();
     std::atomic<bool> armed_{false};
     std::atomic<bool> timeoutReported_{false};
     std::atomic<int64_t> deadlineNs_{0}; // steady clock

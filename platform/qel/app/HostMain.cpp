@@ -14,6 +14,9 @@
 #include <optional>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "api/display/InputController.h"
 #include "api/media/AppPlatformFile.h"
 #include "api/media/RtmpService.h"
@@ -112,6 +115,22 @@ struct TempBundle {
             removeTree(b->dir);
     }
 };
+
+// Where a bare movie's bundle is packed: TMPDIR when it is set; else a
+// folder kept in memory, the user's runtime folder or /dev/shm, when one can
+// be written; else /tmp. The bundle lives for one run: on a disk's file
+// system making and removing its three folders cost about half a
+// millisecond of the start (more where the disk discards freed blocks).
+std::string bundleTempRoot() {
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) return tmpdir;
+    const char* const memoryFolders[] = {std::getenv("XDG_RUNTIME_DIR"), "/dev/shm"};
+    for (const char* dir : memoryFolders) {
+        struct stat st {};
+        if (dir && *dir && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir, W_OK | X_OK) == 0)
+            return dir;
+    }
+    return "/tmp";
+}
 
 // $XDG_DATA_HOME/qel: every application's folder lies below it.
 std::string applicationDataRoot() {
@@ -284,8 +303,7 @@ int runHost(const qelhost::HostOptions& options) {
     } else {
         std::ifstream probe(options.target, std::ios::binary);
         if (!probe) return fail("cannot read " + options.target + ": " + std::strerror(errno));
-        const char* tmpdir = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/qel-bundle-XXXXXX";
+        std::string pattern = bundleTempRoot() + "/qel-bundle-XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         char* made = mkdtemp(buf.data());
