@@ -31,22 +31,8 @@ public class StageWebViewLinks extends Sprite {
         w.addEventListener(LocationChangeEvent.LOCATION_CHANGE, function (e:LocationChangeEvent):void {
             trace("locationChange " + e.location);
         });
-        // Each step waits for the page before: on a loaded machine a page
-        // can take longer than any fixed time.
-        var completes:int = 0;
         w.addEventListener(Event.COMPLETE, function (e:Event):void {
             trace("complete: location " + w.location + ", title '" + w.title + "', back " + w.isHistoryBackEnabled);
-            completes++;
-            if (completes == 2) {
-                trace("string page");
-                w.loadString("<title>links</title><a name=x href='#part'>1</a> <A HREF=\"tel:555\">2</a>" +
-                             " <a href=javascript:go()>3</a>");
-            } else if (completes == 3) {
-                at(1500, function ():void {
-                    trace("location " + w.location.substring(0, 13) + ", title '" + w.title + "'");
-                    trace("done");
-                });
-            }
         });
         w.addEventListener(ErrorEvent.ERROR, function (e:ErrorEvent):void {
             trace("error " + e.errorID + " '" + e.text + "'");
@@ -56,6 +42,15 @@ public class StageWebViewLinks extends Sprite {
             w.loadURL("http://127.0.0.1:" + String(port.data) + "/a.html");
         });
         port.load(new URLRequest("http-port.txt"));
+        at(2000, function ():void {
+            trace("string page");
+            w.loadString("<title>links</title><a name=x href='#part'>1</a> <A HREF=\"tel:555\">2</a>" +
+                         " <a href=javascript:go()>3</a>");
+        });
+        at(3500, function ():void {
+            trace("location " + w.location.substring(0, 13) + ", title '" + w.title + "'");
+            trace("done");
+        });
     }
 
     private function at(ms:int, f:Function):void {
