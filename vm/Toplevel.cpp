@@ -197,7 +197,7 @@ Traits* Toplevel::toClassITraits(Atom a) {
     return it;
 }
 
-VTable* Toplevel::toVTable(Atom a) {
+[[gnu::hot]] VTable* Toplevel::toVTable(Atom a) {
     if (isNull(a))
         throwTypeError(1009);
     int32_t id;
@@ -371,7 +371,7 @@ bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
     return false;
 }
 
-bool Toplevel::in(Atom name, Atom obj) {
+[[gnu::hot]] bool Toplevel::in(Atom name, Atom obj) {
     // The usual case first: a string on an instance of Object itself, which
     // its type declares in no namespace.
     if (isString(name) && isObject(obj)) {
@@ -437,7 +437,7 @@ inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable*
 
 } // namespace
 
-bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
+[[gnu::hot]] bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
     const Atom atom = pointerToAtom(name, kStringType);
     const Atom key = tableKeyOf(name);
     const VTable* plain = plainTableVTable();
@@ -454,7 +454,7 @@ bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
     return false;
 }
 
-Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
+[[gnu::hot]] Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
     const Atom atom = pointerToAtom(name, kStringType);
     const VTable* plain = plainTableVTable();
     if (!plain || o->vtable.value() != plain)
