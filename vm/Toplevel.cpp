@@ -382,35 +382,39 @@ bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
                 return chainHasProperty(o, s);
         }
     }
-    if (isInteger(name) && atomInt(name) >= 0) {
+    // The other cases, out of line: their multiname on the stack made the
+    // usual case save and restore all registers.
+    return [this](Atom name, Atom obj) __attribute__((noinline)) -> bool {
+        if (isInteger(name) && atomInt(name) >= 0) {
+            ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
+            return o && o->hasUintProperty(uint32_t(atomInt(name)));
+        }
+        AvmCore* c = core();
         ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
-        return o && o->hasUintProperty(uint32_t(atomInt(name)));
-    }
-    AvmCore* c = core();
-    ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
-    if (isObject(name) && isObject(obj) && o->traits()->hasHashtablePointer()) {
-        // A dictionary keys by the object itself; its delegates by name.
-        if (o->hasAtomProperty(name))
-            return true;
-        Atom s = c->internAtom(name)->toAtom();
-        for (o = o->getDelegate(); o; o = o->getDelegate())
-            if (o->hasAtomProperty(s))
+        if (isObject(name) && isObject(obj) && o->traits()->hasHashtablePointer()) {
+            // A dictionary keys by the object itself; its delegates by name.
+            if (o->hasAtomProperty(name))
                 return true;
-        return false;
-    }
-    String* s = isString(name) ? c->internString(static_cast<String*>(atomPtr(name))) : c->internAtom(name);
-    // Maps of dynamic properties mostly ask names their type does not
-    // declare in any namespace: that needs no public namespace of the
-    // caller's version.
-    Traits* t = isObject(obj) ? o->traits() : toTraits(obj);
-    bool plain = t && objectClass && t == objectClass->ivtable()->traits();
-    if (t && (plain ? objectDeclares(t, s) : t->getTraitsBindings()->hasName(s))) {
-        Multiname mn;
-        publicName(s, mn);
-        if (getBinding(t, &mn) != BIND_NONE)
-            return true;
-    }
-    return chainHasProperty(o, s);
+            Atom s = c->internAtom(name)->toAtom();
+            for (o = o->getDelegate(); o; o = o->getDelegate())
+                if (o->hasAtomProperty(s))
+                    return true;
+            return false;
+        }
+        String* s = isString(name) ? c->internString(static_cast<String*>(atomPtr(name))) : c->internAtom(name);
+        // Maps of dynamic properties mostly ask names their type does not
+        // declare in any namespace: that needs no public namespace of the
+        // caller's version.
+        Traits* t = isObject(obj) ? o->traits() : toTraits(obj);
+        bool plain = t && objectClass && t == objectClass->ivtable()->traits();
+        if (t && (plain ? objectDeclares(t, s) : t->getTraitsBindings()->hasName(s))) {
+            Multiname mn;
+            publicName(s, mn);
+            if (getBinding(t, &mn) != BIND_NONE)
+                return true;
+        }
+        return chainHasProperty(o, s);
+    }(name, obj);
 }
 
 VTable* Toplevel::findPlainTableVTable() const {

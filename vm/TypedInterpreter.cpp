@@ -330,7 +330,24 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
-// does them.
+// does them. The full lookups are out of line: their multiname on the
+// stack made every access save and restore all registers.
+[[gnu::noinline]] Atom getLatePropertyByName(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    return toplevel->getProperty(obj, &mn, toplevel->toVTable(obj));
+}
+
+[[gnu::noinline]] void setLatePropertyByName(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
+}
+
 [[gnu::noinline, gnu::hot]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
     if (isObject(obj)) {
         ScriptObject* o = asObj(obj);
@@ -342,11 +359,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex)))
             return env->toplevel()->plainObjectGet(o, s);
     }
-    Toplevel* toplevel = env->toplevel();
-    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
-    Atom operand = name;
-    initMultinameLate(env, mn, &operand);
-    return toplevel->getProperty(obj, &mn, toplevel->toVTable(obj));
+    return getLatePropertyByName(env, obj, name, nameIndex);
 }
 
 [[gnu::noinline, gnu::hot]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
@@ -366,11 +379,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return;
         }
     }
-    Toplevel* toplevel = env->toplevel();
-    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
-    Atom operand = name;
-    initMultinameLate(env, mn, &operand);
-    toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
+    setLatePropertyByName(env, obj, name, value, nameIndex);
 }
 
 // setproperty (and initproperty, `init`) of a compile-time name: a var
