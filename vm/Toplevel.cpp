@@ -367,7 +367,7 @@ bool Toplevel::hasProperty(Atom obj, const Multiname* mn, VTable* vtable) {
 bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
     if (objectTraits->getTraitsBindings()->hasName(name))
         return true;
-    objectMisses_[(reinterpret_cast<uintptr_t>(name) >> 4) % kObjectMisses] = reinterpret_cast<uintptr_t>(name);
+    objectMisses_[objectMissSlot(name)] = reinterpret_cast<uintptr_t>(name);
     return false;
 }
 
