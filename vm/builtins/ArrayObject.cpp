@@ -51,10 +51,10 @@ uint64_t ArrayObject::bytesUsed() const {
     return ScriptObject::bytesUsed() + (b ? QzGC::GC::Size(b) : 0);
 }
 
-bool ArrayObject::hasArrayTraits() const {
-    BuiltinTraits* bt = core()->traits;
-    return bt && traits() == bt->array_itraits;
-}
+// Only the built-in block's Array type carries the Array number (subclasses
+// and a content class of that name have none): no look at the core, whose
+// page header each length read touched.
+bool ArrayObject::hasArrayTraits() const { return traits()->getBuiltinType() == BUILTIN_array; }
 
 bool ArrayObject::isSimpleDense() {
     return denseStart_ >= 0 && (hasArrayTraits() || getLengthProperty() == length_);
