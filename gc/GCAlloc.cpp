@@ -256,7 +256,7 @@ GCBlock* GCSizeClassAlloc::createBlock(bool canFail) {
 
 // The collector's allocation entry: the size class's quick list is taken
 // inline (this is every small allocation's path).
-void* GC::alloc(size_t size, int flags) {
+[[gnu::hot]] void* GC::alloc(size_t size, int flags) {
     if (hooks_ != &noHooks_)
         hooks_->sampleCheck();
     if (flags & kRCObject)
@@ -455,7 +455,7 @@ void GCSizeClassAlloc::freeIntoBlock(GCBlock* b, void* item) {
 
 // Freed items are cleared in place: most are a few words, which stores do
 // faster than a call (the attribute keeps the loop from becoming one).
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void GCSizeClassAlloc::free(void* item) {
+[[gnu::optimize("no-tree-loop-distribute-patterns"), gnu::hot]] void GCSizeClassAlloc::free(void* item) {
     GCBlock* b = static_cast<GCBlock*>(blockHeaderOf(item));
     uint8_t& m = markOf(b, item);
     if ((m & kFreeItem) == kFreeItem)

@@ -88,7 +88,7 @@ void ZeroCountTable::releaseSpareBlocks() {
     }
 }
 
-void ZeroCountTable::add(RCObject* object) {
+[[gnu::hot]] void ZeroCountTable::add(RCObject* object) {
     if (disabled_ || !table_)
         return;
     // An unmarked object seen during the sweep is being swept itself.
@@ -117,7 +117,7 @@ void ZeroCountTable::add(RCObject* object) {
     }
 }
 
-void ZeroCountTable::remove(RCObject* object) {
+[[gnu::hot]] void ZeroCountTable::remove(RCObject* object) {
     uint32_t index = object->zctIndex();
     if (index < count_) {
         RCObject** slot = slotAt(index);
@@ -160,7 +160,7 @@ void pinCallback(void* arg, void* low, void* high) {
 }
 } // namespace
 
-void ZeroCountTable::reap(bool scanStack) {
+[[gnu::hot]] void ZeroCountTable::reap(bool scanStack) {
     if (gc_->sweeping() || reaping_ || count_ == 0 || disabled_)
         return;
     reaping_ = true;

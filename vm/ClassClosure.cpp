@@ -15,7 +15,7 @@
 
 namespace skarvel {
 
-void* ClassClosure::allocScriptObject(VTable* vt, size_t cppSize) {
+[[gnu::hot]] void* ClassClosure::allocScriptObject(VTable* vt, size_t cppSize) {
     size_t size = std::max<size_t>(cppSize, vt->traits()->getTotalSize());
     return QzGC::GC::GetGC(vt)->alloc(size, QzGC::GC::kZero | QzGC::GC::kContainsPointers | QzGC::GC::kFinalize |
                                                 QzGC::GC::kRCObject | QzGC::GC::kExact);
@@ -75,7 +75,7 @@ ClassClosure* ClassClosure::createClassClosure(VTable* cvtable) {
 
 // ---- Instance-creation procedures ------------------------------------------------
 
-ScriptObject* ClassClosure::createScriptObjectProc(ClassClosure* cls) {
+[[gnu::hot]] ScriptObject* ClassClosure::createScriptObjectProc(ClassClosure* cls) {
     return createInstanceOf<ScriptObject>(cls);
 }
 
@@ -137,11 +137,11 @@ void ClassClosure::initPrototypeConstructor() {
 
 // ---- Construction and coercion ---------------------------------------------------
 
-VTable* ClassClosure::ivtable() const { return vtable->ivtable(); }
+[[gnu::hot]] VTable* ClassClosure::ivtable() const { return vtable->ivtable(); }
 
 ScriptObject* ClassClosure::newInstance() { return createInstanceProc(this); }
 
-Atom ClassClosure::constructWithCreator(CreateInstanceProc creator, int32_t argc, Atom* argv) {
+[[gnu::hot]] Atom ClassClosure::constructWithCreator(CreateInstanceProc creator, int32_t argc, Atom* argv) {
     ScriptObject* obj = creator(this);
     Atom a = obj->toAtom();
     argv[0] = a;
@@ -150,7 +150,7 @@ Atom ClassClosure::constructWithCreator(CreateInstanceProc creator, int32_t argc
     return a;
 }
 
-Atom ClassClosure::construct(int32_t argc, Atom* argv) {
+[[gnu::hot]] Atom ClassClosure::construct(int32_t argc, Atom* argv) {
     return constructWithCreator(ivtable()->createInstanceProc(), argc, argv);
 }
 

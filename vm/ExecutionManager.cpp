@@ -472,7 +472,7 @@ Atom ExecutionManager::initInvokeInterpCoerce(MethodEnv* env, int32_t argc, Atom
     return invokeInterpFull<true, true>(env, argc, argv);
 }
 
-Atom ExecutionManager::invokeNative(MethodEnv* env, int32_t argc, Atom* argv) { return callNative(env, argc, argv); }
+[[gnu::hot]] Atom ExecutionManager::invokeNative(MethodEnv* env, int32_t argc, Atom* argv) { return callNative(env, argc, argv); }
 
 Atom ExecutionManager::debugEnterExitWrapper(MethodEnv* env, int32_t argc, Atom* args) {
     CallStackEntry entry;
@@ -534,7 +534,7 @@ void ExecutionManager::coerceArgs(AvmCore* core, Toplevel* toplevel, MethodSigna
     }
 }
 
-void ExecutionManager::initSlots(MethodEnv* env, Atom receiver) {
+[[gnu::hot]] void ExecutionManager::initSlots(MethodEnv* env, Atom receiver) {
     MethodInfo* m = env->method();
     ScriptObject* obj = AvmCore::atomToScriptObject(receiver);
     if (!obj)
@@ -559,7 +559,7 @@ size_t ExecutionManager::nativeArgBytes(MethodSignature* ms, int32_t argc) {
     return size_t(bytes) < sizeof(Atom) ? sizeof(Atom) : size_t(bytes);
 }
 
-void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
+[[gnu::hot]] void ExecutionManager::unboxArgs(MethodEnv* env, MethodSignature* ms, int32_t argc, const Atom* argv, Atom* out) {
     out[0] = unboxReceiver(env, ms->paramTraits(0), argv[0]);
     for (int32_t i = 1; i <= argc; i++)
         out[i] = i <= ms->param_count() ? unboxAtom(env, ms->paramTraits(i), argv[i]) : argv[i];
@@ -569,7 +569,7 @@ Atom ExecutionManager::boxResult(MethodEnv* env, MethodSignature* ms, Atom word)
     return boxWord(env->core(), ms->returnTraits(), word);
 }
 
-Atom ExecutionManager::callNative(MethodEnv* env, int32_t argc, const Atom* argv) {
+[[gnu::hot]] Atom ExecutionManager::callNative(MethodEnv* env, int32_t argc, const Atom* argv) {
     MethodSignature* ms = signatureOf(env);
     checkArgc(env, ms, argc);
     WordBuffer buffer(env->core()->gc, nativeArgBytes(ms, argc));

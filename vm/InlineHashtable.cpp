@@ -63,7 +63,7 @@ void InlineHashtable::initialize(QzGC::GC* gc, uint32_t capacity, const void* ow
     setStorage(::new (mem) AtomStorage(owner, atomCount, dontEnumSupport), atomCount, 0);
 }
 
-void InlineHashtable::destroy() {
+[[gnu::hot]] void InlineHashtable::destroy() {
     AtomStorage* s = storage();
     if (!s)
         return;
@@ -89,7 +89,7 @@ size_t InlineHashtable::storageBytes() const {
     return storage() ? QzGC::GC::Size(storage()) : 0;
 }
 
-bool InlineHashtable::put(Atom key, Atom value) {
+[[gnu::hot]] bool InlineHashtable::put(Atom key, Atom value) {
     // The word is read once: the stores below cannot change it, and the
     // compiler would otherwise reload it for every flag test.
     const uintptr_t word = atomsAndFlags_;
@@ -117,7 +117,7 @@ bool InlineHashtable::put(Atom key, Atom value) {
     return isNew;
 }
 
-void InlineHashtable::add(Atom key, Atom value, Toplevel* toplevel) {
+[[gnu::hot]] void InlineHashtable::add(Atom key, Atom value, Toplevel* toplevel) {
     if (put(key, value) && wantsGrowth())
         grow(toplevel);
 }

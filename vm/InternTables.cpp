@@ -307,13 +307,23 @@ bool InternTables::findInternedIndexString(uint32_t index, String*& out) {
     return out != nullptr;
 }
 
-String* InternTables::internString(String* s) {
+[[gnu::hot]] String* InternTables::internString(String* s) {
     if (!s)
         return nullptr;
     if (s->isInterned())
         return s;
-    RecentTwin& twin = recentTwins_[(reinterpret_cast<uintptr_t>(s) >> 4) % kRecentTwins];
-    if (twin.from == s && (twin.held || String::equals(twin.to, s)))
+    // Strings of one size sit at the same offsets of their pages: the page
+    // bits are folded in, or such strings all share a few entries.
+    uintptr_t a = reinterpret_cast<uintptr_t>(s);
+    RecentTwin& twin = recentTwins_[((a >> 4) ^ (a >> 12)) % kRecentTwins];
+    if (twin.from == s && twin.held) [[likely]]
+        return twin.to;
+    return internTwinMiss(s, twin);
+}
+
+// Out of line, so that a hit on a held twin saves no registers.
+String* InternTables::internTwinMiss(String* s, RecentTwin& twin) {
+    if (twin.from == s && String::equals(twin.to, s))
         return twin.to;
     String* found = intern(Key{Key::kString, s});
     if (found != s) {

@@ -225,6 +225,7 @@ private:
         bool held;
     };
     void forgetTwin(RecentTwin& twin);
+    [[gnu::noinline]] String* internTwinMiss(String* s, RecentTwin& twin);
     static constexpr uint32_t kRecentTwins = 64;
     RecentTwin recentTwins_[kRecentTwins] = {};
 

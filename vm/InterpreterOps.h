@@ -318,7 +318,7 @@ QEL_INLINE inline Atom convertAtom(AvmCore* core, uint32_t op, Atom a) {
 }
 
 // The binary instruction `op` of a fused sequence, for any two values.
-[[gnu::noinline]] inline Atom binaryOp(AvmCore* core, uint32_t op, Atom a, Atom b) {
+[[gnu::noinline, gnu::hot]] inline Atom binaryOp(AvmCore* core, uint32_t op, Atom a, Atom b) {
     switch (op) {
     case OP_add:
         return addAtoms(core, a, b);

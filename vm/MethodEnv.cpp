@@ -521,7 +521,7 @@ bool MethodEnv::hasNext2(Atom& objectRegister, int32_t& indexRegister) {
 
 // ---- Creation ------------------------------------------------------------------------
 
-ScriptObject* MethodEnv::newObject(Atom* sp, int32_t count) {
+[[gnu::hot]] ScriptObject* MethodEnv::newObject(Atom* sp, int32_t count) {
     Toplevel* tl = toplevel();
     AvmCore* c = core();
     ClassClosure* oc = tl->objectClass;

@@ -145,7 +145,7 @@ uintptr_t QualifiedNameTable::get(const String* name, const Namespace* ns) const
     return 0;
 }
 
-bool QualifiedNameTable::containsName(const String* name) const {
+[[gnu::hot]] bool QualifiedNameTable::containsName(const String* name) const {
     if (!storage_ || !name)
         return false;
     const Entry* e = entries();

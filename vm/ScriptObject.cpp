@@ -28,7 +28,7 @@ constexpr uint32_t kFirstKeyCapacity = 4;
 String* atomString(Atom a) { return static_cast<String*>(atomPtr(a)); }
 } // namespace
 
-ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
+[[gnu::hot]] ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
     // Fresh memory is never marked while marking runs (only the sweep hands
     // out kept items, and then the barrier does nothing), so these first
     // stores need no write barrier; the delegate is still counted.
@@ -47,7 +47,7 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d) {
 #endif
 }
 
-ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : ScriptObject(vt, d) {
+[[gnu::hot]] ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : ScriptObject(vt, d) {
     Traits* t = vt->traits();
     // Made for the keys that follow at once: below four entries the first
     // of them would grow it to four.
@@ -57,7 +57,7 @@ ScriptObject::ScriptObject(VTable* vt, ScriptObject* d, int32_t capacity) : Scri
                          true);
 }
 
-ScriptObject::~ScriptObject() {
+[[gnu::hot]] ScriptObject::~ScriptObject() {
     if (dyingInSweep()) {
         // What this object points to may have been finalized earlier in the
         // same sweep (the table storage, even the traits): forget it all.
@@ -97,7 +97,7 @@ bool ScriptObject::gcTrace(QzGC::GC* gc, size_t) {
 
 // ---- Accessors ----------------------------------------------------------------
 
-AvmCore* ScriptObject::core() const { return AvmCore::getCore(this); }
+[[gnu::hot]] AvmCore* ScriptObject::core() const { return AvmCore::getCore(this); }
 bool ScriptObject::isDynamic() const { return traits()->isDynamic(); }
 
 void* ScriptObject::tableAddress() const {
@@ -121,7 +121,7 @@ InlineHashtable* ScriptObject::findTable() const {
     return ht->isInitialized() ? ht : nullptr;
 }
 
-InlineHashtable* ScriptObject::getTable(uint32_t capacity) {
+[[gnu::hot]] InlineHashtable* ScriptObject::getTable(uint32_t capacity) {
     Traits* t = traits();
     if (t->hasHashtablePointer()) {
         HeapAtomTable** slot = static_cast<HeapAtomTable**>(tableAddress());
@@ -281,7 +281,7 @@ Atom ScriptObject::getAtomProperty(Atom name) {
     throwPropertyNotFound(name);
 }
 
-void ScriptObject::setAtomProperty(Atom name, Atom value) {
+[[gnu::hot]] void ScriptObject::setAtomProperty(Atom name, Atom value) {
     if (!isDynamic())
         toplevel()->throwReferenceError(1056, core()->atomToString(name), traits());
     getTable(kFirstKeyCapacity)->add(tableKey(name), value, toplevel());

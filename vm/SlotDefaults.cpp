@@ -95,7 +95,7 @@ bool SlotDefaults::gcTrace(QzGC::GC* gc, size_t) {
     return false;
 }
 
-void SlotDefaults::apply(ScriptObject* obj) const {
+[[gnu::hot]] void SlotDefaults::apply(ScriptObject* obj) const {
     char* base = reinterpret_cast<char*>(obj);
     for (uint32_t i = 0; i < count_; i++) {
         const Entry& e = entries()[i];

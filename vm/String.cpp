@@ -715,7 +715,7 @@ bool String::parseIndex(String* s, uint32_t& out) {
     return true;
 }
 
-uintptr_t String::getIntAtom(String* s) {
+[[gnu::hot]] uintptr_t String::getIntAtom(String* s) {
     if (s->flags_ & kNotInt)
         return 0;
     uint32_t v;

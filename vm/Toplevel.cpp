@@ -197,7 +197,7 @@ Traits* Toplevel::toClassITraits(Atom a) {
     return it;
 }
 
-VTable* Toplevel::toVTable(Atom a) {
+[[gnu::hot]] VTable* Toplevel::toVTable(Atom a) {
     if (isNull(a))
         throwTypeError(1009);
     int32_t id;
@@ -367,11 +367,11 @@ bool Toplevel::hasProperty(Atom obj, const Multiname* mn, VTable* vtable) {
 bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
     if (objectTraits->getTraitsBindings()->hasName(name))
         return true;
-    objectMisses_[(reinterpret_cast<uintptr_t>(name) >> 4) % kObjectMisses] = reinterpret_cast<uintptr_t>(name);
+    objectMisses_[objectMissSlot(name)] = reinterpret_cast<uintptr_t>(name);
     return false;
 }
 
-bool Toplevel::in(Atom name, Atom obj) {
+[[gnu::hot]] bool Toplevel::in(Atom name, Atom obj) {
     // The usual case first: a string on an instance of Object itself, which
     // its type declares in no namespace.
     if (isString(name) && isObject(obj)) {
@@ -382,35 +382,39 @@ bool Toplevel::in(Atom name, Atom obj) {
                 return chainHasProperty(o, s);
         }
     }
-    if (isInteger(name) && atomInt(name) >= 0) {
+    // The other cases, out of line: their multiname on the stack made the
+    // usual case save and restore all registers.
+    return [this](Atom name, Atom obj) __attribute__((noinline)) -> bool {
+        if (isInteger(name) && atomInt(name) >= 0) {
+            ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
+            return o && o->hasUintProperty(uint32_t(atomInt(name)));
+        }
+        AvmCore* c = core();
         ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
-        return o && o->hasUintProperty(uint32_t(atomInt(name)));
-    }
-    AvmCore* c = core();
-    ScriptObject* o = isObject(obj) ? objectOf(obj) : toPrototype(obj);
-    if (isObject(name) && isObject(obj) && o->traits()->hasHashtablePointer()) {
-        // A dictionary keys by the object itself; its delegates by name.
-        if (o->hasAtomProperty(name))
-            return true;
-        Atom s = c->internAtom(name)->toAtom();
-        for (o = o->getDelegate(); o; o = o->getDelegate())
-            if (o->hasAtomProperty(s))
+        if (isObject(name) && isObject(obj) && o->traits()->hasHashtablePointer()) {
+            // A dictionary keys by the object itself; its delegates by name.
+            if (o->hasAtomProperty(name))
                 return true;
-        return false;
-    }
-    String* s = isString(name) ? c->internString(static_cast<String*>(atomPtr(name))) : c->internAtom(name);
-    // Maps of dynamic properties mostly ask names their type does not
-    // declare in any namespace: that needs no public namespace of the
-    // caller's version.
-    Traits* t = isObject(obj) ? o->traits() : toTraits(obj);
-    bool plain = t && objectClass && t == objectClass->ivtable()->traits();
-    if (t && (plain ? objectDeclares(t, s) : t->getTraitsBindings()->hasName(s))) {
-        Multiname mn;
-        publicName(s, mn);
-        if (getBinding(t, &mn) != BIND_NONE)
-            return true;
-    }
-    return chainHasProperty(o, s);
+            Atom s = c->internAtom(name)->toAtom();
+            for (o = o->getDelegate(); o; o = o->getDelegate())
+                if (o->hasAtomProperty(s))
+                    return true;
+            return false;
+        }
+        String* s = isString(name) ? c->internString(static_cast<String*>(atomPtr(name))) : c->internAtom(name);
+        // Maps of dynamic properties mostly ask names their type does not
+        // declare in any namespace: that needs no public namespace of the
+        // caller's version.
+        Traits* t = isObject(obj) ? o->traits() : toTraits(obj);
+        bool plain = t && objectClass && t == objectClass->ivtable()->traits();
+        if (t && (plain ? objectDeclares(t, s) : t->getTraitsBindings()->hasName(s))) {
+            Multiname mn;
+            publicName(s, mn);
+            if (getBinding(t, &mn) != BIND_NONE)
+                return true;
+        }
+        return chainHasProperty(o, s);
+    }(name, obj);
 }
 
 VTable* Toplevel::findPlainTableVTable() const {
@@ -437,7 +441,7 @@ inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable*
 
 } // namespace
 
-bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
+[[gnu::hot]] bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
     const Atom atom = pointerToAtom(name, kStringType);
     const Atom key = tableKeyOf(name);
     const VTable* plain = plainTableVTable();
@@ -454,7 +458,7 @@ bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
     return false;
 }
 
-Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
+[[gnu::hot]] Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
     const Atom atom = pointerToAtom(name, kStringType);
     const VTable* plain = plainTableVTable();
     if (!plain || o->vtable.value() != plain)

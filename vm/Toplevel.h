@@ -88,7 +88,7 @@ public:
     // core's life, so an address it did not declare never becomes one it
     // does: the last misses are remembered by address.
     bool objectDeclares(Traits* objectTraits, const String* name) {
-        uintptr_t& seen = objectMisses_[(reinterpret_cast<uintptr_t>(name) >> 4) % kObjectMisses];
+        uintptr_t& seen = objectMisses_[objectMissSlot(name)];
         if (seen == reinterpret_cast<uintptr_t>(name))
             return false;
         return objectDeclaresSlow(objectTraits, name);
@@ -201,6 +201,13 @@ private:
     VTable* findPlainTableVTable() const;
     VTable* plainTableVTable_ = nullptr;
     static constexpr uint32_t kObjectMisses = 64;
+    // Strings of one size sit at the same offsets of their pages: the page
+    // bits are folded in, or two names used in turn can share one entry and
+    // miss on every use.
+    static uint32_t objectMissSlot(const String* name) {
+        uintptr_t a = reinterpret_cast<uintptr_t>(name);
+        return uint32_t((a >> 4) ^ (a >> 12)) % kObjectMisses;
+    }
     // Addresses only, never followed.
     uintptr_t objectMisses_[kObjectMisses] = {};
 };

@@ -576,7 +576,7 @@ bool Traits::verboseTraits() const { return core->isVerbose(AvmCore::VB_traits);
 
 // ---- Instances ---------------------------------------------------------------------------------
 
-void Traits::destroyInstance(ScriptObject* obj) const {
+[[gnu::hot]] void Traits::destroyInstance(ScriptObject* obj) const {
     char* p = reinterpret_cast<char*>(obj);
     if (testSlotBitAny()) {
         uint32_t areaEnd = m_hashTableOffset ? m_hashTableOffset : m_totalSize;

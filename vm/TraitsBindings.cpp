@@ -568,7 +568,7 @@ void TraitsBindings::findBindings(String* name, Namespace* const* nss, uint32_t 
     }
 }
 
-bool TraitsBindings::hasName(const String* name) const {
+[[gnu::hot]] bool TraitsBindings::hasName(const String* name) const {
     for (const TraitsBindings* b = this; b; b = b->base_)
         if (b->bindings_->containsName(name))
             return true;

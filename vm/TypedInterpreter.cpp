@@ -138,7 +138,7 @@ inline Atom globalOf(const ScopeChain* outer, const TypedSlot* scopes, bool ownF
 }
 
 // The generic binary operations, on atoms.
-[[gnu::noinline]] Atom binaryOpOf(MethodEnv* env, uint32_t op, Atom a, Atom b) {
+[[gnu::noinline, gnu::hot]] Atom binaryOpOf(MethodEnv* env, uint32_t op, Atom a, Atom b) {
     AvmCore* core = env->core();
     Toplevel* toplevel = env->toplevel();
     switch (op) {
@@ -208,7 +208,7 @@ inline bool takesDirectly(const TypedCode* callee, MethodInfo* m, const TypedCal
 }
 
 // callproperty and callpropvoid of a compile-time name, on atoms.
-[[gnu::noinline]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args) {
+[[gnu::noinline, gnu::hot]] Atom callProperty(MethodEnv* env, const TypedCall& c, Atom* args) {
     Toplevel* toplevel = env->toplevel();
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
@@ -330,8 +330,25 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 }
 
 // getproperty and setproperty of a name from the stack, as the interpreter
-// does them.
-[[gnu::noinline]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
+// does them. The full lookups are out of line: their multiname on the
+// stack made every access save and restore all registers.
+[[gnu::noinline]] Atom getLatePropertyByName(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    return toplevel->getProperty(obj, &mn, toplevel->toVTable(obj));
+}
+
+[[gnu::noinline]] void setLatePropertyByName(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
+    Toplevel* toplevel = env->toplevel();
+    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
+    Atom operand = name;
+    initMultinameLate(env, mn, &operand);
+    toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
+}
+
+[[gnu::noinline, gnu::hot]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
     if (isObject(obj)) {
         ScriptObject* o = asObj(obj);
         int64_t i = uintIndexOf(name);
@@ -342,14 +359,10 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
         if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex)))
             return env->toplevel()->plainObjectGet(o, s);
     }
-    Toplevel* toplevel = env->toplevel();
-    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
-    Atom operand = name;
-    initMultinameLate(env, mn, &operand);
-    return toplevel->getProperty(obj, &mn, toplevel->toVTable(obj));
+    return getLatePropertyByName(env, obj, name, nameIndex);
 }
 
-[[gnu::noinline]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
+[[gnu::noinline, gnu::hot]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
     if (isObject(obj)) {
         ScriptObject* o = asObj(obj);
         int64_t i = uintIndexOf(name);
@@ -366,11 +379,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return;
         }
     }
-    Toplevel* toplevel = env->toplevel();
-    Multiname mn(*env->method()->pool()->precomputedMultinames()->get(nameIndex));
-    Atom operand = name;
-    initMultinameLate(env, mn, &operand);
-    toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
+    setLatePropertyByName(env, obj, name, value, nameIndex);
 }
 
 // setproperty (and initproperty, `init`) of a compile-time name: a var
@@ -407,7 +416,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 // constructprop of a compile-time name, on atoms: a class in a slot of an
 // object receiver (`new C` of a class the global holds) through the site's
 // cache entry, anything else as the interpreter does it.
-[[gnu::noinline]] Atom constructPropertyOf(MethodEnv* env, const TypedCall& c, Atom* argv) {
+[[gnu::noinline, gnu::hot]] Atom constructPropertyOf(MethodEnv* env, const TypedCall& c, Atom* argv) {
     Toplevel* toplevel = env->toplevel();
     MethodInfo* info = env->method();
     const Multiname* mn = info->pool()->precomputedMultinames()->get(c.id);
@@ -429,7 +438,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 
 // A bound call: the receiver's method by dispatch id, straight into its
 // typed body when it takes the caller's registers; otherwise on atoms.
-[[gnu::noinline]] void callBound(MethodEnv* env, const TypedCode* tc, const TypedCall& c, TypedSlot* R) {
+[[gnu::noinline, gnu::hot]] void callBound(MethodEnv* env, const TypedCode* tc, const TypedCall& c, TypedSlot* R) {
     AvmCore* core = env->core();
     const TypedArgFact* facts = tc->facts() + c.facts;
     TypedSlot* args = R + c.base;
@@ -480,7 +489,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 }
 
 // A write of a bound slot.
-[[gnu::noinline]] void setBoundSlot(MethodEnv* env, const TypedSlotSite& s, Atom obj, TypedSlot value) {
+[[gnu::noinline, gnu::hot]] void setBoundSlot(MethodEnv* env, const TypedSlotSite& s, Atom obj, TypedSlot value) {
     Atom v = toAtom(env->core(), value, s.rep);
     if (!isObject(obj)) {
         setPropertyOf(env, obj, v, s.nameIndex, s.offset);
@@ -708,7 +717,7 @@ inline bool interruptPending(AvmCore* core) {
 // The register copies stay loops: a library call costs more than the few
 // words they move.
 template <bool kCatches>
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] TypedSlot runTypedBody(MethodEnv* env, const TypedCode* tc,
+[[gnu::optimize("no-tree-loop-distribute-patterns"), gnu::hot]] TypedSlot runTypedBody(MethodEnv* env, const TypedCode* tc,
                                                                              int32_t argc, Atom* argv,
                                                                              const TypedSlot* args) {
 #define QEL_TYPED_LABEL(name) &&L_##name,
@@ -1570,7 +1579,7 @@ const void* const* typedHandlers(bool catches) {
     return reinterpret_cast<const void* const*>(t.bits);
 }
 
-Atom runTypedFromAtoms(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv) {
+[[gnu::hot]] Atom runTypedFromAtoms(MethodEnv* env, const TypedCode* tc, int32_t argc, Atom* argv) {
     TypedSlot r = runTyped(env, tc, argc, argv, nullptr);
     return toAtom(env->core(), r, tc->returnRep);
 }

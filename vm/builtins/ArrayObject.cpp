@@ -32,7 +32,7 @@ ArrayObject::ArrayObject(VTable* ivtable, ScriptObject* delegate, const Atom* va
     recountDenseUsed();
 }
 
-ArrayObject::~ArrayObject() {
+[[gnu::hot]] ArrayObject::~ArrayObject() {
     if (dyingInSweep())
         dense_.abandon();
     denseStart_ = 0;
@@ -51,10 +51,10 @@ uint64_t ArrayObject::bytesUsed() const {
     return ScriptObject::bytesUsed() + (b ? QzGC::GC::Size(b) : 0);
 }
 
-bool ArrayObject::hasArrayTraits() const {
-    BuiltinTraits* bt = core()->traits;
-    return bt && traits() == bt->array_itraits;
-}
+// Only the built-in block's Array type carries the Array number (subclasses
+// and a content class of that name have none): no look at the core, whose
+// page header each length read touched.
+bool ArrayObject::hasArrayTraits() const { return traits()->getBuiltinType() == BUILTIN_array; }
 
 bool ArrayObject::isSimpleDense() {
     return denseStart_ >= 0 && (hasArrayTraits() || getLengthProperty() == length_);
@@ -92,7 +92,7 @@ bool ArrayObject::isLengthName(Atom name) const {
 
 // ---- Index protocol -------------------------------------------------------------------
 
-Atom ArrayObject::getUintProperty(uint32_t index) {
+[[gnu::hot]] Atom ArrayObject::getUintProperty(uint32_t index) {
     if (denseStart_ >= 0) {
         uint32_t off = index - uint32_t(denseStart_);
         if (off < dense_.length()) {
@@ -351,7 +351,7 @@ Atom ArrayObject::nextValue(int32_t index) {
 
 // ---- Length ------------------------------------------------------------------------------
 
-uint32_t ArrayObject::getLengthProperty() {
+[[gnu::hot]] uint32_t ArrayObject::getLengthProperty() {
     return hasArrayTraits() ? length_ : ScriptObject::getLengthProperty();
 }
 
@@ -434,7 +434,7 @@ Atom ArrayObject::pop() {
     return v;
 }
 
-uint32_t ArrayObject::push(Atom* rest, int32_t restCount) {
+[[gnu::hot]] uint32_t ArrayObject::push(Atom* rest, int32_t restCount) {
     uint32_t n = restCount > 0 ? uint32_t(restCount) : 0;
     if (denseStart_ >= 0) {
         uint32_t start = uint32_t(denseStart_);
