@@ -1,6 +1,10 @@
 // A small XML reader for the host's own files (the application descriptor
 // and the bundle's Info.plist): elements, attributes, text, CDATA, comments
 // and the predefined and numeric entities. No DTDs, no external entities.
+// The VM's parser works on collected strings of a running core; this layer
+// sits beneath the collector and the VM, and the packager links nothing
+// else, so the host keeps this reader. The runtime's start reads the
+// application descriptor through the script XML all the same.
 #pragma once
 
 #include <memory>

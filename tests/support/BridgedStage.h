@@ -29,19 +29,21 @@ public:
     }
 };
 
-class BridgedStage {
+// `Player` is BridgedPlayer or a class derived from it.
+template <class Player = BridgedPlayer>
+class BasicBridgedStage {
 public:
     // `script` adjusts the script settings before the bridge starts (the
     // console is already set); `settings` the player's (the clock is set).
-    explicit BridgedStage(double clockStartMs = 5000,
-                          const std::function<void(coreplayer::PlayerAvmSettings&)>& script = {},
-                          const std::function<void(coreplayer::PlayerSettings&)>& settings = {})
+    explicit BasicBridgedStage(double clockStartMs = 5000,
+                               const std::function<void(coreplayer::PlayerAvmSettings&)>& script = {},
+                               const std::function<void(coreplayer::PlayerSettings&)>& settings = {})
         : heap_(), clock(clockStartMs) {
         coreplayer::PlayerSettings ps;
         ps.clock = &clock;
         if (settings)
             settings(ps);
-        player = std::make_unique<BridgedPlayer>(ps);
+        player = std::make_unique<Player>(ps);
         enter = std::make_unique<QzGC::GCScopedEnter>(player->gc());
         coreplayer::PlayerAvmSettings s;
         s.consoleLine = [this](const std::string& l) { lines.push_back(l); };
@@ -51,14 +53,14 @@ public:
         if (bridge->started())
             player->bridge = bridge.get();
     }
-    ~BridgedStage() {
+    ~BasicBridgedStage() {
         player->bridge = nullptr;
         bridge.reset();
         enter.reset();
         player.reset();
     }
-    BridgedStage(const BridgedStage&) = delete;
-    BridgedStage& operator=(const BridgedStage&) = delete;
+    BasicBridgedStage(const BasicBridgedStage&) = delete;
+    BasicBridgedStage& operator=(const BasicBridgedStage&) = delete;
 
     bool started() const { return bridge->started(); }
     // Frames on the player's clock, `ms` apart.
@@ -90,9 +92,11 @@ private:
 public:
     coreplayer::VirtualClock clock;
     std::vector<std::string> lines;
-    std::unique_ptr<BridgedPlayer> player;
+    std::unique_ptr<Player> player;
     std::unique_ptr<QzGC::GCScopedEnter> enter;
     std::unique_ptr<coreplayer::ScriptBridge> bridge;
 };
+
+using BridgedStage = BasicBridgedStage<>;
 
 } // namespace qeltest

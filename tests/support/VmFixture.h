@@ -70,6 +70,17 @@ protected:
         QzGC::GCHeap::destroy();
     }
 
+    // A block's root class Object (dynamic) and the named types the core
+    // knows, sealed and final; answers Object's name.
+    static uint32_t addCoreTypes(AbcBuilder& b) {
+        b.addClass("Object", 0, 0, 0);
+        uint32_t object = b.addPublicQName("Object");
+        for (const char* name : {"Class", "Function", "Boolean", "Number", "int", "uint", "String", "Namespace",
+                                 "Array", "Math"})
+            b.addClass(name, object, 0, abc::kClassSealed | abc::kClassFinal);
+        return object;
+    }
+
     // Parses a crafted block into `domain`; its bytes stay with the fixture.
     skarvel::PoolObject* loadBlock(skarvel::AvmCore* core, skarvel::Domain* domain, const AbcBuilder& b) {
         bytes.push_back(b.build());

@@ -42,7 +42,7 @@ using LoadCore = qeltest::LoadingCore;
 
 using qeltest::TextSink;
 
-class LoadingTest : public ::testing::Test {
+class LoadingTest : public qeltest::VmFixtureBase {
 protected:
     struct Held {
         Domain* domains[8] = {};
@@ -50,15 +50,7 @@ protected:
     };
 
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 512;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        QzGC::GCHeap::init(hc);
-        QzGC::GCConfig c;
-        c.mode = QzGC::GCConfig::kDisabled;
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), c);
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(QzGC::GCConfig::kDisabled, 512);
         held = new Held;
         root = new QzGC::GCRoot(gc, held, sizeof(Held));
         core = new LoadCore(gc);
@@ -71,9 +63,7 @@ protected:
         delete core;
         delete root;
         delete held;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
+        stopHeap();
     }
 
     void hold(void* p) {
@@ -109,8 +99,6 @@ protected:
     String* str(const char* s) { return core->internStringLatin1(s); }
     Namespace* publicNs() { return core->getPublicNamespace(0); }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     Held* held = nullptr;
     QzGC::GCRoot* root = nullptr;
     LoadCore* core = nullptr;

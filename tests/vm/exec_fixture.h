@@ -51,11 +51,7 @@ protected:
     // The named types of the fixture's "built-in" block.
     void loadBuiltins() {
         AbcBuilder b = AbcBuilder::minimal();
-        b.addClass("Object", 0, 0, 0);
-        uint32_t object = b.addPublicQName("Object");
-        for (const char* name : {"Class", "Function", "Boolean", "Number", "int", "uint", "String", "Namespace",
-                                 "Array", "Math"})
-            b.addClass(name, object, 0, qeltest::abc::kClassSealed | qeltest::abc::kClassFinal);
+        addCoreTypes(b);
         builtinPool = load(b);
         builtins.initInstanceTypes(builtinPool);
         builtins.initClassTypes(builtinPool);

@@ -110,11 +110,7 @@ protected:
     // with message and name.
     void loadBlock() {
         AbcBuilder b = AbcBuilder::minimal();
-        b.addClass("Object", 0, 0, 0);
-        uint32_t object = b.addPublicQName("Object");
-        for (const char* name : {"Class", "Function", "Boolean", "Number", "int", "uint", "String", "Namespace",
-                                 "Array", "Math"})
-            b.addClass(name, object, 0, abc::kClassSealed | abc::kClassFinal);
+        uint32_t object = addCoreTypes(b);
         b.addClass("Dyn", object, 0, 0);
         b.addClass("Fake", object, 0);
         uint32_t sealed = b.addClass("Sealed", object, 0);

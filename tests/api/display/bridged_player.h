@@ -5,6 +5,7 @@
 namespace bridgeTest {
 
 using qeltest::BridgedPlayer;
+using qeltest::BasicBridgedStage;
 using qeltest::BridgedStage;
 
 } // namespace bridgeTest

@@ -47,33 +47,14 @@ std::vector<uint8_t> timelineKidsMovie() {
 }
 
 TEST(DisplayTimelineTest, TimelineObjectsHaveScriptObjectsAndScriptMovesStayPut) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    coreplayer::VirtualClock clock(5000);
-    coreplayer::PlayerSettings ps;
-    ps.clock = &clock;
-    auto* player = new BridgedPlayer(ps);
-    std::vector<std::string> lines;
-    {
-        QzGC::GCScopedEnter enter(player->gc());
-        coreplayer::PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        coreplayer::ScriptBridge bridge(*player, s);
-        ASSERT_TRUE(bridge.started());
-        player->bridge = &bridge;
-        ASSERT_TRUE(player->loadRootMovieBytes(timelineKidsMovie(), "file:///kids.swf"));
-        for (int i = 0; i < 10; i++) {
-            clock.advance(42);
-            player->doPlay();
-        }
-        player->bridge = nullptr;
-    }
-    delete player;
-    QzGC::GCHeap::destroy();
     std::string all;
-    for (const std::string& l : lines)
-        all += l + "\n";
+    {
+        BridgedStage stage;
+        ASSERT_TRUE(stage.started());
+        ASSERT_TRUE(stage.player->loadRootMovieBytes(timelineKidsMovie(), "file:///kids.swf"));
+        stage.frames(10);
+        all = stage.take();
+    }
     // The document is built in frame 1 and frame 1's scripts run there;
     // the sprite's second frame script runs when the timeline reaches it.
     EXPECT_EQ(all, "kid constructed kid inner true frame 1 of 2\n"

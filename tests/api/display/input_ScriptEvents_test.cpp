@@ -50,23 +50,12 @@ class InputMovieTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QzGC::GCHeapConfig hc;
-        hc.returnMemory = false;
-        QzGC::GCHeap::init(hc);
-        PlayerSettings ps;
-        ps.clock = &clock;
-        player = new BridgedPlayer(ps);
-        enter = new QzGC::GCScopedEnter(player->gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [this](const std::string& l) { lines.push_back(l); };
-        bridge = new ScriptBridge(*player, s);
-        ASSERT_TRUE(bridge->started());
-        player->bridge = bridge;
+        stage = std::make_unique<BridgedStage>();
+        ASSERT_TRUE(stage->started());
+        player = stage->player.get();
+        bridge = stage->bridge.get();
         ASSERT_TRUE(player->loadRootMovieBytes(readMovie("input_Pointer"), "file:///input.swf"));
-        for (int i = 0; i < 2; i++) {
-            clock.advance(42);
-            player->doPlay();
-        }
+        stage->frames(2);
         list = player->mainDisplayList();
         ASSERT_NE(list, nullptr);
         for (const char* n : {"outer", "inner", "a", "b"}) {
@@ -92,37 +81,22 @@ protected:
         pointer = std::make_unique<PointerInput>(*list, hits, *sink, &buttons, [this] { return now; });
         focus = &controller->focus();
         keys = &controller->keyboard();
-        lines.clear();
+        stage->lines.clear();
     }
     void TearDown() override
     {
-        if (!player)
-            return;
         controller.reset();
         pointer.reset();
         sink.reset();
-        player->bridge = nullptr;
-        delete bridge;
-        delete enter;
-        delete player;
-        QzGC::GCHeap::destroy();
+        stage.reset();
     }
-    std::string take()
-    {
-        std::string all;
-        for (auto& l : lines)
-            all += l + "\n";
-        lines.clear();
-        return all;
-    }
+    std::string take() { return stage->take(); }
     SObject* named(const char* n) { return findNamed(list->getRoot(), n); }
 
-    VirtualClock clock{5000};
+    std::unique_ptr<BridgedStage> stage;
     BridgedPlayer* player = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     ScriptBridge* bridge = nullptr;
     DisplayList* list = nullptr;
-    std::vector<std::string> lines;
     ShapeCharacterHitSource source;
     HitTester hits{source};
     ButtonHost buttons;

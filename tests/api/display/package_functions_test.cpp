@@ -15,60 +15,38 @@ using namespace coreplayer;
 
 TEST(PackageFunctions, EscapesRandomBytesAndNavigationWithinUserEvents)
 {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock;
-    PlayerSettings ps;
-    ps.clock = &clock;
-    std::vector<std::string> lines;
-    {
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        s.debugger = true;
-        ScriptBridge bridge(player, s);
-        ASSERT_TRUE(bridge.started());
-        player.bridge = &bridge;
-        ASSERT_TRUE(player.loadRootMovieBytes(readMovie("PackageFunctions"), "http://site.example/m.swf"));
-        for (int i = 0; i < 2; i++) {
-            clock.advance(42);
-            player.doPlay();
-        }
-        std::unique_ptr<InputController> input = InputController::create(player);
-        ASSERT_NE(input, nullptr);
-        EXPECT_FALSE(player.inUserEvent());
-        input->mouse(1, 10, 10);
-        EXPECT_FALSE(player.inUserEvent()) << "the flag lasts only while the press is handled";
-        input->mouse(3, 10, 10);
-        for (int i = 0; i < 2; i++) {
-            clock.advance(42);
-            player.doPlay();
-        }
-        std::string all;
-        for (const std::string& l : lines)
-            all += l + "\n";
-        EXPECT_EQ(all, "escape a%20b%2Dc%C3%A9 null\n"
-                       "unescape [xA!y] [1] [\xC3\xA9]\n"
-                       "random 0 null\n"
-                       "random 1024 length 1024\n"
-                       "random 1025 2004\n"
-                       "QzExecute 2013\n"
-                       "navigate null 2007\n"
-                       "navigate outside an event 2193\n"
-                       "send to a blocked port 2156\n"
-                       "navigate asfunction 2193\n"
-                       "ready\n"
-                       "mailto in an event ok\n"
-                       "ftp in an event 2193\n"
-                       "http in an event ok\n"
-                       "pressed\n");
-        // Navigations are recorded, never opened.
-        ASSERT_EQ(player.navigations().size(), 2u);
-        EXPECT_EQ(player.navigations()[0], "mailto:a@b.example [_blank]");
-        EXPECT_EQ(player.navigations()[1].rfind("http://c.example/page [", 0), 0u) << player.navigations()[1];
-    }
+    BridgedStage stage(0, [](PlayerAvmSettings& s) { s.debugger = true; });
+    BridgedPlayer& player = *stage.player;
+    ASSERT_TRUE(stage.started());
+    ASSERT_TRUE(player.loadRootMovieBytes(readMovie("PackageFunctions"), "http://site.example/m.swf"));
+    stage.frames(2);
+    std::unique_ptr<InputController> input = InputController::create(player);
+    ASSERT_NE(input, nullptr);
+    EXPECT_FALSE(player.inUserEvent());
+    input->mouse(1, 10, 10);
+    EXPECT_FALSE(player.inUserEvent()) << "the flag lasts only while the press is handled";
+    input->mouse(3, 10, 10);
+    stage.frames(2);
+    std::string all = stage.take();
+    EXPECT_EQ(all, "escape a%20b%2Dc%C3%A9 null\n"
+                   "unescape [xA!y] [1] [\xC3\xA9]\n"
+                   "random 0 null\n"
+                   "random 1024 length 1024\n"
+                   "random 1025 2004\n"
+                   "QzExecute 2013\n"
+                   "navigate null 2007\n"
+                   "navigate outside an event 2193\n"
+                   "send to a blocked port 2156\n"
+                   "navigate asfunction 2193\n"
+                   "ready\n"
+                   "mailto in an event ok\n"
+                   "ftp in an event 2193\n"
+                   "http in an event ok\n"
+                   "pressed\n");
+    // Navigations are recorded, never opened.
+    ASSERT_EQ(player.navigations().size(), 2u);
+    EXPECT_EQ(player.navigations()[0], "mailto:a@b.example [_blank]");
+    EXPECT_EQ(player.navigations()[1].rfind("http://c.example/page [", 0), 0u) << player.navigations()[1];
 }
 
 } // namespace

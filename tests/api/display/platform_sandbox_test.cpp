@@ -14,30 +14,14 @@ namespace {
 using namespace coreplayer;
 
 std::string runFrom(const std::string& url, bool sampling = false) {
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    VirtualClock clock;
-    PlayerSettings ps;
-    ps.clock = &clock;
-    std::string all;
-    {
-        BridgedPlayer player(ps);
-        QzGC::GCScopedEnter enter(player.gc());
-        PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { all += l + "\n"; };
+    BridgedStage stage(0, [&](PlayerAvmSettings& s) {
         s.debugger = true;
         s.sampling = sampling; // the configuration's AS3Sampling
-        ScriptBridge bridge(player, s);
-        EXPECT_TRUE(bridge.started());
-        player.bridge = &bridge;
-        EXPECT_TRUE(player.loadRootMovieBytes(readMovie("SandboxedPlatform"), url));
-        for (int i = 0; i < 2; i++) {
-            clock.advance(42);
-            player.doPlay();
-        }
-    }
-    return all;
+    });
+    EXPECT_TRUE(stage.started());
+    EXPECT_TRUE(stage.player->loadRootMovieBytes(readMovie("SandboxedPlatform"), url));
+    stage.frames(2);
+    return stage.take();
 }
 
 // What content outside the application sandbox hears from the camera

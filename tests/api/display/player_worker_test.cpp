@@ -31,39 +31,19 @@ struct MovieRun {
 
 MovieRun runMovie(const std::string& name, bool worker) {
     MovieRun out;
-    QzGC::GCHeapConfig hc;
-    hc.returnMemory = false;
-    QzGC::GCHeap::init(hc);
-    coreplayer::VirtualClock clock(5000);
-    coreplayer::PlayerSettings ps;
-    ps.clock = &clock;
-    ps.workerThread = worker;
-    auto* player = new ThreadNotingPlayer(ps);
-    std::vector<std::string> lines;
-    {
-        QzGC::GCScopedEnter enter(player->gc());
-        coreplayer::PlayerAvmSettings s;
-        s.consoleLine = [&](const std::string& l) { lines.push_back(l); };
-        coreplayer::ScriptBridge bridge(*player, s);
-        EXPECT_TRUE(bridge.started());
-        player->bridge = &bridge;
-        EXPECT_TRUE(player->loadRootMovieBytes(readMovie(name), "file:///" + name + ".swf"));
-        for (int i = 0; i < 24; i++) {
-            clock.advance(42);
-            player->doPlay();
-        }
-        player->bridge = nullptr;
-        out.jobs = player->actionsManager().jobsRun();
-        out.frames = player->framesPlayed();
-        for (std::thread::id id : player->hookThreads)
-            out.hooksOffMain = out.hooksOffMain && id != std::this_thread::get_id();
-        if (player->hookThreads.empty())
-            out.hooksOffMain = false;
-    }
-    delete player;
-    QzGC::GCHeap::destroy();
-    for (const std::string& l : lines)
-        out.trace += l + "\n";
+    BasicBridgedStage<ThreadNotingPlayer> stage(5000, {}, [&](coreplayer::PlayerSettings& ps) { ps.workerThread = worker; });
+    ThreadNotingPlayer* player = stage.player.get();
+    EXPECT_TRUE(stage.started());
+    EXPECT_TRUE(player->loadRootMovieBytes(readMovie(name), "file:///" + name + ".swf"));
+    stage.frames(24);
+    player->bridge = nullptr;
+    out.jobs = player->actionsManager().jobsRun();
+    out.frames = player->framesPlayed();
+    for (std::thread::id id : player->hookThreads)
+        out.hooksOffMain = out.hooksOffMain && id != std::this_thread::get_id();
+    if (player->hookThreads.empty())
+        out.hooksOffMain = false;
+    out.trace = stage.take();
     return out;
 }
 

@@ -1,6 +1,7 @@
 // The AMF3 writer and reader as native code uses them: tables that persist
 // across values of one coder, the subclass hooks, the U29 limits, and the
 // coder's tables surviving collections.
+#include "tests/support/VmFixture.h"
 #include "tests/vm/builtins/amf_core.h"
 
 #include "vm/ScriptObject.h"
@@ -18,25 +19,17 @@ namespace {
 
 using namespace amftest;
 
-class AmfCodecTest : public ::testing::Test {
+class AmfCodecTest : public qeltest::VmFixtureBase {
 protected:
     void SetUp() override {
-        QzGC::GCHeapConfig hc;
-        hc.initialSize = 512;
-        hc.heapLimit = QzGC::GCHeapConfig::kNoLimit;
-        hc.heapSoftLimit = 0;
-        QzGC::GCHeap::init(hc);
-        gc = new QzGC::GC(QzGC::GCHeap::getHeap(), QzGC::GCConfig());
-        enter = new QzGC::GCScopedEnter(gc);
+        startHeap(QzGC::GCConfig().mode, 512);
         core = new AmfCore(gc);
         ASSERT_NE(core->start(), nullptr);
         tl = core->toplevel;
     }
     void TearDown() override {
         delete core;
-        delete enter;
-        delete gc;
-        QzGC::GCHeap::destroy();
+        stopHeap();
     }
     String* str(const char* s) { return core->internStringLatin1(s); }
     // The error id a throwing step ends with (0 when it does not throw).
@@ -47,8 +40,6 @@ protected:
         return id;
     }
 
-    QzGC::GC* gc = nullptr;
-    QzGC::GCScopedEnter* enter = nullptr;
     AmfCore* core = nullptr;
     Toplevel* tl = nullptr;
 };
