@@ -167,6 +167,9 @@ public:
     // domain (the vendorDomainSuffix setting): it unlocks the maker's
     // diagnostics, such as the codec line of render-state events.
     bool isRootFromVendorSite() const;
+    // Render-state events carry a codec line: the root comes from the
+    // maker's domain and is of SWF 13 on.
+    bool givesCodecInfo() const;
     // The last path component of the root URL, "Unknown" when there is none.
     std::string rootMovieName() const;
 

@@ -111,6 +111,10 @@ bool CorePlayer::isRootFromVendorSite() const {
     return hostInsideDomain(u.host(), config_.vendorDomainSuffix);
 }
 
+bool CorePlayer::givesCodecInfo() const {
+    return isRootFromVendorSite() && rootMovie() && rootMovie()->swfVersion() > 12;
+}
+
 std::string securityDomainOf(const ContentSecurity& who) {
     if (who.sandbox != kSandboxRemote) {
         const char* name = sandboxTypeName(who.sandbox);

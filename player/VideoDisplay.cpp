@@ -44,6 +44,9 @@ void attachVideoFeed(SObject& node, std::shared_ptr<VideoFeed> feed) {
     if (s.feed) s.feed->removeViewer(&node);
     s.feed = std::move(feed);
     s.cleared = false;
+    // The old source's picture goes with it: the next one shown is a first
+    // output again and tells its render state, whatever its size.
+    s.reportedWidth = s.reportedHeight = 0;
     if (s.feed) s.feed->addViewer(&node);
     node.markChanged(SObject::kChangeGeneral);
 }

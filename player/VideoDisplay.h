@@ -29,7 +29,8 @@ struct VideoNodeState final : SObjectVideoState {
     int32_t width = 0, height = 0; // a script Video's size in pixels
     uint8_t flags = 0;             // bit 0 smoothing, bits 1-3 deblocking
     std::string lastError;
-    // The picture size the last render-state event told (0 before the first).
+    // The picture size the last render-state event told (0 before the first
+    // picture of the attached source).
     int32_t reportedWidth = 0, reportedHeight = 0;
 };
 

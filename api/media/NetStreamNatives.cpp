@@ -34,7 +34,7 @@ Atom text(AvmCore* core, const std::string& s) { return core->newStringUTF8(s.da
 
 // The reports as script arrays, their payloads appended to `into`. A
 // render state's codec line goes only to content whose root movie comes
-// from the maker's domain.
+// from the maker's domain and is of SWF 13 on, as on a Video.
 ScriptObject* reportList(ScriptObject* self, const std::vector<NetStreamReport>& reports, ScriptObject* into) {
     AvmCore* core = self->core();
     ScriptObject* list = self->toplevel()->newArray(0);
@@ -50,7 +50,7 @@ ScriptObject* reportList(ScriptObject* self, const std::vector<NetStreamReport>&
         if (described && r.kind == NetStreamReport::kRenderState) {
             if (trusted < 0) {
                 auto* player = dynamic_cast<CorePlayer*>(static_cast<PlayerAvmCore*>(core)->settings().host);
-                trusted = player && player->isRootFromVendorSite() ? 1 : 0;
+                trusted = player && player->givesCodecInfo() ? 1 : 0;
             }
             described = trusted == 1;
         }

@@ -55,7 +55,7 @@ void dispatchRenderStates(PlayerAvmCore& core) {
                 player->telemetry()->writeMetricText(".rend.video.codec", due.codecInfo.c_str());
                 player->telemetry()->writeMetric(".rend.video.hwrender", due.accelerated ? 1 : 0);
             }
-            if (player->rootMovie() && player->rootMovie()->swfVersion() > 12)
+            if (player->givesCodecInfo())
                 codecInfo = core.newStringUTF8(due.codecInfo.data(), int32_t(due.codecInfo.size()))->toAtom();
         }
         Atom argv[3] = {video, core.internStringUTF8(due.accelerated ? "accelerated" : "software")->toAtom(),

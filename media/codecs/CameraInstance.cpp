@@ -272,13 +272,22 @@ CameraInstance* CameraInstanceManager::getCamera(const std::string* name, std::s
                                                 const std::string& domain, bool muted) {
     std::string wanted;
     const bool isDefault = name == nullptr;
+    CoreCamera* core = nullptr;
     if (name) {
         wanted = *name;
     } else {
         auto it = std::find_if(instances_.begin(), instances_.end(), [](auto& i) { return i->isDefault(); });
-        wanted = it != instances_.end() ? (*it)->device().name : defaultCameraIndex(defaultCamera);
+        if (it != instances_.end()) {
+            // The default camera stays the default one, also after its
+            // device went: no name finds a removed device, so it is taken
+            // as it is.
+            if ((*it)->device().name == "-1") core = &(*it)->device();
+            else wanted = (*it)->device().name;
+        } else {
+            wanted = defaultCameraIndex(defaultCamera);
+        }
     }
-    CoreCamera* core = PlatformCameraManager::shared().findByName(wanted);
+    if (!core) core = PlatformCameraManager::shared().findByName(wanted);
     if (!core) return nullptr;
     for (auto& i : instances_)
         if (&i->device() == core && i->isDefault() == isDefault && i->domain() == domain) return i.get();

@@ -498,7 +498,7 @@ TEST(CameraEncoder, FfmpegDecodesTheCodedFrames) {
 
 // The script side's lookups: an instance is handed out again only to a
 // caller of the domain that made it; a rescan keeps the camera of a device
-// seen before, and one that went stays (found by no lookup) while an
+// seen before, and one that went stays (found by no name) while an
 // instance uses it; the privacy answers mute and report.
 namespace {
 
@@ -546,11 +546,15 @@ TEST(CameraInstances, DomainsRescanAndPrivacy) {
     cameras.scanHardware();
     EXPECT_EQ(cameras.names().size(), 1u);
     EXPECT_EQ(manager.findByName("0"), before);
-    // The device goes while in use: kept, but no lookup finds it.
+    // The device goes while in use: kept, but no name finds it; the
+    // player's default lookup still gets its default camera.
     devices = 0;
     cameras.scanHardware();
     EXPECT_TRUE(cameras.names().empty());
-    EXPECT_EQ(cameras.getCameraFor(&player, nullptr, setting, "http://a.example"), 0);
+    EXPECT_EQ(cameras.getCameraFor(&player, nullptr, setting, "http://a.example"), a);
+    const std::string zero = "0", removed = "-1";
+    EXPECT_EQ(cameras.getCameraFor(&player, &zero, setting, "http://a.example"), 0);
+    EXPECT_EQ(cameras.getCameraFor(&player, &removed, setting, "http://a.example"), 0);
     EXPECT_EQ(cameras.getCameraFor(&other, nullptr, setting, "http://a.example"), 0);
     CameraFigures f; // the instance still reads its camera
     ASSERT_TRUE(cameras.figures(&player, a, f));
