@@ -46,7 +46,8 @@ enum RunField {
     kRunBegin, kRunEnd, kRunFontName, kRunBold, kRunItalic, kRunEmbedded, kRunSize, kRunColor, kRunTrackingLeft,
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
-    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunFields
+    kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunBreak,
+    kRunFirstBreak, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -353,6 +354,9 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.digitCase = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitCase)), 0, 2));
         pr.digitWidth = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitWidth)), 0, 2));
         pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
+        // breakOpportunity "auto", "none", "any", "all": the break classes.
+        pr.breakClass = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunBreak)), 0, 3));
+        pr.firstBreakClass = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunFirstBreak)), 0, 3));
         pr.nonLinearScaling = num(core, params, 10) != 0;
         std::string runLocale = textAt(core, runs, b + kRunLocale);
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
@@ -488,6 +492,54 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
     return lift;
 }
 
+// Where a line's graphic stands among its glyphs and its pen: graphics and
+// clusters come in the line's visual order, and so do the glyphs, each of an
+// atom. The pen is the box's corner taken back by its turn (a graphic of a
+// turned run keeps the corner, turned with the run).
+struct LineGraphicPlace {
+    size_t glyphsBefore = 0;
+    uint32_t turned = 0;
+    int64_t x = 0, y = 0;
+};
+std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const ComposedLine& line) {
+    const auto& atoms = para.atoms();
+    const auto& runs = para.runs();
+    std::vector<size_t> order(atoms.size(), SIZE_MAX);
+    std::vector<size_t> graphicClusters;
+    for (size_t i = 0; i < line.clusters.size(); ++i) {
+        size_t a = line.clusters[i].atom;
+        if (a >= atoms.size() || order[a] != SIZE_MAX) continue;
+        order[a] = i;
+        if (!runs[atoms[a].run].font) graphicClusters.push_back(i);
+    }
+    std::vector<LineGraphicPlace> out;
+    size_t glyph = 0;
+    for (size_t j = 0; j < line.graphics.size(); ++j) {
+        const LineGraphic& g = line.graphics[j];
+        LineGraphicPlace p;
+        p.x = g.x;
+        p.y = g.y;
+        if (j < graphicClusters.size()) {
+            const LineCluster& c = line.clusters[graphicClusters[j]];
+            size_t at = graphicClusters[j];
+            while (glyph < line.glyphs.size() && line.glyphs[glyph].atom < order.size() &&
+                   order[line.glyphs[glyph].atom] < at)
+                ++glyph;
+            p.glyphsBefore = glyph;
+            p.turned = c.turned;
+            const ParagraphRun& run = runs[atoms[c.atom].run];
+            if (!c.turned) {
+                int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
+                int r = g.rotation & 3;
+                p.x = r == 2 ? g.x - w : r == 3 ? g.x - h : g.x;
+                p.y = g.y - run.graphicAscent + (r == 0 ? 0 : r == 2 ? 2 * h : h);
+            }
+        }
+        out.push_back(p);
+    }
+    return out;
+}
+
 } // namespace
 
 int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* text, ScriptObject* runs,
@@ -582,6 +634,14 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     }
     for (const LineCluster& c : line.clusters) put(c.turned);
     for (const PlacedGlyph& g : line.glyphs) put(g.turned);
+    // Each graphic as the line program has it: the glyphs before it in the
+    // line's order, the turned run holding it, and the pen where it stands.
+    for (const LineGraphicPlace& p : graphicPlaces(para, line)) {
+        put(double(p.glyphsBefore));
+        put(p.turned);
+        put(double(p.x));
+        put(double(p.y));
+    }
     out->setLengthProperty(i);
     return 0;
 }

@@ -291,6 +291,10 @@ void Paragraph::analyse() {
         if (q < n) breakAt[q] = kind == kBreakMandatory ? 3 : 2;
         p = q;
     }
+    // Where the content sets the breaks, its classes stand over the rules.
+    for (const ParagraphRun& run : runs_)
+        for (size_t q = std::max<size_t>(run.start, 1); q < run.end && q < n; ++q)
+            if (uint8_t cls = q == run.start ? run.firstBreakClass : run.breakClass) breakAt[q] = cls == 1 ? 0 : cls;
     struct WordSource : WordBreakClassSource {
         const uint32_t* text;
     } wb;

@@ -74,6 +74,10 @@ struct ParagraphRun {
     uint8_t ligatureLevel = 2;
     bool nonLinearScaling = false; // system fonts take their device widths at the whole pixel size
     uint8_t kerning = 1;         // 0 off, 1 on, 2 automatic (none next to Han and kana)
+    // Line breaks the content sets, before each character but the first
+    // and before the first: 0 by the rules, 1 none, 2 allowed, 3 mandatory.
+    uint8_t breakClass = 0;
+    uint8_t firstBreakClass = 0;
     uint8_t caseCode = 0;        // typographic case code, or a case transform (ShapeRequest)
     uint8_t caseTransform = 0;
     uint32_t caseFlags = 0;
