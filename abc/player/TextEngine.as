@@ -1040,7 +1040,7 @@ public final class TextBlock {
         // decides which characters stand upright.
         var params:Array = m_justifier.engineParams(m_bidiLevel, m_nonLinear);
         params.push(m_baselineZero, m_rotation);
-        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, params, tabArray(0, 1000), index, kind);
+        var at:int = engineBoundary(m_key, m_version, m_text, m_runs, params, tabArray(0), index, kind);
         if (at < 0) PlayerGlue.throwError(RangeError, 2006);
         return at;
     }
@@ -1178,19 +1178,15 @@ public final class TextBlock {
         m_prepared = true;
     }
 
-    // Tab stops from the line's start; without stops of its own the block
-    // has one every 48 pixels counted from its origin.
-    private function tabArray(lineOffset:Number, width:Number):Array {
+    // The block's tab stops from the line's start; the engine adds the
+    // default ones, every 48 pixels counted from the block's origin.
+    private function tabArray(lineOffset:Number):Array {
         var out:Array = [];
-        if (m_tabs != null) {
+        if (m_tabs != null)
             for (var i:int = 0; i < m_tabs.length; i++) {
                 var t:TabStop = m_tabs[i];
                 out.push(t.m_position - lineOffset, [1, 2, 4, 3][t.m_alignment], t.m_token);
             }
-            return out;
-        }
-        var limit:Number = Math.min(isNaN(width) ? 0 : width, 4800);
-        for (var p:Number = 48 - (lineOffset % 48); p <= limit + 48; p += 48) out.push(p, 1, "");
         return out;
     }
 
@@ -1217,9 +1213,9 @@ public final class TextBlock {
             var bf:FontDescription = m_baselineFont;
             params.push(m_baselineZero, m_rotation, bf != null ? 1 : 0, bf != null ? bf.m_name : "",
                         bf != null ? bf.m_weight : 0, bf != null ? bf.m_posture : 0, bf != null ? bf.m_lookup : 0,
-                        m_baselineSize);
+                        m_baselineSize, lineOffset);
             var rc:int = engineLayout(m_key, m_version, m_text, m_runs, params,
-                                      tabArray(lineOffset, width), start, width, fitSomething, out);
+                                      tabArray(lineOffset), start, width, fitSomething, out);
             if (rc == 1) PlayerGlue.throwError(Error, 1000);
             if (rc != 0) PlayerGlue.throwError(Error, 2161);
             var end:int = out[0];

@@ -270,11 +270,29 @@ int32_t fixed(double px) { return std::isfinite(px) ? int32_t(std::lround(px * 2
 // whether the block names a baseline font, its name, bold, italic, embedded
 // flag and size.
 enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
-                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
+                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize,
+                 kParamLineOffset };
 
 int lineRotation(AvmCore* core, ScriptObject* params) {
     double r = num(core, params, kParamRotation);
     return r >= 0 && r <= 3 ? int(r) : 0;
+}
+
+// The block's tab stops from the line's start (position, kind, decimal
+// token each), then the default stops every 48 pixels counted from the
+// block's origin, lineOffset before the line's start.
+void setTabs(AvmCore* core, Paragraph& para, ScriptObject* params, ScriptObject* tabs) {
+    std::vector<TabStopSpec> stops;
+    uint32_t tabCount = tabs ? tabs->getLengthProperty() / 3 : 0;
+    for (uint32_t t = 0; t < tabCount; ++t) {
+        TabStopSpec s;
+        s.position = fixed(num(core, tabs, t * 3));
+        s.alignment = uint8_t(num(core, tabs, t * 3 + 1));
+        s.decimalToken = decodeUtf8(textAt(core, tabs, t * 3 + 2));
+        stops.push_back(std::move(s));
+    }
+    para.setTabStops(std::move(stops));
+    para.setTabGrid(int64_t(48) << 11, fixed(num(core, params, kParamLineOffset)));
 }
 
 CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text, ScriptObject* runs,
@@ -404,16 +422,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     // in vertical text turn back upright.
     p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),
                                               uint8_t(lineRotation(core, params) == 3 ? 1 : 0));
-    std::vector<TabStopSpec> stops;
-    uint32_t tabCount = tabs ? tabs->getLengthProperty() / 3 : 0;
-    for (uint32_t t = 0; t < tabCount; ++t) {
-        TabStopSpec s;
-        s.position = fixed(num(core, tabs, t * 3));
-        s.alignment = uint8_t(num(core, tabs, t * 3 + 1));
-        s.decimalToken = decodeUtf8(textAt(core, tabs, t * 3 + 2));
-        stops.push_back(std::move(s));
-    }
-    p.paragraph->setTabStops(std::move(stops));
+    setTabs(core, *p.paragraph, params, tabs);
     c.push_front(std::move(p));
     return &c.front();
 }
@@ -551,6 +560,8 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     if (!cp) return 2;
     Paragraph& para = *cp->paragraph;
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
+    // Each line has its own offset from the block's origin.
+    setTabs(core, para, params, tabs);
     int32_t length16 = int32_t(cp->pointOf.size()) - 1;
     start = std::clamp(start, 0, length16);
     int64_t w = std::isnan(width) ? 0 : width >= 1e6 ? int64_t(1000000) * 2048 : int64_t(width * 2048 + 0.5);

@@ -511,7 +511,7 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
             bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09;
             if (isTab) {
                 hasTab = true;
-                if (!tabs_.empty()) {
+                if (hasTabStops()) {
                     if (pending != SIZE_MAX)
                         for (size_t q = pending; q < k; ++q) measure(q);
                     pending = SIZE_MAX;
@@ -522,6 +522,14 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                             stop = &t;
                             break;
                         }
+                    TabStopSpec gridStop;
+                    if (!stop && tabGrid_ > 0) {
+                        int64_t at = cur + tabGridOffset_;
+                        int64_t cell = at >= 0 ? at / tabGrid_ : -((-at + tabGrid_ - 1) / tabGrid_);
+                        gridStop.position = int32_t(std::clamp<int64_t>((cell + 1) * tabGrid_ - tabGridOffset_,
+                                                                        INT32_MIN, INT32_MAX));
+                        stop = &gridStop;
+                    }
                     if (stop && stop->position <= width) {
                         tabAlign = stop->alignment;
                         a.tabAdvance = stop->position - cur;
@@ -650,7 +658,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         Atom& a = atoms_[k];
         a.spaceBefore = a.spaceAfter = 0;
         if (k >= visibleEnd || !services_ || insideTurned(k)) continue;
-        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
         if (isTab) continue;
         const ParagraphRun& run = runs_[a.run];
         if (spacing) {
@@ -669,7 +677,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         int64_t total = 0;
         for (size_t k = first; k < visibleEnd; ++k) {
             const Atom& a = atoms_[k];
-            bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+            bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
             total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : alongWidth(k));
         }
         int64_t diff = target - total;
@@ -927,7 +935,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         int64_t left = pen;
         pen += a.spaceBefore;
         int64_t glyphLeft = pen;
-        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
         if (!run.font) {
             // Its top-left corner turned with it about the box's place.
             int64_t cx = 0, cy = 0;

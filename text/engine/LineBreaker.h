@@ -213,6 +213,10 @@ public:
               uint8_t uprightRotation = 0);
 
     void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
+    // Start stops every interval past the last stop, counted from offset
+    // before the line's start (21.11; an interval of 0: none).
+    void setTabGrid(int64_t interval, int64_t offset) { tabGrid_ = interval, tabGridOffset_ = offset; }
+    bool hasTabStops() const { return !tabs_.empty() || tabGrid_ > 0; }
     // Whether a tab that reaches no stop gets at least one pixel.
     void setMinimalTabAdvance(bool on) { minimalTab_ = on; }
 
@@ -310,6 +314,7 @@ private:
     std::vector<TurnedRun> turned_;
     std::vector<size_t> atomOfChar_;
     std::vector<TabStopSpec> tabs_;
+    int64_t tabGrid_ = 0, tabGridOffset_ = 0;
     const LayoutServices* services_;
     uint8_t baseLevel_ = 0;
     bool minimalTab_ = true;
