@@ -1151,7 +1151,7 @@ public final class TextBlock {
             text += raw;
             var fd:FontDescription = f.m_font;
             var graphic:GraphicElement = e as GraphicElement;
-            var color:Number = (uint(Math.round(f.m_alpha * 255)) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
+            var color:Number = (uint(f.m_alpha * 255) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
             graphics.push(graphic);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,

@@ -5,7 +5,9 @@
 
 #include "api/display/LoaderNatives.h"
 #include "api/display/ScriptText.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/DeviceFonts.h"
@@ -604,6 +606,13 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(e ? 1 : 0);
         put(double(word));
     }
+    // With "TTEShowFontFallbackEnable" set, glyphs of fonts that font
+    // fallback chose show in the configured colour.
+    uint32_t fallbackColor = 0;
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(core)->settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    if (settings && settings->getBool("TTEShowFontFallbackEnable"))
+        fallbackColor = 0xFF000000u | (uint32_t(settings->getInt("TTEShowFontFallbackColor")) & 0xFFFFFFu);
     for (const PlacedGlyph& g : line.glyphs) {
         put(double(slotOf(g)));
         put(g.glyph);
@@ -611,7 +620,9 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(g.x));
         put(double(g.y));
         put(g.rotation);
-        put(g.color);
+        bool fellBack = fallbackColor && g.atom < para.atoms().size() &&
+                        para.runs()[para.atoms()[g.atom].run].font != g.font;
+        put(fellBack ? fallbackColor : g.color);
     }
     for (const LineCluster& c : line.clusters) {
         put(double(c.xLeft));
