@@ -1738,7 +1738,11 @@ public final class TextLine extends DisplayObjectContainer {
             PlayerGlue.throwError(ArgumentError, 2008, "validity");
         m_validity = v;
         var block:TextBlock = m_block;
-        if (v == "static") m_block = null;
+        // A static line leaves its block and takes its graphics back.
+        if (v == "static") {
+            m_block = null;
+            placeGraphics();
+        }
         if (block != null) block.markFirstInvalidDirty();
     }
 

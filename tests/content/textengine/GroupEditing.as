@@ -98,6 +98,15 @@ public class GroupEditing extends Sprite {
         attempt("set tabIndex", function():* { l.tabIndex = 2; return "set"; });
         attempt("set contextMenu", function():* { l.contextMenu = null; return "set"; });
         attempt("getters", function():* { return l.tabChildren + " " + l.tabEnabled + " " + l.tabIndex; });
+        // A line made static takes its inline graphics back.
+        var ge:GraphicElement = new GraphicElement(new Sprite(), 10, 10, ef);
+        var gl:TextLine = new TextBlock(texts(ef, ["a", ge])).createTextLine();
+        var elsewhere:Sprite = new Sprite();
+        elsewhere.addChild(ge.graphic.parent);
+        attempt("static takes its graphics back", function():* {
+            gl.validity = "static";
+            return (ge.graphic.parent.parent == gl) + " " + gl.numChildren + " " + elsewhere.numChildren;
+        });
     }
 }
 }
