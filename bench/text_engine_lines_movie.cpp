@@ -1,7 +1,8 @@
 // Text lines made by content: the host program runs the 10,000-word
 // paragraph movie of the content tests (every line at 400 px, unjustified
 // and justified, about 1,100 lines each) and a movie of two short lines; the
-// difference is the cost of the lines, measured as processes.
+// difference is the cost of the lines, measured as processes. The same for a
+// paragraph of many elements with event mirrors.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -41,6 +42,18 @@ void BM_ParagraphLinesFromContent(benchmark::State& state) {
     state.counters["two_paragraphs_ms"] = ms;
 }
 
+// A paragraph of 10,000 elements in one group, every tenth with an event
+// mirror (about 1,800 lines at 400 px with their mirror regions).
+void BM_ElementParagraphFromContent(benchmark::State& state) {
+    double ms = 0;
+    for (auto _ : state) {
+        ms = std::max(0.0, bestOf(3, ELEMENTS_MOVIE) - bestOf(3, SMALL_MOVIE)) * 1000;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters["element_paragraph_ms"] = ms;
+}
+
 } // namespace
 
 BENCHMARK(BM_ParagraphLinesFromContent)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementParagraphFromContent)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

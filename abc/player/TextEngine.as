@@ -17,6 +17,7 @@ import tevix.events.MouseEvent;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.TextSnapshot;
+import tevix.utils.Dictionary;
 
 use namespace player_internal;
 use namespace AS3;
@@ -569,11 +570,13 @@ public final class GroupElement extends ContentElement {
     private function validate(v:Vector.<ContentElement>):void {
         if (v == null) return;
         var rotated:Boolean = rotatedAbove();
+        var seen:Dictionary = new Dictionary();
         for (var i:int = 0; i < v.length; i++) {
             var e:ContentElement = v[i];
             if (e == null || e === this || !(e is TextElement || e is GraphicElement || e is GroupElement) ||
-                e.m_group != null || (e.m_block != null && e.m_block.content === e) || v.indexOf(e) != i)
+                e.m_group != null || (e.m_block != null && e.m_block.content === e) || seen[e])
                 PlayerGlue.throwError(ArgumentError, 2004);
+            seen[e] = true;
             if (rotated && ((e is TextElement && e.m_rotation != 0) ||
                             (e is GroupElement && GroupElement(e).rotatedTextBelow())))
                 PlayerGlue.throwError(ArgumentError, 2004);
@@ -856,6 +859,10 @@ public final class TextBlock {
     internal var m_text:String = null;
     internal var m_runs:Array = null;
     internal var m_graphicOfRun:Array = null; // the graphic element of each run, or null
+    // The element of each run and the run's range of the text.
+    internal var m_runElements:Array = [];
+    internal var m_runStarts:Array = [];
+    internal var m_runEnds:Array = [];
     public var userData:*;
 
     public function TextBlock(content:ContentElement = null, tabStops:Vector.<TabStop> = null,
@@ -1084,6 +1091,7 @@ public final class TextBlock {
         var runs:Array = [];
         var graphics:Array = [];
         var todo:Array = [m_content];
+        var leaves:Array = [], starts:Array = [], ends:Array = [];
         // The depth of each element below the content, and the last element
         // that added text: the break before an element's first character is
         // its nearest group's when that group has a format, else the
@@ -1153,6 +1161,9 @@ public final class TextBlock {
             var graphic:GraphicElement = e as GraphicElement;
             var color:Number = (uint(f.m_alpha * 255) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
             graphics.push(graphic);
+            leaves.push(e);
+            starts.push(begin);
+            ends.push(text.length);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
@@ -1175,6 +1186,9 @@ public final class TextBlock {
         m_text = text;
         m_runs = runs;
         m_graphicOfRun = graphics;
+        m_runElements = leaves;
+        m_runStarts = starts;
+        m_runEnds = ends;
         m_prepared = true;
     }
 
@@ -1475,49 +1489,39 @@ public final class TextLine extends DisplayObjectContainer {
         var begin:int = m_begin, end:int = m_begin + m_length;
         var earlier:TextLine = previous != null && previous.m_validity == "valid" ? previous : null;
         var shared:Array = [null];
-        var groups:Array = [];   // [group, its last-region slot]
-        var frames:Array = [];   // [children, next index, pushed a group]
-        var pending:ContentElement = m_block.m_content;
-        var at:int = 0;
-        while (true) {
-            var e:ContentElement = null;
-            if (pending != null) {
-                e = pending;
-                pending = null;
-            } else {
-                if (frames.length == 0) break;
-                var frame:Array = frames[frames.length - 1];
-                if (frame[0] == null || frame[1] >= frame[0].length) {
-                    frames.pop();
-                    if (frame[2]) groups.pop();
-                    continue;
+        var slots:Dictionary = new Dictionary(); // each group's last-region slot
+        // The elements that added text, in order, with their ranges: the
+        // first one that reaches into the line is searched, not walked to.
+        var leaves:Array = m_block.m_runElements, starts:Array = m_block.m_runStarts, ends:Array = m_block.m_runEnds;
+        var lo:int = 0, hi:int = ends.length;
+        while (lo < hi) {
+            var mid:int = (lo + hi) >> 1;
+            if (ends[mid] > begin) hi = mid;
+            else lo = mid + 1;
+        }
+        for (var r:int = lo; r < leaves.length && starts[r] < end; r++) {
+            var e:ContentElement = leaves[r];
+            // The groups with mirrors around the element, outermost first.
+            var groups:Array = [];   // [group, its last-region slot]
+            for (var g:GroupElement = e.m_group; g != null; g = g.m_group)
+                if (g.m_mirror != null) {
+                    if (slots[g] == undefined) slots[g] = [null];
+                    groups.push([g, slots[g]]);
                 }
-                e = frame[0][frame[1]++];
-                if (e == null) continue;
-            }
-            if (at >= end) break;
-            var g:GroupElement = e as GroupElement;
-            if (g != null) {
-                if (g.m_mirror != null) groups.push([g, [null]]);
-                frames.push([g.m_elements, 0, g.m_mirror != null]);
-                continue;
-            }
-            var after:int = at + e.rawLength;
-            if ((at >= begin || after > begin) && (e.m_mirror != null || groups.length > 0)) {
-                if (e is GraphicElement) {
-                    if (GraphicElement(e).m_graphic != null) {
-                        var ai:int = getAtomIndexAtCharIndex(at);
-                        if (ai >= 0) {
-                            var box:Array = atomBox(ai);
-                            for (var k:int = 0; k < 4; k++) box[k] = int(box[k] * 20) / 20;
-                            flushRegion(box, e, groups, shared, earlier);
-                        }
+            if (e.m_mirror == null && groups.length == 0) continue;
+            groups.reverse();
+            if (e is GraphicElement) {
+                if (GraphicElement(e).m_graphic != null) {
+                    var ai:int = getAtomIndexAtCharIndex(starts[r]);
+                    if (ai >= 0) {
+                        var box:Array = atomBox(ai);
+                        for (var k:int = 0; k < 4; k++) box[k] = int(box[k] * 20) / 20;
+                        flushRegion(box, e, groups, shared, earlier);
                     }
-                } else {
-                    elementRegions(e, Math.max(at, begin), after > end ? end : after, groups, shared, earlier);
                 }
+            } else {
+                elementRegions(e, Math.max(starts[r], begin), ends[r] > end ? end : ends[r], groups, shared, earlier);
             }
-            at = after;
         }
         if (m_regions != null) {
             EventDispatcher.countRegistered("mouseMove", 1);
