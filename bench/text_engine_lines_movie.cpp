@@ -33,24 +33,22 @@ double bestOf(int n, const char* movie) {
     return best;
 }
 
-void BM_ParagraphLinesFromContent(benchmark::State& state) {
+// The cost of a movie's lines: its run less the run of the small movie.
+void linesOf(benchmark::State& state, const char* movie, const char* counter) {
     double ms = 0;
     for (auto _ : state) {
-        ms = std::max(0.0, bestOf(3, LINES_MOVIE) - bestOf(3, SMALL_MOVIE)) * 1000;
+        ms = std::max(0.0, bestOf(3, movie) - bestOf(3, SMALL_MOVIE)) * 1000;
         state.SetIterationTime(ms / 1000);
     }
-    state.counters["two_paragraphs_ms"] = ms;
+    state.counters[counter] = ms;
 }
+
+void BM_ParagraphLinesFromContent(benchmark::State& state) { linesOf(state, LINES_MOVIE, "two_paragraphs_ms"); }
 
 // A paragraph of 10,000 elements in one group, every tenth with an event
 // mirror (about 1,800 lines at 400 px with their mirror regions).
 void BM_ElementParagraphFromContent(benchmark::State& state) {
-    double ms = 0;
-    for (auto _ : state) {
-        ms = std::max(0.0, bestOf(3, ELEMENTS_MOVIE) - bestOf(3, SMALL_MOVIE)) * 1000;
-        state.SetIterationTime(ms / 1000);
-    }
-    state.counters["element_paragraph_ms"] = ms;
+    linesOf(state, ELEMENTS_MOVIE, "element_paragraph_ms");
 }
 
 } // namespace
