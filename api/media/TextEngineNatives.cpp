@@ -470,6 +470,13 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
                                     size_t end, std::array<int64_t, 6>* table) {
     const auto& runs = para.runs();
     std::vector<int64_t> lift(runs.size(), 0);
+    // The runs of the line: they cover the text in order.
+    size_t first = size_t(std::partition_point(runs.begin(), runs.end(),
+                                               [&](const ParagraphRun& r) { return r.end <= start; }) -
+                          runs.begin());
+    size_t last = size_t(std::partition_point(runs.begin() + long(first), runs.end(),
+                                              [&](const ParagraphRun& r) { return r.start < end; }) -
+                         runs.begin());
     int zero = std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5);
     // Lines turned a quarter take the vertical baseline record of their
     // baseline font.
@@ -483,15 +490,17 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
                                                               : resolveFont(name, bold, italic);
         size = fixed(num(core, params, kParamBaselineSize));
     } else {
-        for (const ParagraphRun& r : runs)
+        for (size_t i = first; i < last; ++i) {
+            const ParagraphRun& r = runs[i];
             if (r.font && r.end > start && r.start < end && r.size > size) {
                 font = r.font;
                 size = r.size;
             }
+        }
     }
     std::array<int64_t, 6> base = fontBaselines(font, size, vertical);
     for (size_t k = 0; k < 6; ++k) (*table)[k] = base[k] - base[size_t(zero)];
-    for (size_t i = 0; i < runs.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         const ParagraphRun& r = runs[i];
         if (r.end <= start || r.start >= end) continue;
         // Runs align by their own horizontal record (turned glyphs align by
