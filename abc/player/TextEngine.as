@@ -1092,13 +1092,13 @@ public final class TextBlock {
         var graphics:Array = [];
         var todo:Array = [m_content];
         var leaves:Array = [], starts:Array = [], ends:Array = [];
-        // The depth of each element below the content, and the last element
+        // The level of each element below the content, and the last element
         // that added text: the break before an element's first character is
         // its nearest group's when that group has a format, else the
         // previous element's.
-        var depths:Array = [0];
+        var levels:Array = [0];
         var previous:ContentElement = null;
-        var previousDepth:int = 0;
+        var previousLevel:int = 0;
         // The turn of the groups around each element, added to its own.
         var turns:Array = [0];
         // The turned run each element belongs to: an element or group with
@@ -1111,7 +1111,7 @@ public final class TextBlock {
         m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
-            var depth:int = depths.pop();
+            var level:int = levels.pop();
             var around:int = turns.pop();
             var turnedRun:int = turnedRuns.pop();
             var runTurn:int = runTurns.pop();
@@ -1131,7 +1131,7 @@ public final class TextBlock {
                 if (g.m_elements != null)
                     for (var i:int = g.m_elements.length - 1; i >= 0; i--) {
                         todo.push(g.m_elements[i]);
-                        depths.push(depth + 1);
+                        levels.push(level + 1);
                         turns.push(turn);
                         turnedRuns.push(turnedRun);
                         runTurns.push(runTurn);
@@ -1145,8 +1145,8 @@ public final class TextBlock {
             var firstBreak:int = f.m_break;
             if (previous != null) {
                 var a:ContentElement = previous, b:ContentElement = e;
-                for (var da:int = previousDepth; da > depth; da--) a = a.m_group;
-                for (var db:int = depth; db > previousDepth; db--) b = b.m_group;
+                for (var la:int = previousLevel; la > level; la--) a = a.m_group;
+                for (var lb:int = level; lb > previousLevel; lb--) b = b.m_group;
                 while (a !== b) {
                     a = a.m_group;
                     b = b.m_group;
@@ -1154,7 +1154,7 @@ public final class TextBlock {
                 firstBreak = a != null && a.m_format != null ? a.m_format.m_break : previous.m_format.m_break;
             }
             previous = e;
-            previousDepth = depth;
+            previousLevel = level;
             var begin:int = text.length;
             text += raw;
             var fd:FontDescription = f.m_font;
