@@ -461,9 +461,35 @@ struct Candidate {
     WidthAccumulator acc;
     size_t tabAtom = SIZE_MAX;
     int64_t tabAdvance = 0;
+    EngineFont* hyphenFont = nullptr;
+    uint32_t hyphenGlyph = 0;
+    int64_t hyphenAdvance = 0;
 };
 
+bool isSpaceForHyphen(uint32_t c) {
+    return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0xA0 || c == 0x3000 || c == 0x2028 || c == 0x2029;
+}
+
 } // namespace
+
+int64_t Paragraph::hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) const {
+    if (h == 0 || h >= atoms_.size()) return 0;
+    size_t i = atoms_[h].start;
+    // Not at a word's first or last character.
+    if (i < 2 || i >= text_.size() || text_[i - 1] != 0xAD || isSpaceForHyphen(text_[i - 2]) ||
+        text_[i - 2] == 0xAD || isSpaceForHyphen(text_[i]))
+        return 0;
+    const ParagraphRun& run = runs_[atoms_[h - 1].run];
+    if (!run.font || !run.font->unitsPerEm()) return 0;
+    EngineStatus st = 0;
+    uint32_t g = run.font->glyphFor(&st, 0x2D);
+    if (st || !g) return 0;
+    int64_t advance = scaled(run.font->advanceWidth(&st, g), run.size, run.font->unitsPerEm());
+    if (st) return 0;
+    *font = run.font;
+    *glyph = g;
+    return advance;
+}
 
 LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergencyFirst) {
     LineBreakResult result;
@@ -497,6 +523,10 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 }
             }
         };
+        // A break after a soft hyphen is measured with the hyphen it shows.
+        EngineFont* hyphenFont = nullptr;
+        uint32_t hyphenGlyph = 0;
+        int64_t hyphen = 0;
         auto save = [&](Candidate& c, size_t end, size_t visible) {
             c.has = true;
             c.end = end;
@@ -504,6 +534,10 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
             c.acc = acc;
             c.tabAtom = tabAtom;
             c.tabAdvance = tabAtom != SIZE_MAX ? atoms_[tabAtom].tabAdvance : 0;
+            c.hyphenAdvance = hyphen;
+            c.hyphenFont = hyphen ? hyphenFont : nullptr;
+            c.hyphenGlyph = hyphen ? hyphenGlyph : 0;
+            if (hyphen) c.acc.addWidth(hyphen);
         };
         const TabStopSpec* decimalStop = nullptr;
         for (size_t k = a0; k < n; ++k) {
@@ -570,6 +604,7 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 measure(k);
             }
         measured:
+            hyphen = 0;
             size_t h = k + 1;
             size_t visible = pending != SIZE_MAX ? pending : h;
             if (h >= n) {
@@ -592,7 +627,8 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 save(emergency, h, visible);
             if (!fitting.has && acc.width() > width && emergency.has && brk == 0) break;
             if (brk) {
-                if (acc.width() > width) {
+                hyphen = brk == 2 ? hyphenBefore(h, &hyphenFont, &hyphenGlyph) : 0;
+                if (acc.width() + hyphen > width) {
                     overflowed = true;
                     save(overflow, h, visible);
                     break;
@@ -613,7 +649,10 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 return result;
             } else if (overflowed) chosen = (emergency.has && emergency.acc.width() < overflow.acc.width()) ? emergency : overflow;
             else if (emergency.has) chosen = emergency;
-            else save(chosen, n, pending != SIZE_MAX ? pending : n);
+            else {
+                hyphen = 0;
+                save(chosen, n, pending != SIZE_MAX ? pending : n);
+            }
         }
         bool justified = mode == kJustifyAll || (mode == kJustifyAllButLast && !endsText) ||
                          (mode == kJustifyAllButMandatoryBreak && !mandatory && !endsText);
@@ -638,6 +677,9 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
         result.endsText = chosen.end >= n;
         result.mandatoryBreak = chosen.end < n && atoms_[chosen.end].breakBefore == 3;
         result.naturalWidth = chosen.acc.width();
+        result.hyphenFont = chosen.hyphenFont;
+        result.hyphenGlyph = chosen.hyphenGlyph;
+        result.hyphenAdvance = chosen.hyphenAdvance;
         result.hasTab = hasTab;
         result.spacing = spacing;
         bool justify = mode == kJustifyAll || (mode == kJustifyAllButLast && !result.endsText) ||
@@ -973,6 +1015,12 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                 line.glyphs.push_back({glyphFonts_[gi], g.glyph, run.size, run.color, run.userData, pen + g.xOffset,
                                        y, rotation, k});
                 pen += g.advance;
+            }
+            // The hyphen of a line broken at a soft hyphen.
+            if (r.hyphenAdvance && a.end == r.end) {
+                line.glyphs.push_back({r.hyphenFont, r.hyphenGlyph, run.size, run.color, run.userData, pen,
+                                       int64_t(0) - shift, rotation, k});
+                pen += r.hyphenAdvance;
             }
         }
         int64_t glyphRight = pen;

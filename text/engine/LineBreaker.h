@@ -188,6 +188,11 @@ struct LineBreakResult {
     bool spacing = false;
     bool endsText = false;
     bool mandatoryBreak = false;
+    // A line that ends at a soft hyphen shows a hyphen: its glyph in the
+    // hyphen's run font and its advance (counted in the widths).
+    EngineFont* hyphenFont = nullptr;
+    uint32_t hyphenGlyph = 0;
+    int64_t hyphenAdvance = 0;
 };
 
 // A composed line: glyphs, graphics and clusters in visual order.
@@ -295,6 +300,9 @@ private:
         return k < atoms_.size() && atoms_[k].turned && turned_[atoms_[k].turned - 1].first != k;
     }
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
+    // The hyphen a line ending before atom h shows when the character before
+    // it is a soft hyphen inside a word: its glyph and advance (0: none).
+    int64_t hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) const;
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
