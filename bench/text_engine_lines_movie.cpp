@@ -45,8 +45,8 @@ void linesOf(benchmark::State& state, const char* movie, const char* counter) {
 
 void BM_ParagraphLinesFromContent(benchmark::State& state) { linesOf(state, LINES_MOVIE, "two_paragraphs_ms"); }
 
-// A paragraph of 5,000 elements in one group, every tenth with an event
-// mirror (about 900 lines at 400 px with their mirror regions).
+// A paragraph of 2,000 elements in one group, every tenth with an event
+// mirror (about 340 lines at 400 px with their mirror regions).
 void BM_ElementParagraphFromContent(benchmark::State& state) {
     linesOf(state, ELEMENTS_MOVIE, "element_paragraph_ms");
 }

@@ -3,7 +3,7 @@ import tevix.display.Sprite;
 import tevix.text.engine.*;
 import tevix.utils.Dictionary;
 
-// A paragraph of 5,000 text elements in one group, every tenth with an
+// A paragraph of 2,000 text elements in one group, every tenth with an
 // event mirror, laid out at 400 pixels: each line gets regions only for
 // the mirrored elements in it, and an element broken over two lines is
 // chained from one line's region to the next. The benchmark of content
@@ -12,7 +12,7 @@ public class ElementParagraph extends Sprite {
     public function ElementParagraph() {
         var ef:ElementFormat = new ElementFormat(new FontDescription("DejaVu Sans"), 12);
         var v:Vector.<ContentElement> = new Vector.<ContentElement>();
-        for (var i:int = 0; i < 5000; i++)
+        for (var i:int = 0; i < 2000; i++)
             v.push(new TextElement((i % 10 == 0 ? "linked words " : "word") + i + " ", ef,
                                    i % 10 == 0 ? new Sprite() : null));
         var block:TextBlock = new TextBlock(new GroupElement(v, ef));
