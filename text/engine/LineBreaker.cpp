@@ -479,6 +479,8 @@ int64_t Paragraph::hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) co
     if (i < 2 || i >= text_.size() || text_[i - 1] != 0xAD || isSpaceForHyphen(text_[i - 2]) ||
         text_[i - 2] == 0xAD || isSpaceForHyphen(text_[i]))
         return 0;
+    // Right-to-left words take none: their line end is on the left.
+    if (atoms_[h - 1].level & 1) return 0;
     const ParagraphRun& run = runs_[atoms_[h - 1].run];
     if (!run.font || !run.font->unitsPerEm()) return 0;
     EngineStatus st = 0;
