@@ -1,7 +1,8 @@
 // Text lines made by content: the host program runs the 10,000-word
 // paragraph movie of the content tests (every line at 400 px, unjustified
 // and justified, about 1,100 lines each) and a movie of two short lines; the
-// difference is the cost of the lines, measured as processes.
+// difference is the cost of the lines, measured as processes. The same for a
+// paragraph of many elements with event mirrors.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -32,15 +33,25 @@ double bestOf(int n, const char* movie) {
     return best;
 }
 
-void BM_ParagraphLinesFromContent(benchmark::State& state) {
+// The cost of a movie's lines: its run less the run of the small movie.
+void linesOf(benchmark::State& state, const char* movie, const char* counter) {
     double ms = 0;
     for (auto _ : state) {
-        ms = std::max(0.0, bestOf(3, LINES_MOVIE) - bestOf(3, SMALL_MOVIE)) * 1000;
+        ms = std::max(0.0, bestOf(3, movie) - bestOf(3, SMALL_MOVIE)) * 1000;
         state.SetIterationTime(ms / 1000);
     }
-    state.counters["two_paragraphs_ms"] = ms;
+    state.counters[counter] = ms;
+}
+
+void BM_ParagraphLinesFromContent(benchmark::State& state) { linesOf(state, LINES_MOVIE, "two_paragraphs_ms"); }
+
+// A paragraph of 2,000 elements in one group, every tenth with an event
+// mirror (about 340 lines at 400 px with their mirror regions).
+void BM_ElementParagraphFromContent(benchmark::State& state) {
+    linesOf(state, ELEMENTS_MOVIE, "element_paragraph_ms");
 }
 
 } // namespace
 
 BENCHMARK(BM_ParagraphLinesFromContent)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementParagraphFromContent)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

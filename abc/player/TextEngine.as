@@ -6,6 +6,7 @@ package tevix.text.engine {
 
 import tevix.display.DisplayObject;
 import tevix.display.DisplayObjectContainer;
+import tevix.display.NativeMenu;
 import tevix.display.Sprite;
 import tevix.errors.IllegalOperationError;
 import tevix.events.Event;
@@ -16,6 +17,7 @@ import tevix.events.MouseEvent;
 import tevix.geom.Point;
 import tevix.geom.Rectangle;
 import tevix.text.TextSnapshot;
+import tevix.utils.Dictionary;
 
 use namespace player_internal;
 use namespace AS3;
@@ -568,11 +570,13 @@ public final class GroupElement extends ContentElement {
     private function validate(v:Vector.<ContentElement>):void {
         if (v == null) return;
         var rotated:Boolean = rotatedAbove();
+        var seen:Dictionary = new Dictionary();
         for (var i:int = 0; i < v.length; i++) {
             var e:ContentElement = v[i];
             if (e == null || e === this || !(e is TextElement || e is GraphicElement || e is GroupElement) ||
-                e.m_group != null || (e.m_block != null && e.m_block.content === e) || v.indexOf(e) != i)
+                e.m_group != null || (e.m_block != null && e.m_block.content === e) || seen[e])
                 PlayerGlue.throwError(ArgumentError, 2004);
+            seen[e] = true;
             if (rotated && ((e is TextElement && e.m_rotation != 0) ||
                             (e is GroupElement && GroupElement(e).rotatedTextBelow())))
                 PlayerGlue.throwError(ArgumentError, 2004);
@@ -605,6 +609,14 @@ public final class GroupElement extends ContentElement {
     }
     public function replaceElements(beginIndex:int, endIndex:int, newElements:Vector.<ContentElement>):Vector.<ContentElement> {
         validate(newElements);
+        return replaceRange(beginIndex, endIndex, newElements, true, true);
+    }
+    // The elements in [beginIndex, endIndex) give way to newElements (already
+    // checked); the removed ones are returned. Regrouping keeps the text as
+    // it is and leaves the lines alone; without detaching, the removed
+    // elements keep their block.
+    private function replaceRange(beginIndex:int, endIndex:int, newElements:Vector.<ContentElement>,
+                                  invalidate:Boolean, detachRemoved:Boolean):Vector.<ContentElement> {
         if (m_elements == null) {
             if (beginIndex == 0 && endIndex == 0) { setElements(newElements); return null; }
             PlayerGlue.throwError(RangeError, 2006);
@@ -619,7 +631,7 @@ public final class GroupElement extends ContentElement {
         for (i = 0; i < beginIndex; i++) if (m_elements[i] != null) at += m_elements[i].rawLength;
         for (i = beginIndex; i < endIndex; i++) {
             removed.push(m_elements[i]);
-            if (m_elements[i] != null) { m_elements[i].m_group = null; m_elements[i].setBlock(null); }
+            if (detachRemoved && m_elements[i] != null) { m_elements[i].m_group = null; m_elements[i].setBlock(null); }
         }
         var rest:Vector.<ContentElement> = m_elements.slice(endIndex);
         m_elements.length = beginIndex;
@@ -630,8 +642,72 @@ public final class GroupElement extends ContentElement {
                 m_elements.push(newElements[i]);
             }
         for (i = 0; i < rest.length; i++) m_elements.push(rest[i]);
-        if (m_block != null) m_block.invalidateFrom(at);
+        if (invalidate && m_block != null) m_block.invalidateFrom(at);
         return removed;
+    }
+    // The elements in [beginIndex, endIndex) move into a new group that
+    // takes their place; an empty range inserts an empty group.
+    public function groupElements(beginIndex:int, endIndex:int):GroupElement {
+        var n:int = elementCount;
+        if (m_elements == null || endIndex < beginIndex || beginIndex >= n || beginIndex < 0 || endIndex > n ||
+            endIndex < 0)
+            PlayerGlue.throwError(RangeError, 2006);
+        var moved:Vector.<ContentElement> = new Vector.<ContentElement>();
+        for (var i:int = beginIndex; i < endIndex; i++) {
+            moved.push(m_elements[i]);
+            m_elements[i].m_group = null;
+        }
+        var group:GroupElement = new GroupElement(moved);
+        replaceRange(beginIndex, endIndex, new <ContentElement>[group], false, false);
+        return group;
+    }
+    // The group at groupIndex gives way to its elements; an empty group
+    // stays where it is.
+    public function ungroupElements(groupIndex:int):void {
+        if (m_elements == null || groupIndex < 0 || groupIndex >= m_elements.length)
+            PlayerGlue.throwError(RangeError, 2006);
+        var group:GroupElement = m_elements[groupIndex] as GroupElement;
+        if (group == null) PlayerGlue.throwError(ArgumentError, 2004);
+        if (group.elementCount == 0) return;
+        // The elements leave the group they were in: an element is in one
+        // group at a time.
+        var inner:Vector.<ContentElement> = group.m_elements;
+        group.m_elements = null;
+        for (var i:int = 0; i < inner.length; i++) inner[i].m_group = null;
+        replaceRange(groupIndex, groupIndex + 1, inner, false, true);
+    }
+    // The text elements in [beginIndex, endIndex) become the first of them,
+    // holding their texts in order.
+    public function mergeTextElements(beginIndex:int, endIndex:int):TextElement {
+        var n:int = elementCount;
+        if (m_elements == null || beginIndex >= n || beginIndex < 0 || endIndex > n || endIndex < 0 ||
+            beginIndex > endIndex)
+            PlayerGlue.throwError(RangeError, 2006);
+        var first:TextElement = m_elements[beginIndex] as TextElement;
+        if (first == null) PlayerGlue.throwError(ArgumentError, 2004);
+        if (beginIndex == endIndex) return first;
+        var joined:String = "";
+        for (var i:int = beginIndex; i < endIndex; i++) {
+            var t:TextElement = m_elements[i] as TextElement;
+            if (t == null) PlayerGlue.throwError(ArgumentError, 2004);
+            if (t.m_text != null) joined += t.m_text;
+        }
+        if (endIndex - beginIndex > 1) replaceRange(beginIndex + 1, endIndex, null, false, true);
+        first.text = joined;
+        return first;
+    }
+    // The text element at elementIndex keeps text[splitIndex, length); a new
+    // element of the same format holding the part before it comes first.
+    public function splitTextElement(elementIndex:int, splitIndex:int):TextElement {
+        if (m_elements == null || elementIndex < 0 || elementIndex >= m_elements.length)
+            PlayerGlue.throwError(RangeError, 2006);
+        var t:TextElement = m_elements[elementIndex] as TextElement;
+        if (t == null) PlayerGlue.throwError(ArgumentError, 2004);
+        if (t.m_text == null || splitIndex < 0 || splitIndex >= t.m_text.length) PlayerGlue.throwError(RangeError, 2006);
+        var head:TextElement = new TextElement(t.m_text.substring(0, splitIndex), t.m_format);
+        t.m_text = t.m_text.substring(splitIndex);
+        replaceRange(elementIndex, elementIndex, new <ContentElement>[head], false, true);
+        return t;
     }
     public function getElementAtCharIndex(charIndex:int):ContentElement {
         if (m_elements == null || charIndex < 0) PlayerGlue.throwError(RangeError, 2006);
@@ -783,6 +859,10 @@ public final class TextBlock {
     internal var m_text:String = null;
     internal var m_runs:Array = null;
     internal var m_graphicOfRun:Array = null; // the graphic element of each run, or null
+    // The element of each run and the run's range of the text.
+    internal var m_runElements:Array = [];
+    internal var m_runStarts:Array = [];
+    internal var m_runEnds:Array = [];
     public var userData:*;
 
     public function TextBlock(content:ContentElement = null, tabStops:Vector.<TabStop> = null,
@@ -1011,7 +1091,14 @@ public final class TextBlock {
         var runs:Array = [];
         var graphics:Array = [];
         var todo:Array = [m_content];
-        var formats:Array = [null];
+        var leaves:Array = [], starts:Array = [], ends:Array = [];
+        // The level of each element below the content, and the last element
+        // that added text: the break before an element's first character is
+        // its nearest group's when that group has a format, else the
+        // previous element's.
+        var levels:Array = [0];
+        var previous:ContentElement = null;
+        var previousLevel:int = 0;
         // The turn of the groups around each element, added to its own.
         var turns:Array = [0];
         // The turned run each element belongs to: an element or group with
@@ -1027,7 +1114,7 @@ public final class TextBlock {
         m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
-            var inherited:ElementFormat = formats.pop();
+            var level:int = levels.pop();
             var around:int = turns.pop();
             var turnedRun:int = turnedRuns.pop();
             var runTurn:int = runTurns.pop();
@@ -1035,7 +1122,7 @@ public final class TextBlock {
             var depth:int = depths.pop();
             if (e == null) continue;
             if (e.m_mirror != null) m_hasMirrors = true;
-            var f:ElementFormat = e.m_format != null ? e.m_format : inherited;
+            var f:ElementFormat = e.m_format;
             var turn:int = (around + e.m_rotation) & 3;
             if (e.m_rotation != 0 && !(e is GraphicElement) && depth < 16) {
                 turnedRun = ++turnedCount;
@@ -1048,7 +1135,7 @@ public final class TextBlock {
                 if (g.m_elements != null)
                     for (var i:int = g.m_elements.length - 1; i >= 0; i--) {
                         todo.push(g.m_elements[i]);
-                        formats.push(f);
+                        levels.push(level + 1);
                         turns.push(turn);
                         turnedRuns.push(turnedRun);
                         runTurns.push(runTurn);
@@ -1060,19 +1147,35 @@ public final class TextBlock {
             if (!(e is TextElement || e is GraphicElement)) PlayerGlue.throwError(ArgumentError, 2005, "0", "ContentElement");
             var raw:String = e.rawText;
             if (raw == null || raw.length == 0) continue;
-            if (f == null) PlayerGlue.throwError(Error, 2175);
+            if (f == null) PlayerGlue.throwError(IllegalOperationError, 2175);
+            var firstBreak:int = f.m_break;
+            if (previous != null) {
+                var a:ContentElement = previous, b:ContentElement = e;
+                for (var la:int = previousLevel; la > level; la--) a = a.m_group;
+                for (var lb:int = level; lb > previousLevel; lb--) b = b.m_group;
+                while (a !== b) {
+                    a = a.m_group;
+                    b = b.m_group;
+                }
+                firstBreak = a != null && a.m_format != null ? a.m_format.m_break : previous.m_format.m_break;
+            }
+            previous = e;
+            previousLevel = level;
             var begin:int = text.length;
             text += raw;
             var fd:FontDescription = f.m_font;
             var graphic:GraphicElement = e as GraphicElement;
-            var color:Number = (uint(Math.round(f.m_alpha * 255)) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
+            var color:Number = (uint(f.m_alpha * 255) << 24 | (f.m_color & 0xFFFFFF)) >>> 0;
             graphics.push(graphic);
+            leaves.push(e);
+            starts.push(begin);
+            ends.push(text.length);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
                       f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
-                      turnedRun, runTurn, runPath);
+                      turnedRun, runTurn, runPath, f.m_break, firstBreak);
         }
         // The engine takes no unpaired surrogate.
         for (var k:int = 0; k < text.length; k++) {
@@ -1088,22 +1191,21 @@ public final class TextBlock {
         m_text = text;
         m_runs = runs;
         m_graphicOfRun = graphics;
+        m_runElements = leaves;
+        m_runStarts = starts;
+        m_runEnds = ends;
         m_prepared = true;
     }
 
-    // Tab stops from the line's start; without stops of its own the block
-    // has one every 48 pixels counted from its origin (alignment 0: the
-    // engine steps through that grid from the line's offset).
+    // The block's tab stops from the line's start; the engine adds the
+    // default ones, every 48 pixels counted from the block's origin.
     private function tabArray(lineOffset:Number):Array {
         var out:Array = [];
-        if (m_tabs != null) {
+        if (m_tabs != null)
             for (var i:int = 0; i < m_tabs.length; i++) {
                 var t:TabStop = m_tabs[i];
                 out.push(t.m_position - lineOffset, [1, 2, 4, 3][t.m_alignment], t.m_token);
             }
-            return out;
-        }
-        out.push(lineOffset, 0, "");
         return out;
     }
 
@@ -1130,7 +1232,7 @@ public final class TextBlock {
             var bf:FontDescription = m_baselineFont;
             params.push(m_baselineZero, m_rotation, bf != null ? 1 : 0, bf != null ? bf.m_name : "",
                         bf != null ? bf.m_weight : 0, bf != null ? bf.m_posture : 0, bf != null ? bf.m_lookup : 0,
-                        m_baselineSize);
+                        m_baselineSize, lineOffset);
             var rc:int = engineLayout(m_key, m_version, m_text, m_runs, params,
                                       tabArray(lineOffset), start, width, fitSomething, out);
             if (rc == 1) PlayerGlue.throwError(Error, 1000);
@@ -1164,7 +1266,15 @@ public final class TextBlock {
             for (l = after; l != null && l !== s; l = l.m_next) if (l !== reuse) l.m_block = null;
             if (after != null && after !== s) after.m_prev = null;
             if (s != null && s.m_prev != null && s.m_prev !== previousLine) s.m_prev.m_next = null;
-            var line:TextLine = reuse != null ? reuse : new TextLine();
+            var line:TextLine = reuse;
+            if (line == null) {
+                TextLine.s_making = true;
+                try {
+                    line = new TextLine();
+                } finally {
+                    TextLine.s_making = false;
+                }
+            }
             line.fill(this, previousLine, start, end, width, out);
             if (previousLine != null) previousLine.m_next = line;
             else m_first = line;
@@ -1276,13 +1386,30 @@ public final class TextLine extends DisplayObjectContainer {
     // Per graphic: its element, the place of its top-left corner (1/2048
     // pixel, y up, in the unturned line) and its rotation in the line.
     internal var m_graphics:Array = [];
+    // Per graphic as the dump writes it: the glyphs before it in the line,
+    // its turned run (index + 1, 0 none) and its pen (1/2048 pixel, y up).
+    internal var m_graphicPlaces:Array = [];
     public var userData:*;
 
+    // Lines are made by their block only.
+    internal static var s_making:Boolean = false;
     // The node draws the glyphs itself (engineLineDrawing hands them over).
-    public function TextLine() {}
-    // A line's glyphs are no tab stops and no snapshot text of their own.
+    public function TextLine() {
+        if (!s_making) PlayerGlue.throwError(ArgumentError, 2012, "TextLine");
+    }
+    // A line takes no focus, tab order or menu of its own, and its glyphs
+    // are no snapshot text.
+    private static function notImplemented():void { PlayerGlue.throwError(IllegalOperationError, 2181); }
     override public function get tabChildren():Boolean { return super.tabChildren; }
-    override public function set tabChildren(enable:Boolean):void { PlayerGlue.throwError(ArgumentError, 2004); }
+    override public function set tabChildren(enable:Boolean):void { notImplemented(); }
+    override public function get tabEnabled():Boolean { return super.tabEnabled; }
+    override public function set tabEnabled(value:Boolean):void { notImplemented(); }
+    override public function get tabIndex():int { return super.tabIndex; }
+    override public function set tabIndex(index:int):void { notImplemented(); }
+    override public function get focusRect():Object { return super.focusRect; }
+    override public function set focusRect(value:Object):void { notImplemented(); }
+    override public function get contextMenu():NativeMenu { return super.contextMenu; }
+    override public function set contextMenu(cm:NativeMenu):void { notImplemented(); }
     override public function get textSnapshot():TextSnapshot { return null; }
 
     internal function reset(block:TextBlock):void {
@@ -1298,6 +1425,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_turnedRuns = [];
         m_atomTurned = [];
         m_glyphTurned = [];
+        m_graphicPlaces = [];
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
@@ -1338,6 +1466,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_atomTurned = out.slice(at, at + clusters);
         at += clusters;
         m_glyphTurned = out.slice(at, at + glyphs);
+        at += glyphs;
+        m_graphicPlaces = out.slice(at, at + out[11] * 4);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
@@ -1364,49 +1494,39 @@ public final class TextLine extends DisplayObjectContainer {
         var begin:int = m_begin, end:int = m_begin + m_length;
         var earlier:TextLine = previous != null && previous.m_validity == "valid" ? previous : null;
         var shared:Array = [null];
-        var groups:Array = [];   // [group, its last-region slot]
-        var frames:Array = [];   // [children, next index, pushed a group]
-        var pending:ContentElement = m_block.m_content;
-        var at:int = 0;
-        while (true) {
-            var e:ContentElement = null;
-            if (pending != null) {
-                e = pending;
-                pending = null;
-            } else {
-                if (frames.length == 0) break;
-                var frame:Array = frames[frames.length - 1];
-                if (frame[0] == null || frame[1] >= frame[0].length) {
-                    frames.pop();
-                    if (frame[2]) groups.pop();
-                    continue;
+        var slots:Dictionary = new Dictionary(); // each group's last-region slot
+        // The elements that added text, in order, with their ranges: the
+        // first one that reaches into the line is searched, not walked to.
+        var leaves:Array = m_block.m_runElements, starts:Array = m_block.m_runStarts, ends:Array = m_block.m_runEnds;
+        var lo:int = 0, hi:int = ends.length;
+        while (lo < hi) {
+            var mid:int = (lo + hi) >> 1;
+            if (ends[mid] > begin) hi = mid;
+            else lo = mid + 1;
+        }
+        for (var r:int = lo; r < leaves.length && starts[r] < end; r++) {
+            var e:ContentElement = leaves[r];
+            // The groups with mirrors around the element, outermost first.
+            var groups:Array = [];   // [group, its last-region slot]
+            for (var g:GroupElement = e.m_group; g != null; g = g.m_group)
+                if (g.m_mirror != null) {
+                    if (slots[g] == undefined) slots[g] = [null];
+                    groups.push([g, slots[g]]);
                 }
-                e = frame[0][frame[1]++];
-                if (e == null) continue;
-            }
-            if (at >= end) break;
-            var g:GroupElement = e as GroupElement;
-            if (g != null) {
-                if (g.m_mirror != null) groups.push([g, [null]]);
-                frames.push([g.m_elements, 0, g.m_mirror != null]);
-                continue;
-            }
-            var after:int = at + e.rawLength;
-            if ((at >= begin || after > begin) && (e.m_mirror != null || groups.length > 0)) {
-                if (e is GraphicElement) {
-                    if (GraphicElement(e).m_graphic != null) {
-                        var ai:int = getAtomIndexAtCharIndex(at);
-                        if (ai >= 0) {
-                            var box:Array = atomBox(ai);
-                            for (var k:int = 0; k < 4; k++) box[k] = int(box[k] * 20) / 20;
-                            flushRegion(box, e, groups, shared, earlier);
-                        }
+            if (e.m_mirror == null && groups.length == 0) continue;
+            groups.reverse();
+            if (e is GraphicElement) {
+                if (GraphicElement(e).m_graphic != null) {
+                    var ai:int = getAtomIndexAtCharIndex(starts[r]);
+                    if (ai >= 0) {
+                        var box:Array = atomBox(ai);
+                        for (var k:int = 0; k < 4; k++) box[k] = int(box[k] * 20) / 20;
+                        flushRegion(box, e, groups, shared, earlier);
                     }
-                } else {
-                    elementRegions(e, Math.max(at, begin), after > end ? end : after, groups, shared, earlier);
                 }
+            } else {
+                elementRegions(e, Math.max(starts[r], begin), ends[r] > end ? end : ends[r], groups, shared, earlier);
             }
-            at = after;
         }
         if (m_regions != null) {
             EventDispatcher.countRegistered("mouseMove", 1);
@@ -1627,7 +1747,11 @@ public final class TextLine extends DisplayObjectContainer {
             PlayerGlue.throwError(ArgumentError, 2008, "validity");
         m_validity = v;
         var block:TextBlock = m_block;
-        if (v == "static") m_block = null;
+        // A static line leaves its block and takes its graphics back.
+        if (v == "static") {
+            m_block = null;
+            placeGraphics();
+        }
         if (block != null) block.markFirstInvalidDirty();
     }
 
@@ -1761,7 +1885,9 @@ public final class TextLine extends DisplayObjectContainer {
         var in1:String = indent + "  ", in2:String = indent + "    ";
         s += in1 + "<elements>\n";
         var written:Array = [];
+        var graphicsPassed:Array = [0];
         for (var g:int = 0; g < m_glyphs.length; g += 7) {
+            s += graphicsXml(in2, run, g / 7, graphicsPassed);
             var owner:int = int(m_glyphTurned[g / 7]);
             if (owner != run) {
                 var nested:int = nestedIn(run, owner);
@@ -1777,6 +1903,7 @@ public final class TextLine extends DisplayObjectContainer {
                  fixed(-turnedY(m_glyphs[g + 3], m_glyphs[g + 4])) + "' rotation='" +
                  DEGREES[(m_rotation + m_glyphs[g + 5]) & 3] + "' color='#" + hex8(m_glyphs[g + 6]) + "'/>\n";
         }
+        s += graphicsXml(in2, run, m_glyphs.length / 7, graphicsPassed);
         // Turned runs without glyphs (zero-width atoms only) close the list.
         for (var o:int = 1; o <= m_turnedRuns.length / 7; o++)
             if (!written[o] && m_turnedRuns[(o - 1) * 7 + 6] == run) s += embeddedRunXml(in2, o);
@@ -1790,6 +1917,32 @@ public final class TextLine extends DisplayObjectContainer {
                  "'/>\n";
         }
         return s + in1 + "</clusters>\n" + indent + "</line>\n";
+    }
+
+    // The graphics of the turned run `run` (0 the line) that stand before
+    // glyph `before`: the graphics come in the line's order, passed[0] is
+    // the first not yet passed.
+    private function graphicsXml(indent:String, run:int, before:int, passed:Array):String {
+        var s:String = "";
+        for (var k:int = passed[0]; k < m_graphicPlaces.length / 4 && m_graphicPlaces[k * 4] <= before; k++) {
+            passed[0] = k + 1;
+            if (int(m_graphicPlaces[k * 4 + 1]) != run) continue;
+            var x:Number = m_graphicPlaces[k * 4 + 2], y:Number = m_graphicPlaces[k * 4 + 3];
+            s += indent + "<graphic child='" + graphicChild(k) + "' x='" + fixed(turnedX(x, y)) + "' y='" +
+                 fixed(-turnedY(x, y)) + "' rotation='" + DEGREES[(m_rotation + m_graphics[k * 4 + 3]) & 3] + "'/>\n";
+        }
+        return s;
+    }
+    // The index among the line's children of what holds graphic k's display
+    // object (its companion sprite), -1 when there is none.
+    private function graphicChild(k:int):int {
+        var e:GraphicElement = m_graphics[k * 4] as GraphicElement;
+        if (e == null || e.m_graphic == null || e.m_graphic.parent == null) return -1;
+        try {
+            return getChildIndex(e.m_graphic.parent);
+        } catch (err:Error) {
+        }
+        return -1;
     }
 
     public function dump():String {

@@ -5,7 +5,9 @@
 
 #include "api/display/LoaderNatives.h"
 #include "api/display/ScriptText.h"
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
+#include "player/SettingsManager.h"
 #include "player/movie/CharacterDef.h"
 #include "player/movie/ScriptPlayer.h"
 #include "text/DeviceFonts.h"
@@ -48,7 +50,7 @@ enum RunField {
     kRunTrackingRight, kRunBaselineShift, kRunKerning, kRunLigatureLevel, kRunLocale, kRunCase, kRunRotation,
     kRunGraphic, kRunGraphicWidth, kRunGraphicHeight, kRunDigitCase, kRunDigitWidth, kRunHinting, kRunRendering,
     kRunDominantBaseline, kRunAlignmentBaseline, kRunFormatRotation, kRunTurned, kRunTurnedRotation, kRunTurnedPath,
-    kRunFields
+    kRunBreak, kRunFirstBreak, kRunFields
 };
 
 // Values per font slot of a laid-out line: name, bold, italic, embedded,
@@ -274,7 +276,8 @@ int32_t fixed(double px) {
 // whether the block names a baseline font, its name, bold, italic, embedded
 // flag and size.
 enum LineParam { kParamBaselineZero = 11, kParamRotation, kParamHasBaselineFont, kParamBaselineFontName,
-                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize };
+                 kParamBaselineBold, kParamBaselineItalic, kParamBaselineEmbedded, kParamBaselineSize,
+                 kParamLineOffset };
 
 // The turned elements of a run's path ("id:turns" from the outermost to
 // its own, blank separated) into the paragraph's table: each one lies in
@@ -314,6 +317,14 @@ std::vector<TabStopSpec> tabStops(AvmCore* core, ScriptObject* tabs) {
         stops.push_back(std::move(s));
     }
     return stops;
+}
+
+// The block's tab stops from the line's start, then the default stops every
+// 48 pixels counted from the block's origin, lineOffset before the line's
+// start.
+void setTabs(AvmCore* core, Paragraph& para, ScriptObject* params, ScriptObject* tabs) {
+    para.setTabStops(tabStops(core, tabs));
+    para.setTabGrid(int64_t(48) << 11, fixed(num(core, params, kParamLineOffset)));
 }
 
 CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text, ScriptObject* runs,
@@ -394,6 +405,9 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         pr.digitCase = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitCase)), 0, 2));
         pr.digitWidth = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunDigitWidth)), 0, 2));
         pr.ligatureLevel = uint8_t(num(core, runs, b + kRunLigatureLevel));
+        // breakOpportunity "auto", "none", "any", "all": the break classes.
+        pr.breakClass = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunBreak)), 0, 3));
+        pr.firstBreakClass = uint8_t(std::clamp(int32_t(num(core, runs, b + kRunFirstBreak)), 0, 3));
         pr.nonLinearScaling = num(core, params, 10) != 0;
         std::string runLocale = textAt(core, runs, b + kRunLocale);
         pr.locale = LocaleRecord::parse(runLocale.c_str(), runLocale.size());
@@ -441,7 +455,7 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     p.hasTab = std::find(cps.begin(), cps.end(), 0x09u) != cps.end();
     p.paragraph = std::make_unique<Paragraph>(std::move(cps), std::move(prs), int(level & 1), p.services.get(),
                                               uint8_t(lineRotation(core, params) == 3 ? 1 : 0), std::move(turned));
-    p.paragraph->setTabStops(tabStops(core, tabs));
+    setTabs(core, *p.paragraph, params, tabs);
     c.push_front(std::move(p));
     return &c.front();
 }
@@ -487,6 +501,13 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
                                     size_t end, std::array<int64_t, 6>* table) {
     const auto& runs = para.runs();
     std::vector<int64_t> lift(runs.size(), 0);
+    // The runs of the line: they cover the text in order.
+    size_t first = size_t(std::partition_point(runs.begin(), runs.end(),
+                                               [&](const ParagraphRun& r) { return r.end <= start; }) -
+                          runs.begin());
+    size_t last = size_t(std::partition_point(runs.begin() + long(first), runs.end(),
+                                              [&](const ParagraphRun& r) { return r.start < end; }) -
+                         runs.begin());
     int zero = std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5);
     // Lines turned a quarter take the vertical baseline record of their
     // baseline font.
@@ -500,15 +521,17 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
                                                               : resolveFont(name, bold, italic);
         size = fixed(num(core, params, kParamBaselineSize));
     } else {
-        for (const ParagraphRun& r : runs)
+        for (size_t i = first; i < last; ++i) {
+            const ParagraphRun& r = runs[i];
             if (r.font && r.end > start && r.start < end && r.size > size) {
                 font = r.font;
                 size = r.size;
             }
+        }
     }
     std::array<int64_t, 6> base = fontBaselines(font, size, vertical);
     for (size_t k = 0; k < 6; ++k) (*table)[k] = base[k] - base[size_t(zero)];
-    for (size_t i = 0; i < runs.size(); ++i) {
+    for (size_t i = first; i < last; ++i) {
         const ParagraphRun& r = runs[i];
         if (r.end <= start || r.start >= end) continue;
         // Runs align by their own horizontal record (turned glyphs align by
@@ -518,6 +541,54 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
         lift[i] = (*table)[r.alignmentBaseline] - own[r.dominantBaseline];
     }
     return lift;
+}
+
+// Where a line's graphic stands among its glyphs and its pen: graphics and
+// clusters come in the line's visual order, and so do the glyphs, each of an
+// atom. The pen is the box's corner taken back by its turn (a graphic of a
+// turned run keeps the corner, turned with the run).
+struct LineGraphicPlace {
+    size_t glyphsBefore = 0;
+    uint32_t turned = 0;
+    int64_t x = 0, y = 0;
+};
+std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const ComposedLine& line) {
+    const auto& atoms = para.atoms();
+    const auto& runs = para.runs();
+    std::vector<size_t> order(atoms.size(), SIZE_MAX);
+    std::vector<size_t> graphicClusters;
+    for (size_t i = 0; i < line.clusters.size(); ++i) {
+        size_t a = line.clusters[i].atom;
+        if (a >= atoms.size() || order[a] != SIZE_MAX) continue;
+        order[a] = i;
+        if (!runs[atoms[a].run].font) graphicClusters.push_back(i);
+    }
+    std::vector<LineGraphicPlace> out;
+    size_t glyph = 0;
+    for (size_t j = 0; j < line.graphics.size(); ++j) {
+        const LineGraphic& g = line.graphics[j];
+        LineGraphicPlace p;
+        p.x = g.x;
+        p.y = g.y;
+        if (j < graphicClusters.size()) {
+            const LineCluster& c = line.clusters[graphicClusters[j]];
+            size_t at = graphicClusters[j];
+            while (glyph < line.glyphs.size() && line.glyphs[glyph].atom < order.size() &&
+                   order[line.glyphs[glyph].atom] < at)
+                ++glyph;
+            p.glyphsBefore = glyph;
+            p.turned = c.turned;
+            const ParagraphRun& run = runs[atoms[c.atom].run];
+            if (!c.turned) {
+                int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
+                int r = g.rotation & 3;
+                p.x = r == 2 ? g.x - w : r == 3 ? g.x - h : g.x;
+                p.y = g.y - run.graphicAscent + (r == 0 ? 0 : r == 2 ? 2 * h : h);
+            }
+        }
+        out.push_back(p);
+    }
+    return out;
 }
 
 } // namespace
@@ -531,12 +602,12 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     if (!cp) return 2;
     Paragraph& para = *cp->paragraph;
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
+    // Each line has its own offset from the block's origin.
+    setTabs(core, para, params, tabs);
     int32_t length16 = int32_t(cp->pointOf.size()) - 1;
     start = std::clamp(start, 0, length16);
     int64_t w = std::isnan(width) ? 0 : width >= 1e6 ? int64_t(1000000) * 2048 : int64_t(width * 2048 + 0.5);
     if (w < 0) w = 0;
-    // The stops count from this line's start, which its lineOffset moves.
-    if (cp->hasTab) para.setTabStops(tabStops(core, tabs));
     LineBreakResult r = para.breakLine(size_t(cp->pointOf[size_t(start)]), w, fitSomething);
     if (para.status()) return engineErrorKind(para.status()) == kErrOutOfMemory ? 1 : 2;
     std::array<int64_t, 6> baselines{};
@@ -575,6 +646,13 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(e ? 1 : 0);
         put(double(word));
     }
+    // With "TTEShowFontFallbackEnable" set, glyphs of fonts that font
+    // fallback chose show in the configured colour.
+    uint32_t fallbackColor = 0;
+    auto* player = dynamic_cast<coreplayer::CorePlayer*>(static_cast<coreplayer::PlayerAvmCore*>(core)->settings().host);
+    coreplayer::SettingsManager* settings = player ? player->settings() : nullptr;
+    if (settings && settings->getBool("TTEShowFontFallbackEnable"))
+        fallbackColor = 0xFF000000u | (uint32_t(settings->getInt("TTEShowFontFallbackColor")) & 0xFFFFFFu);
     for (const PlacedGlyph& g : line.glyphs) {
         put(double(slotOf(g)));
         put(g.glyph);
@@ -582,7 +660,9 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(g.x));
         put(double(g.y));
         put(g.rotation);
-        put(g.color);
+        bool fellBack = fallbackColor && g.atom < para.atoms().size() &&
+                        para.runs()[para.atoms()[g.atom].run].font != g.font;
+        put(fellBack ? fallbackColor : g.color);
     }
     for (const LineCluster& c : line.clusters) {
         put(double(c.xLeft));
@@ -618,6 +698,14 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     }
     for (const LineCluster& c : line.clusters) put(c.turned);
     for (const PlacedGlyph& g : line.glyphs) put(g.turned);
+    // Each graphic as the line program has it: the glyphs before it in the
+    // line's order, the turned run holding it, and the pen where it stands.
+    for (const LineGraphicPlace& p : graphicPlaces(para, line)) {
+        put(double(p.glyphsBefore));
+        put(p.turned);
+        put(double(p.x));
+        put(double(p.y));
+    }
     out->setLengthProperty(i);
     return 0;
 }

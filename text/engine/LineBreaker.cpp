@@ -352,6 +352,10 @@ void Paragraph::analyse() {
         if (q < n) breakAt[q] = kind == kBreakMandatory ? 3 : 2;
         p = q;
     }
+    // Where the content sets the breaks, its classes stand over the rules.
+    for (const ParagraphRun& run : runs_)
+        for (size_t q = std::max<size_t>(run.start, 1); q < run.end && q < n; ++q)
+            if (uint8_t cls = q == run.start ? run.firstBreakClass : run.breakClass) breakAt[q] = cls == 1 ? 0 : cls;
     struct WordSource : WordBreakClassSource {
         const uint32_t* text;
     } wb;
@@ -537,9 +541,37 @@ struct Candidate {
     WidthAccumulator acc;
     size_t tabAtom = SIZE_MAX;
     int64_t tabAdvance = 0;
+    EngineFont* hyphenFont = nullptr;
+    uint32_t hyphenGlyph = 0;
+    int64_t hyphenAdvance = 0;
 };
 
+bool isSpaceForHyphen(uint32_t c) {
+    return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0xA0 || c == 0x3000 || c == 0x2028 || c == 0x2029;
+}
+
 } // namespace
+
+int64_t Paragraph::hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) const {
+    if (h == 0 || h >= atoms_.size()) return 0;
+    size_t i = atoms_[h].start;
+    // Not at a word's first or last character.
+    if (i < 2 || i >= text_.size() || text_[i - 1] != 0xAD || isSpaceForHyphen(text_[i - 2]) ||
+        text_[i - 2] == 0xAD || isSpaceForHyphen(text_[i]))
+        return 0;
+    // Right-to-left words take none: their line end is on the left.
+    if (atoms_[h - 1].level & 1) return 0;
+    const ParagraphRun& run = runs_[atoms_[h - 1].run];
+    if (!run.font || !run.font->unitsPerEm()) return 0;
+    EngineStatus st = 0;
+    uint32_t g = run.font->glyphFor(&st, 0x2D);
+    if (st || !g) return 0;
+    int64_t advance = scaled(run.font->advanceWidth(&st, g), run.size, run.font->unitsPerEm());
+    if (st) return 0;
+    *font = run.font;
+    *glyph = g;
+    return advance;
+}
 
 LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergencyFirst) {
     LineBreakResult result;
@@ -573,6 +605,10 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 }
             }
         };
+        // A break after a soft hyphen is measured with the hyphen it shows.
+        EngineFont* hyphenFont = nullptr;
+        uint32_t hyphenGlyph = 0;
+        int64_t hyphen = 0;
         auto save = [&](Candidate& c, size_t end, size_t visible) {
             c.has = true;
             c.end = end;
@@ -580,6 +616,10 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
             c.acc = acc;
             c.tabAtom = tabAtom;
             c.tabAdvance = tabAtom != SIZE_MAX ? atoms_[tabAtom].tabAdvance : 0;
+            c.hyphenAdvance = hyphen;
+            c.hyphenFont = hyphen ? hyphenFont : nullptr;
+            c.hyphenGlyph = hyphen ? hyphenGlyph : 0;
+            if (hyphen) c.acc.addWidth(hyphen);
         };
         const TabStopSpec* decimalStop = nullptr;
         for (size_t k = a0; k < n; ++k) {
@@ -587,26 +627,24 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
             bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09;
             if (isTab) {
                 hasTab = true;
-                if (!tabs_.empty()) {
+                if (hasTabStops()) {
                     if (pending != SIZE_MAX)
                         for (size_t q = pending; q < k; ++q) measure(q);
                     pending = SIZE_MAX;
                     int64_t cur = acc.width();
                     const TabStopSpec* stop = nullptr;
-                    TabStopSpec grid;
-                    for (const TabStopSpec& t : tabs_) {
-                        if (t.alignment == kTabNone) {
-                            constexpr int64_t kGrid = 48 * 2048;
-                            int64_t from = cur + t.position;
-                            int64_t n = from >= 0 ? from / kGrid : -((-from + kGrid - 1) / kGrid);
-                            grid.position = int32_t(std::clamp<int64_t>((n + 1) * kGrid - t.position, INT32_MIN, INT32_MAX));
-                            stop = &grid;
-                            break;
-                        }
+                    for (const TabStopSpec& t : tabs_)
                         if (t.position > cur) {
                             stop = &t;
                             break;
                         }
+                    TabStopSpec gridStop;
+                    if (!stop && tabGrid_ > 0) {
+                        int64_t at = cur + tabGridOffset_;
+                        int64_t cell = at >= 0 ? at / tabGrid_ : -((-at + tabGrid_ - 1) / tabGrid_);
+                        gridStop.position = int32_t(std::clamp<int64_t>((cell + 1) * tabGrid_ - tabGridOffset_,
+                                                                        INT32_MIN, INT32_MAX));
+                        stop = &gridStop;
                     }
                     if (stop && stop->position <= width) {
                         tabAlign = stop->alignment;
@@ -648,6 +686,7 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 measure(k);
             }
         measured:
+            hyphen = 0;
             size_t h = k + 1;
             size_t visible = pending != SIZE_MAX ? pending : h;
             if (h >= n) {
@@ -670,7 +709,8 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 save(emergency, h, visible);
             if (!fitting.has && acc.width() > width && emergency.has && brk == 0) break;
             if (brk) {
-                if (acc.width() > width) {
+                hyphen = brk == 2 ? hyphenBefore(h, &hyphenFont, &hyphenGlyph) : 0;
+                if (acc.width() + hyphen > width) {
                     overflowed = true;
                     save(overflow, h, visible);
                     break;
@@ -691,7 +731,10 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 return result;
             } else if (overflowed) chosen = (emergency.has && emergency.acc.width() < overflow.acc.width()) ? emergency : overflow;
             else if (emergency.has) chosen = emergency;
-            else save(chosen, n, pending != SIZE_MAX ? pending : n);
+            else {
+                hyphen = 0;
+                save(chosen, n, pending != SIZE_MAX ? pending : n);
+            }
         }
         bool justified = mode == kJustifyAll || (mode == kJustifyAllButLast && !endsText) ||
                          (mode == kJustifyAllButMandatoryBreak && !mandatory && !endsText);
@@ -716,6 +759,9 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
         result.endsText = chosen.end >= n;
         result.mandatoryBreak = chosen.end < n && atoms_[chosen.end].breakBefore == 3;
         result.naturalWidth = chosen.acc.width();
+        result.hyphenFont = chosen.hyphenFont;
+        result.hyphenGlyph = chosen.hyphenGlyph;
+        result.hyphenAdvance = chosen.hyphenAdvance;
         result.hasTab = hasTab;
         result.spacing = spacing;
         bool justify = mode == kJustifyAll || (mode == kJustifyAllButLast && !result.endsText) ||
@@ -737,13 +783,13 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
     const WidthSolution natural;
     size_t lastTab = first;
     for (size_t k = first; k < visibleEnd; ++k)
-        if (atoms_[k].spacingClass == kSpaceTab && text_[atoms_[k].start] == 0x09 && !tabs_.empty()) lastTab = k;
+        if (atoms_[k].spacingClass == kSpaceTab && text_[atoms_[k].start] == 0x09 && hasTabStops()) lastTab = k;
     SpacingRule rule;
     for (size_t k = first; k < end; ++k) {
         Atom& a = atoms_[k];
         a.spaceBefore = a.spaceAfter = 0;
         if (k >= visibleEnd || !services_ || insideTurned(k)) continue;
-        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
         if (isTab) continue;
         const WidthSolution& s = k < lastTab ? natural : solved;
         const ParagraphRun& run = runs_[a.run];
@@ -763,7 +809,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         int64_t total = 0;
         for (size_t k = first; k < visibleEnd; ++k) {
             const Atom& a = atoms_[k];
-            bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+            bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
             total += a.spaceBefore + a.spaceAfter + (isTab ? a.tabAdvance : alongWidth(k));
         }
         // Each share rounds down once per side of an atom.
@@ -1105,7 +1151,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         int64_t left = pen;
         pen += a.spaceBefore;
         int64_t glyphLeft = pen;
-        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && !tabs_.empty();
+        bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
         if (!run.font) {
             // Its top-left corner turned with it about the box's place.
             int64_t cx = 0, cy = 0;
@@ -1143,6 +1189,12 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                 line.glyphs.push_back({glyphFonts_[gi], g.glyph, run.size, run.color, run.userData, pen + g.xOffset,
                                        y, rotation, k});
                 pen += g.advance;
+            }
+            // The hyphen of a line broken at a soft hyphen.
+            if (r.hyphenAdvance && a.end == r.end) {
+                line.glyphs.push_back({r.hyphenFont, r.hyphenGlyph, run.size, run.color, run.userData, pen,
+                                       int64_t(0) - shift, rotation, k});
+                pen += r.hyphenAdvance;
             }
         }
         int64_t glyphRight = pen;

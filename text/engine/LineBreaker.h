@@ -75,6 +75,10 @@ struct ParagraphRun {
     uint8_t ligatureLevel = 2;
     bool nonLinearScaling = false; // system fonts take their device widths at the whole pixel size
     uint8_t kerning = 1;         // 0 off, 1 on, 2 automatic (none next to Han and kana)
+    // Line breaks the content sets, before each character but the first
+    // and before the first: 0 by the rules, 1 none, 2 allowed, 3 mandatory.
+    uint8_t breakClass = 0;
+    uint8_t firstBreakClass = 0;
     uint8_t caseCode = 0;        // typographic case code, or a case transform (ShapeRequest)
     uint8_t caseTransform = 0;
     uint32_t caseFlags = 0;
@@ -126,9 +130,7 @@ constexpr uint32_t kMaxTurnedDepth = 16;
 
 enum TabAlignment : uint8_t { kTabNone = 0, kTabStart = 1, kTabCenter = 2, kTabDecimal = 3, kTabEnd = 4 };
 
-// A stop, or (alignment kTabNone) the default grid of start stops every
-// 48 pixels counted from the block's origin, position then being the
-// line's offset from that origin.
+// A stop of a line (the default grid comes from setTabGrid).
 struct TabStopSpec {
     int32_t position = 0; // pixels (21.11)
     uint8_t alignment = kTabStart;
@@ -207,6 +209,11 @@ struct LineBreakResult {
     bool spacing = false;
     bool endsText = false;
     bool mandatoryBreak = false;
+    // A line that ends at a soft hyphen shows a hyphen: its glyph in the
+    // hyphen's run font and its advance (counted in the widths).
+    EngineFont* hyphenFont = nullptr;
+    uint32_t hyphenGlyph = 0;
+    int64_t hyphenAdvance = 0;
 };
 
 // A composed line: glyphs, graphics and clusters in visual order.
@@ -234,6 +241,10 @@ public:
               uint8_t uprightRotation = 0, std::vector<TurnedElement> turned = {});
 
     void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
+    // Start stops every interval past the last stop, counted from offset
+    // before the line's start (21.11; an interval of 0: none).
+    void setTabGrid(int64_t interval, int64_t offset) { tabGrid_ = interval, tabGridOffset_ = offset; }
+    bool hasTabStops() const { return !tabs_.empty() || tabGrid_ > 0; }
     // Whether a tab that reaches no stop gets at least one pixel.
     void setMinimalTabAdvance(bool on) { minimalTab_ = on; }
 
@@ -329,6 +340,9 @@ private:
     // roman baseline.
     static int64_t runBaseline(const TurnedRun& t, int code);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
+    // The hyphen a line ending before atom h shows when the character before
+    // it is a soft hyphen inside a word: its glyph and advance (0: none).
+    int64_t hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) const;
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
@@ -350,6 +364,7 @@ private:
     std::vector<uint32_t> runTurned_;    // per run: its turned run (index + 1), 0 none
     std::vector<size_t> atomOfChar_;
     std::vector<TabStopSpec> tabs_;
+    int64_t tabGrid_ = 0, tabGridOffset_ = 0;
     const LayoutServices* services_;
     uint8_t baseLevel_ = 0;
     bool minimalTab_ = true;

@@ -232,6 +232,8 @@ void applyNetworkSettings(CTPlayer& player, const qelhost::ConfigSettings& confi
         settings->setBool("FileDownloadDisable", config.FileDownloadDisable);
         settings->setBool("LocalFileReadDisable", config.LocalFileReadDisable);
         settings->setBool("DisableDeviceFontEnumeration", config.DisableDeviceFontEnumeration);
+        settings->setBool("TTEShowFontFallbackEnable", config.TTEShowFontFallbackEnable);
+        settings->setInt("TTEShowFontFallbackColor", config.TTEShowFontFallbackColor);
         settings->setBool("FullScreenDisable", config.FullScreenDisable);
         settings->setBool("FullScreenInteractiveDisable", config.FullScreenInteractiveDisable);
         settings->setInt("DisableAVM1Loading", config.DisableAVM1Loading);
