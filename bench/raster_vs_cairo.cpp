@@ -1,13 +1,15 @@
 // Fill rate at 1920 x 1080 of each fill kind, the rasteriser (factor 4, one
 // band) beside cairo drawing the same slanted quadrilateral in the same run;
-// band scaling of the rasteriser over 1..all cores; allocations per frame
-// after warm-up.
+// band scaling of the rasteriser over 1..all cores, and one thread beside
+// eight in the same run; allocations per frame after warm-up.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -227,6 +229,46 @@ void BM_OursBands(benchmark::State& state) {
     run(state, o);
 }
 
+// One thread and `threads` side by side: the frames alternate between a
+// rasteriser painting alone and one banded over the pool, so that the load of
+// a shared machine falls on both alike. Reports the median frame time of
+// each and their ratio; fails when the two pictures differ.
+void BM_OursBandScaling(benchmark::State& state) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    const int threads = int(state.range(1));
+    BackgroundThreadManager pool(threads);
+    PoolBandExecutor executor(pool);
+    Ours one(Kind(state.range(0))), banded(Kind(state.range(0)));
+    one.raster.setProcessorCount(1);
+    banded.raster.setProcessorCount(threads);
+    banded.raster.setBandExecutor(&executor);
+    for (int i = 0; i < 3; ++i) one.frame(), banded.frame();
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> oneMs, bandedMs;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        one.frame();
+        auto t1 = Clock::now();
+        banded.frame();
+        auto t2 = Clock::now();
+        oneMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        bandedMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    if (one.pixels != banded.pixels) {
+        state.SkipWithError("the banded picture differs from the single-thread one");
+        return;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double a = median(oneMs), b = median(bandedMs);
+    state.counters["one_ms"] = a;
+    state.counters["banded_ms"] = b;
+    state.counters["speedup"] = b > 0 ? a / b : 0;
+}
+
 void kinds(benchmark::internal::Benchmark* b) {
     b->ArgName("kind");
     for (int k = kSolid; k <= kBitmapNearestRotated; ++k) b->Arg(k);
@@ -248,3 +290,10 @@ BENCHMARK(BM_Ours)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursRunRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cairo)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursBandScaling)
+    ->ArgNames({"kind", "threads"})
+    ->Args({kSolid, 8})
+    ->Args({kLinear, 8})
+    ->Args({kBitmapSmooth, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
