@@ -244,6 +244,7 @@ void BM_OursBandScaling(benchmark::State& state) {
     banded.raster.setProcessorCount(threads);
     banded.raster.setBandExecutor(&executor);
     for (int i = 0; i < 3; ++i) one.frame(), banded.frame();
+    const uint32_t wakeups = pool.wakeups();
     using Clock = std::chrono::steady_clock;
     std::vector<double> oneMs, bandedMs;
     for (auto _ : state) {
@@ -267,6 +268,9 @@ void BM_OursBandScaling(benchmark::State& state) {
     state.counters["one_ms"] = a;
     state.counters["banded_ms"] = b;
     state.counters["speedup"] = b > 0 ? a / b : 0;
+    // Workers found parked at a post, per banded frame: 0 when they are all
+    // still looking for work from the frame before.
+    state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<size_t>(1, bandedMs.size()));
 }
 
 void kinds(benchmark::internal::Benchmark* b) {

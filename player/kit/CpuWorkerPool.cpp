@@ -102,7 +102,10 @@ void WorkerThread::post(int32_t type, void* data) {
     taskType = type;
     taskData = data;
     posted.fetch_add(1, std::memory_order_seq_cst);
-    if (parked.load(std::memory_order_seq_cst)) startEvent.signal();
+    if (parked.load(std::memory_order_seq_cst)) {
+        wakeups_.fetch_add(1, std::memory_order_relaxed);
+        startEvent.signal();
+    }
 }
 
 void WorkerThread::waitForFinish(uint32_t count) {
@@ -160,6 +163,12 @@ BackgroundThreadManager::~BackgroundThreadManager() {
         delete w;
         w = nullptr;
     }
+}
+
+uint32_t BackgroundThreadManager::wakeups() const {
+    uint32_t n = 0;
+    for (int32_t i = 0; i < workerCount_; ++i) n += workers_[i]->wakeups();
+    return n;
 }
 
 int32_t BackgroundThreadManager::acquire(int32_t count, WorkerThread** out, bool includeLast) {

@@ -62,6 +62,8 @@ public:
     // without a wake-up, which on a virtual machine costs tens of
     // microseconds per worker. Between frames they park.
     static constexpr int kSpinMicroseconds = 50;
+    // Posts that found the worker parked and had to wake it (for benchmarks).
+    uint32_t wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
 
 private:
     friend class BackgroundThreadManager;
@@ -88,6 +90,7 @@ private:
     std::atomic<uint32_t> claimed{0};
     // The worker sleeps on startEvent: a post must signal it.
     std::atomic<bool> parked{false};
+    std::atomic<uint32_t> wakeups_{0};
     TSafeThread thread;
     std::atomic<bool> quit{false};
     PlatformEvent startEvent;
@@ -118,6 +121,8 @@ public:
     int32_t acquire(int32_t count, WorkerThread** out, bool includeLast);
 
     bool disabled() const { return disabled_; }
+    // Wake-ups of parked workers so far, over all workers.
+    uint32_t wakeups() const;
     int32_t workerCount() const { return workerCount_; }
 
 private:
