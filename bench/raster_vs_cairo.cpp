@@ -226,13 +226,17 @@ void BM_OursBands(benchmark::State& state) {
     Ours o(Kind(state.range(0)));
     o.raster.setProcessorCount(threads);
     if (threads > 1) o.raster.setBandExecutor(&executor);
+    const uint32_t wakeups = pool.wakeups();
     run(state, o);
+    // Parked workers woken per frame (the warm-up frames included).
+    state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
-// One thread and `threads` side by side: the frames alternate between a
-// rasteriser painting alone and one banded over the pool, so that the load of
-// a shared machine falls on both alike. Reports the median frame time of
-// each and their ratio; fails when the two pictures differ.
+// One thread and `threads` side by side: blocks of frames alternate between
+// a rasteriser painting alone and one banded over the pool, so that the load
+// of a shared machine falls on both alike, while the banded frames of a block
+// follow each other as those of BM_OursBands do. Reports the median frame
+// time of each and their ratio; fails when the two pictures differ.
 void BM_OursBandScaling(benchmark::State& state) {
     QzGC::GCHeap::initGlobalLock();
     if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
@@ -246,15 +250,18 @@ void BM_OursBandScaling(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) one.frame(), banded.frame();
     const uint32_t wakeups = pool.wakeups();
     using Clock = std::chrono::steady_clock;
+    constexpr int kBlock = 8;
     std::vector<double> oneMs, bandedMs;
+    auto timed = [](Ours& o, std::vector<double>& into) {
+        for (int i = 0; i < kBlock; ++i) {
+            const auto t0 = Clock::now();
+            o.frame();
+            into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+    };
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        one.frame();
-        auto t1 = Clock::now();
-        banded.frame();
-        auto t2 = Clock::now();
-        oneMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        bandedMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        timed(one, oneMs);
+        timed(banded, bandedMs);
     }
     if (one.pixels != banded.pixels) {
         state.SkipWithError("the banded picture differs from the single-thread one");
@@ -268,8 +275,10 @@ void BM_OursBandScaling(benchmark::State& state) {
     state.counters["one_ms"] = a;
     state.counters["banded_ms"] = b;
     state.counters["speedup"] = b > 0 ? a / b : 0;
-    // Workers found parked at a post, per banded frame: 0 when they are all
-    // still looking for work from the frame before.
+    // Workers found parked at a post, per banded frame: about threads - 1
+    // over the block's length when only a block's first frame finds them
+    // parked (after the single-thread frames), more when they park between
+    // the frames of a block.
     state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<size_t>(1, bandedMs.size()));
 }
 

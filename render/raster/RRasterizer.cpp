@@ -334,15 +334,18 @@ void RRasterizer::paintBand() {
 }
 
 void RRasterizer::planChunks(int32_t y0, int32_t y1, int participants) {
-    // Each chunk takes its share of the rows still left, down to a few pixel
-    // rows: the first chunks are large (few restarts), the last ones small,
-    // so that the participants run out of rows at nearly the same time, and
-    // one that started late or runs slowly leaves its rows to the others.
+    // Each chunk takes half a participant's share of the rows still left,
+    // down to a few pixel rows: the first chunks are large (few restarts),
+    // the last ones small, so that the participants run out of rows at nearly
+    // the same time, and one that started late or runs slowly leaves its rows
+    // to the others. Rows do not cost alike (edges crowd in some, a shape
+    // ends in others), and no first chunk is so large that whoever takes it
+    // finishes after everybody else.
     const int32_t least = 4 * aaFactor;
     chunkStarts_.clear();
     for (int32_t y = y0; y < y1;) {
         chunkStarts_.push_back(y);
-        const int32_t share = (y1 - y) / participants / aaFactor * aaFactor;
+        const int32_t share = (y1 - y) / (2 * participants) / aaFactor * aaFactor;
         y = std::min(y1, y + std::max(least, share));
     }
     chunkStarts_.push_back(y1);
