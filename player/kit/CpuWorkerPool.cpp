@@ -61,7 +61,10 @@ bool WorkerThread::awaitTask(uint32_t seen) {
     auto ready = [&] {
         return posted.load(std::memory_order_acquire) != seen || quit.load(std::memory_order_acquire);
     };
-    if (!spinFor(ready)) {
+    using Clock = std::chrono::steady_clock;
+    const auto idleFrom = Clock::now();
+    const bool inBurst = lastGapMicroseconds < kBurstMicroseconds;
+    if (!(inBurst ? spinFor(ready) : ready())) {
         // Park. The flag is raised before the last look at the count, and the
         // poster raises the count before it looks at the flag: one of the two
         // sees the other, so no post is slept through. A signal that comes
@@ -73,6 +76,7 @@ bool WorkerThread::awaitTask(uint32_t seen) {
         }
         parked.store(false, std::memory_order_relaxed);
     }
+    lastGapMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - idleFrom).count();
     return !quit.load(std::memory_order_acquire);
 }
 

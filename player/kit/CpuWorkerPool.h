@@ -60,8 +60,10 @@ public:
     // sleeps. Splits come in bursts (the bands of one frame's paints, its
     // filters, a video picture): a worker still looking takes the next task
     // without a wake-up, which on a virtual machine costs tens of
-    // microseconds per worker. Between frames they park.
+    // microseconds per worker. A worker whose last task came after a longer
+    // pause than kBurstMicroseconds (as between frames) parks at once.
     static constexpr int kSpinMicroseconds = 50;
+    static constexpr int kBurstMicroseconds = 2000;
     // Posts that found the worker parked and had to wake it (for benchmarks).
     uint32_t wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
 
@@ -71,6 +73,8 @@ private:
     // Worker side: waits until a task after the seen count is posted (or
     // quit); false on quit.
     bool awaitTask(uint32_t seen);
+    // Worker side: the time between its last task's end and the next post.
+    int64_t lastGapMicroseconds = 0;
     void finishTask(uint32_t count);
     bool taskFinished(uint32_t count) const { return finished.load(std::memory_order_acquire) == count; }
     // Takes task `count` for whoever asks first, the worker or the caller.
