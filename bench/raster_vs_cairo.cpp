@@ -1,13 +1,15 @@
 // Fill rate at 1920 x 1080 of each fill kind, the rasteriser (factor 4, one
 // band) beside cairo drawing the same slanted quadrilateral in the same run;
-// band scaling of the rasteriser over 1..all cores; allocations per frame
-// after warm-up.
+// band scaling of the rasteriser over 1..all cores, and one thread beside
+// eight in the same run; allocations per frame after warm-up.
 #include <benchmark/benchmark.h>
 
 #include "bench/CountingAllocator.h"
 #include <cairo.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -224,7 +226,60 @@ void BM_OursBands(benchmark::State& state) {
     Ours o(Kind(state.range(0)));
     o.raster.setProcessorCount(threads);
     if (threads > 1) o.raster.setBandExecutor(&executor);
+    const uint32_t wakeups = pool.wakeups();
     run(state, o);
+    // Parked workers woken per frame (the warm-up frames included).
+    state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
+// One thread and `threads` side by side: blocks of frames alternate between
+// a rasteriser painting alone and one banded over the pool, so that the load
+// of a shared machine falls on both alike, while the banded frames of a block
+// follow each other as those of BM_OursBands do. Reports the median frame
+// time of each and their ratio; fails when the two pictures differ.
+void BM_OursBandScaling(benchmark::State& state) {
+    QzGC::GCHeap::initGlobalLock();
+    if (!QzGC::GCHeap::getHeap()) QzGC::GCHeap::init();
+    const int threads = int(state.range(1));
+    BackgroundThreadManager pool(threads);
+    PoolBandExecutor executor(pool);
+    Ours one(Kind(state.range(0))), banded(Kind(state.range(0)));
+    one.raster.setProcessorCount(1);
+    banded.raster.setProcessorCount(threads);
+    banded.raster.setBandExecutor(&executor);
+    for (int i = 0; i < 3; ++i) one.frame(), banded.frame();
+    const uint32_t wakeups = pool.wakeups();
+    using Clock = std::chrono::steady_clock;
+    constexpr int kBlock = 8;
+    std::vector<double> oneMs, bandedMs;
+    auto timed = [](Ours& o, std::vector<double>& into) {
+        for (int i = 0; i < kBlock; ++i) {
+            const auto t0 = Clock::now();
+            o.frame();
+            into.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+    };
+    for (auto _ : state) {
+        timed(one, oneMs);
+        timed(banded, bandedMs);
+    }
+    if (one.pixels != banded.pixels) {
+        state.SkipWithError("the banded picture differs from the single-thread one");
+        return;
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double a = median(oneMs), b = median(bandedMs);
+    state.counters["one_ms"] = a;
+    state.counters["banded_ms"] = b;
+    state.counters["speedup"] = b > 0 ? a / b : 0;
+    // Workers found parked at a post, per banded frame: about threads - 1
+    // over the block's length when only a block's first frame finds them
+    // parked (after the single-thread frames), more when they park between
+    // the frames of a block.
+    state.counters["wakeups"] = double(pool.wakeups() - wakeups) / double(std::max<size_t>(1, bandedMs.size()));
 }
 
 void kinds(benchmark::internal::Benchmark* b) {
@@ -248,3 +303,10 @@ BENCHMARK(BM_Ours)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursRunRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cairo)->Apply(kinds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursBands)->Apply(bands)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OursBandScaling)
+    ->ArgNames({"kind", "threads"})
+    ->Args({kSolid, 8})
+    ->Args({kLinear, 8})
+    ->Args({kBitmapSmooth, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -7,19 +7,32 @@
 #include "player/kit/CpuWorkerPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace coreplayer {
 
 namespace {
 
-// One part of a tall picture: rows [first, end).
-struct RowsTask final : WorkerTask {
+// The rows of a tall picture, taken in chunks from one counter by the
+// caller and every worker it posted this task to: a worker that starts late
+// (still waking, or its processor taken by another process) converts fewer
+// chunks and holds nobody up. The pixels do not depend on who converts what.
+struct RowChunks final : WorkerTask {
+    // Even, so that no chunk starts inside a pair of rows sharing chroma.
+    static constexpr int32_t kChunkRows = 16;
     const YuvToRgbTable* table = nullptr;
     YuvPlanes planes;
-    int32_t width = 0, first = 0, end = 0, rowWords = 0;
+    int32_t width = 0, height = 0, rowWords = 0;
     uint32_t* out = nullptr;
-    void run() override { convertRows(*table, planes, width, first, end, out, rowWords); }
+    std::atomic<int32_t> next{0};
+    int32_t chunks() const { return (height + kChunkRows - 1) / kChunkRows; }
+    void run() override {
+        for (int32_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks();) {
+            const int32_t first = c * kChunkRows;
+            convertRows(*table, planes, width, first, std::min(height, first + kChunkRows), out, rowWords);
+        }
+    }
 
     static void convertRows(const YuvToRgbTable& t, const YuvPlanes& p, int32_t width, int32_t first, int32_t end,
                             uint32_t* out, int32_t rowWords) {
@@ -269,21 +282,16 @@ void convertVideoPicture(const YuvToRgbTable& table, const YuvPlanes& planes, in
     BackgroundThreadManager& workers = pool ? *pool : videoWorkers();
     WorkerThread* claimed[BackgroundThreadManager::kMaxWorkers] = {};
     const int32_t n = workers.acquire(std::min(maxWorkers, BackgroundThreadManager::kMaxWorkers - 1), claimed, false);
-    const int32_t part = height / (n + 1);
-    RowsTask tasks[BackgroundThreadManager::kMaxWorkers];
-    for (int32_t k = 0; k < n; ++k) {
-        RowsTask& t = tasks[k];
-        t.table = &table;
-        t.planes = planes;
-        t.width = width;
-        t.first = k * part;
-        t.end = (k + 1) * part;
-        t.out = out;
-        t.rowWords = rowWords;
-        claimed[k]->post(WorkerThread::kVideoJob, &t);
-    }
-    RowsTask::convertRows(table, planes, width, n * part, height, out, rowWords);
-    for (int32_t k = 0; k < n; ++k) claimed[k]->wait();
+    RowChunks task;
+    task.table = &table;
+    task.planes = planes;
+    task.width = width;
+    task.height = height;
+    task.out = out;
+    task.rowWords = rowWords;
+    for (int32_t k = 0; k < n; ++k) claimed[k]->post(WorkerThread::kVideoJob, &task);
+    task.run();
+    for (int32_t k = 0; k < n; ++k) claimed[k]->withdrawOrWait();
 }
 
 std::unique_ptr<VideoFrameDecoder> createVideoFrameDecoder(int32_t codecId) {

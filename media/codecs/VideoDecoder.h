@@ -19,11 +19,10 @@ struct YuvPlanes;
 class YuvToRgbTable;
 
 // Converts a decoded picture into premultiplied ARGB words (as
-// convertYuvPicture). A picture of 480 rows or more is split over up to
-// maxWorkers idle workers of the pool (null: the video decoders' own pool
-// of the process) in equal parts of height / (workers + 1) rows, the
-// caller converting the last part itself; with no idle worker the caller
-// converts it all.
+// convertYuvPicture). A picture of 480 rows or more is split over the caller
+// and up to maxWorkers idle workers of the pool (null: the video decoders'
+// own pool of the process), which take its rows in small chunks from one
+// counter; with no idle worker the caller converts it all.
 void convertVideoPicture(const YuvToRgbTable& table, const YuvPlanes& planes, int32_t width, int32_t height,
                          uint32_t* out, int32_t rowWords, BackgroundThreadManager* pool = nullptr,
                          int32_t maxWorkers = 15);

@@ -1,6 +1,7 @@
 #include "player/kit/CpuWorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/ios/PlatformProcess.h"
 
@@ -21,6 +22,29 @@ void runTask(int32_t type, void* data) {
         break;
     }
 }
+
+// One pause of a spin loop: lets the core's other thread run and keeps the
+// loop from flooding the memory system with loads.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// Spins until done() or kSpinMicroseconds have passed; the clock is read
+// every few dozen pauses only.
+template <typename Done>
+bool spinFor(Done done) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::microseconds(WorkerThread::kSpinMicroseconds);
+    for (uint32_t i = 1;; ++i) {
+        if (done()) return true;
+        spinPause();
+        if ((i & 31) == 0 && Clock::now() >= until) return done();
+    }
+}
 } // namespace
 
 WorkerThread::WorkerThread() : thread(kThreadKind) {
@@ -28,52 +52,105 @@ WorkerThread::WorkerThread() : thread(kThreadKind) {
 }
 
 WorkerThread::~WorkerThread() {
-    quit.store(true, std::memory_order_release);
+    quit.store(true, std::memory_order_seq_cst);
     startEvent.signal();
     thread.join(kJoinMs);
 }
 
+bool WorkerThread::awaitTask(uint32_t seen) {
+    auto ready = [&] {
+        return posted.load(std::memory_order_acquire) != seen || quit.load(std::memory_order_acquire);
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto idleFrom = Clock::now();
+    const bool inBurst = lastGapMicroseconds < kBurstMicroseconds;
+    if (!(inBurst ? spinFor(ready) : ready())) {
+        // Park. The flag is raised before the last look at the count, and the
+        // poster raises the count before it looks at the flag: one of the two
+        // sees the other, so no post is slept through. A signal that comes
+        // after the look only makes one more round.
+        for (;;) {
+            parked.store(true, std::memory_order_seq_cst);
+            if (posted.load(std::memory_order_seq_cst) != seen || quit.load(std::memory_order_seq_cst)) break;
+            startEvent.wait(kWaitForever);
+        }
+        parked.store(false, std::memory_order_relaxed);
+    }
+    lastGapMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - idleFrom).count();
+    return !quit.load(std::memory_order_acquire);
+}
+
+void WorkerThread::finishTask(uint32_t count) {
+    busy.store(false, std::memory_order_release);
+    finished.store(count, std::memory_order_seq_cst);
+    // As in awaitTask, the other way round: the caller raises its flag, then
+    // looks at the count.
+    if (callerWaiting.load(std::memory_order_seq_cst)) doneEvent.signal();
+}
+
 void WorkerThread::body(void* self) {
     auto* w = static_cast<WorkerThread*>(self);
+    uint32_t seen = w->finished.load(std::memory_order_acquire);
     while (!w->thread.isStopRequested()) {
-        if (w->quit.load(std::memory_order_acquire)) return;
-        w->startEvent.wait(kWaitForever);
+        if (!w->awaitTask(seen)) return;
+        seen = w->posted.load(std::memory_order_acquire);
+        // A task the caller took back is not run; the caller has finished it.
+        if (!w->claimTask(seen)) continue;
         w->busy.store(true, std::memory_order_release);
-        if (!w->quit.load(std::memory_order_acquire) && !w->completed.load(std::memory_order_acquire)) {
-            runTask(w->taskType, w->taskData);
-            w->completed.store(true, std::memory_order_release);
-        }
-        w->busy.store(false, std::memory_order_release);
-        w->doneEvent.signal();
+        runTask(w->taskType, w->taskData);
+        w->finishTask(seen);
     }
 }
 
 void WorkerThread::post(int32_t type, void* data) {
     taskType = type;
     taskData = data;
-    completed.store(false, std::memory_order_release);
-    // Drop a completion signal left from the previous task; taken under the
-    // event's lock because that signal may still be on its way.
-    doneEvent.wait(0);
-    startEvent.signal();
+    posted.fetch_add(1, std::memory_order_seq_cst);
+    if (parked.load(std::memory_order_seq_cst)) {
+        wakeups_.fetch_add(1, std::memory_order_relaxed);
+        startEvent.signal();
+    }
+}
+
+void WorkerThread::waitForFinish(uint32_t count) {
+    auto done = [&] { return taskFinished(count); };
+    if (spinFor(done)) return;
+    // Polling lets a worker whose thread has ended never block the caller.
+    while (!done() && thread.isRunning()) {
+        callerWaiting.store(true, std::memory_order_seq_cst);
+        if (finished.load(std::memory_order_seq_cst) == count) break;
+        doneEvent.wait(kWaitPollMs);
+    }
+    callerWaiting.store(false, std::memory_order_relaxed);
+    if (!done()) {
+        // The thread is gone: nothing else touches the task now. Run it here
+        // unless the thread had taken it and ended before finishing, which
+        // only an abort of the collector does; it is run again then, as the
+        // caller cannot know how far it got.
+        claimTask(count);
+        runTask(taskType, taskData);
+        busy.store(false, std::memory_order_release);
+        finished.store(count, std::memory_order_release);
+    }
 }
 
 void WorkerThread::wait() {
-    // busy was set by acquire and is cleared by the worker after the task;
-    // the done event is what tells us it has been. Polling lets a worker
-    // whose thread has ended never block the caller.
-    while (thread.isRunning() && busy.load(std::memory_order_acquire)) {
-        doneEvent.wait(kWaitPollMs);
-    }
-    if (!thread.isRunning()) {
-        // The thread is gone: nothing else touches the task now.
-        if (!completed.load(std::memory_order_acquire)) {
-            runTask(taskType, taskData);
-            completed.store(true, std::memory_order_release);
-        }
+    // The caller is the only poster: the count it posted is the one to see.
+    waitForFinish(posted.load(std::memory_order_relaxed));
+    available.store(true, std::memory_order_release);
+}
+
+bool WorkerThread::withdrawOrWait() {
+    const uint32_t count = posted.load(std::memory_order_relaxed);
+    const bool withdrawn = claimTask(count);
+    if (withdrawn) {
         busy.store(false, std::memory_order_release);
+        finished.store(count, std::memory_order_release);
+    } else {
+        waitForFinish(count);
     }
     available.store(true, std::memory_order_release);
+    return withdrawn;
 }
 
 BackgroundThreadManager::BackgroundThreadManager(int32_t processors) {
@@ -90,6 +167,12 @@ BackgroundThreadManager::~BackgroundThreadManager() {
         delete w;
         w = nullptr;
     }
+}
+
+uint32_t BackgroundThreadManager::wakeups() const {
+    uint32_t n = 0;
+    for (int32_t i = 0; i < workerCount_; ++i) n += workers_[i]->wakeups();
+    return n;
 }
 
 int32_t BackgroundThreadManager::acquire(int32_t count, WorkerThread** out, bool includeLast) {

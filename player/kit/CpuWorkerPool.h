@@ -42,26 +42,71 @@ public:
     // task the worker could not run (its thread has ended, for example when
     // there is no collector heap to enter) runs here, on the caller.
     void wait();
+    // For tasks that take their work from a counter shared with the caller:
+    // once the caller has found nothing left, a task the worker has not
+    // started yet would find nothing either. It is taken back (the worker
+    // skips it) and true is answered; a task already running is waited for
+    // as by wait(). Either way the worker is claimable again. A worker still
+    // waking up or kept off its processor then holds nobody up.
+    bool withdrawOrWait();
 
     bool isBusy() const { return busy.load(std::memory_order_acquire); }
     bool isAvailable() const { return available.load(std::memory_order_acquire); }
     // False once the worker's thread has ended: it can take no more tasks.
     bool isAlive() { return thread.isRunning(); }
 
+    // How long a worker keeps looking for its next task after one before it
+    // parks, and how long a caller looks for the end of a task before it
+    // sleeps. Splits come in bursts (the bands of one frame's paints, its
+    // filters, a video picture): a worker still looking takes the next task
+    // without a wake-up, which on a virtual machine costs tens of
+    // microseconds per worker. A worker whose last task came after a longer
+    // pause than kBurstMicroseconds (as between frames) parks at once.
+    static constexpr int kSpinMicroseconds = 50;
+    static constexpr int kBurstMicroseconds = 2000;
+    // Posts that found the worker parked and had to wake it (for benchmarks).
+    uint32_t wakeups() const { return wakeups_.load(std::memory_order_relaxed); }
+
 private:
     friend class BackgroundThreadManager;
     static void body(void* self);
+    // Worker side: waits until a task after the seen count is posted (or
+    // quit); false on quit.
+    bool awaitTask(uint32_t seen);
+    // Worker side: the time between its last task's end and the next post.
+    int64_t lastGapMicroseconds = 0;
+    void finishTask(uint32_t count);
+    bool taskFinished(uint32_t count) const { return finished.load(std::memory_order_acquire) == count; }
+    // Takes task `count` for whoever asks first, the worker or the caller.
+    bool claimTask(uint32_t count) {
+        uint32_t before = count - 1;
+        return claimed.compare_exchange_strong(before, count, std::memory_order_acq_rel);
+    }
+    void waitForFinish(uint32_t count);
 
+    // Written by the caller that claimed the worker.
     int32_t taskType = 0;
     void* taskData = nullptr;
+    // Number of tasks posted; the worker runs each new one.
+    std::atomic<uint32_t> posted{0};
+    // Number of the last task taken for running, by the worker or (taken
+    // back, or for an ended thread) by the caller: each task runs once.
+    std::atomic<uint32_t> claimed{0};
+    // The worker sleeps on startEvent: a post must signal it.
+    std::atomic<bool> parked{false};
+    std::atomic<uint32_t> wakeups_{0};
     TSafeThread thread;
     std::atomic<bool> quit{false};
     PlatformEvent startEvent;
     PlatformEvent doneEvent;
-    std::atomic<bool> busy{false};
     std::atomic<bool> available{true};
-    // Set by the worker after it ran the posted task.
-    std::atomic<bool> completed{true};
+    // Written by the worker (and by a caller standing in for an ended
+    // thread), on a cache line of their own so the caller's stores above do
+    // not slow the worker's reads and the other way round.
+    alignas(64) std::atomic<uint32_t> finished{0};
+    std::atomic<bool> busy{false};
+    // The caller sleeps on doneEvent: the end of the task must signal it.
+    std::atomic<bool> callerWaiting{false};
 };
 
 class BackgroundThreadManager {
@@ -80,6 +125,8 @@ public:
     int32_t acquire(int32_t count, WorkerThread** out, bool includeLast);
 
     bool disabled() const { return disabled_; }
+    // Wake-ups of parked workers so far, over all workers.
+    uint32_t wakeups() const;
     int32_t workerCount() const { return workerCount_; }
 
 private:

@@ -18,7 +18,10 @@ void PoolBandExecutor::post(int worker, RRasterizer* band) {
 
 void PoolBandExecutor::wait(int worker) {
     if (worker < 0 || worker >= claimed_) return;
-    workers_[worker]->wait();
+    // A band takes its rows from the paint's chunk counter, which the caller
+    // has emptied by now: a worker that has not started its band would find
+    // nothing, and is not waited for.
+    workers_[worker]->withdrawOrWait();
 }
 
 } // namespace coreplayer

@@ -286,12 +286,7 @@ void RRasterizer::paint() {
         if (n == 0) {
             paintRows(y0, y0, y1);
         } else {
-            // Four chunks per participant: enough that one started late or
-            // slowed by the machine leaves its share to the others, few
-            // enough that skipping to a chunk's first row stays cheap.
-            int32_t chunks = (n + 1) * 4;
-            int32_t rowsPer = std::max(aaFactor, rows / (chunks * aaFactor) * aaFactor);
-            chunks = (rows + rowsPer - 1) / rowsPer;
+            planChunks(y0, y1, n + 1);
             bucketRows_.clear();
             for (int32_t y = y0; y < y1; ++y) {
                 int32_t bucket = y - clipSuper.ymin;
@@ -303,8 +298,7 @@ void RRasterizer::paint() {
                 r->bandY0 = y0;
                 r->bandY1 = y1;
                 r->chunkCounter = &chunkNext_;
-                r->chunkCount = chunks;
-                r->chunkRows = rowsPer;
+                r->chunkStarts = &chunkStarts_;
                 r->bucketRows = &bucketRows_;
             };
             for (int i = 0; i < n; ++i) {
@@ -324,6 +318,7 @@ void RRasterizer::paint() {
             paintChunks();
             for (int i = 0; i < n; ++i) executor_->wait(i);
             chunkCounter = nullptr;
+            chunkStarts = nullptr;
             bucketRows = nullptr;
         }
     }
@@ -338,15 +333,33 @@ void RRasterizer::paintBand() {
         paintRows(bandRowStart, bandY0, bandY1);
 }
 
+void RRasterizer::planChunks(int32_t y0, int32_t y1, int participants) {
+    // Each chunk takes half a participant's share of the rows still left,
+    // down to a few pixel rows: the first chunks are large (few restarts),
+    // the last ones small, so that the participants run out of rows at nearly
+    // the same time, and one that started late or runs slowly leaves its rows
+    // to the others. Rows do not cost alike (edges crowd in some, a shape
+    // ends in others), and no first chunk is so large that whoever takes it
+    // finishes after everybody else.
+    const int32_t least = 4 * aaFactor;
+    chunkStarts_.clear();
+    for (int32_t y = y0; y < y1;) {
+        chunkStarts_.push_back(y);
+        const int32_t share = (y1 - y) / (2 * participants) / aaFactor * aaFactor;
+        y = std::min(y1, y + std::max(least, share));
+    }
+    chunkStarts_.push_back(y1);
+}
+
 void RRasterizer::paintChunks() {
+    const int32_t count = static_cast<int32_t>(chunkStarts->size()) - 1;
     bool first = true;
     for (;;) {
         int32_t c = chunkCounter->fetch_add(1, std::memory_order_relaxed);
-        if (c >= chunkCount) break;
+        if (c >= count) break;
         if (!first) restartChunk();
         first = false;
-        int32_t from = bandRowStart + c * chunkRows;
-        paintRows(bandRowStart, from, c == chunkCount - 1 ? bandY1 : from + chunkRows);
+        paintRows(bandRowStart, (*chunkStarts)[c], (*chunkStarts)[c + 1]);
     }
 }
 

@@ -51,7 +51,9 @@ public:
     virtual int acquireWorkers(int max) = 0;
     // Worker i runs band->paintBand() (concurrently with the caller).
     virtual void post(int worker, RRasterizer* band) = 0;
-    // Returns when worker i has finished its band (and releases it).
+    // Returns when worker i has finished its band, or will not start it (and
+    // releases it). Called once the caller has found no chunk left, so a band
+    // not started by then has nothing to paint.
     virtual void wait(int worker) = 0;
 };
 
@@ -156,10 +158,10 @@ public:
     GradRampHashTable* rampCache = nullptr;
     int32_t bandIndex = -1;       // -1: a main rasteriser
     int32_t bandRowStart = 0, bandY0 = 0, bandY1 = 0;
-    // The chunks of a banded paint: chunk c covers chunkRows rows from
-    // bandRowStart + c * chunkRows, the last one ending at bandY1.
+    // The chunks of a banded paint: chunk c covers rows [chunkStarts[c],
+    // chunkStarts[c + 1]); the table ends with bandY1.
     std::atomic<int32_t>* chunkCounter = nullptr;
-    int32_t chunkCount = 0, chunkRows = 0;
+    const std::vector<int32_t>* chunkStarts = nullptr;
     // Rows in [bandRowStart, bandY1) whose edge bucket is not empty, so a
     // chunk's rasteriser skips to its first row over those alone.
     const std::vector<int32_t>* bucketRows = nullptr;
@@ -375,8 +377,13 @@ private:
     std::vector<std::unique_ptr<RColor>> instancePool_; // band colour instances, reused
     size_t instancesUsed_ = 0;
     std::unique_ptr<RRasterizer> bands_[kMaxBands];
-    std::atomic<int32_t> chunkNext_{0};
+    // Claimed by every band of a paint: on a cache line of its own, so that
+    // the claims do not slow this rasteriser's own rows.
+    alignas(64) std::atomic<int32_t> chunkNext_{0};
+    char chunkNextPad_[64 - sizeof(std::atomic<int32_t>)] = {};
+    std::vector<int32_t> chunkStarts_;
     std::vector<int32_t> bucketRows_;
+    void planChunks(int32_t y0, int32_t y1, int participants);
     // Chunk loop of a banded paint; restartChunk clears what one chunk's rows
     // leave behind before the next one (not the colour instances).
     void paintChunks();

@@ -46,9 +46,12 @@ private:
 
 // swf: a whole movie with an uncompressed body ("FWS"). background: RRGGBB.
 // bitmaps: the movie's bitmap characters by id (bitmap fills of characters
-// it does not know draw solid red). Returns false with a message on error.
+// it does not know draw solid red). bands: worker bands for the paint, split
+// as for `processors` processors (null: one thread). Returns false with a
+// message on error.
 inline bool renderShape(const std::vector<uint8_t>& swf, long character, double scale, int aa, uint32_t background,
-                        RenderedShape& out, std::string& error, MovieHost::BitmapLookup bitmaps = {}) {
+                        RenderedShape& out, std::string& error, MovieHost::BitmapLookup bitmaps = {},
+                        coreplayer::RBandExecutor* bands = nullptr, int processors = 0) {
     using namespace coreplayer;
     if (swf.size() < 8) {
         error = "truncated movie header";
@@ -128,6 +131,10 @@ inline bool renderShape(const std::vector<uint8_t>& swf, long character, double 
     surface.format = 1;
     RRasterizer raster(aa);
     raster.setContentVersion(version);
+    if (bands) {
+        raster.setBandExecutor(bands);
+        raster.setProcessorCount(processors);
+    }
     raster.attach(&surface, nullptr, aa);
     raster.reset();
 

@@ -414,9 +414,11 @@ TEST(VideoColour, FastConversionMatchesTheTable) {
     }
 }
 
-// Pictures of 480 rows or more are split over the pool's idle workers (the
-// caller taking the last part); the pixels are those of one conversion,
-// parts starting on odd rows included, and with no worker to be had.
+// Pictures of 480 rows or more are split over the caller and the pool's idle
+// workers, which take row chunks from one counter; the pixels are those of
+// one conversion, over many pictures in a row (workers still looking for
+// work, or taken back before they start), odd heights included, and with no
+// worker to be had.
 TEST(VideoColour, TallPicturesSplitOverWorkers) {
     std::mt19937 rng(9);
     // Workers run inside the collector's heap.
@@ -438,9 +440,12 @@ TEST(VideoColour, TallPicturesSplitOverWorkers) {
             for (uint8_t& b : *plane) b = uint8_t(rng());
         const YuvPlanes p{y.data(), cb.data(), cr.data(), c.alpha ? a.data() : nullptr, c.w, cw, c.w};
         std::vector<uint32_t> split(size_t(c.w) * c.h, 0x12345678u), whole(split.size());
-        convertVideoPicture(t, p, c.w, c.h, split.data(), c.w, c.pool, c.workers);
         convertYuvPicturePlain(t, p, c.w, c.h, whole.data(), c.w);
-        EXPECT_TRUE(split == whole) << c.w << "x" << c.h << " workers " << c.workers;
+        for (int round = 0; round < 20; ++round) {
+            std::fill(split.begin(), split.end(), 0x12345678u);
+            convertVideoPicture(t, p, c.w, c.h, split.data(), c.w, c.pool, c.workers);
+            ASSERT_TRUE(split == whole) << c.w << "x" << c.h << " workers " << c.workers << " round " << round;
+        }
     }
 }
 

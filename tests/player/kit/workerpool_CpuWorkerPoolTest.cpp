@@ -123,6 +123,43 @@ TEST_F(CpuWorkerPool, ConcurrentCallersShareThePool) {
     EXPECT_EQ(pool.acquire(16, nullptr, true), 8);
 }
 
+// Work shared out from one counter: the caller takes back the tasks that no
+// worker has started once it finds the counter empty. Every chunk is done
+// exactly once, a task taken back is never run afterwards, and the workers
+// come back for the next split whether they were still looking for work
+// (splits back to back) or had parked (a pause between splits).
+TEST_F(CpuWorkerPool, TasksTakenBackAreNeverRunAndSharedWorkIsDoneOnce) {
+    constexpr int kChunks = 64;
+    struct Shared final : WorkerTask {
+        std::atomic<int> next{0};
+        std::atomic<int> entered{0};
+        std::atomic<int> hits[kChunks] = {};
+        void run() override {
+            entered.fetch_add(1);
+            for (int c; (c = next.fetch_add(1)) < kChunks;) hits[c].fetch_add(1);
+        }
+    };
+    BackgroundThreadManager pool(8);
+    int posted = 0, withdrawn = 0, entered = 0;
+    for (int round = 0; round < 300; ++round) {
+        if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Shared task;
+        WorkerThread* workers[16];
+        const int n = pool.acquire(16, workers, false);
+        ASSERT_EQ(n, 7);
+        for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &task);
+        task.run();
+        int back = 0;
+        for (int i = 0; i < n; ++i) back += workers[i]->withdrawOrWait() ? 1 : 0;
+        for (int c = 0; c < kChunks; ++c) ASSERT_EQ(task.hits[c].load(), 1) << "round " << round << " chunk " << c;
+        // The caller's own run plus every worker that was not taken back.
+        ASSERT_EQ(task.entered.load(), 1 + n - back) << "round " << round;
+        posted += n, withdrawn += back, entered += task.entered.load() - 1;
+    }
+    EXPECT_EQ(entered + withdrawn, posted);
+    EXPECT_EQ(pool.acquire(16, nullptr, true), 8);
+}
+
 // Without a collector heap the worker threads cannot enter and end at once.
 // No task may be lost: the work comes out the same, and the ended workers are
 // never claimed again. Runs in a child process, which has no heap.

@@ -1,0 +1,49 @@
+// The CPU worker pool's own cost: a caller claims workers, posts each an
+// empty task and waits for them. Back to back (the next split follows at
+// once, as the bands of one frame's paints and filters do) and after an idle
+// gap (the workers have parked, as between frames). The figure is the time
+// from the claim to the last wait, per split.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "player/kit/CpuWorkerPool.h"
+#include "tests/support/ProcessHeap.h"
+
+using namespace coreplayer;
+
+namespace {
+
+struct Empty final : WorkerTask {
+    void run() override {}
+};
+
+// workers: pool workers claimed (the caller is one more participant);
+// gap_us: idle time of the caller between splits (not timed).
+void BM_PoolSplit(benchmark::State& state) {
+    static qeltest::ProcessHeap heap;
+    const int want = int(state.range(0));
+    const auto gap = std::chrono::microseconds(state.range(1));
+    BackgroundThreadManager pool(want + 1);
+    Empty tasks[BackgroundThreadManager::kMaxWorkers];
+    WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
+    double total = 0;
+    for (auto _ : state) {
+        if (gap.count() > 0) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(gap);
+            state.ResumeTiming();
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const int n = pool.acquire(want, workers, false);
+        for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+        for (int i = 0; i < n; ++i) workers[i]->wait();
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    }
+    state.counters["us_per_split"] = total / double(state.iterations() ? state.iterations() : 1);
+}
+
+} // namespace
+
+BENCHMARK(BM_PoolSplit)->ArgNames({"workers", "gap_us"})->Args({1, 0})->Args({7, 0})->Args({1, 2000})->Args({7, 2000});
