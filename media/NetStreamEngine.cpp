@@ -1546,15 +1546,20 @@ double NetStreamEngine::Stream::stepTarget(int32_t frames) const {
     for (int i = 0; i < 5 && pos - direction >= 0 && pos - direction < total; i++)
         pos -= direction;
     long count = std::labs(long(frames));
+    // The message the walk stopped at when it counted it: the times are
+    // collected after it, so that no frame counts twice.
+    long from = pos;
     while (count > 5) {
         if (pos + direction < 0 || pos + direction >= total)
             return -1;
         pos += direction;
-        if (real(pos) && beyond(pos))
+        if (real(pos) && beyond(pos)) {
             count--;
+            from = pos + direction;
+        }
     }
     std::vector<double> times;
-    for (long i = pos; i >= 0 && i < total && times.size() < 10; i += direction)
+    for (long i = from; i >= 0 && i < total && times.size() < 10; i += direction)
         if (real(i) && beyond(i))
             times.push_back(shown(i));
     std::sort(times.begin(), times.end());
