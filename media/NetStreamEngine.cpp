@@ -263,6 +263,23 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         static const char kName[] = "onMetaData";
         return std::search(t.data.begin(), t.data.end(), kName, kName + 10) != t.data.end();
     }
+    // A message whose first value is the string "onMetaData" (a cue point
+    // or any other message may only name it among its values).
+    static bool isMetadataMessage(const FlvTag& t) {
+        static const char kName[] = "onMetaData";
+        const auto& d = t.data;
+        size_t at = 0, length = 0;
+        if (d.size() >= 3 && d[0] == 2) {
+            length = size_t(d[1]) << 8 | d[2];
+            at = 3;
+        } else if (d.size() >= 5 && d[0] == 12) {
+            length = size_t(d[1]) << 24 | size_t(d[2]) << 16 | size_t(d[3]) << 8 | d[4];
+            at = 5;
+        } else {
+            return false;
+        }
+        return length == 10 && d.size() - at >= 10 && std::equal(kName, kName + 10, d.begin() + ptrdiff_t(at));
+    }
     static bool sameAs(const FlvTag& a, const FlvTag& b) {
         return a.timestamp == b.timestamp && a.data == b.data;
     }
@@ -1643,7 +1660,7 @@ bool NetStreamEngine::Stream::recut(double target) {
         std::optional<FlvTag> again;
         if (kept >= 0)
             again = l[size_t(kept)];
-        else if (saved && i < l.size())
+        else if (saved)
             again = *saved;
         moveToBack(kind, i);
         if (again) {
@@ -1653,7 +1670,7 @@ bool NetStreamEngine::Stream::recut(double target) {
         }
     };
     cut(0, isAacHeader, std::nullopt);
-    cut(2, namesMetadata, savedMetadata);
+    cut(2, isMetadataMessage, savedMetadata);
     latestMs = -1;
     for (int k = 0; k < 2; k++)
         if (!lists[k].empty())

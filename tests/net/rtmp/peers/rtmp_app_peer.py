@@ -39,7 +39,9 @@ followed by five seconds of sound (50 audio messages, 0 to 4900 ms), and a
 later play2 is preceded by the switch event (user control 43) at its
 offset; audio and video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
-stream is recorded) and followed by twenty seconds of sound, a play of
+stream is recorded) and followed by twenty seconds of sound ("recorded-data"
+also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
+"onMetaData"), a play of
 "live" by five as "switching" is; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
@@ -309,6 +311,11 @@ class Conn:
                 # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
                 # for a recorded stream.
                 self.switching = self.switching or args[0] == "switching"
+                if args[0] == "recorded-data":
+                    # Metadata at 0 and a cue point that names it at 1000 ms.
+                    for ts, values in ((0, ["onMetaData", {"duration": 20.0}]),
+                                       (1000, ["onCuePoint", {"name": "onMetaData", "time": 1.0}])):
+                        self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                 for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
             if ending:
