@@ -284,6 +284,32 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return a.timestamp == b.timestamp && a.data == b.data;
     }
 
+    // A seek or step served from the buffers is noted for the next notices:
+    // its notice and a new start, each once however many came since (a
+    // later seek's time replaces an earlier one's), in the order seek,
+    // step, start.
+    void noteServed(const char* code, const std::string& description) {
+        static const char* const kOrder[] = {"NetStream.Seek.Notify", "NetStream.Step.Notify", "NetStream.Play.Start"};
+        auto pending = [&](const char* c) {
+            return std::find_if(reports.begin(), reports.end(),
+                                [&](const NetStreamReport& r) { return r.kind == NetStreamReport::kStatus && r.code == c; });
+        };
+        if (auto it = pending(code); it != reports.end()) {
+            it->description = description;
+        } else {
+            auto before = reports.end();
+            bool after = false;
+            for (const char* c : kOrder) {
+                if (after && before == reports.end())
+                    before = pending(c);
+                after = after || std::string(c) == code;
+            }
+            reports.insert(before, status(code, "status", description));
+        }
+        if (pending("NetStream.Play.Start") == reports.end())
+            reports.push_back(status("NetStream.Play.Start", "status"));
+    }
+
     // Files a copy of a message just played (the lock is held).
     void backAppend(const FlvTag& tag) {
         if (mode != kPlayServer)
@@ -1518,8 +1544,7 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     const double target = std::floor(ms);
     if (!s->recut(target))
         return false;
-    s->reports.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(target) + ";client-inBufferSeek"));
-    s->reports.push_back(status("NetStream.Play.Start", "status"));
+    s->noteServed("NetStream.Seek.Notify", "Seeking " + decimal(target) + ";client-inBufferSeek");
     s->checkFull();
     return true;
 }
@@ -1534,7 +1559,7 @@ bool NetStreamEngine::step(int32_t id, int32_t frames) {
     const double target = s->stepTarget(frames);
     if (target < 0 || !s->recut(target))
         return false;
-    s->reports.push_back(status("NetStream.Step.Notify", "status"));
+    s->noteServed("NetStream.Step.Notify", "");
     s->checkFull();
     return true;
 }

@@ -14,10 +14,13 @@ import tevix.utils.Timer;
 // tenths of a second), and what the back buffer reports:
 // - without inBufferSeek the stream keeps nothing it reports: 0;
 // - a step of n lands n messages away, for n past the margin too;
-// - a step further than the buffers reach moves nothing.
+// - a step further than the buffers reach moves nothing;
+// - the steps of one frame bring "NetStream.Step.Notify" and a new
+//   "NetStream.Play.Start" once, a step of a later frame both again.
 public class AppBackBufferSteps extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
+  private var heard:Array = [];
 
   public function AppBackBufferSteps() {
     var l:URLLoader = new URLLoader();
@@ -44,6 +47,9 @@ public class AppBackBufferSteps extends Sprite {
 
   private function play():void {
     ns = new NetStream(nc);
+    ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetStream.Step.Notify" || e.info.code == "NetStream.Play.Start") heard.push(e.info.code);
+    });
     ns.play("recorded-clip");
     when(function():Boolean { return ns.time >= 2.5; }, function():void {
       trace("kept back without inBufferSeek: " + ns.backBufferLength);
@@ -70,7 +76,16 @@ public class AppBackBufferSteps extends Sprite {
     trace("a step back past the buffer moves " + tenths(at));
     ns.step(400);
     trace("a step ahead past the buffer moves " + tenths(at));
-    trace("done");
+    heard = [];
+    later(300, function():void {
+      trace("heard after the steps: " + heard.join(", "));
+      heard = [];
+      ns.step(1);
+      later(300, function():void {
+        trace("heard after one more step: " + heard.join(", "));
+        trace("done");
+      });
+    });
   }
 }
 }
