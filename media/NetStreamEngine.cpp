@@ -1153,7 +1153,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             droppedFrames += double(from);
             for (size_t i = 0; i < n; i++)
                 backAppend(l[i]);
-            if (n)
+            // H.264 pictures come out of the decoder in showing order: the
+            // time of the one shown is noted when it is (showAvcDue).
+            if (n && !isAvc(l[n - 1]))
                 lastFrameTime = double(l[n - 1].presentationTime());
             for (size_t i = from; i < n; i++) {
                 // Without a buffer a late stream skips the disposable
@@ -1180,7 +1182,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // The H.264 picture due by the stream time, when a new one is.
     void showAvcDue(double t) {
         coreplayer::VideoPicture picture;
-        if (avc->take(t, picture)) {
+        int64_t shownAt = -1;
+        if (avc->take(t, picture, &shownAt)) {
+            if (shownAt >= 0) {
+                std::lock_guard<std::mutex> hold(lock);
+                lastFrameTime = double(shownAt);
+            }
             feed->setCodecInfo(avc->describe(), true);
             feed->present(picture);
         }

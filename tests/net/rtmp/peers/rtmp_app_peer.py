@@ -41,7 +41,8 @@ offset; audio and video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
 stream is recorded) and followed by twenty seconds of sound ("recorded-data"
 also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
-"onMetaData"), a play of
+"onMetaData"; "recorded-avc" also twenty seconds of H.264 with B-pictures
+from ffmpeg, a key picture a second), a play of
 "live" by five as "switching" is; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
@@ -139,6 +140,33 @@ def shown(a):
     if isinstance(a, dict):
         return "{" + ", ".join("%r: %s" % (k, shown(a[k])) for k in sorted(a)) + "}"
     return repr(a)
+
+_avc_tags = None
+
+
+def avc_tags():
+    """The tags of twenty seconds of H.264 (10 pictures a second, a key
+    picture every tenth, two B-pictures between references) that ffmpeg
+    makes: (type, time, body), the sequence header first."""
+    global _avc_tags
+    if _avc_tags is None:
+        import subprocess
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "avc.flv")
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=64x48:rate=10", "-t", "20", "-c:v", "libx264", "-preset", "veryfast",
+                            "-bf", "2", "-g", "10", "-pix_fmt", "yuv420p", path], check=True)
+            data = open(path, "rb").read()
+        tags, at = [], 9 + 4
+        while at + 11 <= len(data):
+            t, size = data[at], int.from_bytes(data[at + 1:at + 4], "big")
+            ts = int.from_bytes(data[at + 4:at + 7], "big") | data[at + 7] << 24
+            tags.append((t, ts, data[at + 11:at + 11 + size]))
+            at += 11 + size + 4
+        _avc_tags = tags
+    return _avc_tags
+
 
 class Conn:
     def __init__(self, sock):
@@ -311,6 +339,9 @@ class Conn:
                 # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
                 # for a recorded stream.
                 self.switching = self.switching or args[0] == "switching"
+                if args[0] == "recorded-avc":
+                    for t, ts, body in avc_tags():
+                        self.send(t, body, csid=7 if t == 18 else 8, sid=sid, ts=ts)
                 if args[0] == "recorded-data":
                     # Metadata at 0 and a cue point that names it at 1000 ms.
                     for ts, values in ((0, ["onMetaData", {"duration": 20.0}]),
