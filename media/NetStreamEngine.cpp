@@ -284,28 +284,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return a.timestamp == b.timestamp && a.data == b.data;
     }
 
-    // A seek or step served from the buffers is noted for the next notices:
-    // its notice and a new start, each once however many came since (a
-    // later seek's time replaces an earlier one's), in the order seek,
-    // step, start.
-    void noteServed(const char* code, const std::string& description) {
-        static const char* const kOrder[] = {"NetStream.Seek.Notify", "NetStream.Step.Notify", "NetStream.Play.Start"};
+    // A step served from the buffers is noted for the next notices: its
+    // notice and a new start, each once however many steps came since; the
+    // step's notice goes before a start already waiting.
+    void noteStep() {
         auto pending = [&](const char* c) {
             return std::find_if(reports.begin(), reports.end(),
                                 [&](const NetStreamReport& r) { return r.kind == NetStreamReport::kStatus && r.code == c; });
         };
-        if (auto it = pending(code); it != reports.end()) {
-            it->description = description;
-        } else {
-            auto before = reports.end();
-            bool after = false;
-            for (const char* c : kOrder) {
-                if (after && before == reports.end())
-                    before = pending(c);
-                after = after || std::string(c) == code;
-            }
-            reports.insert(before, status(code, "status", description));
-        }
+        if (pending("NetStream.Step.Notify") == reports.end())
+            reports.insert(pending("NetStream.Play.Start"), status("NetStream.Step.Notify", "status"));
         if (pending("NetStream.Play.Start") == reports.end())
             reports.push_back(status("NetStream.Play.Start", "status"));
     }
@@ -1551,7 +1539,8 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     const double target = std::floor(ms);
     if (!s->recut(target))
         return false;
-    s->noteServed("NetStream.Seek.Notify", "Seeking " + decimal(target) + ";client-inBufferSeek");
+    s->reports.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(target) + ";client-inBufferSeek"));
+    s->reports.push_back(status("NetStream.Play.Start", "status"));
     s->checkFull();
     return true;
 }
@@ -1566,7 +1555,7 @@ bool NetStreamEngine::step(int32_t id, int32_t frames) {
     const double target = s->stepTarget(frames);
     if (target < 0 || !s->recut(target))
         return false;
-    s->noteServed("NetStream.Step.Notify", "");
+    s->noteStep();
     s->checkFull();
     return true;
 }
