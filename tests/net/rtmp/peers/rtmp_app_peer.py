@@ -42,7 +42,9 @@ starting with "recorded" is preceded by the user control event 4 (the
 stream is recorded) and followed by twenty seconds of sound ("recorded-data"
 also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
 "onMetaData"; "recorded-avc" also twenty seconds of H.264 with B-pictures
-from ffmpeg, a key picture a second), a play of
+from ffmpeg, a key picture a second), a play of "marked" two bursts of
+sound 2 s apart with the marks 31 and 32 (user control) in the middle
+second between them, a play of
 "live" by five as "switching" is; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
@@ -349,6 +351,17 @@ class Conn:
                         self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                 for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            if name == "play" and args and args[0] == "marked":
+                # A second of sound in two halves 2 s apart, the server's
+                # marks 31 and 32 from 0.5 s to 1.5 s between them.
+                for k, pause in enumerate((0.5, 1.0, 0.5, None)):
+                    if k in (0, 3):
+                        for i in range(5):
+                            self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=(k * 5 + i) * 100)
+                    if k in (1, 2):
+                        self.send(4, struct.pack(">HI", 30 + k, sid), csid=2)
+                    if pause:
+                        time.sleep(pause)
             if ending:
                 tenths = [(0, 30), (600, 20)] if args[0] == "restarting" else [(0, 10)]
                 for k, (first, n) in enumerate(tenths):
