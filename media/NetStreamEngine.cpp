@@ -263,8 +263,39 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         static const char kName[] = "onMetaData";
         return std::search(t.data.begin(), t.data.end(), kName, kName + 10) != t.data.end();
     }
+    // A message whose first value is the string "onMetaData" (a cue point
+    // or any other message may only name it among its values).
+    static bool isMetadataMessage(const FlvTag& t) {
+        static const char kName[] = "onMetaData";
+        const auto& d = t.data;
+        size_t at = 0, length = 0;
+        if (d.size() >= 3 && d[0] == 2) {
+            length = size_t(d[1]) << 8 | d[2];
+            at = 3;
+        } else if (d.size() >= 5 && d[0] == 12) {
+            length = size_t(d[1]) << 24 | size_t(d[2]) << 16 | size_t(d[3]) << 8 | d[4];
+            at = 5;
+        } else {
+            return false;
+        }
+        return length == 10 && d.size() - at >= 10 && std::equal(kName, kName + 10, d.begin() + ptrdiff_t(at));
+    }
     static bool sameAs(const FlvTag& a, const FlvTag& b) {
         return a.timestamp == b.timestamp && a.data == b.data;
+    }
+
+    // A step served from the buffers is noted for the next notices: its
+    // notice and a new start, each once however many steps came since; the
+    // step's notice goes before a start already waiting.
+    void noteStep() {
+        auto pending = [&](const char* c) {
+            return std::find_if(reports.begin(), reports.end(),
+                                [&](const NetStreamReport& r) { return r.kind == NetStreamReport::kStatus && r.code == c; });
+        };
+        if (pending("NetStream.Step.Notify") == reports.end())
+            reports.insert(pending("NetStream.Play.Start"), status("NetStream.Step.Notify", "status"));
+        if (pending("NetStream.Play.Start") == reports.end())
+            reports.push_back(status("NetStream.Play.Start", "status"));
     }
 
     // Files a copy of a message just played (the lock is held).
@@ -1110,7 +1141,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             droppedFrames += double(from);
             for (size_t i = 0; i < n; i++)
                 backAppend(l[i]);
-            if (n)
+            // H.264 pictures come out of the decoder in showing order: the
+            // time of the one shown is noted when it is (showAvcDue).
+            if (n && !isAvc(l[n - 1]))
                 lastFrameTime = double(l[n - 1].presentationTime());
             for (size_t i = from; i < n; i++) {
                 // Without a buffer a late stream skips the disposable
@@ -1137,7 +1170,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // The H.264 picture due by the stream time, when a new one is.
     void showAvcDue(double t) {
         coreplayer::VideoPicture picture;
-        if (avc->take(t, picture)) {
+        int64_t shownAt = -1;
+        if (avc->take(t, picture, &shownAt)) {
+            if (shownAt >= 0) {
+                std::lock_guard<std::mutex> hold(lock);
+                lastFrameTime = double(shownAt);
+            }
             feed->setCodecInfo(avc->describe(), true);
             feed->present(picture);
         }
@@ -1517,7 +1555,7 @@ bool NetStreamEngine::step(int32_t id, int32_t frames) {
     const double target = s->stepTarget(frames);
     if (target < 0 || !s->recut(target))
         return false;
-    s->reports.push_back(status("NetStream.Step.Notify", "status"));
+    s->noteStep();
     s->checkFull();
     return true;
 }
@@ -1546,15 +1584,20 @@ double NetStreamEngine::Stream::stepTarget(int32_t frames) const {
     for (int i = 0; i < 5 && pos - direction >= 0 && pos - direction < total; i++)
         pos -= direction;
     long count = std::labs(long(frames));
+    // The message the walk stopped at when it counted it: the times are
+    // collected after it, so that no frame counts twice.
+    long from = pos;
     while (count > 5) {
         if (pos + direction < 0 || pos + direction >= total)
             return -1;
         pos += direction;
-        if (real(pos) && beyond(pos))
+        if (real(pos) && beyond(pos)) {
             count--;
+            from = pos + direction;
+        }
     }
     std::vector<double> times;
-    for (long i = pos; i >= 0 && i < total && times.size() < 10; i += direction)
+    for (long i = from; i >= 0 && i < total && times.size() < 10; i += direction)
         if (real(i) && beyond(i))
             times.push_back(shown(i));
     std::sort(times.begin(), times.end());
@@ -1638,7 +1681,7 @@ bool NetStreamEngine::Stream::recut(double target) {
         std::optional<FlvTag> again;
         if (kept >= 0)
             again = l[size_t(kept)];
-        else if (saved && i < l.size())
+        else if (saved)
             again = *saved;
         moveToBack(kind, i);
         if (again) {
@@ -1648,7 +1691,7 @@ bool NetStreamEngine::Stream::recut(double target) {
         }
     };
     cut(0, isAacHeader, std::nullopt);
-    cut(2, namesMetadata, savedMetadata);
+    cut(2, isMetadataMessage, savedMetadata);
     latestMs = -1;
     for (int k = 0; k < 2; k++)
         if (!lists[k].empty())

@@ -286,9 +286,10 @@ void RtmpConnection::handleUserControl(FlvMessage* m) {
         uint8_t pong[6] = {0, 7, m->data()[2], m->data()[3], m->data()[4], m->data()[5]};
         writer_.queueUserControl(pong, 6);
     }
-    // In order with the stream's messages.
-    if ((type <= 2 || type == 4 || type == 5 || (type >= 43 && type <= 45)) && m->dataSize() >= 6 &&
-        streamEvents_.size() < 1024) {
+    // In order with the stream's messages (31 and 32 mark spans its
+    // maximum rate leaves out).
+    const bool forStream = type <= 2 || type == 4 || type == 5 || type == 31 || type == 32 || (type >= 43 && type <= 45);
+    if (forStream && m->dataSize() >= 6 && streamEvents_.size() < 1024) {
         if (FlvMessage* e = FlvMessage::create(m->dataSize())) {
             const uint8_t* p = m->data();
             e->setType(FlvMessage::kUserControl);

@@ -18,7 +18,8 @@ import tevix.utils.Timer;
 // - after four seconds of play about three seconds are kept back;
 // - a seek two seconds back is served from the buffer, the time is the
 //   target at once, and the server hears "seekRaw";
-// - steps back and ahead move a message (a tenth) at a time;
+// - steps back and ahead move a message (a tenth) at a time; the two
+//   steps of one frame bring one "NetStream.Step.Notify" and a new start;
 // - a seek before what is kept goes to the server ("seek").
 public class AppBackBuffer extends Sprite {
   private var nc:NetConnection;

@@ -39,7 +39,12 @@ followed by five seconds of sound (50 audio messages, 0 to 4900 ms), and a
 later play2 is preceded by the switch event (user control 43) at its
 offset; audio and video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
-stream is recorded) and followed by twenty seconds of sound, a play of
+stream is recorded) and followed by twenty seconds of sound ("recorded-data"
+also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
+"onMetaData"; "recorded-avc" also twenty seconds of H.264 with B-pictures
+from ffmpeg, a key picture a second), a play of "marked" two bursts of
+sound 2 s apart with the marks 31 and 32 (user control) in the middle
+second between them, a play of
 "live" by five as "switching" is; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
@@ -137,6 +142,33 @@ def shown(a):
     if isinstance(a, dict):
         return "{" + ", ".join("%r: %s" % (k, shown(a[k])) for k in sorted(a)) + "}"
     return repr(a)
+
+_avc_tags = None
+
+
+def avc_tags():
+    """The tags of twenty seconds of H.264 (10 pictures a second, a key
+    picture every tenth, two B-pictures between references) that ffmpeg
+    makes: (type, time, body), the sequence header first."""
+    global _avc_tags
+    if _avc_tags is None:
+        import subprocess
+        import tempfile
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "avc.flv")
+            subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                            "testsrc=size=64x48:rate=10", "-t", "20", "-c:v", "libx264", "-preset", "veryfast",
+                            "-bf", "2", "-g", "10", "-pix_fmt", "yuv420p", path], check=True)
+            data = open(path, "rb").read()
+        tags, at = [], 9 + 4
+        while at + 11 <= len(data):
+            t, size = data[at], int.from_bytes(data[at + 1:at + 4], "big")
+            ts = int.from_bytes(data[at + 4:at + 7], "big") | data[at + 7] << 24
+            tags.append((t, ts, data[at + 11:at + 11 + size]))
+            at += 11 + size + 4
+        _avc_tags = tags
+    return _avc_tags
+
 
 class Conn:
     def __init__(self, sock):
@@ -309,8 +341,27 @@ class Conn:
                 # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
                 # for a recorded stream.
                 self.switching = self.switching or args[0] == "switching"
+                if args[0] == "recorded-avc":
+                    for t, ts, body in avc_tags():
+                        self.send(t, body, csid=7 if t == 18 else 8, sid=sid, ts=ts)
+                if args[0] == "recorded-data":
+                    # Metadata at 0 and a cue point that names it at 1000 ms.
+                    for ts, values in ((0, ["onMetaData", {"duration": 20.0}]),
+                                       (1000, ["onCuePoint", {"name": "onMetaData", "time": 1.0}])):
+                        self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                 for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            if name == "play" and args and args[0] == "marked":
+                # A second of sound in two halves 2 s apart, the server's
+                # marks 31 and 32 from 0.5 s to 1.5 s between them.
+                for k, pause in enumerate((0.5, 1.0, 0.5, None)):
+                    if k in (0, 3):
+                        for i in range(5):
+                            self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=(k * 5 + i) * 100)
+                    if k in (1, 2):
+                        self.send(4, struct.pack(">HI", 30 + k, sid), csid=2)
+                    if pause:
+                        time.sleep(pause)
             if ending:
                 tenths = [(0, 30), (600, 20)] if args[0] == "restarting" else [(0, 10)]
                 for k, (first, n) in enumerate(tenths):

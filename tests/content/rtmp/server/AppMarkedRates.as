@@ -1,0 +1,44 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.events.TimerEvent;
+import tevix.net.NetConnection;
+import tevix.net.NetStream;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.Timer;
+
+// The server's marks 31 and 32 cut the time between them out of a stream's
+// maximum rate ("marked": two bursts of sound 2 s apart, the marks a
+// second apart between them): the maximum counts the bytes over one second,
+// not two.
+public class AppMarkedRates extends Sprite {
+  private var nc:NetConnection;
+  private var ns:NetStream;
+
+  public function AppMarkedRates() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      nc = new NetConnection();
+      nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+        if (e.info.code == "NetConnection.Connect.Success") play();
+      });
+      nc.connect("rtmp://127.0.0.1:" + String(l.data) + "/app");
+    });
+    l.load(new URLRequest("rtmp-port.txt"));
+  }
+
+  private function play():void {
+    ns = new NetStream(nc);
+    ns.play("marked");
+    var t:Timer = new Timer(3000, 1);
+    t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
+      var ratio:Number = ns.info.maxBytesPerSecond / ns.info.byteCount;
+      trace("bytes " + ns.info.byteCount + ", maximum over about one second: " + (ratio > 0.8 && ratio < 1.25));
+      trace("done");
+    });
+    t.start();
+  }
+}
+}
