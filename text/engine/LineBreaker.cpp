@@ -942,7 +942,9 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
         ox = pen + asc, oy = centre - w / 2, topEdge = oy + w, bottom = oy;
         break;
     case 2:
-        ox = pen + w, oy = asc - desc;
+        // Upside down about its own zero baseline, its ideographic centre on
+        // the line's, as an upright run's would be.
+        ox = pen + w, oy = centre + (runBaseline(t, 1) - zero), topEdge = oy + desc, bottom = oy - asc;
         break;
     case 3:
         ox = pen + desc, oy = centre + w - w / 2, topEdge = oy, bottom = oy - w;
