@@ -216,6 +216,11 @@ void Paragraph::analyse() {
     size_t n = text_.size();
     levels_ = resolveBidiLevels(text_.data(), n, baseLevel_);
     atomOfChar_.assign(n, 0);
+    // About one atom and one glyph per character: growing by doubling would
+    // copy a long paragraph's arrays and touch fresh pages several times.
+    atoms_.reserve(n);
+    glyphs_.reserve(n);
+    glyphFonts_.reserve(n);
     for (const ParagraphRun& r : runs_)
         if (r.trackingLeft || r.trackingRight) tracking_ = true;
     for (size_t ri = 0; ri < runs_.size(); ++ri) {
