@@ -185,8 +185,6 @@ public:
         if (st == Vp6Status::kOk) st = colour_.check(colour, colourLength);
         if (st == Vp6Status::kOk && alpha) st = alpha_.decode(alpha, alphaLength);
         if (st == Vp6Status::kOk) st = colour_.decode(colour, colourLength);
-        if (st == Vp6Status::kOk && alpha && (alpha_.width() != colour_.width() || alpha_.height() != colour_.height()))
-            return fail(VideoDecodeResult::kBadData, "VP6 alpha picture of another size");
         switch (st) {
         case Vp6Status::kOk: break;
         case Vp6Status::kBadVersion: return fail(VideoDecodeResult::kUnsupported, "VP6 version above 8");
@@ -208,6 +206,9 @@ public:
         if (cropBottom_ > 0 && cropBottom_ < hgt) hgt -= cropBottom_;
         if (displayWidth_ > 0 && displayWidth_ < w) w = displayWidth_;
         if (displayHeight_ > 0 && displayHeight_ < hgt) hgt = displayHeight_;
+        // The alpha picture must cover what is shown; a larger one is cut.
+        if (alpha && (alpha_.width() < w || alpha_.height() < hgt))
+            return fail(VideoDecodeResult::kBadData, "VP6 alpha picture smaller than the picture shown");
         YuvPlanes planes;
         planes.y = colour_.y();
         planes.cb = colour_.u();

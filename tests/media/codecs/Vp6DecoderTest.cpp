@@ -395,6 +395,39 @@ TEST(VideoVp6, DenseInterPicturesStayInsideTheFrames) {
     }
 }
 
+// An alpha picture larger than the colour picture is cut to it; a smaller
+// one cannot cover what is shown and refuses the message.
+TEST(VideoVp6, AlphaPicturesCoverThePictureShown) {
+    std::mt19937 rng(11);
+    auto picture = [&](int rows, int cols) {
+        vp6writer::Picture p;
+        p.rows = rows;
+        p.cols = cols;
+        return vp6writer::picture(p, rng);
+    };
+    auto message = [](const std::vector<uint8_t>& colour, const std::vector<uint8_t>& alpha) {
+        std::vector<uint8_t> m = {uint8_t(colour.size() >> 16), uint8_t(colour.size() >> 8), uint8_t(colour.size())};
+        m.insert(m.end(), colour.begin(), colour.end());
+        m.insert(m.end(), alpha.begin(), alpha.end());
+        return m;
+    };
+    const std::vector<uint8_t> colour = picture(2, 2);
+    struct Case {
+        int rows, cols;
+        VideoDecodeResult want;
+    };
+    for (const Case& c : {Case{2, 2, VideoDecodeResult::kDecoded}, Case{3, 4, VideoDecodeResult::kDecoded},
+                          Case{1, 2, VideoDecodeResult::kBadData}, Case{2, 1, VideoDecodeResult::kBadData}}) {
+        std::unique_ptr<VideoFrameDecoder> dec = createVideoFrameDecoder(kVideoCodecVp6Alpha);
+        const std::vector<uint8_t> m = message(colour, picture(c.rows, c.cols));
+        EXPECT_EQ(dec->decode(m.data(), m.size()), c.want) << c.rows << "x" << c.cols;
+        if (c.want == VideoDecodeResult::kDecoded) {
+            EXPECT_EQ(dec->picture().width, 32);
+            EXPECT_EQ(dec->picture().height, 32);
+        }
+    }
+}
+
 TEST(VideoVp6, RefusesBadPictures) {
     std::mt19937 rng(3);
     vp6writer::Picture p;
