@@ -20,13 +20,17 @@ public class SoundPause extends Sprite {
   private var frames:int = 0;
 
   public function SoundPause() {
-    // Ten seconds of a 441 Hz sine at half scale.
-    var b:ByteArray = new ByteArray();
-    for (var n:int = 0; n < 441000; n++) {
+    // Ten seconds of a 441 Hz sine at half scale: one period (100 frames)
+    // made once and repeated (a sanitizer build on a loaded machine took
+    // longer than the script time limit to compute every frame).
+    var period:ByteArray = new ByteArray();
+    for (var n:int = 0; n < 100; n++) {
       var v:Number = 0.5 * Math.sin(2 * Math.PI * 441 * n / 44100);
-      b.writeFloat(v);
-      b.writeFloat(v);
+      period.writeFloat(v);
+      period.writeFloat(v);
     }
+    var b:ByteArray = new ByteArray();
+    for (var k:int = 0; k < 4410; k++) b.writeBytes(period);
     b.position = 0;
     var s:Sound = new Sound();
     s.loadPCMFromByteArray(b, 441000);

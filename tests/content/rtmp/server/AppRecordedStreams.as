@@ -71,9 +71,11 @@ public class AppRecordedStreams extends Sprite {
     rec = new NetStream(nc);
     rec.inBufferSeek = true;
     var full:Boolean = false, seeking:Boolean = false;
-    var unpauses:int = 0, seekStarts:int = 0;
+    var unpauses:int = 0, seekStarts:int = 0, seeksDone:Boolean = false;
     rec.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
-      if (e.info.code == "NetStream.SeekStart.Notify") return;
+      // After the three seeks served from the buffer, what the stream says
+      // (a Buffer.Full, sooner or later) no longer counts.
+      if (e.info.code == "NetStream.SeekStart.Notify" || seeksDone) return;
       trace(statusLine("recorded:", e));
       if (e.info.code == "NetStream.Play.Start" && !full)
         trace("  buffer time " + rec.bufferTime + ", live " + rec.info.isLive + ", in-buffer seek " + rec.inBufferSeek);
@@ -97,8 +99,9 @@ public class AppRecordedStreams extends Sprite {
       // The server's answers come before the log's.
       if (e.info.code == "NetStream.Unpause.Notify" && unpauses == 2) log(seeks);
       if (e.info.code == "NetStream.Seek.Notify") seeking = true;
-      if (e.info.code == "NetStream.Play.Start" && seeking && ++seekStarts == 2) {
+      if (e.info.code == "NetStream.Play.Start" && seeking && ++seekStarts == 3) {
         seeking = false;
+        seeksDone = true;
         log(live);
       }
     });
