@@ -376,10 +376,11 @@ void Paragraph::analyse() {
         wordAt[std::min(q, n)] = 1;
         p = q;
     }
+    wordBoundary_ = std::move(wordAt);
     for (size_t k = 0; k < atoms_.size(); ++k) {
         Atom& a = atoms_[k];
         a.breakBefore = breakAt[a.start];
-        a.wordStart = wordAt[a.start] != 0;
+        a.wordStart = wordBoundary_[a.start] != 0;
         if (services_) {
             bool unbreakable = false;
             bool vertical = a.start < n && isQuarterTurnOdd(shapingRotation(a.start, runs_[a.run]));
@@ -543,40 +544,13 @@ struct Candidate {
     bool has = false;
     size_t end = 0;      // atom index after the line
     size_t visible = 0;  // atom index after the visible part
-    WidthAccumulator acc;
+    WidthAccumulator acc;  // with the hyphen's width when it ends at one
+    const LineHyphen* hyphen = nullptr;
     size_t tabAtom = SIZE_MAX;
     int64_t tabAdvance = 0;
-    EngineFont* hyphenFont = nullptr;
-    uint32_t hyphenGlyph = 0;
-    int64_t hyphenAdvance = 0;
 };
 
-bool isSpaceForHyphen(uint32_t c) {
-    return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0xA0 || c == 0x3000 || c == 0x2028 || c == 0x2029;
-}
-
 } // namespace
-
-int64_t Paragraph::hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) const {
-    if (h == 0 || h >= atoms_.size()) return 0;
-    size_t i = atoms_[h].start;
-    // Not at a word's first or last character.
-    if (i < 2 || i >= text_.size() || text_[i - 1] != 0xAD || isSpaceForHyphen(text_[i - 2]) ||
-        text_[i - 2] == 0xAD || isSpaceForHyphen(text_[i]))
-        return 0;
-    // Right-to-left words take none: their line end is on the left.
-    if (atoms_[h - 1].level & 1) return 0;
-    const ParagraphRun& run = runs_[atoms_[h - 1].run];
-    if (!run.font || !run.font->unitsPerEm()) return 0;
-    EngineStatus st = 0;
-    uint32_t g = run.font->glyphFor(&st, 0x2D);
-    if (st || !g) return 0;
-    int64_t advance = scaled(run.font->advanceWidth(&st, g), run.size, run.font->unitsPerEm());
-    if (st) return 0;
-    *font = run.font;
-    *glyph = g;
-    return advance;
-}
 
 LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergencyFirst) {
     LineBreakResult result;
@@ -610,21 +584,15 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 }
             }
         };
-        // A break after a soft hyphen is measured with the hyphen it shows.
-        EngineFont* hyphenFont = nullptr;
-        uint32_t hyphenGlyph = 0;
-        int64_t hyphen = 0;
-        auto save = [&](Candidate& c, size_t end, size_t visible) {
+        auto save = [&](Candidate& c, size_t end, size_t visible, const LineHyphen* hyphen = nullptr) {
             c.has = true;
             c.end = end;
             c.visible = visible;
             c.acc = acc;
+            c.hyphen = hyphen;
+            if (hyphen) c.acc.addWidth(hyphen->glyph.advance);
             c.tabAtom = tabAtom;
             c.tabAdvance = tabAtom != SIZE_MAX ? atoms_[tabAtom].tabAdvance : 0;
-            c.hyphenAdvance = hyphen;
-            c.hyphenFont = hyphen ? hyphenFont : nullptr;
-            c.hyphenGlyph = hyphen ? hyphenGlyph : 0;
-            if (hyphen) c.acc.addWidth(hyphen);
         };
         const TabStopSpec* decimalStop = nullptr;
         for (size_t k = a0; k < n; ++k) {
@@ -691,7 +659,6 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 measure(k);
             }
         measured:
-            hyphen = 0;
             size_t h = k + 1;
             size_t visible = pending != SIZE_MAX ? pending : h;
             if (h >= n) {
@@ -710,17 +677,21 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 if (acc.width() > width && mode == kJustifyNone) break;
                 continue;
             }
+            // A line ending at a soft hyphen inside a word shows a hyphen
+            // there, and must hold it too. An emergency break may still fall
+            // there when only the hyphen does not fit: it shows none.
+            const LineHyphen* hyphen = hyphenBefore(h);
+            int64_t ending = acc.width() + (hyphen ? hyphen->glyph.advance : 0);
             if (!fitting.has && !insideTurned(h) && (acc.width() <= width || (emergencyFirst && !emergency.has)))
-                save(emergency, h, visible);
+                save(emergency, h, visible, ending <= width ? hyphen : nullptr);
             if (!fitting.has && acc.width() > width && emergency.has && brk == 0) break;
             if (brk) {
-                hyphen = brk == 2 ? hyphenBefore(h, &hyphenFont, &hyphenGlyph) : 0;
-                if (acc.width() + hyphen > width) {
+                if (ending > width) {
                     overflowed = true;
-                    save(overflow, h, visible);
+                    save(overflow, h, visible, hyphen);
                     break;
                 }
-                save(fitting, h, visible);
+                save(fitting, h, visible, hyphen);
                 if (brk == 3) {
                     mandatory = true;
                     chosen = fitting;
@@ -736,10 +707,7 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
                 return result;
             } else if (overflowed) chosen = (emergency.has && emergency.acc.width() < overflow.acc.width()) ? emergency : overflow;
             else if (emergency.has) chosen = emergency;
-            else {
-                hyphen = 0;
-                save(chosen, n, pending != SIZE_MAX ? pending : n);
-            }
+            else save(chosen, n, pending != SIZE_MAX ? pending : n);
         }
         bool justified = mode == kJustifyAll || (mode == kJustifyAllButLast && !endsText) ||
                          (mode == kJustifyAllButMandatoryBreak && !mandatory && !endsText);
@@ -764,23 +732,24 @@ LineBreakResult Paragraph::breakLine(size_t start, int64_t width, bool emergency
         result.endsText = chosen.end >= n;
         result.mandatoryBreak = chosen.end < n && atoms_[chosen.end].breakBefore == 3;
         result.naturalWidth = chosen.acc.width();
-        result.hyphenFont = chosen.hyphenFont;
-        result.hyphenGlyph = chosen.hyphenGlyph;
-        result.hyphenAdvance = chosen.hyphenAdvance;
         result.hasTab = hasTab;
         result.spacing = spacing;
+        result.hyphenated = chosen.hyphen != nullptr;
+        if (chosen.hyphen) result.hyphen = *chosen.hyphen;
         bool justify = mode == kJustifyAll || (mode == kJustifyAllButLast && !result.endsText) ||
                        (mode == kJustifyAllButMandatoryBreak && !result.mandatoryBreak && !result.endsText);
         int64_t target = width;
         if (width == INT_MAX || (!justify && result.naturalWidth < width)) target = result.naturalWidth;
-        finishLine(a0, chosen.visible, chosen.end, chosen.acc, target, spacing);
+        finishLine(a0, chosen.visible, chosen.end, chosen.acc, target, spacing,
+                   chosen.hyphen ? chosen.hyphen->glyph.advance : 0);
         result.justifiedWidth = chosen.acc.solve(target).width;
         break;
     }
     return result;
 }
 
-void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing) {
+void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing,
+                           int64_t hyphen) {
     WidthSolution solved = acc.solve(target);
     // A tab stands where the natural widths before it put it: the atoms
     // before the line's last tab keep their natural spacing, and only what
@@ -811,7 +780,7 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
     // The rounding of the shares goes to the last visible atom, so that a
     // justified line ends exactly at its width.
     if (solved.reached && visibleEnd > first && services_) {
-        int64_t total = 0;
+        int64_t total = hyphen;
         for (size_t k = first; k < visibleEnd; ++k) {
             const Atom& a = atoms_[k];
             bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
@@ -821,6 +790,55 @@ void Paragraph::finishLine(size_t first, size_t visibleEnd, size_t end, WidthAcc
         int64_t diff = target - total, slack = 64 + 4 * int64_t(visibleEnd - first);
         if (diff > -slack && diff < slack) atoms_[visibleEnd - 1].spaceAfter += diff;
     }
+}
+
+const LineHyphen* Paragraph::hyphenBefore(size_t h) {
+    if (h == 0 || h >= atoms_.size()) return nullptr;
+    size_t after = atoms_[h].start;
+    if (after < 2 || text_[after - 1] != 0xAD) return nullptr;
+    // Not a word's first or last character: no word boundary on either side.
+    if (wordBoundary_[after - 1] || wordBoundary_[after]) return nullptr;
+    const Atom& a = atoms_[h - 1];
+    // The soft hyphen's own format, also when it is folded into the glyph
+    // of a character of another element.
+    auto holding = std::upper_bound(runs_.begin(), runs_.end(), after - 1,
+                                    [](size_t i, const ParagraphRun& r) { return i < r.start; });
+    size_t ri = holding == runs_.begin() ? a.run : size_t(holding - runs_.begin()) - 1;
+    if (ri >= runs_.size() || after - 1 >= runs_[ri].end) ri = a.run;
+    const ParagraphRun& run = runs_[ri];
+    // Not among glyphs standing upright across a vertical line.
+    if (a.turned || !run.font || isQuarterTurnOdd(rotationAt(after - 1))) return nullptr;
+    if (hyphens_.size() < runs_.size()) hyphens_.resize(runs_.size());
+    LineHyphen& hyphen = hyphens_[ri];
+    if (!hyphen.font) {
+        // "-" in the soft hyphen's format, with no ligature or kerning.
+        ShapeRequest req;
+        req.text = {0x2D};
+        req.level = a.level;
+        req.ligatureLevel = 0;
+        req.kerning = 0;
+        req.rotation = shapingRotation(after - 1, run);
+        if (run.nonLinearScaling) req.devicePixels = uint32_t(std::max(0, (run.size + 1024) >> 11));
+        req.caseCode = run.caseCode;
+        req.features = run.features;
+        std::vector<FontRun> fontRuns;
+        ShapeResult shaped = run.fallback ? shapeWithFallback(run.font, run.fallback, run.locale, req, &fontRuns)
+                                          : shapeRun(run.font, req);
+        hyphen.font = fontRuns.empty() || !fontRuns.front().font ? run.font : fontRuns.front().font;
+        hyphen.run = ri;
+        if (!shaped.status && shaped.glyphs.size() == 1) {
+            GlyphElement e = shaped.glyphs.front();
+            uint32_t upem = hyphen.font->unitsPerEm();
+            e.cluster = uint32_t(after - 1);
+            e.advance = int32_t(scaled(e.advance, run.size, upem));
+            e.xOffset = int32_t(scaled(e.xOffset, run.size, upem));
+            e.yOffset = int32_t(scaled(e.yOffset, run.size, upem));
+            e.vAdvance = int32_t(scaled(e.vAdvance, run.size, upem));
+            hyphen.glyph = e;
+        }
+    }
+    // A font with no hyphen at all shows none.
+    return hyphen.glyph.glyph ? &hyphen : nullptr;
 }
 
 // ---- composition ----
@@ -921,7 +939,8 @@ LineCluster Paragraph::atomCluster(size_t k, int64_t left, int64_t centre, int64
 // A turned run laid out along its own baseline from its origin, then
 // turned whole into the line at the pen: a quarter turn stands its length
 // across the line, centred on the line's ideographic centre, and advances
-// by its own extents; a half turn stands it upside down in its own box.
+// by its own extents; a half turn stands it upside down with its own
+// ideographic centre on the line's.
 // Its clusters keep the run's own edges (queries turn their boxes with it).
 // The runs nested in it are placed in their parents the same way, centred
 // on their parents' ideographic centres, parents before children.
@@ -1158,6 +1177,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
         int64_t left = pen;
         pen += a.spaceBefore;
         int64_t glyphLeft = pen;
+        int64_t hyphenLeft = 0, hyphenRight = 0;
         bool isTab = a.spacingClass == kSpaceTab && text_[a.start] == 0x09 && hasTabStops();
         if (!run.font) {
             // Its top-left corner turned with it about the box's place.
@@ -1169,6 +1189,22 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
             pen += a.tabAdvance;
         } else {
             size_t count = a.glyphEnd - a.glyphStart;
+            // The hyphen in place of the line's last soft hyphen, at the
+            // atom's logical end.
+            bool hyphen = r.hyphenated && k + 1 == visible;
+            auto placeHyphen = [&] {
+                const GlyphElement& g = r.hyphen.glyph;
+                const ParagraphRun& own = r.hyphen.run < runs_.size() ? runs_[r.hyphen.run] : run;
+                int64_t lift = own.baselineShift - (runLift ? runLift[r.hyphen.run] : 0);
+                line.glyphs.push_back({r.hyphen.font, g.glyph, own.size, own.color, own.userData, pen + g.xOffset,
+                                       int64_t(g.yOffset) - lift, rotation, k});
+                hyphenLeft = pen;
+                pen += g.advance;
+                hyphenRight = pen;
+            };
+            // A soft hyphen shaped on its own: the hyphen stands for its glyph.
+            if (hyphen && a.end - a.start == 1) count = 0;
+            if (hyphen && rtl) placeHyphen();
             for (size_t q = 0; q < count; ++q) {
                 size_t gi = rtl ? a.glyphEnd - 1 - q : a.glyphStart + q;
                 const GlyphElement& g = glyphs_[gi];
@@ -1197,18 +1233,33 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                                        y, rotation, k});
                 pen += g.advance;
             }
-            // The hyphen of a line broken at a soft hyphen.
-            if (r.hyphenAdvance && a.end == r.end) {
-                line.glyphs.push_back({r.hyphenFont, r.hyphenGlyph, run.size, run.color, run.userData, pen,
-                                       int64_t(0) - shift, rotation, k});
-                pen += r.hyphenAdvance;
-            }
+            if (hyphen && !rtl) placeHyphen();
         }
         int64_t glyphRight = pen;
         pen += a.spaceAfter;
         LineCluster c = atomCluster(k, left, (glyphLeft + glyphRight) / 2, pen, level[i]);
-        if (run.font && !isTab && a.glyphEnd - a.glyphStart == 1) splitLigature(line.clusters, c, a, glyphLeft, glyphRight);
-        else line.clusters.push_back(c);
+        size_t before = line.clusters.size();
+        bool split = run.font && !isTab && a.glyphEnd - a.glyphStart == 1;
+        if (split && hyphenRight > hyphenLeft) {
+            // The atom's own glyph splits as without the hyphen; the soft
+            // hyphen's caret stop spans the hyphen.
+            int64_t from = rtl ? hyphenRight : glyphLeft, to = rtl ? glyphRight : hyphenLeft;
+            splitLigature(line.clusters, c, a, from, to);
+            for (size_t m = before; m < line.clusters.size(); ++m) {
+                LineCluster& part = line.clusters[m];
+                if (part.start + 1 == a.end && text_[part.start] == 0xAD) {
+                    part.xLeft = rtl ? left : hyphenLeft;
+                    part.xRight = rtl ? hyphenRight : pen;
+                    part.xCenter = (hyphenLeft + hyphenRight) / 2;
+                } else if (rtl ? part.xLeft < hyphenRight : part.xRight > hyphenLeft) {
+                    (rtl ? part.xLeft : part.xRight) = rtl ? hyphenRight : hyphenLeft;
+                }
+            }
+        } else if (split) {
+            splitLigature(line.clusters, c, a, glyphLeft, glyphRight);
+        } else {
+            line.clusters.push_back(c);
+        }
     }
     line.ascent = ascent;
     line.descent = descent;

@@ -199,6 +199,13 @@ struct LineGraphic {
     uint8_t rotation;
 };
 
+// The hyphen a line broken at a soft hyphen shows in its place.
+struct LineHyphen {
+    GlyphElement glyph;        // advance and offsets in 21.11
+    EngineFont* font = nullptr;
+    size_t run = 0;            // the soft hyphen's run (its format)
+};
+
 struct LineBreakResult {
     size_t start = 0;          // text index of the line's first character
     size_t visibleEnd = 0;     // text index: the trailing deferred atoms follow it
@@ -209,11 +216,11 @@ struct LineBreakResult {
     bool spacing = false;
     bool endsText = false;
     bool mandatoryBreak = false;
-    // A line that ends at a soft hyphen shows a hyphen: its glyph in the
-    // hyphen's run font and its advance (counted in the widths).
-    EngineFont* hyphenFont = nullptr;
-    uint32_t hyphenGlyph = 0;
-    int64_t hyphenAdvance = 0;
+    // The line ends at a soft hyphen inside a word: the hyphen replaces it
+    // (its width is in the line's widths). A later break of the same text
+    // starts without it.
+    bool hyphenated = false;
+    LineHyphen hyphen;
 };
 
 // A composed line: glyphs, graphics and clusters in visual order.
@@ -340,9 +347,6 @@ private:
     // roman baseline.
     static int64_t runBaseline(const TurnedRun& t, int code);
     int32_t atomSize(size_t a) const { return runs_[atoms_[a].run].size; }
-    // The hyphen a line ending before atom h shows when the character before
-    // it is a soft hyphen inside a word: its glyph and advance (0: none).
-    int64_t hyphenBefore(size_t h, EngineFont** font, uint32_t* glyph) const;
     void measureSpacing(WidthAccumulator& acc, size_t prev, size_t atom, bool spacing) const;
     void splitLigature(std::vector<LineCluster>& out, const LineCluster& whole, const Atom& a, int64_t glyphLeft,
                        int64_t glyphRight) const;
@@ -351,7 +355,12 @@ private:
                         uint32_t top, const std::vector<std::vector<TurnedItem>>& items,
                         const std::unordered_map<uint32_t, size_t>& slot, int64_t& pen, const int64_t* lineBaselines,
                         uint8_t baselineZero, int32_t& ascent, int32_t& descent) const;
-    void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing);
+    void finishLine(size_t first, size_t visibleEnd, size_t end, WidthAccumulator& acc, int64_t target, bool spacing,
+                    int64_t hyphen);
+    // The hyphen for a line that would end before atom h, when the text
+    // before it is a soft hyphen strictly inside a word (not its first or
+    // last character); null otherwise.
+    const LineHyphen* hyphenBefore(size_t h);
 
     std::vector<uint32_t> text_;
     std::vector<ParagraphRun> runs_;
@@ -363,6 +372,8 @@ private:
     std::vector<TurnedRun> turned_;
     std::vector<uint32_t> runTurned_;    // per run: its turned run (index + 1), 0 none
     std::vector<size_t> atomOfChar_;
+    std::vector<uint8_t> wordBoundary_;  // per text index (and the end): a word boundary before it
+    std::vector<LineHyphen> hyphens_;    // per run, shaped on first use (font null: none yet)
     std::vector<TabStopSpec> tabs_;
     int64_t tabGrid_ = 0, tabGridOffset_ = 0;
     const LayoutServices* services_;

@@ -31,7 +31,8 @@ public class SoftHyphen extends Sprite {
         trace("two, the second fits: " + lines("ab\u00ADcd\u00ADefgh", 6));
         trace("at a word's end: " + lines("abcd\u00AD efgh", 5.5));
         trace("at a word's start: " + lines("ab \u00ADcdefgh", 4));
-        // Right-to-left words are not hyphenated: their line end is on the left.
+        // A right-to-left word takes the hyphen at its left end, in place of
+        // the soft hyphen's glyph.
         trace("right to left: " + lines("\u05D0\u05D1\u05D2\u00AD\u05D3\u05D4\u05D5", 4));
     }
 }
