@@ -627,7 +627,7 @@ void CodeGen::genVar(FnCtx& ctx, Stmt* s) {
         }
         if (r.kind == Ref::Global && r.member) {
             ConstValue v;
-            if (r.member->fileIndex == ctx.file->index && varMembers_.count(s) &&
+            if (r.member->fileIndex == ctx.file->index && varMembers_.count(s) && !storedInPlace_.count(&d) &&
                 constantValue(d.init, r.member->type, v, nullptr))
                 continue;   // the slot's default value holds it
         }

@@ -83,6 +83,7 @@ const BadSource kNamesAndTypes[] = {
     {"class A { public static function s():void { trace(v); } public var v:int; }",
      "1:51: Access of instance property v from a static context."},
     {"var x:int = 1;\nvar x:String;", "2:5: Duplicate definition of x."},
+    {"const k:int = 1;\nconst k:int = 2;", "2:7: Duplicate definition of k."},
     {"class A { function A(x:int) {} }\nclass B extends A { function B() {} }",
      "2:30: No default constructor found in base class A."},
     {"class A { function A(x:int) {} }\nnew A();", "2:1: Incorrect number of arguments. Expected 1."},
