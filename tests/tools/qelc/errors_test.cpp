@@ -84,6 +84,8 @@ const BadSource kNamesAndTypes[] = {
      "1:51: Access of instance property v from a static context."},
     {"var x:int = 1;\nvar x:String;", "2:5: Duplicate definition of x."},
     {"const k:int = 1;\nconst k:int = 2;", "2:7: Duplicate definition of k."},
+    {"for (var q:String in {}) {}\nvar q:int = 1;", "1:10: Duplicate definition of q."},
+    {"var q:int = 1;\nif (q) { var q:String; }", "2:14: Duplicate definition of q."},
     {"class A { function A(x:int) {} }\nclass B extends A { function B() {} }",
      "2:30: No default constructor found in base class A."},
     {"class A { function A(x:int) {} }\nnew A();", "2:1: Incorrect number of arguments. Expected 1."},
