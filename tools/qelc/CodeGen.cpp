@@ -370,8 +370,10 @@ void CodeGen::declareItems(FileCtx& f, const std::vector<Stmt*>& items, const st
                 m->fileIndex = f.index;
                 if (sema_.defs.find(m->ns, m->name)) {
                     Member* old = sema_.defs.find(m->ns, m->name);
-                    if (old->fileIndex != f.index || old->kind != m->kind)
+                    if (old->fileIndex != f.index || old->kind != m->kind || m->kind == MemberKind::Const)
                         error(f, d.loc, "Duplicate definition of " + d.name + ".");
+                    else
+                        redeclared_.insert(&d);
                     ms.push_back(old);
                     continue;
                 }
@@ -1047,13 +1049,37 @@ void CodeGen::generateFile(FileCtx& f) {
         }
     }
     // package variables and namespaces
+    // A variable's constant initializer can be its slot's default only while
+    // no code of the script has run before its declaration.
+    std::set<const Stmt*> beforeCode;
+    for (auto& [st, p] : f.code) {
+        if (st->kind != StmtKind::Var) break;
+        auto found = varMembers_.find(st);
+        bool quiet = found != varMembers_.end();
+        for (size_t i = 0; quiet && i < st->vars.size(); ++i) {
+            const VarDecl& d = st->vars[i];
+            ConstValue v;
+            if (d.init && (i >= found->second.size() || !constantValue(d.init, found->second[i]->type, v, nullptr)))
+                quiet = false;
+        }
+        if (!quiet) break;
+        beforeCode.insert(st);
+    }
     for (Stmt* s : f.varStmts) {
         auto& ms = varMembers_[s];
         for (size_t i = 0; i < ms.size() && i < s->vars.size(); ++i) {
             Member* m = ms[i];
             if (m->fileIndex != f.index || m->name != s->vars[i].name) continue;
+            if (redeclared_.count(&s->vars[i])) {
+                storedInPlace_.insert(&s->vars[i]);
+                continue;
+            }
             ConstValue v;
             bool isConstDefault = s->vars[i].init && constantValue(s->vars[i].init, m->type, v, nullptr);
+            if (isConstDefault && m->kind == MemberKind::Var && !beforeCode.count(s)) {
+                isConstDefault = false;
+                storedInPlace_.insert(&s->vars[i]);
+            }
             if (isConstDefault) s->vars[i].init = s->vars[i].init;   // stored as the slot's default
             uint32_t tn = definitionName(m->ns, m->name, s->attrs);
             Trait tr = m->kind == MemberKind::Const ? Trait::makeConst(tn, f.nextSlot++, typeName(m->type))

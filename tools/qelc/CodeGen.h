@@ -268,6 +268,14 @@ private:
     std::map<std::vector<uint32_t>, uint32_t> nsSetCache_;
     std::map<FunctionNode*, Member*> fnMembers_;
     std::map<Stmt*, std::vector<Member*>> varMembers_;
+    // Script-level declarations that repeat a variable of the same file: they
+    // name the first one's slot and their initializers are plain assignments.
+    std::set<const VarDecl*> redeclared_;
+    // Script-level variables whose constant initializer is stored by the code
+    // at its place rather than held as the slot's default: those repeated, and
+    // those that code before them could read while they still hold the type's
+    // default.
+    std::set<const VarDecl*> storedInPlace_;
     std::map<TypeInfo*, ClassExtra> classes_;
     std::map<Stmt*, Member*> nsMembers_;
     std::map<TypeInfo*, std::vector<uint32_t>> classMeta_;

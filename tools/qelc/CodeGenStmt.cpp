@@ -65,6 +65,13 @@ void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, boo
         bool member = false;
         if ((ctx.kind == CtxKind::Script || ctx.kind == CtxKind::Cinit) && varMembers_.count(s)) member = true;
         for (VarDecl& d : s->vars) {
+            if (!member && ctx.kind == CtxKind::Script && d.type) {
+                // a nested declaration names the script's variable: it must agree on the type
+                Member* old = lookupDefinition(*ctx.file, d.name, "", d.loc, false);
+                if (old && old->fileIndex == ctx.file->index && old->kind == MemberKind::Var && !old->owner &&
+                    old->type != resolveType(*ctx.file, d.type, ""))
+                    error(ctx, d.loc, "Duplicate definition of " + d.name + ".");
+            }
             if (!member) declare(d.name, d.type, s->isConst, d.loc);
             scanExpr(d.init, nested, usesArgs);
         }
@@ -627,7 +634,7 @@ void CodeGen::genVar(FnCtx& ctx, Stmt* s) {
         }
         if (r.kind == Ref::Global && r.member) {
             ConstValue v;
-            if (r.member->fileIndex == ctx.file->index && varMembers_.count(s) &&
+            if (r.member->fileIndex == ctx.file->index && varMembers_.count(s) && !storedInPlace_.count(&d) &&
                 constantValue(d.init, r.member->type, v, nullptr))
                 continue;   // the slot's default value holds it
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -367,4 +368,28 @@ TEST(compile_features, ClassesOutsideThePackageArePrivateToTheirFile) {
     user.addSource("u.as", "package { public class Helper {} }\nvar h:Helper = new Helper();\nvar o:Object = make();");
     EXPECT_TRUE(user.compile()) << user.diagnostics().formatAll();
     EXPECT_EQ(classNamespaces(user.model(), "Helper"), (std::vector<std::string>{""}));
+}
+
+// A script variable declared again names the same slot: one trait, and the
+// later initializers are stores at their place. A constant initializer is the
+// slot's default only while no code can run before it.
+TEST(compile_features, RepeatedScriptVariablesShareOneSlot) {
+    auto r = compile("var a:int = 5;\nvar b:int = 7;\na = 140;\nvar a:int = 0;\nvar b:int = 0;\nvar c:int = 3;\n");
+    ASSERT_TRUE(r->ok);
+    const AbcFile& abc = r->abc();
+    ASSERT_EQ(abc.scripts.size(), 1u);
+    std::map<std::string, std::vector<const Trait*>> byName;
+    for (const Trait& t : abc.scripts[0].traits) byName[qelc::formatMultiname(abc, t.name)].push_back(&t);
+    ASSERT_EQ(byName.size(), 3u);
+    for (const auto& [name, ts] : byName) {
+        ASSERT_EQ(ts.size(), 1u) << name;
+        EXPECT_EQ(ts[0]->kind, TraitKind::Slot) << name;
+        if (name.back() == 'c') EXPECT_EQ(ts[0]->value.index, 0u) << name;
+        else EXPECT_EQ(ts[0]->value.kind, ConstKind::Int) << name;
+    }
+    std::string init = codeOf(abc, "");
+    for (const char* v : {"pushshort 140", "pushbyte 3"}) EXPECT_NE(init.find(v), std::string::npos) << v << "\n" << init;
+    size_t zeros = 0;
+    for (size_t at = init.find("pushbyte 0\n"); at != std::string::npos; at = init.find("pushbyte 0\n", at + 1)) ++zeros;
+    EXPECT_EQ(zeros, 2u) << init;
 }
