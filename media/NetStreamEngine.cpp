@@ -334,20 +334,18 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             l.push_front(std::move(*header));
         }
     }
-    void dropDataBack(size_t n) {
-        auto& l = back[2];
+    // Drops the first `n` kept messages of a kind, the last of them that
+    // `keeps` going to `saved`.
+    template <typename Keeps>
+    void dropBack(int kind, size_t n, Keeps keeps, std::optional<FlvTag>& saved) {
+        auto& l = back[kind];
         for (size_t i = 0; i < n; i++)
-            if (namesMetadata(l[i]))
-                savedMetadata = l[i];
+            if (keeps(l[i]))
+                saved = l[i];
         l.erase(l.begin(), l.begin() + ptrdiff_t(n));
     }
-    void dropVideoBack(size_t n) {
-        auto& l = back[1];
-        for (size_t i = 0; i < n; i++)
-            if (isAvcHeader(l[i]))
-                savedVideoConfig = l[i];
-        l.erase(l.begin(), l.begin() + ptrdiff_t(n));
-    }
+    void dropDataBack(size_t n) { dropBack(2, n, namesMetadata, savedMetadata); }
+    void dropVideoBack(size_t n) { dropBack(1, n, isAvcHeader, savedVideoConfig); }
     // Everything of a kind older than `time`.
     size_t olderThan(const std::deque<FlvTag>& l, double time) const {
         size_t n = 0;
