@@ -92,6 +92,9 @@ struct PlayerSettings {
     TelemetryConnection* telemetry = nullptr;
     // "ScriptStuckTimeout" in seconds; 0 keeps the player's default.
     int scriptStuckTimeout = 0;
+    // Every script time limit is multiplied by this (the test harness runs
+    // movies on loaded machines and in sanitizer builds with a larger one).
+    double scriptTimeScale = 1;
     // The action phase and marshalled calls run on the player's own thread.
     bool workerThread = false;
     // The remote script debugger's agent (null: none).

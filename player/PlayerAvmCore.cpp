@@ -529,8 +529,8 @@ double PlayerAvmCore::scriptTimeoutSeconds() const {
     // A movie's ScriptLimits tag sets its own, within the player's cap.
     if (settings_.host)
         if (int ms = settings_.host->movieScriptTimeoutMs(); ms > 0)
-            return ms / 1000.0;
-    return settings_.scriptTimeoutSeconds;
+            return ms / 1000.0 * settings_.scriptTimeScale;
+    return settings_.scriptTimeoutSeconds * settings_.scriptTimeScale;
 }
 
 void PlayerAvmCore::disarmTimeout() {

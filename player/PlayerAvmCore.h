@@ -141,6 +141,8 @@ struct PlayerAvmSettings {
     // A script running this long raises ScriptTimeoutError; as long again
     // ends it. 0: no watchdog.
     double scriptTimeoutSeconds = 15;
+    // Multiplies whichever limit applies (the movie's or the one above).
+    double scriptTimeScale = 1;
     // Error messages with their texts and details (a debugging player).
     bool debugger = false;
     // The script sampler of a debugging player: whether it may sample at

@@ -19,6 +19,8 @@ ScriptBridge::ScriptBridge(CorePlayer& player, PlayerAvmSettings settings) : pla
     // The player's "ScriptStuckTimeout" setting, when it has one.
     if (player.config().scriptStuckTimeout > 0)
         settings.scriptTimeoutSeconds = player.config().scriptStuckTimeout;
+    if (player.config().scriptTimeScale > 0)
+        settings.scriptTimeScale = player.config().scriptTimeScale;
     // A player without a collector (no heap) runs no script.
     if (!player.gc())
         return;

@@ -1,6 +1,11 @@
 # Runs one movie through qel and compares its trace with an expected file.
 #   cmake -DQEL=... -DMOVIE=... -DEXPECTED=... -DOPTIONS=... -DSTATUS=... -DDIR=... -DOUT=... -P RunMovie.cmake
 cmake_minimum_required(VERSION 3.25) # new policies: "@DIR@" stays literal text
+# Script time limits four times the player's (as run-tests sets them): the
+# movie shares the machine with other tests.
+if(NOT DEFINED ENV{QEL_SCRIPT_TIME_SCALE})
+  set(ENV{QEL_SCRIPT_TIME_SCALE} 4)
+endif()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")

@@ -8,6 +8,11 @@
 # CHECK_TEMP the run gets a temporary folder of its own (TMPDIR) that must be
 # empty again when it has ended, however it ended.
 cmake_policy(SET CMP0053 NEW) # "@DIR@" and "@OUT@" below are plain text
+# Script time limits four times the player's (as run-tests sets them): the
+# movie shares the machine with other tests.
+if(NOT DEFINED ENV{QEL_SCRIPT_TIME_SCALE})
+  set(ENV{QEL_SCRIPT_TIME_SCALE} 4)
+endif()
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 string(REPLACE "@DIR@" "${DIR}" opts "${OPTIONS}")

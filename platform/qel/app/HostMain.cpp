@@ -398,6 +398,14 @@ int runHost(const qelhost::HostOptions& options) {
     playerSettings.adaptRateTrigger = config.AdaptRateTrigger;
     playerSettings.adaptRateMax = config.AdaptRateMax;
     playerSettings.scriptStuckTimeout = config.ScriptStuckTimeoutMs / 1000;
+    // A test harness on a loaded machine (or a sanitizer build) stretches
+    // every script time limit by this factor; what the limits do is unchanged.
+    if (const char* scale = std::getenv("QEL_SCRIPT_TIME_SCALE"); scale && *scale) {
+        char* end = nullptr;
+        double f = std::strtod(scale, &end);
+        if (end && !*end && std::isfinite(f) && f >= 1 && f <= 100)
+            playerSettings.scriptTimeScale = f;
+    }
 
     // A telemetry configuration in the application's folder (for a bare movie
     // the folder beside it) connects the player to a profiler.
