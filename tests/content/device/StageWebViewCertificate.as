@@ -62,9 +62,12 @@ public class StageWebViewCertificate extends Sprite {
         next();
     }
 
-    // A step whose alert was answered "Continue" ends without an event.
+    // A step whose alert was answered "Continue" ends without an event. The
+    // wait covers the failed handshake, the certificate probe and the alert
+    // on a loaded machine: the retry must not start before the alert came
+    // (it would take the retry's alert instead).
     private function afterAWhile():void {
-        var t:Timer = new Timer(1500, 1);
+        var t:Timer = new Timer(5000, 1);
         t.addEventListener(TimerEvent.TIMER, function (e:TimerEvent):void {
             trace("  after a while: " + state());
             next();

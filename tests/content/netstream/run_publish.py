@@ -80,7 +80,7 @@ SANITIZED = os.environ.get("QEL_SANITIZED") == "1"
 def check_timing(stem, flv, with_audio):
     """What the publish clock stamped and the encoder made, as nginx stored
     it: times never go back, a key picture every 15 pictures from the first
-    on, about 15 pictures a second (each goes at the tick it is due, so
+    on, at most 15 pictures a second (each goes at the tick it is due, so
     single gaps vary), every Nellymoser message (4 frames of 256 samples at
     22050 Hz) 46 or 47 ms after the one before, and sound and pictures
     ending together."""
@@ -96,7 +96,10 @@ def check_timing(stem, flv, with_audio):
         problems.append("key pictures at %s" % keys[:20])
     if len(video) > 30 and not SANITIZED:
         rate = (len(video) - 1) * 1000.0 / (video[-1][0] - video[0][0])
-        if not 12 <= rate <= 18:
+        # Never faster than the camera; slower only as far as a loaded
+        # machine drops pictures (the 15-a-second pace with no drop is what
+        # bench_publish_nginx measures on a quiet one).
+        if not 5 <= rate <= 18:
             problems.append("%.1f pictures a second" % rate)
     if with_audio:
         gaps = sorted(b - a for a, b in zip(audio, audio[1:]))
