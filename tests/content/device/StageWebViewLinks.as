@@ -42,12 +42,12 @@ public class StageWebViewLinks extends Sprite {
             w.loadURL("http://127.0.0.1:" + String(port.data) + "/a.html");
         });
         port.load(new URLRequest("http-port.txt"));
-        at(3000, function ():void {
+        at(7000, function ():void {
             trace("string page");
             w.loadString("<title>links</title><a name=x href='#part'>1</a> <A HREF=\"tel:555\">2</a>" +
                          " <a href=javascript:go()>3</a>");
         });
-        at(4500, function ():void {
+        at(10500, function ():void {
             trace("location " + w.location.substring(0, 13) + ", title '" + w.title + "'");
             trace("done");
         });

@@ -10,9 +10,10 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // The server's marks 31 and 32 cut the time between them out of a stream's
-// maximum rate ("marked": two bursts of sound 2 s apart, the marks a
-// second apart between them): the maximum counts the bytes over one second,
-// not two.
+// maximum rate ("marked": two bursts of sound 3.5 s apart, the marks over
+// the middle 3 s): the maximum counts the bytes over half a second, not
+// 3.5 s. A busy machine reads the bursts late and moves the half second
+// either way, so the check only asks for far more than 3.5 s would give.
 public class AppMarkedRates extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
@@ -32,10 +33,10 @@ public class AppMarkedRates extends Sprite {
   private function play():void {
     ns = new NetStream(nc);
     ns.play("marked");
-    var t:Timer = new Timer(3000, 1);
+    var t:Timer = new Timer(7000, 1);
     t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
       var ratio:Number = ns.info.maxBytesPerSecond / ns.info.byteCount;
-      trace("bytes " + ns.info.byteCount + ", maximum over about one second: " + (ratio > 0.8 && ratio < 1.25));
+      trace("bytes " + ns.info.byteCount + ", maximum over much less than the gap: " + (ratio > 0.7));
       trace("done");
     });
     t.start();

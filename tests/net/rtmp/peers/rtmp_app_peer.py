@@ -43,8 +43,8 @@ stream is recorded) and followed by twenty seconds of sound ("recorded-data"
 also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
 "onMetaData"; "recorded-avc" also twenty seconds of H.264 with B-pictures
 from ffmpeg, a key picture a second), a play of "marked" two bursts of
-sound 2 s apart with the marks 31 and 32 (user control) in the middle
-second between them, a play of
+sound 3.5 s apart with the marks 31 and 32 (user control) over the middle
+3 s between them, a play of
 "live" by five as "switching" is; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
@@ -352,9 +352,10 @@ class Conn:
                 for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
             if name == "play" and args and args[0] == "marked":
-                # A second of sound in two halves 2 s apart, the server's
-                # marks 31 and 32 from 0.5 s to 1.5 s between them.
-                for k, pause in enumerate((0.5, 1.0, 0.5, None)):
+                # A second of sound in two halves 3.5 s apart, the server's
+                # marks 31 and 32 from 0.25 s to 3.25 s between them: half a
+                # second counts, where the whole gap would without the marks.
+                for k, pause in enumerate((0.25, 3.0, 0.25, None)):
                     if k in (0, 3):
                         for i in range(5):
                             self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=(k * 5 + i) * 100)
