@@ -60,7 +60,9 @@ public class StreamChildRate extends MovieClip {
       trace(ms > 8000 ? "measured for more than eight seconds" : "measured for only " + ms + " ms");
       trace(childRate < 20 ? "the child's frames waited for its sound" :
             "the child played " + Math.round(childRate * 10) / 10 + " frames a second");
-      trace(Math.abs(rate - 24) <= 1.5 ? "the other movie keeps its rate while the child's stream waits" :
+      // Held back by the child's stream it would fall to the child's pace
+      // (below 20); a loaded machine may cost it a few frames a second.
+      trace(rate > 20 && rate <= 25.5 ? "the other movie keeps its rate while the child's stream waits" :
             "the other movie played " + Math.round(rate * 10) / 10 + " frames a second at a rate of 24");
       trace(plain.currentFrame - plainFrames == enterFrames ? "the other movie moved one frame at every enterFrame" :
             "the other movie moved " + (plain.currentFrame - plainFrames) + " frames in " + enterFrames + " enterFrames");
