@@ -126,6 +126,11 @@ private:
     skarvel::DataOutput& out_;
 };
 
+// What every AMF3 reader of the player's messages refuses: for content of
+// SWF version 9 or lower, the vectors and the dictionary (markers 13 to 17)
+// raise RangeError 2006. Returns false (the reader decodes the value).
+bool refuseNewerAmf3(skarvel::Toplevel* toplevel, uint8_t marker);
+
 class ScriptAmf3Input final : public skarvel::Amf3Reader {
 public:
     ScriptAmf3Input(skarvel::Toplevel* toplevel, skarvel::DataInput& in) : Amf3Reader(toplevel), in_(in) {
@@ -134,6 +139,7 @@ public:
     }
     uint32_t available() override { return in_.available(); }
     void read(void* buffer, uint32_t count) override { in_.read(buffer, count); }
+    bool readAtomHook(uint8_t marker, skarvel::Atom&) override { return refuseNewerAmf3(toplevel(), marker); }
 
 private:
     skarvel::DataInput& in_;
