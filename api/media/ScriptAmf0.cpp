@@ -2,6 +2,7 @@
 
 #include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
+#include "vm/builtins/Amf3Markers.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerToplevel.h"
 
@@ -418,6 +419,15 @@ bool refuseNewerAmf3(Toplevel* toplevel, uint8_t marker) {
     if (marker >= 13 && marker <= 17 && contentSwfVersion(toplevel->core()) <= 9)
         toplevel->throwRangeError(2006);
     return false;
+}
+
+bool writeOlderAmf3(Amf3Writer& writer, Atom value) {
+    Toplevel* toplevel = writer.toplevel();
+    if (!toplevel->core()->isDictionary(value) || contentSwfVersion(toplevel->core()) > 9)
+        return false;
+    writer.writeByte(amf3::kObject);
+    writer.writeObject(AvmCore::atomToScriptObject(value));
+    return true;
 }
 
 Amf3Reader* ScriptAmf0Input::amf3Input() {
