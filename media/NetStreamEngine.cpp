@@ -101,7 +101,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool indexHeaderDone = false;
     int pendingSeeks = 0;
     double seekPending = -1;
-    bool seekNotice = false;
     bool startReported = false;
     bool stopReported = false;
     std::vector<NetStreamReport> reports; // posted at the next tick, in order
@@ -284,22 +283,29 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return a.timestamp == b.timestamp && a.data == b.data;
     }
 
-    // A step served from the buffers is noted for the next notices: its
-    // notice and a new start, each once however many steps came since; the
-    // step's notice goes before a start already waiting.
-    void noteStep() {
-        auto pending = [&](const char* c) {
-            return std::find_if(reports.begin(), reports.end(),
-                                [&](const NetStreamReport& r) { return r.kind == NetStreamReport::kStatus && r.code == c; });
-        };
-        if (pending("NetStream.Step.Notify") == reports.end())
-            reports.insert(pending("NetStream.Play.Start"), status("NetStream.Step.Notify", "status"));
-        if (pending("NetStream.Play.Start") == reports.end())
-            reports.push_back(status("NetStream.Play.Start", "status"));
+    // Seeks and steps served from the buffers are noted for the next notice
+    // pass: one seek notice (naming the last target), one step notice and
+    // one new start, however many came since the last pass.
+    bool seekNotice = false, stepNotice = false, playStartNotice = false;
+    double seekNoticeTime = 0;
+    void noteSeek(double time) {
+        seekNotice = playStartNotice = true;
+        seekNoticeTime = time;
+    }
+    void noteStep() { stepNotice = playStartNotice = true; }
+
+    // A step is under way until its first picture shows (a stream without
+    // pictures: until the next tick); while it is, the messages at the time
+    // the server holds a step at (its switch event 44) are not filed.
+    bool stepping = false;
+    uint32_t stepHoldTime = 0;
+    static bool isSeekEndMark(const FlvTag* t) {
+        return t && t->isVideo() && t->frameType() == 5 && t->data.size() > 1 && t->data[1] == 1;
     }
 
-    // Files a copy of a message just played (the lock is held).
-    void backAppend(const FlvTag& tag) {
+    // Files a copy of a message just played (the lock is held); `next` is
+    // the message that follows it in its list, when there is one.
+    void backAppend(const FlvTag& tag, const FlvTag* next = nullptr) {
         if (mode != kPlayServer)
             return;
         const int kind = tag.kind();
@@ -316,6 +322,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         copy.savedTimestamp = -1;
         auto& list = back[kind];
         if (!list.empty() && (copy.timestamp < list.back().timestamp || sameAs(copy, list.back())))
+            return;
+        if (stepping && stepHoldTime != 0 && tag.timestamp == stepHoldTime && !isSeekEndMark(&tag) && !isSeekEndMark(next))
             return;
         list.push_back(std::move(copy));
         trimBack(tag);
@@ -470,6 +478,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         waitKeyFrame = true;
         starving = false;
         stopReported = false;
+        stepping = false;
         framesPlayed = 0;
         wallStart = -1;
         decoder.reset();
@@ -894,8 +903,16 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return false;
         FlvTag tag = std::move(lists[0].front());
         lists[0].pop_front();
-        played.addBytes(clockMs(), uint32_t(tag.data.size()), 8);
-        backAppend(tag);
+        takePacket(tag, 8);
+        backAppend(tag, lists[0].empty() ? nullptr : &lists[0].front());
+        if (tag.data.empty() && tag.savedTimestamp >= 0 && !lists[0].empty() &&
+            lists[0].front().timestamp > tag.timestamp) {
+            // A seek's mark: silence until the next sound is due.
+            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), 10000.0);
+            pcm.insert(pcm.end(), size_t(std::llround(gap * kFramesPerMs)) * 2, int16_t(0));
+            pcmPushed += std::llround(gap * kFramesPerMs);
+            return true;
+        }
         if (tag.data.size() < 2)
             return true;
         const int header = tag.data[0];
@@ -1076,6 +1093,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return frames;
     }
 
+    // A packet handed to the decoders counts in the playback rate.
+    void takePacket(const FlvTag& tag, int kind) { played.addPlayed(tag.timestamp, uint32_t(tag.data.size()), kind); }
+
     // ---- pictures -------------------------------------------------------
     void showPicture(const FlvTag& tag) {
         if (tag.data.size() < 2)
@@ -1137,8 +1157,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     break;
                 }
             droppedFrames += double(from);
-            for (size_t i = 0; i < n; i++)
-                backAppend(l[i]);
+            for (size_t i = 0; i < n; i++) {
+                backAppend(l[i], i + 1 < l.size() ? &l[i + 1] : nullptr);
+                // Every picture due goes to the decoders' count, also one
+                // skipped for being late.
+                takePacket(l[i], 9);
+            }
+            // The step's first picture has come.
+            if (n)
+                stepping = false;
             // H.264 pictures come out of the decoder in showing order: the
             // time of the one shown is noted when it is (showAvcDue).
             if (n && !isAvc(l[n - 1]))
@@ -1150,7 +1177,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                     droppedFrames++;
                     continue;
                 }
-                played.addBytes(clockMs(), uint32_t(l[i].data.size()), 9);
                 due.push_back(std::move(l[i]));
             }
             l.erase(l.begin(), l.begin() + ptrdiff_t(n));
@@ -1190,7 +1216,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             r.payload.assign(l.front().data.begin(), l.front().data.end());
             r.time = double(l.front().timestamp) / 1000;
             out.push_back(std::move(r));
-            backAppend(l.front());
+            backAppend(l.front(), l.size() > 1 ? &l[1] : nullptr);
             l.pop_front();
         }
     }
@@ -1200,10 +1226,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (now - lastNotice < kNoticeIntervalMs)
             return;
         lastNotice = now;
-        bool full = false, empty = false, flush = false;
-        double fullTime = -1, emptyTime = -1;
+        bool full = false, empty = false, flush = false, seek = false, step = false, start = false;
+        double fullTime = -1, emptyTime = -1, seekTime = 0;
         {
             std::lock_guard<std::mutex> hold(lock);
+            seek = seekNotice;
+            step = stepNotice;
+            start = playStartNotice;
+            seekTime = seekNoticeTime;
+            seekNotice = stepNotice = playStartNotice = false;
             full = fullAt >= 0;
             empty = emptyAt >= 0;
             fullTime = fullAt;
@@ -1214,6 +1245,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             flush = flushNotice;
             flushNotice = false;
         }
+        if (seek)
+            out.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(seekTime) + ";client-inBufferSeek"));
+        if (step)
+            out.push_back(status("NetStream.Step.Notify", "status"));
+        if (start)
+            out.push_back(status("NetStream.Play.Start", "status"));
         if (empty && full && emptyTime < fullTime) {
             out.push_back(status("NetStream.Buffer.Empty", "status"));
             out.push_back(status("NetStream.Buffer.Full", "status"));
@@ -1482,8 +1519,11 @@ void NetStreamEngine::cutAt(int32_t id, uint32_t time, bool markEnd) {
     if (!s || s->mode != kPlayServer || !s->playing)
         return;
     std::lock_guard<std::mutex> hold(s->lock);
-    // The switch has come: what follows it plays.
+    // The switch has come: what follows it plays. The switch that ends a
+    // sequence (44) also names the time a step holds at.
     s->feedHorizon = -1;
+    if (markEnd)
+        s->stepHoldTime = time;
     if (s->bufferTimeMs <= 0)
         return;
     double latest = -1;
@@ -1537,9 +1577,7 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     const double target = std::floor(ms);
     if (!s->recut(target))
         return false;
-    s->reports.push_back(status("NetStream.Seek.Notify", "status", "Seeking " + decimal(target) + ";client-inBufferSeek"));
-    s->reports.push_back(status("NetStream.Play.Start", "status"));
-    s->checkFull();
+    s->noteSeek(target);
     return true;
 }
 
@@ -1554,7 +1592,7 @@ bool NetStreamEngine::step(int32_t id, int32_t frames) {
     if (target < 0 || !s->recut(target))
         return false;
     s->noteStep();
-    s->checkFull();
+    s->stepping = true;
     return true;
 }
 
@@ -1568,10 +1606,9 @@ double NetStreamEngine::Stream::stepTarget(int32_t frames) const {
     auto at = [&](long i) -> const FlvTag& { return i < long(b.size()) ? b[size_t(i)] : l[size_t(i - long(b.size()))]; };
     auto shown = [&](long i) { return double(at(i).presentationTime()); };
     auto real = [&](long i) { return !isAvcHeader(at(i)) && !isAvcEnd(at(i)); };
-    // From the back tail backward to the first message shown by the reference.
+    // From the back tail backward to the first message shown by the
+    // reference: with nothing played kept, no step.
     long pos = long(b.size()) - 1;
-    if (pos < 0)
-        pos = total - 1;
     while (pos >= 0 && shown(pos) > reference)
         pos--;
     if (pos < 0)
@@ -1671,6 +1708,10 @@ bool NetStreamEngine::Stream::recut(double target) {
     auto cut = [&](int kind, auto keep, const std::optional<FlvTag>& saved) {
         restoreBack(kind);
         auto& l = lists[kind];
+        // The mark an earlier seek put in front of the sound goes.
+        if (kind == 0)
+            l.erase(std::remove_if(l.begin(), l.end(), [](const FlvTag& t) { return t.data.empty() && t.savedTimestamp >= 0; }),
+                    l.end());
         long kept = -1;
         size_t i = 0;
         for (; i < l.size() && double(l[i].timestamp) < target; i++)
@@ -1689,6 +1730,17 @@ bool NetStreamEngine::Stream::recut(double target) {
         }
     };
     cut(0, isAacHeader, std::nullopt);
+    // The sound starts again at the target itself: an empty message there
+    // (marked as put in by the seek) gives silence up to the next sound.
+    if (audioSeen) {
+        FlvTag mark;
+        mark.type = 8;
+        mark.timestamp = uint32_t(target);
+        mark.savedTimestamp = 0;
+        if (!lists[0].empty())
+            mark.streamId = lists[0].front().streamId;
+        lists[0].push_front(std::move(mark));
+    }
     cut(2, isMetadataMessage, savedMetadata);
     latestMs = -1;
     for (int k = 0; k < 2; k++)
@@ -1718,9 +1770,16 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
     s->wallStart = -1;
     s->rebaseClock = false;
     s->resumeHorizon = -1;
-    // The buffer fills again from what is left (at once when enough is).
-    s->buffering = true;
-    s->fullAt = -1;
+    // What is buffered stays: a buffer that was full is full again from the
+    // target on (a paused stream hears of it as a flush); one still filling
+    // goes on filling.
+    if (!s->buffering) {
+        s->emptyAt = -1;
+        if (!s->paused)
+            s->fullAt = s->now;
+    }
+    if (s->paused)
+        s->flushNotice = true;
 }
 
 void NetStreamEngine::end(int32_t id, bool failed) {
@@ -2009,6 +2068,12 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     }
     s->deliverData(out);
     s->presentDue();
+    {
+        // A step of a stream without pictures ends with the tick after it.
+        std::lock_guard<std::mutex> hold(s->lock);
+        if (s->lists[1].empty() && s->back[1].empty())
+            s->stepping = false;
+    }
     s->deliverNotices(out);
     bool stop = false;
     {
@@ -2098,6 +2163,12 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         f.dataBytes = it->second->dataBytes();
         f.droppedFrames = it->second->droppedFrames();
         f.bufferLengthMs = it->second->bufferedMs();
+        const StreamPublisher::Rates rates = it->second->sentRates();
+        f.currentBytesPerSecond = rates.all;
+        f.maxBytesPerSecond = rates.max;
+        f.audioBytesPerSecond = rates.audio;
+        f.videoBytesPerSecond = rates.video;
+        f.dataBytesPerSecond = rates.data;
     }
     return f;
 }

@@ -10,6 +10,7 @@
 #include "api/media/RtmpService.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/MicrophoneInstance.h"
+#include "media/TransferHistory.h"
 
 #include <cstdint>
 #include <atomic>
@@ -110,6 +111,12 @@ public:
     double dataBytes() const { std::lock_guard<std::mutex> g(lock_); return dataBytes_; }
     double droppedFrames() const { std::lock_guard<std::mutex> g(lock_); return droppedFrames_; }
     int32_t publishTime();
+    // Bytes a second of what went out: all of it, sound, pictures, data,
+    // and the most over the recent history.
+    struct Rates {
+        double all = 0, audio = 0, video = 0, data = 0, max = 0;
+    };
+    Rates sentRates() const;
     // What waits in the publish buffer, in ms.
     double bufferedMs() const {
         std::lock_guard<std::mutex> g(lock_);
@@ -157,6 +164,7 @@ private:
     void* cameraSlot_ = nullptr;     // the camera clears it when it lets go
     void* microphoneSlot_ = nullptr; // likewise the microphone
     double audioBytes_ = 0, videoBytes_ = 0, dataBytes_ = 0, droppedFrames_ = 0;
+    TransferHistory sent_[3], sentAll_;
 };
 
 } // namespace qelmedia

@@ -15,6 +15,13 @@ void TransferHistory::addBytes(uint32_t now, uint32_t bytes, int kind) {
     put(now, bytes, 0);
 }
 
+void TransferHistory::addPlayed(uint32_t timestamp, uint32_t bytes, int kind) {
+    lastKind_ = kind;
+    byteTotal_ += bytes;
+    entries_[count_ & 0xff] = {timestamp, bytes, 0};
+    count_++;
+}
+
 void TransferHistory::addMark(uint32_t now, int kind) {
     // An opening mark never takes the last position: a blank entry does.
     if (kind == kMarkOpen && (count_ + 1) % kSize == kSize - 1)

@@ -18,6 +18,10 @@ public:
     // never written, so a stamp of 0 is taken as 1.
     void addBytes(uint32_t now, uint32_t bytes, int kind);
     void addMark(uint32_t now, int kind);
+    // What a stream has played: each packet stamped with its own time, in
+    // the first 256 positions only (the low byte of the count), which
+    // averageRate reads.
+    void addPlayed(uint32_t timestamp, uint32_t bytes, int kind);
 
     // Bytes a second over the last two seconds (never a window under one).
     double currentRate(uint32_t now) const;

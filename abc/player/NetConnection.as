@@ -777,19 +777,14 @@ public class NetConnection extends EventDispatcher {
 
     private static function readRemotingValue(b:ByteArray, encoding:uint):* {
         if (b.bytesAvailable > 0 && b[b.position] == 0x11) {
-            b.position++;
-            if (encoding < 3) return undefined;
-            b.objectEncoding = 3;
-            var value:* = undefined;
-            var failure:Error = null;
-            try {
-                value = b.readObject();
-            } catch (e:Error) {
-                failure = e;
+            if (encoding < 3) {
+                b.position++;
+                return undefined;
             }
-            b.objectEncoding = 0;
-            if (failure != null) throw failure;
-            return value;
+            // The player's message reader (its rules for older content).
+            var value:Array = [];
+            amfReadValues(b, value, 1);
+            return value[0];
         }
         b.objectEncoding = 0;
         return b.readObject();

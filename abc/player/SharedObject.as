@@ -562,11 +562,10 @@ public class SharedObject extends EventDispatcher {
 
     private static function readValue(b:ByteArray, type:int):* {
         if (type == 16 && b.bytesAvailable > 0 && b[b.position] == 0x11) {
-            b.position++;
-            b.objectEncoding = 3;
-            var v:* = b.readObject();
-            b.objectEncoding = 0;
-            return v;
+            // The player's message reader (its rules for older content).
+            var v:Array = [];
+            amfReadValues(b, v, 1);
+            return v[0];
         }
         b.objectEncoding = 0;
         return b.readObject();

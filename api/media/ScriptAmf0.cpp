@@ -1,6 +1,8 @@
 #include "api/media/ScriptAmf0.h"
 
+#include "api/display/BitmapNatives.h"
 #include "api/display/DisplayBinding.h"
+#include "vm/builtins/Amf3Markers.h"
 #include "player/PlayerAvmCore.h"
 #include "player/PlayerToplevel.h"
 
@@ -405,12 +407,28 @@ public:
     }
     uint32_t available() override { return outer_->available(); }
     void read(void* buffer, uint32_t count) override { outer_->read(buffer, count); }
+    bool readAtomHook(uint8_t marker, Atom&) override { return refuseNewerAmf3(toplevel(), marker); }
 
 private:
     ScriptAmf0Input* outer_;
 };
 
 } // namespace
+
+bool refuseNewerAmf3(Toplevel* toplevel, uint8_t marker) {
+    if (marker >= 13 && marker <= 17 && contentSwfVersion(toplevel->core()) <= 9)
+        toplevel->throwRangeError(2006);
+    return false;
+}
+
+bool writeOlderAmf3(Amf3Writer& writer, Atom value) {
+    Toplevel* toplevel = writer.toplevel();
+    if (!toplevel->core()->isDictionary(value) || contentSwfVersion(toplevel->core()) > 9)
+        return false;
+    writer.writeByte(amf3::kObject);
+    writer.writeObject(AvmCore::atomToScriptObject(value));
+    return true;
+}
 
 Amf3Reader* ScriptAmf0Input::amf3Input() {
     if (!amf3_) {

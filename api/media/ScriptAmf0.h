@@ -111,6 +111,14 @@ private:
 // Installs the coder as the player toplevel's AMF0 readObject / writeObject.
 void installScriptAmf0();
 
+// What every AMF3 reader of the player's messages refuses: for content of
+// SWF version 9 or lower, the vectors and the dictionary (markers 13 to 17)
+// raise RangeError 2006. Returns false (the reader decodes the value).
+bool refuseNewerAmf3(skarvel::Toplevel* toplevel, uint8_t marker);
+// And what they write for it: a dictionary as a plain object (marker 10).
+// True when the value was written.
+bool writeOlderAmf3(skarvel::Amf3Writer& writer, skarvel::Atom value);
+
 // AMF3 of script values over a caller's data output (input), big-endian;
 // its tables are kept across the values it writes (reads), so one coder
 // serves a whole message or data section.
@@ -121,6 +129,7 @@ public:
         setObjectEncoding(skarvel::DataIOBase::kAMF3);
     }
     void write(const void* buffer, uint32_t count) override { out_.write(buffer, count); }
+    bool writeAtomHook(skarvel::Atom& value) override { return writeOlderAmf3(*this, value); }
 
 private:
     skarvel::DataOutput& out_;
@@ -134,6 +143,7 @@ public:
     }
     uint32_t available() override { return in_.available(); }
     void read(void* buffer, uint32_t count) override { in_.read(buffer, count); }
+    bool readAtomHook(uint8_t marker, skarvel::Atom&) override { return refuseNewerAmf3(toplevel(), marker); }
 
 private:
     skarvel::DataInput& in_;

@@ -77,3 +77,25 @@ TEST(TransferHistory, AverageRateOverTheFirstPositions) {
 }
 
 } // namespace
+
+TEST(TransferHistory, PlayedPacketsCycleThroughTheFirst256PositionsByTheirOwnTimes) {
+    TransferHistory h;
+    // 100 bytes every 40 ms of media time, from 0.
+    for (uint32_t i = 0; i < 300; i++)
+        h.addPlayed(i * 40, 100, i % 2 ? 9 : 8);
+    EXPECT_EQ(h.count(), 300u);
+    EXPECT_DOUBLE_EQ(h.byteTotal(), 30000);
+    EXPECT_EQ(h.lastKind(), 9);
+    // The last 44 went over the first positions again; nothing above 255.
+    EXPECT_EQ(h.at(0).time, 256u * 40);
+    EXPECT_EQ(h.at(43).time, 299u * 40);
+    EXPECT_EQ(h.at(44).time, 44u * 40);
+    EXPECT_EQ(h.at(256).time, 0u);
+    // The 256 packets kept span 44 * 40 to 299 * 40 ms.
+    EXPECT_DOUBLE_EQ(h.averageRate(), 25600.0 * 1000 / (255 * 40));
+    // A packet at time 0 keeps its time (a span from 0).
+    TransferHistory first;
+    first.addPlayed(0, 500, 8);
+    first.addPlayed(1000, 500, 8);
+    EXPECT_DOUBLE_EQ(first.averageRate(), 1000);
+}

@@ -9,6 +9,7 @@ import tevix.media.Camera;
 import tevix.media.Microphone;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
+import tevix.net.NetStreamInfo;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 import tevix.utils.Timer;
@@ -118,6 +119,10 @@ public class PublishLive extends Sprite {
     for each (var ns:NetStream in streams) {
       trace("sent video " + (ns.info.videoByteCount > 0) + " audio " + (ns.info.audioByteCount > 0) +
             ", time of the publish past 9 s " + (ns.time > 9 && ns.time < 200));
+      // The rates are those of what it sends.
+      var i:NetStreamInfo = ns.info;
+      trace("  sending: bytes a second " + (i.currentBytesPerSecond > 0) + ", video " + (i.videoBytesPerSecond > 0) +
+            ", audio " + (i.audioBytesPerSecond > 0) + ", most " + (i.maxBytesPerSecond > 0));
       ns.close();
     }
     first.close();

@@ -21,8 +21,10 @@ import tevix.utils.Timer;
 //   buffering ("pauseRaw") until it holds what a pause may keep, then asks
 //   the server to stop ("pause");
 // - a seek inside what is buffered is served from the buffer ("seekRaw" to
-//   the server, "Seeking <ms>;client-inBufferSeek", the time at the target),
-//   and with less than the buffer time left after a forward seek the server
+//   the server, "Seeking <ms>;client-inBufferSeek", the time at the target);
+//   the seeks of one frame bring one seek notice naming the last target and
+//   one new start, and, as the buffer was full, "NetStream.Buffer.Full";
+//   with less than the buffer time left after a forward seek the server
 //   is asked to send again ("startTransmit" with the pause state and where
 //   the buffer ends), except while a play2 switch is pending; seeks outside
 //   the buffer go to the server as "seek";
@@ -71,10 +73,11 @@ public class AppRecordedStreams extends Sprite {
     rec = new NetStream(nc);
     rec.inBufferSeek = true;
     var full:Boolean = false, seeking:Boolean = false;
-    var unpauses:int = 0, seekStarts:int = 0, seeksDone:Boolean = false;
+    var unpauses:int = 0, seeksDone:Boolean = false;
     rec.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
-      // After the three seeks served from the buffer, what the stream says
-      // (a Buffer.Full, sooner or later) no longer counts.
+      // After the seeks served from the buffer (their one notice pass ends
+      // with the full buffer's Buffer.Full), what the stream says no longer
+      // counts.
       if (e.info.code == "NetStream.SeekStart.Notify" || seeksDone) return;
       trace(statusLine("recorded:", e));
       if (e.info.code == "NetStream.Play.Start" && !full)
@@ -99,7 +102,7 @@ public class AppRecordedStreams extends Sprite {
       // The server's answers come before the log's.
       if (e.info.code == "NetStream.Unpause.Notify" && unpauses == 2) log(seeks);
       if (e.info.code == "NetStream.Seek.Notify") seeking = true;
-      if (e.info.code == "NetStream.Play.Start" && seeking && ++seekStarts == 3) {
+      if (e.info.code == "NetStream.Buffer.Full" && seeking) {
         seeking = false;
         seeksDone = true;
         log(live);

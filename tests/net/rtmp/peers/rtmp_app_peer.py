@@ -41,7 +41,8 @@ offset; audio and video messages are taken and dropped. A play of a name
 starting with "recorded" is preceded by the user control event 4 (the
 stream is recorded) and followed by twenty seconds of sound ("recorded-data"
 also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
-"onMetaData"; "recorded-avc" also twenty seconds of H.264 with B-pictures
+"onMetaData"; "recorded-data-held" also, behind them, the switch event
+44 at 1000 ms and the stream again from then on; "recorded-avc" also twenty seconds of H.264 with B-pictures
 from ffmpeg, a key picture a second), a play of "marked" two bursts of
 sound 3.5 s apart with the marks 31 and 32 (user control) over the middle
 3 s between them, a play of
@@ -344,13 +345,22 @@ class Conn:
                 if args[0] == "recorded-avc":
                     for t, ts, body in avc_tags():
                         self.send(t, body, csid=7 if t == 18 else 8, sid=sid, ts=ts)
-                if args[0] == "recorded-data":
+                data = [(0, ["onMetaData", {"duration": 20.0}]),
+                        (1000, ["onCuePoint", {"name": "onMetaData", "time": 1.0}])]
+                if args[0].startswith("recorded-data"):
                     # Metadata at 0 and a cue point that names it at 1000 ms.
-                    for ts, values in ((0, ["onMetaData", {"duration": 20.0}]),
-                                       (1000, ["onCuePoint", {"name": "onMetaData", "time": 1.0}])):
+                    for ts, values in data:
                         self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                 for i in range(200 if recorded else 50):
                     self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+                if args[0] == "recorded-data-held":
+                    # The switch that ends a sequence (44) at 1000 ms, a step
+                    # held there, and the stream again from that time on.
+                    self.send(4, struct.pack(">HII", 44, sid, 1000), csid=2)
+                    ts, values = data[1]
+                    self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
+                    for i in range(10, 200):
+                        self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
             if name == "play" and args and args[0] == "marked":
                 # A second of sound in two halves 3.5 s apart, the server's
                 # marks 31 and 32 from 0.25 s to 3.25 s between them: half a
