@@ -131,6 +131,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // A new server play: what the server still sends of the one before
     // goes until it starts the new one.
     bool awaitServerStart = false;
+    // The server said the stream it plays is recorded (not live).
+    bool recorded = false;
     double bufferTimeMs = 0;
     bool checkPolicyFile = false;
     // Counts plays and closes: reports of an earlier play are not raised
@@ -215,7 +217,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             // A recorded stream played without a buffer gets the least
             // buffer of a recorded play.
             if (playing) s.streamBegin(engine, true);
+            recorded = true;
             if (bufferTimeMs == 0) setBufferTime(kMinNullBufferTimeMs);
+        } else if (event == 5) {
+            recorded = false;
         }
     }
 
@@ -307,16 +312,95 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         // The name, then start and length in milliseconds (-1 and -2 say
         // live or recorded), then the reset flag.
         std::vector<ScriptAtom> values{first.isText() ? first : text(rt, rt.toUtf8(first))};
-        for (size_t i = 1; i < args.size() && i < 3; ++i) {
-            const double v = rt.toNumber(args[i]);
-            values.push_back(rt.number(v < 0 ? v : v * 1000));
-        }
+        for (size_t i = 1; i < args.size() && i < 3; ++i) values.push_back(rt.number(rt.toNumber(args[i])));
         if (args.size() > 3) values.push_back(args[3]);
+        // A stream that plays already from a buffer goes on with what it
+        // buffered (the server adds the new stream to it) unless the play
+        // resets, or it plays a recorded stream and names no reset flag.
+        const bool reset = !playing || bufferTimeMs == 0 || (args.size() > 3 && args[3].sameWord(ScriptAtom::boolean(true))) ||
+                           (recorded && args.size() < 4);
+        if (!reset) {
+            command("play", values);
+            return;
+        }
         awaitServerStart = playing;
         beginPlay();
         s.setBufferTime(engine, bufferTimeMs);
         s.play(engine, NetStreamService::kPlayServer);
         command("play", values);
+    }
+
+    // play2 with its options: on a connection to null the stream name (and
+    // start) plays afresh; on a server connection "reset" (also a
+    // transition that is no text) and "append" become plays, "stop" stops,
+    // and "switch", "resume" and any other transition go to the server as
+    // "play2" with the options (its answer comes back as a status).
+    void play2(ScriptAtom optionsValue) {
+        NetStreamService* s = service();
+        ScriptObject* options = optionsValue.object();
+        if (!s || !engine || !options) return;
+        const ScriptAtom name = rt.getMember(options, "streamName");
+        const ScriptAtom start = rt.getMember(options, "start");
+        const ScriptAtom len = rt.getMember(options, "len");
+        auto ms = [&](ScriptAtom v, double otherwise) {
+            if (!v.isNumber()) return otherwise;
+            const double x = v.numberValue();
+            return x < 0 ? x : x * 1000;
+        };
+        if (local) {
+            if (!name.isText()) return;
+            std::vector<ScriptAtom> args{name};
+            if (start.isNumber()) args.push_back(rt.number(ms(start, 0)));
+            play(args);
+            return;
+        }
+        const ScriptAtom given = rt.getMember(options, "transition");
+        std::string transition = given.isText() ? rt.toUtf8(given) : "reset";
+        if (transition == "stop") {
+            play(std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
+            return;
+        }
+        const NetStreamFigures f = s->figures(engine);
+        // Nothing buffered and nothing played: a resume starts afresh.
+        if (transition == "resume" && f.bufferLengthMs == 0 && f.timeMs == 0) transition = "reset";
+        if (transition == "reset" || transition == "append") {
+            // Options without a usable name stop the play.
+            if (!name.isText()) {
+                play(std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
+                return;
+            }
+            if (transition == "append") {
+                play(std::vector<ScriptAtom>{name, rt.number(ms(start, -2)), rt.number(ms(len, -1)),
+                                             ScriptAtom::boolean(false)});
+            } else if (len.isNumber()) {
+                play(std::vector<ScriptAtom>{name, rt.number(ms(start, -2)), rt.number(ms(len, -1))});
+            } else if (start.isNumber()) {
+                play(std::vector<ScriptAtom>{name, rt.number(ms(start, -2))});
+            } else {
+                play(std::vector<ScriptAtom>{name});
+            }
+            return;
+        }
+        if (transition == "resume") {
+            // The server goes on from the end of what is buffered.
+            rt.setMember(options, "offset", rt.number(f.latestMs / 1000));
+        } else if (transition == "switch") {
+            const ScriptAtom offset = rt.getMember(options, "offset");
+            const double time = f.timeMs / 1000;
+            if (offset.isNumber() && offset.numberValue() < 0) {
+                // From what is shown now, past what is buffered (at most 3 s).
+                rt.setMember(options, "offset", rt.number(time + std::min(f.bufferLengthMs / 1000, 3.0)));
+            } else if (offset.isNumber() && offset.numberValue() <= time) {
+                ScriptObject* info = rt.newObject();
+                ScriptRoot hold(rt, rt.objectValue(info));
+                rt.setMember(info, "code", text(rt, "NetStream.Play.Failed"));
+                rt.setMember(info, "level", text(rt, "error"));
+                rt.setMember(info, "description", text(rt, "Switch offset is earlier than current stream time"));
+                deliverStatus(rt.objectValue(info));
+                return;
+            }
+        }
+        command("play2", {optionsValue});
     }
 
     void seek(double seconds) {
@@ -530,18 +614,7 @@ void runCommand(NativeCall& call, Stream& s) {
         const ScriptAtom flag = args.empty() ? ScriptAtom::undefined() : args[0];
         s.pause(flag.isBoolean() ? (flag.boolValue() ? 1 : 0) : -1);
     } else if (name == "play2") {
-        // The options' stream name (and start) played afresh; transitions
-        // need a server that switches.
-        if (args.empty() || !args[0].isObject()) return;
-        ScriptObject* options = args[0].object();
-        const ScriptAtom streamName = rt.getMember(options, "streamName");
-        if (!streamName.isText()) return;
-        std::vector<ScriptAtom> play{streamName};
-        const ScriptAtom start = rt.getMember(options, "start");
-        if (start.isNumber()) play.push_back(rt.number(start.numberValue()));
-        const ScriptAtom len = rt.getMember(options, "len");
-        if (start.isNumber() && len.isNumber()) play.push_back(rt.number(len.numberValue()));
-        s.play(play);
+        if (!args.empty()) s.play2(args[0]);
     } else if (!s.local) {
         // Any other command goes to the server as it is.
         s.command(name, std::vector<ScriptAtom>(args.begin(), args.end()));
@@ -579,9 +652,16 @@ void dispatchNetStream(NativeCall& call) {
     NetStreamService* service = s->service();
     const NetStreamFigures f = service && s->engine ? service->figures(s->engine) : NetStreamFigures();
     switch (call.selector) {
-    case Play:
-        asCommand("play", std::vector<ScriptAtom>(call.args.begin(), call.args.end()));
+    case Play: {
+        // Start and length are given in seconds (-1 and -2 stay).
+        std::vector<ScriptAtom> args(call.args.begin(), call.args.end());
+        for (size_t i = 1; i < args.size() && i < 3; ++i) {
+            const double v = rt.toNumber(args[i]);
+            args[i] = rt.number(v < 0 ? v : v * 1000);
+        }
+        asCommand("play", std::move(args));
         break;
+    }
     case Play2:
         asCommand("play2", {call.arg(0)});
         break;

@@ -53,8 +53,15 @@ std::string shell(const std::string& command) {
 // The media folder nginx serves: clip.flv as the script class's progressive
 // test plays it (4 s of 160x120 Sorenson at 15 fps, MP3 at 44.1 kHz), made
 // once per run.
+struct MediaDir {
+    std::string path;
+    ~MediaDir() {
+        if (!path.empty()) (void)std::system(("rm -rf '" + path + "'").c_str());
+    }
+};
+
 const std::string& mediaDir() {
-    static std::string dir = [] {
+    static MediaDir dir{[] {
         char tmpl[] = "/tmp/qel-legacy-ns-XXXXXX";
         std::string d = mkdtemp(tmpl);
         const std::string cmd =
@@ -68,8 +75,8 @@ const std::string& mediaDir() {
             std::fclose(f);
         }
         return d;
-    }();
-    return dir;
+    }()};
+    return dir.path;
 }
 
 class LegacyNetStreamTest : public avm1test::LegacyVideo {
@@ -144,6 +151,7 @@ protected:
         for (double spent = 0; spent < maxMs && !done(); spent += 10) {
             runUntil(*player, clock.nowMs() + 10, 10);
             mix.render(out.data(), 441, clock.nowMs());
+            for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -158,7 +166,36 @@ protected:
         return out;
     }
 
+    // The commands the application peer heard on streams ("streamLog").
+    std::string streamLog(ScriptAtom nc) {
+        ScriptObject* responder = rt().newObject();
+        hold(rt().objectValue(responder));
+        ScriptRoot log(rt());
+        rt().setMember(responder, "onResult", recorder("log", [&](ScriptAtom v) { log.set(v); }));
+        call(nc, "call", {str("streamLog"), rt().objectValue(responder)});
+        play([&] { return log.get().isText(); }, 5000);
+        heard->pop_back();
+        return log.get().isText() ? text(log.get()) : std::string("(no log)");
+    }
+    // A connection to the application peer, connected.
+    ScriptAtom peerConnection() {
+        const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
+        if (port == 0) return ScriptAtom::undefined();
+        ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/app");
+        play([&] { return !heard->empty(); }, 10000);
+        EXPECT_EQ(all(), "connection NetConnection.Connect.Success status\n");
+        heard->clear();
+        return nc;
+    }
+    ScriptAtom options(std::initializer_list<std::pair<const char*, ScriptAtom>> members) {
+        ScriptObject* o = rt().newObject();
+        for (const auto& [name, value] : members) rt().setMember(o, name, value);
+        return hold(rt().objectValue(o));
+    }
+
     qelmedia::SoundMix mix;
+    // The left channel of what the mixer gave out.
+    std::vector<int16_t> left;
     std::shared_ptr<std::vector<std::string>> heard;
     std::vector<std::unique_ptr<ScriptRoot>> keep;
     pid_t peer = 0;
@@ -233,6 +270,15 @@ TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFi
     EXPECT_EQ(number(metaHold.get(), "width"), 160);
     EXPECT_EQ(number(metaHold.get(), "height"), 120);
     EXPECT_EQ(number(metaHold.get(), "framerate"), 15);
+    // The clip's tone was heard: 440 Hz by the rising zero crossings of two
+    // seconds from the middle of the mix.
+    size_t first = 0;
+    while (first < left.size() && std::abs(left[first]) < 1000) ++first;
+    ASSERT_LT(first + 3 * 44100, left.size()) << "no sound came out";
+    int rising = 0;
+    for (size_t i = first + 44100 / 2; i < first + 44100 / 2 + 2 * 44100; ++i)
+        if (left[i - 1] < 0 && left[i] >= 0) ++rising;
+    EXPECT_NEAR(rising / 2.0, 440, 3);
     // The video shows the clip's pictures.
     const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
     ASSERT_NE(p, nullptr);
@@ -348,12 +394,8 @@ TEST_F(LegacyNetStreamTest, WrongArgumentsAndAClosedConnection) {
 // "NetStream.Play.Start", says the stream is recorded, and sends metadata,
 // a cue point at 1 s and twenty seconds of sound.
 TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHeard) {
-    const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
-    ASSERT_GT(port, 0);
-    ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/app");
-    play([&] { return !heard->empty(); }, 10000);
-    ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
-    heard->clear();
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
     ScriptAtom ns = stream(nc);
     rt().setMember(ns.object(), "onMetaData", recorder("onMetaData"));
     rt().setMember(ns.object(), "onCuePoint", recorder("onCuePoint"));
@@ -382,20 +424,40 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
     EXPECT_TRUE(heardLine("status NetStream.Pause.Notify status")) << all();
     call(ns, "close");
     // What the server heard on the stream, in order.
-    ScriptObject* responder = rt().newObject();
-    hold(rt().objectValue(responder));
-    ScriptRoot log(rt());
-    rt().setMember(responder, "onResult", recorder("log", [&](ScriptAtom v) { log.set(v); }));
-    call(nc, "call", {str("streamLog"), rt().objectValue(responder)});
-    play([&] { return log.get().isText(); }, 5000);
-    ASSERT_TRUE(log.get().isText());
-    const std::string lines = text(log.get());
+    const std::string lines = streamLog(nc);
     const std::string pauseAt = lines.substr(lines.find("1 20 pause True ") + 16);
     EXPECT_EQ(lines, "1 20 play 'recorded-data' 0.0\n"
                      "1 20 pause True " + pauseAt.substr(0, pauseAt.find('\n')) + "\n"
                      "1 20 seek 5000.0\n"
                      "1 20 receiveVideo False\n"
                      "1 20 closeStream ");
+}
+
+// play2 on a server stream: a switch to an offset already played fails
+// here, other transitions go to the server with their options, "append"
+// and "reset" become plays and "stop" stops.
+TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    call(ns, "setBufferTime", {num(1)});
+    call(ns, "play2", {options({{"streamName", str("recorded-one")}, {"start", num(2)}})});
+    play([&] { return number(ns, "time") >= 1; });
+    ASSERT_GE(number(ns, "time"), 1) << all();
+    call(ns, "play2", {options({{"streamName", str("two")}, {"transition", str("switch")}, {"offset", num(0.5)}})});
+    call(ns, "play2", {options({{"streamName", str("three")}, {"transition", str("swap")}})});
+    play([&] { return heardLine("status NetStream.Play.Transition status"); }, 5000);
+    call(ns, "play2", {options({{"streamName", str("four")}, {"transition", str("append")}, {"len", num(3)}})});
+    call(ns, "play2", {options({{"streamName", str("five")}, {"transition", str("stop")}})});
+    EXPECT_EQ(all(),
+              "status NetStream.Play.Start status\n"
+              "status NetStream.Buffer.Full status\n"
+              "status NetStream.Play.Failed error\n"
+              "status NetStream.Play.Transition status\n");
+    EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-one' 2000.0\n"
+                             "1 20 play2 {'streamName': 'three', 'transition': 'swap'}\n"
+                             "1 20 play 'four' -2.0 3000.0 False\n"
+                             "1 20 play False");
 }
 
 } // namespace
