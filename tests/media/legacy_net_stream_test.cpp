@@ -79,6 +79,55 @@ const std::string& mediaDir() {
     return dir.path;
 }
 
+// nginx with its RTMP module serving the media folder as video on demand
+// (application "vod") on a free loopback port; stopped with the object.
+class NginxRtmpPeer {
+public:
+    explicit NginxRtmpPeer(const std::string& media) {
+        char tmpl[] = "/tmp/qel-nginx-rtmp-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        port_ = qelnettest::freeLoopbackPort();
+        const int http = qelnettest::freeLoopbackPort();
+        std::FILE* f = std::fopen((dir_ + "/nginx.conf").c_str(), "w");
+        if (!f) return;
+        std::fprintf(f,
+                     "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
+                     "rtmp { server { listen 127.0.0.1:%d; chunk_size 4096; application vod { play %s; } } }\n"
+                     "daemon off;\nmaster_process off;\nworker_processes 1;\npid %s/nginx.pid;\n"
+                     "error_log %s/error.log;\nevents { worker_connections 64; }\n"
+                     "http { access_log off; client_body_temp_path %s; proxy_temp_path %s; fastcgi_temp_path %s;"
+                     " uwsgi_temp_path %s; scgi_temp_path %s; server { listen 127.0.0.1:%d; } }\n",
+                     port_, media.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(),
+                     dir_.c_str(), dir_.c_str(), http);
+        std::fclose(f);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execlp("nginx", "nginx", "-p", dir_.c_str(), "-c", (dir_ + "/nginx.conf").c_str(), "-e",
+                   (dir_ + "/error.log").c_str(), nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 200; i++) {
+            if (qelnettest::acceptsConnections(port_)) return;
+            usleep(20000);
+        }
+        port_ = 0;
+    }
+    ~NginxRtmpPeer() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        (void)std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    int port() const { return port_; }
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
 class LegacyNetStreamTest : public avm1test::LegacyVideo {
 protected:
     void SetUp() override {
@@ -146,13 +195,15 @@ protected:
     // would (its pull is the clock of a stream with sound), until `done`
     // holds or `maxMs` of virtual time passed; the network runs in real
     // time beside.
-    void play(const std::function<bool()>& done, double maxMs = 20000) {
+    // With `realTime` virtual time runs no faster than the wall clock (a
+    // server that sends at the pace of the stream).
+    void play(const std::function<bool()>& done, double maxMs = 20000, bool realTime = false) {
         std::vector<int16_t> out(2 * 441);
         for (double spent = 0; spent < maxMs && !done(); spent += 10) {
             runUntil(*player, clock.nowMs() + 10, 10);
             mix.render(out.data(), 441, clock.nowMs());
             for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(realTime ? 10 : 1));
         }
     }
     bool heardLine(const std::string& line) const {
@@ -458,6 +509,58 @@ TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
                              "1 20 play2 {'streamName': 'three', 'transition': 'swap'}\n"
                              "1 20 play 'four' -2.0 3000.0 False\n"
                              "1 20 play False");
+}
+
+// Video on demand from nginx's RTMP module: the clip plays with its
+// metadata, pauses (the time stands) and resumes, and a seek to 2 s goes on
+// from the key picture the server picks there (the clip has one a second).
+TEST_F(LegacyNetStreamTest, NginxRtmpVideoOnDemand) {
+    NginxRtmpPeer nginx(mediaDir());
+    ASSERT_GT(nginx.port(), 0);
+    ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/vod");
+    play([&] { return !heard->empty(); }, 10000, true);
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
+    heard->clear();
+    ScriptAtom ns = stream(nc);
+    ScriptRoot meta(rt());
+    rt().setMember(ns.object(), "onMetaData", recorder("onMetaData", [&](ScriptAtom m) { meta.set(m); }));
+    call(ns, "setBufferTime", {num(1)});
+    call(video, "attachVideo", {ns});
+    call(ns, "play", {str("clip.flv")});
+    play([&] { return number(ns, "time") >= 1; }, 10000, true);
+    ASSERT_GE(number(ns, "time"), 1) << all();
+    EXPECT_TRUE(heardLine("status NetStream.Play.Start status")) << all();
+    EXPECT_TRUE(heardLine("status NetStream.Buffer.Full status")) << all();
+    ASSERT_TRUE(meta.get().isObject()) << all();
+    const std::string probed = shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mediaDir() +
+                                     "/clip.flv'");
+    EXPECT_NEAR(number(meta.get(), "duration"), std::stod(probed), 0.05);
+    EXPECT_EQ(number(ns, "videocodec"), 2);
+    EXPECT_EQ(number(ns, "audiocodec"), 2);
+    const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 160);
+
+    heard->clear();
+    call(ns, "pause", {ScriptAtom::boolean(true)});
+    play([&] { return heardLine("status NetStream.Pause.Notify status"); }, 5000, true);
+    EXPECT_TRUE(heardLine("status NetStream.Pause.Notify status")) << all();
+    const double at = number(ns, "time");
+    play([] { return false; }, 500, true);
+    EXPECT_EQ(number(ns, "time"), at);
+    call(ns, "pause", {ScriptAtom::boolean(false)});
+    play([&] { return number(ns, "time") > at + 0.2; }, 5000, true);
+    EXPECT_GT(number(ns, "time"), at + 0.2) << all();
+    EXPECT_TRUE(heardLine("status NetStream.Unpause.Notify status")) << all();
+
+    heard->clear();
+    call(ns, "seek", {num(2)});
+    play([&] { return heardLine("status NetStream.Seek.Notify status"); }, 5000, true);
+    ASSERT_TRUE(heardLine("status NetStream.Seek.Notify status")) << all();
+    play([&] { return number(ns, "time") >= 2; }, 5000, true);
+    EXPECT_GE(number(ns, "time"), 2);
+    EXPECT_LT(number(ns, "time"), 3.2);
+    call(ns, "close");
 }
 
 } // namespace
