@@ -11,7 +11,9 @@
 
 #include "api/media/NetStreamService.h"
 #include "api/media/RtmpService.h"
+#include "avm1/CameraNatives.h"
 #include "avm1/LegacyExtensions.h"
+#include "avm1/MicrophoneNatives.h"
 #include "avm1/PlayerHost.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/URLStream.h"
@@ -127,6 +129,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // Commands made before the id came, in order (name, payload).
     std::vector<std::pair<std::string, std::string>> waiting;
     bool playing = false;
+    // Publishing: the attached camera's and microphone's media go out on
+    // the server stream (the engine stamps and sends them once a tick).
+    bool publishing = false;
     bool serverPaused = false;
     // A new server play: what the server still sends of the one before
     // goes until it starts the new one.
@@ -159,6 +164,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         std::vector<std::pair<std::string, std::string>> queued = std::move(waiting);
         waiting.clear();
         for (auto& [name, payload] : queued) sendLegacyConnectionMessage(connection, kCommand, payload, streamId);
+        publishTargets();
     }
 
     void connectionGone() override {
@@ -170,6 +176,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         engine = 0;
         valid = false;
         playing = false;
+        publishing = false;
         waiting.clear();
         streamId = 0;
         self.reset();
@@ -202,6 +209,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed")
             awaitServerStart = false;
         deliverStatus(v[3]);
+        // A name the server refuses closes the stream (the camera and the
+        // microphone stay attached).
+        if (code == "NetStream.Publish.BadName" && publishing) close();
     }
 
     void userControl(NetStreamService& s, const RtmpMessageRecord& m) {
@@ -298,6 +308,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
 
     void playFromServer(NetStreamService& s, std::span<const ScriptAtom> args) {
         const ScriptAtom first = args[0];
+        // A publishing stream stops publishing first.
+        if (publishing) {
+            stopPublishing();
+            command("closeStream", {});
+        }
         if (first.isBoolean() && !first.boolValue()) {
             // A play of false stops the play; the server hears it.
             ++generation;
@@ -427,10 +442,79 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         command("pause", {ScriptAtom::boolean(wanted), rt.number(s->figures(engine).latestMs)});
     }
 
+    // ---- publishing ----------------------------------------------------------
+    // A camera, or null (undefined) to detach; any other value changes nothing.
+    void attachCamera(ScriptAtom camera, ScriptAtom snapshot) {
+        NetStreamService* s = service();
+        if (!s || !engine) return;
+        const void* key = nullptr;
+        const int32_t id = legacyCameraInstance(camera.object(), &key);
+        if (!id && !camera.isUndefinedOrNull()) return;
+        s->attachCamera(engine, key, id, snapshot.isNumber() ? rt.toInt32(snapshot) : -1);
+    }
+
+    void attachMicrophone(ScriptAtom microphone) {
+        NetStreamService* s = service();
+        if (!s || !engine) return;
+        const int32_t handle = avm1::legacyMicrophoneHandle(microphone);
+        if (!handle && !microphone.isUndefinedOrNull()) return;
+        s->attachMicrophone(engine, handle);
+    }
+
+    // publish(name[, type]) on a server stream; a name that is no text
+    // (none, null, false) stops publishing. A playing stream stops first.
+    void publish(std::span<const ScriptAtom> args) {
+        NetStreamService* s = service();
+        if (!s || !engine || local) return;
+        if (playing) {
+            command("closeStream", {});
+            playing = false;
+            s->close(engine);
+        }
+        const ScriptAtom name = args.empty() ? ScriptAtom::null() : args[0];
+        std::vector<ScriptAtom> values{name.isText() ? name : name.isBoolean() ? name : ScriptAtom::null()};
+        if (args.size() > 1 && args[1].isText()) values.push_back(args[1]);
+        if (!name.isText()) {
+            stopPublishing();
+            self.reset();
+        } else {
+            publishing = true;
+            if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+            s->setBufferTime(engine, bufferTimeMs);
+            s->publish(engine, true);
+        }
+        command("publish", values);
+        publishTargets();
+    }
+
+    // The media go to the server stream once it has its id.
+    void publishTargets() {
+        NetStreamService* s = service();
+        if (!s || !engine || !publishing || !streamId) return;
+        s->publishTargets(engine, transport, {int32_t(streamId)}, {3}, false);
+    }
+
+    void stopPublishing() {
+        if (!publishing) return;
+        publishing = false;
+        if (NetStreamService* s = service(); s && engine) s->publish(engine, false);
+    }
+
+    // A data message in order with the media of a publishing stream.
+    void send(std::span<const ScriptAtom> args) {
+        NetStreamService* s = service();
+        if (!s || !engine || !publishing || args.empty() || !args[0].isText()) return;
+        const std::string payload = encodeAmf0Values(rt, args);
+        s->publishData(engine, kData, reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+    }
+
     void close() {
         ++generation;
         stopDownload();
-        if (!local && playing) command("closeStream", {});
+        // What the stream sent goes before the server hears it close.
+        const bool serverStream = !local && (playing || publishing);
+        stopPublishing();
+        if (serverStream) command("closeStream", {});
         playing = false;
         serverPaused = false;
         awaitServerStart = false;
@@ -615,6 +699,8 @@ void runCommand(NativeCall& call, Stream& s) {
         s.pause(flag.isBoolean() ? (flag.boolValue() ? 1 : 0) : -1);
     } else if (name == "play2") {
         if (!args.empty()) s.play2(args[0]);
+    } else if (name == "publish") {
+        s.publish(args);
     } else if (!s.local) {
         // Any other command goes to the server as it is.
         s.command(name, std::vector<ScriptAtom>(args.begin(), args.end()));
@@ -680,15 +766,7 @@ void dispatchNetStream(NativeCall& call) {
                            : call.arg(0)});
         break;
     case Publish:
-        // Publishing from legacy content is not served: the server hears
-        // nothing and the stream says so.
-        if (!s->local && s->valid) {
-            ScriptObject* info = rt.newObject();
-            ScriptRoot hold(rt, rt.objectValue(info));
-            rt.setMember(info, "code", text(rt, "NetStream.Publish.Failed"));
-            rt.setMember(info, "level", text(rt, "error"));
-            s->deliverStatus(rt.objectValue(info));
-        }
+        asCommand("publish", std::vector<ScriptAtom>(call.args.begin(), call.args.end()));
         break;
     case Close:
         s->close();
@@ -700,10 +778,12 @@ void dispatchNetStream(NativeCall& call) {
     case SetCheckPolicyFile:
         if (call.argc()) s->checkPolicyFile = rt.toBoolean(call.arg(0));
         break;
-    case Send:
+    case Send: s->send(call.args); break;
     case AttachAudio:
+        if (call.argc()) s->attachMicrophone(call.arg(0));
+        break;
     case AttachVideo:
-        // Sending and capture belong to a publishing stream.
+        if (call.argc()) s->attachCamera(call.arg(0), call.arg(1));
         break;
     case GetTime: call.result = rt.number(f.timeMs / 1000); break;
     case GetCurrentFps: call.result = rt.number(f.currentFps); break;

@@ -22,9 +22,12 @@
 #include <vector>
 
 #include "api/media/RtmpService.h"
+#include "avm1/CameraService.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "media/NetStreamEngine.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/CameraSources.h"
 #include "media/codecs/SoundMix.h"
 #include "media/codecs/VideoDecoder.h"
 #include "net/rtmp/LegacyNetConnection.h"
@@ -217,13 +220,14 @@ protected:
         return out;
     }
 
-    // The commands the application peer heard on streams ("streamLog").
-    std::string streamLog(ScriptAtom nc) {
+    // The commands the application peer heard on streams ("streamLog"),
+    // or another of its logs.
+    std::string streamLog(ScriptAtom nc, const char* which = "streamLog") {
         ScriptObject* responder = rt().newObject();
         hold(rt().objectValue(responder));
         ScriptRoot log(rt());
         rt().setMember(responder, "onResult", recorder("log", [&](ScriptAtom v) { log.set(v); }));
-        call(nc, "call", {str("streamLog"), rt().objectValue(responder)});
+        call(nc, "call", {str(which), rt().objectValue(responder)});
         play([&] { return log.get().isText(); }, 5000);
         heard->pop_back();
         return log.get().isText() ? text(log.get()) : std::string("(no log)");
@@ -561,6 +565,67 @@ TEST_F(LegacyNetStreamTest, NginxRtmpVideoOnDemand) {
     EXPECT_GE(number(ns, "time"), 2);
     EXPECT_LT(number(ns, "time"), 3.2);
     call(ns, "close");
+}
+
+// Publishing to the application peer: the pattern camera's pictures go out
+// on the server stream, a data message in order with them, and the
+// commands the server heard.
+class LegacyPublish : public LegacyNetStreamTest {
+protected:
+    void SetUp() override {
+        LegacyNetStreamTest::SetUp();
+        coreplayer::setCameraTickClock([this] { return uint32_t(std::llround(clock.nowMs())); });
+        std::string error, warning;
+        ASSERT_TRUE(coreplayer::installHostCameras("pattern", [this] { return clock.nowMs(); }, false, error, warning))
+            << error;
+        coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
+    }
+    void TearDown() override {
+        LegacyNetStreamTest::TearDown();
+        coreplayer::CameraInstances::shared().releaseAll();
+        coreplayer::PlatformCameraManager::shared().reset();
+        coreplayer::installCameraService(nullptr);
+        coreplayer::setCameraTickClock(nullptr);
+    }
+};
+
+TEST_F(LegacyPublish, TheCamerasPicturesAndDataGoToTheServerStream) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom camera = hold(call(rt().getMember(rt().global, "Camera"), "get"));
+    ASSERT_TRUE(camera.isObject());
+    ScriptAtom ns = stream(nc);
+    // Values that are no camera or microphone change nothing.
+    call(ns, "attachVideo", {num(42)});
+    call(ns, "attachAudio", {str("mic")});
+    call(ns, "attachVideo", {camera});
+    call(ns, "attachAudio", {ScriptAtom::null()});
+    call(ns, "publish", {str("legacyout"), str("live")});
+    play([&] { return heardLine("status NetStream.Publish.Start status"); }, 5000);
+    ASSERT_EQ(all(), "status NetStream.Publish.Start status\n");
+    play([] { return false; }, 1000);
+    call(ns, "send", {str("onText"), str("hi"), num(2)});
+    call(ns, "send", {num(7)}); // no handler name: nothing goes
+    play([] { return false; }, 200);
+    call(ns, "close");
+    play([] { return false; }, 100);
+    EXPECT_EQ(streamLog(nc), "1 20 publish 'legacyout' 'live'\n"
+                             "1 18 data 'onText' 'hi' 2.0\n"
+                             "1 20 closeStream ");
+    // Pictures of the second the stream published (the camera's 15 a
+    // second; none of sound, no microphone is attached).
+    const std::string media = streamLog(nc, "mediaLog");
+    ASSERT_EQ(media.substr(0, 4), "1 9 ") << media;
+    EXPECT_GE(std::stoi(media.substr(4)), 10) << media;
+    EXPECT_EQ(media.find("1 8 "), std::string::npos) << media;
+    // A stream of a connection to null publishes nothing.
+    heard->clear();
+    ScriptAtom local = stream(connection(""));
+    heard->clear();
+    call(local, "publish", {str("nowhere")});
+    call(local, "send", {str("onText"), str("x")});
+    play([] { return false; }, 200);
+    EXPECT_EQ(all(), "");
 }
 
 } // namespace
