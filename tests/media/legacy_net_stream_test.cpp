@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -371,6 +372,31 @@ TEST_F(LegacyProgressivePlay, SeekAndPauseOfAPlayingClip) {
     ASSERT_FALSE(heard->empty());
     EXPECT_EQ(heard->front(), "status NetStream.Seek.Notify status");
     EXPECT_EQ(all().find("Pause"), std::string::npos) << all();
+}
+
+// A close from the object's own onStatus takes effect at once: the play's
+// later notices are not raised and its sound stops.
+TEST_F(LegacyProgressivePlay, ACloseInsideOnStatusStopsThePlayAtOnce) {
+    ScriptAtom ns = stream(connection(""));
+    heard->clear();
+    bool closed = false;
+    rt().setMember(ns.object(), "onStatus", recorder("status", [&](ScriptAtom info) {
+        if (!closed && rt().toUtf8(get(info, "code")) == "NetStream.Buffer.Full") {
+            closed = true;
+            call(ns, "close");
+        }
+    }));
+    call(ns, "play", {str(base() + "clip.flv")});
+    play([&] { return heardLine("status NetStream.Buffer.Full status"); }, 5000);
+    left.clear();
+    play([] { return false; }, 1000);
+    EXPECT_EQ(all(), "status NetStream.Play.Start status\nstatus NetStream.Buffer.Full status\n");
+    EXPECT_EQ(number(ns, "time"), 0);
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](int16_t v) { return v == 0; })) << "sound after the close";
+    // The next play plays.
+    call(ns, "play", {str(base() + "clip.flv")});
+    play([&] { return number(ns, "time") > 0.5; }, 5000);
+    EXPECT_GT(number(ns, "time"), 0.5);
 }
 
 TEST_F(LegacyProgressivePlay, NamesThatDoNotPlayAndErrorsNobodyHandles) {
