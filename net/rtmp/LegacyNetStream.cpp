@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,8 +113,37 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     ~Stream() override {
         stopDownload();
         if (NetStreamService* s = netStreamService(); s && engine) s->destroy(engine);
-        // The server forgets the stream once its object went.
-        if (transport && streamId) releaseServerStream(transport, int32_t(streamId), false);
+        // The server forgets the stream once its object went: "closeStream"
+        // on it while it plays or publishes, then "deleteStream" with its id.
+        // (No script value is touched here: the object is going.)
+        RtmpService* rtmp = rtmpService();
+        if (!valid || !transport || !streamId || !rtmp) return;
+        if (playing || publishing) rtmp->send(transport, streamCommand(streamId, "closeStream", -1));
+        rtmp->send(transport, streamCommand(0, "deleteStream", double(streamId)));
+        rtmp->flush(transport);
+    }
+
+    // A command of no responder, with one number after its null when
+    // `number` is not negative.
+    static RtmpMessageRecord streamCommand(uint32_t onStream, const char* name, double number) {
+        RtmpMessageRecord m;
+        m.type = kCommand;
+        m.streamId = onStream;
+        auto amfNumber = [&](double v) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            m.payload += char(0);
+            for (int i = 7; i >= 0; --i) m.payload += char(bits >> (8 * i));
+        };
+        const size_t n = std::strlen(name);
+        m.payload += char(2);
+        m.payload += char(n >> 8);
+        m.payload += char(n);
+        m.payload += name;
+        amfNumber(0);
+        m.payload += char(5);
+        if (number >= 0) amfNumber(number);
+        return m;
     }
 
     ScriptRuntime& rt;

@@ -504,14 +504,24 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
     play([&] { return heardLine("status NetStream.Pause.Notify status"); }, 5000);
     EXPECT_TRUE(heardLine("status NetStream.Pause.Notify status")) << all();
     call(ns, "close");
-    // What the server heard on the stream, in order.
+    // A stream that nothing refers to any more: once collected, the server
+    // deletes it.
+    {
+        const ScriptAtom args[1] = {nc};
+        rt().construct(rt().getMember(rt().global, "NetStream"), args);
+    }
+    play([] { return false; }, 300);
+    rt().collect();
+    play([] { return false; }, 100);
+    // What the server heard on the streams, in order.
     const std::string lines = streamLog(nc);
     const std::string pauseAt = lines.substr(lines.find("1 20 pause True ") + 16);
     EXPECT_EQ(lines, "1 20 play 'recorded-data' 0.0\n"
                      "1 20 pause True " + pauseAt.substr(0, pauseAt.find('\n')) + "\n"
                      "1 20 seek 5000.0\n"
                      "1 20 receiveVideo False\n"
-                     "1 20 closeStream ");
+                     "1 20 closeStream \n"
+                     "0 20 deleteStream 2.0");
 }
 
 // play2 on a server stream: a switch to an offset already played fails
