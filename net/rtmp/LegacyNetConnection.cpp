@@ -641,13 +641,15 @@ bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::strin
 
 int legacyConnectionMode(ScriptAtom connection) {
     std::shared_ptr<Connection> c = connectionOf(connection);
-    if (!c || !c->connected || c->remoting) return kLegacyUnconnected;
-    return c->id == 0 ? kLegacyLocal : kLegacyServer;
+    if (!c) return kLegacyNotAConnection;
+    if (c->remoting) return kLegacyUnconnected;
+    if (c->id != 0) return kLegacyServer;
+    return c->connected ? kLegacyLocal : kLegacyUnconnected;
 }
 
 int32_t legacyConnectionTransport(ScriptAtom connection) {
     std::shared_ptr<Connection> c = connectionOf(connection);
-    return c && c->connected ? c->id : 0;
+    return c ? c->id : 0;
 }
 
 static void attachSink(Connection& c, const std::weak_ptr<LegacyStreamSink>& sink) {
@@ -658,7 +660,7 @@ static void attachSink(Connection& c, const std::weak_ptr<LegacyStreamSink>& sin
 
 bool legacyCreateStream(ScriptAtom connection, std::weak_ptr<LegacyStreamSink> sink) {
     std::shared_ptr<Connection> c = connectionOf(connection);
-    if (!c || !c->connected || c->id == 0 || c->remoting) return false;
+    if (!c || c->id == 0 || c->remoting) return false;
     ScriptObject* o = connection.object();
     ScriptRuntime& rt = o->runtime();
     attachSink(*c, sink);

@@ -54,15 +54,16 @@ public:
     virtual void connectionGone() = 0;
 };
 
-enum LegacyConnectionMode { kLegacyUnconnected = 0, kLegacyLocal = 1, kLegacyServer = 2 };
+enum LegacyConnectionMode { kLegacyNotAConnection = -1, kLegacyUnconnected = 0, kLegacyLocal = 1, kLegacyServer = 2 };
 // Whether the value is a legacy NetConnection connected to null (local),
-// connected to a server over RTMP, or neither.
+// connected or connecting to a server over RTMP, neither (not connected, or
+// a remoting gateway's), or no connection at all.
 int legacyConnectionMode(avm1::ScriptAtom connection);
 // The connection's transport in the RTMP service, 0 without one.
 int32_t legacyConnectionTransport(avm1::ScriptAtom connection);
-// Sends "createStream"; its answer and, once it is bound, the stream's
-// messages reach the sink; so does the connection's end. False when the
-// connection has no server.
+// Sends "createStream" (behind the connect while that is not answered);
+// its answer and, once it is bound, the stream's messages reach the sink;
+// so does the connection's end. False when the connection has no server.
 bool legacyCreateStream(avm1::ScriptAtom connection, std::weak_ptr<LegacyStreamSink> sink);
 // The stream's messages reach the sink from now on.
 void bindLegacyStream(avm1::ScriptAtom connection, uint32_t streamId, std::weak_ptr<LegacyStreamSink> sink);

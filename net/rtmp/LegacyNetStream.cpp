@@ -150,6 +150,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     ScriptObject* object = nullptr; // the object whose native data owns this record
     ScriptAtom connection;          // counted by that native data
     int32_t engine = 0;
+    // The connection decided what the stream is (a stream of a connection
+    // to null, or a server stream).
+    bool settled = false;
     bool local = false;
     // False once the connection closed or connected anew.
     bool valid = true;
@@ -183,6 +186,25 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     double bytesTotal = 0;
 
     NetStreamService* service() const { return valid ? netStreamService() : nullptr; }
+
+    // What the stream is follows from its connection once that connects:
+    // a stream of a connection to null, or a server stream, asked for at
+    // once (its commands wait for the id). False until then.
+    bool settle() {
+        if (!valid) return false;
+        if (settled) return true;
+        const int mode = legacyConnectionMode(connection);
+        if (mode != kLegacyLocal && mode != kLegacyServer) return false;
+        settled = true;
+        local = mode == kLegacyLocal;
+        if (local) {
+            bindLegacyStream(connection, 0, weak_from_this());
+        } else {
+            transport = legacyConnectionTransport(connection);
+            legacyCreateStream(connection, weak_from_this());
+        }
+        return true;
+    }
     ScriptAtom selfValue() const { return rt.objectValue(object); }
 
     // ---- the connection's side -------------------------------------------
@@ -690,24 +712,17 @@ std::shared_ptr<Stream> streamOf(ScriptAtom v) {
 void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection) {
     ScriptObject* o = self.object();
     if (!o || o->kind() == ObjectKindNetStream::Stream) return;
-    const int mode = legacyConnectionMode(connection);
-    if (mode == kLegacyUnconnected) return;
+    if (legacyConnectionMode(connection) == kLegacyNotAConnection) return;
     auto stream = std::make_shared<Stream>(rt);
     stream->object = o;
     stream->connection = connection;
-    stream->local = mode == kLegacyLocal;
     if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
     auto data = std::make_unique<StreamData>();
     data->stream = stream;
     ScriptObject::assignCounted(data->connection, connection);
     o->setKind(ObjectKindNetStream::Stream);
     o->nativeData = std::move(data);
-    if (stream->local) {
-        bindLegacyStream(connection, 0, stream);
-    } else {
-        stream->transport = legacyConnectionTransport(connection);
-        legacyCreateStream(connection, stream);
-    }
+    stream->settle();
     std::lock_guard<std::mutex> g(listLock());
     auto& list = streamsOf()[&rt];
     std::erase_if(list, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
@@ -749,7 +764,7 @@ void dispatchNetStream(NativeCall& call) {
     }
     if (call.selector == StreamIdAnswer || call.selector == Call) {
         std::shared_ptr<Stream> s = streamOf(call.arg(0));
-        if (!s) return;
+        if (!s || !s->settle()) return;
         if (call.selector == Call)
             runCommand(call, *s);
         else if (call.argc() >= 2 && call.arg(1).isNumber() && call.arg(1).numberValue() >= 1)
@@ -758,6 +773,11 @@ void dispatchNetStream(NativeCall& call) {
     }
     std::shared_ptr<Stream> s = streamOf(call.thisValue);
     if (!s) return;
+    // A stream of a connection that is not connected answers its figures
+    // and does nothing else.
+    const bool figure = (call.selector >= GetTime && call.selector <= GetAudioCodec) || call.selector == ReadOnly ||
+                        call.selector == GetCheckPolicyFile || call.selector == SetCheckPolicyFile;
+    if (!s->settle() && !figure) return;
     // The prototype's commands: the stream first, the name, no responder.
     auto asCommand = [&](const char* name, std::vector<ScriptAtom> rest) {
         std::vector<ScriptAtom> args{call.thisValue, text(rt, name), ScriptAtom::null()};
@@ -841,7 +861,7 @@ std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt) {
 
 void tickStreams(ScriptRuntime& rt) {
     for (const auto& s : liveStreams(rt))
-        if (s->object) s->tick();
+        if (s->object && s->settle()) s->tick();
 }
 
 void shutdownStreams(ScriptRuntime& rt) {

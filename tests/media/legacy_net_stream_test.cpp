@@ -426,15 +426,33 @@ TEST_F(LegacyProgressivePlay, NamesThatDoNotPlayAndErrorsNobodyHandles) {
 
 // Calls that cannot work give an undefined result and change nothing.
 TEST_F(LegacyNetStreamTest, WrongArgumentsAndAClosedConnection) {
-    // No connection, or a connection that is not connected: no stream.
-    for (std::vector<ScriptAtom> args :
-         {std::vector<ScriptAtom>{}, {num(1)}, {str("rtmp://x")},
-          {rt().construct(rt().getMember(rt().global, "NetConnection"), {})}}) {
+    // No connection: no stream.
+    for (std::vector<ScriptAtom> args : {std::vector<ScriptAtom>{}, {num(1)}, {str("rtmp://x")},
+                                         {hold(rt().objectValue(rt().newObject()))}}) {
         ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
         ASSERT_TRUE(ns.isObject());
         EXPECT_TRUE(call(ns, "play", {str("clip.flv")}).isUndefined());
         EXPECT_TRUE(get(ns, "time").isUndefined());
         EXPECT_TRUE(get(ns, "bufferLength").isUndefined());
+    }
+    // A connection that is not connected: the stream answers its figures
+    // and plays nothing until the connection connects.
+    {
+        ScriptAtom unconnected = hold(rt().construct(rt().getMember(rt().global, "NetConnection"), {}));
+        const ScriptAtom args[1] = {unconnected};
+        ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
+        rt().setMember(ns.object(), "onStatus", recorder("early"));
+        call(ns, "play", {str("clip.flv")});
+        EXPECT_EQ(number(ns, "time"), 0);
+        EXPECT_EQ(number(ns, "bufferTime"), 0);
+        play([] { return false; }, 200);
+        EXPECT_EQ(all(), "");
+        // Connected to null: it plays (a name not found here).
+        call(unconnected, "connect", {ScriptAtom::null()});
+        heard->clear();
+        call(ns, "play", {str("no-such-file.flv")});
+        play([&] { return !heard->empty(); }, 3000);
+        EXPECT_EQ(all(), "early NetStream.Play.StreamNotFound error\n");
     }
     ScriptAtom nc = connection("");
     ScriptAtom ns = stream(nc);
@@ -557,10 +575,9 @@ TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
 TEST_F(LegacyNetStreamTest, NginxRtmpVideoOnDemand) {
     NginxRtmpPeer nginx(mediaDir());
     ASSERT_GT(nginx.port(), 0);
+    // As old content does: the stream is made and plays at once, before
+    // the server answered the connect.
     ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/vod");
-    play([&] { return !heard->empty(); }, 10000, true);
-    ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
-    heard->clear();
     ScriptAtom ns = stream(nc);
     ScriptRoot meta(rt());
     rt().setMember(ns.object(), "onMetaData", recorder("onMetaData", [&](ScriptAtom m) { meta.set(m); }));
@@ -569,6 +586,8 @@ TEST_F(LegacyNetStreamTest, NginxRtmpVideoOnDemand) {
     call(ns, "play", {str("clip.flv")});
     play([&] { return number(ns, "time") >= 1; }, 10000, true);
     ASSERT_GE(number(ns, "time"), 1) << all();
+    ASSERT_FALSE(heard->empty());
+    EXPECT_EQ(heard->front(), "connection NetConnection.Connect.Success status");
     EXPECT_TRUE(heardLine("status NetStream.Play.Start status")) << all();
     EXPECT_TRUE(heardLine("status NetStream.Buffer.Full status")) << all();
     ASSERT_TRUE(meta.get().isObject()) << all();
