@@ -865,8 +865,10 @@ void tickStreams(ScriptRuntime& rt) {
 }
 
 void shutdownStreams(ScriptRuntime& rt) {
+    // The connections close with the runtime: nothing more goes to them.
     for (const auto& s : liveStreams(rt)) {
         s->stopDownload();
+        s->valid = false;
         s->self.reset();
     }
     std::lock_guard<std::mutex> g(listLock());
