@@ -558,6 +558,11 @@ TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
     play([&] { return heardLine("status NetStream.Play.Transition status"); }, 5000);
     call(ns, "play2", {options({{"streamName", str("four")}, {"transition", str("append")}, {"len", num(3)}})});
     call(ns, "play2", {options({{"streamName", str("five")}, {"transition", str("stop")}})});
+    // The class's operations by id: a stream command (202) of any name goes
+    // to the server as it is.
+    const ScriptAtom command = rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, 202));
+    const ScriptAtom receive[4] = {ns, str("receiveAudio"), ScriptAtom::null(), ScriptAtom::boolean(false)};
+    rt().call(command, ScriptAtom::undefined(), receive);
     EXPECT_EQ(all(),
               "status NetStream.Play.Start status\n"
               "status NetStream.Buffer.Full status\n"
@@ -566,7 +571,8 @@ TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
     EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-one' 2000.0\n"
                              "1 20 play2 {'streamName': 'three', 'transition': 'swap'}\n"
                              "1 20 play 'four' -2.0 3000.0 False\n"
-                             "1 20 play False");
+                             "1 20 play False\n"
+                             "1 20 receiveAudio False");
 }
 
 // Video on demand from nginx's RTMP module: the clip plays with its
