@@ -199,6 +199,13 @@ std::shared_ptr<coreplayer::VideoFeed> legacyCameraFeed(const ScriptObject* obje
     return d && d->id && s ? s->videoFeed(d->key, d->id) : nullptr;
 }
 
+int32_t legacyCameraInstance(const ScriptObject* object, const void** key) {
+    const CameraData* d = cameraData(object);
+    if (!d || !d->id) return 0;
+    if (key) *key = d->key;
+    return d->id;
+}
+
 void tickCameras(ScriptRuntime& rt) {
     coreplayer::CameraService* s = coreplayer::cameraService();
     ScriptObject* kept = s && anyKept ? keptCameras(rt, false) : nullptr;

@@ -35,6 +35,10 @@ ScriptAtom legacyCameraFor(ScriptRuntime& rt, const void* key, int32_t id);
 // any other object, or one that stands for none), for Video.attachVideo.
 std::shared_ptr<coreplayer::VideoFeed> legacyCameraFeed(const ScriptObject* object);
 
+// The camera instance a legacy Camera object stands for, with the service
+// key it is kept under; 0 for any other object, or one that stands for none.
+int32_t legacyCameraInstance(const ScriptObject* object, const void** key);
+
 // Once a player tick (in the frame's action phase and between frames): the
 // runtime's own cameras take their newest frames and the objects with an
 // "onActivity" member hear activity changes.

@@ -151,6 +151,11 @@ void dispatchMicrophone(NativeCall& c) {
 
 } // namespace
 
+int32_t legacyMicrophoneHandle(ScriptAtom microphone) {
+    const MicrophoneData* d = microphoneData(microphone);
+    return d ? d->handle : 0;
+}
+
 ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle) {
     coreplayer::MicrophoneService* s = coreplayer::microphoneService();
     coreplayer::MicrophoneSettings m;

@@ -24,4 +24,8 @@ void installMicrophoneNatives(ScriptRuntime& rt);
 // the class.
 ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle);
 
+// The service's instance a legacy Microphone object stands for; 0 for any
+// other object.
+int32_t legacyMicrophoneHandle(ScriptAtom microphone);
+
 } // namespace avm1

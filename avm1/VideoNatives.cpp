@@ -1,8 +1,8 @@
 // Native class 667: Video. The node's video record is kept with its object:
 // a settings byte (bit 0 smoothing, bits 1 to 3 the deblocking level) and
 // the flag that asks for the shown frame to be cleared. attachVideo takes a
-// camera (old content here makes no stream objects); width and height are
-// those of the picture the node shows.
+// camera or a stream (an object whose native data is a picture source);
+// width and height are those of the picture the node shows.
 
 #include "avm1/VideoNatives.h"
 
@@ -52,9 +52,14 @@ void dispatchVideo(NativeCall& c) {
             coreplayer::attachVideoFeed(*node, nullptr);
             break;
         }
-        // The camera the object stands for; nothing happens for any other
-        // object. The same source again changes nothing.
-        if (std::shared_ptr<coreplayer::VideoFeed> feed = legacyCameraFeed(o)) {
+        // The camera the object stands for, or the stream whose native
+        // data is a picture source (a NetStream); nothing happens for any
+        // other object. The same source again changes nothing.
+        std::shared_ptr<coreplayer::VideoFeed> feed = legacyCameraFeed(o);
+        if (!feed)
+            if (auto* source = dynamic_cast<coreplayer::VideoFeedSource*>(o->nativeData.get()))
+                feed = source->videoFeed();
+        if (feed) {
             coreplayer::installVideoDrawer();
             coreplayer::attachVideoFeed(*node, std::move(feed));
         }

@@ -233,4 +233,25 @@ ScriptAtom Amf0Serializer::readObjectBody(ScriptObject* into) {
     return rt_.objectValue(into);
 }
 
+std::string encodeAmf0Values(avm1::ScriptRuntime& rt, std::span<const avm1::ScriptAtom> values) {
+    AmfByteStream s;
+    Amf0Serializer amf(rt, s);
+    for (avm1::ScriptAtom v : values) amf.writeValue(v);
+    return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
+}
+
+std::vector<avm1::ScriptAtom> decodeAmf0Values(avm1::ScriptRuntime& rt, const std::string& payload, size_t most,
+                                               std::vector<std::unique_ptr<avm1::ScriptRoot>>& held) {
+    AmfByteStream in(reinterpret_cast<const uint8_t*>(payload.data()), int32_t(payload.size()));
+    Amf0Serializer amf(rt, in);
+    std::vector<avm1::ScriptAtom> values;
+    while (in.position() < in.size() && values.size() < most) {
+        avm1::ScriptAtom value = amf.readValue();
+        if (in.error()) break;
+        held.push_back(std::make_unique<avm1::ScriptRoot>(rt, value));
+        values.push_back(value);
+    }
+    return values;
+}
+
 } // namespace coreplayer

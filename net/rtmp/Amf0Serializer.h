@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -18,6 +19,7 @@
 
 namespace avm1 {
 class ScriptObject;
+class ScriptRoot;
 class ScriptRuntime;
 } // namespace avm1
 
@@ -61,5 +63,12 @@ private:
     int depth_ = 0;
     bool tooDeep_ = false;
 };
+
+// The values of one message (a command, a data message) in order.
+std::string encodeAmf0Values(avm1::ScriptRuntime& rt, std::span<const avm1::ScriptAtom> values);
+// At most `most` values of one message; reading stops at the first error.
+// Each value is rooted in `held` for as long as the caller keeps it.
+std::vector<avm1::ScriptAtom> decodeAmf0Values(avm1::ScriptRuntime& rt, const std::string& payload, size_t most,
+                                               std::vector<std::unique_ptr<avm1::ScriptRoot>>& held);
 
 } // namespace coreplayer

@@ -68,6 +68,12 @@ struct Connection {
     // The URL of the movie whose code made the object (a loaded movie's
     // own, not the root's); unset for the root movie or host code.
     std::optional<std::string> ownerUrl;
+    // The legacy NetStreams made on the connection; those waiting for the
+    // answer to their "createStream" (by transaction) and those bound to a
+    // server stream (by stream id).
+    std::vector<std::weak_ptr<LegacyStreamSink>> streamSinks;
+    std::map<uint32_t, std::weak_ptr<LegacyStreamSink>> streamRequests;
+    std::map<uint32_t, std::weak_ptr<LegacyStreamSink>> boundStreams;
 };
 
 // The URL of the movie whose code is running, when it is a movie loaded
@@ -128,12 +134,7 @@ void setState(ScriptRuntime& rt, ScriptAtom self, bool connected, ScriptAtom uri
     }
 }
 
-std::string encode(ScriptRuntime& rt, const std::vector<ScriptAtom>& values) {
-    AmfByteStream s;
-    Amf0Serializer amf(rt, s);
-    for (ScriptAtom v : values) amf.writeValue(v);
-    return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.position()));
-}
+std::string encode(ScriptRuntime& rt, const std::vector<ScriptAtom>& values) { return encodeAmf0Values(rt, values); }
 
 // Set while the connections are serviced, whose pass sends what their
 // handlers wrote at its end, in one batch per connection.
@@ -159,6 +160,16 @@ void send(Connection& c, std::string payload) {
     sendNow(*service, c.id, m);
 }
 
+// The connection's streams hear that it went (their server streams with it).
+void dropStreams(Connection& c) {
+    std::vector<std::weak_ptr<LegacyStreamSink>> sinks = std::move(c.streamSinks);
+    c.streamSinks.clear();
+    c.streamRequests.clear();
+    c.boundStreams.clear();
+    for (const auto& weak : sinks)
+        if (auto sink = weak.lock()) sink->connectionGone();
+}
+
 // Takes the connection off the frame's list and its transport down.
 void endConnection(ScriptRuntime& rt, Connection& c) {
     if (c.id != 0)
@@ -167,6 +178,7 @@ void endConnection(ScriptRuntime& rt, Connection& c) {
     c.failPending = false;
     c.responders.clear();
     c.remoting.reset();
+    dropStreams(c);
     std::unique_ptr<ScriptRoot> self = std::move(c.self);
     std::lock_guard<std::mutex> g(openLock());
     auto it = openConnections().find(&rt);
@@ -232,6 +244,14 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
         return;
     }
     if (name == "_result" || name == "_error") {
+        if (auto asked = c.streamRequests.find(id); asked != c.streamRequests.end()) {
+            // A legacy NetStream's "createStream": the stream id, 0 refused.
+            std::weak_ptr<LegacyStreamSink> weak = asked->second;
+            c.streamRequests.erase(asked);
+            const double sid = name == "_result" && info.isNumber() ? info.numberValue() : 0;
+            if (auto sink = weak.lock()) sink->streamCreated(sid >= 1 && sid < 4294967296.0 ? uint32_t(sid) : 0);
+            return;
+        }
         auto it = c.responders.find(id);
         if (it == c.responders.end()) return;
         std::unique_ptr<ScriptRoot> responder = std::move(it->second);
@@ -277,22 +297,20 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
     const int state = s->poll(id, received, codes, reason);
     for (const RtmpMessageRecord& m : received) {
         if (c->id != id) break;
+        if (m.streamId != 0) {
+            // A stream's own: its legacy NetStream takes it.
+            auto bound = c->boundStreams.find(m.streamId);
+            if (bound != c->boundStreams.end())
+                if (auto sink = bound->second.lock()) sink->streamMessage(m);
+            continue;
+        }
         if (m.type == kSharedObjectMessage && m.streamId == 0) {
             remoteSharedObjectMessage(rt, self, m.payload);
             continue;
         }
         if (m.type != kCommand || m.streamId != 0) continue;
-        AmfByteStream in(reinterpret_cast<const uint8_t*>(m.payload.data()), int32_t(m.payload.size()));
-        Amf0Serializer amf(rt, in);
-        std::vector<ScriptAtom> values;
         std::vector<std::unique_ptr<ScriptRoot>> held;
-        while (in.position() < in.size() && values.size() < kMostValues) {
-            ScriptAtom value = amf.readValue();
-            if (in.error()) break;
-            held.push_back(std::make_unique<ScriptRoot>(rt, value));
-            values.push_back(value);
-        }
-        processCommand(rt, *c, self, values);
+        processCommand(rt, *c, self, decodeAmf0Values(rt, m.payload, kMostValues, held));
     }
     // What the routes said on the way (a proxy refusing the credentials).
     for (const std::string& code : codes) {
@@ -518,6 +536,7 @@ void dispatchNetConnection(NativeCall& call) {
             if (c->connected && c->id == 0) {
                 // The local connection: nothing goes over a network.
                 c->connected = false;
+                dropStreams(*c);
                 setState(rt, self, false, ScriptAtom::null());
                 deliverStatus(rt, self, statusInfo(rt, "NetConnection.Connect.Closed", "status"));
             } else if (c->connected) {
@@ -608,15 +627,54 @@ bool legacyConnectionUp(ScriptAtom connection) {
     return c && c->connected && c->id != 0;
 }
 
-bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::string payload) {
+bool sendLegacyConnectionMessage(ScriptAtom connection, uint8_t type, std::string payload, uint32_t streamId) {
     std::shared_ptr<Connection> c = connectionOf(connection);
     RtmpService* service = rtmpService();
     if (!c || !c->connected || c->id == 0 || !service) return false;
     RtmpMessageRecord m;
     m.type = type;
+    m.streamId = streamId;
     m.payload = std::move(payload);
     sendNow(*service, c->id, m);
     return true;
+}
+
+int legacyConnectionMode(ScriptAtom connection) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    if (!c) return kLegacyNotAConnection;
+    if (c->remoting) return kLegacyUnconnected;
+    if (c->id != 0) return kLegacyServer;
+    return c->connected ? kLegacyLocal : kLegacyUnconnected;
+}
+
+int32_t legacyConnectionTransport(ScriptAtom connection) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    return c ? c->id : 0;
+}
+
+static void attachSink(Connection& c, const std::weak_ptr<LegacyStreamSink>& sink) {
+    auto same = [&](const std::weak_ptr<LegacyStreamSink>& w) { return !w.owner_before(sink) && !sink.owner_before(w); };
+    std::erase_if(c.streamSinks, [](const std::weak_ptr<LegacyStreamSink>& w) { return w.expired(); });
+    if (std::none_of(c.streamSinks.begin(), c.streamSinks.end(), same)) c.streamSinks.push_back(sink);
+}
+
+bool legacyCreateStream(ScriptAtom connection, std::weak_ptr<LegacyStreamSink> sink) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    if (!c || c->id == 0 || c->remoting) return false;
+    ScriptObject* o = connection.object();
+    ScriptRuntime& rt = o->runtime();
+    attachSink(*c, sink);
+    const uint32_t id = c->nextTransaction++;
+    c->streamRequests[id] = std::move(sink);
+    send(*c, encode(rt, {text(rt, "createStream"), rt.number(id), ScriptAtom::null()}));
+    return true;
+}
+
+void bindLegacyStream(ScriptAtom connection, uint32_t streamId, std::weak_ptr<LegacyStreamSink> sink) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    if (!c) return;
+    attachSink(*c, sink);
+    if (streamId != 0) c->boundStreams[streamId] = std::move(sink);
 }
 
 void installLegacyNetConnectionNatives(ScriptRuntime& rt) {

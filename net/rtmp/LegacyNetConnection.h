@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "avm1/ScriptAtom.h"
@@ -19,6 +20,8 @@ class ScriptRuntime;
 }
 
 namespace coreplayer {
+
+struct RtmpMessageRecord;
 
 constexpr int kLegacyNetConnectionNatives = 2100;
 
@@ -34,6 +37,35 @@ void installLegacyNetConnectionNatives(avm1::ScriptRuntime& rt);
 // legacy NetConnection whose RTMP transport is connected, and a message on
 // its channel (stream 0); false when it could not go.
 bool legacyConnectionUp(avm1::ScriptAtom connection);
-bool sendLegacyConnectionMessage(avm1::ScriptAtom connection, uint8_t type, std::string payload);
+// A message on the connection's channel for a stream (0: the connection's own).
+bool sendLegacyConnectionMessage(avm1::ScriptAtom connection, uint8_t type, std::string payload,
+                                 uint32_t streamId = 0);
+
+// For the legacy NetStream: what its connection tells it.
+class LegacyStreamSink {
+public:
+    virtual ~LegacyStreamSink() = default;
+    // The answer to its "createStream": the stream id, 0 when refused.
+    virtual void streamCreated(uint32_t streamId) = 0;
+    // A message of the server on its stream id (commands, data, media and
+    // the stream's user control events, type 4).
+    virtual void streamMessage(const RtmpMessageRecord& message) = 0;
+    // The connection closed or connected anew: the server stream is gone.
+    virtual void connectionGone() = 0;
+};
+
+enum LegacyConnectionMode { kLegacyNotAConnection = -1, kLegacyUnconnected = 0, kLegacyLocal = 1, kLegacyServer = 2 };
+// Whether the value is a legacy NetConnection connected to null (local),
+// connected or connecting to a server over RTMP, neither (not connected, or
+// a remoting gateway's), or no connection at all.
+int legacyConnectionMode(avm1::ScriptAtom connection);
+// The connection's transport in the RTMP service, 0 without one.
+int32_t legacyConnectionTransport(avm1::ScriptAtom connection);
+// Sends "createStream" (behind the connect while that is not answered);
+// its answer and, once it is bound, the stream's messages reach the sink;
+// so does the connection's end. False when the connection has no server.
+bool legacyCreateStream(avm1::ScriptAtom connection, std::weak_ptr<LegacyStreamSink> sink);
+// The stream's messages reach the sink from now on.
+void bindLegacyStream(avm1::ScriptAtom connection, uint32_t streamId, std::weak_ptr<LegacyStreamSink> sink);
 
 } // namespace coreplayer

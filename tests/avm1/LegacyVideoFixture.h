@@ -38,11 +38,13 @@ class LegacyVideo : public qelplayertest::PlayerFixture {
 protected:
     // The movie played; its video object is named "v".
     virtual std::vector<uint8_t> movie() { return videoMovie(); }
+    // The URL the movie is known by (its sandbox follows it); empty: its file's.
+    virtual std::string rootContentUrl() const { return {}; }
     void SetUp() override {
         PlayerFixture::SetUp();
         player = std::make_unique<coreplayer::CorePlayer>(settings());
         player->setLegacyScriptFactory(&PlayerScriptSide::create);
-        ASSERT_TRUE(player->loadRootMovie(writeFile("video.swf", movie())).ok);
+        ASSERT_TRUE(player->loadRootMovie(writeFile("video.swf", movie()), rootContentUrl()).ok);
         runUntil(*player, clock.nowMs() + 150, 10);
         side = dynamic_cast<PlayerScriptSide*>(player->legacyScriptSide());
         ASSERT_NE(side, nullptr);

@@ -8,6 +8,7 @@
 #include "net/ScriptNetService.h"
 #include "player/View.h"
 #include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacyNetStream.h"
 #include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "net/rtmfp/ScriptRtmfpService.h"
@@ -144,6 +145,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     coreplayer::installScriptRtmpService(); // NetConnection's RTMP connections
     coreplayer::installLegacySharedObjects(); // and the legacy SharedObject, on the same store
     coreplayer::installLegacyNetConnections(); // and the legacy NetConnection, over the same connections
+    coreplayer::installLegacyNetStreams(); // and its NetStream, over NetStream's engine
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds

@@ -31,6 +31,9 @@ application "wrongencoding", which always answers 3), and these calls:
                     command object, as Python values, an object's members
                     in name order>", and the data messages of streams as
                     "<stream id> <type> data <values>"
+  mediaLog       -> _result with the sound and picture messages received on
+                    streams so far: "<stream id> <type> <count>" a line
+                    (type 8, then 9, by stream id)
 
 On a stream, "publish" is answered with onStatus NetStream.Publish.Start,
 "play" with NetStream.Play.Start and "play2" with NetStream.Play.Transition
@@ -183,6 +186,7 @@ class Conn:
         self.pending = {}
         self.so_log = []
         self.stream_log = []
+        self.media = {}
         self.streams_made = 0
         self.connect_text = ""
         self.switching = False
@@ -274,6 +278,9 @@ class Conn:
                 continue
             if type_ in (15, 18) and sid != 0:
                 self.stream_data(type_, sid, data)
+                continue
+            if type_ in (8, 9) and sid != 0:
+                self.media[(sid, type_)] = self.media.get((sid, type_), 0) + 1
                 continue
             if type_ not in (17, 20):
                 continue
@@ -410,6 +417,10 @@ class Conn:
             return
         if name == "deleteStream":
             self.stream_command(type_, 0, name, rest)
+            return
+        if name == "mediaLog":
+            lines = ["%d %d %d" % (k[0], k[1], self.media[k]) for k in sorted(self.media)]
+            self.command(["_result", tid, None, "\n".join(lines)], type_)
             return
         if name == "streamLog":
             self.command(["_result", tid, None, "\n".join(self.stream_log)], type_)

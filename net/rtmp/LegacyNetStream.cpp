@@ -1,0 +1,908 @@
+#include "net/rtmp/LegacyNetStream.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/media/NetStreamService.h"
+#include "api/media/RtmpService.h"
+#include "avm1/CameraNatives.h"
+#include "avm1/LegacyExtensions.h"
+#include "avm1/MicrophoneNatives.h"
+#include "avm1/PlayerHost.h"
+#include "avm1/ScriptRuntime.h"
+#include "net/URLStream.h"
+#include "net/rtmp/Amf0Serializer.h"
+#include "net/rtmp/LegacyClientCalls.h"
+#include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacyText.h"
+#include "player/CorePlayer.h"
+#include "player/SecuritySandbox.h"
+#include "player/UrlAccess.h"
+#include "player/VideoService.h"
+
+namespace coreplayer {
+
+using avm1::NativeCall;
+using avm1::ScriptAtom;
+using avm1::ScriptObject;
+using avm1::ScriptRoot;
+using avm1::ScriptRuntime;
+
+namespace {
+
+// Operation ids of the class.
+enum {
+    Close = 0,
+    AttachAudio = 1,
+    AttachVideo = 2,
+    Send = 3,
+    SetBufferTime = 4,
+    GetCheckPolicyFile = 5,
+    SetCheckPolicyFile = 6,
+    Construct = 200,
+    StreamIdAnswer = 201,
+    Call = 202,
+    GetTime = 300,
+    GetCurrentFps = 301,
+    GetBufferTime = 302,
+    GetBufferLength = 303,
+    GetLiveDelay = 304,
+    GetBytesLoaded = 305,
+    GetBytesTotal = 306,
+    GetDecodedFrames = 307,
+    GetVideoCodec = 311,
+    GetAudioCodec = 313,
+    ReadOnly = 1000,
+    // The prototype's methods: each a stream command (id 202) of its name,
+    // its time arguments in milliseconds.
+    Play = 500,
+    Pause = 501,
+    Seek = 502,
+    Publish = 503,
+    ReceiveAudio = 504,
+    ReceiveVideo = 505,
+    Play2 = 506,
+};
+
+constexpr uint8_t kCommand = 20, kUserControl = 4, kAudio = 8, kVideo = 9, kData = 18;
+// A buffer time asked of a stream of a connection to null is at least this.
+constexpr double kMinNullBufferTimeMs = 2000;
+// Values of one data message or command that are read at most.
+constexpr size_t kMostValues = 64;
+
+// Data messages of these names call nothing (the names of the stream's own
+// methods and statuses).
+bool reservedName(const std::string& name) {
+    static const char* const names[] = {"publish", "play", "receiveaudio", "receivevideo", "pause", "seek",
+                                        "close", "attachaudio", "attachvideo", "send", "call", "onstatus",
+                                        "setbuffertime", "play2", "getbufferinfo", "onpeerconnect"};
+    const std::string lower = lowerAscii(name);
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return lower == n; });
+}
+
+ScriptAtom text(ScriptRuntime& rt, const std::string& s) { return rt.string(std::string_view(s)); }
+
+std::string encode(ScriptRuntime& rt, const std::vector<ScriptAtom>& values) { return encodeAmf0Values(rt, values); }
+
+std::vector<ScriptAtom> decode(ScriptRuntime& rt, const std::string& payload,
+                               std::vector<std::unique_ptr<ScriptRoot>>& held) {
+    return decodeAmf0Values(rt, payload, kMostValues, held);
+}
+
+struct Stream;
+
+// The streams of each runtime, ticked once a frame and between frames.
+std::mutex& listLock() {
+    static std::mutex m;
+    return m;
+}
+std::unordered_map<const ScriptRuntime*, std::vector<std::weak_ptr<Stream>>>& streamsOf() {
+    static std::unordered_map<const ScriptRuntime*, std::vector<std::weak_ptr<Stream>>> map;
+    return map;
+}
+
+struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_from_this<Stream> {
+    explicit Stream(ScriptRuntime& r) : rt(r) {}
+    ~Stream() override {
+        stopDownload();
+        if (NetStreamService* s = netStreamService(); s && engine) s->destroy(engine);
+        // The server forgets the stream once its object went: "closeStream"
+        // on it while it plays or publishes, then "deleteStream" with its id.
+        // (No script value is touched here: the object is going.)
+        RtmpService* rtmp = rtmpService();
+        if (!valid || !transport || !streamId || !rtmp) return;
+        if (playing || publishing) rtmp->send(transport, streamCommand(streamId, "closeStream", -1));
+        rtmp->send(transport, streamCommand(0, "deleteStream", double(streamId)));
+        rtmp->flush(transport);
+    }
+
+    // A command of no responder, with one number after its null when
+    // `number` is not negative.
+    static RtmpMessageRecord streamCommand(uint32_t onStream, const char* name, double number) {
+        RtmpMessageRecord m;
+        m.type = kCommand;
+        m.streamId = onStream;
+        auto amfNumber = [&](double v) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            m.payload += char(0);
+            for (int i = 7; i >= 0; --i) m.payload += char(bits >> (8 * i));
+        };
+        const size_t n = std::strlen(name);
+        m.payload += char(2);
+        m.payload += char(n >> 8);
+        m.payload += char(n);
+        m.payload += name;
+        amfNumber(0);
+        m.payload += char(5);
+        if (number >= 0) amfNumber(number);
+        return m;
+    }
+
+    ScriptRuntime& rt;
+    ScriptObject* object = nullptr; // the object whose native data owns this record
+    ScriptAtom connection;          // counted by that native data
+    int32_t engine = 0;
+    // The connection decided what the stream is (a stream of a connection
+    // to null, or a server stream).
+    bool settled = false;
+    bool local = false;
+    // False once the connection closed or connected anew.
+    bool valid = true;
+    // The server stream: its transport and id (0 until the server answered).
+    int32_t transport = 0;
+    uint32_t streamId = 0;
+    // Commands made before the id came, in order (name, payload).
+    std::vector<std::pair<std::string, std::string>> waiting;
+    bool playing = false;
+    // Publishing: the attached camera's and microphone's media go out on
+    // the server stream (the engine stamps and sends them once a tick).
+    bool publishing = false;
+    bool serverPaused = false;
+    // A new server play: what the server still sends of the one before
+    // goes until it starts the new one.
+    bool awaitServerStart = false;
+    // The server said the stream it plays is recorded (not live).
+    bool recorded = false;
+    double bufferTimeMs = 0;
+    bool checkPolicyFile = false;
+    // Counts plays and closes: reports of an earlier play are not raised
+    // once a handler started another or closed the stream.
+    int generation = 0;
+    // Set while the stream plays: a playing stream lives on without
+    // references, as its pictures and sound do.
+    std::unique_ptr<ScriptRoot> self;
+    // A progressive download; its end is taken after the service pass
+    // (a provider is not deleted inside its own callback).
+    std::unique_ptr<URLStreamProvider> download;
+    bool downloadEnded = false, downloadFailed = false;
+    double bytesTotal = 0;
+
+    NetStreamService* service() const { return valid ? netStreamService() : nullptr; }
+
+    // What the stream is follows from its connection once that connects:
+    // a stream of a connection to null, or a server stream, asked for at
+    // once (its commands wait for the id). False until then.
+    bool settle() {
+        if (!valid) return false;
+        if (settled) return true;
+        const int mode = legacyConnectionMode(connection);
+        if (mode != kLegacyLocal && mode != kLegacyServer) return false;
+        settled = true;
+        local = mode == kLegacyLocal;
+        if (local) {
+            bindLegacyStream(connection, 0, weak_from_this());
+        } else {
+            transport = legacyConnectionTransport(connection);
+            legacyCreateStream(connection, weak_from_this());
+        }
+        return true;
+    }
+    ScriptAtom selfValue() const { return rt.objectValue(object); }
+
+    // ---- the connection's side -------------------------------------------
+    void streamCreated(uint32_t id) override {
+        if (!valid || id == 0) return;
+        streamId = id;
+        bindLegacyStream(connection, id, weak_from_this());
+        if (bufferTimeMs > 0) sendBufferLength();
+        std::vector<std::pair<std::string, std::string>> queued = std::move(waiting);
+        waiting.clear();
+        for (auto& [name, payload] : queued) sendLegacyConnectionMessage(connection, kCommand, payload, streamId);
+        publishTargets();
+    }
+
+    void connectionGone() override {
+        // The engine's stream goes with the connection; the object stays,
+        // answering with what a stream without a connection has.
+        ++generation;
+        stopDownload();
+        if (NetStreamService* s = netStreamService(); s && engine) s->destroy(engine);
+        engine = 0;
+        valid = false;
+        playing = false;
+        publishing = false;
+        waiting.clear();
+        streamId = 0;
+        self.reset();
+    }
+
+    void streamMessage(const RtmpMessageRecord& m) override {
+        NetStreamService* s = service();
+        if (!s || !engine) return;
+        if (m.type == kUserControl) {
+            userControl(*s, m);
+            return;
+        }
+        if (m.type == kAudio || m.type == kVideo || m.type == kData) {
+            if (playing && !awaitServerStart)
+                s->pushMessage(engine, m.type, m.timestamp, reinterpret_cast<const uint8_t*>(m.payload.data()),
+                               m.payload.size());
+            return;
+        }
+        if (m.type != kCommand) return;
+        std::vector<std::unique_ptr<ScriptRoot>> held;
+        std::vector<ScriptAtom> v = decode(rt, m.payload, held);
+        if (v.size() < 4 || !v[0].isText() || rt.toUtf8(v[0]) != "onStatus" || !v[3].isObject()) return;
+        const std::string code = rt.toUtf8(rt.getMember(v[3].object(), "code"));
+        // The server plays on from a new point: what is buffered goes.
+        if (code == "NetStream.Seek.Notify")
+            s->restartAt(engine);
+        else if (code == "NetStream.Play.Stop")
+            s->end(engine, false);
+        if (code == "NetStream.Play.Start" || code == "NetStream.Play.Reset" ||
+            code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed")
+            awaitServerStart = false;
+        deliverStatus(v[3]);
+        // A name the server refuses closes the stream (the camera and the
+        // microphone stay attached).
+        if (code == "NetStream.Publish.BadName" && publishing) close();
+    }
+
+    void userControl(NetStreamService& s, const RtmpMessageRecord& m) {
+        if (m.payload.size() < 2) return;
+        const int event = uint8_t(m.payload[0]) << 8 | uint8_t(m.payload[1]);
+        if (event == 0) {
+            // The server (re)begins the stream: what is buffered goes.
+            if (playing) s.streamBegin(engine, false);
+        } else if ((event == 1 || event == 2) && playing && !awaitServerStart) {
+            // It sent all it has: what is buffered plays out.
+            s.end(engine, false);
+        } else if (event == 4) {
+            // A recorded stream played without a buffer gets the least
+            // buffer of a recorded play.
+            if (playing) s.streamBegin(engine, true);
+            recorded = true;
+            if (bufferTimeMs == 0) setBufferTime(kMinNullBufferTimeMs);
+        } else if (event == 5) {
+            recorded = false;
+        }
+    }
+
+    // ---- commands --------------------------------------------------------
+    // A command on the server stream; before the server gave its id, it
+    // waits (a later play or publish replaces an earlier one).
+    void command(const std::string& name, std::vector<ScriptAtom> args) {
+        if (local || !valid) return;
+        std::vector<ScriptAtom> values{text(rt, name), rt.number(0), ScriptAtom::null()};
+        values.insert(values.end(), args.begin(), args.end());
+        std::string payload = encode(rt, values);
+        if (streamId == 0) {
+            if (name == "closeStream") {
+                waiting.clear();
+                return;
+            }
+            if (name == "play" || name == "publish")
+                std::erase_if(waiting, [&](const auto& w) { return w.first == name; });
+            waiting.emplace_back(name, std::move(payload));
+            return;
+        }
+        sendLegacyConnectionMessage(connection, kCommand, std::move(payload), streamId);
+    }
+
+    // The buffer length the server may count on (user control event 3).
+    void sendBufferLength() {
+        std::string p(10, '\0');
+        const uint32_t ms = uint32_t(std::min(bufferTimeMs, 4294967295.0));
+        p[1] = 3;
+        for (int i = 0; i < 4; ++i) {
+            p[2 + i] = char(streamId >> (24 - 8 * i));
+            p[6 + i] = char(ms >> (24 - 8 * i));
+        }
+        sendLegacyConnectionMessage(connection, kUserControl, std::move(p), 0);
+    }
+
+    void setBufferTime(double ms) {
+        if (!(ms > 0)) ms = 0;
+        if (local) ms = std::max(ms, kMinNullBufferTimeMs);
+        if (ms == bufferTimeMs) return;
+        bufferTimeMs = ms;
+        if (NetStreamService* s = service(); s && engine) s->setBufferTime(engine, ms);
+        if (!local && streamId) sendBufferLength();
+    }
+
+    // ---- play, seek, pause, close ----------------------------------------
+    void play(std::span<const ScriptAtom> args) {
+        NetStreamService* s = service();
+        if (!s || !engine || args.empty()) return;
+        const ScriptAtom first = args[0];
+        if (!local) {
+            playFromServer(*s, args);
+            return;
+        }
+        if (first.isBoolean() && !first.boolValue()) {
+            close();
+            return;
+        }
+        if (!first.isText()) return;
+        const std::string name = rt.toUtf8(first);
+        if (lowerAscii(name.substr(0, 11)) == "asfunction:") return;
+        beginPlay();
+        s->setBufferTime(engine, bufferTimeMs);
+        s->play(engine, NetStreamService::kPlayFile);
+        startDownload(*s, name);
+    }
+
+    void beginPlay() {
+        ++generation;
+        stopDownload();
+        playing = true;
+        serverPaused = false;
+        if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+    }
+
+    void playFromServer(NetStreamService& s, std::span<const ScriptAtom> args) {
+        const ScriptAtom first = args[0];
+        // A publishing stream stops publishing first.
+        if (publishing) {
+            stopPublishing();
+            command("closeStream", {});
+        }
+        if (first.isBoolean() && !first.boolValue()) {
+            // A play of false stops the play; the server hears it.
+            ++generation;
+            playing = false;
+            serverPaused = false;
+            awaitServerStart = false;
+            s.close(engine);
+            command("play", {ScriptAtom::boolean(false)});
+            self.reset();
+            return;
+        }
+        // The name, then start and length in milliseconds (-1 and -2 say
+        // live or recorded), then the reset flag.
+        std::vector<ScriptAtom> values{first.isText() ? first : text(rt, rt.toUtf8(first))};
+        for (size_t i = 1; i < args.size() && i < 3; ++i) values.push_back(rt.number(rt.toNumber(args[i])));
+        if (args.size() > 3) values.push_back(args[3]);
+        // A stream that plays already from a buffer goes on with what it
+        // buffered (the server adds the new stream to it) unless the play
+        // resets, or it plays a recorded stream and names no reset flag.
+        const bool reset = !playing || bufferTimeMs == 0 || (args.size() > 3 && args[3].sameWord(ScriptAtom::boolean(true))) ||
+                           (recorded && args.size() < 4);
+        if (!reset) {
+            command("play", values);
+            return;
+        }
+        awaitServerStart = playing;
+        beginPlay();
+        s.setBufferTime(engine, bufferTimeMs);
+        s.play(engine, NetStreamService::kPlayServer);
+        command("play", values);
+    }
+
+    // play2 with its options: on a connection to null the stream name (and
+    // start) plays afresh; on a server connection "reset" (also a
+    // transition that is no text) and "append" become plays, "stop" stops,
+    // and "switch", "resume" and any other transition go to the server as
+    // "play2" with the options (its answer comes back as a status).
+    void play2(ScriptAtom optionsValue) {
+        NetStreamService* s = service();
+        ScriptObject* options = optionsValue.object();
+        if (!s || !engine || !options) return;
+        const ScriptAtom name = rt.getMember(options, "streamName");
+        const ScriptAtom start = rt.getMember(options, "start");
+        const ScriptAtom len = rt.getMember(options, "len");
+        auto ms = [&](ScriptAtom v, double otherwise) {
+            if (!v.isNumber()) return otherwise;
+            const double x = v.numberValue();
+            return x < 0 ? x : x * 1000;
+        };
+        if (local) {
+            if (!name.isText()) return;
+            std::vector<ScriptAtom> args{name};
+            if (start.isNumber()) args.push_back(rt.number(ms(start, 0)));
+            play(args);
+            return;
+        }
+        const ScriptAtom given = rt.getMember(options, "transition");
+        std::string transition = given.isText() ? rt.toUtf8(given) : "reset";
+        if (transition == "stop") {
+            play(std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
+            return;
+        }
+        const NetStreamFigures f = s->figures(engine);
+        // Nothing buffered and nothing played: a resume starts afresh.
+        if (transition == "resume" && f.bufferLengthMs == 0 && f.timeMs == 0) transition = "reset";
+        if (transition == "reset" || transition == "append") {
+            // Options without a usable name stop the play.
+            if (!name.isText()) {
+                play(std::vector<ScriptAtom>{ScriptAtom::boolean(false)});
+                return;
+            }
+            if (transition == "append") {
+                play(std::vector<ScriptAtom>{name, rt.number(ms(start, -2)), rt.number(ms(len, -1)),
+                                             ScriptAtom::boolean(false)});
+            } else if (len.isNumber()) {
+                play(std::vector<ScriptAtom>{name, rt.number(ms(start, -2)), rt.number(ms(len, -1))});
+            } else if (start.isNumber()) {
+                play(std::vector<ScriptAtom>{name, rt.number(ms(start, -2))});
+            } else {
+                play(std::vector<ScriptAtom>{name});
+            }
+            return;
+        }
+        if (transition == "resume") {
+            // The server goes on from the end of what is buffered.
+            rt.setMember(options, "offset", rt.number(f.latestMs / 1000));
+        } else if (transition == "switch") {
+            const ScriptAtom offset = rt.getMember(options, "offset");
+            const double time = f.timeMs / 1000;
+            if (offset.isNumber() && offset.numberValue() < 0) {
+                // From what is shown now, past what is buffered (at most 3 s).
+                rt.setMember(options, "offset", rt.number(time + std::min(f.bufferLengthMs / 1000, 3.0)));
+            } else if (offset.isNumber() && offset.numberValue() <= time) {
+                ScriptObject* info = rt.newObject();
+                ScriptRoot hold(rt, rt.objectValue(info));
+                rt.setMember(info, "code", text(rt, "NetStream.Play.Failed"));
+                rt.setMember(info, "level", text(rt, "error"));
+                rt.setMember(info, "description", text(rt, "Switch offset is earlier than current stream time"));
+                deliverStatus(rt.objectValue(info));
+                return;
+            }
+        }
+        command("play2", {optionsValue});
+    }
+
+    void seek(double seconds) {
+        NetStreamService* s = service();
+        if (!s || !engine || !playing) return;
+        std::vector<NetStreamReport> now;
+        s->seek(engine, seconds * 1000, now);
+        raise(now);
+        if (!local && seconds >= 0) command("seek", {rt.number(seconds * 1000)});
+    }
+
+    // 1 pause, 0 resume, -1 toggle.
+    void pause(int how) {
+        NetStreamService* s = service();
+        if (!s || !engine || !playing) return;
+        std::vector<NetStreamReport> now;
+        s->pause(engine, how, now);
+        raise(now);
+        if (local) return;
+        const bool wanted = how < 0 ? !serverPaused : how == 1;
+        if (wanted == serverPaused) return;
+        serverPaused = wanted;
+        // The server is told where what is buffered ends.
+        command("pause", {ScriptAtom::boolean(wanted), rt.number(s->figures(engine).latestMs)});
+    }
+
+    // ---- publishing ----------------------------------------------------------
+    // A camera, or null (undefined) to detach; any other value changes nothing.
+    void attachCamera(ScriptAtom camera, ScriptAtom snapshot) {
+        NetStreamService* s = service();
+        if (!s || !engine) return;
+        const void* key = nullptr;
+        const int32_t id = legacyCameraInstance(camera.object(), &key);
+        if (!id && !camera.isUndefinedOrNull()) return;
+        s->attachCamera(engine, key, id, snapshot.isNumber() ? rt.toInt32(snapshot) : -1);
+    }
+
+    void attachMicrophone(ScriptAtom microphone) {
+        NetStreamService* s = service();
+        if (!s || !engine) return;
+        const int32_t handle = avm1::legacyMicrophoneHandle(microphone);
+        if (!handle && !microphone.isUndefinedOrNull()) return;
+        s->attachMicrophone(engine, handle);
+    }
+
+    // publish(name[, type]) on a server stream; a name that is no text
+    // (none, null, false) stops publishing. A playing stream stops first.
+    void publish(std::span<const ScriptAtom> args) {
+        NetStreamService* s = service();
+        if (!s || !engine || local) return;
+        if (playing) {
+            command("closeStream", {});
+            playing = false;
+            s->close(engine);
+        }
+        const ScriptAtom name = args.empty() ? ScriptAtom::null() : args[0];
+        std::vector<ScriptAtom> values{name.isText() ? name : name.isBoolean() ? name : ScriptAtom::null()};
+        if (args.size() > 1 && args[1].isText()) values.push_back(args[1]);
+        if (!name.isText()) {
+            stopPublishing();
+            self.reset();
+        } else {
+            publishing = true;
+            if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+            s->setBufferTime(engine, bufferTimeMs);
+            s->publish(engine, true);
+        }
+        command("publish", values);
+        publishTargets();
+    }
+
+    // The media go to the server stream once it has its id.
+    void publishTargets() {
+        NetStreamService* s = service();
+        if (!s || !engine || !publishing || !streamId) return;
+        s->publishTargets(engine, transport, {int32_t(streamId)}, {3}, false);
+    }
+
+    void stopPublishing() {
+        if (!publishing) return;
+        publishing = false;
+        if (NetStreamService* s = service(); s && engine) s->publish(engine, false);
+    }
+
+    // A data message in order with the media of a publishing stream.
+    void send(std::span<const ScriptAtom> args) {
+        NetStreamService* s = service();
+        if (!s || !engine || !publishing || args.empty() || !args[0].isText()) return;
+        const std::string payload = encodeAmf0Values(rt, args);
+        s->publishData(engine, kData, reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
+    }
+
+    void close() {
+        ++generation;
+        stopDownload();
+        // What the stream sent goes before the server hears it close.
+        const bool serverStream = !local && (playing || publishing);
+        stopPublishing();
+        if (serverStream) command("closeStream", {});
+        playing = false;
+        serverPaused = false;
+        awaitServerStart = false;
+        waiting.clear();
+        if (NetStreamService* s = service(); s && engine) s->close(engine);
+        self.reset();
+    }
+
+    // ---- the download of a progressive play --------------------------------
+    void startDownload(NetStreamService& s, const std::string& name) {
+        CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+        downloadEnded = downloadFailed = false;
+        bytesTotal = 0;
+        bool started = false;
+        if (player) {
+            const ContentSecurity who = rootContentSecurity(*player);
+            const UrlRequester requester = urlRequesterFor(who);
+            const UrlResolution url = player->resolveUrl(name, &requester);
+            if (url.valid() && checkUrlAccess(url.url(), &requester, *player, 2, false) == kAccessAllowed) {
+                URLStreamRequest request;
+                request.url = url.url();
+                request.requesterUrl = who.url;
+                request.requesterVersion = who.swfVersion;
+                download = std::make_unique<URLStreamProvider>(this);
+                download->prepare(std::move(request));
+                started = download->start();
+                if (!started) download.reset();
+            }
+        }
+        // A name that cannot be loaded is a stream not found.
+        if (!started) s.end(engine, true);
+    }
+
+    void stopDownload() {
+        if (download) download->close();
+        download.reset();
+    }
+
+    void onResponse(int64_t expected) override { bytesTotal = expected > 0 ? double(expected) : 0; }
+    void onData(const uint8_t* bytes, size_t length) override {
+        if (NetStreamService* s = service(); s && engine && !downloadEnded) s->feed(engine, bytes, length, bytesTotal);
+    }
+    void onComplete() override { downloadEnded = true; }
+    void onFail() override { downloadEnded = downloadFailed = true; }
+
+    void serviceDownload() {
+        if (!download) return;
+        download->service();
+        if (!downloadEnded || !download) return;
+        // An HTTP error status is a failed download too.
+        const bool failed = downloadFailed || !download->isSuccessStatus();
+        download.reset();
+        if (NetStreamService* s = service(); s && engine) s->end(engine, failed);
+    }
+
+    // ---- reports -----------------------------------------------------------
+    void tick() {
+        serviceDownload();
+        NetStreamService* s = service();
+        if (!s || !engine) return;
+        std::vector<NetStreamReport> out;
+        s->tick(engine, rt.currentTimeMs, out);
+        raise(out);
+    }
+
+    void raise(const std::vector<NetStreamReport>& reports) {
+        if (reports.empty()) return;
+        ScriptRoot keep(rt, selfValue());
+        const int at = generation;
+        for (const NetStreamReport& r : reports) {
+            if (at != generation || !object) break;
+            if (r.kind == NetStreamReport::kStatus) {
+                ScriptObject* info = rt.newObject();
+                ScriptRoot hold(rt, rt.objectValue(info));
+                rt.setMember(info, "code", text(rt, r.code));
+                rt.setMember(info, "level", text(rt, r.level));
+                if (!r.description.empty()) rt.setMember(info, "description", text(rt, r.description));
+                if (!r.details.empty()) rt.setMember(info, "details", text(rt, r.details));
+                if (r.hasSeekPoint) rt.setMember(info, "seekPoint", rt.number(r.time));
+                deliverStatus(rt.objectValue(info));
+            } else if (r.kind == NetStreamReport::kData) {
+                deliverData(r.payload);
+            } else if (r.kind == NetStreamReport::kSeekPoint) {
+                const ScriptAtom args[2] = {rt.number(r.time), rt.number(r.position)};
+                callLegacyHandler(rt, selfValue(), selfValue(), "onSeekPoint", args);
+            }
+        }
+    }
+
+    // The object's "onStatus"; an error nobody took reaches System's.
+    void deliverStatus(ScriptAtom info) {
+        const ScriptAtom args[1] = {info};
+        bool called = false;
+        callLegacyHandler(rt, selfValue(), selfValue(), "onStatus", args, &called);
+        if (called || !info.isObject()) return;
+        if (lowerAscii(rt.toUtf8(rt.getMember(info.object(), "level"))) != "error" || !rt.global) return;
+        const ScriptAtom system = rt.getMember(rt.global, "System");
+        if (system.isObject()) rt.callMethod(system, rt.intern("onStatus"), args);
+    }
+
+    // A data message: the object's method of its name with its values.
+    void deliverData(const std::string& payload) {
+        std::vector<std::unique_ptr<ScriptRoot>> held;
+        std::vector<ScriptAtom> v = decode(rt, payload, held);
+        if (v.empty() || !v[0].isText()) return;
+        std::string name = rt.toUtf8(v[0]);
+        size_t from = 1;
+        // A data frame set by a publisher: the handler's name comes next.
+        if (name == "@setDataFrame" && v.size() > 1 && v[1].isText()) {
+            name = rt.toUtf8(v[1]);
+            from = 2;
+        }
+        if (lowerAscii(name) == "|rtmpsampleaccess" || reservedName(name)) return;
+        std::vector<ScriptAtom> args(v.begin() + std::ptrdiff_t(from), v.end());
+        callLegacyHandler(rt, selfValue(), selfValue(), name, args);
+    }
+};
+
+// The native data of a stream object: the record, and the connection it
+// was made on (counted like a member).
+struct StreamData final : avm1::NativeData, VideoFeedSource {
+    std::shared_ptr<Stream> stream;
+    ScriptAtom connection;
+    ~StreamData() override {
+        if (stream) stream->object = nullptr;
+    }
+    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(connection); }
+    std::shared_ptr<VideoFeed> videoFeed() override {
+        NetStreamService* s = stream ? stream->service() : nullptr;
+        return s && stream->engine ? s->videoFeed(stream->engine) : nullptr;
+    }
+};
+
+std::shared_ptr<Stream> streamOf(ScriptAtom v) {
+    ScriptObject* o = v.object();
+    if (!o || o->kind() != ObjectKindNetStream::Stream) return nullptr;
+    auto* d = dynamic_cast<StreamData*>(o->nativeData.get());
+    return d ? d->stream : nullptr;
+}
+
+// Binds a new stream to `self` on the connection; nothing for a value
+// that is no connected legacy NetConnection.
+void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection) {
+    ScriptObject* o = self.object();
+    if (!o || o->kind() == ObjectKindNetStream::Stream) return;
+    if (legacyConnectionMode(connection) == kLegacyNotAConnection) return;
+    auto stream = std::make_shared<Stream>(rt);
+    stream->object = o;
+    stream->connection = connection;
+    if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
+    auto data = std::make_unique<StreamData>();
+    data->stream = stream;
+    ScriptObject::assignCounted(data->connection, connection);
+    o->setKind(ObjectKindNetStream::Stream);
+    o->nativeData = std::move(data);
+    stream->settle();
+    std::lock_guard<std::mutex> g(listLock());
+    auto& list = streamsOf()[&rt];
+    std::erase_if(list, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
+    list.push_back(stream);
+}
+
+// Id 202: (stream object, command name, responder, arguments...).
+void runCommand(NativeCall& call, Stream& s) {
+    ScriptRuntime& rt = call.rt;
+    if (call.argc() < 2 || !call.arg(1).isText()) return;
+    const std::string name = rt.toUtf8(call.arg(1));
+    std::span<const ScriptAtom> args = call.args.subspan(std::min<size_t>(3, call.argc()));
+    if (name == "play") {
+        s.play(args);
+    } else if (name == "seek") {
+        if (!args.empty()) s.seek(rt.toNumber(args[0]) / 1000);
+    } else if (name == "pause") {
+        const ScriptAtom flag = args.empty() ? ScriptAtom::undefined() : args[0];
+        s.pause(flag.isBoolean() ? (flag.boolValue() ? 1 : 0) : -1);
+    } else if (name == "play2") {
+        if (!args.empty()) s.play2(args[0]);
+    } else if (name == "publish") {
+        s.publish(args);
+    } else if (!s.local) {
+        // Any other command goes to the server as it is.
+        s.command(name, std::vector<ScriptAtom>(args.begin(), args.end()));
+    }
+}
+
+void dispatchNetStream(NativeCall& call) {
+    ScriptRuntime& rt = call.rt;
+    if (call.selector == Construct) {
+        // new NetStream(connection), or (stream object, connection).
+        if (call.constructing)
+            construct(rt, call.thisValue, call.arg(0));
+        else if (call.argc() >= 2)
+            construct(rt, call.arg(0), call.arg(1));
+        return;
+    }
+    if (call.selector == StreamIdAnswer || call.selector == Call) {
+        std::shared_ptr<Stream> s = streamOf(call.arg(0));
+        if (!s || !s->settle()) return;
+        if (call.selector == Call)
+            runCommand(call, *s);
+        else if (call.argc() >= 2 && call.arg(1).isNumber() && call.arg(1).numberValue() >= 1)
+            s->streamCreated(uint32_t(std::min(call.arg(1).numberValue(), 4294967295.0)));
+        return;
+    }
+    std::shared_ptr<Stream> s = streamOf(call.thisValue);
+    if (!s) return;
+    // A stream of a connection that is not connected answers its figures
+    // and does nothing else.
+    const bool figure = (call.selector >= GetTime && call.selector <= GetAudioCodec) || call.selector == ReadOnly ||
+                        call.selector == GetCheckPolicyFile || call.selector == SetCheckPolicyFile;
+    if (!s->settle() && !figure) return;
+    // The prototype's commands: the stream first, the name, no responder.
+    auto asCommand = [&](const char* name, std::vector<ScriptAtom> rest) {
+        std::vector<ScriptAtom> args{call.thisValue, text(rt, name), ScriptAtom::null()};
+        args.insert(args.end(), rest.begin(), rest.end());
+        NativeCall inner{rt, Call, call.thisValue, args, ScriptAtom::undefined(), false};
+        runCommand(inner, *s);
+    };
+    NetStreamService* service = s->service();
+    const NetStreamFigures f = service && s->engine ? service->figures(s->engine) : NetStreamFigures();
+    switch (call.selector) {
+    case Play: {
+        // Start and length are given in seconds (-1 and -2 stay).
+        std::vector<ScriptAtom> args(call.args.begin(), call.args.end());
+        for (size_t i = 1; i < args.size() && i < 3; ++i) {
+            const double v = rt.toNumber(args[i]);
+            args[i] = rt.number(v < 0 ? v : v * 1000);
+        }
+        asCommand("play", std::move(args));
+        break;
+    }
+    case Play2:
+        asCommand("play2", {call.arg(0)});
+        break;
+    case Pause:
+        asCommand("pause", {call.arg(0)});
+        break;
+    case Seek:
+        if (call.argc()) asCommand("seek", {rt.number(rt.toNumber(call.arg(0)) * 1000)});
+        break;
+    case ReceiveAudio:
+    case ReceiveVideo:
+        if (call.argc())
+            asCommand(call.selector == ReceiveAudio ? "receiveAudio" : "receiveVideo",
+                      {call.selector == ReceiveAudio || call.arg(0).isBoolean()
+                           ? ScriptAtom::boolean(rt.toBoolean(call.arg(0)))
+                           : call.arg(0)});
+        break;
+    case Publish:
+        asCommand("publish", std::vector<ScriptAtom>(call.args.begin(), call.args.end()));
+        break;
+    case Close:
+        s->close();
+        break;
+    case SetBufferTime:
+        if (call.argc()) s->setBufferTime(rt.toNumber(call.arg(0)) * 1000);
+        break;
+    case GetCheckPolicyFile: call.result = ScriptAtom::boolean(s->checkPolicyFile); break;
+    case SetCheckPolicyFile:
+        if (call.argc()) s->checkPolicyFile = rt.toBoolean(call.arg(0));
+        break;
+    case Send: s->send(call.args); break;
+    case AttachAudio:
+        if (call.argc()) s->attachMicrophone(call.arg(0));
+        break;
+    case AttachVideo:
+        if (call.argc()) s->attachCamera(call.arg(0), call.arg(1));
+        break;
+    case GetTime: call.result = rt.number(f.timeMs / 1000); break;
+    case GetCurrentFps: call.result = rt.number(f.currentFps); break;
+    case GetBufferTime: call.result = rt.number(s->bufferTimeMs / 1000); break;
+    case GetBufferLength: call.result = rt.number(f.bufferLengthMs / 1000); break;
+    case GetLiveDelay: call.result = rt.number(0); break;
+    case GetBytesLoaded: call.result = rt.number(f.bytesLoaded); break;
+    case GetBytesTotal: call.result = rt.number(f.bytesTotal); break;
+    case GetDecodedFrames: call.result = rt.number(f.decodedFrames); break;
+    case GetVideoCodec: call.result = rt.number(f.videoCodec); break;
+    case GetAudioCodec: call.result = rt.number(f.audioCodec); break;
+    default: break;
+    }
+}
+
+std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt) {
+    std::vector<std::shared_ptr<Stream>> out;
+    std::lock_guard<std::mutex> g(listLock());
+    auto it = streamsOf().find(&rt);
+    if (it == streamsOf().end()) return out;
+    for (const auto& w : it->second)
+        if (auto s = w.lock()) out.push_back(std::move(s));
+    return out;
+}
+
+void tickStreams(ScriptRuntime& rt) {
+    for (const auto& s : liveStreams(rt))
+        if (s->object && s->settle()) s->tick();
+}
+
+void shutdownStreams(ScriptRuntime& rt) {
+    // The connections close with the runtime: nothing more goes to them.
+    for (const auto& s : liveStreams(rt)) {
+        s->stopDownload();
+        s->valid = false;
+        s->self.reset();
+    }
+    std::lock_guard<std::mutex> g(listLock());
+    streamsOf().erase(&rt);
+}
+
+} // namespace
+
+void installLegacyNetStreamNatives(ScriptRuntime& rt) {
+    static const avm1::NativeMethod methods[] = {
+        {"play", Play},           {"play2", Play2},       {"pause", Pause},
+        {"seek", Seek},           {"close", Close},       {"setBufferTime", SetBufferTime},
+        {"publish", Publish},     {"receiveAudio", ReceiveAudio}, {"receiveVideo", ReceiveVideo},
+        {"attachAudio", AttachAudio}, {"attachVideo", AttachVideo}, {"send", Send}};
+    ScriptObject* proto =
+        avm1::installNativeClass(rt, kLegacyNetStreamNatives, dispatchNetStream, Construct, "NetStream", methods);
+    // Read-only figures: assigning to them does nothing.
+    static const std::pair<const char*, int> figures[] = {
+        {"time", GetTime},           {"currentFps", GetCurrentFps},     {"bufferTime", GetBufferTime},
+        {"bufferLength", GetBufferLength}, {"liveDelay", GetLiveDelay}, {"bytesLoaded", GetBytesLoaded},
+        {"bytesTotal", GetBytesTotal}, {"decodedFrames", GetDecodedFrames}, {"videocodec", GetVideoCodec},
+        {"audiocodec", GetAudioCodec}};
+    for (const auto& [name, id] : figures)
+        proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, id)),
+                           rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, ReadOnly)),
+                           avm1::VarFlags::DontEnum);
+    proto->addProperty(rt.intern("checkPolicyFile"),
+                       rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, GetCheckPolicyFile)),
+                       rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, SetCheckPolicyFile)),
+                       avm1::VarFlags::DontEnum);
+}
+
+void installLegacyNetStreams() {
+    avm1::addLegacyExtension({&installLegacyNetStreamNatives, &shutdownStreams, &tickStreams, &tickStreams});
+}
+
+} // namespace coreplayer

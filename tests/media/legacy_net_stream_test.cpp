@@ -1,0 +1,692 @@
+// The legacy NetStream on a player running a legacy movie, over the stream
+// engine the script class plays through, against real peers: a progressive
+// FLV (Sorenson video and MP3 sound, made by ffmpeg) from nginx over HTTP,
+// shown on the movie's Video and heard through the mixer, its statuses,
+// metadata and figures; RTMP video on demand from the Python application
+// peer (statuses from the server, data messages, the commands the server
+// heard); and the calls that cannot work: wrong arguments, a name the
+// server does not have, a stream on a closed connection.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/media/RtmpService.h"
+#include "avm1/CameraService.h"
+#include "avm1/PlayerScriptSide.h"
+#include "avm1/ScriptRuntime.h"
+#include "media/NetStreamEngine.h"
+#include "media/codecs/CameraInstance.h"
+#include "media/codecs/CameraSources.h"
+#include "media/codecs/SoundMix.h"
+#include "media/codecs/VideoDecoder.h"
+#include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacyNetStream.h"
+#include "net/rtmp/ScriptRtmpService.h"
+#include "player/SoundService.h"
+#include "player/VideoDisplay.h"
+#include "tests/avm1/LegacyVideoFixture.h"
+#include "tests/net/nginx_peer.h"
+#include "tests/net/rtmp/app_peer.h"
+
+namespace {
+
+using namespace avm1;
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+// The media folder nginx serves: clip.flv as the script class's progressive
+// test plays it (4 s of 160x120 Sorenson at 15 fps, MP3 at 44.1 kHz), made
+// once per run.
+struct MediaDir {
+    std::string path;
+    ~MediaDir() {
+        if (!path.empty()) (void)std::system(("rm -rf '" + path + "'").c_str());
+    }
+};
+
+const std::string& mediaDir() {
+    static MediaDir dir{[] {
+        char tmpl[] = "/tmp/qel-legacy-ns-XXXXXX";
+        std::string d = mkdtemp(tmpl);
+        const std::string cmd =
+            "ffmpeg -v error -y -f lavfi -i sine=f=440:d=4 -f lavfi -i testsrc=s=160x120:r=15:d=4 "
+            "-c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -c:v flv -g 15 '" + d + "/clip.flv'";
+        if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "ffmpeg did not make the clip";
+        // Not a movie at all.
+        std::FILE* f = std::fopen((d + "/notflv.flv").c_str(), "wb");
+        if (f) {
+            std::fputs("<html>not a video</html>\n", f);
+            std::fclose(f);
+        }
+        return d;
+    }()};
+    return dir.path;
+}
+
+// nginx with its RTMP module serving the media folder as video on demand
+// (application "vod") on a free loopback port; stopped with the object.
+class NginxRtmpPeer {
+public:
+    explicit NginxRtmpPeer(const std::string& media) {
+        char tmpl[] = "/tmp/qel-nginx-rtmp-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        port_ = qelnettest::freeLoopbackPort();
+        const int http = qelnettest::freeLoopbackPort();
+        std::FILE* f = std::fopen((dir_ + "/nginx.conf").c_str(), "w");
+        if (!f) return;
+        std::fprintf(f,
+                     "load_module /usr/lib/nginx/modules/ngx_rtmp_module.so;\n"
+                     "rtmp { server { listen 127.0.0.1:%d; chunk_size 4096; application vod { play %s; } } }\n"
+                     "daemon off;\nmaster_process off;\nworker_processes 1;\npid %s/nginx.pid;\n"
+                     "error_log %s/error.log;\nevents { worker_connections 64; }\n"
+                     "http { access_log off; client_body_temp_path %s; proxy_temp_path %s; fastcgi_temp_path %s;"
+                     " uwsgi_temp_path %s; scgi_temp_path %s; server { listen 127.0.0.1:%d; } }\n",
+                     port_, media.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(),
+                     dir_.c_str(), dir_.c_str(), http);
+        std::fclose(f);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execlp("nginx", "nginx", "-p", dir_.c_str(), "-c", (dir_ + "/nginx.conf").c_str(), "-e",
+                   (dir_ + "/error.log").c_str(), nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 200; i++) {
+            if (qelnettest::acceptsConnections(port_)) return;
+            usleep(20000);
+        }
+        port_ = 0;
+    }
+    ~NginxRtmpPeer() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        (void)std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    int port() const { return port_; }
+
+private:
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+class LegacyNetStreamTest : public avm1test::LegacyVideo {
+protected:
+    void SetUp() override {
+        coreplayer::installScriptRtmpService();
+        coreplayer::installLegacyNetConnections();
+        coreplayer::installLegacyNetStreams();
+        qelmedia::installNetStreamEngine();
+        coreplayer::setVideoDecoderFactory(&coreplayer::softwareVideoDecoders());
+        coreplayer::setSoundService(&mix);
+        LegacyVideo::SetUp();
+        heard = std::make_shared<std::vector<std::string>>();
+    }
+    void TearDown() override {
+        keep.clear();
+        LegacyVideo::TearDown();
+        coreplayer::setSoundService(nullptr);
+        coreplayer::setVideoDecoderFactory(nullptr);
+        if (peer > 0) {
+            kill(peer, SIGTERM);
+            waitpid(peer, nullptr, 0);
+        }
+    }
+    ScriptAtom str(const std::string& s) { return rt().string(std::string_view(s)); }
+    ScriptAtom get(ScriptAtom o, const char* name) { return rt().getMember(o.object(), name); }
+    double number(ScriptAtom o, const char* name) { return rt().toNumber(get(o, name)); }
+    ScriptAtom hold(ScriptAtom v) {
+        keep.push_back(std::make_unique<ScriptRoot>(rt(), v));
+        return v;
+    }
+
+    // A host function that keeps a line of its arguments ("code level" for
+    // an info object); `then` runs after it.
+    ScriptAtom recorder(const std::string& label, std::function<void(ScriptAtom)> then = nullptr) {
+        auto lines = heard;
+        return rt().objectValue(rt().newHostFunction(
+            [lines, label, then](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+                std::string line = label;
+                for (ScriptAtom v : a) {
+                    ScriptObject* o = v.object();
+                    if (o && !r.getMember(o, "code").isUndefined())
+                        line += " " + r.toUtf8(r.getMember(o, "code")) + " " + r.toUtf8(r.getMember(o, "level"));
+                    else if (!o)
+                        line += " " + (v.isUndefined() ? std::string("undefined") : r.toUtf8(v));
+                }
+                lines->push_back(line);
+                if (then) then(a.empty() ? ScriptAtom::undefined() : a[0]);
+                return ScriptAtom::undefined();
+            }));
+    }
+
+    ScriptAtom connection(const std::string& uri) {
+        ScriptAtom nc = hold(rt().construct(rt().getMember(rt().global, "NetConnection"), {}));
+        rt().setMember(nc.object(), "onStatus", recorder("connection"));
+        call(nc, "connect", {uri.empty() ? ScriptAtom::null() : str(uri)});
+        return nc;
+    }
+    ScriptAtom stream(ScriptAtom nc) {
+        const ScriptAtom args[1] = {nc};
+        ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
+        rt().setMember(ns.object(), "onStatus", recorder("status"));
+        return ns;
+    }
+
+    // Plays frames of virtual time, the mixer taking the sound as an output
+    // would (its pull is the clock of a stream with sound), until `done`
+    // holds or `maxMs` of virtual time passed; the network runs in real
+    // time beside.
+    // With `realTime` virtual time runs no faster than the wall clock (a
+    // server that sends at the pace of the stream).
+    void play(const std::function<bool()>& done, double maxMs = 20000, bool realTime = false) {
+        std::vector<int16_t> out(2 * 441);
+        for (double spent = 0; spent < maxMs && !done(); spent += 10) {
+            runUntil(*player, clock.nowMs() + 10, 10);
+            mix.render(out.data(), 441, clock.nowMs());
+            for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(realTime ? 10 : 1));
+        }
+    }
+    bool heardLine(const std::string& line) const {
+        for (const std::string& l : *heard)
+            if (l == line) return true;
+        return false;
+    }
+    std::string all() const {
+        std::string out;
+        for (const std::string& line : *heard) out += line + "\n";
+        return out;
+    }
+
+    // The commands the application peer heard on streams ("streamLog"),
+    // or another of its logs.
+    std::string streamLog(ScriptAtom nc, const char* which = "streamLog") {
+        ScriptObject* responder = rt().newObject();
+        hold(rt().objectValue(responder));
+        ScriptRoot log(rt());
+        rt().setMember(responder, "onResult", recorder("log", [&](ScriptAtom v) { log.set(v); }));
+        call(nc, "call", {str(which), rt().objectValue(responder)});
+        play([&] { return log.get().isText(); }, 5000);
+        heard->pop_back();
+        return log.get().isText() ? text(log.get()) : std::string("(no log)");
+    }
+    // A connection to the application peer, connected.
+    ScriptAtom peerConnection() {
+        const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
+        if (port == 0) return ScriptAtom::undefined();
+        ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/app");
+        play([&] { return !heard->empty(); }, 10000);
+        EXPECT_EQ(all(), "connection NetConnection.Connect.Success status\n");
+        heard->clear();
+        return nc;
+    }
+    ScriptAtom options(std::initializer_list<std::pair<const char*, ScriptAtom>> members) {
+        ScriptObject* o = rt().newObject();
+        for (const auto& [name, value] : members) rt().setMember(o, name, value);
+        return hold(rt().objectValue(o));
+    }
+
+    qelmedia::SoundMix mix;
+    // The left channel of what the mixer gave out.
+    std::vector<int16_t> left;
+    std::shared_ptr<std::vector<std::string>> heard;
+    std::vector<std::unique_ptr<ScriptRoot>> keep;
+    pid_t peer = 0;
+};
+
+// The root movie is known by a URL of the media server: names resolve
+// against it and its sandbox reaches the network.
+class LegacyProgressivePlay : public LegacyNetStreamTest {
+protected:
+    void SetUp() override {
+        nginx = std::make_unique<qelnettest::NginxPeer>(mediaDir(), false);
+        ASSERT_GT(nginx->port(), 0);
+        LegacyNetStreamTest::SetUp();
+    }
+    std::string rootContentUrl() const override { return base() + "movies/video.swf"; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(nginx->port()) + "/"; }
+    std::unique_ptr<qelnettest::NginxPeer> nginx;
+};
+
+TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFigures) {
+    ScriptAtom nc = connection("");
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
+    heard->clear();
+    ScriptAtom ns = stream(nc);
+    EXPECT_EQ(number(ns, "bufferTime"), 0);
+    call(ns, "setBufferTime", {num(3)});
+    EXPECT_EQ(number(ns, "bufferTime"), 3);
+    // Assigning to a figure changes nothing.
+    rt().setMember(ns.object(), "time", num(99));
+    EXPECT_EQ(number(ns, "time"), 0);
+
+    ScriptAtom meta;
+    ScriptRoot metaHold(rt());
+    rt().setMember(ns.object(), "onMetaData", recorder("onMetaData", [&](ScriptAtom m) { metaHold.set(m); }));
+    // What the figures say when the buffer is full and when the play stops.
+    std::string atFull, atStop;
+    rt().setMember(ns.object(), "onStatus", recorder("status", [&](ScriptAtom info) {
+        const std::string code = rt().toUtf8(get(info, "code"));
+        char line[256];
+        if (code == "NetStream.Buffer.Full") {
+            std::snprintf(line, sizeof line, "buffered at least 3 s %d, loaded all %d", number(ns, "bufferLength") >= 3,
+                          number(ns, "bytesLoaded") == number(ns, "bytesTotal") && number(ns, "bytesTotal") > 0);
+            atFull = line;
+        } else if (code == "NetStream.Play.Stop") {
+            std::snprintf(line, sizeof line, "time near 4 %d, audio %g, video %g, frames %g, width %s",
+                          std::fabs(number(ns, "time") - 4) < 0.25, number(ns, "audiocodec"), number(ns, "videocodec"),
+                          number(ns, "decodedFrames"), text(get(video, "width")).c_str());
+            atStop = line;
+        }
+    }));
+    call(video, "attachVideo", {ns});
+    // A name relative to the movie's URL.
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return heardLine("status NetStream.Buffer.Empty status"); });
+    // Content of SWF 10 or less hears the buffer's flush once the file is
+    // in and once more before the stop.
+    EXPECT_EQ(all(),
+              "status NetStream.Play.Start status\n"
+              "onMetaData\n"
+              "status NetStream.Buffer.Full status\n"
+              "status NetStream.Buffer.Flush status\n"
+              "status NetStream.Buffer.Flush status\n"
+              "status NetStream.Play.Stop status\n"
+              "status NetStream.Buffer.Empty status\n");
+    EXPECT_EQ(atFull, "buffered at least 3 s 1, loaded all 1");
+    EXPECT_EQ(atStop, "time near 4 1, audio 2, video 2, frames 60, width 160");
+    // The metadata as ffprobe sees the file.
+    ASSERT_TRUE(metaHold.get().isObject());
+    const std::string probed = shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mediaDir() +
+                                     "/clip.flv'");
+    EXPECT_NEAR(number(metaHold.get(), "duration"), std::stod(probed), 0.01);
+    EXPECT_EQ(number(metaHold.get(), "width"), 160);
+    EXPECT_EQ(number(metaHold.get(), "height"), 120);
+    EXPECT_EQ(number(metaHold.get(), "framerate"), 15);
+    // The clip's tone was heard: 440 Hz by the rising zero crossings of two
+    // seconds from the middle of the mix.
+    size_t first = 0;
+    while (first < left.size() && std::abs(left[first]) < 1000) ++first;
+    ASSERT_LT(first + 3 * 44100, left.size()) << "no sound came out";
+    int rising = 0;
+    for (size_t i = first + 44100 / 2; i < first + 44100 / 2 + 2 * 44100; ++i)
+        if (left[i - 1] < 0 && left[i] >= 0) ++rising;
+    EXPECT_NEAR(rising / 2.0, 440, 3);
+    // The video shows the clip's pictures.
+    const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 160);
+    EXPECT_EQ(p->height, 120);
+    // Closed: the figures start again.
+    call(ns, "close");
+    EXPECT_EQ(number(ns, "time"), 0);
+    EXPECT_EQ(number(ns, "bytesLoaded"), 0);
+}
+
+TEST_F(LegacyProgressivePlay, SeekAndPauseOfAPlayingClip) {
+    ScriptAtom ns = stream(connection(""));
+    call(ns, "play", {str(base() + "clip.flv")});
+    play([&] { return number(ns, "time") >= 1; });
+    heard->clear();
+    // A seek to 2 s: the notice, and the stream goes on from a key picture
+    // at or before it.
+    call(ns, "seek", {num(2)});
+    play([&] { return heardLine("status NetStream.Seek.Notify status"); }, 3000);
+    play([&] { return number(ns, "time") >= 2; }, 3000);
+    EXPECT_GE(number(ns, "time"), 2);
+    EXPECT_LT(number(ns, "time"), 3);
+    // Paused, the time stands.
+    call(ns, "pause", {ScriptAtom::boolean(true)});
+    const double at = number(ns, "time");
+    play([] { return false; }, 500);
+    EXPECT_EQ(number(ns, "time"), at);
+    // pause() with no argument toggles: it plays on.
+    call(ns, "pause");
+    play([&] { return number(ns, "time") > at + 0.3; }, 3000);
+    EXPECT_GT(number(ns, "time"), at + 0.3);
+    // The seek's notice first (the buffer fills again after it); content
+    // of SWF 8 hears no notice of its own pauses.
+    ASSERT_FALSE(heard->empty());
+    EXPECT_EQ(heard->front(), "status NetStream.Seek.Notify status");
+    EXPECT_EQ(all().find("Pause"), std::string::npos) << all();
+}
+
+// A close from the object's own onStatus takes effect at once: the play's
+// later notices are not raised and its sound stops.
+TEST_F(LegacyProgressivePlay, ACloseInsideOnStatusStopsThePlayAtOnce) {
+    ScriptAtom ns = stream(connection(""));
+    heard->clear();
+    bool closed = false;
+    rt().setMember(ns.object(), "onStatus", recorder("status", [&](ScriptAtom info) {
+        if (!closed && rt().toUtf8(get(info, "code")) == "NetStream.Buffer.Full") {
+            closed = true;
+            call(ns, "close");
+        }
+    }));
+    call(ns, "play", {str(base() + "clip.flv")});
+    play([&] { return heardLine("status NetStream.Buffer.Full status"); }, 5000);
+    left.clear();
+    play([] { return false; }, 1000);
+    EXPECT_EQ(all(), "status NetStream.Play.Start status\nstatus NetStream.Buffer.Full status\n");
+    EXPECT_EQ(number(ns, "time"), 0);
+    EXPECT_TRUE(std::all_of(left.begin(), left.end(), [](int16_t v) { return v == 0; })) << "sound after the close";
+    // The next play plays.
+    call(ns, "play", {str(base() + "clip.flv")});
+    play([&] { return number(ns, "time") > 0.5; }, 5000);
+    EXPECT_GT(number(ns, "time"), 0.5);
+}
+
+TEST_F(LegacyProgressivePlay, NamesThatDoNotPlayAndErrorsNobodyHandles) {
+    ScriptAtom ns = stream(connection(""));
+    // A name the server does not have, and a file that is no FLV.
+    for (const char* name : {"missing.flv", "notflv.flv"}) {
+        heard->clear();
+        call(ns, "play", {str(base() + name)});
+        play([&] { return !heard->empty(); }, 5000);
+        EXPECT_EQ(all(), "status NetStream.Play.StreamNotFound error\n") << name;
+    }
+    // Without an onStatus of its own, an error reaches System.onStatus.
+    ScriptObject* system = rt().getMember(rt().global, "System").object();
+    ASSERT_NE(system, nullptr);
+    rt().setMember(system, "onStatus", recorder("system"));
+    ns.object()->deleteMember(rt().intern("onStatus"));
+    heard->clear();
+    call(ns, "play", {str(base() + "missing.flv")});
+    play([&] { return !heard->empty(); }, 5000);
+    EXPECT_EQ(all(), "system NetStream.Play.StreamNotFound error\n");
+    // A script URL is not played.
+    heard->clear();
+    call(ns, "play", {str("asfunction:_root.f,1")});
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "");
+}
+
+// Calls that cannot work give an undefined result and change nothing.
+TEST_F(LegacyNetStreamTest, WrongArgumentsAndAClosedConnection) {
+    // No connection: no stream.
+    for (std::vector<ScriptAtom> args : {std::vector<ScriptAtom>{}, {num(1)}, {str("rtmp://x")},
+                                         {hold(rt().objectValue(rt().newObject()))}}) {
+        ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
+        ASSERT_TRUE(ns.isObject());
+        EXPECT_TRUE(call(ns, "play", {str("clip.flv")}).isUndefined());
+        EXPECT_TRUE(get(ns, "time").isUndefined());
+        EXPECT_TRUE(get(ns, "bufferLength").isUndefined());
+    }
+    // A connection that is not connected: the stream answers its figures
+    // and plays nothing until the connection connects.
+    {
+        ScriptAtom unconnected = hold(rt().construct(rt().getMember(rt().global, "NetConnection"), {}));
+        const ScriptAtom args[1] = {unconnected};
+        ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
+        rt().setMember(ns.object(), "onStatus", recorder("early"));
+        call(ns, "play", {str("clip.flv")});
+        EXPECT_EQ(number(ns, "time"), 0);
+        EXPECT_EQ(number(ns, "bufferTime"), 0);
+        play([] { return false; }, 200);
+        EXPECT_EQ(all(), "");
+        // Connected to null: it plays (a name not found here).
+        call(unconnected, "connect", {ScriptAtom::null()});
+        heard->clear();
+        call(ns, "play", {str("no-such-file.flv")});
+        play([&] { return !heard->empty(); }, 3000);
+        EXPECT_EQ(all(), "early NetStream.Play.StreamNotFound error\n");
+    }
+    ScriptAtom nc = connection("");
+    ScriptAtom ns = stream(nc);
+    heard->clear();
+    // Arguments of the wrong kinds.
+    call(ns, "play");
+    call(ns, "play", {num(42)});
+    call(ns, "play", {ScriptAtom::null()});
+    call(ns, "seek", {str("far")});
+    call(ns, "seek");
+    call(ns, "pause", {str("yes")});
+    call(ns, "setBufferTime", {str("x")});
+    call(ns, "play2", {num(1)});
+    call(ns, "play2", {hold(rt().objectValue(rt().newObject()))});
+    EXPECT_EQ(number(ns, "bufferTime"), 2) << "a buffer time on a connection to null is at least 2 s";
+    // The native methods called on other objects do nothing.
+    ScriptAtom other = hold(rt().objectValue(rt().newObject()));
+    for (const char* m : {"play", "pause", "seek", "close", "setBufferTime"}) {
+        ScriptAtom fn = get(rt().getMember(rt().getMember(rt().global, "NetStream").object(), "prototype"), m);
+        EXPECT_TRUE(rt().call(fn, other, {}).isUndefined()) << m;
+    }
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "");
+    // The connection closes: the stream is left without one.
+    call(nc, "close");
+    heard->clear();
+    call(ns, "play", {str("clip.flv")});
+    call(ns, "seek", {num(1)});
+    call(ns, "pause");
+    call(ns, "close");
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "");
+    EXPECT_EQ(number(ns, "time"), 0);
+    EXPECT_EQ(number(ns, "bytesTotal"), 0);
+}
+
+// RTMP video on demand from the application peer: it answers play with
+// "NetStream.Play.Start", says the stream is recorded, and sends metadata,
+// a cue point at 1 s and twenty seconds of sound.
+TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHeard) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    rt().setMember(ns.object(), "onMetaData", recorder("onMetaData"));
+    rt().setMember(ns.object(), "onCuePoint", recorder("onCuePoint"));
+    ScriptRoot cue(rt());
+    rt().setMember(ns.object(), "onCuePoint",
+                   recorder("onCuePoint", [&](ScriptAtom c) { cue.set(c); }));
+    call(ns, "setBufferTime", {num(1)});
+    // Made before the server gave the stream its id: the play waits for it.
+    call(ns, "play", {str("recorded-data"), num(0)});
+    play([&] { return cue.get().isObject(); });
+    ASSERT_TRUE(cue.get().isObject()) << all();
+    EXPECT_EQ(text(get(cue.get(), "name")), "onMetaData");
+    EXPECT_EQ(number(cue.get(), "time"), 1);
+    EXPECT_EQ(all(),
+              "status NetStream.Play.Start status\n"
+              "onMetaData\n"
+              "status NetStream.Buffer.Full status\n"
+              "onCuePoint\n");
+    EXPECT_GE(number(ns, "time"), 1);
+    EXPECT_EQ(number(ns, "audiocodec"), 3);
+    heard->clear();
+    call(ns, "pause", {ScriptAtom::boolean(true)});
+    call(ns, "seek", {num(5)});
+    call(ns, "receiveVideo", {ScriptAtom::boolean(false)});
+    play([&] { return heardLine("status NetStream.Pause.Notify status"); }, 5000);
+    EXPECT_TRUE(heardLine("status NetStream.Pause.Notify status")) << all();
+    call(ns, "close");
+    // A stream that nothing refers to any more: once collected, the server
+    // deletes it.
+    {
+        const ScriptAtom args[1] = {nc};
+        rt().construct(rt().getMember(rt().global, "NetStream"), args);
+    }
+    play([] { return false; }, 300);
+    rt().collect();
+    play([] { return false; }, 100);
+    // What the server heard on the streams, in order.
+    const std::string lines = streamLog(nc);
+    const std::string pauseAt = lines.substr(lines.find("1 20 pause True ") + 16);
+    EXPECT_EQ(lines, "1 20 play 'recorded-data' 0.0\n"
+                     "1 20 pause True " + pauseAt.substr(0, pauseAt.find('\n')) + "\n"
+                     "1 20 seek 5000.0\n"
+                     "1 20 receiveVideo False\n"
+                     "1 20 closeStream \n"
+                     "0 20 deleteStream 2.0");
+}
+
+// play2 on a server stream: a switch to an offset already played fails
+// here, other transitions go to the server with their options, "append"
+// and "reset" become plays and "stop" stops.
+TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    call(ns, "setBufferTime", {num(1)});
+    call(ns, "play2", {options({{"streamName", str("recorded-one")}, {"start", num(2)}})});
+    play([&] { return number(ns, "time") >= 1; });
+    ASSERT_GE(number(ns, "time"), 1) << all();
+    call(ns, "play2", {options({{"streamName", str("two")}, {"transition", str("switch")}, {"offset", num(0.5)}})});
+    call(ns, "play2", {options({{"streamName", str("three")}, {"transition", str("swap")}})});
+    play([&] { return heardLine("status NetStream.Play.Transition status"); }, 5000);
+    call(ns, "play2", {options({{"streamName", str("four")}, {"transition", str("append")}, {"len", num(3)}})});
+    call(ns, "play2", {options({{"streamName", str("five")}, {"transition", str("stop")}})});
+    // The class's operations by id: a stream command (202) of any name goes
+    // to the server as it is.
+    const ScriptAtom command = rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, 202));
+    const ScriptAtom receive[4] = {ns, str("receiveAudio"), ScriptAtom::null(), ScriptAtom::boolean(false)};
+    rt().call(command, ScriptAtom::undefined(), receive);
+    EXPECT_EQ(all(),
+              "status NetStream.Play.Start status\n"
+              "status NetStream.Buffer.Full status\n"
+              "status NetStream.Play.Failed error\n"
+              "status NetStream.Play.Transition status\n");
+    EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-one' 2000.0\n"
+                             "1 20 play2 {'streamName': 'three', 'transition': 'swap'}\n"
+                             "1 20 play 'four' -2.0 3000.0 False\n"
+                             "1 20 play False\n"
+                             "1 20 receiveAudio False");
+}
+
+// Video on demand from nginx's RTMP module: the clip plays with its
+// metadata, pauses (the time stands) and resumes, and a seek to 2 s goes on
+// from the key picture the server picks there (the clip has one a second).
+TEST_F(LegacyNetStreamTest, NginxRtmpVideoOnDemand) {
+    NginxRtmpPeer nginx(mediaDir());
+    ASSERT_GT(nginx.port(), 0);
+    // As old content does: the stream is made and plays at once, before
+    // the server answered the connect.
+    ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(nginx.port()) + "/vod");
+    ScriptAtom ns = stream(nc);
+    ScriptRoot meta(rt());
+    rt().setMember(ns.object(), "onMetaData", recorder("onMetaData", [&](ScriptAtom m) { meta.set(m); }));
+    call(ns, "setBufferTime", {num(1)});
+    call(video, "attachVideo", {ns});
+    call(ns, "play", {str("clip.flv")});
+    play([&] { return number(ns, "time") >= 1; }, 10000, true);
+    ASSERT_GE(number(ns, "time"), 1) << all();
+    ASSERT_FALSE(heard->empty());
+    EXPECT_EQ(heard->front(), "connection NetConnection.Connect.Success status");
+    EXPECT_TRUE(heardLine("status NetStream.Play.Start status")) << all();
+    EXPECT_TRUE(heardLine("status NetStream.Buffer.Full status")) << all();
+    ASSERT_TRUE(meta.get().isObject()) << all();
+    const std::string probed = shell("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + mediaDir() +
+                                     "/clip.flv'");
+    EXPECT_NEAR(number(meta.get(), "duration"), std::stod(probed), 0.05);
+    EXPECT_EQ(number(ns, "videocodec"), 2);
+    EXPECT_EQ(number(ns, "audiocodec"), 2);
+    const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 160);
+
+    heard->clear();
+    call(ns, "pause", {ScriptAtom::boolean(true)});
+    play([&] { return heardLine("status NetStream.Pause.Notify status"); }, 5000, true);
+    EXPECT_TRUE(heardLine("status NetStream.Pause.Notify status")) << all();
+    const double at = number(ns, "time");
+    play([] { return false; }, 500, true);
+    EXPECT_EQ(number(ns, "time"), at);
+    call(ns, "pause", {ScriptAtom::boolean(false)});
+    play([&] { return number(ns, "time") > at + 0.2; }, 5000, true);
+    EXPECT_GT(number(ns, "time"), at + 0.2) << all();
+    EXPECT_TRUE(heardLine("status NetStream.Unpause.Notify status")) << all();
+
+    heard->clear();
+    call(ns, "seek", {num(2)});
+    play([&] { return heardLine("status NetStream.Seek.Notify status"); }, 5000, true);
+    ASSERT_TRUE(heardLine("status NetStream.Seek.Notify status")) << all();
+    play([&] { return number(ns, "time") >= 2; }, 5000, true);
+    EXPECT_GE(number(ns, "time"), 2);
+    EXPECT_LT(number(ns, "time"), 3.2);
+    call(ns, "close");
+}
+
+// Publishing to the application peer: the pattern camera's pictures go out
+// on the server stream, a data message in order with them, and the
+// commands the server heard.
+class LegacyPublish : public LegacyNetStreamTest {
+protected:
+    void SetUp() override {
+        LegacyNetStreamTest::SetUp();
+        coreplayer::setCameraTickClock([this] { return uint32_t(std::llround(clock.nowMs())); });
+        std::string error, warning;
+        ASSERT_TRUE(coreplayer::installHostCameras("pattern", [this] { return clock.nowMs(); }, false, error, warning))
+            << error;
+        coreplayer::installCameraService(&coreplayer::CameraInstances::shared());
+    }
+    void TearDown() override {
+        LegacyNetStreamTest::TearDown();
+        coreplayer::CameraInstances::shared().releaseAll();
+        coreplayer::PlatformCameraManager::shared().reset();
+        coreplayer::installCameraService(nullptr);
+        coreplayer::setCameraTickClock(nullptr);
+    }
+};
+
+TEST_F(LegacyPublish, TheCamerasPicturesAndDataGoToTheServerStream) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom camera = hold(call(rt().getMember(rt().global, "Camera"), "get"));
+    ASSERT_TRUE(camera.isObject());
+    ScriptAtom ns = stream(nc);
+    // Values that are no camera or microphone change nothing.
+    call(ns, "attachVideo", {num(42)});
+    call(ns, "attachAudio", {str("mic")});
+    call(ns, "attachVideo", {camera});
+    call(ns, "attachAudio", {ScriptAtom::null()});
+    call(ns, "publish", {str("legacyout"), str("live")});
+    play([&] { return heardLine("status NetStream.Publish.Start status"); }, 5000);
+    ASSERT_EQ(all(), "status NetStream.Publish.Start status\n");
+    play([] { return false; }, 1000);
+    call(ns, "send", {str("onText"), str("hi"), num(2)});
+    call(ns, "send", {num(7)}); // no handler name: nothing goes
+    play([] { return false; }, 200);
+    call(ns, "close");
+    play([] { return false; }, 100);
+    EXPECT_EQ(streamLog(nc), "1 20 publish 'legacyout' 'live'\n"
+                             "1 18 data 'onText' 'hi' 2.0\n"
+                             "1 20 closeStream ");
+    // Pictures of the second the stream published (the camera's 15 a
+    // second; none of sound, no microphone is attached).
+    const std::string media = streamLog(nc, "mediaLog");
+    ASSERT_EQ(media.substr(0, 4), "1 9 ") << media;
+    EXPECT_GE(std::stoi(media.substr(4)), 10) << media;
+    EXPECT_EQ(media.find("1 8 "), std::string::npos) << media;
+    // A stream of a connection to null publishes nothing.
+    heard->clear();
+    ScriptAtom local = stream(connection(""));
+    heard->clear();
+    call(local, "publish", {str("nowhere")});
+    call(local, "send", {str("onText"), str("x")});
+    play([] { return false; }, 200);
+    EXPECT_EQ(all(), "");
+}
+
+} // namespace
