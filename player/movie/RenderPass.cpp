@@ -109,11 +109,10 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
 // gradient or bitmap colour, a style the stroker outlines without thin-line
 // offsets (hairlines are strokes of one pixel; hinted and whole-pixel
 // widths go with their curves moved to the pixel grid as the stroker moves
-// them), and ends and joins it knows (without joins the stroker leaves its
-// outline open). The curves are held until the
-// style ends; those that do not all connect (the stroker joins them with an
-// arc) or hold a sharp one go marked to be outlined by the sink. Any other
-// stroke is outlined here as before.
+// them), with any ends and joins. The curves are held until the style
+// ends; those that do not all connect (the stroker joins them with an arc)
+// go marked to be outlined by the sink. Any other stroke is outlined here
+// as before.
 struct HandingStroker final : LineStroker {
     using LineStroker::LineStroker;
     void emit(const SCURVE& c) override
@@ -124,11 +123,9 @@ struct HandingStroker final : LineStroker {
     void beginStroke(const LineStyleEntry& style) override
     {
         LineStroker::beginStroke(style);
-        const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
         const int kind = style.colour ? style.colour->kind : -1;
         holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap) &&
-                  width() > 3 && startCap != kCapNothing && endCap != kCapNothing &&
-                  (style.flags & kJoinMask) != kJoinNone;
+                  width() > 3;
         snapped = snapped || snapsToPixels();
         if (holding) {
             style_ = style;
@@ -156,10 +153,6 @@ struct HandingStroker final : LineStroker {
                 connected_ = false;
             snappedCurves_.push_back(s);
         }
-        // The stroker outlines sharp curves by halves whose offsets
-        // stray from the true ones; they stay outlines.
-        if (!s.line() && SCURVE::isSharp(s))
-            connected_ = false;
     }
     void endStroke() override
     {

@@ -362,6 +362,49 @@ int main(int argc, char** argv)
              }
              return m.swf.build();
          }},
+        {"GpuStrokeEdges", [](Movie& m) {
+             auto style = [](int startCap, int join, int endCap) {
+                 return uint16_t(startCap << 6 | join << 4 | endCap << 8);
+             };
+             // Curves whose control point lies far off their chord: the
+             // stroker halves them until they are not sharp.
+             const std::vector<PathPoint> hook = {{0, 1400}, {600, 1400}, {1500, -1200, true}, {1700, 1400},
+                                                  {2400, 1400}};
+             const std::vector<PathPoint> drop = {{800, 0}, {2400, 2200, true}, {800, 1600}, {-800, 2200, true},
+                                                  {800, 0}};
+             const std::vector<PathPoint> spikes = {{0, 1200}, {300, -900, true}, {600, 1200}, {900, -900, true},
+                                                    {1200, 1200}, {1500, -900, true}, {1800, 1200}};
+             const std::vector<PathPoint> zigzag = {{0, 0}, {800, 1200}, {1600, 100}, {2000, 1300}, {3200, 1100},
+                                                    {2600, 0}};
+             const std::vector<PathPoint> square = {{0, 0}, {1600, 0}, {1600, 1200}, {0, 1200}, {0, 0}};
+             m.swf.raw(strokeShape(1, 240, 0xff2040a0, style(0, 0, 0), 0, hook));
+             m.swf.raw(strokeShape(2, 160, 0xffa03020, style(2, 2, 2), 0x300, hook));
+             m.swf.raw(strokeShape(3, 200, 0xff208040, style(1, 1, 1), 0, spikes));
+             m.swf.raw(strokeShape(4, 140, 0xff603090, style(0, 0, 0), 0, drop, 0xfff0d070));
+             m.swf.raw(strokeShape(5, 300, 0x90c06020, style(0, 0, 0), 0, spikes));
+             m.swf.raw(strokeShape(6, 200, 0xff106070, style(3, 3, 3), 0, zigzag));
+             m.swf.raw(strokeShape(7, 200, 0xff804010, style(0, 3, 2), 0, zigzag));
+             m.swf.raw(strokeShape(8, 240, 0xff303030, style(3, 0, 1), 0, zigzag));
+             m.swf.raw(strokeShape(9, 160, 0xffc06000, style(0, 3, 0), 0, square, 0xff90c0e0));
+             m.script();
+             for (int f = 0; f < 4; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat) {
+                     m.swf.raw(place(depth, first ? id : -1, mat));
+                 };
+                 at(1, 1, Matrix::translate(400 + f * 7, 600));
+                 at(2, 2, Matrix::translate(3400, 600 + f * 3));
+                 at(3, 3, turned(f * 9, 1, 1, 6400, 900));
+                 at(4, 4, Matrix::translate(9000, 600));
+                 at(5, 5, Matrix::translate(400, 3400));
+                 at(6, 6, Matrix::translate(3000, 3400 + f * 5));
+                 at(7, 7, turned(20 + f * 6, 0.9, 0.9, 7000, 3000));
+                 at(8, 8, Matrix::translate(400, 5600));
+                 at(9, 9, turned(f * 7, 1, 1, 4400, 5800));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"GpuStrokeFills", [](Movie& m) {
              // Strokes that blend, and strokes filled with gradients and
              // bitmaps: a translucent zigzag whose round joins overlap its

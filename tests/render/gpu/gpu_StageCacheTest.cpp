@@ -192,11 +192,12 @@ std::string writeTextMovie()
 // Strokes the pass draws from their centre lines: an open zig-zag with
 // round caps and joins, the same with square caps and miter joins (limit
 // 3, some cut), one with no caps and bevel joins, a closed star around a
-// fill with miter joins (limit 10), a wave of curves (none sharp: those
-// stay outlines) and a path that turns back on itself; each placed upright
+// fill with miter joins (limit 10), a wave of curves and a path that turns back on itself; each placed upright
 // and turned; and a long stroke the pass outlines itself.
 // strokeFill: 0 the solid opaque colours, 1 the same colours translucent, 2
-// a linear gradient (the long stroke stays opaque).
+// a linear gradient (the long stroke stays opaque), 3 the solid colours with
+// the wave's last curve sharp (the stroker halves it) and the third case's
+// corners and ends left unjoined and uncapped (join and cap code 3).
 std::string writeStrokeMovie(int strokeFill = 0)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
@@ -213,7 +214,7 @@ std::string writeStrokeMovie(int strokeFill = 0)
         qeltest::ShapeWriter w(4);
         const int fill = c.path == 1 ? w.addFill(qeltest::FillStyle::solid(0xfff0d070)) : 0;
         qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, strokeFill == 1 ? (c.argb & 0xffffff) | 0x90000000 : c.argb);
-        style.flags = c.flags;
+        style.flags = strokeFill == 3 && c.flags == 0x150 ? 0x3f0 : c.flags;
         style.miter = c.miter;
         if (strokeFill == 2) {
             style.flags |= 0x08;
@@ -232,6 +233,8 @@ std::string writeStrokeMovie(int strokeFill = 0)
         else if (c.path == 1)
             w.lineTo(100, 280).lineTo(300, 20).lineTo(-240, 180).lineTo(100, 300).lineTo(-260, -180).lineTo(-260, 180)
                 .lineTo(100, -300).lineTo(-240, -180).lineTo(300, -20).lineTo(100, -280);
+        else if (c.path == 2 && strokeFill == 3)
+            w.curveTo(250, -200, 250, 200).curveTo(250, 200, 250, -200).curveTo(150, -550, 150, 550);
         else if (c.path == 2)
             w.curveTo(250, -200, 250, 200).curveTo(250, 200, 250, -200).curveTo(150, -150, 150, 50);
         else
@@ -600,9 +603,9 @@ TEST_P(GPUStageStrokeFillTest, AreExtrudedFromTheirCentreLinesAndKept)
     checkExtrudedAndKept(GetParam() == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& i) {
-                             return std::string(i.param == 1 ? "Translucent" : "Gradient");
+                             return std::string(i.param == 1 ? "Translucent" : i.param == 2 ? "Gradient" : "SharpAndUnjoined");
                          });
 
 class GPUStageManyStrokesTest : public GPUStageCacheTest {
