@@ -106,10 +106,10 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
 
 // The line stroker of shapes and drawing-API lists. Given a sink that takes
 // centre lines (lines set), a stroke it can draw goes to it: a solid,
-// gradient or bitmap colour, a style the stroker outlines without thin-line
-// offsets (hairlines are strokes of one pixel; hinted and whole-pixel
-// widths go with their curves moved to the pixel grid as the stroker moves
-// them), with any ends and joins. The curves are held until the style
+// gradient or bitmap colour, with any width, ends and joins (hairlines are
+// strokes of one pixel; hinted and whole-pixel widths go with their curves
+// moved to the pixel grid as the stroker moves them; those it draws as thin
+// lines go marked so). The curves are held until the style
 // ends; those that do not all connect (the stroker joins them with an arc)
 // go marked to be outlined by the sink. Any other stroke is outlined here
 // as before.
@@ -124,8 +124,7 @@ struct HandingStroker final : LineStroker {
     {
         LineStroker::beginStroke(style);
         const int kind = style.colour ? style.colour->kind : -1;
-        holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap) &&
-                  width() > 3;
+        holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap);
         snapped = snapped || snapsToPixels();
         if (holding) {
             style_ = style;
@@ -163,6 +162,7 @@ struct HandingStroker final : LineStroker {
             return;
         RenderStrokeLine line;
         line.outline = !connected_ || curves_.size() > 16384;
+        line.thin = thinPath();
         connected_ = true;
         line.drawing = paint->capture->size();
         line.colour = style_.colour;

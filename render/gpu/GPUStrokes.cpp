@@ -238,6 +238,66 @@ void GPUStrokeBuilder::join(const Point& p0, const Point& p, const Point& p2, in
     triangle(c + 1, k2, c + 2);
 }
 
+bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double units, int32_t width,
+                                  GPUStrokeMesh& out)
+{
+    out.vertices.clear();
+    out.indices.clear();
+    out_ = &out;
+    overflow_ = false;
+    const double k = units > 0 ? 1 / units : 1;
+    out.halfWidth = 0;
+    out.lineWidth = float(width * k);
+    bool any = false;
+    double lastMove[2] = {0, 0};
+    for (size_t i = 0; i < curves.size() && !overflow_; ++i) {
+        const SCURVE& c = curves[i];
+        if (same(c.anchor1, c.anchor2) && same(c.anchor1, c.control))
+            continue;
+        int n = 1;
+        if (!c.line()) {
+            const double dx = (double(c.anchor1.x) - 2.0 * c.control.x + c.anchor2.x) * k / 4;
+            const double dy = (double(c.anchor1.y) - 2.0 * c.control.y + c.anchor2.y) * k / 4;
+            n = std::clamp(int(std::ceil(std::sqrt(std::sqrt(dx * dx + dy * dy) / tolerance))), 1, 512);
+        }
+        // The stroker moves the path by whole units across its minor axis:
+        // a line of 1 unit covers the unit after it, of 2 the units on
+        // either side, of 3 one unit on one side and two on the other, by
+        // the way it runs. GL lines are centred on the path: it moves by
+        // the middle of that band.
+        const int64_t ddx = int64_t(c.anchor1.x) - c.anchor2.x, ddy = int64_t(c.anchor2.y) - c.anchor1.y;
+        const bool steep = std::llabs(ddx) < std::llabs(ddy);
+        const int sign = steep ? (ddy > 0) - (ddy < 0) : (ddx > 0) - (ddx < 0);
+        const double centre = width >= 3 ? -0.5 * sign : width == 2 ? 0.0 : 0.5;
+        const double mx = steep ? centre : 0, my = steep ? 0 : centre;
+        // A curve that starts where the one before ended, moved the same
+        // way, goes on from its last vertex.
+        const bool joined = any && i > 0 && same(curves[i - 1].anchor2, c.anchor1) && mx == lastMove[0] &&
+                            my == lastMove[1];
+        lastMove[0] = mx, lastMove[1] = my;
+        uint32_t last = joined ? uint32_t(out.vertices.size() / 4 - 1)
+                               : vertex((c.anchor1.x + mx) * k, (c.anchor1.y + my) * k, 0, 0);
+        for (int s = 1; s <= n; ++s) {
+            const double t = double(s) / n, u = 1 - t;
+            const double x = c.line() ? c.anchor1.x + (c.anchor2.x - c.anchor1.x) * t
+                                      : u * u * c.anchor1.x + 2 * u * t * c.control.x + t * t * c.anchor2.x;
+            const double y = c.line() ? c.anchor1.y + (c.anchor2.y - c.anchor1.y) * t
+                                      : u * u * c.anchor1.y + 2 * u * t * c.control.y + t * t * c.anchor2.y;
+            const uint32_t v = vertex((x + mx) * k, (y + my) * k, 0, 0);
+            out.indices.push_back(uint16_t(last));
+            out.indices.push_back(uint16_t(v));
+            last = v;
+        }
+        any = true;
+    }
+    if (!any || overflow_) {
+        out.vertices.clear();
+        out.indices.clear();
+        return false;
+    }
+    return true;
+}
+
 bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, const GPUStrokeStyle& style,
                              GPUStrokeMesh& out)
 {
@@ -245,6 +305,7 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
     out.indices.clear();
     out_ = &out;
     overflow_ = false;
+    out.lineWidth = 0;
     const double k = units > 0 ? 1 / units : 1;
     hw_ = double(style.width / 2) * k;
     out.halfWidth = float(hw_);

@@ -28,6 +28,9 @@ struct GPUStrokeMesh {
     RColor* colour = nullptr;
     int64_t order = 0;              // the colour's stacking order in its drawing
     float halfWidth = 0;            // pixels
+    // Above 0: a thin line, drawn as GL lines this wide (pixels), its
+    // indices in pairs and its vertices without normals.
+    float lineWidth = 0;
     std::vector<float> vertices;    // x, y, normal x, normal y per vertex (pixels)
     std::vector<uint16_t> indices;  // three per triangle
 };
@@ -49,6 +52,11 @@ public:
     // (out is then empty).
     bool build(const std::vector<SCURVE>& curves, double unitsPerPixel, const GPUStrokeStyle& style,
                GPUStrokeMesh& out);
+
+    // A thin line (one the stroker moves by whole device units to either
+    // side, LineStroker::thinPath) of width device units: the curves
+    // flattened into GL line segments. False as for build.
+    bool buildLines(const std::vector<SCURVE>& curves, double unitsPerPixel, int32_t width, GPUStrokeMesh& out);
 
 private:
     struct Point {

@@ -405,6 +405,53 @@ int main(int argc, char** argv)
              }
              return m.swf.build();
          }},
+        {"GpuThinStrokes", [](Movie& m) {
+             auto lineStyle = [](uint16_t width, uint32_t argb, uint16_t flags) {
+                 LineStyle l = LineStyle::plain(width, argb);
+                 l.flags = flags;
+                 return l;
+             };
+             // Spokes at many angles (apart), a wave of curves, a star crossing itself.
+             std::vector<std::vector<PathPoint>> spokes;
+             for (int i = 0; i < 12; ++i) {
+                 const double a = i * 3.14159265358979 / 12;
+                 const double c = std::cos(a), sn = std::sin(a);
+                 spokes.push_back({{int32_t(std::lround(500 * c)), int32_t(std::lround(500 * sn))},
+                                   {int32_t(std::lround(1400 * c)), int32_t(std::lround(1400 * sn))}});
+             }
+             const std::vector<PathPoint> wave = {{0, 600}, {500, -400, true}, {1000, 600}, {1500, 1600, true},
+                                                  {2000, 600}, {2600, -200, true}, {2400, 900}};
+             const std::vector<PathPoint> star = {{1000, 0}, {1600, 1900}, {0, 700}, {2000, 700}, {400, 1900},
+                                                  {1000, 0}};
+             m.swf.raw(strokePaths(1, lineStyle(20, 0xff2040a0, 0), spokes));
+             m.swf.raw(strokePaths(2, lineStyle(40, 0xffa03020, 0), spokes));
+             m.swf.raw(strokePaths(3, lineStyle(60, 0xff208040, 0), spokes));
+             m.swf.raw(strokePaths(4, lineStyle(20, 0xff603090, 0), {wave}));
+             m.swf.raw(strokePaths(5, lineStyle(30, 0xff106070, 0), {wave}));
+             m.swf.raw(strokePaths(6, lineStyle(40, 0x90c06020, 0), {star}));
+             LineStyle graded = lineStyle(40, 0, 0x08);
+             graded.fill = FillStyle::linear(Matrix::scale(0x1000, 0x1000, 1000, 1000),
+                                             {{0, 0xff2050c0}, {255, 0xffc02060}});
+             m.swf.raw(strokePaths(7, graded, {wave}));
+             m.swf.raw(strokePaths(8, lineStyle(30, 0xff303030, 0x1), spokes));
+             m.script();
+             for (int f = 0; f < 4; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat) {
+                     m.swf.raw(place(depth, first ? id : -1, mat));
+                 };
+                 at(1, 1, Matrix::translate(1000 + f * 7, 600));
+                 at(2, 2, Matrix::translate(3400, 600 + f * 3));
+                 at(3, 3, turned(f * 9, 1, 1, 6000, 600));
+                 at(4, 4, Matrix::translate(8000, 600));
+                 at(5, 5, turned(15, 1.2, 0.8, 400, 3000));
+                 at(6, 6, Matrix::translate(3400 + f * 5, 3000));
+                 at(7, 7, Matrix::translate(6200, 3000));
+                 at(8, 8, Matrix::translate(1000 + f * 3, 5600));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"GpuStrokeFills", [](Movie& m) {
              // Strokes that blend, and strokes filled with gradients and
              // bitmaps: a translucent zigzag whose round joins overlap its
