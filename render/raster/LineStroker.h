@@ -22,6 +22,8 @@ public:
         kStartCapMask = 0xC0, kEndCapMask = 0x300,
         kNoClose = 0x400,
     };
+    // Code 3 adds no cap: the end is closed flat, as with none. Join code 3
+    // (kJoinNone) leaves corners unjoined, each segment closed across its end.
     enum Cap : int { kCapRound = 0, kCapNone = 1, kCapSquare = 2, kCapNothing = 3 };
     enum Side : int { kLeft = 0, kRight = 1 };
 
