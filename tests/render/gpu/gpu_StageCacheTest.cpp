@@ -305,6 +305,38 @@ std::string writeManyStrokesMovie()
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-many-strokes");
 }
 
+// Lines of one pixel in one line style, apart from each other: twelve at
+// angles from 0 to 165 degrees and a wave of curves.
+std::string writeThinLinesMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::ShapeWriter w(4);
+    const int line = w.addLine(qeltest::LineStyle::plain(20, 0xff204080));
+    w.startRecords();
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 3.14159265358979 / 12, c = std::cos(a), s = std::sin(a);
+        auto change = w.styleChange();
+        change.moveTo(1600 + int32_t(std::lround(300 * c)), 1600 + int32_t(std::lround(300 * s)));
+        if (i == 0)
+            change.line(line);
+        change.end();
+        w.lineTo(int32_t(std::lround(1100 * c)), int32_t(std::lround(1100 * s)));
+    }
+    w.styleChange().moveTo(3400, 1400).end();
+    w.curveTo(500, -1000, 500, 1000).curveTo(500, 1000, 500, -1000).curveTo(300, -600, 300, 300);
+    w.endShape();
+    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
+    qeltest::Matrix at{};
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-thin-lines");
+}
+
 class GPUStageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -674,4 +706,37 @@ void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
     std::tie(off, far) = apart(moved, movedPlain);
     EXPECT_LE(off, total * 3 / 100);
     EXPECT_LE(far, total / 250);
+}
+
+class GPUStageThinLinesTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeThinLinesMovie(); }
+};
+
+// At stage quality low the stroker draws lines of one pixel as thin lines:
+// the pass draws each from its centre line as GL lines (none outlined),
+// like the outline path's picture (at most 3 % of the pixels more than 2
+// apart, 0.4 % more than 96), and draws them again from the shape cache.
+TEST_F(GPUStageThinLinesTest, AreDrawnAsGLLinesAndKept)
+{
+    ASSERT_TRUE(player_->setQualityByName("low"));
+    GPUStagePass outline;
+    outline.setShaderStrokes(false);
+    const std::vector<uint8_t> plain = draw(outline);
+    ASSERT_EQ(list_->getAntialiasFactor(), 2);
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().strokes, 13u);
+    EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(plain), total / 200);
+    const auto [off, far] = apart(first, plain);
+    EXPECT_LE(off, total * 3 / 100);
+    EXPECT_LE(far, total / 250);
+    const uint64_t tessellations = pass.statistics().tessellations;
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    EXPECT_EQ(pass.statistics().keptDraws, 1u);
+    EXPECT_EQ(second, first);
 }
