@@ -274,6 +274,21 @@ std::string writeStrokeMovie(int strokeFill = 0)
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-strokes");
 }
 
+// The movie with the shape as its character 1, placed over the whole stage.
+std::string stageOfOneShape(qeltest::SwfMovie& m, qeltest::ShapeWriter& w, const char* name)
+{
+    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
+    qeltest::Matrix at{};
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), name);
+}
+
 // One translucent line style drawn as 20,000 separate short paths (a move
 // before each): one stroke of one colour.
 std::string writeManyStrokesMovie()
@@ -293,16 +308,7 @@ std::string writeManyStrokesMovie()
         w.lineTo(60, 40);
     }
     w.endShape();
-    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
-    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
-    qeltest::Matrix at{};
-    qeltest::PlaceObject2 p;
-    p.depth = 1;
-    p.characterId = 1;
-    p.matrix = &at;
-    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
-    m.showFrame();
-    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-many-strokes");
+    return stageOfOneShape(m, w, "qel-gpu-stage-many-strokes");
 }
 
 // Lines of one pixel in one line style, apart from each other: twelve at
@@ -325,16 +331,7 @@ std::string writeThinLinesMovie()
     w.styleChange().moveTo(3400, 1400).end();
     w.curveTo(500, -1000, 500, 1000).curveTo(500, 1000, 500, -1000).curveTo(300, -600, 300, 300);
     w.endShape();
-    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
-    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
-    qeltest::Matrix at{};
-    qeltest::PlaceObject2 p;
-    p.depth = 1;
-    p.characterId = 1;
-    p.matrix = &at;
-    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
-    m.showFrame();
-    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-thin-lines");
+    return stageOfOneShape(m, w, "qel-gpu-stage-thin-lines");
 }
 
 class GPUStageCacheTest : public ::testing::Test {
