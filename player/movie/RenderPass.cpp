@@ -106,14 +106,13 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
 
 // The line stroker of shapes and drawing-API lists. Given a sink that takes
 // centre lines (lines set), a stroke it can draw goes to it: a solid,
-// gradient or bitmap colour, a style the stroker outlines without thin-line
-// offsets (hairlines are strokes of one pixel; hinted and whole-pixel
-// widths go with their curves moved to the pixel grid as the stroker moves
-// them), and ends and joins it knows (without joins the stroker leaves its
-// outline open). The curves are held until the
-// style ends; those that do not all connect (the stroker joins them with an
-// arc) or hold a sharp one go marked to be outlined by the sink. Any other
-// stroke is outlined here as before.
+// gradient or bitmap colour, with any width, ends and joins (hairlines are
+// strokes of one pixel; hinted and whole-pixel widths go with their curves
+// moved to the pixel grid as the stroker moves them; those it draws as thin
+// lines go marked so). The curves are held until the style
+// ends; those that do not all connect (the stroker joins them with an arc)
+// go marked to be outlined by the sink. Any other stroke is outlined here
+// as before.
 struct HandingStroker final : LineStroker {
     using LineStroker::LineStroker;
     void emit(const SCURVE& c) override
@@ -124,11 +123,8 @@ struct HandingStroker final : LineStroker {
     void beginStroke(const LineStyleEntry& style) override
     {
         LineStroker::beginStroke(style);
-        const int startCap = (style.flags & kStartCapMask) >> 6, endCap = (style.flags & kEndCapMask) >> 8;
         const int kind = style.colour ? style.colour->kind : -1;
-        holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap) &&
-                  width() > 3 && startCap != kCapNothing && endCap != kCapNothing &&
-                  (style.flags & kJoinMask) != kJoinNone;
+        holding = lines && (kind == RColor::kSolid || kind == RColor::kGradient || kind == RColor::kBitmap);
         snapped = snapped || snapsToPixels();
         if (holding) {
             style_ = style;
@@ -156,10 +152,6 @@ struct HandingStroker final : LineStroker {
                 connected_ = false;
             snappedCurves_.push_back(s);
         }
-        // The stroker outlines sharp curves by halves whose offsets
-        // stray from the true ones; they stay outlines.
-        if (!s.line() && SCURVE::isSharp(s))
-            connected_ = false;
     }
     void endStroke() override
     {
@@ -170,6 +162,7 @@ struct HandingStroker final : LineStroker {
             return;
         RenderStrokeLine line;
         line.outline = !connected_ || curves_.size() > 16384;
+        line.thin = thinPath();
         connected_ = true;
         line.drawing = paint->capture->size();
         line.colour = style_.colour;

@@ -137,6 +137,7 @@ private:
 // one colour together then, so that they still cover each pixel once.
 struct RenderStrokeLine {
     bool outline = false;     // the sink outlines it (with the line stroker)
+    bool thin = false;        // the stroker draws it as a thin line (LineStroker::thinPath)
     size_t drawing = 0;       // the index of its drawing in the sink's edge lists
     RColor* colour = nullptr; // one of the drawing's colours
     int32_t width = 0;        // device units, as the stroker takes it (at least a pixel)

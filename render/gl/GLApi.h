@@ -58,6 +58,7 @@ namespace coreplayer {
     X(GenTextures, PFNGLGENTEXTURESPROC)                                                                               \
     X(GetAttribLocation, PFNGLGETATTRIBLOCATIONPROC)                                                                   \
     X(GetError, PFNGLGETERRORPROC)                                                                                     \
+    X(GetFloatv, PFNGLGETFLOATVPROC)                                                                                   \
     X(GetIntegerv, PFNGLGETINTEGERVPROC)                                                                               \
     X(GetProgramInfoLog, PFNGLGETPROGRAMINFOLOGPROC)                                                                   \
     X(GetProgramiv, PFNGLGETPROGRAMIVPROC)                                                                             \
@@ -66,6 +67,7 @@ namespace coreplayer {
     X(GetShaderiv, PFNGLGETSHADERIVPROC)                                                                               \
     X(GetString, PFNGLGETSTRINGPROC)                                                                                   \
     X(GetUniformLocation, PFNGLGETUNIFORMLOCATIONPROC)                                                                 \
+    X(LineWidth, PFNGLLINEWIDTHPROC)                                                                                   \
     X(LinkProgram, PFNGLLINKPROGRAMPROC)                                                                               \
     X(PixelStorei, PFNGLPIXELSTOREIPROC)                                                                               \
     X(ReadPixels, PFNGLREADPIXELSPROC)                                                                                 \

@@ -377,6 +377,8 @@ void GPURenderDevice::contextLost()
     deleteKept_ = true;
     ramps_.clear();
     frameTextures_.clear();
+    lineWidths_[0] = lineWidths_[1] = 0;
+    currentLineWidth_ = 0;
     filteredTextures_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
@@ -396,6 +398,8 @@ void GPURenderDevice::forgetState()
     blend_ = -1;
     boundTexture_ = ~0u;
     boundArray_ = boundElements_ = ~0u;
+    // The line width stays: nothing else that draws into the window draws
+    // lines.
 }
 
 GLProgram* GPURenderDevice::program(int32_t kind)
@@ -1362,7 +1366,7 @@ bool GPURenderDevice::drawStroke(const GPUStrokeMesh& stroke)
     GPUMeshFill f;
     if (!stroke.colour || !describeFill(*stroke.colour, f))
         return false;
-    return drawStrokeArrays(stroke.vertices, stroke.indices, stroke.halfWidth, f, kIdentity);
+    return drawStrokeArrays(stroke.vertices, stroke.indices, stroke.halfWidth, f, kIdentity, stroke.lineWidth);
 }
 
 void GPURenderDevice::beginStrokeLayer()
@@ -1395,11 +1399,27 @@ void GPURenderDevice::endStrokeLayer()
     gl_.Disable(GL_DEPTH_TEST);
 }
 
+bool GPURenderDevice::drawsLines(float width)
+{
+    if (!gl_.LineWidth || !gl_.GetFloatv)
+        return false;
+    if (lineWidths_[1] == 0) {
+        GLfloat range[2] = {1, 1};
+        gl_.GetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
+        lineWidths_[0] = range[0] > 0 ? range[0] : 1;
+        lineWidths_[1] = range[1] >= lineWidths_[0] ? range[1] : lineWidths_[0];
+    }
+    const float w = std::max(1.0f, width * float(samples_));
+    return w <= lineWidths_[1];
+}
+
 bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices,
-                                       float halfWidth, const GPUMeshFill& fill, const float m[6])
+                                       float halfWidth, const GPUMeshFill& fill, const float m[6], float lineWidth)
 {
     if (indices.empty())
         return true;
+    if (lineWidth > 0 && !drawsLines(lineWidth))
+        return false;
     if (!setupFill(fill, m, true))
         return false;
     GLProgram& p = *programs_[strokeProgram(fill.program)];
@@ -1413,20 +1433,32 @@ bool GPURenderDevice::drawStrokeArrays(const std::vector<float>& vertices, const
         p.setUniform1f("u_screenDepth", depth);
         u.depth = depth;
     }
+    const float reach = std::max(halfWidth, lineWidth);
     for (size_t i = 0; i + 3 < vertices.size(); i += 4) {
         const float x = vertices[i], y = vertices[i + 1];
         const float px = m[0] * x + m[2] * y + m[4], py = m[1] * x + m[3] * y + m[5];
-        extendDrawn(px - halfWidth, py - halfWidth);
-        extendDrawn(px + halfWidth, py + halfWidth);
+        extendDrawn(px - reach, py - reach);
+        extendDrawn(px + reach, py + reach);
     }
-    drawStreamed(vertices.data(), vertices.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE);
+    if (lineWidth > 0) {
+        // A thin line: the band of its width across the minor axis that GL
+        // lines cover is the one the stroker's thin offsets bound.
+        const float w = std::max(1.0f, lineWidth * float(samples_));
+        if (w != currentLineWidth_) {
+            gl_.LineWidth(w);
+            currentLineWidth_ = w;
+        }
+    }
+    drawStreamed(vertices.data(), vertices.size() * sizeof(float), indices, 16, 3, 2, GL_FLOAT, GL_FALSE,
+                 lineWidth > 0 ? GL_LINES : GL_TRIANGLES);
     if (layer)
         endStrokeLayer();
     return true;
 }
 
 void GPURenderDevice::drawStreamed(const void* vertices, size_t bytes, const std::vector<uint16_t>& indices,
-                                   int32_t stride, uint32_t attribute, int32_t size, uint32_t type, bool normalised)
+                                   int32_t stride, uint32_t attribute, int32_t size, uint32_t type, bool normalised,
+                                   uint32_t mode)
 {
     bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.BufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes), vertices, GL_STREAM_DRAW);
@@ -1435,7 +1467,7 @@ void GPURenderDevice::drawStreamed(const void* vertices, size_t bytes, const std
     gl_.EnableVertexAttribArray(attribute);
     gl_.VertexAttribPointer(attribute, size, type, normalised ? GL_TRUE : GL_FALSE, stride,
                             reinterpret_cast<const void*>(uintptr_t(8)));
-    gl_.DrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    gl_.DrawElements(mode, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
     gl_.DisableVertexAttribArray(attribute);
 }
 
@@ -1456,7 +1488,7 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
             const GPUKeptStroke& k = shape.strokeMeshes[stroke];
             if (k.newGroup)
                 newStrokeGroup();
-            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.fill, move))
+            if (!drawStrokeArrays(k.vertices, k.indices, k.halfWidth, k.fill, move, k.lineWidth))
                 return false;
         }
         return true;

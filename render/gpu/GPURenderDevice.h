@@ -94,6 +94,9 @@ public:
     // one stroke). Without a depth buffer (hasDepth false) the caller
     // outlines such strokes instead.
     bool drawStroke(const GPUStrokeMesh& stroke);
+    // True when GL draws lines of this width (stage pixels) at the frame's
+    // supersampling (thin strokes, GPUStrokeMesh::lineWidth).
+    bool drawsLines(float width);
     void newStrokeGroup() { strokeGroupOpen_ = false; }
     bool hasDepth() const { return depth_ != 0; }
     // True when a stroke of this fill is drawn in a depth layer.
@@ -246,8 +249,11 @@ private:
     bool flushGlyphs();
     // A stroke's vertices (x, y, normal x, normal y), positions moved by
     // move, drawn with the stroke program.
+    // lineWidth above 0: GL lines of that width (pixels), indices in pairs.
     bool drawStrokeArrays(const std::vector<float>& vertices, const std::vector<uint16_t>& indices, float halfWidth,
-                          const GPUMeshFill& fill, const float move[6]);
+                          const GPUMeshFill& fill, const float move[6], float lineWidth = 0);
+    float lineWidths_[2] = {0, 0}; // the aliased line widths GL draws (0: not asked yet)
+    float currentLineWidth_ = 0;   // the width last set (0: unknown)
     // The depth test of the open stroke layer (a new one first unless
     // strokeGroupOpen_), or off.
     void beginStrokeLayer();
@@ -266,7 +272,7 @@ private:
     // Streams vertices (positions first, then one more attribute 8 bytes
     // in) and indices, and draws the triangles with the current program.
     void drawStreamed(const void* vertices, size_t bytes, const std::vector<uint16_t>& indices, int32_t stride,
-                      uint32_t attribute, int32_t size, uint32_t type, bool normalised);
+                      uint32_t attribute, int32_t size, uint32_t type, bool normalised, uint32_t mode = 0x0004);
     bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
     std::vector<uint16_t> quadIndices_;
     std::unique_ptr<GPUGlyphAtlas> atlas_;

@@ -61,6 +61,7 @@ struct GPUKeptStroke {
     GPUMeshFill fill;
     bool newGroup = true; // false: the same colour as the stroke before (one depth layer)
     float halfWidth = 0;
+    float lineWidth = 0; // above 0: GL lines (GPUStrokeMesh::lineWidth)
     std::vector<float> vertices; // x, y, normal x, normal y
     std::vector<uint16_t> indices;
 };

@@ -261,6 +261,7 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
             return;
         k.newGroup = i == 0 || strokes[i - 1].colour != m.colour;
         k.halfWidth = m.halfWidth;
+        k.lineWidth = m.lineWidth;
         k.vertices = m.vertices;
         k.indices = m.indices;
         while (k.before < meshes.size() && meshes[k.before].order < m.order)
@@ -586,8 +587,12 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                 GPUStrokeMesh& m = strokes_.back();
                 m.colour = colour;
                 m.order = colour->order;
-                // More vertices than one draw takes: outlined.
-                outline = !strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m);
+                // More vertices than one draw takes, or a thin line wider
+                // than GL draws lines: outlined.
+                if (l.thin)
+                    outline = !strokeBuilder_.buildLines(l.curves, units, l.width, m) || !device_->drawsLines(m.lineWidth);
+                else
+                    outline = !strokeBuilder_.build(l.curves, units, GPUStrokeStyle{l.width, l.flags, l.miterLimit}, m);
             }
             if (!outline)
                 continue;

@@ -21,7 +21,90 @@ Vec unit(double x, double y)
 
 bool same(const SPOINT& a, const SPOINT& b) { return a.x == b.x && a.y == b.y; }
 
+int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The perpendicular (t.y, -t.x) of the direction p -> q at length, as the
+// line stroker takes it.
+SPOINT strokerNormal(const SPOINT& p, const SPOINT& q, int32_t length)
+{
+    SPOINT n{clamp32(int64_t(q.y) - p.y), clamp32(int64_t(p.x) - q.x)};
+    SPOINT::setLength(n, length);
+    return n;
+}
+
+SPOINT offset(const SPOINT& p, const SPOINT& n, int32_t sign)
+{
+    return {clamp32(int64_t(p.x) + sign * int64_t(n.x)), clamp32(int64_t(p.y) + sign * int64_t(n.y))};
+}
+
 } // namespace
+
+void GPUStrokeBuilder::sharpCurve(const SCURVE& c, int32_t half, double k, int depth)
+{
+    // Halved as the line stroker halves it, each half's sides are the
+    // quadratics it fits between the half's offset ends: far off the
+    // chord, those stray from the true offsets, and the stroke must cover
+    // what the stroker's outline covers.
+    if (SCURVE::isSharp(c) && depth < 5) {
+        SCURVE first, second;
+        SCURVE::splitHalf(c, first, second);
+        sharpCurve(first, half, k, depth + 1);
+        sharpCurve(second, half, k, depth + 1);
+        return;
+    }
+    const SPOINT& t0end = (c.control.x == c.anchor1.x && c.control.y == c.anchor1.y) ? c.anchor2 : c.control;
+    const SPOINT& t1start = (c.control.x == c.anchor2.x && c.control.y == c.anchor2.y) ? c.anchor1 : c.control;
+    const SPOINT n0 = strokerNormal(c.anchor1, t0end, half), n1 = strokerNormal(t1start, c.anchor2, half);
+    // The stroker's normal points to the other side of the one the true
+    // offsets call first.
+    SCURVE sides[2];
+    SCURVE::fitBetween(sides[0], c, offset(c.anchor1, n0, -1), offset(c.anchor2, n1, -1));
+    SCURVE::fitBetween(sides[1], c, offset(c.anchor1, n0, 1), offset(c.anchor2, n1, 1));
+    double error = 0;
+    for (const SCURVE& side : sides) {
+        const double dx = (double(side.anchor1.x) - 2.0 * side.control.x + side.anchor2.x) * k / 4;
+        const double dy = (double(side.anchor1.y) - 2.0 * side.control.y + side.anchor2.y) * k / 4;
+        error = std::max(error, std::sqrt(dx * dx + dy * dy));
+    }
+    const int n = std::clamp(int(std::ceil(std::sqrt(error / tolerance))), 1, 64);
+    // Each half starts where the one before it ended.
+    for (int side = 0; side < 2; ++side) {
+        const SCURVE& q = sides[side];
+        for (int i = sharp_[side].empty() ? 0 : 1; i <= n; ++i) {
+            const double t = double(i) / n, u = 1 - t;
+            sharp_[side].push_back(Point{(u * u * q.anchor1.x + 2 * u * t * q.control.x + t * t * q.anchor2.x) * k,
+                                         (u * u * q.anchor1.y + 2 * u * t * q.control.y + t * t * q.anchor2.y) * k});
+        }
+    }
+}
+
+void GPUStrokeBuilder::sharpStrip(const Point& a1, const Point& cp, const Point& a2)
+{
+    const size_t count = std::min(sharp_[0].size(), sharp_[1].size());
+    if (count < 2)
+        return;
+    // Its two ends are the true offsets, as the joins' and caps' are: the
+    // points in between carry no normal (the program leaves them where
+    // they are).
+    const Vec start = unit(a1.y - cp.y, cp.x - a1.x), end = unit(cp.y - a2.y, a2.x - cp.x);
+    const uint32_t first = uint32_t(out_->vertices.size() / 4);
+    for (int side = 0; side < 2; ++side) {
+        const double s = side ? -1 : 1;
+        for (size_t i = 0; i < count; ++i) {
+            if (i == 0)
+                vertex(a1.x, a1.y, s * start.x, s * start.y);
+            else if (i + 1 == count)
+                vertex(a2.x, a2.y, s * end.x, s * end.y);
+            else
+                vertex(sharp_[side][i].x, sharp_[side][i].y, 0, 0);
+        }
+    }
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+        const uint32_t v = first + i;
+        triangle(v, v + 1, v + uint32_t(count));
+        triangle(v + 1, v + uint32_t(count) + 1, v + uint32_t(count));
+    }
+}
 
 uint32_t GPUStrokeBuilder::vertex(double x, double y, double nx, double ny)
 {
@@ -155,6 +238,66 @@ void GPUStrokeBuilder::join(const Point& p0, const Point& p, const Point& p2, in
     triangle(c + 1, k2, c + 2);
 }
 
+bool GPUStrokeBuilder::buildLines(const std::vector<SCURVE>& curves, double units, int32_t width,
+                                  GPUStrokeMesh& out)
+{
+    out.vertices.clear();
+    out.indices.clear();
+    out_ = &out;
+    overflow_ = false;
+    const double k = units > 0 ? 1 / units : 1;
+    out.halfWidth = 0;
+    out.lineWidth = float(width * k);
+    bool any = false;
+    double lastMove[2] = {0, 0};
+    for (size_t i = 0; i < curves.size() && !overflow_; ++i) {
+        const SCURVE& c = curves[i];
+        if (same(c.anchor1, c.anchor2) && same(c.anchor1, c.control))
+            continue;
+        int n = 1;
+        if (!c.line()) {
+            const double dx = (double(c.anchor1.x) - 2.0 * c.control.x + c.anchor2.x) * k / 4;
+            const double dy = (double(c.anchor1.y) - 2.0 * c.control.y + c.anchor2.y) * k / 4;
+            n = std::clamp(int(std::ceil(std::sqrt(std::sqrt(dx * dx + dy * dy) / tolerance))), 1, 512);
+        }
+        // The stroker moves the path by whole units across its minor axis:
+        // a line of 1 unit covers the unit after it, of 2 the units on
+        // either side, of 3 one unit on one side and two on the other, by
+        // the way it runs. GL lines are centred on the path: it moves by
+        // the middle of that band.
+        const int64_t ddx = int64_t(c.anchor1.x) - c.anchor2.x, ddy = int64_t(c.anchor2.y) - c.anchor1.y;
+        const bool steep = std::llabs(ddx) < std::llabs(ddy);
+        const int sign = steep ? (ddy > 0) - (ddy < 0) : (ddx > 0) - (ddx < 0);
+        const double centre = width >= 3 ? -0.5 * sign : width == 2 ? 0.0 : 0.5;
+        const double mx = steep ? centre : 0, my = steep ? 0 : centre;
+        // A curve that starts where the one before ended, moved the same
+        // way, goes on from its last vertex.
+        const bool joined = any && i > 0 && same(curves[i - 1].anchor2, c.anchor1) && mx == lastMove[0] &&
+                            my == lastMove[1];
+        lastMove[0] = mx, lastMove[1] = my;
+        uint32_t last = joined ? uint32_t(out.vertices.size() / 4 - 1)
+                               : vertex((c.anchor1.x + mx) * k, (c.anchor1.y + my) * k, 0, 0);
+        for (int s = 1; s <= n; ++s) {
+            const double t = double(s) / n, u = 1 - t;
+            const double x = c.line() ? c.anchor1.x + (c.anchor2.x - c.anchor1.x) * t
+                                      : u * u * c.anchor1.x + 2 * u * t * c.control.x + t * t * c.anchor2.x;
+            const double y = c.line() ? c.anchor1.y + (c.anchor2.y - c.anchor1.y) * t
+                                      : u * u * c.anchor1.y + 2 * u * t * c.control.y + t * t * c.anchor2.y;
+            const uint32_t v = vertex((x + mx) * k, (y + my) * k, 0, 0);
+            out.indices.push_back(uint16_t(last));
+            out.indices.push_back(uint16_t(v));
+            last = v;
+        }
+        any = true;
+    }
+    if (!any || overflow_) {
+        out.vertices.clear();
+        out.indices.clear();
+        return false;
+    }
+    return true;
+}
+
 bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, const GPUStrokeStyle& style,
                              GPUStrokeMesh& out)
 {
@@ -162,6 +305,7 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
     out.indices.clear();
     out_ = &out;
     overflow_ = false;
+    out.lineWidth = 0;
     const double k = units > 0 ? 1 / units : 1;
     hw_ = double(style.width / 2) * k;
     out.halfWidth = float(hw_);
@@ -180,6 +324,15 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
         const bool line = c.line();
         ends.push_back(Ends{a1, line || same(c.control, c.anchor1) ? a2 : cp, a2,
                             line || same(c.control, c.anchor2) ? a1 : cp});
+        if (!line && SCURVE::isSharp(c)) {
+            sharp_[0].clear();
+            sharp_[1].clear();
+            sharpCurve(c, style.width / 2, k, 0);
+            sharpStrip(a1, cp, a2);
+            if (overflow_)
+                break;
+            continue;
+        }
         // Points along the curve with the perpendicular of the tangent.
         int n = 1;
         if (!line) {

@@ -12,7 +12,9 @@
 // (whole device units), the miter limit in half widths measured from the
 // joint along the bisector and cut square to it beyond, square caps half a
 // width long, round joins and caps as arcs, and a closed path joined where
-// it ends instead of capped.
+// it ends instead of capped. Curves the stroker halves because they bend
+// sharply are halved the same way, and their sides are the quadratics the
+// stroker fits, placed here (their vertices carry no normal).
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +28,9 @@ struct GPUStrokeMesh {
     RColor* colour = nullptr;
     int64_t order = 0;              // the colour's stacking order in its drawing
     float halfWidth = 0;            // pixels
+    // Above 0: a thin line, drawn as GL lines this wide (pixels), its
+    // indices in pairs and its vertices without normals.
+    float lineWidth = 0;
     std::vector<float> vertices;    // x, y, normal x, normal y per vertex (pixels)
     std::vector<uint16_t> indices;  // three per triangle
 };
@@ -48,6 +53,11 @@ public:
     bool build(const std::vector<SCURVE>& curves, double unitsPerPixel, const GPUStrokeStyle& style,
                GPUStrokeMesh& out);
 
+    // A thin line (one the stroker moves by whole device units to either
+    // side, LineStroker::thinPath) of width device units: the curves
+    // flattened into GL line segments. False as for build.
+    bool buildLines(const std::vector<SCURVE>& curves, double unitsPerPixel, int32_t width, GPUStrokeMesh& out);
+
 private:
     struct Point {
         double x, y;
@@ -57,6 +67,13 @@ private:
     void roundCap(const Point& p, Point n);
     void squareCap(const Point& p, Point n);
     void fan(uint32_t a, uint32_t b, const Point& p, Point na, Point nb, int depth);
+    // A curve the line stroker halves (SCURVE::isSharp): its sides as the
+    // stroker fits them, half the stroke's width (device units) out.
+    // The points of both sides gather in sharp_ (pixels), and sharpStrip
+    // joins them into one strip of the curve (pixels) from a1 to a2.
+    void sharpCurve(const SCURVE& c, int32_t half, double k, int depth);
+    void sharpStrip(const Point& a1, const Point& cp, const Point& a2);
+    std::vector<Point> sharp_[2];
     void join(const Point& prev, const Point& p, const Point& next, int style, double limit);
     int arcDepth(double angle) const;
 

@@ -233,6 +233,12 @@ void LineStroker::addSegment(const SCURVE& c) {
         } else if (join != kJoinNone) {
             roundArc(a0, lastA_, lastPoint_);
             roundArc(lastB_, b0, lastPoint_);
+        } else {
+            // Corners left unjoined: each segment's outline is closed across
+            // its own ends (left open, the non-zero fill would run on to the
+            // right of the gap).
+            emitLine(lastB_, lastA_);
+            emitLine(a0, b0);
         }
     }
     if (join == kJoinMiter) {
@@ -416,7 +422,7 @@ void LineStroker::cap(int code, const SPOINT& p, const SPOINT& q, const SPOINT& 
     case kCapRound: roundArc(p, q, centre); break;
     case kCapNone: emitLine(p, q); break;
     case kCapSquare: squareCap(p, q); break;
-    default: break;
+    default: emitLine(p, q); break; // code 3: no cap, the end closed flat
     }
 }
 
@@ -453,6 +459,8 @@ void LineStroker::end() {
         miterJoin(prevSideB_, firstSideB_, lastPoint_, kRight);
         break;
     default:
+        emitLine(lastB_, lastA_);
+        emitLine(startA_, startB_);
         break;
     }
 }

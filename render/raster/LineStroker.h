@@ -22,6 +22,8 @@ public:
         kStartCapMask = 0xC0, kEndCapMask = 0x300,
         kNoClose = 0x400,
     };
+    // Code 3 adds no cap: the end is closed flat, as with none. Join code 3
+    // (kJoinNone) leaves corners unjoined, each segment closed across its end.
     enum Cap : int { kCapRound = 0, kCapNone = 1, kCapSquare = 2, kCapNothing = 3 };
     enum Side : int { kLeft = 0, kRight = 1 };
 
@@ -48,6 +50,10 @@ public:
     // The curve as the current style strokes it: the points of hinted and
     // snapped styles moved to the pixel grid (the rest as they are).
     void snapCurve(SCURVE& c) const;
+    // The current style is drawn as a thin line: the path moved by whole
+    // device units along its minor axis to either side, a band of width()
+    // units (no caps or joins).
+    bool thinPath() const;
     const SPOINT& lastEnd() const { return lastEnd_; }
     RColor* colour() const { return colour_; }
     int32_t lineWidth = 0; // for natively drawn lines
@@ -59,7 +65,6 @@ protected:
 
 private:
     bool nativeMode() const;
-    bool thinPath() const;
     void emitLine(const SPOINT& p, const SPOINT& q);
     void addSegment(const SCURVE& c);
     void addThinLine(const SCURVE& c);

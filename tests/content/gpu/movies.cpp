@@ -362,6 +362,96 @@ int main(int argc, char** argv)
              }
              return m.swf.build();
          }},
+        {"GpuStrokeEdges", [](Movie& m) {
+             auto style = [](int startCap, int join, int endCap) {
+                 return uint16_t(startCap << 6 | join << 4 | endCap << 8);
+             };
+             // Curves whose control point lies far off their chord: the
+             // stroker halves them until they are not sharp.
+             const std::vector<PathPoint> hook = {{0, 1400}, {600, 1400}, {1500, -1200, true}, {1700, 1400},
+                                                  {2400, 1400}};
+             const std::vector<PathPoint> drop = {{800, 0}, {2400, 2200, true}, {800, 1600}, {-800, 2200, true},
+                                                  {800, 0}};
+             const std::vector<PathPoint> spikes = {{0, 1200}, {300, -900, true}, {600, 1200}, {900, -900, true},
+                                                    {1200, 1200}, {1500, -900, true}, {1800, 1200}};
+             const std::vector<PathPoint> zigzag = {{0, 0}, {800, 1200}, {1600, 100}, {2000, 1300}, {3200, 1100},
+                                                    {2600, 0}};
+             const std::vector<PathPoint> square = {{0, 0}, {1600, 0}, {1600, 1200}, {0, 1200}, {0, 0}};
+             m.swf.raw(strokeShape(1, 240, 0xff2040a0, style(0, 0, 0), 0, hook));
+             m.swf.raw(strokeShape(2, 160, 0xffa03020, style(2, 2, 2), 0x300, hook));
+             m.swf.raw(strokeShape(3, 200, 0xff208040, style(1, 1, 1), 0, spikes));
+             m.swf.raw(strokeShape(4, 140, 0xff603090, style(0, 0, 0), 0, drop, 0xfff0d070));
+             m.swf.raw(strokeShape(5, 300, 0x90c06020, style(0, 0, 0), 0, spikes));
+             m.swf.raw(strokeShape(6, 200, 0xff106070, style(3, 3, 3), 0, zigzag));
+             m.swf.raw(strokeShape(7, 200, 0xff804010, style(0, 3, 2), 0, zigzag));
+             m.swf.raw(strokeShape(8, 240, 0xff303030, style(3, 0, 1), 0, zigzag));
+             m.swf.raw(strokeShape(9, 160, 0xffc06000, style(0, 3, 0), 0, square, 0xff90c0e0));
+             m.script();
+             for (int f = 0; f < 4; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat) {
+                     m.swf.raw(place(depth, first ? id : -1, mat));
+                 };
+                 at(1, 1, Matrix::translate(400 + f * 7, 600));
+                 at(2, 2, Matrix::translate(3400, 600 + f * 3));
+                 at(3, 3, turned(f * 9, 1, 1, 6400, 900));
+                 at(4, 4, Matrix::translate(9000, 600));
+                 at(5, 5, Matrix::translate(400, 3400));
+                 at(6, 6, Matrix::translate(3000, 3400 + f * 5));
+                 at(7, 7, turned(20 + f * 6, 0.9, 0.9, 7000, 3000));
+                 at(8, 8, Matrix::translate(400, 5600));
+                 at(9, 9, turned(f * 7, 1, 1, 4400, 5800));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
+        {"GpuThinStrokes", [](Movie& m) {
+             auto lineStyle = [](uint16_t width, uint32_t argb, uint16_t flags) {
+                 LineStyle l = LineStyle::plain(width, argb);
+                 l.flags = flags;
+                 return l;
+             };
+             // Spokes at many angles (apart), a wave of curves, a star crossing itself.
+             std::vector<std::vector<PathPoint>> spokes;
+             for (int i = 0; i < 12; ++i) {
+                 const double a = i * 3.14159265358979 / 12;
+                 const double c = std::cos(a), sn = std::sin(a);
+                 spokes.push_back({{int32_t(std::lround(500 * c)), int32_t(std::lround(500 * sn))},
+                                   {int32_t(std::lround(1400 * c)), int32_t(std::lround(1400 * sn))}});
+             }
+             const std::vector<PathPoint> wave = {{0, 600}, {500, -400, true}, {1000, 600}, {1500, 1600, true},
+                                                  {2000, 600}, {2600, -200, true}, {2400, 900}};
+             const std::vector<PathPoint> star = {{1000, 0}, {1600, 1900}, {0, 700}, {2000, 700}, {400, 1900},
+                                                  {1000, 0}};
+             m.swf.raw(strokePaths(1, lineStyle(20, 0xff2040a0, 0), spokes));
+             m.swf.raw(strokePaths(2, lineStyle(40, 0xffa03020, 0), spokes));
+             m.swf.raw(strokePaths(3, lineStyle(60, 0xff208040, 0), spokes));
+             m.swf.raw(strokePaths(4, lineStyle(20, 0xff603090, 0), {wave}));
+             m.swf.raw(strokePaths(5, lineStyle(30, 0xff106070, 0), {wave}));
+             m.swf.raw(strokePaths(6, lineStyle(40, 0x90c06020, 0), {star}));
+             LineStyle graded = lineStyle(40, 0, 0x08);
+             graded.fill = FillStyle::linear(Matrix::scale(0x1000, 0x1000, 1000, 1000),
+                                             {{0, 0xff2050c0}, {255, 0xffc02060}});
+             m.swf.raw(strokePaths(7, graded, {wave}));
+             m.swf.raw(strokePaths(8, lineStyle(30, 0xff303030, 0x1), spokes));
+             m.script();
+             for (int f = 0; f < 4; ++f) {
+                 const bool first = f == 0;
+                 auto at = [&](uint16_t depth, int id, const Matrix& mat) {
+                     m.swf.raw(place(depth, first ? id : -1, mat));
+                 };
+                 at(1, 1, Matrix::translate(1000 + f * 7, 600));
+                 at(2, 2, Matrix::translate(3400, 600 + f * 3));
+                 at(3, 3, turned(f * 9, 1, 1, 6000, 600));
+                 at(4, 4, Matrix::translate(8000, 600));
+                 at(5, 5, turned(15, 1.2, 0.8, 400, 3000));
+                 at(6, 6, Matrix::translate(3400 + f * 5, 3000));
+                 at(7, 7, Matrix::translate(6200, 3000));
+                 at(8, 8, Matrix::translate(1000 + f * 3, 5600));
+                 m.showFrame();
+             }
+             return m.swf.build();
+         }},
         {"GpuStrokeFills", [](Movie& m) {
              // Strokes that blend, and strokes filled with gradients and
              // bitmaps: a translucent zigzag whose round joins overlap its

@@ -205,6 +205,24 @@ protected:
         return calls;
     }
 
+    // The stroke drawn in two frames, check given each frame's pixel
+    // reader: the second builds no program and takes at most 12 GL calls.
+    template <typename Check>
+    void strokeFrames(GPURenderDevice& d, const GPUStrokeMesh& stroke, Check check)
+    {
+        std::vector<uint32_t> p;
+        int32_t programs = 0;
+        for (int f = 0; f < 2; ++f) {
+            const int64_t calls = frame(d, {}, p, nullptr, nullptr, &stroke);
+            check([&](int x, int y) { return p[size_t(y) * kSize + size_t(x)]; });
+            if (f == 1) {
+                EXPECT_EQ(d.programsBuilt(), programs);
+                EXPECT_LE(calls, 12);
+            }
+            programs = d.programsBuilt();
+        }
+    }
+
     static void expectNear(uint32_t got, uint32_t want, int tolerance, const char* what)
     {
         for (int s = 0; s < 32; s += 8)
@@ -345,22 +363,45 @@ TEST_F(GPUDeviceTest, StrokesAreExtrudedByTheirProgram)
     ASSERT_TRUE(builder.build(curves, 1.0, GPUStrokeStyle{12, 0x20 | 0x40 | 0x100, 0x300}, stroke));
     stroke.colour = colour;
     GPURenderDevice d(gl_, nullptr);
-    std::vector<uint32_t> p;
-    int32_t programs = 0;
-    for (int f = 0; f < 2; ++f) {
-        const int64_t calls = frame(d, {}, p, nullptr, nullptr, &stroke);
-        auto at = [&](int x, int y) { return p[size_t(y) * kSize + size_t(x)]; };
+    strokeFrames(d, stroke, [](auto at) {
         EXPECT_EQ(at(30, 20), 0xffc82828u) << "on the line";
         EXPECT_EQ(at(30, 25), 0xffc82828u) << "inside the half width";
         EXPECT_EQ(at(30, 26), 0xff102030u) << "outside it";
         EXPECT_EQ(at(9, 20), 0xff102030u) << "past the butt end";
         EXPECT_EQ(at(55, 15), 0xffc82828u) << "the miter's corner";
-        if (f == 1) {
-            EXPECT_EQ(d.programsBuilt(), programs);
-            EXPECT_LE(calls, 12);
-        }
-        programs = d.programsBuilt();
-    }
+    });
+}
+
+// A thin line (one the stroker moves by whole device units to either side)
+// is drawn as GL lines across the band of its width: two units (a pixel at
+// two units a pixel) on a path half a pixel off the pixel grid fill the
+// pixel row and column it runs through and nothing beside them.
+TEST_F(GPUDeviceTest, ThinLinesAreDrawnAsGLLines)
+{
+    EdgeSet s;
+    RColor* colour = s.colour(1);
+    colour->setSolid(nullptr, 200, 40, 40, 255);
+    std::vector<SCURVE> curves(2);
+    SCURVE::setLine(curves[0], SPOINT{20, 41}, SPOINT{101, 41});
+    SCURVE::setLine(curves[1], SPOINT{101, 41}, SPOINT{101, 101});
+    GPUStrokeBuilder builder;
+    GPUStrokeMesh line;
+    ASSERT_TRUE(builder.buildLines(curves, 2.0, 2, line));
+    EXPECT_FLOAT_EQ(line.lineWidth, 1.0f);
+    EXPECT_EQ(line.indices.size(), 4u); // two segments, one shared vertex
+    EXPECT_EQ(line.vertices.size(), 12u);
+    line.colour = colour;
+    GPURenderDevice d(gl_, nullptr);
+    ASSERT_TRUE(d.drawsLines(1.0f));
+    EXPECT_FALSE(d.drawsLines(1e6f));
+    strokeFrames(d, line, [](auto at) {
+        EXPECT_EQ(at(30, 20), 0xffc82828u) << "on the row";
+        EXPECT_EQ(at(30, 19), 0xff102030u) << "above it";
+        EXPECT_EQ(at(30, 21), 0xff102030u) << "below it";
+        EXPECT_EQ(at(50, 35), 0xffc82828u) << "on the column";
+        EXPECT_EQ(at(49, 35), 0xff102030u) << "left of it";
+        EXPECT_EQ(at(51, 35), 0xff102030u) << "right of it";
+    });
 }
 
 // Strokes that blend are drawn in a depth layer: where their triangles

@@ -192,11 +192,12 @@ std::string writeTextMovie()
 // Strokes the pass draws from their centre lines: an open zig-zag with
 // round caps and joins, the same with square caps and miter joins (limit
 // 3, some cut), one with no caps and bevel joins, a closed star around a
-// fill with miter joins (limit 10), a wave of curves (none sharp: those
-// stay outlines) and a path that turns back on itself; each placed upright
+// fill with miter joins (limit 10), a wave of curves and a path that turns back on itself; each placed upright
 // and turned; and a long stroke the pass outlines itself.
 // strokeFill: 0 the solid opaque colours, 1 the same colours translucent, 2
-// a linear gradient (the long stroke stays opaque).
+// a linear gradient (the long stroke stays opaque), 3 the solid colours with
+// the wave's last curve sharp (the stroker halves it) and the third case's
+// corners and ends left unjoined and uncapped (join and cap code 3).
 std::string writeStrokeMovie(int strokeFill = 0)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
@@ -213,7 +214,7 @@ std::string writeStrokeMovie(int strokeFill = 0)
         qeltest::ShapeWriter w(4);
         const int fill = c.path == 1 ? w.addFill(qeltest::FillStyle::solid(0xfff0d070)) : 0;
         qeltest::LineStyle style = qeltest::LineStyle::plain(c.width, strokeFill == 1 ? (c.argb & 0xffffff) | 0x90000000 : c.argb);
-        style.flags = c.flags;
+        style.flags = strokeFill == 3 && c.flags == 0x150 ? 0x3f0 : c.flags;
         style.miter = c.miter;
         if (strokeFill == 2) {
             style.flags |= 0x08;
@@ -232,6 +233,8 @@ std::string writeStrokeMovie(int strokeFill = 0)
         else if (c.path == 1)
             w.lineTo(100, 280).lineTo(300, 20).lineTo(-240, 180).lineTo(100, 300).lineTo(-260, -180).lineTo(-260, 180)
                 .lineTo(100, -300).lineTo(-240, -180).lineTo(300, -20).lineTo(100, -280);
+        else if (c.path == 2 && strokeFill == 3)
+            w.curveTo(250, -200, 250, 200).curveTo(250, 200, 250, -200).curveTo(150, -550, 150, 550);
         else if (c.path == 2)
             w.curveTo(250, -200, 250, 200).curveTo(250, 200, 250, -200).curveTo(150, -150, 150, 50);
         else
@@ -271,6 +274,21 @@ std::string writeStrokeMovie(int strokeFill = 0)
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-strokes");
 }
 
+// The movie with the shape as its character 1, placed over the whole stage.
+std::string stageOfOneShape(qeltest::SwfMovie& m, qeltest::ShapeWriter& w, const char* name)
+{
+    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
+    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
+    qeltest::Matrix at{};
+    qeltest::PlaceObject2 p;
+    p.depth = 1;
+    p.characterId = 1;
+    p.matrix = &at;
+    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), name);
+}
+
 // One translucent line style drawn as 20,000 separate short paths (a move
 // before each): one stroke of one colour.
 std::string writeManyStrokesMovie()
@@ -290,16 +308,30 @@ std::string writeManyStrokesMovie()
         w.lineTo(60, 40);
     }
     w.endShape();
-    const int32_t bounds[4] = {0, kWidth * 20, 0, kHeight * 20};
-    m.raw(qeltest::tag(qeltest::tags::kDefineShape4, qeltest::defineShape4Body(1, bounds, bounds, 0, w)));
-    qeltest::Matrix at{};
-    qeltest::PlaceObject2 p;
-    p.depth = 1;
-    p.characterId = 1;
-    p.matrix = &at;
-    m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
-    m.showFrame();
-    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-many-strokes");
+    return stageOfOneShape(m, w, "qel-gpu-stage-many-strokes");
+}
+
+// Lines of one pixel in one line style, apart from each other: twelve at
+// angles from 0 to 165 degrees and a wave of curves.
+std::string writeThinLinesMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::ShapeWriter w(4);
+    const int line = w.addLine(qeltest::LineStyle::plain(20, 0xff204080));
+    w.startRecords();
+    for (int i = 0; i < 12; ++i) {
+        const double a = i * 3.14159265358979 / 12, c = std::cos(a), s = std::sin(a);
+        auto change = w.styleChange();
+        change.moveTo(1600 + int32_t(std::lround(300 * c)), 1600 + int32_t(std::lround(300 * s)));
+        if (i == 0)
+            change.line(line);
+        change.end();
+        w.lineTo(int32_t(std::lround(1100 * c)), int32_t(std::lround(1100 * s)));
+    }
+    w.styleChange().moveTo(3400, 1400).end();
+    w.curveTo(500, -1000, 500, 1000).curveTo(500, 1000, 500, -1000).curveTo(300, -600, 300, 300);
+    w.endShape();
+    return stageOfOneShape(m, w, "qel-gpu-stage-thin-lines");
 }
 
 class GPUStageCacheTest : public ::testing::Test {
@@ -600,9 +632,9 @@ TEST_P(GPUStageStrokeFillTest, AreExtrudedFromTheirCentreLinesAndKept)
     checkExtrudedAndKept(GetParam() == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2),
+INSTANTIATE_TEST_SUITE_P(Fills, GPUStageStrokeFillTest, ::testing::Values(1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& i) {
-                             return std::string(i.param == 1 ? "Translucent" : "Gradient");
+                             return std::string(i.param == 1 ? "Translucent" : i.param == 2 ? "Gradient" : "SharpAndUnjoined");
                          });
 
 class GPUStageManyStrokesTest : public GPUStageCacheTest {
@@ -671,4 +703,37 @@ void GPUStageStrokeTest::checkExtrudedAndKept(bool layers)
     std::tie(off, far) = apart(moved, movedPlain);
     EXPECT_LE(off, total * 3 / 100);
     EXPECT_LE(far, total / 250);
+}
+
+class GPUStageThinLinesTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeThinLinesMovie(); }
+};
+
+// At stage quality low the stroker draws lines of one pixel as thin lines:
+// the pass draws each from its centre line as GL lines (none outlined),
+// like the outline path's picture (at most 3 % of the pixels more than 2
+// apart, 0.4 % more than 96), and draws them again from the shape cache.
+TEST_F(GPUStageThinLinesTest, AreDrawnAsGLLinesAndKept)
+{
+    ASSERT_TRUE(player_->setQualityByName("low"));
+    GPUStagePass outline;
+    outline.setShaderStrokes(false);
+    const std::vector<uint8_t> plain = draw(outline);
+    ASSERT_EQ(list_->getAntialiasFactor(), 2);
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().strokes, 13u);
+    EXPECT_EQ(pass.statistics().strokesOutlined, 0u);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(plain), total / 200);
+    const auto [off, far] = apart(first, plain);
+    EXPECT_LE(off, total * 3 / 100);
+    EXPECT_LE(far, total / 250);
+    const uint64_t tessellations = pass.statistics().tessellations;
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    EXPECT_EQ(pass.statistics().keptDraws, 1u);
+    EXPECT_EQ(second, first);
 }

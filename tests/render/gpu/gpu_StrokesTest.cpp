@@ -6,7 +6,8 @@
 // grid of quarter pixels: they differ only next to the outline (no sample
 // more than three quarters of a pixel from it but two, and at most 4 % of
 // the covered samples: the stroker's curve offsets are quadratics that
-// stray a little from the true ones).
+// stray a little from the true ones; those of sharp curves are built as the
+// stroker fits them).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,6 +94,16 @@ const StrokeCase kCases[] = {
     {"turning back, round", 36, style(2, 0, 1), 0, {{10, 20}, {60, 20}, {30, 20}, {30, 50}}},
     {"turning back, miter", 36, style(1, 2, 0), 0x300, {{10, 20}, {60, 20}, {30, 20}, {30, 50}}},
     {"wide", 160, style(0, 2, 2), 0x200, {{20, 30}, {60, 80}, {90, 20}}},
+    // Curves the stroker halves (their control points far off the chord):
+    // their sides are the quadratics it fits, not the true offsets.
+    {"a sharp curve, round joins", 40, style(0, 0, 0), 0, {{5, 80}, {30, 80}, {45, -40, 0}, {60, 80}, {90, 80}}},
+    {"sharp curves, bevel joins", 48, style(1, 1, 1), 0, {{10, 90}, {25, -30, 0}, {40, 90}, {55, -30, 0}, {70, 90}}},
+    {"a closed drop of sharp curves", 28, style(0, 2, 0), 0x300,
+     {{40, 5}, {100, 90, 0}, {40, 70}, {-20, 90, 0}, {40, 5}}},
+    // Join code 3 leaves corners unjoined and cap code 3 ends flat.
+    {"join and cap code 3", 40, style(3, 3, 3), 0, {{10, 10}, {30, 40}, {50, 12}, {60, 44}}},
+    {"closed, join code 3", 32, style(0, 3, 0), 0, {{10, 10}, {60, 10}, {35, 50}, {10, 10}}},
+    {"curves, join code 3", 40, style(3, 3, 0), 0, {{10, 30}, {30, 10, 0}, {50, 30}, {70, 50}, {90, 30}}},
 };
 
 } // namespace

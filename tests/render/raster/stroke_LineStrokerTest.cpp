@@ -104,6 +104,8 @@ TEST(LineStroker, CapsOfAnOpenLineGiveTheirShapes) {
          }},
         {0x100 | 0x40, 400 * 40, [](double x, double y) { return x >= 0 && x <= 400 && std::abs(y) <= 20; }},
         {0x200 | 0x80, 440 * 40, [](double x, double y) { return x >= -20 && x <= 420 && std::abs(y) <= 20; }},
+        // Cap code 3: no cap, the ends closed flat as with none.
+        {0x300 | 0xC0, 400 * 40, [](double x, double y) { return x >= 0 && x <= 400 && std::abs(y) <= 20; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -295,9 +297,28 @@ TEST(LineStroker, DegenerateSegmentAndUnjoinedCorners) {
     EXPECT_EQ(s.lastEnd().y, before.y);
     EXPECT_EQ(s.out.size(), 2u);
     s.addCurve(line(100, 0, 100, 100));
-    EXPECT_EQ(s.out.size(), 4u); // two sides, no join
-    s.end();                     // round caps at both ends
-    EXPECT_GT(s.out.size(), 6u);
+    // Two sides and each segment closed across the corner: no join.
+    EXPECT_EQ(s.out.size(), 6u);
+    s.end(); // round caps at both ends
+    EXPECT_GT(s.out.size(), 8u);
+    expectClosed(s.out);
+    // The corner's outer square stays empty, and nothing runs on beside it.
+    EXPECT_TRUE(covered(s.out, 95, -5));
+    EXPECT_TRUE(covered(s.out, 105, 5));
+    EXPECT_FALSE(covered(s.out, 105, -5));
+    EXPECT_FALSE(covered(s.out, 300, -5));
+    EXPECT_FALSE(covered(s.out, 300, 50));
+
+    // A closed path with join code 3 is closed the same way where it ends.
+    RecordingStroker closed(1, 0x30);
+    closed.begin(20, nullptr);
+    closed.addCurve(line(0, 0, 100, 0));
+    closed.addCurve(line(100, 0, 100, 100));
+    closed.addCurve(line(100, 100, 0, 0));
+    closed.end();
+    expectClosed(closed.out);
+    EXPECT_FALSE(covered(closed.out, -5, -5));
+    EXPECT_FALSE(covered(closed.out, 300, -5));
 
     RecordingStroker empty(1, 0);
     empty.begin(20, nullptr);
