@@ -1372,6 +1372,12 @@ public final class TextLine extends DisplayObjectContainer {
     // pixel, y up), in the order of the baseline codes.
     internal var m_baselines:Array = [0, 0, 0, 0, 0, 0];
     internal var m_descent:int = 0;
+    // The extents of all the line draws (its runs, shifted or turned, and
+    // its graphics), and of its inline graphics alone (1/2048 pixel).
+    internal var m_extentAscent:int = 0;
+    internal var m_extentDescent:int = 0;
+    internal var m_graphicsAscent:int = 0;
+    internal var m_graphicsDescent:int = 0;
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
@@ -1428,6 +1434,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_graphicPlaces = [];
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
+        m_ascent = m_descent = m_extentAscent = m_extentDescent = m_graphicsAscent = m_graphicsDescent = 0;
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
         dropMirrorRegions();
     }
@@ -1468,9 +1475,14 @@ public final class TextLine extends DisplayObjectContainer {
         m_glyphTurned = out.slice(at, at + glyphs);
         at += glyphs;
         m_graphicPlaces = out.slice(at, at + out[11] * 4);
+        at += out[11] * 4;
+        m_extentAscent = out[at];
+        m_extentDescent = out[at + 1];
+        m_graphicsAscent = out[at + 2];
+        m_graphicsDescent = out[at + 3];
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
-        engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
+        engineLineDrawing(this, m_fonts, m_glyphs, m_extentAscent, m_extentDescent, m_textWidth, m_rotation);
         placeGraphics();
         dropMirrorRegions();
         if (block.m_hasMirrors) buildMirrorRegions(previous);
@@ -1726,8 +1738,8 @@ public final class TextLine extends DisplayObjectContainer {
     public function get ascent():Number { return m_ascent / 2048; }
     public function get descent():Number { return m_descent / 2048; }
     public function get textHeight():Number { return ascent + descent; }
-    public function get totalAscent():Number { return ascent; }
-    public function get totalDescent():Number { return descent; }
+    public function get totalAscent():Number { return Math.max(m_ascent, m_graphicsAscent) / 2048; }
+    public function get totalDescent():Number { return Math.max(m_descent, m_graphicsDescent) / 2048; }
     public function get totalHeight():Number { return totalAscent + totalDescent; }
     public function get textWidth():Number { return m_textWidth; }
     public function get specifiedWidth():Number { return m_specified; }
@@ -1765,7 +1777,7 @@ public final class TextLine extends DisplayObjectContainer {
             var b:Array = turnedRunBox(atomIndex);
             return turned(b[0], b[1], b[2], b[3]);
         }
-        return turned(m_clusters[a] / 2048, -m_ascent / 2048, m_clusters[a + 2] / 2048, m_descent / 2048);
+        return turned(m_clusters[a] / 2048, -m_extentAscent / 2048, m_clusters[a + 2] / 2048, m_extentDescent / 2048);
     }
     // The box of an atom of a turned run in the unturned line (pixels, y
     // down: left, top, right, bottom): its edges along the run by the run's

@@ -631,8 +631,12 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     put(double(r.justifiedWidth) / 2048.0);
     put(double(r.naturalWidth) / 2048.0);
     put(r.hasTab ? 1 : 0);
-    put(line.ascent);
-    put(line.descent);
+    // The line's ascent and descent are its baseline font's (the top and
+    // bottom of its baseline table: ascent and descent from a roman, ascent
+    // or descent zero, else the ideographic top and bottom).
+    int zeroCode = std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5);
+    put(double(baselines[zeroCode >= 3 ? 4 : 0]));
+    put(double(-baselines[zeroCode >= 3 ? 5 : 2]));
     put(double(line.glyphs.size()));
     put(double(line.clusters.size()));
     put(double(fonts.size()));
@@ -706,6 +710,11 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(p.x));
         put(double(p.y));
     }
+    // The extents of everything drawn, and of the inline graphics alone.
+    put(line.ascent);
+    put(line.descent);
+    put(line.graphicsAscent);
+    put(line.graphicsDescent);
     out->setLengthProperty(i);
     return 0;
 }

@@ -228,7 +228,10 @@ struct ComposedLine {
     size_t start = 0, end = 0, visibleEnd = 0;
     int64_t width = 0;       // 21.11
     int64_t naturalWidth = 0;
-    int32_t ascent = 0, descent = 0;
+    int32_t ascent = 0, descent = 0;   // every run's and graphic's extents together
+    // The inline graphics' extents alone (their boxes turned and lifted as
+    // drawn), above and below the line's baseline; 0 without graphics.
+    int32_t graphicsAscent = 0, graphicsDescent = 0;
     std::vector<PlacedGlyph> glyphs;
     std::vector<LineGraphic> graphics;
     std::vector<LineCluster> clusters;
