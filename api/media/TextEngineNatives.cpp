@@ -555,15 +555,22 @@ struct LineGraphicPlace {
 std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const ComposedLine& line) {
     const auto& atoms = para.atoms();
     const auto& runs = para.runs();
-    std::vector<size_t> order(atoms.size(), SIZE_MAX);
+    std::vector<LineGraphicPlace> out;
+    if (line.graphics.empty()) return out;
+    // The line's atoms are a range of the paragraph's: index by the first.
+    size_t first = SIZE_MAX, last = 0;
+    for (const LineCluster& c : line.clusters)
+        if (c.atom < atoms.size()) first = std::min(first, c.atom), last = std::max(last, c.atom);
+    if (first > last) first = last = 0;
+    std::vector<size_t> slots(last - first + 1, SIZE_MAX);
+    auto order = [&](size_t a) -> size_t& { return slots[a - first]; };
     std::vector<size_t> graphicClusters;
     for (size_t i = 0; i < line.clusters.size(); ++i) {
         size_t a = line.clusters[i].atom;
-        if (a >= atoms.size() || order[a] != SIZE_MAX) continue;
-        order[a] = i;
+        if (a >= atoms.size() || order(a) != SIZE_MAX) continue;
+        order(a) = i;
         if (!runs[atoms[a].run].font) graphicClusters.push_back(i);
     }
-    std::vector<LineGraphicPlace> out;
     size_t glyph = 0;
     for (size_t j = 0; j < line.graphics.size(); ++j) {
         const LineGraphic& g = line.graphics[j];
@@ -573,8 +580,8 @@ std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const Compose
         if (j < graphicClusters.size()) {
             const LineCluster& c = line.clusters[graphicClusters[j]];
             size_t at = graphicClusters[j];
-            while (glyph < line.glyphs.size() && line.glyphs[glyph].atom < order.size() &&
-                   order[line.glyphs[glyph].atom] < at)
+            while (glyph < line.glyphs.size() && line.glyphs[glyph].atom >= first && line.glyphs[glyph].atom <= last &&
+                   order(line.glyphs[glyph].atom) < at)
                 ++glyph;
             p.glyphsBefore = glyph;
             p.turned = c.turned;

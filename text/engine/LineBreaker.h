@@ -249,6 +249,13 @@ public:
     // number a turned run of the line, as its runs say).
     Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel, const LayoutServices* services,
               uint8_t uprightRotation = 0, std::vector<TurnedElement> turned = {});
+    // The per-character and per-atom arrays go back to the thread's spare
+    // set, for the next paragraph to fill.
+    ~Paragraph();
+    Paragraph(const Paragraph&) = default;
+    Paragraph& operator=(const Paragraph&) = default;
+    Paragraph(Paragraph&&) = default;
+    Paragraph& operator=(Paragraph&&) = default;
 
     void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
     // Start stops every interval past the last stop, counted from offset
@@ -321,6 +328,8 @@ private:
     uint8_t graphicTurn(const Atom& a, const ParagraphRun& run) const {
         return a.turned ? uint8_t((run.rotation - turned_[a.turned - 1].rotation) & 3) : run.rotation;
     }
+    // Takes the arrays from the thread's spare set, or gives them back.
+    void exchangeSpares(bool giving);
     void analyse();
     void resolveTurnedRuns(std::vector<TurnedElement> table);
     void findTurnedRuns();
