@@ -399,8 +399,8 @@ public class ContentElement {
     public function get groupElement():GroupElement { return m_group; }
     public function get eventMirror():EventDispatcher { return m_mirror; }
     public function set eventMirror(v:EventDispatcher):void {
+        // The block looks for mirrors when it prepares its paragraph.
         m_mirror = v;
-        if (v != null && m_block != null) m_block.m_hasMirrors = true;
     }
     public function get elementFormat():ElementFormat { return m_format; }
     public function set elementFormat(v:ElementFormat):void {
@@ -854,7 +854,8 @@ public final class TextBlock {
     internal var m_prepared:Boolean = false;
     internal var m_firstInvalid:TextLine = null;
     internal var m_firstInvalidDirty:Boolean = false;
-    // Some element names an event mirror: lines get mirror regions.
+    // An element named an event mirror when the paragraph was prepared:
+    // lines get mirror regions from then on (the flag stays set).
     internal var m_hasMirrors:Boolean = false;
     internal var m_text:String = null;
     internal var m_runs:Array = null;
@@ -1111,7 +1112,6 @@ public final class TextBlock {
         var runPaths:Array = [""];
         var depths:Array = [0];
         var turnedCount:int = 0;
-        m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
             var level:int = levels.pop();
