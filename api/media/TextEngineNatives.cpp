@@ -545,8 +545,8 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
 
 // Where a line's graphic stands among its glyphs and its pen: graphics and
 // clusters come in the line's visual order, and so do the glyphs, each of an
-// atom. The pen is the box's corner taken back by its turn (a graphic of a
-// turned run keeps the corner, turned with the run).
+// atom. The pen is where its box starts on its baseline (in a turned run,
+// turned into the line with the run).
 struct LineGraphicPlace {
     size_t glyphsBefore = 0;
     uint32_t turned = 0;
@@ -575,8 +575,8 @@ std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const Compose
     for (size_t j = 0; j < line.graphics.size(); ++j) {
         const LineGraphic& g = line.graphics[j];
         LineGraphicPlace p;
-        p.x = g.x;
-        p.y = g.y;
+        p.x = g.penX;
+        p.y = g.penY;
         if (j < graphicClusters.size()) {
             const LineCluster& c = line.clusters[graphicClusters[j]];
             size_t at = graphicClusters[j];
@@ -585,13 +585,6 @@ std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const Compose
                 ++glyph;
             p.glyphsBefore = glyph;
             p.turned = c.turned;
-            const ParagraphRun& run = runs[atoms[c.atom].run];
-            if (!c.turned) {
-                int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
-                int r = g.rotation & 3;
-                p.x = r == 2 ? g.x - w : r == 3 ? g.x - h : g.x;
-                p.y = g.y - run.graphicAscent + (r == 0 ? 0 : r == 2 ? 2 * h : h);
-            }
         }
         out.push_back(p);
     }

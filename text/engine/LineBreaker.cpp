@@ -1094,11 +1094,13 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
             int64_t lx = 0, ly = 0, x = 0, y = 0;
             graphicCorner(run, own, p.local, turnedLift(r, run) - run.baselineShift - p.zero, &lx, &ly);
             turnPoint(p.ox, p.oy, p.rotation, lx, ly, &x, &y);
-            line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3)});
+            int64_t base = turnedLift(r, run) - run.baselineShift - p.zero, penX = 0, penY = 0;
+            turnPoint(p.ox, p.oy, p.rotation, p.local, base, &penX, &penY);
+            line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3), penX, penY});
             // Its box in the run, turned into the line by two corners.
             int32_t ga = 0, gd = 0;
             graphicExtents(run, own, &ga, &gd);
-            int64_t base = turnedLift(r, run) - run.baselineShift - p.zero, y0 = 0, y1 = 0, xs = 0;
+            int64_t y0 = 0, y1 = 0, xs = 0;
             turnPoint(p.ox, p.oy, p.rotation, p.local, base + ga, &xs, &y0);
             turnPoint(p.ox, p.oy, p.rotation, p.local + a.width, base - gd, &xs, &y1);
             line.graphicsAscent = std::max(line.graphicsAscent, clamp32(std::max(y0, y1)));
@@ -1234,7 +1236,7 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
             // Its top-left corner turned with it about the box's place.
             int64_t cx = 0, cy = 0;
             graphicCorner(run, run.rotation, pen, -shift, &cx, &cy);
-            line.graphics.push_back({run.userData, cx, cy, run.rotation});
+            line.graphics.push_back({run.userData, cx, cy, run.rotation, pen, -shift});
             int32_t ga = 0, gd = 0;
             graphicExtents(run, run.rotation, &ga, &gd);
             line.graphicsAscent = std::max(line.graphicsAscent, int32_t(std::clamp<int64_t>(ga - shift, INT32_MIN, INT32_MAX)));

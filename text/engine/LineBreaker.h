@@ -193,10 +193,14 @@ struct LineTurnedRun {
     uint32_t parent = 0;
 };
 
+// A graphic's box by its top-left corner (21.11, y up, from the line's
+// origin), turned as it stands, and the pen it stands at: the start of its
+// box on the baseline it stands on, turned with its run.
 struct LineGraphic {
     intptr_t userData;
     int64_t x, y;
     uint8_t rotation;
+    int64_t penX = 0, penY = 0;
 };
 
 // The hyphen a line broken at a soft hyphen shows in its place.
