@@ -1172,7 +1172,7 @@ public final class TextBlock {
             ends.push(text.length);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
-                      f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
+                      f.m_case, turn, graphic == null ? 0 : graphic.m_graphic != null ? 1 : 2, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
                       turnedRun, runTurn, runPath, f.m_break, firstBreak);
@@ -1235,6 +1235,10 @@ public final class TextBlock {
                         m_baselineSize, lineOffset);
             var rc:int = engineLayout(m_key, m_version, m_text, m_runs, params,
                                       tabArray(lineOffset), start, width, fitSomething, out);
+            if (rc == 3) {
+                m_result = "complete";
+                return null;
+            }
             if (rc == 1) PlayerGlue.throwError(Error, 1000);
             if (rc != 0) PlayerGlue.throwError(Error, 2161);
             var end:int = out[0];

@@ -349,10 +349,22 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         for (int32_t i = 0; i < text->length(); ++i)
             units[size_t(i)] = text->is8Bit() ? text->chars8()[i] : text->chars16()[i];
     }
+    // A graphic element without a graphic adds no character: its place in
+    // the text maps to the character after it.
+    uint32_t count = runs->getLengthProperty() / kRunFields;
+    std::vector<uint8_t> absent(units.size(), 0);
+    for (uint32_t r = 0; r < count; ++r) {
+        uint32_t b = r * kRunFields;
+        if (num(core, runs, b + kRunGraphic) != 2) continue;
+        int32_t begin = std::clamp(int32_t(num(core, runs, b + kRunBegin)), 0, int32_t(units.size()));
+        int32_t end = std::clamp(int32_t(num(core, runs, b + kRunEnd)), begin, int32_t(units.size()));
+        std::fill(absent.begin() + begin, absent.begin() + end, 1);
+    }
     std::vector<uint32_t> cps;
     p.pointOf.assign(units.size() + 1, 0);
     for (size_t i = 0; i < units.size(); ++i) {
         p.pointOf[i] = int32_t(cps.size());
+        if (absent[i]) continue;
         uint32_t u = units[i];
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
             cps.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
@@ -385,9 +397,9 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     // The runs.
     std::vector<ParagraphRun> prs;
     std::vector<TurnedElement> turned;
-    uint32_t count = runs->getLengthProperty() / kRunFields;
     for (uint32_t r = 0; r < count; ++r) {
         uint32_t b = r * kRunFields;
+        if (num(core, runs, b + kRunGraphic) == 2) continue;
         ParagraphRun pr;
         int32_t begin = std::clamp(int32_t(num(core, runs, b + kRunBegin)), 0, int32_t(units.size()));
         int32_t end = std::clamp(int32_t(num(core, runs, b + kRunEnd)), begin, int32_t(units.size()));
@@ -606,6 +618,9 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     setTabs(core, para, params, tabs);
     int32_t length16 = int32_t(cp->pointOf.size()) - 1;
     start = std::clamp(start, 0, length16);
+    // Nothing of the paragraph is left from there (what follows adds no
+    // character).
+    if (size_t(cp->pointOf[size_t(start)]) >= para.text().size()) return 3;
     int64_t w = std::isnan(width) ? 0 : width >= 1e6 ? int64_t(1000000) * 2048 : int64_t(width * 2048 + 0.5);
     if (w < 0) w = 0;
     LineBreakResult r = para.breakLine(size_t(cp->pointOf[size_t(start)]), w, fitSomething);
@@ -618,6 +633,13 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
     auto to16 = [&](size_t cpIndex) { return double(cp->utf16Of[std::min(cpIndex, cp->utf16Of.size() - 1)]); };
+    // The end of a character range: after its last character (what adds no
+    // character, a graphic without a graphic, stays outside it).
+    auto end16 = [&](size_t cpIndex) {
+        const auto& text = para.text();
+        if (cpIndex == 0 || cpIndex > text.size()) return to16(cpIndex);
+        return to16(cpIndex - 1) + (text[cpIndex - 1] >= 0x10000 ? 2 : 1);
+    };
     // Fonts of the line with the render words of their runs, by slot.
     std::vector<std::pair<EngineFont*, intptr_t>> fonts;
     auto slotOf = [&](const PlacedGlyph& g) {
@@ -673,7 +695,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(c.xCenter));
         put(double(c.xRight));
         put(to16(c.start));
-        put(to16(c.end));
+        put(end16(c.end));
         put(c.wordBoundaryLeft ? 1 : 0);
         put(c.wordBoundaryRight ? 1 : 0);
         put(c.level);
