@@ -399,8 +399,8 @@ public class ContentElement {
     public function get groupElement():GroupElement { return m_group; }
     public function get eventMirror():EventDispatcher { return m_mirror; }
     public function set eventMirror(v:EventDispatcher):void {
+        // The block looks for mirrors when it prepares its paragraph.
         m_mirror = v;
-        if (v != null && m_block != null) m_block.m_hasMirrors = true;
     }
     public function get elementFormat():ElementFormat { return m_format; }
     public function set elementFormat(v:ElementFormat):void {
@@ -854,7 +854,8 @@ public final class TextBlock {
     internal var m_prepared:Boolean = false;
     internal var m_firstInvalid:TextLine = null;
     internal var m_firstInvalidDirty:Boolean = false;
-    // Some element names an event mirror: lines get mirror regions.
+    // An element named an event mirror when the paragraph was prepared:
+    // lines get mirror regions from then on (the flag stays set).
     internal var m_hasMirrors:Boolean = false;
     internal var m_text:String = null;
     internal var m_runs:Array = null;
@@ -1111,7 +1112,6 @@ public final class TextBlock {
         var runPaths:Array = [""];
         var depths:Array = [0];
         var turnedCount:int = 0;
-        m_hasMirrors = false;
         while (todo.length > 0) {
             var e:ContentElement = todo.pop();
             var level:int = levels.pop();
@@ -1172,7 +1172,7 @@ public final class TextBlock {
             ends.push(text.length);
             runs.push(begin, text.length, fd.m_name, fd.m_weight, fd.m_posture, fd.m_lookup, f.m_size, color,
                       f.m_trackingLeft, f.m_trackingRight, f.m_shift, f.m_kerning, f.m_ligature, f.m_locale,
-                      f.m_case, turn, graphic != null ? 1 : 0, graphic != null ? graphic.m_width : 0,
+                      f.m_case, turn, graphic == null ? 0 : graphic.m_graphic != null ? 1 : 2, graphic != null ? graphic.m_width : 0,
                       graphic != null ? graphic.m_height : 0, f.m_digitCase, f.m_digitWidth, fd.m_hinting, fd.m_rendering,
                       f.m_dominant, f.m_alignment == 6 ? f.m_dominant : f.m_alignment, f.m_rotation,
                       turnedRun, runTurn, runPath, f.m_break, firstBreak);
@@ -1235,6 +1235,10 @@ public final class TextBlock {
                         m_baselineSize, lineOffset);
             var rc:int = engineLayout(m_key, m_version, m_text, m_runs, params,
                                       tabArray(lineOffset), start, width, fitSomething, out);
+            if (rc == 3) {
+                m_result = "complete";
+                return null;
+            }
             if (rc == 1) PlayerGlue.throwError(Error, 1000);
             if (rc != 0) PlayerGlue.throwError(Error, 2161);
             var end:int = out[0];
@@ -1372,6 +1376,12 @@ public final class TextLine extends DisplayObjectContainer {
     // pixel, y up), in the order of the baseline codes.
     internal var m_baselines:Array = [0, 0, 0, 0, 0, 0];
     internal var m_descent:int = 0;
+    // The extents of all the line draws (its runs, shifted or turned, and
+    // its graphics), and of its inline graphics alone (1/2048 pixel).
+    internal var m_extentAscent:int = 0;
+    internal var m_extentDescent:int = 0;
+    internal var m_graphicsAscent:int = 0;
+    internal var m_graphicsDescent:int = 0;
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
@@ -1428,6 +1438,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_graphicPlaces = [];
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
+        m_ascent = m_descent = m_extentAscent = m_extentDescent = m_graphicsAscent = m_graphicsDescent = 0;
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
         dropMirrorRegions();
     }
@@ -1468,9 +1479,14 @@ public final class TextLine extends DisplayObjectContainer {
         m_glyphTurned = out.slice(at, at + glyphs);
         at += glyphs;
         m_graphicPlaces = out.slice(at, at + out[11] * 4);
+        at += out[11] * 4;
+        m_extentAscent = out[at];
+        m_extentDescent = out[at + 1];
+        m_graphicsAscent = out[at + 2];
+        m_graphicsDescent = out[at + 3];
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
-        engineLineDrawing(this, m_fonts, m_glyphs, m_ascent, m_descent, m_textWidth, m_rotation);
+        engineLineDrawing(this, m_fonts, m_glyphs, m_extentAscent, m_extentDescent, m_textWidth, m_rotation);
         placeGraphics();
         dropMirrorRegions();
         if (block.m_hasMirrors) buildMirrorRegions(previous);
@@ -1726,8 +1742,8 @@ public final class TextLine extends DisplayObjectContainer {
     public function get ascent():Number { return m_ascent / 2048; }
     public function get descent():Number { return m_descent / 2048; }
     public function get textHeight():Number { return ascent + descent; }
-    public function get totalAscent():Number { return ascent; }
-    public function get totalDescent():Number { return descent; }
+    public function get totalAscent():Number { return Math.max(m_ascent, m_graphicsAscent) / 2048; }
+    public function get totalDescent():Number { return Math.max(m_descent, m_graphicsDescent) / 2048; }
     public function get totalHeight():Number { return totalAscent + totalDescent; }
     public function get textWidth():Number { return m_textWidth; }
     public function get specifiedWidth():Number { return m_specified; }
@@ -1765,7 +1781,7 @@ public final class TextLine extends DisplayObjectContainer {
             var b:Array = turnedRunBox(atomIndex);
             return turned(b[0], b[1], b[2], b[3]);
         }
-        return turned(m_clusters[a] / 2048, -m_ascent / 2048, m_clusters[a + 2] / 2048, m_descent / 2048);
+        return turned(m_clusters[a] / 2048, -m_extentAscent / 2048, m_clusters[a + 2] / 2048, m_extentDescent / 2048);
     }
     // The box of an atom of a turned run in the unturned line (pixels, y
     // down: left, top, right, bottom): its edges along the run by the run's

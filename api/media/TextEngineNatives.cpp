@@ -349,10 +349,22 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
         for (int32_t i = 0; i < text->length(); ++i)
             units[size_t(i)] = text->is8Bit() ? text->chars8()[i] : text->chars16()[i];
     }
+    // A graphic element without a graphic adds no character: its place in
+    // the text maps to the character after it.
+    uint32_t count = runs->getLengthProperty() / kRunFields;
+    std::vector<uint8_t> absent(units.size(), 0);
+    for (uint32_t r = 0; r < count; ++r) {
+        uint32_t b = r * kRunFields;
+        if (num(core, runs, b + kRunGraphic) != 2) continue;
+        int32_t begin = std::clamp(int32_t(num(core, runs, b + kRunBegin)), 0, int32_t(units.size()));
+        int32_t end = std::clamp(int32_t(num(core, runs, b + kRunEnd)), begin, int32_t(units.size()));
+        std::fill(absent.begin() + begin, absent.begin() + end, 1);
+    }
     std::vector<uint32_t> cps;
     p.pointOf.assign(units.size() + 1, 0);
     for (size_t i = 0; i < units.size(); ++i) {
         p.pointOf[i] = int32_t(cps.size());
+        if (absent[i]) continue;
         uint32_t u = units[i];
         if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
             cps.push_back(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
@@ -385,9 +397,9 @@ CachedParagraph* build(AvmCore* core, int32_t key, int32_t version, String* text
     // The runs.
     std::vector<ParagraphRun> prs;
     std::vector<TurnedElement> turned;
-    uint32_t count = runs->getLengthProperty() / kRunFields;
     for (uint32_t r = 0; r < count; ++r) {
         uint32_t b = r * kRunFields;
+        if (num(core, runs, b + kRunGraphic) == 2) continue;
         ParagraphRun pr;
         int32_t begin = std::clamp(int32_t(num(core, runs, b + kRunBegin)), 0, int32_t(units.size()));
         int32_t end = std::clamp(int32_t(num(core, runs, b + kRunEnd)), begin, int32_t(units.size()));
@@ -545,8 +557,8 @@ std::vector<int64_t> alignBaselines(AvmCore* core, const Paragraph& para, Script
 
 // Where a line's graphic stands among its glyphs and its pen: graphics and
 // clusters come in the line's visual order, and so do the glyphs, each of an
-// atom. The pen is the box's corner taken back by its turn (a graphic of a
-// turned run keeps the corner, turned with the run).
+// atom. The pen is where its box starts on its baseline (in a turned run,
+// turned into the line with the run).
 struct LineGraphicPlace {
     size_t glyphsBefore = 0;
     uint32_t turned = 0;
@@ -555,36 +567,36 @@ struct LineGraphicPlace {
 std::vector<LineGraphicPlace> graphicPlaces(const Paragraph& para, const ComposedLine& line) {
     const auto& atoms = para.atoms();
     const auto& runs = para.runs();
-    std::vector<size_t> order(atoms.size(), SIZE_MAX);
+    std::vector<LineGraphicPlace> out;
+    if (line.graphics.empty()) return out;
+    // The line's atoms are a range of the paragraph's: index by the first.
+    size_t first = SIZE_MAX, last = 0;
+    for (const LineCluster& c : line.clusters)
+        if (c.atom < atoms.size()) first = std::min(first, c.atom), last = std::max(last, c.atom);
+    if (first > last) first = last = 0;
+    std::vector<size_t> slots(last - first + 1, SIZE_MAX);
+    auto order = [&](size_t a) -> size_t& { return slots[a - first]; };
     std::vector<size_t> graphicClusters;
     for (size_t i = 0; i < line.clusters.size(); ++i) {
         size_t a = line.clusters[i].atom;
-        if (a >= atoms.size() || order[a] != SIZE_MAX) continue;
-        order[a] = i;
+        if (a >= atoms.size() || order(a) != SIZE_MAX) continue;
+        order(a) = i;
         if (!runs[atoms[a].run].font) graphicClusters.push_back(i);
     }
-    std::vector<LineGraphicPlace> out;
     size_t glyph = 0;
     for (size_t j = 0; j < line.graphics.size(); ++j) {
         const LineGraphic& g = line.graphics[j];
         LineGraphicPlace p;
-        p.x = g.x;
-        p.y = g.y;
+        p.x = g.penX;
+        p.y = g.penY;
         if (j < graphicClusters.size()) {
             const LineCluster& c = line.clusters[graphicClusters[j]];
             size_t at = graphicClusters[j];
-            while (glyph < line.glyphs.size() && line.glyphs[glyph].atom < order.size() &&
-                   order[line.glyphs[glyph].atom] < at)
+            while (glyph < line.glyphs.size() && line.glyphs[glyph].atom >= first && line.glyphs[glyph].atom <= last &&
+                   order(line.glyphs[glyph].atom) < at)
                 ++glyph;
             p.glyphsBefore = glyph;
             p.turned = c.turned;
-            const ParagraphRun& run = runs[atoms[c.atom].run];
-            if (!c.turned) {
-                int64_t w = run.graphicWidth, h = int64_t(run.graphicAscent) + run.graphicDescent;
-                int r = g.rotation & 3;
-                p.x = r == 2 ? g.x - w : r == 3 ? g.x - h : g.x;
-                p.y = g.y - run.graphicAscent + (r == 0 ? 0 : r == 2 ? 2 * h : h);
-            }
         }
         out.push_back(p);
     }
@@ -606,6 +618,9 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     setTabs(core, para, params, tabs);
     int32_t length16 = int32_t(cp->pointOf.size()) - 1;
     start = std::clamp(start, 0, length16);
+    // Nothing of the paragraph is left from there (what follows adds no
+    // character).
+    if (size_t(cp->pointOf[size_t(start)]) >= para.text().size()) return 3;
     int64_t w = std::isnan(width) ? 0 : width >= 1e6 ? int64_t(1000000) * 2048 : int64_t(width * 2048 + 0.5);
     if (w < 0) w = 0;
     LineBreakResult r = para.breakLine(size_t(cp->pointOf[size_t(start)]), w, fitSomething);
@@ -618,6 +633,13 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     auto put = [&](double v) { out->setUintProperty(i++, core->doubleToAtom(v)); };
     auto putText = [&](const std::string& s) { out->setUintProperty(i++, coreplayer::scriptString(env, s)); };
     auto to16 = [&](size_t cpIndex) { return double(cp->utf16Of[std::min(cpIndex, cp->utf16Of.size() - 1)]); };
+    // The end of a character range: after its last character (what adds no
+    // character, a graphic without a graphic, stays outside it).
+    auto end16 = [&](size_t cpIndex) {
+        const auto& text = para.text();
+        if (cpIndex == 0 || cpIndex > text.size()) return to16(cpIndex);
+        return to16(cpIndex - 1) + (text[cpIndex - 1] >= 0x10000 ? 2 : 1);
+    };
     // Fonts of the line with the render words of their runs, by slot.
     std::vector<std::pair<EngineFont*, intptr_t>> fonts;
     auto slotOf = [&](const PlacedGlyph& g) {
@@ -631,8 +653,12 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     put(double(r.justifiedWidth) / 2048.0);
     put(double(r.naturalWidth) / 2048.0);
     put(r.hasTab ? 1 : 0);
-    put(line.ascent);
-    put(line.descent);
+    // The line's ascent and descent are its baseline font's (the top and
+    // bottom of its baseline table: ascent and descent from a roman, ascent
+    // or descent zero, else the ideographic top and bottom).
+    int zeroCode = std::clamp(int32_t(num(core, params, kParamBaselineZero)), 0, 5);
+    put(double(baselines[zeroCode >= 3 ? 4 : 0]));
+    put(double(-baselines[zeroCode >= 3 ? 5 : 2]));
     put(double(line.glyphs.size()));
     put(double(line.clusters.size()));
     put(double(fonts.size()));
@@ -669,7 +695,7 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(c.xCenter));
         put(double(c.xRight));
         put(to16(c.start));
-        put(to16(c.end));
+        put(end16(c.end));
         put(c.wordBoundaryLeft ? 1 : 0);
         put(c.wordBoundaryRight ? 1 : 0);
         put(c.level);
@@ -706,6 +732,11 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
         put(double(p.x));
         put(double(p.y));
     }
+    // The extents of everything drawn, and of the inline graphics alone.
+    put(line.ascent);
+    put(line.descent);
+    put(line.graphicsAscent);
+    put(line.graphicsDescent);
     out->setLengthProperty(i);
     return 0;
 }

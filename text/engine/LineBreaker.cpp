@@ -108,6 +108,47 @@ Adjustment WidthAccumulator::adjustmentFor(int64_t target) const {
 
 // ---- analysis ----
 
+namespace {
+// The arrays of the last paragraph a thread let go of, cleared, with their
+// storage: a long paragraph's arrays run to megabytes, and taking fresh
+// pages for every layout (the allocator hands big blocks back to the
+// system) cost more than the analysis itself. Arrays above the limit are
+// freed as usual.
+struct SpareArrays {
+    std::vector<Atom> atoms;
+    std::vector<GlyphElement> glyphs;
+    std::vector<EngineFont*> glyphFonts;
+    std::vector<size_t> atomOfChar;
+    std::vector<uint8_t> wordBoundary;
+};
+constexpr size_t kSpareLimit = size_t(32) << 20; // bytes
+SpareArrays& spareArrays() {
+    static thread_local SpareArrays spare;
+    return spare;
+}
+template <typename T> void takeSpare(std::vector<T>& own, std::vector<T>& spare) {
+    if (spare.capacity() > own.capacity()) own.swap(spare);
+    own.clear();
+}
+template <typename T> void keepSpare(std::vector<T>& own, std::vector<T>& spare) {
+    if (own.capacity() <= spare.capacity() || own.capacity() * sizeof(T) > kSpareLimit) return;
+    own.clear();
+    spare.swap(own);
+}
+} // namespace
+
+void Paragraph::exchangeSpares(bool giving) {
+    SpareArrays& spare = spareArrays();
+    auto one = [giving](auto& own, auto& kept) { giving ? keepSpare(own, kept) : takeSpare(own, kept); };
+    one(atoms_, spare.atoms);
+    one(glyphs_, spare.glyphs);
+    one(glyphFonts_, spare.glyphFonts);
+    one(atomOfChar_, spare.atomOfChar);
+    one(wordBoundary_, spare.wordBoundary);
+}
+
+Paragraph::~Paragraph() { exchangeSpares(true); }
+
 Paragraph::Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel,
                      const LayoutServices* services, uint8_t uprightRotation, std::vector<TurnedElement> turned)
     : text_(std::move(text)), runs_(std::move(runs)), services_(services) {
@@ -215,6 +256,7 @@ size_t Paragraph::atomAt(size_t textIndex) const {
 void Paragraph::analyse() {
     size_t n = text_.size();
     levels_ = resolveBidiLevels(text_.data(), n, baseLevel_);
+    exchangeSpares(false);
     atomOfChar_.assign(n, 0);
     // About one atom and one glyph per character: growing by doubling would
     // copy a long paragraph's arrays and touch fresh pages several times.
@@ -288,8 +330,9 @@ void Paragraph::analyse() {
             if (shaped.status) setEngineError(&status_, shaped.status);
             std::vector<GlyphElement>& g = shaped.glyphs;
             if (req.level & 1) std::reverse(g.begin(), g.end());
-            std::stable_sort(g.begin(), g.end(),
-                             [](const GlyphElement& a, const GlyphElement& b) { return a.cluster < b.cluster; });
+            auto byCluster = [](const GlyphElement& a, const GlyphElement& b) { return a.cluster < b.cluster; };
+            // Mostly in order already: the sort would take a buffer as large.
+            if (!std::is_sorted(g.begin(), g.end(), byCluster)) std::stable_sort(g.begin(), g.end(), byCluster);
             // The font of a glyph: the fallback run holding its cluster (the
             // runs are in text order and cover the segment).
             auto fontOf = [&](uint32_t cluster) {
@@ -368,7 +411,8 @@ void Paragraph::analyse() {
     wb.classAt = [](const WordBreakClassSource* s, size_t i) {
         return wordBreakClass(static_cast<const WordSource*>(s)->text[i]);
     };
-    std::vector<uint8_t> wordAt(n + 1, 0);
+    std::vector<uint8_t>& wordAt = wordBoundary_;
+    wordAt.assign(n + 1, 0);
     wordAt[0] = 1;
     for (size_t p = 0; p < n;) {
         size_t q = findNextWordBoundary(p, n, &wb);
@@ -376,7 +420,6 @@ void Paragraph::analyse() {
         wordAt[std::min(q, n)] = 1;
         p = q;
     }
-    wordBoundary_ = std::move(wordAt);
     for (size_t k = 0; k < atoms_.size(); ++k) {
         Atom& a = atoms_[k];
         a.breakBefore = breakAt[a.start];
@@ -1051,7 +1094,17 @@ void Paragraph::placeTurnedRun(ComposedLine& line, const std::vector<size_t>& or
             int64_t lx = 0, ly = 0, x = 0, y = 0;
             graphicCorner(run, own, p.local, turnedLift(r, run) - run.baselineShift - p.zero, &lx, &ly);
             turnPoint(p.ox, p.oy, p.rotation, lx, ly, &x, &y);
-            line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3)});
+            int64_t base = turnedLift(r, run) - run.baselineShift - p.zero, penX = 0, penY = 0;
+            turnPoint(p.ox, p.oy, p.rotation, p.local, base, &penX, &penY);
+            line.graphics.push_back({run.userData, x, y, uint8_t((p.rotation + own) & 3), penX, penY});
+            // Its box in the run, turned into the line by two corners.
+            int32_t ga = 0, gd = 0;
+            graphicExtents(run, own, &ga, &gd);
+            int64_t y0 = 0, y1 = 0, xs = 0;
+            turnPoint(p.ox, p.oy, p.rotation, p.local, base + ga, &xs, &y0);
+            turnPoint(p.ox, p.oy, p.rotation, p.local + a.width, base - gd, &xs, &y1);
+            line.graphicsAscent = std::max(line.graphicsAscent, clamp32(std::max(y0, y1)));
+            line.graphicsDescent = std::max(line.graphicsDescent, clamp32(-std::min(y0, y1)));
             p.local += a.width;
         }
         for (size_t g = 0; g < count; ++g) {
@@ -1183,7 +1236,11 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
             // Its top-left corner turned with it about the box's place.
             int64_t cx = 0, cy = 0;
             graphicCorner(run, run.rotation, pen, -shift, &cx, &cy);
-            line.graphics.push_back({run.userData, cx, cy, run.rotation});
+            line.graphics.push_back({run.userData, cx, cy, run.rotation, pen, -shift});
+            int32_t ga = 0, gd = 0;
+            graphicExtents(run, run.rotation, &ga, &gd);
+            line.graphicsAscent = std::max(line.graphicsAscent, int32_t(std::clamp<int64_t>(ga - shift, INT32_MIN, INT32_MAX)));
+            line.graphicsDescent = std::max(line.graphicsDescent, int32_t(std::clamp<int64_t>(gd + shift, INT32_MIN, INT32_MAX)));
             pen += a.width;
         } else if (isTab) {
             pen += a.tabAdvance;

@@ -193,10 +193,14 @@ struct LineTurnedRun {
     uint32_t parent = 0;
 };
 
+// A graphic's box by its top-left corner (21.11, y up, from the line's
+// origin), turned as it stands, and the pen it stands at: the start of its
+// box on the baseline it stands on, turned with its run.
 struct LineGraphic {
     intptr_t userData;
     int64_t x, y;
     uint8_t rotation;
+    int64_t penX = 0, penY = 0;
 };
 
 // The hyphen a line broken at a soft hyphen shows in its place.
@@ -228,7 +232,10 @@ struct ComposedLine {
     size_t start = 0, end = 0, visibleEnd = 0;
     int64_t width = 0;       // 21.11
     int64_t naturalWidth = 0;
-    int32_t ascent = 0, descent = 0;
+    int32_t ascent = 0, descent = 0;   // every run's and graphic's extents together
+    // The inline graphics' extents alone (their boxes turned and lifted as
+    // drawn), above and below the line's baseline; 0 without graphics.
+    int32_t graphicsAscent = 0, graphicsDescent = 0;
     std::vector<PlacedGlyph> glyphs;
     std::vector<LineGraphic> graphics;
     std::vector<LineCluster> clusters;
@@ -246,6 +253,13 @@ public:
     // number a turned run of the line, as its runs say).
     Paragraph(std::vector<uint32_t> text, std::vector<ParagraphRun> runs, int baseLevel, const LayoutServices* services,
               uint8_t uprightRotation = 0, std::vector<TurnedElement> turned = {});
+    // The per-character and per-atom arrays go back to the thread's spare
+    // set, for the next paragraph to fill.
+    ~Paragraph();
+    Paragraph(const Paragraph&) = default;
+    Paragraph& operator=(const Paragraph&) = default;
+    Paragraph(Paragraph&&) = default;
+    Paragraph& operator=(Paragraph&&) = default;
 
     void setTabStops(std::vector<TabStopSpec> stops) { tabs_ = std::move(stops); }
     // Start stops every interval past the last stop, counted from offset
@@ -318,6 +332,8 @@ private:
     uint8_t graphicTurn(const Atom& a, const ParagraphRun& run) const {
         return a.turned ? uint8_t((run.rotation - turned_[a.turned - 1].rotation) & 3) : run.rotation;
     }
+    // Takes the arrays from the thread's spare set, or gives them back.
+    void exchangeSpares(bool giving);
     void analyse();
     void resolveTurnedRuns(std::vector<TurnedElement> table);
     void findTurnedRuns();

@@ -24,6 +24,8 @@ recomputes every glyph id and position it traces for Noto Sans CJK JP at
   group lies in the group's run (standing on its roman baseline, turned
   within it by its own rotation), widens its ascent and turns with it: the
   glyphs, the sprite's box and the run's own extents.
+The line's own ascent and descent stay the font's (a turned run standing
+out of them does not change them).
 "settings" lines: text in a format with digitWidth "proportional", locale
 "ja" and ligatureLevel "exotic" is set as hb-shape sets it without "palt"
 (along a row) and "vpal" (down a column), whose proportional advances would
@@ -166,6 +168,12 @@ def dumped(gid, x, y, line_code, rotation):
     with the line, in 1/2048 pixel."""
     dx, dy = {0: (x, -y), 1: (-y, -x), 2: (-x, y), 3: (y, x)}[line_code]
     return (gid, round(dx * 2048), round(dy * 2048), DEGREES[(line_code + rotation) & 3])
+
+
+def line_extents(font):
+    """A line's ascent and descent (21.11): its font's, from the roman
+    baseline, whatever its turned runs stand out."""
+    return [round(font["OS/2"].sTypoAscender * 2048), round(-font["OS/2"].sTypoDescender * 2048)]
 
 
 def turned_run(font, rotation, line_code, text, pen, zero=3, info=None):
@@ -330,7 +338,7 @@ def main():
             want, pen, top, bottom = turned_run(font, outer, line_code, pieces, 0, 3, info)
             check(line, placed_glyphs(m.group(10)), want)
             check(line + " width, ascent, descent", [round(float(m.group(k)) * 2048) for k in (7, 8, 9)],
-                  [round(pen * 2048), round(max(0, top) * 2048), round(max(0, -bottom) * 2048)])
+                  [round(pen * 2048)] + line_extents(font))
             (nx, ny), nturn = info["nested"][0]
             origin = dumped(0, nx, ny, line_code, 0)
             later.append((line + " (dump)", r"  dump: embedded run rotation (\d+) ascent (\S+) descent (\S+), .*; "
@@ -401,7 +409,7 @@ def main():
                 expected = [pen * 2048] + figures[1:]
             else:
                 want, pen, top, bottom = turned_run(font, rotation, line_code, text, 0)
-                expected = [round(pen * 2048), round(max(0, top) * 2048), round(max(0, -bottom) * 2048)]
+                expected = [round(pen * 2048)] + line_extents(font)
             check(line, placed_glyphs(m.group(7)), want)
             check(line + " width, ascent, descent", figures, expected)
             continue
