@@ -197,6 +197,10 @@ private:
     void openMulticast(Group* g);
     void scheduleAnnounce(Group* g, uint32_t delayMs);
     void announce(Group* g);
+    // Pads, encrypts and checks a group datagram's options and sends it to
+    // every address of the group that names no source.
+    void sendGroupDatagram(Group* g, Bytes plain);
+    void multicastFragment(McStream* s, const StreamFragment& f);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
     StreamLink& streamLink(McStream* s, Neighbour* n);

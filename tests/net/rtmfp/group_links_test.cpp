@@ -75,6 +75,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     PeerSession* serverSession() override { return nullptr; }
     // IP multicast: every member on one shared medium.
     std::vector<Bytes> multicastSent;
+    bool multicastLost = false; // what this member sends reaches nobody
     int32_t openMulticast(const MulticastAddressSpec&) override { return 7; }
     void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
     Bytes epd() const {
@@ -138,6 +139,8 @@ uint32_t Member::now() { return net.clock; }
 
 void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) {
     multicastSent.emplace_back(b, b + n);
+    if (multicastLost)
+        return;
     // Looped back to the sender too, as a network does.
     for (Member* m : net.members)
         m->groups->multicastDatagram(b, n, address, 7);
@@ -445,6 +448,34 @@ Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t
     return out;
 }
 
+// The options of a group datagram (types and values), or none when it
+// does not decrypt under the group's keys.
+std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& spec, const Bytes& d) {
+    std::vector<std::pair<uint8_t, Bytes>> out;
+    ParsedSpecifier p;
+    if (!parseSpecifier(spec, p) || d.size() < 8 || (d.size() - 8) % 16)
+        return out;
+    Bytes id = groupIdOf(spec, p);
+    std::string prefix = spec.substr(0, p.prefixLength);
+    size_t n = d.size() - 8;
+    uint8_t mac[32];
+    if (!hmacSha256(prefix.data(), prefix.size(), d.data(), n, mac) || memcmp(mac, d.data() + n, 8))
+        return out;
+    Bytes plain(n);
+    AesCipher aes;
+    uint8_t iv[16] = {};
+    if (!aes.setKey(id.data(), 0, true) || (n && !aes.cbcDecrypt(iv, d.data(), n / 16, plain.data())))
+        return out;
+    for (size_t i = 0; i < n && plain[i];) {
+        size_t length = plain[i]; // lengths below 128 are one byte
+        if (i + 1 + length > n)
+            break;
+        out.emplace_back(plain[i + 1], Bytes(plain.begin() + long(i) + 2, plain.begin() + long(i + 1 + length)));
+        i += 1 + length;
+    }
+    return out;
+}
+
 } // namespace
 
 // Fragments of a stream that arrive in the group's IP-multicast datagrams
@@ -465,6 +496,13 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     ASSERT_TRUE(play && pub);
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
+    // The publisher sends it to the group's address too: the key, then the
+    // fragment as neighbours get it.
+    ASSERT_FALSE(a.multicastSent.empty());
+    auto sent = groupDatagramOptions(spec, a.multicastSent.back());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    EXPECT_EQ(sent[1], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
     auto messages = [&] {
         std::vector<Bytes> got;
@@ -496,10 +534,52 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     StreamStatistics st;
     ASSERT_TRUE(b.groups->streamStatistics(play, st));
     // Every fragment of a datagram goes to the stream of its last key (the
-    // two that do not parse are counted but carry nothing).
-    EXPECT_EQ(st.ipFragments, 3u);
-    EXPECT_EQ(st.ipBytes, 0 + fragment.size() + 1);
-    EXPECT_EQ(st.counters[5] + st.counters[7], 1u) << "from neighbours";
+    // two that do not parse are counted but carry nothing); the publisher's
+    // own came that way before its neighbour pushed it.
+    EXPECT_EQ(st.ipFragments, 4u);
+    EXPECT_EQ(st.ipBytes, 5 + 0 + fragment.size() + 1);
+    EXPECT_EQ(st.counters[5] + st.counters[7], 0u) << "from neighbours";
+}
+
+// A member that publishes names its streams in its announcements; a stream
+// that the specifier names (option 0x21) is received for good, with no end
+// for idleness.
+TEST(GroupLinks, PublishedStreamKeysInAnnouncementsAndSpecifierStreams) {
+    // Multicast, posting, member updates, stream "live" (0x21), name "k";
+    // after the marker 239.1.2.3:30000.
+    const std::string spec = "G:0101010305216c697665011b020e6b00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    // The announcements go on (every 25 to 30 s, later while the other
+    // member's are heard).
+    size_t was = a.multicastSent.size();
+    net.advance(90000);
+    bool named = false;
+    for (size_t i = was; i < a.multicastSent.size(); ++i) {
+        auto options = groupDatagramOptions(spec, a.multicastSent[i]);
+        if (!options.empty() && options[0].first == 0x1a)
+            for (const auto& [type, value] : options)
+                named = named || (type == 0x21 && value == Bytes{'l', 'i', 'v', 'e'});
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
+    // The publisher goes without unpublishing: B keeps the stream (and the
+    // handle that plays it) well past the five minutes of idleness that
+    // end a stream otherwise.
+    a.groups->close(ha);
+    net.advance(400000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
+    StreamStatistics st;
+    int32_t play2 = b.groups->playStream(hb, "live");
+    EXPECT_TRUE(b.groups->streamStatistics(play2, st));
 }
 
 // Two members of a multicast group, B linked to A: B plays "live", A
@@ -587,6 +667,9 @@ TEST(GroupLinks, PublisherDropsAStaleSubscription) {
     ASSERT_TRUE(ha && hb);
     ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
     net.advance(4000);
+    // What A sends to the group's address is lost on the way: B has its
+    // neighbour alone.
+    a.multicastLost = true;
     int32_t play = b.groups->playStream(hb, "live");
     int32_t pub = a.groups->publishStream(ha, "live");
     ASSERT_TRUE(play && pub);
