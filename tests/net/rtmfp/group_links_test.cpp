@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace coreplayer::rtmfp;
@@ -99,6 +100,17 @@ struct Net {
         Ref<EndpointAddress> from, to;
     };
     std::deque<Datagram> queue;
+    // Seeded loss: of datagrams between members and of each member's copy
+    // of an IP-multicast datagram.
+    std::mt19937 random{52};
+    double loss = 0;
+    size_t dropped = 0;
+    bool lose() {
+        if (loss <= 0 || std::uniform_real_distribution<double>(0, 1)(random) >= loss)
+            return false;
+        ++dropped;
+        return true;
+    }
     void advance(uint32_t ms) {
         for (uint32_t step = 0; step < ms; step += 50) {
             clock += 50;
@@ -107,6 +119,8 @@ struct Net {
             for (int limit = 0; !queue.empty() && limit < 5000; ++limit) {
                 Datagram d = std::move(queue.front());
                 queue.pop_front();
+                if (lose())
+                    continue;
                 for (Member* m : members)
                     if (m->address.equals(d.to.get()))
                         m->instance->receiveDatagram(d.bytes.data(), d.bytes.size(), *d.from, 0);
@@ -143,7 +157,8 @@ void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpe
         return;
     // Looped back to the sender too, as a network does.
     for (Member* m : net.members)
-        m->groups->multicastDatagram(b, n, address, 7);
+        if (m == this || !net.lose())
+            m->groups->multicastDatagram(b, n, address, 7);
 }
 
 void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
@@ -580,6 +595,61 @@ TEST(GroupLinks, PublishedStreamKeysInAnnouncementsAndSpecifierStreams) {
     StreamStatistics st;
     int32_t play2 = b.groups->playStream(hb, "live");
     EXPECT_TRUE(b.groups->streamStatistics(play2, st));
+}
+
+// A multicast stream on a lossy network (5 % of the datagrams between
+// members and of each member's IP-multicast copies lost, seeded): a
+// publisher and three players linked to it and to each other get every
+// message whole and in order from where they came in, what was lost on one
+// path fetched from another within the window.
+TEST(GroupLinks, MulticastStreamOverSeededLoss) {
+    // Multicast, posting, name "l"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e6c00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000), d(net, "10.0.0.4", 4000);
+    int32_t ha = a.groups->join(spec);
+    std::vector<std::pair<Member*, int32_t>> players{{&b, b.groups->join(spec)}, {&c, c.groups->join(spec)},
+                                                     {&d, d.groups->join(spec)}};
+    for (auto& [m, h] : players)
+        ASSERT_TRUE(h && m->groups->addPeer(h, a.crypto->peerIdText(), false));
+    net.advance(8000);
+    for (auto& [m, h] : players) {
+        ASSERT_EQ(m->groups->neighborCount(h), 3) << "peer lists link the players to each other";
+        h = m->groups->playStream(h, "live");
+        ASSERT_GT(h, 0);
+    }
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_GT(pub, 0);
+    net.advance(500);
+    net.loss = 0.05;
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 200; ++i) {
+        Bytes m{'m', uint8_t(i >> 8), uint8_t(i)};
+        if (i % 7 == 3) {
+            m.resize(1500 + size_t(i) * 11);
+            for (size_t k = 3; k < m.size(); ++k)
+                m[k] = uint8_t(k * 13 + i);
+        }
+        sent.push_back(m);
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub, m));
+        net.advance(100);
+    }
+    net.advance(6000);
+    EXPECT_GT(net.dropped, 100u);
+    for (auto& [m, h] : players) {
+        std::vector<Bytes> got;
+        for (const auto& e : m->events)
+            if (e.kind == GroupEvent::kStreamMessage)
+                got.push_back(e.data);
+        ASSERT_GE(got.size(), 190u);
+        auto first = std::find(sent.begin(), sent.end(), got.front());
+        ASSERT_NE(first, sent.end());
+        EXPECT_EQ(got, std::vector<Bytes>(first, sent.end())) << "whole, in order, none missing";
+        StreamStatistics st;
+        ASSERT_TRUE(m->groups->streamStatistics(h, st));
+        EXPECT_GT(st.ipFragments, 0u);
+        EXPECT_GT(st.counters[7], 0u) << "some lost ones were fetched";
+    }
 }
 
 // Two members of a multicast group, B linked to A: B plays "live", A
