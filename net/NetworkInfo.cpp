@@ -2,12 +2,14 @@
 
 #include "player/UrlResolution.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,7 +141,30 @@ bool NetworkChangeListener::start() {
         return false;
     }
     descriptor_ = fd;
+    known_ = addresses();
     return true;
+}
+
+// Each interface that is up and running with each of its addresses.
+std::vector<std::string> NetworkChangeListener::addresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return out;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || !i->ifa_name || (i->ifa_flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING))
+            continue;
+        int f = i->ifa_addr->sa_family;
+        NetAddress a;
+        if ((f == AF_INET || f == AF_INET6) && a.fromSocketAddress(i->ifa_addr))
+            out.push_back(std::string(i->ifa_name) + " " + a.toString());
+        else
+            out.push_back(i->ifa_name);
+    }
+    freeifaddrs(list);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 bool NetworkChangeListener::changed() {
@@ -172,7 +197,13 @@ bool NetworkChangeListener::changed() {
             default: break;
             }
     }
-    return any;
+    if (!any)
+        return false;
+    std::vector<std::string> now = addresses();
+    if (now == known_)
+        return false;
+    known_ = std::move(now);
+    return true;
 }
 
 } // namespace coreplayer

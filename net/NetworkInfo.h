@@ -45,11 +45,15 @@ public:
     int watchedDescriptor() const override { return descriptor_; }
     bool acknowledge() override { return true; }
     // Reads every message waiting; true when one of them told of a link or
-    // an address that came, went or changed.
+    // an address and the interfaces' addresses are no longer those of the
+    // last look (a flag of an address or a link that changed alone is no
+    // change of the network).
     bool changed();
 
 private:
+    static std::vector<std::string> addresses();
     int descriptor_ = -1;
+    std::vector<std::string> known_;
 };
 
 class SystemProxySettings {
