@@ -65,8 +65,10 @@ public class RtmfpGroupStreamSubscriber extends Sprite {
       trace("stream: " + e.info.code + (e.info.description ? " " + e.info.description : ""));
     });
     ns.client = {onChunk: chunk};
+    // (Once it plays, a stream of the name may be found at once: the group
+    // may know it already.)
+    trace("info before playing: " + ns.multicastInfo);
     ns.play("live");
-    trace("info before the stream is found: " + ns.multicastInfo);
   }
 
   private function chunk(i:int, text:String):void {
