@@ -298,8 +298,8 @@ int32_t GroupManager::join(const std::string& specifier) {
     handles_[handle] = g;
     if (fresh && spec.serverChannel)
         serverChannel(g);
-    if (fresh)
-        openMulticast(g);
+    // Each join may name addresses of its own (they follow the marker).
+    openMulticast(g, spec.multicastAddresses);
     for (const Bytes& peer : spec.bootstrapPeers)
         introduce(g, peer);
     // The new handle hears of the neighbours the group already has.
@@ -438,9 +438,9 @@ uint32_t GroupManager::random32() {
 // Datagrams are AES-128-CBC under the group ID's first 16 bytes with a zero
 // IV, then 8 bytes of HMAC-SHA-256 over the ciphertext keyed with the
 // specifier's prefix.
-void GroupManager::openMulticast(Group* g) {
+void GroupManager::openMulticast(Group* g, const std::vector<MulticastAddressSpec>& addresses) {
     bool added = false;
-    for (const MulticastAddressSpec& a : g->spec.multicastAddresses) {
+    for (const MulticastAddressSpec& a : addresses) {
         bool known = false;
         for (auto& [have, id] : g->multicast)
             known = known || have == a;
@@ -454,10 +454,12 @@ void GroupManager::openMulticast(Group* g) {
     }
     if (!added)
         return;
-    g->encrypt = makeRef<AesCipher>();
-    g->decrypt = makeRef<AesCipher>();
-    g->encrypt->setKey(g->groupId.data(), 0, false);
-    g->decrypt->setKey(g->groupId.data(), 0, true);
+    if (!g->encrypt) {
+        g->encrypt = makeRef<AesCipher>();
+        g->decrypt = makeRef<AesCipher>();
+        g->encrypt->setKey(g->groupId.data(), 0, false);
+        g->decrypt->setKey(g->groupId.data(), 0, true);
+    }
     if (g->spec.memberUpdates) {
         g->burst = 2;
         scheduleAnnounce(g, 20 + random32() % 60);

@@ -77,7 +77,11 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     // IP multicast: every member on one shared medium.
     std::vector<Bytes> multicastSent;
     bool multicastLost = false; // what this member sends reaches nobody
-    int32_t openMulticast(const MulticastAddressSpec&) override { return 7; }
+    std::vector<MulticastAddressSpec> multicastOpened;
+    int32_t openMulticast(const MulticastAddressSpec& a) override {
+        multicastOpened.push_back(a);
+        return 7;
+    }
     void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
     Bytes epd() const {
         Bytes e;
@@ -324,6 +328,24 @@ TEST(GroupLinks, MulticastAnnouncements) {
     net.advance(500);
     EXPECT_EQ(b.groups->neighborCount(hb), 1);
     EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
+}
+
+// Every join adds the addresses its specifier names after the marker, once
+// each.
+TEST(GroupLinks, EachJoinAddsItsMulticastAddresses) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000);
+    // Posting, member updates, name "m"; then 239.1.2.3:30000, 239.1.2.4:30000.
+    const std::string first = "G:0103011b020e6d00070aef0102037530";
+    const std::string second = "G:0103011b020e6d00070aef0102047530";
+    const std::string both = "G:0103011b020e6d00070aef0102037530070aef0102047530";
+    int32_t h1 = a.groups->join(first);
+    ASSERT_EQ(a.multicastOpened.size(), 1u);
+    int32_t h2 = a.groups->join(second);
+    int32_t h3 = a.groups->join(both);
+    ASSERT_TRUE(h1 && h2 && h3);
+    ASSERT_EQ(a.multicastOpened.size(), 2u);
+    EXPECT_EQ(a.multicastOpened[1].address, (Bytes{0xef, 1, 2, 4}));
 }
 
 TEST(GroupLinks, MulticastStreams) {
