@@ -2,10 +2,17 @@
 
 #include "player/UrlResolution.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ifaddrs.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace coreplayer {
 
@@ -112,6 +119,90 @@ bool SystemProxySettings::getProxyFor(const std::string& host, bool https, std::
         return false;
     proxyHost = h;
     proxyPort = p;
+    return true;
+}
+
+NetworkChangeListener::~NetworkChangeListener() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+bool NetworkChangeListener::start() {
+    if (descriptor_ >= 0)
+        return true;
+    int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return false;
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        ::close(fd);
+        return false;
+    }
+    descriptor_ = fd;
+    known_ = addresses();
+    return true;
+}
+
+// Each interface that is up and running with each of its addresses.
+std::vector<std::string> NetworkChangeListener::addresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return out;
+    for (ifaddrs* i = list; i; i = i->ifa_next) {
+        if (!i->ifa_addr || !i->ifa_name || (i->ifa_flags & (IFF_UP | IFF_RUNNING)) != (IFF_UP | IFF_RUNNING))
+            continue;
+        int f = i->ifa_addr->sa_family;
+        NetAddress a;
+        if ((f == AF_INET || f == AF_INET6) && a.fromSocketAddress(i->ifa_addr))
+            out.push_back(std::string(i->ifa_name) + " " + a.toString());
+        else
+            out.push_back(i->ifa_name);
+    }
+    freeifaddrs(list);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool NetworkChangeListener::changed() {
+    if (descriptor_ < 0)
+        return false;
+    bool any = false;
+    alignas(nlmsghdr) char buffer[8192];
+    // What is waiting, a bounded number of reads at a time.
+    for (int reads = 0; reads < 64; ++reads) {
+        sockaddr_nl from{};
+        socklen_t fromLength = sizeof from;
+        ssize_t n = ::recvfrom(descriptor_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0 && errno == ENOBUFS) {
+            // Messages were lost: something changed.
+            any = true;
+            continue;
+        }
+        if (n <= 0)
+            break;
+        // Only the kernel's messages count.
+        if (fromLength != sizeof from || from.nl_pid != 0)
+            continue;
+        int left = int(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left))
+            switch (h->nlmsg_type) {
+            case RTM_NEWADDR:
+            case RTM_DELADDR:
+            case RTM_NEWLINK:
+            case RTM_DELLINK: any = true; break;
+            default: break;
+            }
+    }
+    if (!any)
+        return false;
+    std::vector<std::string> now = addresses();
+    if (now == known_)
+        return false;
+    known_ = std::move(now);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // (which a peer-to-peer transport announces to its peers) and the system's
 // HTTP proxy, read once and asked for the proxy of a host.
 #include "net/NetAddress.h"
+#include "net/UdpSocket.h"
 
 #include <map>
 #include <mutex>
@@ -28,6 +29,32 @@ struct LocalInterfaceAddress {
 // in the order the system lists them, each with `port`. False when there is
 // none (or the list cannot be read).
 bool localInterfaceAddresses(int family, uint16_t port, std::vector<LocalInterfaceAddress>& out);
+
+// Tells when the host's interfaces or their addresses change: the kernel's
+// route messages for links and addresses. It is watched through its
+// descriptor (in a SocketWaitSet); `changed` then reads what came.
+class NetworkChangeListener : public SocketWaitEntry {
+public:
+    NetworkChangeListener() = default;
+    NetworkChangeListener(const NetworkChangeListener&) = delete;
+    NetworkChangeListener& operator=(const NetworkChangeListener&) = delete;
+    ~NetworkChangeListener() override;
+    // False when the host gives no such messages.
+    bool start();
+    bool ownsDescriptor() const override { return true; }
+    int watchedDescriptor() const override { return descriptor_; }
+    bool acknowledge() override { return true; }
+    // Reads every message waiting; true when one of them told of a link or
+    // an address and the interfaces' addresses are no longer those of the
+    // last look (a flag of an address or a link that changed alone is no
+    // change of the network).
+    bool changed();
+
+private:
+    static std::vector<std::string> addresses();
+    int descriptor_ = -1;
+    std::vector<std::string> known_;
+};
 
 class SystemProxySettings {
 public:

@@ -298,8 +298,8 @@ int32_t GroupManager::join(const std::string& specifier) {
     handles_[handle] = g;
     if (fresh && spec.serverChannel)
         serverChannel(g);
-    if (fresh)
-        openMulticast(g);
+    // Each join may name addresses of its own (they follow the marker).
+    openMulticast(g, spec.multicastAddresses);
     for (const Bytes& peer : spec.bootstrapPeers)
         introduce(g, peer);
     // The new handle hears of the neighbours the group already has.
@@ -438,9 +438,9 @@ uint32_t GroupManager::random32() {
 // Datagrams are AES-128-CBC under the group ID's first 16 bytes with a zero
 // IV, then 8 bytes of HMAC-SHA-256 over the ciphertext keyed with the
 // specifier's prefix.
-void GroupManager::openMulticast(Group* g) {
+void GroupManager::openMulticast(Group* g, const std::vector<MulticastAddressSpec>& addresses) {
     bool added = false;
-    for (const MulticastAddressSpec& a : g->spec.multicastAddresses) {
+    for (const MulticastAddressSpec& a : addresses) {
         bool known = false;
         for (auto& [have, id] : g->multicast)
             known = known || have == a;
@@ -454,10 +454,12 @@ void GroupManager::openMulticast(Group* g) {
     }
     if (!added)
         return;
-    g->encrypt = makeRef<AesCipher>();
-    g->decrypt = makeRef<AesCipher>();
-    g->encrypt->setKey(g->groupId.data(), 0, false);
-    g->decrypt->setKey(g->groupId.data(), 0, true);
+    if (!g->encrypt) {
+        g->encrypt = makeRef<AesCipher>();
+        g->decrypt = makeRef<AesCipher>();
+        g->encrypt->setKey(g->groupId.data(), 0, false);
+        g->decrypt->setKey(g->groupId.data(), 0, true);
+    }
     if (g->spec.memberUpdates) {
         g->burst = 2;
         scheduleAnnounce(g, 20 + random32() % 60);
@@ -485,18 +487,46 @@ void GroupManager::announce(Group* g) {
         putOption(plain, 0x2a, nullptr, 0);
         --g->burst;
     }
-    plain.resize((plain.size() + 15) / 16 * 16, 0);
-    Bytes datagram(plain.size() + 8);
-    uint8_t iv[16] = {}, mac[32];
-    if (g->encrypt->cbcEncrypt(iv, plain.data(), plain.size() / 16, datagram.data()) &&
-        hmacSha256(g->prefix.data(), g->prefix.size(), datagram.data(), plain.size(), mac)) {
-        std::copy(mac, mac + 8, datagram.begin() + long(plain.size()));
-        for (auto& [address, id] : g->multicast)
-            if (address.source.empty())
-                host_.sendMulticast(datagram.data(), datagram.size(), address);
-    }
+    // The streams published here (by their keys).
+    if (g->spec.multicast)
+        for (auto& [sid, st] : g->streams)
+            if (st->publisher && !st->ended && !st->name.empty())
+                putOption(plain, 0x21, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    sendGroupDatagram(g, std::move(plain));
     g->suppression = 0;
     scheduleAnnounce(g, g->burst > 0 ? 1000 : 25000 + random32() % 5000);
+}
+
+void GroupManager::sendGroupDatagram(Group* g, Bytes plain) {
+    if (!g->encrypt)
+        return;
+    plain.resize((plain.size() + 15) / 16 * 16, 0);
+    if (plain.size() + 8 > kMostDatagram)
+        return;
+    Bytes datagram(plain.size() + 8);
+    uint8_t iv[16] = {}, mac[32];
+    if (!g->encrypt->cbcEncrypt(iv, plain.data(), plain.size() / 16, datagram.data()) ||
+        !hmacSha256(g->prefix.data(), g->prefix.size(), datagram.data(), plain.size(), mac))
+        return;
+    std::copy(mac, mac + 8, datagram.begin() + long(plain.size()));
+    for (auto& [address, id] : g->multicast)
+        if (address.source.empty())
+            host_.sendMulticast(datagram.data(), datagram.size(), address);
+}
+
+// What a member publishes also goes to the group's IP-multicast addresses,
+// a fragment a datagram (so that one fits a packet): the stream's key (its
+// name), then the fragment as it goes to neighbours. Members on the network
+// take it as a fragment from no neighbour and pass it on to theirs.
+void GroupManager::multicastFragment(McStream* st, const StreamFragment& f) {
+    Group* g = st->group;
+    if (!st->publisher || g->closed || !g->encrypt || st->name.empty())
+        return;
+    Bytes plain;
+    putOption(plain, 0x01, reinterpret_cast<const uint8_t*>(st->name.data()), st->name.size());
+    Bytes m = encodeStreamFragment(f);
+    putOption(plain, 0x0d, m.data(), m.size());
+    sendGroupDatagram(g, std::move(plain));
 }
 
 void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const EndpointAddress& from, int32_t id) {
@@ -534,8 +564,9 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             fragments.emplace_back(o.value, o.length);
             continue;
         }
-        // (0x21, a stream published in the group: a stream is known here
-        // by its header, which names its ID, so nothing is made of it.)
+        // (0x21, a stream published in the group: every member takes each
+        // stream its neighbours announce, by the header that names its ID,
+        // so a key alone makes nothing.)
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
             Bytes peer(o.value, o.value + 32);
             if (peer == ownPeerId_) {
@@ -571,7 +602,8 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     // The stream is looked up, not made: its key is its name.
     McStream* st = nullptr;
     for (auto& [sid, s] : g->streams)
-        if (!s->publisher && s->name.size() == key.size() && std::equal(key.begin(), key.end(), s->name.begin()))
+        if (!s->publisher && s->name.size() == key.size() && std::equal(key.begin(), key.end(), s->name.begin()) &&
+            (!st || st->ended))
             st = s.get();
     if (!st)
         return;
@@ -1936,6 +1968,8 @@ void GroupManager::storedFragment(McStream* st, const StreamFragment& f, Neighbo
             toFront(st->fetchRotation, from);
         st->needPushSubscription = true;
     }
+    if (st->publisher && !from)
+        multicastFragment(st, f);
     spreadFragment(st, f, from);
 }
 
@@ -2158,6 +2192,9 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         st->params.fetchPeriodMs = h.fetchPeriodMs;
         st->params.availabilitySendToAll = h.sendToAll;
         st->idleTimeoutMs = h.idleTimeoutMs;
+        // A stream the specifier names is received for good: no idle end.
+        if (g->spec.streamNames.count(h.key))
+            st->idleTimeoutMs = 0;
         st->lastReceived = instance_.host().now();
         st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
         if (!st->name.empty()) {

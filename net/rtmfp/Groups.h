@@ -194,9 +194,14 @@ private:
     void fanOut(Group* g, const GroupEvent& e);
     void recomputeCoverage(Group* g);
     void ringInsert(Group* g, Neighbour* n);
-    void openMulticast(Group* g);
+    // The addresses of a join's specifier that the group has not opened yet.
+    void openMulticast(Group* g, const std::vector<MulticastAddressSpec>& addresses);
     void scheduleAnnounce(Group* g, uint32_t delayMs);
     void announce(Group* g);
+    // Pads, encrypts and checks a group datagram's options and sends it to
+    // every address of the group that names no source.
+    void sendGroupDatagram(Group* g, Bytes plain);
+    void multicastFragment(McStream* s, const StreamFragment& f);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
     StreamLink& streamLink(McStream* s, Neighbour* n);

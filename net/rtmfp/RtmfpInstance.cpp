@@ -299,13 +299,21 @@ bool RtmfpInstance::onIIKeying(const uint8_t* v, size_t n, const EndpointAddress
         return true;
     }
     // Simultaneous open: our own attempt towards this address yields only to
-    // a peer whose certificate sorts lower than ours.
+    // a peer whose certificate sorts lower than ours. So does one towards
+    // this end tried elsewhere (through the server, say) once its keying is
+    // out; before that it simply gives way (the far end reached us).
     PeerSession* own = nullptr;
+    bool ownHere = false;
     for (auto& [tag, s] : byTag_)
         for (auto& c : s->candidates_)
-            if (c->equals(&from))
+            if (c->equals(&from)) {
                 own = s;
-    if (own && crypto_.compareWithOwnCertificate(farCert) < 1) {
+                ownHere = true;
+            }
+    for (auto& [tag, s] : byTag_)
+        if (!own && !s->epd_.empty() && crypto_.epdMatchesCertificate(s->epd_.data(), s->epd_.size(), *farCert))
+            own = s;
+    if (own && (ownHere || own->state_ == PeerSession::kIIKeyingSent) && crypto_.compareWithOwnCertificate(farCert) < 1) {
         crypto_.releaseCertificate(farCert);
         return true;
     }
@@ -346,7 +354,12 @@ bool RtmfpInstance::onIIKeying(const uint8_t* v, size_t n, const EndpointAddress
     riKeying.insert(riKeying.end(), sig.begin(), sig.end());
     s->keyingPayload_ = riKeying;
     s->opened();
-    if (own && own->state_ == PeerSession::kIIKeyingSent && crypto_.certificatesEqual(own->farCertificate_, farCert))
+    // Our own attempt to the same end is given up once this one stands: left
+    // to run, its keying would reach the far end after the far end's own
+    // session opened, and there it would look like a restart that closes it.
+    if (own && ((own->state_ == PeerSession::kIIKeyingSent && crypto_.certificatesEqual(own->farCertificate_, farCert)) ||
+                (own->state_ == PeerSession::kIHelloSent && !own->epd_.empty() &&
+                 crypto_.epdMatchesCertificate(own->epd_.data(), own->epd_.size(), *farCert))))
         own->closeSession(PeerSession::kAbort);
     if (s->state_ == PeerSession::kOpen)
         sendStartupChunk(chunk::kRIKeying, riKeying.data(), riKeying.size(), nullptr, initiatorId, interfaceId, from,

@@ -138,6 +138,8 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
     waitSet_.add(&ipv4Node_);
     waitSet_.add(&ipv6Node_);
     waitSet_.add(&relayNode_);
+    if (networkChanges_.start())
+        waitSet_.add(&networkChanges_);
     if (serverless_) {
         connected_ = true;
         state_ = RtmpService::kOpen;
@@ -200,6 +202,9 @@ void RtmfpSession::run() {
             receive(&ipv6_, ipv6Interface_);
         } else if (ready == relayNode_.index) {
             receiveRelay();
+        } else if (ready == networkChanges_.index) {
+            if (networkChanges_.changed() && !stopping_)
+                onNetworkChange();
         } else {
             for (auto& [id, m] : multicastSockets_)
                 if (ready == m->node.index) {
@@ -338,6 +343,22 @@ void RtmfpSession::scheduleRelayRefresh() {
         return;
     peerInfoTimer_ = instance_->newTimer(5000, 0, peerInfoTimerFired, this);
     instance_->pingOpenSessions();
+}
+
+// The connection hears of it; the relay is allocated again from the new
+// addresses, and the addresses the server knows are told afresh once the
+// sessions were pinged (the far ends see where we are now).
+void RtmfpSession::onNetworkChange() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        statusCodes_.push_back("NetConnection.Connect.NetworkChange");
+    }
+    if (turn_ && !relayServers_.empty()) {
+        relayReady_ = false;
+        relaySocket_.close();
+        openRelaySocket();
+    }
+    scheduleRelayRefresh();
 }
 
 void RtmfpSession::peerInfoTimerFired(Timer*, uint32_t, void* user) {

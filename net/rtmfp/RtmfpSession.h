@@ -6,6 +6,7 @@
 // jobs and synchronous calls; what arrives waits here until the player's
 // thread polls.
 #include "api/media/RtmpService.h"
+#include "net/NetworkInfo.h"
 #include "net/UdpSocket.h"
 #include "net/rtmfp/FlowMetadata.h"
 #include "net/rtmfp/Flows.h"
@@ -150,6 +151,8 @@ private:
     // Peers learn the relayed address: sessions ping now, and the server
     // hears the new addresses 5 s later (one timer however often asked).
     void scheduleRelayRefresh();
+    // The host's interfaces or addresses changed.
+    void onNetworkChange();
     static void peerInfoTimerFired(rtmfp::Timer* timer, uint32_t now, void* user);
 
     std::string peerInfoAddresses();
@@ -207,6 +210,7 @@ private:
     size_t relayCurrent_ = 0;
     UdpSocket relaySocket_;
     SocketWaitNode relayNode_;
+    NetworkChangeListener networkChanges_;
     int32_t relayInterface_ = -1;
     bool relayReady_ = false; // a relay was allocated at least once
     bool connected_ = false;  // the server's session opened (or serverless)

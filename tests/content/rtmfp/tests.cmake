@@ -54,7 +54,7 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
              RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
              RtmfpGroupDropped RtmfpGroupKeeper RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber
-             RtmfpGroupStreamRules)
+             RtmfpGroupStreamRules RtmfpNetworkChange)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -108,3 +108,7 @@ qel_rtmfp_relay_test(Relay "" RtmfpRelayPublisher RtmfpRelaySubscriber)
 # A player allocates its relay on coturn, tells the server the relayed
 # address and releases the allocation at close.
 qel_rtmfp_relay_test(RelayCoturn --coturn RtmfpRelayCoturn)
+# A player in a network namespace of its own gets a new address while it is
+# connected: NetConnection.Connect.NetworkChange, and the server is told the
+# new addresses.
+qel_rtmfp_test_with(run_rtmfp_netchange.py "" NetworkChange RtmfpNetworkChange)

@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace coreplayer::rtmfp;
@@ -75,7 +76,12 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     PeerSession* serverSession() override { return nullptr; }
     // IP multicast: every member on one shared medium.
     std::vector<Bytes> multicastSent;
-    int32_t openMulticast(const MulticastAddressSpec&) override { return 7; }
+    bool multicastLost = false; // what this member sends reaches nobody
+    std::vector<MulticastAddressSpec> multicastOpened;
+    int32_t openMulticast(const MulticastAddressSpec& a) override {
+        multicastOpened.push_back(a);
+        return 7;
+    }
     void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
     Bytes epd() const {
         Bytes e;
@@ -98,6 +104,17 @@ struct Net {
         Ref<EndpointAddress> from, to;
     };
     std::deque<Datagram> queue;
+    // Seeded loss: of datagrams between members and of each member's copy
+    // of an IP-multicast datagram.
+    std::mt19937 random{52};
+    double loss = 0;
+    size_t dropped = 0;
+    bool lose() {
+        if (loss <= 0 || std::uniform_real_distribution<double>(0, 1)(random) >= loss)
+            return false;
+        ++dropped;
+        return true;
+    }
     void advance(uint32_t ms) {
         for (uint32_t step = 0; step < ms; step += 50) {
             clock += 50;
@@ -106,6 +123,8 @@ struct Net {
             for (int limit = 0; !queue.empty() && limit < 5000; ++limit) {
                 Datagram d = std::move(queue.front());
                 queue.pop_front();
+                if (lose())
+                    continue;
                 for (Member* m : members)
                     if (m->address.equals(d.to.get()))
                         m->instance->receiveDatagram(d.bytes.data(), d.bytes.size(), *d.from, 0);
@@ -138,9 +157,12 @@ uint32_t Member::now() { return net.clock; }
 
 void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) {
     multicastSent.emplace_back(b, b + n);
+    if (multicastLost)
+        return;
     // Looped back to the sender too, as a network does.
     for (Member* m : net.members)
-        m->groups->multicastDatagram(b, n, address, 7);
+        if (m == this || !net.lose())
+            m->groups->multicastDatagram(b, n, address, 7);
 }
 
 void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
@@ -308,6 +330,24 @@ TEST(GroupLinks, MulticastAnnouncements) {
     EXPECT_EQ(b.count(GroupEvent::kNeighborConnect), 1);
 }
 
+// Every join adds the addresses its specifier names after the marker, once
+// each.
+TEST(GroupLinks, EachJoinAddsItsMulticastAddresses) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000);
+    // Posting, member updates, name "m"; then 239.1.2.3:30000, 239.1.2.4:30000.
+    const std::string first = "G:0103011b020e6d00070aef0102037530";
+    const std::string second = "G:0103011b020e6d00070aef0102047530";
+    const std::string both = "G:0103011b020e6d00070aef0102037530070aef0102047530";
+    int32_t h1 = a.groups->join(first);
+    ASSERT_EQ(a.multicastOpened.size(), 1u);
+    int32_t h2 = a.groups->join(second);
+    int32_t h3 = a.groups->join(both);
+    ASSERT_TRUE(h1 && h2 && h3);
+    ASSERT_EQ(a.multicastOpened.size(), 2u);
+    EXPECT_EQ(a.multicastOpened[1].address, (Bytes{0xef, 1, 2, 4}));
+}
+
 TEST(GroupLinks, MulticastStreams) {
     const char* spec = "G:01010103020e7300"; // multicast, posting, name "s"
     Net net;
@@ -445,6 +485,34 @@ Bytes groupDatagram(const std::string& spec, const std::vector<std::pair<uint8_t
     return out;
 }
 
+// The options of a group datagram (types and values), or none when it
+// does not decrypt under the group's keys.
+std::vector<std::pair<uint8_t, Bytes>> groupDatagramOptions(const std::string& spec, const Bytes& d) {
+    std::vector<std::pair<uint8_t, Bytes>> out;
+    ParsedSpecifier p;
+    if (!parseSpecifier(spec, p) || d.size() < 8 || (d.size() - 8) % 16)
+        return out;
+    Bytes id = groupIdOf(spec, p);
+    std::string prefix = spec.substr(0, p.prefixLength);
+    size_t n = d.size() - 8;
+    uint8_t mac[32];
+    if (!hmacSha256(prefix.data(), prefix.size(), d.data(), n, mac) || memcmp(mac, d.data() + n, 8))
+        return out;
+    Bytes plain(n);
+    AesCipher aes;
+    uint8_t iv[16] = {};
+    if (!aes.setKey(id.data(), 0, true) || (n && !aes.cbcDecrypt(iv, d.data(), n / 16, plain.data())))
+        return out;
+    for (size_t i = 0; i < n && plain[i];) {
+        size_t length = plain[i]; // lengths below 128 are one byte
+        if (i + 1 + length > n)
+            break;
+        out.emplace_back(plain[i + 1], Bytes(plain.begin() + long(i) + 2, plain.begin() + long(i + 1 + length)));
+        i += 1 + length;
+    }
+    return out;
+}
+
 } // namespace
 
 // Fragments of a stream that arrive in the group's IP-multicast datagrams
@@ -465,6 +533,13 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     ASSERT_TRUE(play && pub);
     net.advance(500);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'})); // fragment 1
+    // The publisher sends it to the group's address too: the key, then the
+    // fragment as neighbours get it.
+    ASSERT_FALSE(a.multicastSent.empty());
+    auto sent = groupDatagramOptions(spec, a.multicastSent.back());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
+    EXPECT_EQ(sent[1], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
     auto messages = [&] {
         std::vector<Bytes> got;
@@ -496,10 +571,107 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     StreamStatistics st;
     ASSERT_TRUE(b.groups->streamStatistics(play, st));
     // Every fragment of a datagram goes to the stream of its last key (the
-    // two that do not parse are counted but carry nothing).
-    EXPECT_EQ(st.ipFragments, 3u);
-    EXPECT_EQ(st.ipBytes, 0 + fragment.size() + 1);
-    EXPECT_EQ(st.counters[5] + st.counters[7], 1u) << "from neighbours";
+    // two that do not parse are counted but carry nothing); the publisher's
+    // own came that way before its neighbour pushed it.
+    EXPECT_EQ(st.ipFragments, 4u);
+    EXPECT_EQ(st.ipBytes, 5 + 0 + fragment.size() + 1);
+    EXPECT_EQ(st.counters[5] + st.counters[7], 0u) << "from neighbours";
+}
+
+// A member that publishes names its streams in its announcements; a stream
+// that the specifier names (option 0x21) is received for good, with no end
+// for idleness.
+TEST(GroupLinks, PublishedStreamKeysInAnnouncementsAndSpecifierStreams) {
+    // Multicast, posting, member updates, stream "live" (0x21), name "k";
+    // after the marker 239.1.2.3:30000.
+    const std::string spec = "G:0101010305216c697665011b020e6b00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
+    // The announcements go on (every 25 to 30 s, later while the other
+    // member's are heard).
+    size_t was = a.multicastSent.size();
+    net.advance(90000);
+    bool named = false;
+    for (size_t i = was; i < a.multicastSent.size(); ++i) {
+        auto options = groupDatagramOptions(spec, a.multicastSent[i]);
+        if (!options.empty() && options[0].first == 0x1a)
+            for (const auto& [type, value] : options)
+                named = named || (type == 0x21 && value == Bytes{'l', 'i', 'v', 'e'});
+    }
+    EXPECT_TRUE(named);
+    EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
+    // The publisher goes without unpublishing: B keeps the stream (and the
+    // handle that plays it) well past the five minutes of idleness that
+    // end a stream otherwise.
+    a.groups->close(ha);
+    net.advance(400000);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 0);
+    StreamStatistics st;
+    int32_t play2 = b.groups->playStream(hb, "live");
+    EXPECT_TRUE(b.groups->streamStatistics(play2, st));
+}
+
+// A multicast stream on a lossy network (5 % of the datagrams between
+// members and of each member's IP-multicast copies lost, seeded): a
+// publisher and three players linked to it and to each other get every
+// message whole and in order from where they came in, what was lost on one
+// path fetched from another within the window.
+TEST(GroupLinks, MulticastStreamOverSeededLoss) {
+    // Multicast, posting, name "l"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e6c00070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000), d(net, "10.0.0.4", 4000);
+    int32_t ha = a.groups->join(spec);
+    std::vector<std::pair<Member*, int32_t>> players{{&b, b.groups->join(spec)}, {&c, c.groups->join(spec)},
+                                                     {&d, d.groups->join(spec)}};
+    for (auto& [m, h] : players)
+        ASSERT_TRUE(h && m->groups->addPeer(h, a.crypto->peerIdText(), false));
+    net.advance(8000);
+    for (auto& [m, h] : players) {
+        ASSERT_EQ(m->groups->neighborCount(h), 3) << "peer lists link the players to each other";
+        h = m->groups->playStream(h, "live");
+        ASSERT_GT(h, 0);
+    }
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_GT(pub, 0);
+    net.advance(500);
+    net.loss = 0.05;
+    std::vector<Bytes> sent;
+    for (int i = 0; i < 200; ++i) {
+        Bytes m{'m', uint8_t(i >> 8), uint8_t(i)};
+        if (i % 7 == 3) {
+            m.resize(1500 + size_t(i) * 11);
+            for (size_t k = 3; k < m.size(); ++k)
+                m[k] = uint8_t(k * 13 + i);
+        }
+        sent.push_back(m);
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub, m));
+        net.advance(100);
+    }
+    net.advance(6000);
+    EXPECT_GT(net.dropped, 100u);
+    for (auto& [m, h] : players) {
+        std::vector<Bytes> got;
+        for (const auto& e : m->events)
+            if (e.kind == GroupEvent::kStreamMessage)
+                got.push_back(e.data);
+        ASSERT_GE(got.size(), 190u);
+        auto first = std::find(sent.begin(), sent.end(), got.front());
+        ASSERT_NE(first, sent.end());
+        EXPECT_EQ(got, std::vector<Bytes>(first, sent.end())) << "whole, in order, none missing";
+        StreamStatistics st;
+        ASSERT_TRUE(m->groups->streamStatistics(h, st));
+        EXPECT_GT(st.ipFragments, 0u);
+        EXPECT_GT(st.counters[7], 0u) << "some lost ones were fetched";
+    }
 }
 
 // Two members of a multicast group, B linked to A: B plays "live", A
@@ -587,6 +759,9 @@ TEST(GroupLinks, PublisherDropsAStaleSubscription) {
     ASSERT_TRUE(ha && hb);
     ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
     net.advance(4000);
+    // What A sends to the group's address is lost on the way: B has its
+    // neighbour alone.
+    a.multicastLost = true;
     int32_t play = b.groups->playStream(hb, "live");
     int32_t pub = a.groups->publishStream(ha, "live");
     ASSERT_TRUE(play && pub);

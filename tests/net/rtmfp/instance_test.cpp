@@ -484,6 +484,39 @@ TEST(RtmfpInstance, SimultaneousOpenEndsWithOneSessionPair) {
     EXPECT_EQ(b.messages.size(), 1u);
 }
 
+// One end's attempt is still looking for the other (at an address where
+// nobody answers, as through a slow server) when the other's own session
+// reaches it. The attempt gives way: were it to go on and key later, the
+// other end would take its keying for a restart and close the session that
+// already carries their flows.
+TEST(RtmfpInstance, AnAttemptElsewhereGivesWayToTheFarEndsSession) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    EndpointAddress nobody;
+    setV4(nobody, "10.0.0.9", 9);
+    PeerSession* fromA = a.instance->openSession(epdOf(b), {&nobody});
+    PeerSession* fromB = b.instance->openSession(epdOf(a), {&a.address});
+    ASSERT_TRUE(fromA && fromB);
+    Ref<PeerSession> heldA = Ref<PeerSession>::share(fromA), heldB = Ref<PeerSession>::share(fromB);
+    net.advance(1000);
+    ASSERT_EQ(fromB->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(fromB->openFlow(stream()));
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("x"), 1));
+    net.advance(500);
+    ASSERT_EQ(a.messages.size(), 1u);
+    // The attempt then learns the right address.
+    fromA->tryAddress(b.address, 0);
+    net.advance(10000);
+    EXPECT_NE(fromA->state(), PeerSession::kOpen);
+    EXPECT_EQ(fromB->state(), PeerSession::kOpen);
+    EXPECT_EQ(b.closed, 0);
+    EXPECT_EQ(b.opened, 1);
+    ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("y"), 1));
+    net.advance(500);
+    EXPECT_EQ(a.messages.size(), 2u);
+    EXPECT_EQ(a.instance->findSession(epdOf(b))->farIdentity().peerIdText(), b.crypto->peerIdText());
+}
+
 TEST(RtmfpFlows, AFinishedFlowKeepsItsIdUntilTheFarEndLetItGo) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);

@@ -13,6 +13,7 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    keepalive control
   setPeerInfo      the addresses are kept (no answer)
   peerInfo         "ok" when the addresses of setPeerInfo are usable
+  peerAddresses    the addresses of the caller's last setPeerInfo, one a line
   relayed          whether the last setPeerInfo held an address on the host
                    $RTMFP_RELAY_HOST names (the test's TURN relay)
   register name    the caller's peer ID is kept under the name; true
@@ -284,6 +285,8 @@ class Rendezvous(rp.Peer):
                 rp.fault("setPeerInfo with a transaction or values that are not texts")
         elif name == "peerInfo":
             result(self.check_peer_info(s))
+        elif name == "peerAddresses":
+            result("\n".join(s.get("addresses", [])))
         elif name == "relayed":
             relay = os.environ.get("RTMFP_RELAY_HOST", "")
             result(bool(relay) and any(a.startswith(relay + ":") for a in s["addresses"]))

@@ -68,10 +68,17 @@ public class RtmfpGroupMember extends Sprite {
     var info:Object = e.info;
     switch (info.code) {
     case "NetGroup.Neighbor.Connect":
+      // Counted while connected: the greetings wait for every neighbour.
       if (neighbours[info.peerID] == undefined) {
         neighbours[info.peerID] = info.neighbor;
         if (group.convertPeerIDToGroupAddress(info.peerID) != info.neighbor) trace("neighbour address differs");
         if (++neighbourCount == MEMBERS - 1) allThere();
+      }
+      break;
+    case "NetGroup.Neighbor.Disconnect":
+      if (neighbours[info.peerID] != undefined && !started) {
+        delete neighbours[info.peerID];
+        neighbourCount--;
       }
       break;
     case "NetGroup.Posting.Notify":

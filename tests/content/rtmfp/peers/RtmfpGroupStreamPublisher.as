@@ -83,8 +83,9 @@ public class RtmfpGroupStreamPublisher extends Sprite {
       trace("all three subscribers got the messages");
       sender.stop();
       var i:Object = ns.multicastInfo;
-      trace("sent to peers: " + (i.fragmentsPushedToPeers + i.fragmentsRequestedByPeers > 0) +
-            ", received from peers: " + (i.fragmentsPushedFromPeers + i.fragmentsRequestedFromPeers));
+      // (Whether neighbours still needed fragments from here depends on
+      // how fast the IP-multicast copies reached them.)
+      trace("received from peers: " + (i.fragmentsPushedFromPeers + i.fragmentsRequestedFromPeers));
       ns.publish(null);
       var t:Timer = new Timer(1500, 1);
       t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {

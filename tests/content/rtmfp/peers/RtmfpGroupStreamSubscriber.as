@@ -65,8 +65,10 @@ public class RtmfpGroupStreamSubscriber extends Sprite {
       trace("stream: " + e.info.code + (e.info.description ? " " + e.info.description : ""));
     });
     ns.client = {onChunk: chunk};
+    // (Once it plays, a stream of the name may be found at once: the group
+    // may know it already.)
+    trace("info before playing: " + ns.multicastInfo);
     ns.play("live");
-    trace("info before the stream is found: " + ns.multicastInfo);
   }
 
   private function chunk(i:int, text:String):void {
@@ -83,10 +85,15 @@ public class RtmfpGroupStreamSubscriber extends Sprite {
     trace("ten messages " + (wrong.length == 0 ? "whole and in order" : wrong.join(", ")) + ", " + long +
           " of 3000 characters");
     var info:Object = ns.multicastInfo;
+    // The publisher's fragments come over IP multicast as well as from
+    // neighbours: whichever comes first counts.
     trace("window " + ns.multicastWindowDuration + ", push limit " + ns.multicastPushNeighborLimit +
-          ", fragments from peers at least 14 " +
-          (info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers >= 14) + ", bytes above 6000 " +
-          (info.bytesPushedFromPeers + info.bytesRequestedFromPeers > 6000));
+          ", fragments from peers or IP multicast at least 14 " +
+          (info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers + info.fragmentsReceivedFromIPMulticast >= 14) +
+          ", bytes above 6000 " +
+          (info.bytesPushedFromPeers + info.bytesRequestedFromPeers + info.bytesReceivedFromIPMulticast > 6000));
+    trace("over IP multicast: fragments " + (info.fragmentsReceivedFromIPMulticast > 0) + ", bytes " +
+          (info.bytesReceivedFromIPMulticast > 0));
     // The sound comes too (within about 10 s).
     var tries:int = 0;
     var t:Timer = new Timer(100);

@@ -36,9 +36,12 @@ public class RtmfpGroupTrio extends Sprite {
     nc = new NetConnection();
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       trace("connection: " + e.info.code);
+      // The member the others name registers once it is in the group, so
+      // that their joins never come before its own.
+      if (e.info.code == "NetGroup.Connect.Success" && !joiner) nc.call("register", null, "trio");
       if (e.info.code != "NetConnection.Connect.Success") return;
       if (joiner) lookup();
-      else nc.call("register", new Responder(function(r:*):void { join(null); }), "trio");
+      else join(null);
     });
     nc.connect("rtmfp://127.0.0.1:" + port + "/app");
   }
