@@ -314,6 +314,7 @@ void RRasterizer::paint() {
                 b->activeEdges_.alloc();
                 executor_->post(i, b);
             }
+            executor_->startPosted();
             share(this);
             paintChunks();
             for (int i = 0; i < n; ++i) executor_->wait(i);

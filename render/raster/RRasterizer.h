@@ -49,8 +49,12 @@ public:
     virtual ~RBandExecutor() = default;
     // Claims up to max idle workers; returns how many (0..max).
     virtual int acquireWorkers(int max) = 0;
-    // Worker i runs band->paintBand() (concurrently with the caller).
+    // Worker i runs band->paintBand() (concurrently with the caller). A
+    // worker may wait for startPosted() before it starts.
     virtual void post(int worker, RRasterizer* band) = 0;
+    // Called once every band of the paint is posted: starts the workers
+    // that have not started yet.
+    virtual void startPosted() {}
     // Returns when worker i has finished its band, or will not start it (and
     // releases it). Called once the caller has found no chunk left, so a band
     // not started by then has nothing to paint.
