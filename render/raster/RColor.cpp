@@ -196,7 +196,12 @@ void RColor::initInstance(RRasterizer* r, RColor* src) {
     blendMode = src->blendMode;
     setLayerStack(src->layerStack);
     shader = src->shader;
-    colour = src->colour;
+    // A colour worked out per pixel is written into the source by the thread
+    // painting with it while bands start: it is not read here (the instance
+    // works out its own before use, its cached pixel being none), only the
+    // colour of kinds that keep one for the whole paint.
+    const bool perPixel = src->kind != kSolid && (src->kind == kGradient || src->pixel);
+    colour = perPixel ? WideColor{} : src->colour;
     solidWord = src->solidWord;
     flags = src->flags;
     kind = src->kind;
