@@ -24,7 +24,7 @@ RBitmapFillProcs* RBitmapFillProcs::installed() {
 
 RColor::RColor(RRasterizer* owner)
     : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan),
-      instances_(new RColor* [RRasterizer::kMaxBands] {}) {}
+      instances_(new RColor* [RRasterizer::kBandSlots] {}) {}
 
 RColor::RColor(RRasterizer* owner, InstanceTag) : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan) {}
 
@@ -170,7 +170,7 @@ void RColor::setLayerStack(const LayerStack* stack) {
 }
 
 RColor* RColor::instanceFor(RRasterizer* r) {
-    if (source_ || r->bandIndex < 0 || r->bandIndex >= RRasterizer::kMaxBands) return this;
+    if (source_ || r->bandIndex < 0 || r->bandIndex >= RRasterizer::kBandSlots) return this;
     RColor*& slot = instances_[r->bandIndex];
     if (!slot) {
         slot = r->newInstance();
@@ -181,7 +181,7 @@ RColor* RColor::instanceFor(RRasterizer* r) {
 
 void RColor::clearInstances() {
     if (!instances_) return;
-    for (int i = 0; i < RRasterizer::kMaxBands; ++i) instances_[i] = nullptr;
+    for (int i = 0; i < RRasterizer::kBandSlots; ++i) instances_[i] = nullptr;
 }
 
 void RColor::initInstance(RRasterizer* r, RColor* src) {
