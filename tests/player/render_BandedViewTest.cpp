@@ -1,7 +1,7 @@
 // A view whose paints split their rows over the worker pool shows the same
 // frames as one painting on the calling thread: two players of one moving
-// movie (solid, gradient, bitmap and stroked shapes, alpha, a rotated and a
-// scaled sprite), each frame presented whole or as the dirty rectangles of
+// movie (solid, gradient, bitmap and stroked shapes, alpha, blend modes, a
+// rotated and a scaled sprite), each frame presented whole or as the dirty rectangles of
 // what moved, compared pixel for pixel.
 #include <gtest/gtest.h>
 
@@ -114,6 +114,8 @@ std::vector<uint8_t> movingMovie()
         p6.depth = 6, p6.matrix = &m6;
         if (f == 0) {
             p1.character = 1, p2.character = 2, p4.character = 4, p6.character = 6;
+            // Blend layers: the paint composites groups of colours.
+            p2.blendMode = 14, p6.blendMode = 3;
         } else {
             p1.move = p2.move = p4.move = p6.move = true;
         }
