@@ -20,11 +20,13 @@ struct Empty final : WorkerTask {
 };
 
 // workers: pool workers claimed (the caller is one more participant);
-// gap_us: idle time of the caller between splits (not timed).
+// gap_us: idle time of the caller between splits (not timed); together: the
+// tasks are all posted first and the parked workers woken in one call.
 void BM_PoolSplit(benchmark::State& state) {
     static qeltest::ProcessHeap heap;
     const int want = int(state.range(0));
     const auto gap = std::chrono::microseconds(state.range(1));
+    const bool together = state.range(2) != 0;
     BackgroundThreadManager pool(want + 1);
     Empty tasks[BackgroundThreadManager::kMaxWorkers];
     WorkerThread* workers[BackgroundThreadManager::kMaxWorkers];
@@ -37,7 +39,13 @@ void BM_PoolSplit(benchmark::State& state) {
         }
         const auto t0 = std::chrono::steady_clock::now();
         const int n = pool.acquire(want, workers, false);
-        for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+        if (together) {
+            uint32_t wake = 0;
+            for (int i = 0; i < n; ++i) wake |= workers[i]->postQuietly(WorkerThread::kPaintBand, &tasks[i]);
+            pool.wake(wake);
+        } else {
+            for (int i = 0; i < n; ++i) workers[i]->post(WorkerThread::kPaintBand, &tasks[i]);
+        }
         for (int i = 0; i < n; ++i) workers[i]->wait();
         total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
     }
@@ -46,4 +54,13 @@ void BM_PoolSplit(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_PoolSplit)->ArgNames({"workers", "gap_us"})->Args({1, 0})->Args({7, 0})->Args({1, 2000})->Args({7, 2000});
+BENCHMARK(BM_PoolSplit)
+    ->ArgNames({"workers", "gap_us", "together"})
+    ->Args({1, 0, 0})
+    ->Args({7, 0, 0})
+    ->Args({7, 0, 1})
+    ->Args({1, 2000, 0})
+    ->Args({7, 2000, 0})
+    ->Args({7, 2000, 1})
+    ->Args({14, 2000, 0})
+    ->Args({14, 2000, 1});

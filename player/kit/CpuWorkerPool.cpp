@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/ios/PlatformProcess.h"
 
@@ -47,13 +52,14 @@ bool spinFor(Done done) {
 }
 } // namespace
 
-WorkerThread::WorkerThread() : thread(kThreadKind) {
+WorkerThread::WorkerThread(BackgroundThreadManager& pool, int index)
+    : pool_(pool), bit_(1u << index), thread(kThreadKind) {
     thread.start(&WorkerThread::body, this, kStartNormal, nullptr);
 }
 
 WorkerThread::~WorkerThread() {
     quit.store(true, std::memory_order_seq_cst);
-    startEvent.signal();
+    pool_.wake(bit_);
     thread.join(kJoinMs);
 }
 
@@ -69,10 +75,14 @@ bool WorkerThread::awaitTask(uint32_t seen) {
         // poster raises the count before it looks at the flag: one of the two
         // sees the other, so no post is slept through. A signal that comes
         // after the look only makes one more round.
+        // The wake word is read before the count: a post after that look
+        // raises the word before it wakes, so the sleep below either sees a
+        // changed word or is woken.
         for (;;) {
             parked.store(true, std::memory_order_seq_cst);
+            const uint32_t word = pool_.wakeWord_.load(std::memory_order_seq_cst);
             if (posted.load(std::memory_order_seq_cst) != seen || quit.load(std::memory_order_seq_cst)) break;
-            startEvent.wait(kWaitForever);
+            pool_.sleepUntilWoken(word, bit_);
         }
         parked.store(false, std::memory_order_relaxed);
     }
@@ -102,15 +112,20 @@ void WorkerThread::body(void* self) {
     }
 }
 
-void WorkerThread::post(int32_t type, void* data) {
+bool WorkerThread::raisePosted(int32_t type, void* data) {
     taskType = type;
     taskData = data;
     posted.fetch_add(1, std::memory_order_seq_cst);
-    if (parked.load(std::memory_order_seq_cst)) {
-        wakeups_.fetch_add(1, std::memory_order_relaxed);
-        startEvent.signal();
-    }
+    if (!parked.load(std::memory_order_seq_cst)) return false;
+    wakeups_.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
+
+void WorkerThread::post(int32_t type, void* data) {
+    if (raisePosted(type, data)) pool_.wake(bit_);
+}
+
+uint32_t WorkerThread::postQuietly(int32_t type, void* data) { return raisePosted(type, data) ? bit_ : 0; }
 
 void WorkerThread::waitForFinish(uint32_t count) {
     auto done = [&] { return taskFinished(count); };
@@ -153,11 +168,14 @@ bool WorkerThread::withdrawOrWait() {
     return withdrawn;
 }
 
+static_assert(BackgroundThreadManager::kMaxWorkers <= 32, "a worker's wake bit is one bit of a word");
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t), "the wake word is a plain word to the kernel");
+
 BackgroundThreadManager::BackgroundThreadManager(int32_t processors) {
     int32_t n = processors > 0 ? processors : getProcessorCount();
     if (n < 2) return;
     n = std::min(n, kMaxWorkers);
-    for (int32_t i = 0; i < n; ++i) workers_[i] = new WorkerThread();
+    for (int32_t i = 0; i < n; ++i) workers_[i] = new WorkerThread(*this, i);
     workerCount_ = n;
     disabled_ = false;
 }
@@ -167,6 +185,21 @@ BackgroundThreadManager::~BackgroundThreadManager() {
         delete w;
         w = nullptr;
     }
+}
+
+void BackgroundThreadManager::wake(uint32_t bits) {
+    if (!bits) return;
+    wakeWord_.fetch_add(1, std::memory_order_seq_cst);
+    // One call wakes every worker whose bit is given; the others sleep on.
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakeWord_), FUTEX_WAKE_BITSET_PRIVATE, INT_MAX, nullptr, nullptr,
+            bits);
+}
+
+void BackgroundThreadManager::sleepUntilWoken(uint32_t word, uint32_t bit) {
+    // Returns at once when the word has changed since it was read, on a
+    // signal and on a wake; the caller looks at its count again either way.
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&wakeWord_), FUTEX_WAIT_BITSET_PRIVATE, word, nullptr, nullptr,
+            bit);
 }
 
 uint32_t BackgroundThreadManager::wakeups() const {

@@ -13,6 +13,8 @@
 
 namespace coreplayer {
 
+class BackgroundThreadManager;
+
 // The record a caller posts; the worker runs it.
 class WorkerTask {
 public:
@@ -30,7 +32,7 @@ public:
     };
     static constexpr int32_t kThreadKind = 98;
 
-    WorkerThread();
+    WorkerThread(BackgroundThreadManager& pool, int index);
     ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
@@ -38,6 +40,11 @@ public:
     // Hands the claimed worker its task. data is a WorkerTask for the known
     // types; other types run nothing but still complete.
     void post(int32_t type, void* data);
+    // The same without waking a parked worker: answers the worker's wake
+    // bit when it must be woken (BackgroundThreadManager::wake), else 0. A
+    // caller that hands out several tasks at once wakes them all with one
+    // call.
+    uint32_t postQuietly(int32_t type, void* data);
     // Waits for the posted task, then makes the worker claimable again. A
     // task the worker could not run (its thread has ended, for example when
     // there is no collector heap to enter) runs here, on the caller.
@@ -73,6 +80,8 @@ private:
     // Worker side: waits until a task after the seen count is posted (or
     // quit); false on quit.
     bool awaitTask(uint32_t seen);
+    // Raises the posted count; true when the worker is parked.
+    bool raisePosted(int32_t type, void* data);
     // Worker side: the time between its last task's end and the next post.
     int64_t lastGapMicroseconds = 0;
     void finishTask(uint32_t count);
@@ -92,12 +101,13 @@ private:
     // Number of the last task taken for running, by the worker or (taken
     // back, or for an ended thread) by the caller: each task runs once.
     std::atomic<uint32_t> claimed{0};
-    // The worker sleeps on startEvent: a post must signal it.
+    // The worker sleeps on its pool's wake word: a post must wake it.
     std::atomic<bool> parked{false};
     std::atomic<uint32_t> wakeups_{0};
+    BackgroundThreadManager& pool_;
+    const uint32_t bit_;
     TSafeThread thread;
     std::atomic<bool> quit{false};
-    PlatformEvent startEvent;
     PlatformEvent doneEvent;
     std::atomic<bool> available{true};
     // Written by the worker (and by a caller standing in for an ended
@@ -128,8 +138,17 @@ public:
     // Wake-ups of parked workers so far, over all workers.
     uint32_t wakeups() const;
     int32_t workerCount() const { return workerCount_; }
+    // Wakes the parked workers of the bits given (from postQuietly), all in
+    // one call.
+    void wake(uint32_t bits);
 
 private:
+    friend class WorkerThread;
+    // Parked workers sleep on this word, each waiting for its own bit; a
+    // wake raises it first, so that a worker about to sleep sees the change
+    // and looks at its task count again.
+    alignas(64) std::atomic<uint32_t> wakeWord_{0};
+    void sleepUntilWoken(uint32_t word, uint32_t bit);
     bool disabled_ = true;
     WorkerThread* workers_[kMaxWorkers] = {};
     int32_t workerCount_ = 0;

@@ -241,8 +241,10 @@ struct BandTask final : WorkerTask {
     }
 };
 
+// shared: every participant takes its work from one counter, so once the
+// caller's own call returns nothing is left for a task not yet started.
 void runSplit(BackgroundThreadManager* pool, int32_t rows, int32_t want, bool includeLast,
-              const std::function<void(int32_t, int32_t)>& body)
+              const std::function<void(int32_t, int32_t)>& body, bool shared = false)
 {
     WorkerThread* workers[BackgroundThreadManager::kMaxWorkers] = {};
     int32_t n = 0;
@@ -257,9 +259,15 @@ void runSplit(BackgroundThreadManager* pool, int32_t rows, int32_t want, bool in
         workers[i]->post(WorkerThread::kFilterJob, &tasks[i]);
     }
     body(n * h, rows);
-    // A worker whose thread has ended returns from wait without running its
+    // A worker still waking up (or kept off its processor) when the shared
+    // work ran out is not waited for: its task is taken back unrun. A
+    // worker whose thread has ended returns from wait without running its
     // task: its band is then done here.
     for (int32_t i = 0; i < n; ++i) {
+        if (shared) {
+            workers[i]->withdrawOrWait();
+            continue;
+        }
         workers[i]->wait();
         if (!tasks[i].ran.load(std::memory_order_acquire))
             body(tasks[i].first, tasks[i].end);
@@ -302,7 +310,7 @@ void runFilterLineChunks(const FilterEnv& env, int32_t lines, const std::functio
         body(next);
     };
     if (split)
-        runSplit(env.pool, chunks, BackgroundThreadManager::kMaxWorkers - 1, true, participant);
+        runSplit(env.pool, chunks, BackgroundThreadManager::kMaxWorkers - 1, true, participant, true);
     else
         participant(0, lines);
 }

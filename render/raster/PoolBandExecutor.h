@@ -12,6 +12,8 @@ public:
     int acquireWorkers(int max) override;
     void post(int worker, RRasterizer* band) override;
     void wait(int worker) override;
+    // Parked workers are woken together, in one call, once all are posted.
+    void startPosted() override;
 
 private:
     // The record each claimed worker runs: one band's rows.
@@ -24,6 +26,7 @@ private:
     WorkerThread* workers_[RRasterizer::kMaxBands] = {};
     BandTask tasks_[RRasterizer::kMaxBands];
     int claimed_ = 0;
+    uint32_t toWake_ = 0;
 };
 
 } // namespace coreplayer

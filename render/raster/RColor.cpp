@@ -24,7 +24,7 @@ RBitmapFillProcs* RBitmapFillProcs::installed() {
 
 RColor::RColor(RRasterizer* owner)
     : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan),
-      instances_(new RColor* [RRasterizer::kMaxBands] {}) {}
+      instances_(new RColor* [RRasterizer::kBandSlots] {}) {}
 
 RColor::RColor(RRasterizer* owner, InstanceTag) : owner(owner), paintSolid(emptySolidSpan), paintBlend(emptyBlendSpan) {}
 
@@ -170,7 +170,7 @@ void RColor::setLayerStack(const LayerStack* stack) {
 }
 
 RColor* RColor::instanceFor(RRasterizer* r) {
-    if (source_ || r->bandIndex < 0 || r->bandIndex >= RRasterizer::kMaxBands) return this;
+    if (source_ || r->bandIndex < 0 || r->bandIndex >= RRasterizer::kBandSlots) return this;
     RColor*& slot = instances_[r->bandIndex];
     if (!slot) {
         slot = r->newInstance();
@@ -181,7 +181,7 @@ RColor* RColor::instanceFor(RRasterizer* r) {
 
 void RColor::clearInstances() {
     if (!instances_) return;
-    for (int i = 0; i < RRasterizer::kMaxBands; ++i) instances_[i] = nullptr;
+    for (int i = 0; i < RRasterizer::kBandSlots; ++i) instances_[i] = nullptr;
 }
 
 void RColor::initInstance(RRasterizer* r, RColor* src) {
@@ -196,7 +196,12 @@ void RColor::initInstance(RRasterizer* r, RColor* src) {
     blendMode = src->blendMode;
     setLayerStack(src->layerStack);
     shader = src->shader;
-    colour = src->colour;
+    // A colour worked out per pixel is written into the source by the thread
+    // painting with it while bands start: it is not read here (the instance
+    // works out its own before use, its cached pixel being none), only the
+    // colour of kinds that keep one for the whole paint.
+    const bool perPixel = src->kind != kSolid && (src->kind == kGradient || src->pixel);
+    colour = perPixel ? WideColor{} : src->colour;
     solidWord = src->solidWord;
     flags = src->flags;
     kind = src->kind;

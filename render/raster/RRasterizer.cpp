@@ -282,6 +282,7 @@ void RRasterizer::paint() {
         int cpus = processorCount_ > 0 ? processorCount_ : static_cast<int>(std::thread::hardware_concurrency());
         if (cpus < 1) cpus = 1;
         bool small = rows < 8 * cpus || int64_t(rows / aaFactor) * ((x1 - x0) / aaFactor) <= 5000;
+        // One band rasteriser more than workers: the calling thread's.
         if (!small && executor_) n = std::clamp(executor_->acquireWorkers(kMaxBands), 0, kMaxBands);
         if (n == 0) {
             paintRows(y0, y0, y1);
@@ -301,7 +302,13 @@ void RRasterizer::paint() {
                 r->chunkStarts = &chunkStarts_;
                 r->bucketRows = &bucketRows_;
             };
-            for (int i = 0; i < n; ++i) {
+            // The calling thread paints its chunks through band rasteriser n
+            // rather than this one: painting a colour changes it for a while
+            // (layered fills swap their blend mode, gradients keep the last
+            // pixel), and the bands make their colour instances from this
+            // rasteriser's colours as they meet them, so these must stay as
+            // they were added until every band has finished.
+            for (int i = 0; i <= n; ++i) {
                 if (!bands_[i]) {
                     bands_[i] = std::make_unique<RRasterizer>(aaFactor);
                     bands_[i]->bandIndex = i;
@@ -312,18 +319,15 @@ void RRasterizer::paint() {
                 b->prepareAllocators();
                 b->runs_->alloc();
                 b->activeEdges_.alloc();
-                executor_->post(i, b);
+                if (i < n) executor_->post(i, b);
             }
-            share(this);
-            paintChunks();
+            executor_->startPosted();
+            bands_[n]->paintChunks();
             for (int i = 0; i < n; ++i) executor_->wait(i);
-            chunkCounter = nullptr;
-            chunkStarts = nullptr;
-            bucketRows = nullptr;
         }
     }
     resetAllocators();
-    for (int i = 0; i < n; ++i) bands_[i]->resetAllocators();
+    for (int i = 0; i <= n && n > 0; ++i) bands_[i]->resetAllocators();
 }
 
 void RRasterizer::paintBand() {

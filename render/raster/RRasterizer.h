@@ -7,7 +7,9 @@
 //
 // Large paints are split into row bands: band rasterisers (owned by this
 // one) paint disjoint row chunks with their own allocators and colour
-// instances, the calling thread taking chunks too. The worker pool plugs in
+// instances, the calling thread taking chunks too (through a band rasteriser
+// of its own, so that this one's colours stay unchanged while the bands copy
+// them). The worker pool plugs in
 // as an RBandExecutor; band rasteriser i is handed to worker i and the worker
 // calls paintBand() on it. The pixels do not depend on the number of bands
 // or on which of them paints which chunk.
@@ -49,8 +51,12 @@ public:
     virtual ~RBandExecutor() = default;
     // Claims up to max idle workers; returns how many (0..max).
     virtual int acquireWorkers(int max) = 0;
-    // Worker i runs band->paintBand() (concurrently with the caller).
+    // Worker i runs band->paintBand() (concurrently with the caller). A
+    // worker may wait for startPosted() before it starts.
     virtual void post(int worker, RRasterizer* band) = 0;
+    // Called once every band of the paint is posted: starts the workers
+    // that have not started yet.
+    virtual void startPosted() {}
     // Returns when worker i has finished its band, or will not start it (and
     // releases it). Called once the caller has found no chunk left, so a band
     // not started by then has nothing to paint.
@@ -71,6 +77,8 @@ using RReadSpanProc = void (*)(RRasterizer* r, int32_t x1, int32_t x2, WideColor
 class RRasterizer {
 public:
     static constexpr int kMaxBands = 15;
+    // Band rasterisers: one per worker band and the calling thread's.
+    static constexpr int kBandSlots = kMaxBands + 1;
     static constexpr int kSpan = 256; // longest run of work pixels
 
     explicit RRasterizer(int aaFactor = 4);
@@ -376,7 +384,7 @@ private:
     RBlockAllocator activeEdges_;
     std::vector<std::unique_ptr<RColor>> instancePool_; // band colour instances, reused
     size_t instancesUsed_ = 0;
-    std::unique_ptr<RRasterizer> bands_[kMaxBands];
+    std::unique_ptr<RRasterizer> bands_[kBandSlots];
     // Claimed by every band of a paint: on a cache line of its own, so that
     // the claims do not slow this rasteriser's own rows.
     alignas(64) std::atomic<int32_t> chunkNext_{0};

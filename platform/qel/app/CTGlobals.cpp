@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/qel/app/CTPlayer.h"
+#include "player/kit/CpuWorkerPool.h"
 
 namespace qelapp {
 
@@ -35,6 +36,12 @@ CTGlobals::~CTGlobals() {
 }
 
 CTGlobals* CTGlobals::current() { return processGlobals.load(); }
+
+coreplayer::BackgroundThreadManager& CTGlobals::workerPool() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!workerPool_) workerPool_ = std::make_unique<coreplayer::BackgroundThreadManager>();
+    return *workerPool_;
+}
 
 void CTGlobals::setUp() {
     std::lock_guard<std::mutex> g(lock_);

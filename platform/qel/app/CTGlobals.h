@@ -18,6 +18,10 @@
 #include "gc/GCHeap.h"
 #include "platform/host/LivePlayerList.h"
 
+namespace coreplayer {
+class BackgroundThreadManager;
+}
+
 namespace qelapp {
 
 class CTPlayer;
@@ -73,6 +77,11 @@ public:
     int32_t localTrustSandbox(const std::string& path);
     bool trustFilesLoaded() const { return trustFilesLoaded_; }
 
+    // The process's CPU worker pool (one worker per processor), made on
+    // first use so that a process that never splits work starts none, and
+    // kept until the globals go.
+    coreplayer::BackgroundThreadManager& workerPool();
+
 private:
     void releaseSharedTable();
 
@@ -89,6 +98,7 @@ private:
     std::vector<std::string> administratorPaths_, userPaths_;
     bool allowUserTrust_ = true;
     bool trustFilesLoaded_ = false;
+    std::unique_ptr<coreplayer::BackgroundThreadManager> workerPool_;
 };
 
 } // namespace qelapp

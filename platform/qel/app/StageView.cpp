@@ -1,11 +1,14 @@
 #include "platform/qel/app/StageView.h"
 
 #include "platform/host/HostServices.h"
+#include "platform/ios/PlatformProcess.h"
+#include "platform/qel/app/CTGlobals.h"
 #include "platform/qel/app/CTPlayer.h"
 #include "platform/qel/app/EGLDevice.h"
 #include "platform/qel/app/StagePicture.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
+#include "render/raster/PoolBandExecutor.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
 #include "render/stage3d/Stage3DLayers.h"
@@ -84,6 +87,16 @@ void StageView::release() {
     if (view_) player_.setStageView(nullptr);
     view_.reset();
     gpuPass_.reset();
+    bands_.reset();
+}
+
+void StageView::useWorkerBands() {
+    if (!view_ || bands_) return;
+    // Players made without the process's globals share no workers.
+    CTGlobals* globals = CTGlobals::current();
+    if (!globals) return;
+    bands_ = std::make_unique<coreplayer::PoolBandExecutor>(globals->workerPool());
+    view_->setBandExecutor(bands_.get(), ::getProcessorCount());
 }
 
 void StageView::makeView() {
@@ -111,6 +124,7 @@ void StageView::paint(int32_t width, int32_t height) {
     width_ = width;
     height_ = height;
     makeView();
+    useWorkerBands();
     const int drawn = view_->renderFrame();
     if (gpuPass_) {
         const coreplayer::GPUStageStatistics& s = gpuPass_->statistics();

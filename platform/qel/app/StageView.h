@@ -15,6 +15,7 @@ class HostEventLog;
 namespace coreplayer {
 class View;
 class GPUStagePass;
+class PoolBandExecutor;
 }
 
 namespace qelapp {
@@ -44,6 +45,9 @@ private:
     // The view over the player's main display list, registered with the
     // player as its stage's view (once there is a list).
     void makeView();
+    // Lets the view's software paints split their rows over the process's
+    // worker pool (made with the first frame painted).
+    void useWorkerBands();
 
     CTPlayer& player_;
     qelhost::HostEventLog& events_;
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<coreplayer::View> view_;
     // Draws the stage of render mode gpu through GL.
     std::unique_ptr<coreplayer::GPUStagePass> gpuPass_;
+    std::unique_ptr<coreplayer::PoolBandExecutor> bands_;
     bool glDrawn_ = false, glFailed_ = false;
     bool gpuDrawnLogged_ = false, gpuDeclinedLogged_ = false;
 };

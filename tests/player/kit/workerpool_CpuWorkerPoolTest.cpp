@@ -128,6 +128,49 @@ TEST_F(CpuWorkerPool, ConcurrentCallersShareThePool) {
 // exactly once, a task taken back is never run afterwards, and the workers
 // come back for the next split whether they were still looking for work
 // (splits back to back) or had parked (a pause between splits).
+// Tasks posted without a wake start once their workers are woken together:
+// after pauses that park the workers, woken in two groups (some bits, then
+// the rest) or all at once; none is lost or run twice.
+TEST_F(CpuWorkerPool, QuietPostsRunOnceTheirWorkersAreWokenTogether) {
+    struct Count final : WorkerTask {
+        std::atomic<int> runs{0};
+        void run() override { runs.fetch_add(1); }
+    };
+    BackgroundThreadManager pool(8);
+    int parkedPosts = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 == 0 ? 0 : 3));
+        Count tasks[16];
+        WorkerThread* workers[16];
+        const int n = pool.acquire(16, workers, false);
+        ASSERT_EQ(n, 7);
+        uint32_t bits[16] = {};
+        for (int i = 0; i < n; ++i) {
+            bits[i] = workers[i]->postQuietly(WorkerThread::kPaintBand, &tasks[i]);
+            if (bits[i]) ++parkedPosts;
+        }
+        const int split = round % 2 ? 3 : n;
+        uint32_t first = 0, rest = 0;
+        for (int i = 0; i < n; ++i) (i < split ? first : rest) |= bits[i];
+        pool.wake(first);
+        pool.wake(rest);
+        // Every task starts without a wait: a lost wake shows as a task that
+        // has not run, not as a caller left hanging.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto allRan = [&] {
+            for (int i = 0; i < n; ++i)
+                if (tasks[i].runs.load() == 0) return false;
+            return true;
+        };
+        while (!allRan() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ASSERT_TRUE(allRan()) << "round " << round;
+        for (int i = 0; i < n; ++i) workers[i]->wait();
+        for (int i = 0; i < n; ++i) ASSERT_EQ(tasks[i].runs.load(), 1) << "round " << round << " task " << i;
+    }
+    EXPECT_GT(parkedPosts, 0) << "no post found its worker parked";
+    EXPECT_EQ(pool.acquire(16, nullptr, true), 8);
+}
+
 TEST_F(CpuWorkerPool, TasksTakenBackAreNeverRunAndSharedWorkIsDoneOnce) {
     constexpr int kChunks = 64;
     struct Shared final : WorkerTask {
