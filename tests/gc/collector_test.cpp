@@ -6,6 +6,9 @@
 #include "gc/GCEnterFrame.h"
 #include "gc/GCLargeAlloc.h"
 
+#include <atomic>
+#include <thread>
+
 namespace QzGCTest {
 namespace {
 
@@ -170,6 +173,65 @@ TEST_F(CollectorTest, ScratchStackSegmentsAreRootsAndPopBack) {
     gc->stackAllocPop(f1);
     gc->Collect(false);
     EXPECT_EQ(deathLog()[7], 1) << "popped scratch memory is no longer scanned";
+}
+
+// An object's collector, while one collector lives and while several do:
+// small and large objects, counted ones (whose zero-count table is their
+// collector's), before, during and after a second collector's life, and
+// with collectors made and destroyed on another thread meanwhile.
+TEST_F(CollectorTest, EveryObjectNamesItsOwnCollector) {
+    auto* a1 = new (gc) Finalized(1);
+    auto* aLarge = gc->alloc(3 * kGCPageSize, GC::kZero);
+    auto* aCounted = new (gc) Counted(2);
+    EXPECT_EQ(GC::GetGC(a1), gc);
+    EXPECT_EQ(GC::GetGC(aLarge), gc);
+    EXPECT_EQ(GC::GetGC(aCounted), gc);
+
+    GC* second = new GC(heap, manualConfig());
+    auto* b1 = new (second) Finalized(3);
+    auto* bLarge = second->alloc(3 * kGCPageSize, GC::kZero);
+    auto* bCounted = new (second) Counted(4);
+    EXPECT_EQ(GC::GetGC(b1), second);
+    EXPECT_EQ(GC::GetGC(bLarge), second);
+    EXPECT_EQ(GC::GetGC(bCounted), second);
+    EXPECT_EQ(second->zct().entryAt(second->zct().count() - 1), bCounted);
+    EXPECT_EQ(GC::GetGC(a1), gc);
+    EXPECT_EQ(GC::GetGC(aCounted), gc);
+    // The second collector reaps its own counted object only.
+    second->reapZCT(false);
+    EXPECT_EQ(deathLog()[4], 1);
+    EXPECT_EQ(deathLog()[2], 0);
+    delete second;
+
+    EXPECT_EQ(GC::GetGC(a1), gc);
+    EXPECT_EQ(GC::GetGC(aLarge), gc);
+    auto* a2 = new (gc) Finalized(5);
+    EXPECT_EQ(GC::GetGC(a2), gc);
+
+    // Collectors of another thread come and go while this one's objects
+    // keep naming it.
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread other([&] {
+        for (int i = 0; i < 200; i++) {
+            GC* g = new GC(heap, manualConfig());
+            void* p = g->alloc(64, 0);
+            if (GC::GetGC(p) != g)
+                wrong++;
+            delete g;
+        }
+        done = true;
+    });
+    int checks = 0;
+    while (!done || checks == 0) {
+        if (GC::GetGC(a1) != gc || GC::GetGC(a2) != gc || GC::GetGC(aLarge) != gc)
+            wrong++;
+        checks++;
+    }
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(GC::GetGC(a1), gc);
+    GC::Free(aLarge);
 }
 
 TEST_F(CollectorTest, EnterIsRecursiveAndScopedEnterOfTheCurrentCollectorDoesNothing) {
