@@ -180,31 +180,33 @@ TEST_F(CollectorTest, ScratchStackSegmentsAreRootsAndPopBack) {
 // collector's), before, during and after a second collector's life, and
 // with collectors made and destroyed on another thread meanwhile.
 TEST_F(CollectorTest, EveryObjectNamesItsOwnCollector) {
-    auto* a1 = new (gc) Finalized(1);
-    auto* aLarge = gc->alloc(3 * kGCPageSize, GC::kZero);
-    auto* aCounted = new (gc) Counted(2);
-    EXPECT_EQ(GC::GetGC(a1), gc);
-    EXPECT_EQ(GC::GetGC(aLarge), gc);
-    EXPECT_EQ(GC::GetGC(aCounted), gc);
+    // A small, a large and a counted object of a collector.
+    struct Three {
+        explicit Three(GC* g, int id)
+            : small(new (g) Finalized(id)), large(g->alloc(3 * kGCPageSize, GC::kZero)),
+              counted(new (g) Counted(id + 1)) {}
+        bool namedBy(GC* g) const {
+            return GC::GetGC(small) == g && GC::GetGC(large) == g && GC::GetGC(counted) == g;
+        }
+        Finalized* small;
+        void* large;
+        Counted* counted;
+    };
+    Three a(gc, 1);
+    EXPECT_TRUE(a.namedBy(gc));
 
     GC* second = new GC(heap, manualConfig());
-    auto* b1 = new (second) Finalized(3);
-    auto* bLarge = second->alloc(3 * kGCPageSize, GC::kZero);
-    auto* bCounted = new (second) Counted(4);
-    EXPECT_EQ(GC::GetGC(b1), second);
-    EXPECT_EQ(GC::GetGC(bLarge), second);
-    EXPECT_EQ(GC::GetGC(bCounted), second);
-    EXPECT_EQ(second->zct().entryAt(second->zct().count() - 1), bCounted);
-    EXPECT_EQ(GC::GetGC(a1), gc);
-    EXPECT_EQ(GC::GetGC(aCounted), gc);
+    Three b(second, 3);
+    EXPECT_TRUE(b.namedBy(second));
+    EXPECT_EQ(second->zct().entryAt(second->zct().count() - 1), b.counted);
+    EXPECT_TRUE(a.namedBy(gc));
     // The second collector reaps its own counted object only.
     second->reapZCT(false);
     EXPECT_EQ(deathLog()[4], 1);
     EXPECT_EQ(deathLog()[2], 0);
     delete second;
 
-    EXPECT_EQ(GC::GetGC(a1), gc);
-    EXPECT_EQ(GC::GetGC(aLarge), gc);
+    EXPECT_TRUE(a.namedBy(gc));
     auto* a2 = new (gc) Finalized(5);
     EXPECT_EQ(GC::GetGC(a2), gc);
 
@@ -224,14 +226,14 @@ TEST_F(CollectorTest, EveryObjectNamesItsOwnCollector) {
     });
     int checks = 0;
     while (!done || checks == 0) {
-        if (GC::GetGC(a1) != gc || GC::GetGC(a2) != gc || GC::GetGC(aLarge) != gc)
+        if (!a.namedBy(gc) || GC::GetGC(a2) != gc)
             wrong++;
         checks++;
     }
     other.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_EQ(GC::GetGC(a1), gc);
-    GC::Free(aLarge);
+    EXPECT_TRUE(a.namedBy(gc));
+    GC::Free(a.large);
 }
 
 TEST_F(CollectorTest, EnterIsRecursiveAndScopedEnterOfTheCurrentCollectorDoesNothing) {
