@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -179,6 +180,38 @@ GC::~GC() {
     }
     observers_ = nullptr;
     zct_.destroy();
+}
+
+// ---- The process's collectors ---------------------------------------------------
+
+namespace {
+std::mutex& collectorsLock() {
+    static std::mutex* m = new std::mutex();
+    return *m;
+}
+std::vector<GC*>& liveCollectors() {
+    static auto* v = new std::vector<GC*>();
+    return *v;
+}
+} // namespace
+
+GC::Registration::Registration(GC* collector) : gc(collector) {
+    std::lock_guard<std::mutex> hold(collectorsLock());
+    std::vector<GC*>& live = liveCollectors();
+    live.push_back(gc);
+    only_.store(live.size() == 1 ? gc : nullptr, std::memory_order_seq_cst);
+}
+
+GC::Registration::~Registration() {
+    std::lock_guard<std::mutex> hold(collectorsLock());
+    std::vector<GC*>& live = liveCollectors();
+    for (size_t i = 0; i < live.size(); i++) {
+        if (live[i] == gc) {
+            live.erase(live.begin() + std::ptrdiff_t(i));
+            break;
+        }
+    }
+    only_.store(live.size() == 1 ? live[0] : nullptr, std::memory_order_seq_cst);
 }
 
 // ---- Allocation ----------------------------------------------------------------

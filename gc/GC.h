@@ -103,7 +103,15 @@ public:
     void* findObjectStart(const void* ptr) const;
     // Usable size of an object (its size class or large size).
     static size_t Size(const void* object) { return blockHeaderOf(object)->size; }
-    static GC* GetGC(const void* object) { return blockHeaderOf(object)->gc; }
+    // An object's collector. While the process has a single collector it is
+    // known without the object's page header: every page keeps its header on
+    // the same cache set, so that reading it for each object touched cost
+    // data-cache lines the objects themselves needed.
+    static GC* GetGC(const void* object) {
+        if (GC* only = only_.load(std::memory_order_relaxed))
+            return only;
+        return blockHeaderOf(object)->gc;
+    }
     static bool IsMarked(const void* object) { return (markByteOf(object) & kMarked) != 0; }
     static bool IsQueued(const void* object) { return (markByteOf(object) & kQueued) != 0; }
     static bool IsFree(const void* object) { return (markByteOf(object) & kFreeItem) == kFreeItem; }
@@ -262,6 +270,20 @@ public:
 private:
     friend class GCRoot;
     friend class GCWeakRef;
+
+    // The collector of the process while it has exactly one, else null. A
+    // second collector clears it before it makes any object, and it names
+    // the remaining one again only once the other is gone.
+    static inline std::atomic<GC*> only_{nullptr};
+    // Enters the collector into the process's list first and leaves it last
+    // (the first member), so that no object of it exists outside that span.
+    struct Registration {
+        explicit Registration(GC* gc);
+        ~Registration();
+        Registration(const Registration&) = delete;
+        Registration& operator=(const Registration&) = delete;
+        GC* gc;
+    };
     friend class ZeroCountTable;
     friend class GCSizeClassAlloc;
     friend class GCLargeObjectAlloc;
@@ -303,6 +325,7 @@ private:
 
     struct StackSegment;
 
+    Registration registration_{this};
     GCAllocRun doubleRun_;
     GCSizeClassAlloc* doubleAlloc_ = nullptr;
     GCHeap* heap_;

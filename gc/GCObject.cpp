@@ -14,4 +14,8 @@ RCObject::~RCObject() {
     composite_ = 0;
 }
 
+void RCObject::enterZCT(RCObject* object) { GC::GetGC(object)->zct().add(object); }
+
+void RCObject::leaveZCT(RCObject* object) { GC::GetGC(object)->zct().remove(object); }
+
 } // namespace QzGC

@@ -120,7 +120,7 @@ public:
         }
         *w = c;
         if (c & kQueued)
-            GC::GetGC(object)->zct().remove(static_cast<RCObject*>(object));
+            leaveZCT(static_cast<RCObject*>(object));
     }
     static void decrementRefAt(void* object) {
         uint32_t* w = compositeAt(object);
@@ -129,8 +129,12 @@ public:
             return;
         *w = --c;
         if ((c & kCountMask) == 1)
-            GC::GetGC(object)->zct().add(static_cast<RCObject*>(object));
+            enterZCT(static_cast<RCObject*>(object));
     }
+    // The zero-count table's steps of the counts, out of line: the counts
+    // are inline in every counted store.
+    [[gnu::noinline]] static void enterZCT(RCObject* object);
+    [[gnu::noinline]] static void leaveZCT(RCObject* object);
 
 private:
     uint32_t composite_;

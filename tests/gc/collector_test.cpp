@@ -6,6 +6,9 @@
 #include "gc/GCEnterFrame.h"
 #include "gc/GCLargeAlloc.h"
 
+#include <atomic>
+#include <thread>
+
 namespace QzGCTest {
 namespace {
 
@@ -170,6 +173,67 @@ TEST_F(CollectorTest, ScratchStackSegmentsAreRootsAndPopBack) {
     gc->stackAllocPop(f1);
     gc->Collect(false);
     EXPECT_EQ(deathLog()[7], 1) << "popped scratch memory is no longer scanned";
+}
+
+// An object's collector, while one collector lives and while several do:
+// small and large objects, counted ones (whose zero-count table is their
+// collector's), before, during and after a second collector's life, and
+// with collectors made and destroyed on another thread meanwhile.
+TEST_F(CollectorTest, EveryObjectNamesItsOwnCollector) {
+    // A small, a large and a counted object of a collector.
+    struct Three {
+        explicit Three(GC* g, int id)
+            : small(new (g) Finalized(id)), large(g->alloc(3 * kGCPageSize, GC::kZero)),
+              counted(new (g) Counted(id + 1)) {}
+        bool namedBy(GC* g) const {
+            return GC::GetGC(small) == g && GC::GetGC(large) == g && GC::GetGC(counted) == g;
+        }
+        Finalized* small;
+        void* large;
+        Counted* counted;
+    };
+    Three a(gc, 1);
+    EXPECT_TRUE(a.namedBy(gc));
+
+    GC* second = new GC(heap, manualConfig());
+    Three b(second, 3);
+    EXPECT_TRUE(b.namedBy(second));
+    EXPECT_EQ(second->zct().entryAt(second->zct().count() - 1), b.counted);
+    EXPECT_TRUE(a.namedBy(gc));
+    // The second collector reaps its own counted object only.
+    second->reapZCT(false);
+    EXPECT_EQ(deathLog()[4], 1);
+    EXPECT_EQ(deathLog()[2], 0);
+    delete second;
+
+    EXPECT_TRUE(a.namedBy(gc));
+    auto* a2 = new (gc) Finalized(5);
+    EXPECT_EQ(GC::GetGC(a2), gc);
+
+    // Collectors of another thread come and go while this one's objects
+    // keep naming it.
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread other([&] {
+        for (int i = 0; i < 200; i++) {
+            GC* g = new GC(heap, manualConfig());
+            void* p = g->alloc(64, 0);
+            if (GC::GetGC(p) != g)
+                wrong++;
+            delete g;
+        }
+        done = true;
+    });
+    int checks = 0;
+    while (!done || checks == 0) {
+        if (!a.namedBy(gc) || GC::GetGC(a2) != gc)
+            wrong++;
+        checks++;
+    }
+    other.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(a.namedBy(gc));
+    GC::Free(a.large);
 }
 
 TEST_F(CollectorTest, EnterIsRecursiveAndScopedEnterOfTheCurrentCollectorDoesNothing) {
