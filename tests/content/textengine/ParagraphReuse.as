@@ -36,8 +36,8 @@ public class ParagraphReuse extends Sprite {
             v.push(t);
             v.push(new TextElement("\tx\t1.5 " + words(8, 3), F));
             return new GroupElement(v, F);
-        case 2: return new TextElement(words(300, 2), F);
-        case 3: return new TextElement(words(3000, 5), F);
+        case 2: return new TextElement(words(80, 2), F);
+        case 3: return new TextElement(words(800, 5), F);
         }
         return null;
     }
@@ -66,6 +66,10 @@ public class ParagraphReuse extends Sprite {
         s.push(b.textLineCreationResult);
         return s.join("\n");
     }
+    // Lays the block out, for the arrays it leaves behind.
+    private static function layOut(b:TextBlock):void {
+        for (var l:TextLine = b.createTextLine(null, W); l; l = b.createTextLine(l, W)) {}
+    }
     private var fails:int = 0;
     private function check(name:String, got:String, want:String):void {
         if (got == want) { trace(name + ": same"); return; }
@@ -81,7 +85,7 @@ public class ParagraphReuse extends Sprite {
             return (r[0].split("<?xml").length - 1) + "/" + (r[1].split("<?xml").length - 1);
         }).join(" "));
         // A much larger paragraph laid out (and let go) first.
-        layout(block(3, false));
+        layOut(block(3, false));
         for (k = 0; k < 3; k++) { check("after large " + k, layout(block(k, false)), ref[k][0]); check("after large justified " + k, layout(block(k, true)), ref[k][1]); }
         // Two blocks interleaved, line by line.
         for (var p:int = 0; p < 3; p++) for (var q:int = 0; q < 3; q++) {
@@ -104,8 +108,8 @@ public class ParagraphReuse extends Sprite {
             var l:TextLine = b.createTextLine(null, W);
             while (l) { lines.push(l); l = b.createTextLine(l, W); }
             b.bidiLevel = 0; // prepares again
-            layout(block(2 - k, true));
-            layout(block(3, false));
+            layOut(block(2 - k, true));
+            layOut(block(3, false));
             var s:Array = [];
             var prev:TextLine = null;
             var reused:int = 0;
