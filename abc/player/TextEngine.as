@@ -1385,6 +1385,8 @@ public final class TextLine extends DisplayObjectContainer {
     internal var m_fonts:Array = [];
     internal var m_glyphs:Array = [];
     internal var m_clusters:Array = [];
+    // Each atom's box above and below the baseline (21.11).
+    private var m_atomExtents:Array = [];
     internal var m_atomRotations:Array = []; // per atom: its quarter turns in the line
     // Runs turned whole in the line, six values each: origin x and y (1/2048
     // pixel, y up, in the unturned line), quarter turns, own ascent and
@@ -1439,6 +1441,7 @@ public final class TextLine extends DisplayObjectContainer {
         m_rotation = 0;
         m_baselines = [0, 0, 0, 0, 0, 0];
         m_ascent = m_descent = m_extentAscent = m_extentDescent = m_graphicsAscent = m_graphicsDescent = 0;
+        m_atomExtents = [];
         engineLineDrawing(this, m_fonts, m_glyphs, 0, 0, 0, 0);
         dropMirrorRegions();
     }
@@ -1484,6 +1487,8 @@ public final class TextLine extends DisplayObjectContainer {
         m_extentDescent = out[at + 1];
         m_graphicsAscent = out[at + 2];
         m_graphicsDescent = out[at + 3];
+        at += 4;
+        m_atomExtents = out.slice(at, at + clusters * 2);
         while (numChildren > 0) removeChildAt(0);
         m_rotation = block.m_rotation;
         engineLineDrawing(this, m_fonts, m_glyphs, m_extentAscent, m_extentDescent, m_textWidth, m_rotation);
@@ -1781,7 +1786,9 @@ public final class TextLine extends DisplayObjectContainer {
             var b:Array = turnedRunBox(atomIndex);
             return turned(b[0], b[1], b[2], b[3]);
         }
-        return turned(m_clusters[a] / 2048, -m_extentAscent / 2048, m_clusters[a + 2] / 2048, m_extentDescent / 2048);
+        // Its run's extents where it stands.
+        var e:int = atomIndex * 2;
+        return turned(m_clusters[a] / 2048, -m_atomExtents[e] / 2048, m_clusters[a + 2] / 2048, m_atomExtents[e + 1] / 2048);
     }
     // The box of an atom of a turned run in the unturned line (pixels, y
     // down: left, top, right, bottom): its edges along the run by the run's

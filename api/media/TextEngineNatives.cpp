@@ -737,6 +737,11 @@ int32_t tengine_layout(MethodEnv* env, int32_t key, int32_t version, String* tex
     put(line.descent);
     put(line.graphicsAscent);
     put(line.graphicsDescent);
+    // Each atom's box above and below the baseline: its run's extents.
+    for (const LineCluster& c : line.clusters) {
+        put(double(c.top));
+        put(double(c.bottom));
+    }
     out->setLengthProperty(i);
     return 0;
 }

@@ -1222,9 +1222,14 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
             }
         }
         int64_t shift = run.baselineShift - (runLift ? runLift[a.run] : 0);
+        // The atom's box: its run's extents where it stands (a glyph turned
+        // a quarter by its own turned box, below).
+        int64_t boxTop = INT64_MIN, boxBottom = INT64_MIN;
         if (!turned) {
             ascent = std::max(ascent, int32_t(asc - shift));
             descent = std::max(descent, int32_t(desc + shift));
+            boxTop = int64_t(asc) - shift;
+            boxBottom = int64_t(desc) + shift;
         }
         bool rtl = (a.level & 1) != 0;
         int64_t left = pen;
@@ -1285,6 +1290,8 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
                     int64_t bottom = rotation == 3 ? y - across : y;
                     ascent = std::max(ascent, int32_t(std::clamp<int64_t>(bottom + across, INT32_MIN, INT32_MAX)));
                     descent = std::max(descent, int32_t(std::clamp<int64_t>(-bottom, INT32_MIN, INT32_MAX)));
+                    boxTop = std::max(boxTop, bottom + across);
+                    boxBottom = std::max(boxBottom, -bottom);
                 }
                 line.glyphs.push_back({glyphFonts_[gi], g.glyph, run.size, run.color, run.userData, pen + g.xOffset,
                                        y, rotation, k});
@@ -1316,6 +1323,11 @@ ComposedLine Paragraph::composeLine(const LineBreakResult& r, const int64_t* run
             splitLigature(line.clusters, c, a, glyphLeft, glyphRight);
         } else {
             line.clusters.push_back(c);
+        }
+        if (boxTop == INT64_MIN) boxTop = boxBottom = 0;  // a turned atom without glyphs
+        for (size_t m = before; m < line.clusters.size(); ++m) {
+            line.clusters[m].top = boxTop;
+            line.clusters[m].bottom = boxBottom;
         }
     }
     line.ascent = ascent;

@@ -168,6 +168,9 @@ struct PlacedGlyph {
     uint8_t rotation;
     size_t atom;
     uint32_t turned = 0;  // the line's turned run holding it (index + 1), 0 none
+    // Its run's extents above and below the line's baseline (21.11), a
+    // graphic's box included; for a cluster outside a turned run.
+    int64_t top = 0, bottom = 0;
 };
 
 // A cluster's edges run along the line, or for a cluster of a turned run
@@ -179,6 +182,9 @@ struct LineCluster {
     uint8_t level;
     size_t atom;
     uint32_t turned = 0;  // the line's turned run holding it (index + 1), 0 none
+    // Its run's extents above and below the line's baseline (21.11), a
+    // graphic's box included; for a cluster outside a turned run.
+    int64_t top = 0, bottom = 0;
 };
 
 // A run turned whole in the line: its origin (21.11, y up, from the line's
