@@ -15,7 +15,9 @@
 #include "avm1/CameraNatives.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/MicrophoneNatives.h"
+#include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/URLStream.h"
 #include "net/rtmp/Amf0Serializer.h"
@@ -26,6 +28,7 @@
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
 #include "player/VideoService.h"
+#include "player/movie/TimelineSoundTransform.h"
 
 namespace coreplayer {
 
@@ -199,6 +202,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     double bufferTimeMaxMs = 0;
     double backBufferTimeMs = 3000;
     bool inBufferSeek = false;
+    // The clips the stream's sound plays through (MovieClip.attachAudio),
+    // counted by the object's native data; the first still shown gives the
+    // sound its transform, else the main timeline does.
+    std::vector<ScriptAtom> audioTargets;
+    SoundXform appliedXform;
     // A new server play: what the server still sends of the one before
     // goes until it starts the new one.
     bool awaitServerStart = false;
@@ -600,6 +608,37 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (s.figures(engine).bufferLengthMs >= limit) sendPause(false);
     }
 
+    // The sound transform of the clip the sound plays through.
+    void applySoundTarget(NetStreamService& s) {
+        auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player);
+        if (!side) return;
+        const SObject* node = nullptr;
+        for (ScriptAtom clip : audioTargets)
+            if ((node = avm1::displayObjectNode(clip))) break;
+        if (!node) node = side->levelRoot(0);
+        const SoundXform x = node ? nodeSoundXform(node) : SoundXform();
+        if (x.volume == appliedXform.volume && x.ll == appliedXform.ll && x.lr == appliedXform.lr &&
+            x.rl == appliedXform.rl && x.rr == appliedXform.rr)
+            return;
+        appliedXform = x;
+        s.setSoundTransform(engine, x);
+    }
+
+    bool hasAudioTarget(const ScriptObject* clip) const {
+        return std::any_of(audioTargets.begin(), audioTargets.end(), [&](ScriptAtom a) { return a.object() == clip; });
+    }
+    bool removeAudioTarget(const ScriptObject* clip) {
+        auto it = std::find_if(audioTargets.begin(), audioTargets.end(), [&](ScriptAtom a) { return a.object() == clip; });
+        if (it == audioTargets.end()) return false;
+        ScriptObject::assignCounted(*it, ScriptAtom::undefined());
+        audioTargets.erase(it);
+        return true;
+    }
+    void addAudioTarget(ScriptObject* clip) {
+        audioTargets.emplace_back();
+        ScriptObject::assignCounted(audioTargets.back(), rt.objectValue(clip));
+    }
+
     // The pause notices of a buffered recorded play, in their order.
     void raisePauseNotices() {
         const bool p = pauseNotice, u = unpauseNotice, start = playStartNotice;
@@ -752,6 +791,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         NetStreamService* s = service();
         if (!s || !engine) return;
         checkPauseBuffer(*s);
+        applySoundTarget(*s);
         raisePauseNotices();
         std::vector<NetStreamReport> out;
         s->tick(engine, rt.currentTimeMs, out);
@@ -819,7 +859,11 @@ struct StreamData final : avm1::NativeData, VideoFeedSource {
     ~StreamData() override {
         if (stream) stream->object = nullptr;
     }
-    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(connection); }
+    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override {
+        f(connection);
+        if (stream)
+            for (ScriptAtom clip : stream->audioTargets) f(clip);
+    }
     std::shared_ptr<VideoFeed> videoFeed() override {
         NetStreamService* s = stream ? stream->service() : nullptr;
         return s && stream->engine ? s->videoFeed(stream->engine) : nullptr;
@@ -1062,6 +1106,20 @@ std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt) {
     return out;
 }
 
+// MovieClip.attachAudio: the stream's sound plays through the clip, which
+// no other stream plays through then; without a stream the clip's stream
+// lets go of it.
+bool clipStreamAudio(ScriptRuntime& rt, ScriptObject* clip, ScriptObject* source) {
+    if (!clip) return false;
+    std::shared_ptr<Stream> s = source ? streamOf(rt.objectValue(source)) : nullptr;
+    if ((source && !s) || (s && s->hasAudioTarget(clip))) return false;
+    bool detached = false;
+    for (const auto& other : liveStreams(rt))
+        if (other != s && other->removeAudioTarget(clip)) detached = true;
+    if (s) s->addAudioTarget(clip);
+    return detached;
+}
+
 void tickStreams(ScriptRuntime& rt) {
     for (const auto& s : liveStreams(rt))
         if (s->object && s->settle()) s->tick();
@@ -1105,6 +1163,7 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
 }
 
 void installLegacyNetStreams() {
+    avm1::setClipStreamAudio(ObjectKindNetStream::Stream, &clipStreamAudio);
     avm1::addLegacyExtension({&installLegacyNetStreamNatives, &shutdownStreams, &tickStreams, &tickStreams});
 }
 

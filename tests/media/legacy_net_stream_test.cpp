@@ -346,6 +346,48 @@ TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFi
     EXPECT_EQ(number(ns, "bytesLoaded"), 0);
 }
 
+// MovieClip.attachAudio(stream): the stream's sound plays under the clip's
+// sound transform (muted here); once the clip lets go, under the main
+// timeline's.
+TEST_F(LegacyProgressivePlay, AClipsAttachAudioGivesTheStreamItsSoundTransform) {
+    ScriptAtom ns = stream(connection(""));
+    const ScriptAtom main = rt().objectValue(root);
+    ScriptAtom holder = hold(call(main, "createEmptyMovieClip", {str("holder"), num(5)}));
+    ASSERT_TRUE(holder.isObject());
+    auto soundOf = [&](ScriptAtom clip) {
+        const ScriptAtom args[1] = {clip};
+        return hold(rt().construct(rt().getMember(rt().global, "Sound"), args));
+    };
+    call(soundOf(holder), "setVolume", {num(0)});
+    // Neither a stream nor a microphone: nothing is attached.
+    EXPECT_TRUE(call(holder, "attachAudio", {hold(rt().objectValue(rt().newObject()))}).isUndefined());
+    call(holder, "attachAudio", {ns});
+    call(holder, "attachAudio", {ns});
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return number(ns, "time") >= 0.5; });
+    ASSERT_GE(number(ns, "time"), 0.5) << all();
+    // The loudest sample of the 300 ms after the next 300 ms (the mixer
+    // takes the stream's sound a little ahead).
+    auto peakOfNext = [&] {
+        const size_t from = left.size();
+        play([] { return false; }, 600);
+        int peak = 0;
+        for (size_t i = from + 300 * 44; i < left.size(); ++i) peak = std::max(peak, std::abs(int(left[i])));
+        return peak;
+    };
+    EXPECT_LT(peakOfNext(), 50) << "muted through the clip";
+    call(holder, "attachAudio", {ScriptAtom::null()});
+    const int full = peakOfNext();
+    EXPECT_GT(full, 2000) << "the main timeline's transform";
+    call(soundOf(main), "setVolume", {num(30)});
+    const int third = peakOfNext();
+    EXPECT_NEAR(third, full * 0.3, full * 0.1);
+    // Attached again: the clip's transform under the main timeline's.
+    call(holder, "attachAudio", {ns});
+    EXPECT_LT(peakOfNext(), 50);
+    call(ns, "close");
+}
+
 TEST_F(LegacyProgressivePlay, SeekAndPauseOfAPlayingClip) {
     ScriptAtom ns = stream(connection(""));
     call(ns, "play", {str(base() + "clip.flv")});
