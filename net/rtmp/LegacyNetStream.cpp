@@ -96,6 +96,9 @@ constexpr double kMinNullBufferTimeMs = 2000;
 // heard "pauseRaw") until this much is buffered; then the server is told
 // to pause.
 constexpr double kPauseRawMostMs = 600000, kPauseBufferLeastMs = 60000;
+// After a seek inside the buffer the server stops sending while more than
+// this (or three buffer times) is buffered.
+constexpr double kStopTransmitLeastMs = 90000;
 // Values of one data message or command that are read at most.
 constexpr size_t kMostValues = 64;
 
@@ -236,6 +239,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // A server play of a recorded stream from a buffer: its pauses are the
     // stream's own while it buffers on.
     bool bufferedServerPlay() const { return !local && bufferTimeMs > 0 && recorded; }
+    // Seeks inside what a server play buffered, when the server said it
+    // serves them (capability 0x40) and content allowed them.
+    bool inBufferSeekActive() const {
+        return !local && valid && bufferTimeMs > 0 && inBufferSeek && (legacyConnectionCapabilities(connection) & 0x40);
+    }
 
     // What the stream is follows from its connection once that connects:
     // a stream of a connection to null, or a server stream, asked for at
@@ -540,6 +548,20 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         s->seek(engine, seconds * 1000, now);
         raise(now);
         if (local || seconds < 0) return;
+        if (inBufferSeekActive()) {
+            const double at = s->figures(engine).timeMs;
+            if (s->seekInBuffer(engine, seconds * 1000)) {
+                // Served from the buffer: the server only hears of it, and
+                // sends again, or stops sending, as the buffer needs.
+                command("seekRaw", {rt.number(seconds * 1000)});
+                const NetStreamFigures f = s->figures(engine);
+                if (seconds * 1000 >= at && f.bufferLengthMs < bufferTimeMs && recorded)
+                    setTransmit(true, f.latestMs);
+                else if (!paused && f.bufferLengthMs > std::max(3 * bufferTimeMs, kStopTransmitLeastMs))
+                    setTransmit(false, f.latestMs);
+                return;
+            }
+        }
         // A seek the server serves ends the buffering on pause.
         if (paused) sendPause(false);
         command("seek", {rt.number(seconds * 1000)});
@@ -584,6 +606,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             command("pause", {ScriptAtom::boolean(false), rt.number(f.latestMs)});
         }
         pausePending = false;
+    }
+
+    void setTransmit(bool start, double playPositionMs) {
+        command(start ? "startTransmit" : "stopTransmit", {ScriptAtom::boolean(paused), rt.number(playPositionMs)});
     }
 
     // "pauseRaw" with the stream time in whole seconds, as milliseconds.
@@ -1077,11 +1103,8 @@ void dispatchNetStream(NativeCall& call) {
             if (service && s->engine) service->setBackBufferTime(s->engine, s->backBufferTimeMs);
         }
         break;
-    // In-buffer seek and step need the server to say it serves them (its
-    // capabilities), which the connection does not keep: they are never
-    // active, and the back buffer reads 0.
-    case GetBackBufferLength: call.result = rt.number(0); break;
-    case GetInBufferSeek: call.result = ScriptAtom::boolean(false); break;
+    case GetBackBufferLength: call.result = rt.number(s->inBufferSeekActive() ? f.backBufferLengthMs / 1000 : 0); break;
+    case GetInBufferSeek: call.result = ScriptAtom::boolean(s->inBufferSeekActive()); break;
     case SetInBufferSeek:
         if (call.argc()) s->inBufferSeek = rt.toBoolean(call.arg(0));
         break;

@@ -234,10 +234,10 @@ protected:
         return log.get().isText() ? text(log.get()) : std::string("(no log)");
     }
     // A connection to the application peer, connected.
-    ScriptAtom peerConnection() {
+    ScriptAtom peerConnection(const std::string& app = "app") {
         const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
         if (port == 0) return ScriptAtom::undefined();
-        ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/app");
+        ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/" + app);
         play([&] { return !heard->empty(); }, 10000);
         EXPECT_EQ(all(), "connection NetConnection.Connect.Success status\n");
         heard->clear();
@@ -687,6 +687,36 @@ TEST_F(LegacyNetStreamTest, RtmpPauseOfABufferedRecordedPlay) {
               hold(rt().objectValue(rt().newObject())), std::vector<ScriptAtom>{none});
     EXPECT_EQ(number(none, "maxBytesPerSecond"), 0);
     EXPECT_FALSE(get(none, "videoLossRate").isUndefined());
+}
+
+// A seek inside what a recorded play buffered, on a server that says it
+// serves such seeks: the stream plays on from its buffer and the server
+// hears "seekRaw"; a target outside the buffer is a plain "seek".
+TEST_F(LegacyNetStreamTest, RtmpSeekInsideTheBuffer) {
+    ScriptAtom nc = peerConnection("seekable");
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) {
+        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), ns, args);
+    };
+    call(ns, "setBufferTime", {num(1)});
+    call(ns, "play", {str("recorded-data"), num(0)});
+    play([&] { return number(ns, "time") >= 1.2; });
+    ASSERT_GE(number(ns, "time"), 1.2) << all();
+    EXPECT_FALSE(rt().toBoolean(byId(454))) << "content did not allow it yet";
+    byId(455, {ScriptAtom::boolean(true)});
+    EXPECT_TRUE(rt().toBoolean(byId(454)));
+    heard->clear();
+    call(ns, "seek", {num(5)});
+    play([&] { return heardLine("status NetStream.Seek.Notify status") && number(ns, "time") >= 5; }, 5000);
+    EXPECT_TRUE(heardLine("status NetStream.Seek.Notify status")) << all();
+    EXPECT_GE(number(ns, "time"), 5);
+    EXPECT_LT(number(ns, "time"), 6);
+    call(ns, "seek", {num(60)});
+    play([] { return false; }, 200);
+    EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-data' 0.0\n"
+                             "1 20 seekRaw 5000.0\n"
+                             "1 20 seek 60000.0");
 }
 
 // play2 on a server stream: a switch to an offset already played fails
