@@ -385,6 +385,9 @@ TEST_F(LegacyProgressivePlay, AClipsAttachAudioGivesTheStreamItsSoundTransform) 
     // Attached again: the clip's transform under the main timeline's.
     call(holder, "attachAudio", {ns});
     EXPECT_LT(peakOfNext(), 50);
+    // The clip goes: the sound plays under the main timeline again.
+    call(holder, "removeMovieClip");
+    EXPECT_NEAR(peakOfNext(), full * 0.3, full * 0.1);
     call(ns, "close");
 }
 
