@@ -12,7 +12,7 @@
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
-#include "player/movie/TimelineSoundTransform.h"
+#include "player/TimelineSoundTransform.h"
 
 namespace qelmedia {
 

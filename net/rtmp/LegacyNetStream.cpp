@@ -28,7 +28,7 @@
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
 #include "player/VideoService.h"
-#include "player/movie/TimelineSoundTransform.h"
+#include "player/TimelineSoundTransform.h"
 
 namespace coreplayer {
 

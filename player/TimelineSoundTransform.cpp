@@ -1,4 +1,4 @@
-#include "player/movie/TimelineSoundTransform.h"
+#include "player/TimelineSoundTransform.h"
 
 #include "player/movie/CharacterDef.h"
 #include "player/movie/DisplayList.h"
