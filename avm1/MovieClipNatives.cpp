@@ -159,6 +159,15 @@ void answerNewClip(NativeCall& c, PlayerScriptSide& side, SObject* o) {
         if (ScriptObject* obj = side.objectFor(o)) c.result = c.rt.objectValue(obj);
 }
 
+struct ClipStreamAudioHandler {
+    uint8_t kind = 0;
+    ClipStreamAudio handler = nullptr;
+};
+ClipStreamAudioHandler& clipStreamAudio() {
+    static ClipStreamAudioHandler h;
+    return h;
+}
+
 void dispatchMovieClip(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     SObject* r = displayObjectNode(c.thisValue);
@@ -181,11 +190,16 @@ void dispatchMovieClip(NativeCall& c) {
         answerNewClip(c, *side, o);
         break;
     }
-    case AttachAudio:
-        // A stream's sound or a microphone would play through the clip's
-        // timeline; old content here has neither object, so there is no
-        // source to attach, and none attached to let go.
+    case AttachAudio: {
+        // A stream's sound plays through the clip (under its sound
+        // transform); a value that is no object takes the stream off it.
+        // A microphone's sound through a clip is not played.
+        if (!c.argc() || !clipStreamAudio().handler) return;
+        ScriptObject* source = c.arg(0).object();
+        if (source && source->kind() != clipStreamAudio().kind) return;
+        clipStreamAudio().handler(rt, c.thisValue.object(), source);
         break;
+    }
     case AttachBitmap: {
         if (c.argc() < 2) return;
         coreplayer::BitmapDataImpl* bitmap = valueToBitmapData(rt, c.arg(0), false);
@@ -410,6 +424,11 @@ bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total) {
     total = t->isMovieTimeline() ? double(std::max<int64_t>(movie->fileLength(), 0)) : 0;
     loaded = double(std::max<int64_t>(movie->bytesReceived(), 0));
     return true;
+}
+
+void setClipStreamAudio(uint8_t streamKind, ClipStreamAudio handler) {
+    clipStreamAudio().kind = streamKind;
+    clipStreamAudio().handler = handler;
 }
 
 void installMovieClipNatives(ScriptRuntime& rt) {

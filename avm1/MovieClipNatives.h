@@ -17,6 +17,12 @@ void installMovieClipLoaderNatives(ScriptRuntime& rt);
 // movie's own timeline, 0 for its clips); false without a movie.
 bool loadProgress(coreplayer::ScriptThread* t, double& loaded, double& total);
 constexpr int kMovieClipNatives = 900;
+// attachAudio of an object of `streamKind` (a stream) hands the clip and
+// the stream to the stream class, and of any value that is no object the
+// clip alone (its stream lets go of it). The answer tells whether a stream
+// let go of the clip.
+using ClipStreamAudio = bool (*)(ScriptRuntime& rt, ScriptObject* clip, ScriptObject* stream);
+void setClipStreamAudio(uint8_t streamKind, ClipStreamAudio handler);
 // Script depths are stored with this offset; stored depths from
 // kReservedDepth up are never given to script objects.
 constexpr int32_t kDepthOffset = 16384;

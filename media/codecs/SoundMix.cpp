@@ -12,6 +12,7 @@
 #include "player/movie/SObject.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
+#include "player/TimelineSoundTransform.h"
 
 namespace qelmedia {
 
@@ -659,55 +660,17 @@ void SoundMix::retireFinished() {
     channels_.erase(it, channels_.end());
 }
 
-SoundXform SoundMix::combine(const SoundXform& a, const SoundXform& b) {
-    SoundXform r;
-    r.volume = int32_t(int64_t(a.volume) * b.volume / 100);
-    r.ll = int32_t((int64_t(a.ll) * b.ll + int64_t(a.lr) * b.rl) / 100);
-    r.lr = int32_t((int64_t(a.ll) * b.lr + int64_t(a.lr) * b.rr) / 100);
-    r.rl = int32_t((int64_t(a.rl) * b.ll + int64_t(a.rr) * b.rl) / 100);
-    r.rr = int32_t((int64_t(a.rl) * b.lr + int64_t(a.rr) * b.rr) / 100);
-    return r;
-}
+SoundXform SoundMix::combine(const SoundXform& a, const SoundXform& b) { return coreplayer::combineSoundXforms(a, b); }
 
 SoundXform SoundMix::timelineTransform(const coreplayer::ScriptThread& timeline) {
-    // From the timeline's root object up to the stage's root (which takes
-    // no part): each timeline on the way applies its own transform, the
-    // outer ones after the inner. The main timeline's node names its movie
-    // by its character alone.
-    SoundXform x;
-    const coreplayer::SObject* n = timeline.rootObject();
-    if (!n) return soundTransformOf(timeline);
-    for (; n && !(n->displayList && n == n->displayList->getRoot()); n = n->parent) {
-        const coreplayer::ScriptThread* t = nullptr;
-        if (n->thread && n->thread->rootObject() == n)
-            t = n->thread;
-        else if (n->character && n->character->kind == coreplayer::kCharMovieRoot && n->character->player &&
-                 n->character->player->rootObject() == n)
-            t = n->character->player;
-        if (t) {
-            x = combine(soundTransformOf(*t), x);
-        } else if (n->hasPrivateAux()) {
-            // A sprite made by script keeps its mix on its node.
-            x = combine(xformOf(n->scriptSoundMix()), x);
-        }
-    }
-    return x;
+    return coreplayer::timelineSoundXform(timeline);
 }
 
 SoundXform SoundMix::soundTransformOf(const coreplayer::ScriptThread& timeline) {
-    const coreplayer::TimelineSoundState* state = timeline.soundStateIfAny();
-    return state ? xformOf(state->mix) : SoundXform();
+    return coreplayer::ownSoundXform(timeline);
 }
 
-SoundXform SoundMix::xformOf(const coreplayer::TimelineSoundMix& m) {
-    SoundXform x;
-    x.volume = m.volume;
-    x.ll = m.ll;
-    x.lr = m.lr;
-    x.rl = m.rl;
-    x.rr = m.rr;
-    return x;
-}
+SoundXform SoundMix::xformOf(const coreplayer::TimelineSoundMix& m) { return coreplayer::soundXformOf(m); }
 
 void SoundMix::applyXform(int16_t* s, int32_t frames, const SoundXform& x) {
     if (x.isIdentity()) return;

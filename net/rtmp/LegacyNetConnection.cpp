@@ -61,6 +61,8 @@ struct Connection {
     int32_t id = 0;
     bool connected = false;
     bool failPending = false;
+    // What the server said it can do in its connect answer.
+    int32_t serverCapabilities = 0;
     uint32_t nextTransaction = 2; // 1 is the connect's
     std::map<uint32_t, std::unique_ptr<ScriptRoot>> responders;
     // Set while the connection talks to a remoting gateway.
@@ -211,6 +213,7 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
     const ScriptAtom info = v.size() > 3 ? v[3] : ScriptAtom::undefined();
     if (id == 1 && (name == "_result" || name == "_error")) {
         c.connected = name == "_result";
+        if (c.connected && v[2].isObject()) c.serverCapabilities = rt.toInt32(rt.getMember(v[2].object(), "capabilities"));
         // The proxy discovery found, for the content to see.
         RtmpDiscoveredRoute found;
         RtmpService* s = rtmpService();
@@ -645,6 +648,11 @@ int legacyConnectionMode(ScriptAtom connection) {
     if (c->remoting) return kLegacyUnconnected;
     if (c->id != 0) return kLegacyServer;
     return c->connected ? kLegacyLocal : kLegacyUnconnected;
+}
+
+int32_t legacyConnectionCapabilities(ScriptAtom connection) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    return c && c->connected ? c->serverCapabilities : 0;
 }
 
 int32_t legacyConnectionTransport(ScriptAtom connection) {

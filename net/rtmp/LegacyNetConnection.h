@@ -59,6 +59,8 @@ enum LegacyConnectionMode { kLegacyNotAConnection = -1, kLegacyUnconnected = 0, 
 // connected or connecting to a server over RTMP, neither (not connected, or
 // a remoting gateway's), or no connection at all.
 int legacyConnectionMode(avm1::ScriptAtom connection);
+// The capability flags of the server's connect answer (0 before it).
+int32_t legacyConnectionCapabilities(avm1::ScriptAtom connection);
 // The connection's transport in the RTMP service, 0 without one.
 int32_t legacyConnectionTransport(avm1::ScriptAtom connection);
 // Sends "createStream" (behind the connect while that is not answered);

@@ -15,7 +15,9 @@
 #include "avm1/CameraNatives.h"
 #include "avm1/LegacyExtensions.h"
 #include "avm1/MicrophoneNatives.h"
+#include "avm1/MovieClipNatives.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "net/URLStream.h"
 #include "net/rtmp/Amf0Serializer.h"
@@ -26,6 +28,7 @@
 #include "player/SecuritySandbox.h"
 #include "player/UrlAccess.h"
 #include "player/VideoService.h"
+#include "player/TimelineSoundTransform.h"
 
 namespace coreplayer {
 
@@ -59,6 +62,21 @@ enum {
     GetDecodedFrames = 307,
     GetVideoCodec = 311,
     GetAudioCodec = 313,
+    GetFarId = 340,
+    GetNearNonce = 341,
+    GetFarNonce = 342,
+    GetInfo = 343,
+    AttachToConnection = 345,
+    GetMaxPauseBufferTime = 400,
+    SetMaxPauseBufferTime = 401,
+    GetBufferTimeMax = 410,
+    SetBufferTimeMax = 411,
+    GetBackBufferTime = 450,
+    SetBackBufferTime = 451,
+    GetBackBufferLength = 452,
+    Step = 453,
+    GetInBufferSeek = 454,
+    SetInBufferSeek = 455,
     ReadOnly = 1000,
     // The prototype's methods: each a stream command (id 202) of its name,
     // its time arguments in milliseconds.
@@ -74,6 +92,13 @@ enum {
 constexpr uint8_t kCommand = 20, kUserControl = 4, kAudio = 8, kVideo = 9, kData = 18;
 // A buffer time asked of a stream of a connection to null is at least this.
 constexpr double kMinNullBufferTimeMs = 2000;
+// A paused recorded play keeps taking the server's messages (the server
+// heard "pauseRaw") until this much is buffered; then the server is told
+// to pause.
+constexpr double kPauseRawMostMs = 600000, kPauseBufferLeastMs = 60000;
+// After a seek inside the buffer the server stops sending while more than
+// this (or three buffer times) is buffered.
+constexpr double kStopTransmitLeastMs = 90000;
 // Values of one data message or command that are read at most.
 constexpr size_t kMostValues = 64;
 
@@ -165,7 +190,26 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // Publishing: the attached camera's and microphone's media go out on
     // the server stream (the engine stamps and sends them once a tick).
     bool publishing = false;
-    bool serverPaused = false;
+    bool paused = false;
+    // A pause of a buffered recorded play that the server has not heard
+    // as "pause" yet: it was told "pauseRaw" and keeps sending, and the
+    // stream keeps buffering.
+    bool pausePending = false;
+    // "pause" commands sent whose "NetStream.Pause.Notify" is still due
+    // from the server (the stream told of the pause itself).
+    int pauseCommandCount = 0;
+    // The stream's own notices of a buffered recorded play's pause and
+    // resume, raised with the next tick.
+    bool pauseNotice = false, unpauseNotice = false, playStartNotice = false;
+    double maxPauseBufferTimeMs = kPauseRawMostMs;
+    double bufferTimeMaxMs = 0;
+    double backBufferTimeMs = 3000;
+    bool inBufferSeek = false;
+    // The clips the stream's sound plays through (MovieClip.attachAudio),
+    // counted by the object's native data; the first still shown gives the
+    // sound its transform, else the main timeline does.
+    std::vector<ScriptAtom> audioTargets;
+    SoundXform appliedXform;
     // A new server play: what the server still sends of the one before
     // goes until it starts the new one.
     bool awaitServerStart = false;
@@ -186,6 +230,20 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     double bytesTotal = 0;
 
     NetStreamService* service() const { return valid ? netStreamService() : nullptr; }
+
+    void resetPause() {
+        paused = pausePending = false;
+        pauseCommandCount = 0;
+        pauseNotice = unpauseNotice = playStartNotice = false;
+    }
+    // A server play of a recorded stream from a buffer: its pauses are the
+    // stream's own while it buffers on.
+    bool bufferedServerPlay() const { return !local && bufferTimeMs > 0 && recorded; }
+    // Seeks inside what a server play buffered, when the server said it
+    // serves them (capability 0x40) and content allowed them.
+    bool inBufferSeekActive() const {
+        return !local && valid && bufferTimeMs > 0 && inBufferSeek && (legacyConnectionCapabilities(connection) & 0x40);
+    }
 
     // What the stream is follows from its connection once that connects:
     // a stream of a connection to null, or a server stream, asked for at
@@ -252,6 +310,16 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         std::vector<ScriptAtom> v = decode(rt, m.payload, held);
         if (v.size() < 4 || !v[0].isText() || rt.toUtf8(v[0]) != "onStatus" || !v[3].isObject()) return;
         const std::string code = rt.toUtf8(rt.getMember(v[3].object(), "code"));
+        // A buffered recorded play told of its pauses itself: the server's
+        // answers to the pause commands it sent, and every resume notice,
+        // are not raised again.
+        if (bufferedServerPlay()) {
+            if (code == "NetStream.Pause.Notify" && pauseCommandCount > 0) {
+                --pauseCommandCount;
+                return;
+            }
+            if (code == "NetStream.Unpause.Notify") return;
+        }
         // The server plays on from a new point: what is buffered goes.
         if (code == "NetStream.Seek.Notify")
             s->restartAt(engine);
@@ -323,6 +391,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (!(ms > 0)) ms = 0;
         if (local) ms = std::max(ms, kMinNullBufferTimeMs);
         if (ms == bufferTimeMs) return;
+        // A play that buffers on pause and loses its buffer: the server
+        // pauses now.
+        if (ms == 0 && paused) sendPause(false);
         bufferTimeMs = ms;
         if (NetStreamService* s = service(); s && engine) s->setBufferTime(engine, ms);
         if (!local && streamId) sendBufferLength();
@@ -354,7 +425,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         ++generation;
         stopDownload();
         playing = true;
-        serverPaused = false;
+        resetPause();
         if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
     }
 
@@ -369,7 +440,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             // A play of false stops the play; the server hears it.
             ++generation;
             playing = false;
-            serverPaused = false;
+            resetPause();
             awaitServerStart = false;
             s.close(engine);
             command("play", {ScriptAtom::boolean(false)});
@@ -476,22 +547,139 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         std::vector<NetStreamReport> now;
         s->seek(engine, seconds * 1000, now);
         raise(now);
-        if (!local && seconds >= 0) command("seek", {rt.number(seconds * 1000)});
+        if (local || seconds < 0) return;
+        if (inBufferSeekActive()) {
+            const double at = s->figures(engine).timeMs;
+            if (s->seekInBuffer(engine, seconds * 1000)) {
+                // Served from the buffer: the server only hears of it, and
+                // sends again, or stops sending, as the buffer needs.
+                command("seekRaw", {rt.number(seconds * 1000)});
+                const NetStreamFigures f = s->figures(engine);
+                if (seconds * 1000 >= at && f.bufferLengthMs < bufferTimeMs && recorded)
+                    setTransmit(true, f.latestMs);
+                else if (!paused && f.bufferLengthMs > std::max(3 * bufferTimeMs, kStopTransmitLeastMs))
+                    setTransmit(false, f.latestMs);
+                return;
+            }
+        }
+        // A seek the server serves ends the buffering on pause.
+        if (paused) sendPause(false);
+        command("seek", {rt.number(seconds * 1000)});
     }
 
     // 1 pause, 0 resume, -1 toggle.
     void pause(int how) {
         NetStreamService* s = service();
         if (!s || !engine || !playing) return;
+        const bool was = paused;
+        const bool wanted = how < 0 ? !paused : how == 1;
         std::vector<NetStreamReport> now;
         s->pause(engine, how, now);
         raise(now);
         if (local) return;
-        const bool wanted = how < 0 ? !serverPaused : how == 1;
-        if (wanted == serverPaused) return;
-        serverPaused = wanted;
-        // The server is told where what is buffered ends.
-        command("pause", {ScriptAtom::boolean(wanted), rt.number(s->figures(engine).latestMs)});
+        paused = wanted;
+        const NetStreamFigures f = s->figures(engine);
+        if (!bufferedServerPlay()) {
+            // A live play or one without a buffer: the server pauses and
+            // tells of it; it is told where what is buffered ends.
+            if (wanted != was) command("pause", {ScriptAtom::boolean(wanted), rt.number(f.latestMs)});
+            return;
+        }
+        if (wanted) {
+            pauseNotice = true;
+            if (f.bufferLengthMs <= std::max(2 * bufferTimeMs, kPauseRawMostMs)) {
+                // The server goes on sending; the stream buffers on.
+                sendPauseRaw(true, f.timeMs);
+                if (!was) pausePending = true;
+            } else {
+                command("pause", {ScriptAtom::boolean(true), rt.number(f.latestMs)});
+                ++pauseCommandCount;
+            }
+            return;
+        }
+        unpauseNotice = true;
+        if (pausePending) {
+            // Resumed while still buffering: the play goes on from the buffer.
+            playStartNotice = true;
+            sendPauseRaw(false, f.timeMs);
+        } else {
+            command("pause", {ScriptAtom::boolean(false), rt.number(f.latestMs)});
+        }
+        pausePending = false;
+    }
+
+    void setTransmit(bool start, double playPositionMs) {
+        command(start ? "startTransmit" : "stopTransmit", {ScriptAtom::boolean(paused), rt.number(playPositionMs)});
+    }
+
+    // "pauseRaw" with the stream time in whole seconds, as milliseconds.
+    void sendPauseRaw(bool on, double timeMs) {
+        command("pauseRaw", {ScriptAtom::boolean(on), rt.number(std::floor(std::max(timeMs, 0.0) / 1000) * 1000)});
+    }
+
+    // The server hears the pause of a play that buffered on pause.
+    void sendPause(bool force) {
+        NetStreamService* s = service();
+        if (!s || !engine || local) return;
+        if (!force && !(bufferTimeMs > 0 && pausePending && recorded)) return;
+        command("pause", {ScriptAtom::boolean(true), rt.number(s->figures(engine).latestMs)});
+        ++pauseCommandCount;
+        pausePending = false;
+    }
+
+    // Once a frame: a paused play buffers on until its limit.
+    void checkPauseBuffer(NetStreamService& s) {
+        if (local || !(bufferTimeMs > 0) || !paused || !pausePending) return;
+        const double limit = std::min(std::max(2 * bufferTimeMs, kPauseBufferLeastMs), maxPauseBufferTimeMs);
+        if (s.figures(engine).bufferLengthMs >= limit) sendPause(false);
+    }
+
+    // The sound transform of the clip the sound plays through.
+    void applySoundTarget(NetStreamService& s) {
+        auto* side = dynamic_cast<avm1::PlayerScriptSide*>(rt.player);
+        if (!side) return;
+        const SObject* node = nullptr;
+        for (ScriptAtom clip : audioTargets)
+            if ((node = avm1::displayObjectNode(clip))) break;
+        if (!node) node = side->levelRoot(0);
+        const SoundXform x = node ? nodeSoundXform(node) : SoundXform();
+        if (x.volume == appliedXform.volume && x.ll == appliedXform.ll && x.lr == appliedXform.lr &&
+            x.rl == appliedXform.rl && x.rr == appliedXform.rr)
+            return;
+        appliedXform = x;
+        s.setSoundTransform(engine, x);
+    }
+
+    bool hasAudioTarget(const ScriptObject* clip) const {
+        return std::any_of(audioTargets.begin(), audioTargets.end(), [&](ScriptAtom a) { return a.object() == clip; });
+    }
+    bool removeAudioTarget(const ScriptObject* clip) {
+        auto it = std::find_if(audioTargets.begin(), audioTargets.end(), [&](ScriptAtom a) { return a.object() == clip; });
+        if (it == audioTargets.end()) return false;
+        ScriptObject::assignCounted(*it, ScriptAtom::undefined());
+        audioTargets.erase(it);
+        return true;
+    }
+    void addAudioTarget(ScriptObject* clip) {
+        audioTargets.emplace_back();
+        ScriptObject::assignCounted(audioTargets.back(), rt.objectValue(clip));
+    }
+
+    // The pause notices of a buffered recorded play, in their order.
+    void raisePauseNotices() {
+        const bool p = pauseNotice, u = unpauseNotice, start = playStartNotice;
+        pauseNotice = unpauseNotice = playStartNotice = false;
+        std::vector<NetStreamReport> out;
+        auto notice = [&](const char* code) {
+            NetStreamReport r;
+            r.code = code;
+            r.level = "status";
+            out.push_back(std::move(r));
+        };
+        if (p) notice("NetStream.Pause.Notify");
+        if (u) notice("NetStream.Unpause.Notify");
+        if (start) notice("NetStream.Play.Start");
+        raise(out);
     }
 
     // ---- publishing ----------------------------------------------------------
@@ -568,9 +756,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         stopPublishing();
         if (serverStream) command("closeStream", {});
         playing = false;
-        serverPaused = false;
+        resetPause();
         awaitServerStart = false;
         waiting.clear();
+        maxPauseBufferTimeMs = kPauseRawMostMs;
         if (NetStreamService* s = service(); s && engine) s->close(engine);
         self.reset();
     }
@@ -627,6 +816,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         serviceDownload();
         NetStreamService* s = service();
         if (!s || !engine) return;
+        checkPauseBuffer(*s);
+        applySoundTarget(*s);
+        raisePauseNotices();
         std::vector<NetStreamReport> out;
         s->tick(engine, rt.currentTimeMs, out);
         raise(out);
@@ -693,7 +885,11 @@ struct StreamData final : avm1::NativeData, VideoFeedSource {
     ~StreamData() override {
         if (stream) stream->object = nullptr;
     }
-    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override { f(connection); }
+    void forEachHeldValue(const std::function<void(ScriptAtom)>& f) const override {
+        f(connection);
+        if (stream)
+            for (ScriptAtom clip : stream->audioTargets) f(clip);
+    }
     std::shared_ptr<VideoFeed> videoFeed() override {
         NetStreamService* s = stream ? stream->service() : nullptr;
         return s && stream->engine ? s->videoFeed(stream->engine) : nullptr;
@@ -752,6 +948,42 @@ void runCommand(NativeCall& call, Stream& s) {
     }
 }
 
+// Seconds as milliseconds, negative values 0.
+double secondsAsMs(ScriptRuntime& rt, ScriptAtom v) {
+    const double ms = rt.toNumber(v) * 1000;
+    return ms > 0 ? ms : 0;
+}
+
+// The info object of id 343, from the figures (all 0 without a stream).
+void fillInfo(ScriptRuntime& rt, ScriptObject* info, const NetStreamFigures* f) {
+    const NetStreamFigures none;
+    const NetStreamFigures& x = f ? *f : none;
+    const double byteCount = x.audioBytes + x.videoBytes + x.dataBytes;
+    const std::pair<const char*, double> values[] = {
+        {"currentBytesPerSecond", x.currentBytesPerSecond},
+        {"byteCount", byteCount},
+        {"maxBytesPerSecond", x.maxBytesPerSecond},
+        {"audioBytesPerSecond", x.audioBytesPerSecond},
+        {"audioByteCount", x.audioBytes},
+        {"videoBytesPerSecond", x.videoBytesPerSecond},
+        {"videoByteCount", x.videoBytes},
+        {"dataBytesPerSecond", x.dataBytesPerSecond},
+        {"dataByteCount", x.dataBytes},
+        {"droppedFrames", x.droppedFrames},
+        {"playbackBytesPerSecond", x.playbackBytesPerSecond},
+        {"audioBufferByteLength", x.audioBufferBytes},
+        {"videoBufferByteLength", x.videoBufferBytes},
+        {"dataBufferByteLength", x.dataBufferBytes},
+        {"audioBufferLength", x.audioBufferMs / 1000},
+        {"videoBufferLength", x.videoBufferMs / 1000},
+        {"dataBufferLength", x.dataBufferMs / 1000},
+        // No peer flows: no round trip and no losses.
+        {"SRTT", 0},
+        {"audioLossRate", 0},
+        {"videoLossRate", 0}};
+    for (const auto& [name, value] : values) rt.setMember(info, name, rt.number(value));
+}
+
 void dispatchNetStream(NativeCall& call) {
     ScriptRuntime& rt = call.rt;
     if (call.selector == Construct) {
@@ -772,10 +1004,14 @@ void dispatchNetStream(NativeCall& call) {
         return;
     }
     std::shared_ptr<Stream> s = streamOf(call.thisValue);
-    if (!s) return;
+    if (!s) {
+        // The statistics of no stream are all 0.
+        if (call.selector == GetInfo && call.argc() && call.arg(0).isObject()) fillInfo(rt, call.arg(0).object(), nullptr);
+        return;
+    }
     // A stream of a connection that is not connected answers its figures
     // and does nothing else.
-    const bool figure = (call.selector >= GetTime && call.selector <= GetAudioCodec) || call.selector == ReadOnly ||
+    const bool figure = (call.selector >= GetTime && call.selector <= SetInBufferSeek) || call.selector == ReadOnly ||
                         call.selector == GetCheckPolicyFile || call.selector == SetCheckPolicyFile;
     if (!s->settle() && !figure) return;
     // The prototype's commands: the stream first, the name, no responder.
@@ -845,6 +1081,40 @@ void dispatchNetStream(NativeCall& call) {
     case GetDecodedFrames: call.result = rt.number(f.decodedFrames); break;
     case GetVideoCodec: call.result = rt.number(f.videoCodec); break;
     case GetAudioCodec: call.result = rt.number(f.audioCodec); break;
+    case GetInfo:
+        if (call.argc() && call.arg(0).isObject()) fillInfo(rt, call.arg(0).object(), &f);
+        break;
+    case GetMaxPauseBufferTime: call.result = rt.number(s->maxPauseBufferTimeMs / 1000); break;
+    case SetMaxPauseBufferTime:
+        if (call.argc()) s->maxPauseBufferTimeMs = secondsAsMs(rt, call.arg(0));
+        break;
+    case GetBufferTimeMax: call.result = rt.number(s->bufferTimeMaxMs / 1000); break;
+    case SetBufferTimeMax:
+        // Only a buffered live play of a server catches up to it.
+        if (call.argc() && s->bufferTimeMs > 0 && !s->local && !s->recorded) {
+            s->bufferTimeMaxMs = secondsAsMs(rt, call.arg(0));
+            if (service && s->engine) service->setBufferTimeMax(s->engine, s->bufferTimeMaxMs);
+        }
+        break;
+    case GetBackBufferTime: call.result = rt.number(s->backBufferTimeMs / 1000); break;
+    case SetBackBufferTime:
+        if (call.argc()) {
+            s->backBufferTimeMs = secondsAsMs(rt, call.arg(0));
+            if (service && s->engine) service->setBackBufferTime(s->engine, s->backBufferTimeMs);
+        }
+        break;
+    case GetBackBufferLength: call.result = rt.number(s->inBufferSeekActive() ? f.backBufferLengthMs / 1000 : 0); break;
+    case GetInBufferSeek: call.result = ScriptAtom::boolean(s->inBufferSeekActive()); break;
+    case SetInBufferSeek:
+        if (call.argc()) s->inBufferSeek = rt.toBoolean(call.arg(0));
+        break;
+    case Step:
+        // (stream, "step", null, frames): served only from the buffers.
+        if (call.argc() >= 4 && service && s->engine && s->playing) service->step(s->engine, rt.toInt32(call.arg(3)));
+        break;
+    // The peer texts (340 to 342) and moving to another connection (345)
+    // belong to peer-to-peer sessions and script streams: the legacy
+    // connection makes neither, so they answer undefined.
     default: break;
     }
 }
@@ -857,6 +1127,20 @@ std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt) {
     for (const auto& w : it->second)
         if (auto s = w.lock()) out.push_back(std::move(s));
     return out;
+}
+
+// MovieClip.attachAudio: the stream's sound plays through the clip, which
+// no other stream plays through then; without a stream the clip's stream
+// lets go of it.
+bool clipStreamAudio(ScriptRuntime& rt, ScriptObject* clip, ScriptObject* source) {
+    if (!clip) return false;
+    std::shared_ptr<Stream> s = source ? streamOf(rt.objectValue(source)) : nullptr;
+    if ((source && !s) || (s && s->hasAudioTarget(clip))) return false;
+    bool detached = false;
+    for (const auto& other : liveStreams(rt))
+        if (other != s && other->removeAudioTarget(clip)) detached = true;
+    if (s) s->addAudioTarget(clip);
+    return detached;
 }
 
 void tickStreams(ScriptRuntime& rt) {
@@ -902,6 +1186,7 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
 }
 
 void installLegacyNetStreams() {
+    avm1::setClipStreamAudio(ObjectKindNetStream::Stream, &clipStreamAudio);
     avm1::addLegacyExtension({&installLegacyNetStreamNatives, &shutdownStreams, &tickStreams, &tickStreams});
 }
 

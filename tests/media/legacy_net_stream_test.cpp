@@ -234,10 +234,10 @@ protected:
         return log.get().isText() ? text(log.get()) : std::string("(no log)");
     }
     // A connection to the application peer, connected.
-    ScriptAtom peerConnection() {
+    ScriptAtom peerConnection(const std::string& app = "app") {
         const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
         if (port == 0) return ScriptAtom::undefined();
-        ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/app");
+        ScriptAtom nc = connection("rtmp://127.0.0.1:" + std::to_string(port) + "/" + app);
         play([&] { return !heard->empty(); }, 10000);
         EXPECT_EQ(all(), "connection NetConnection.Connect.Success status\n");
         heard->clear();
@@ -344,6 +344,51 @@ TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFi
     call(ns, "close");
     EXPECT_EQ(number(ns, "time"), 0);
     EXPECT_EQ(number(ns, "bytesLoaded"), 0);
+}
+
+// MovieClip.attachAudio(stream): the stream's sound plays under the clip's
+// sound transform (muted here); once the clip lets go, under the main
+// timeline's.
+TEST_F(LegacyProgressivePlay, AClipsAttachAudioGivesTheStreamItsSoundTransform) {
+    ScriptAtom ns = stream(connection(""));
+    const ScriptAtom main = rt().objectValue(root);
+    ScriptAtom holder = hold(call(main, "createEmptyMovieClip", {str("holder"), num(5)}));
+    ASSERT_TRUE(holder.isObject());
+    auto soundOf = [&](ScriptAtom clip) {
+        const ScriptAtom args[1] = {clip};
+        return hold(rt().construct(rt().getMember(rt().global, "Sound"), args));
+    };
+    call(soundOf(holder), "setVolume", {num(0)});
+    // Neither a stream nor a microphone: nothing is attached.
+    EXPECT_TRUE(call(holder, "attachAudio", {hold(rt().objectValue(rt().newObject()))}).isUndefined());
+    call(holder, "attachAudio", {ns});
+    call(holder, "attachAudio", {ns});
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return number(ns, "time") >= 0.5; });
+    ASSERT_GE(number(ns, "time"), 0.5) << all();
+    // The loudest sample of the 300 ms after the next 300 ms (the mixer
+    // takes the stream's sound a little ahead).
+    auto peakOfNext = [&] {
+        const size_t from = left.size();
+        play([] { return false; }, 600);
+        int peak = 0;
+        for (size_t i = from + 300 * 44; i < left.size(); ++i) peak = std::max(peak, std::abs(int(left[i])));
+        return peak;
+    };
+    EXPECT_LT(peakOfNext(), 50) << "muted through the clip";
+    call(holder, "attachAudio", {ScriptAtom::null()});
+    const int full = peakOfNext();
+    EXPECT_GT(full, 2000) << "the main timeline's transform";
+    call(soundOf(main), "setVolume", {num(30)});
+    const int third = peakOfNext();
+    EXPECT_NEAR(third, full * 0.3, full * 0.1);
+    // Attached again: the clip's transform under the main timeline's.
+    call(holder, "attachAudio", {ns});
+    EXPECT_LT(peakOfNext(), 50);
+    // The clip goes: the sound plays under the main timeline again.
+    call(holder, "removeMovieClip");
+    EXPECT_NEAR(peakOfNext(), full * 0.3, full * 0.1);
+    call(ns, "close");
 }
 
 TEST_F(LegacyProgressivePlay, SeekAndPauseOfAPlayingClip) {
@@ -532,14 +577,149 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
     rt().collect();
     play([] { return false; }, 100);
     // What the server heard on the streams, in order.
+    // The pause of a recorded play buffers on ("pauseRaw"); the seek ends
+    // that, and the server hears the pause first.
     const std::string lines = streamLog(nc);
     const std::string pauseAt = lines.substr(lines.find("1 20 pause True ") + 16);
     EXPECT_EQ(lines, "1 20 play 'recorded-data' 0.0\n"
+                     "1 20 pauseRaw True 1000.0\n"
                      "1 20 pause True " + pauseAt.substr(0, pauseAt.find('\n')) + "\n"
                      "1 20 seek 5000.0\n"
                      "1 20 receiveVideo False\n"
                      "1 20 closeStream \n"
                      "0 20 deleteStream 2.0");
+}
+
+// Pausing a buffered recorded play: the server hears "pauseRaw" and goes
+// on sending, the stream tells of its pause itself, and the server's own
+// notices of it are not raised twice. A resume while buffering plays on
+// from the buffer; a seek, or a buffer that reached the pause limit, tells
+// the server to pause. The stream's settings by operation id.
+TEST_F(LegacyNetStreamTest, RtmpPauseOfABufferedRecordedPlay) {
+    ScriptAtom nc = peerConnection();
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) {
+        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), ns, args);
+    };
+    call(ns, "setBufferTime", {num(1)});
+    call(ns, "play", {str("recorded-data"), num(0)});
+    play([&] { return number(ns, "time") >= 1.2; });
+    ASSERT_GE(number(ns, "time"), 1.2) << all();
+    ASSERT_GE(number(ns, "bufferLength"), 10) << "the peer sends its twenty seconds at once";
+    auto count = [&](const std::string& line) { return std::count(heard->begin(), heard->end(), line); };
+    auto pauseAndWait = [&](bool on) {
+        heard->clear();
+        call(ns, "pause", {ScriptAtom::boolean(on)});
+        play([] { return false; }, 400);
+    };
+
+    // Buffering on pause: the time stands, one notice of the pause from the
+    // stream itself (the peer answers "pauseRaw" with one more).
+    pauseAndWait(true);
+    const double at = number(ns, "time");
+    EXPECT_GE(count("status NetStream.Pause.Notify status"), 1) << all();
+    play([] { return false; }, 300);
+    EXPECT_EQ(number(ns, "time"), at);
+    // Resumed from the buffer: the stream's notices, the server's not.
+    pauseAndWait(false);
+    EXPECT_EQ(all(), "status NetStream.Unpause.Notify status\n"
+                     "status NetStream.Play.Start status\n");
+    EXPECT_GT(number(ns, "time"), at);
+
+    // A seek while buffering on pause: "pause" goes first.
+    pauseAndWait(true);
+    call(ns, "seek", {num(3)});
+    play([] { return false; }, 300);
+    // Resumed at the server: "pause" false, the notice once.
+    pauseAndWait(false);
+    EXPECT_EQ(count("status NetStream.Unpause.Notify status"), 1) << all();
+
+    // The pause limit (id 401, seconds): what is buffered passes 5 s, so
+    // the next frame tells the server to pause; its answer to that is not
+    // raised.
+    byId(401, {num(5)});
+    EXPECT_EQ(rt().toNumber(byId(400)), 5);
+    pauseAndWait(true);
+    EXPECT_LE(count("status NetStream.Pause.Notify status"), 2) << all();
+
+    const std::string lines = streamLog(nc);
+    std::vector<std::string> got;
+    for (size_t from = 0; from < lines.size();) {
+        const size_t end = std::min(lines.find('\n', from), lines.size());
+        got.push_back(lines.substr(from, end - from));
+        from = end + 1;
+    }
+    const std::vector<std::string> prefixes = {"1 20 play 'recorded-data' 0.0", "1 20 pauseRaw True 1000.0",
+                                               "1 20 pauseRaw False 1000.0",    "1 20 pauseRaw True ",
+                                               "1 20 pause True ",              "1 20 seek 3000.0",
+                                               "1 20 pause False ",             "1 20 pauseRaw True ",
+                                               "1 20 pause True "};
+    ASSERT_EQ(got.size(), prefixes.size()) << lines;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].substr(0, prefixes[i].size()), prefixes[i]) << lines;
+    // "pauseRaw" carries the time in whole seconds.
+    EXPECT_EQ(std::fmod(std::stod(got[3].substr(prefixes[3].size())), 1000), 0) << lines;
+
+    // Settings and figures by id.
+    EXPECT_EQ(rt().toNumber(byId(450)), 3) << "the back buffer keeps 3 s unless set";
+    byId(451, {num(-4)});
+    EXPECT_EQ(rt().toNumber(byId(450)), 0);
+    byId(451, {num(5)});
+    EXPECT_EQ(rt().toNumber(byId(450)), 5);
+    byId(411, {num(4)});
+    EXPECT_EQ(rt().toNumber(byId(410)), 0) << "a recorded play takes no catch-up limit";
+    byId(455, {ScriptAtom::boolean(true)});
+    EXPECT_FALSE(rt().toBoolean(byId(454))) << "the server did not say it seeks in the buffer";
+    EXPECT_EQ(rt().toNumber(byId(452)), 0);
+    ScriptAtom info = hold(rt().objectValue(rt().newObject()));
+    byId(343, {info});
+    EXPECT_GT(number(info, "audioByteCount"), 10000);
+    EXPECT_EQ(number(info, "byteCount"),
+              number(info, "audioByteCount") + number(info, "videoByteCount") + number(info, "dataByteCount"));
+    EXPECT_GT(number(info, "audioBufferLength"), 0);
+    EXPECT_EQ(number(info, "SRTT"), 0);
+    EXPECT_EQ(number(info, "videoLossRate"), 0);
+    // Peer-to-peer texts: no peer session here.
+    EXPECT_TRUE(byId(340).isUndefined());
+    // A close restores the pause limit.
+    call(ns, "close");
+    EXPECT_EQ(rt().toNumber(byId(400)), 600);
+    // Info without a stream: all 0.
+    ScriptAtom none = hold(rt().objectValue(rt().newObject()));
+    rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, 343)),
+              hold(rt().objectValue(rt().newObject())), std::vector<ScriptAtom>{none});
+    EXPECT_EQ(number(none, "maxBytesPerSecond"), 0);
+    EXPECT_FALSE(get(none, "videoLossRate").isUndefined());
+}
+
+// A seek inside what a recorded play buffered, on a server that says it
+// serves such seeks: the stream plays on from its buffer and the server
+// hears "seekRaw"; a target outside the buffer is a plain "seek".
+TEST_F(LegacyNetStreamTest, RtmpSeekInsideTheBuffer) {
+    ScriptAtom nc = peerConnection("seekable");
+    ASSERT_TRUE(nc.isObject());
+    ScriptAtom ns = stream(nc);
+    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) {
+        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), ns, args);
+    };
+    call(ns, "setBufferTime", {num(1)});
+    call(ns, "play", {str("recorded-data"), num(0)});
+    play([&] { return number(ns, "time") >= 1.2; });
+    ASSERT_GE(number(ns, "time"), 1.2) << all();
+    EXPECT_FALSE(rt().toBoolean(byId(454))) << "content did not allow it yet";
+    byId(455, {ScriptAtom::boolean(true)});
+    EXPECT_TRUE(rt().toBoolean(byId(454)));
+    heard->clear();
+    call(ns, "seek", {num(5)});
+    play([&] { return heardLine("status NetStream.Seek.Notify status") && number(ns, "time") >= 5; }, 5000);
+    EXPECT_TRUE(heardLine("status NetStream.Seek.Notify status")) << all();
+    EXPECT_GE(number(ns, "time"), 5);
+    EXPECT_LT(number(ns, "time"), 6);
+    call(ns, "seek", {num(60)});
+    play([] { return false; }, 200);
+    EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-data' 0.0\n"
+                             "1 20 seekRaw 5000.0\n"
+                             "1 20 seek 60000.0");
 }
 
 // play2 on a server stream: a switch to an offset already played fails
