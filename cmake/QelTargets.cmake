@@ -27,6 +27,17 @@ if(QEL_SANITIZE)
       $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=vptr,alignment,null>)
   endif()
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
+  # -DQEL_SANITIZE_OPTIMIZE=ON compiles the code under test (libraries,
+  # tools, fuzz targets) at -O1, the test programs' own code staying at -O0:
+  # the sanitizer suite then took 1,811 s of processor time instead of
+  # 3,140 s, for about a third more compile time of those units. Off while
+  # two tests depend on unoptimised frames: ListTest.WeakEntriesOfCollected-
+  # ObjectsReadAsNull (a stale pointer the conservative stack scan finds) and
+  # content.hostile.XmlDeepText (depth 4096 reaches the stack limit).
+  option(QEL_SANITIZE_OPTIMIZE "The sanitizer build optimises the code under test (-O1)" OFF)
+  if(QEL_SANITIZE_OPTIMIZE)
+    target_compile_options(qel_options INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>>:-O1>)
+  endif()
   # Its programs are linked at a fixed address. Position-independent, each
   # carried relative relocations for every pointer of the sanitizers' data
   # (a description of every global and string), and applying them at start
@@ -215,10 +226,11 @@ function(qel_unity target batch)
   endforeach()
 endfunction()
 
-# qel_test(<name> <folder> [DEPS ...]): one GoogleTest program per test folder,
-# each case registered with CTest.
+# qel_test(<name> <folder> [DEPS ...] [PROPERTIES ...]): one GoogleTest program
+# per test folder, each case registered with CTest (with the test properties
+# given).
 function(qel_test name dir)
-  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;PROPERTIES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -240,5 +252,5 @@ function(qel_test name dir)
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
                        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                       PROPERTIES TIMEOUT 600)
+                       PROPERTIES TIMEOUT 600 ${Q_PROPERTIES})
 endfunction()
