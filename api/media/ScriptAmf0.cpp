@@ -415,15 +415,24 @@ private:
 
 } // namespace
 
+namespace {
+// Whether the values go to or come from SWF 9 content or older. A core that
+// is not the player's (a tool's, a test's) has no content: the newest rules.
+bool forOlderContent(AvmCore* core) {
+    auto* player = dynamic_cast<PlayerAvmCore*>(core);
+    return player && contentSwfVersion(player) <= 9;
+}
+} // namespace
+
 bool refuseNewerAmf3(Toplevel* toplevel, uint8_t marker) {
-    if (marker >= 13 && marker <= 17 && contentSwfVersion(toplevel->core()) <= 9)
+    if (marker >= 13 && marker <= 17 && forOlderContent(toplevel->core()))
         toplevel->throwRangeError(2006);
     return false;
 }
 
 bool writeOlderAmf3(Amf3Writer& writer, Atom value) {
     Toplevel* toplevel = writer.toplevel();
-    if (!toplevel->core()->isDictionary(value) || contentSwfVersion(toplevel->core()) > 9)
+    if (!toplevel->core()->isDictionary(value) || !forOlderContent(toplevel->core()))
         return false;
     writer.writeByte(amf3::kObject);
     writer.writeObject(AvmCore::atomToScriptObject(value));

@@ -279,8 +279,10 @@ finally:
 # them 0xFFFFFFFF; the recursing method's name follows on the stream.
 objs = run(with_tag_after_first(movie, 93, b"\0\0" + digest), lambda prof, rec: None, extra_cfg="SamplerEnabled=on\n")
 stacks = [r.get("value").get("callstack") for r in objs if name_of(r) == ".sampler.sample"]
-deepest = [st for st in stacks if st and len(st) >= 128]
-check(deepest and all(len(st) == 128 and st[-1] == 0xFFFFFFFF for st in deepest),
+# A sample may also land while the recursion passes 128 frames on its way
+# down (a slow build samples it there): such a stack is whole, not cut.
+cut = [st for st in stacks if st and len(st) == 128 and st[-1] == 0xFFFFFFFF]
+check(cut and all(len(st) <= 128 for st in stacks if st),
       "a deep stack is cut at 128 ids (%r)" % sorted(set(len(st) for st in stacks if st)))
 names = b"".join(r.get("value") for r in objs if name_of(r) == ".sampler.methodNameMap").split(b"\0")
 check(any(n.endswith(b"::deep") for n in names), "the recursing method is named (%r)" % names[:12])
