@@ -85,12 +85,9 @@ const std::string& mediaDir() {
 
 // nginx with its RTMP module serving the media folder as video on demand
 // (application "vod") on a free loopback port; stopped with the object.
-class NginxRtmpPeer {
+class NginxRtmpPeer : public qelnettest::NginxProcess {
 public:
-    explicit NginxRtmpPeer(const std::string& media) {
-        char tmpl[] = "/tmp/qel-nginx-rtmp-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        port_ = qelnettest::freeLoopbackPort();
+    explicit NginxRtmpPeer(const std::string& media) : NginxProcess("qel-nginx-rtmp-") {
         const int http = qelnettest::freeLoopbackPort();
         std::FILE* f = std::fopen((dir_ + "/nginx.conf").c_str(), "w");
         if (!f) return;
@@ -104,32 +101,8 @@ public:
                      port_, media.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(), dir_.c_str(),
                      dir_.c_str(), dir_.c_str(), http);
         std::fclose(f);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            execlp("nginx", "nginx", "-p", dir_.c_str(), "-c", (dir_ + "/nginx.conf").c_str(), "-e",
-                   (dir_ + "/error.log").c_str(), nullptr);
-            _exit(127);
-        }
-        for (int i = 0; i < 200; i++) {
-            if (qelnettest::acceptsConnections(port_)) return;
-            usleep(20000);
-        }
-        port_ = 0;
+        start();
     }
-    ~NginxRtmpPeer() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        (void)std::system(("rm -rf '" + dir_ + "'").c_str());
-    }
-    int port() const { return port_; }
-
-private:
-    std::string dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
 };
 
 class LegacyNetStreamTest : public avm1test::LegacyVideo {

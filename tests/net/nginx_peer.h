@@ -39,14 +39,57 @@ inline int freeLoopbackPort() {
     return port;
 }
 
-class NginxPeer {
+// An nginx process over a configuration file of a scratch folder of its own,
+// ready once it accepts connections on port(); stopped, and its folder
+// removed, with the object. The peers below write the configuration.
+class NginxProcess {
+public:
+    ~NginxProcess() {
+        if (pid_ > 0) {
+            kill(-pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        (void)std::system(cmd.c_str());
+    }
+    NginxProcess(const NginxProcess&) = delete;
+    NginxProcess& operator=(const NginxProcess&) = delete;
+    int port() const { return port_; }
+
+protected:
+    // A scratch folder named from `prefix` and a free port for the server.
+    explicit NginxProcess(const char* prefix) {
+        std::string tmpl = std::string("/tmp/") + prefix + "XXXXXX";
+        dir_ = mkdtemp(tmpl.data());
+        port_ = freeLoopbackPort();
+    }
+    // Starts nginx on dir_/nginx.conf; port_ is 0 when it never came up.
+    void start() {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            execlp("nginx", "nginx", "-p", dir_.c_str(), "-c", (dir_ + "/nginx.conf").c_str(), "-e",
+                   (dir_ + "/error.log").c_str(), nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 200; i++) {
+            if (acceptsConnections(port_))
+                return;
+            usleep(20000);
+        }
+        port_ = 0;
+    }
+
+    std::string dir_;
+    int port_ = 0;
+    pid_t pid_ = -1;
+};
+
+class NginxPeer : public NginxProcess {
 public:
     // Serves `root`; with `tls`, on HTTPS with a fresh self-signed
     // certificate for 127.0.0.1 (its file: certificate()).
-    NginxPeer(const std::string& root, bool tls) {
-        char tmpl[] = "/tmp/qelnginxXXXXXX";
-        dir_ = mkdtemp(tmpl);
-        port_ = freeLoopbackPort();
+    NginxPeer(const std::string& root, bool tls) : NginxProcess("qelnginx") {
         if (tls) {
             std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
                               "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
@@ -68,37 +111,9 @@ public:
         conf.close();
         if (port_ == 0)
             return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            execlp("nginx", "nginx", "-p", dir_.c_str(), "-c", (dir_ + "/nginx.conf").c_str(), nullptr);
-            _exit(127);
-        }
-        // Ready once it accepts connections.
-        for (int i = 0; i < 200; i++) {
-            if (acceptsConnections(port_))
-                return;
-            usleep(20000);
-        }
-        port_ = 0;
+        start();
     }
-    ~NginxPeer() {
-        if (pid_ > 0) {
-            kill(-pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        (void)std::system(cmd.c_str());
-    }
-    NginxPeer(const NginxPeer&) = delete;
-    NginxPeer& operator=(const NginxPeer&) = delete;
-    int port() const { return port_; }
     std::string certificate() const { return dir_ + "/cert.pem"; }
-
-private:
-    std::string dir_;
-    int port_ = 0;
-    pid_t pid_ = -1;
 };
 
 } // namespace qelnettest
