@@ -40,6 +40,21 @@ public class AppBackBufferAvc extends Sprite {
     t.start();
   }
 
+  // After ms and then a few more frames: the stream shows the picture of a
+  // pause or a step on a frame of its own, which a busy machine can put
+  // after a timer of any length.
+  private function settled(ms:int, f:Function):void {
+    later(ms, function():void {
+      var frames:int = 0;
+      var tick:Function = function(e:Event):void {
+        if (++frames < 4) return;
+        removeEventListener(Event.ENTER_FRAME, tick);
+        f();
+      };
+      addEventListener(Event.ENTER_FRAME, tick);
+    });
+  }
+
   private function when(test:Function, f:Function):void {
     if (test()) f();
     else later(20, function():void { when(test, f); });
@@ -54,7 +69,7 @@ public class AppBackBufferAvc extends Sprite {
     ns.play("recorded-avc");
     when(function():Boolean { return ns.time >= 3.5; }, function():void {
       ns.pause();
-      later(200, steps);
+      settled(200, steps);
     });
   }
 
@@ -69,7 +84,7 @@ public class AppBackBufferAvc extends Sprite {
       var n:int = list.shift();
       ns.step(n);
       moves.push(n + ":" + tenths(t));
-      later(150, function():void { steps(list); });
+      settled(150, function():void { steps(list); });
       return;
     }
     trace("steps (frames:tenths moved) " + moves.join(" "));
