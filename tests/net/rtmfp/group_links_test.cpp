@@ -595,16 +595,20 @@ TEST(GroupLinks, PublishedStreamKeysInAnnouncementsAndSpecifierStreams) {
     int32_t pub = a.groups->publishStream(ha, "live");
     ASSERT_TRUE(play && pub);
     ASSERT_TRUE(a.groups->writeStreamMessage(pub, Bytes{'o', 'n', 'e'}));
-    // The announcements go on (every 25 to 30 s, later while the other
-    // member's are heard).
+    // The announcements go on (every 25 to 30 s, put off by 15 to 30 s
+    // each time the other member's is heard, so that now and then one
+    // member stays quiet for several of the other's).
     size_t was = a.multicastSent.size();
-    net.advance(90000);
     bool named = false;
-    for (size_t i = was; i < a.multicastSent.size(); ++i) {
-        auto options = groupDatagramOptions(spec, a.multicastSent[i]);
-        if (!options.empty() && options[0].first == 0x1a)
-            for (const auto& [type, value] : options)
-                named = named || (type == 0x21 && value == Bytes{'l', 'i', 'v', 'e'});
+    for (int waited = 0; !named && waited < 600000; waited += 30000) {
+        net.advance(30000);
+        for (size_t i = was; i < a.multicastSent.size(); ++i) {
+            auto options = groupDatagramOptions(spec, a.multicastSent[i]);
+            if (!options.empty() && options[0].first == 0x1a)
+                for (const auto& [type, value] : options)
+                    named = named || (type == 0x21 && value == Bytes{'l', 'i', 'v', 'e'});
+        }
+        was = a.multicastSent.size();
     }
     EXPECT_TRUE(named);
     EXPECT_EQ(b.count(GroupEvent::kStreamMessage), 1);
