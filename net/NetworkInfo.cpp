@@ -1,5 +1,6 @@
 #include "net/NetworkInfo.h"
 
+#include "player/NetworkDetector.h"
 #include "player/UrlResolution.h"
 
 #include <algorithm>
@@ -205,5 +206,22 @@ bool NetworkChangeListener::changed() {
     known_ = std::move(now);
     return true;
 }
+
+namespace {
+
+class ListenerDetector final : public NetworkDetector {
+public:
+    void start() override { listener_.start(); }
+    bool takeChange() override { return listener_.changed(); }
+
+private:
+    NetworkChangeListener listener_;
+};
+
+std::unique_ptr<NetworkDetector> makeListenerDetector(CorePlayer&) { return std::make_unique<ListenerDetector>(); }
+
+} // namespace
+
+void installNetworkChangeDetector() { installNetworkDetectorFactory(&makeListenerDetector); }
 
 } // namespace coreplayer

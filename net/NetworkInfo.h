@@ -56,6 +56,11 @@ private:
     std::vector<std::string> known_;
 };
 
+// Gives each player a detector of network changes over its own
+// NetworkChangeListener (the player makes it on first need: a connection
+// that starts, or content listening for "networkChange").
+void installNetworkChangeDetector();
+
 class SystemProxySettings {
 public:
     using Value = std::variant<double, std::string>;

@@ -629,6 +629,8 @@ public:
     // The detector of network changes, made by the installed factory and
     // started once on first request; null without a factory.
     NetworkDetector* networkDetector();
+    // The detector when one was made (none is made here).
+    NetworkDetector* startedNetworkDetector() const { return networkDetector_.get(); }
     // The player's shared objects, in the order they were made.
     SharedObjectList& sharedObjects() { return sharedObjects_; }
 

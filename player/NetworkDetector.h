@@ -14,6 +14,9 @@ public:
     virtual ~NetworkDetector() = default;
     // Begins watching; the player calls it once, right after making it.
     virtual void start() = 0;
+    // Whether the network changed since the last call (the player's thread
+    // asks once a frame; it must not block).
+    virtual bool takeChange() { return false; }
 };
 
 using NetworkDetectorFactory = std::unique_ptr<NetworkDetector> (*)(CorePlayer& player);

@@ -56,6 +56,10 @@ internal native function backgroundSwitch(on:Boolean, set:Boolean):Boolean;
 // read, or set, applied and read back.
 [native("app_keepAwake")]
 internal native function keepAwakeSwitch(on:Boolean, set:Boolean):Boolean;
+// The player starts watching the device's network (once; later calls do
+// nothing).
+[native("app_watchNetwork")]
+internal native function watchNetwork():void;
 
 public final class SystemIdleMode {
     public static const KEEP_AWAKE:String = "keepAwake";
@@ -194,10 +198,17 @@ public final class NativeApplication extends EventDispatcher {
     override public function addEventListener(type:String, listener:Function, useCapture:Boolean = false,
                                               priority:int = 0, useWeakReference:Boolean = false):void {
         super.addEventListener(type, listener, useCapture, priority, useWeakReference);
+        // Someone listens for network changes: the player watches for them.
+        if (type == Event.NETWORK_CHANGE && hasEventListener(type)) watchNetwork();
         if (type != InvokeEvent.INVOKE || m_waitingInvokes == null) return;
         var waiting:Array = m_waitingInvokes;
         m_waitingInvokes = null;
         for (var i:int = 0; i < waiting.length; i++) dispatchEvent(waiting[i]);
+    }
+
+    override public function removeEventListener(type:String, listener:Function, useCapture:Boolean = false):void {
+        super.removeEventListener(type, listener, useCapture);
+        if (type == Event.NETWORK_CHANGE && hasEventListener(type)) watchNetwork();
     }
 
     // "exiting" went out when the last window closed (the run ends with it),

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "player/CorePlayer.h"
 #include "player/PlayerAvmCore.h"
 #include "vm/AvmCore.h"
 #include "vm/AtomConversions.h"
@@ -40,6 +41,11 @@ bool app_keepAwake(MethodEnv* env, bool on, bool set) {
     if (!host) return false;
     if (set) host->setKeepAwake(on);
     return host->keepAwake();
+}
+
+void app_watchNetwork(MethodEnv* env) {
+    auto* core = static_cast<coreplayer::PlayerAvmCore*>(env->core());
+    if (auto* player = dynamic_cast<coreplayer::CorePlayer*>(core->settings().host)) player->networkDetector();
 }
 
 ScriptObject* app_screens(MethodEnv* env, int32_t what, double x, double y, double width, double height) {

@@ -51,3 +51,5 @@ skarvel::ScriptObject* app_screens(skarvel::MethodEnv* env, int32_t what, double
 bool app_executeInBackground(skarvel::MethodEnv* env, bool on, bool set);
 // The system idle mode's keep-awake setting; with `set`, stores `on` first.
 bool app_keepAwake(skarvel::MethodEnv* env, bool on, bool set);
+// The player's detector of network changes is made and started (once).
+void app_watchNetwork(skarvel::MethodEnv* env);

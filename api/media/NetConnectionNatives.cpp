@@ -147,6 +147,18 @@ void closeRtmpConnectionsOf(const AvmCore* core) {
     openConnections().erase(it);
 }
 
+void rtmpNetworkChangeOf(const AvmCore* core) {
+    auto it = openConnections().find(core);
+    if (it == openConnections().end() || !gRtmpService)
+        return;
+    // A copy: nothing here closes a connection of the set, but a service
+    // that reports at once must not pull it from under the walk.
+    const std::set<int32_t> ids = it->second;
+    for (int32_t id : ids)
+        gRtmpService->networkChange(id);
+    netWake();
+}
+
 namespace {
 
 // The settings store of the player that runs this script (null without one).
@@ -253,8 +265,13 @@ int32_t net_rtmpOpen(MethodEnv* env, String* host, int32_t port, int32_t scheme,
             route.turnProxy = settings->getString("RTMFPTURNProxy");
     }
     int32_t id = service->open(coreplayer::scriptText(host), port, route);
-    if (id > 0)
+    if (id > 0) {
         coreplayer::openConnections()[env->core()].insert(id);
+        // The player watches the network from the first connection on.
+        if (auto* player = dynamic_cast<coreplayer::CorePlayer*>(
+                static_cast<coreplayer::PlayerAvmCore*>(env->core())->settings().host))
+            player->networkDetector();
+    }
     return id;
 }
 

@@ -85,6 +85,12 @@ public:
     virtual bool writable(int32_t id, int32_t /*streamId*/, int /*kind*/) { return backlog(id) < kSendBacklogLimit; }
     // The route discovery found and the connection went by; false for none.
     virtual bool discoveredRoute(int32_t, RtmpDiscoveredRoute&) { return false; }
+    // The device's network changed: the connection's next poll reports
+    // "NetConnection.Connect.NetworkChange"; a connection that goes straight
+    // over TCP (with or without TLS, or through a proxy's CONNECT tunnel)
+    // closes, one over an HTTP tunnel goes on, and an RTMFP connection
+    // allocates its relay again and tells its peers and server where it is.
+    virtual void networkChange(int32_t) {}
 
     // RTMFP connections. Messages of type 0 on the poll list are peer
     // notices: payload 'N' and the far peer ID for a peer that opened a
@@ -143,6 +149,9 @@ void releaseServerStream(int32_t connection, int32_t streamId, bool amf3);
 // Closes the connections that script of `core` left open (its player is
 // going).
 void closeRtmpConnectionsOf(const skarvel::AvmCore* core);
+// The network changed: every connection that script of `core` has open
+// hears of it (RtmpService::networkChange).
+void rtmpNetworkChangeOf(const skarvel::AvmCore* core);
 
 // The URI of a connect normalised against the URL of the content that makes
 // it: "rtmp:/app" takes the content's host ("localhost" for a file URL),

@@ -138,8 +138,6 @@ bool RtmfpSession::start(const std::string& host, int port, const std::string& u
     waitSet_.add(&ipv4Node_);
     waitSet_.add(&ipv6Node_);
     waitSet_.add(&relayNode_);
-    if (networkChanges_.start())
-        waitSet_.add(&networkChanges_);
     if (serverless_) {
         connected_ = true;
         state_ = RtmpService::kOpen;
@@ -202,9 +200,6 @@ void RtmfpSession::run() {
             receive(&ipv6_, ipv6Interface_);
         } else if (ready == relayNode_.index) {
             receiveRelay();
-        } else if (ready == networkChanges_.index) {
-            if (networkChanges_.changed() && !stopping_)
-                onNetworkChange();
         } else {
             for (auto& [id, m] : multicastSockets_)
                 if (ready == m->node.index) {
@@ -758,6 +753,13 @@ void RtmfpSession::setReliability(int32_t streamId, int bits) {
 
 void RtmfpSession::refreshAddresses() {
     post([this] { instance_->pingOpenSessions(); });
+}
+
+void RtmfpSession::networkChanged() {
+    post([this] {
+        if (!stopping_)
+            onNetworkChange();
+    });
 }
 
 void RtmfpSession::leaveGroupStream(Stream& s) {

@@ -81,6 +81,10 @@ public:
     void closeStream(int32_t streamId);
     // The host's addresses changed: every open session pings its far end.
     void refreshAddresses();
+    // The player saw the device's network change: the connection hears
+    // "NetConnection.Connect.NetworkChange", the relay is allocated afresh
+    // and the far ends and the server learn where this end is now.
+    void networkChanged();
     // Bits 1 audio, 2 video, 4 data: the kinds a stream sends fully reliably
     // (all, until this is called).
     void setReliability(int32_t streamId, int bits);
@@ -210,7 +214,6 @@ private:
     size_t relayCurrent_ = 0;
     UdpSocket relaySocket_;
     SocketWaitNode relayNode_;
-    NetworkChangeListener networkChanges_;
     int32_t relayInterface_ = -1;
     bool relayReady_ = false; // a relay was allocated at least once
     bool connected_ = false;  // the server's session opened (or serverless)

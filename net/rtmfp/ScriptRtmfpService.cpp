@@ -108,6 +108,15 @@ public:
             s->closeStream(streamId);
     }
 
+    void networkChange(int32_t id) override {
+        if (id < kFirstId) {
+            if (other_)
+                other_->networkChange(id);
+        } else if (RtmfpSession* s = find(id)) {
+            s->networkChanged();
+        }
+    }
+
     void refreshAddresses(int32_t id) override {
         if (RtmfpSession* s = find(id))
             s->refreshAddresses();

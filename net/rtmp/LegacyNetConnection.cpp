@@ -470,6 +470,8 @@ bool connect(NativeCall& call, Connection& c) {
     RtmpService* s = rtmpService();
     c.id = s ? s->open(host, port, route) : 0;
     c.failPending = c.id == 0;
+    // The player watches the network from the first connection on.
+    if (CorePlayer* player = c.id != 0 && rt.player ? rt.player->corePlayer() : nullptr) player->networkDetector();
     c.nextTransaction = 2;
     c.self = std::make_unique<ScriptRoot>(rt, self);
     self.object()->deleteMember(rt.intern("tpadInfo"));
@@ -624,6 +626,19 @@ void dispatchNetConnection(NativeCall& call) {
 }
 
 } // namespace
+
+void legacyNetworkChangeOf(const ScriptRuntime& rt) {
+    std::vector<int32_t> ids;
+    {
+        std::lock_guard<std::mutex> g(openLock());
+        auto it = openConnections().find(&rt);
+        if (it == openConnections().end()) return;
+        for (const auto& c : it->second)
+            if (c->id != 0) ids.push_back(c->id);
+    }
+    if (RtmpService* s = rtmpService())
+        for (int32_t id : ids) s->networkChange(id);
+}
 
 bool legacyConnectionUp(ScriptAtom connection) {
     std::shared_ptr<Connection> c = connectionOf(connection);

@@ -33,6 +33,10 @@ constexpr uint8_t Connection = 15;
 void installLegacyNetConnections();
 void installLegacyNetConnectionNatives(avm1::ScriptRuntime& rt);
 
+// The network changed: every connection of the runtime hears of it at its
+// next poll (RtmpService::networkChange).
+void legacyNetworkChangeOf(const avm1::ScriptRuntime& rt);
+
 // For the legacy SharedObject's remote objects: whether the value is a
 // legacy NetConnection whose RTMP transport is connected, and a message on
 // its channel (stream 0); false when it could not go.

@@ -273,6 +273,12 @@ void RtmpConnection::fail(const char* reason) {
 
 void RtmpConnection::close() { fail("closed"); }
 
+void RtmpConnection::onNetworkChange() {
+    statusCodes_.push_back("NetConnection.Connect.NetworkChange");
+    if (route_ != kTunnel && route_ != kSecureTunnel)
+        fail("network change");
+}
+
 // Ping Request and the events of streams: a ping is answered at once with
 // its own time stamp; a stream's begin, end and dry events (0 to 2), the
 // server's word that it is or is not recorded (4 and 5) and its switch

@@ -89,6 +89,12 @@ public:
     // pump (the caller releases them).
     void pump(std::vector<FlvMessage*>& received);
     void close();
+    // The device's network changed: the next status codes hold
+    // "NetConnection.Connect.NetworkChange"; unless it goes over an HTTP
+    // tunnel (whose requests find the new route by themselves), a
+    // connection not yet closed closes ("network change"): its socket may be
+    // bound to an address the device no longer has.
+    void onNetworkChange();
     State state() const { return state_; }
     // Why the connection closed ("" while it is open).
     const std::string& closeReason() const { return closeReason_; }

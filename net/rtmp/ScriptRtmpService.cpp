@@ -100,6 +100,12 @@ public:
 
     void close(int32_t id) override { connections_.erase(id); }
 
+    void networkChange(int32_t id) override {
+        auto it = connections_.find(id);
+        if (it != connections_.end())
+            it->second->onNetworkChange();
+    }
+
     bool discoveredRoute(int32_t id, RtmpDiscoveredRoute& out) override {
         auto it = connections_.find(id);
         const ProxyDiscoveryResponse* found = it == connections_.end() ? nullptr : it->second->discoveredRoute();

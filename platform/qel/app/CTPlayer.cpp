@@ -3,8 +3,10 @@
 #include "platform/qel/app/CTStandaloneViewController.h"
 
 #include "api/display/InputController.h"
+#include "api/media/RtmpService.h"
 #include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
+#include "net/NetworkInfo.h"
 #include "net/ScriptNetService.h"
 #include "player/View.h"
 #include "net/rtmp/LegacyNetConnection.h"
@@ -147,6 +149,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     coreplayer::installLegacyNetConnections(); // and the legacy NetConnection, over the same connections
     coreplayer::installLegacyNetStreams(); // and its NetStream, over NetStream's engine
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
+    coreplayer::installNetworkChangeDetector(); // what tells them and the application of network changes
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
     qeldevice::installSensorSources(); // the accelerometer and geolocation the input feeds
     qeldevice::installPushNotifications(); // the push lines of the input
@@ -309,6 +312,17 @@ std::optional<std::string> CTPlayer::callGlueText(const char* method, const std:
         if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
     });
     return answer;
+}
+
+void CTPlayer::serviceNetworkChange() {
+    coreplayer::NetworkDetector* detector = startedNetworkDetector();
+    if (!detector || !detector->takeChange()) return;
+    enter([this] {
+        dispatchApplicationEvent("networkChange", "");
+        if (bridge_) coreplayer::rtmpNetworkChangeOf(&bridge_->core());
+        if (auto* side = dynamic_cast<avm1::PlayerScriptSide*>(legacyScriptSide()))
+            coreplayer::legacyNetworkChangeOf(side->runtime());
+    });
 }
 
 bool CTPlayer::dispatchApplicationEvent(const char* type, const char* reason, const std::vector<std::string>& args) {

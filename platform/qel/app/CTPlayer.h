@@ -174,6 +174,12 @@ public:
     // their answers and statuses reaching script as in a frame's timer pass;
     // the legacy connections take theirs too.
     void pollNetConnections();
+    // Once a tick, when the player watches the network (a connection
+    // started, or content listens for "networkChange"): after a change the
+    // native application hears "networkChange" and every connection of
+    // script and of legacy script its network change (their statuses come
+    // with their next poll).
+    void serviceNetworkChange();
 
 private:
     coreplayer::View* stageView_ = nullptr;

@@ -886,8 +886,10 @@ int runHost(const qelhost::HostOptions& options) {
                 events.add("window closed");
                 break;
             }
-            // Work posted to the main thread runs before the frame.
+            // Work posted to the main thread runs before the frame, and news
+            // of a network change.
             runLoop.runTurn();
+            player.serviceNetworkChange();
             player.enter([&] { player.doPlay(1, true); });
             // Until the next tick the mix may go on to its time at the earliest.
             audioUntilMs = std::ceil(player.nextFrameTime());

@@ -60,3 +60,15 @@ add_test(NAME content.app.Extensions
                  -DNATIVE=$<TARGET_FILE:qel_test_extension_hello>
                  -DDIR=${CMAKE_CURRENT_SOURCE_DIR}/app -DOUT=${CMAKE_CURRENT_BINARY_DIR}/content/app/Extensions.out
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/app/Extensions.cmake)
+
+# The device's network changes (an address added in the test's own network
+# namespace) while the application listens for it and a direct and a
+# tunnelled RTMP connection are up.
+find_package(Python3 COMPONENTS Interpreter)
+qel_content_extra_movie(app NetworkChange)
+add_test(NAME content.app.NetworkChange
+         COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/net/rtmp/peers/run_movie_netchange.py
+                 $<TARGET_FILE:qel> ${CMAKE_CURRENT_BINARY_DIR}/content/app/NetworkChange.swf
+                 ${CMAKE_CURRENT_SOURCE_DIR}/app/NetworkChange.trace
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/app/NetworkChange.out)
+set_tests_properties(content.app.NetworkChange PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)

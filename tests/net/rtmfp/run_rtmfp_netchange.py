@@ -19,7 +19,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import run_rtmfp_movies  # noqa: E402
 
-SKIP = 77
+sys.path.insert(0, os.path.join(HERE, "..", "rtmp", "peers"))
+import run_movie_netchange as netns  # noqa: E402
+
 ADDED = "192.0.2.77"
 
 
@@ -67,17 +69,8 @@ def inside(qel, out, movie, expected):
 def main():
     qel, out, movie, expected = sys.argv[1:5]
     os.makedirs(out, exist_ok=True)
-    if os.environ.get("QEL_NETCHANGE_INSIDE") == "1":
+    if netns.in_own_namespace(__file__):
         inside(qel, os.path.abspath(out), movie, expected)
-        return
-    probe = subprocess.run(["unshare", "-rn", "sh", "-c", "ip link add q0 type veth peer name q1"],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if probe.returncode != 0:
-        print("skipped: this system makes no network namespaces for the test")
-        sys.exit(SKIP)
-    r = subprocess.run(["unshare", "-rn", "--", sys.executable, os.path.abspath(__file__)] + sys.argv[1:],
-                       env=dict(os.environ, QEL_NETCHANGE_INSIDE="1"))
-    sys.exit(r.returncode)
 
 
 if __name__ == "__main__":

@@ -423,6 +423,33 @@ TEST_P(LegacyTransportTest, TheTransportsMembers) {
     EXPECT_EQ(all(), "status NetConnection.Connect.Failed error\n");
 }
 
+// A network change: the connection hears NetConnection.Connect.NetworkChange;
+// a direct one then closes, one over a tunnel goes on and still answers.
+TEST_P(LegacyTransportTest, ANetworkChangeEndsADirectConnectionOnly) {
+    const std::string uri = address();
+    ASSERT_FALSE(uri.empty());
+    ScriptAtom nc = newConnection();
+    ScriptRoot hold(rt(), nc);
+    ASSERT_TRUE(call(nc, "connect", {str(uri.c_str())}).sameWord(ScriptAtom::boolean(true)));
+    waitFor(1);
+    ASSERT_EQ(all(), "status NetConnection.Connect.Success status\n");
+    coreplayer::legacyNetworkChangeOf(rt());
+    waitFor(GetParam() ? 2 : 3);
+    if (GetParam()) {
+        EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(true)));
+        call(nc, "call", {str("add"), responder("add"), num(1), num(2)});
+        waitFor(3);
+        EXPECT_EQ(all(), "status NetConnection.Connect.Success status\n"
+                         "status NetConnection.Connect.NetworkChange status\n"
+                         "add result 3\n");
+    } else {
+        EXPECT_EQ(all(), "status NetConnection.Connect.Success status\n"
+                         "status NetConnection.Connect.NetworkChange status\n"
+                         "status NetConnection.Connect.Closed status\n");
+        EXPECT_TRUE(get(nc, "isConnected").sameWord(ScriptAtom::boolean(false)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, LegacyTransportTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? std::string("Rtmpt") : std::string("Rtmp");
