@@ -244,6 +244,14 @@ protected:
     std::unique_ptr<qelnettest::NginxPeer> nginx;
 };
 
+// The statuses of the clip from its buffer's filling to its end: content
+// of SWF 10 or less hears the buffer's flush once the file is in and once
+// more before the stop.
+constexpr const char* kClipPlayedOut = "status NetStream.Buffer.Full status\n"
+                                       "status NetStream.Buffer.Flush status\n"
+                                       "status NetStream.Buffer.Flush status\n"
+                                       "status NetStream.Play.Stop status\n";
+
 TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFigures) {
     ScriptAtom nc = connection("");
     ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
@@ -279,16 +287,10 @@ TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFi
     // A name relative to the movie's URL.
     call(ns, "play", {str("../clip.flv")});
     play([&] { return heardLine("status NetStream.Buffer.Empty status"); });
-    // Content of SWF 10 or less hears the buffer's flush once the file is
-    // in and once more before the stop.
     EXPECT_EQ(all(),
               "status NetStream.Play.Start status\n"
-              "onMetaData\n"
-              "status NetStream.Buffer.Full status\n"
-              "status NetStream.Buffer.Flush status\n"
-              "status NetStream.Buffer.Flush status\n"
-              "status NetStream.Play.Stop status\n"
-              "status NetStream.Buffer.Empty status\n");
+              "onMetaData\n" +
+                  std::string(kClipPlayedOut) + "status NetStream.Buffer.Empty status\n");
     EXPECT_EQ(atFull, "buffered at least 3 s 1, loaded all 1");
     EXPECT_EQ(atStop, "time near 4 1, audio 2, video 2, frames 60, width 160");
     // The metadata as ffprobe sees the file.
@@ -507,6 +509,36 @@ TEST_F(LegacyNetStreamTest, WrongArgumentsAndAClosedConnection) {
     EXPECT_EQ(number(ns, "bytesTotal"), 0);
 }
 
+// A stream whose connection closes is left without one; once the
+// connection connects again (to null here) the stream plays again, and the
+// Video attached before still shows its pictures.
+TEST_F(LegacyProgressivePlay, AStreamPlaysAgainOnceItsConnectionConnectsAgain) {
+    ScriptAtom nc = connection("");
+    ScriptAtom ns = stream(nc);
+    call(video, "attachVideo", {ns});
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return heardLine("status NetStream.Buffer.Full status"); });
+    ASSERT_TRUE(heardLine("status NetStream.Buffer.Full status")) << all();
+    call(nc, "close");
+    heard->clear();
+    play([] { return false; }, 300);
+    call(ns, "play", {str("../clip.flv")});
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "") << "nothing plays without a connection";
+    EXPECT_EQ(number(ns, "time"), 0);
+    EXPECT_EQ(coreplayer::currentVideoPicture(*videoNode()), nullptr) << "the picture went with the play";
+    call(nc, "connect", {ScriptAtom::null()});
+    heard->clear();
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return heardLine("status NetStream.Play.Stop status"); });
+    EXPECT_EQ(all(), "status NetStream.Play.Start status\n" + std::string(kClipPlayedOut));
+    EXPECT_NEAR(number(ns, "time"), 4, 0.25);
+    EXPECT_EQ(number(ns, "decodedFrames"), 60);
+    const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 160);
+}
+
 // RTMP video on demand from the application peer: it answers play with
 // "NetStream.Play.Start", says the stream is recorded, and sends metadata,
 // a cue point at 1 s and twenty seconds of sound.
@@ -561,6 +593,48 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
                      "1 20 receiveVideo False\n"
                      "1 20 closeStream \n"
                      "0 20 deleteStream 2.0");
+}
+
+// A stream follows its connection as that connects again: made on a
+// connection to null, it becomes a server stream of the server the
+// connection reaches next (asked for anew, its play waiting for the id),
+// another one when the connection connects anew while connected, and a
+// stream of a connection to null again after that.
+TEST_F(LegacyNetStreamTest, AStreamFollowsItsConnectionFromNullToAServerAndBack) {
+    const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
+    ASSERT_GT(port, 0);
+    const std::string uri = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    ScriptAtom nc = connection("");
+    ScriptAtom ns = stream(nc);
+    call(ns, "setBufferTime", {num(1)});
+    // Connects to the server (closing what was there first or not), and
+    // plays the recorded stream there: the server of that connection heard
+    // the play on a stream of its own.
+    auto playOnTheServer = [&](bool closeFirst) {
+        if (closeFirst) call(nc, "close");
+        call(nc, "connect", {str(uri)});
+        heard->clear();
+        EXPECT_EQ(number(ns, "time"), 0) << "the play went with the connection";
+        call(ns, "play", {str("recorded-data"), num(0)});
+        play([&] { return heardLine("status NetStream.Buffer.Full status"); });
+        EXPECT_EQ(all(),
+                  "connection NetConnection.Connect.Success status\n"
+                  "status NetStream.Play.Start status\n"
+                  "status NetStream.Buffer.Full status\n");
+        play([&] { return number(ns, "time") > 0.2; }, 5000);
+        EXPECT_GT(number(ns, "time"), 0.2) << "the clock runs";
+        EXPECT_EQ(number(ns, "audiocodec"), 3);
+        EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-data' 0.0");
+    };
+    playOnTheServer(true);
+    // Connected anew while connected: a new server stream again.
+    playOnTheServer(false);
+    call(nc, "close");
+    call(nc, "connect", {ScriptAtom::null()});
+    heard->clear();
+    call(ns, "play", {str("no-such-file.flv")});
+    play([&] { return !heard->empty(); }, 3000);
+    EXPECT_EQ(all(), "status NetStream.Play.StreamNotFound error\n");
 }
 
 // Pausing a buffered recorded play: the server hears "pauseRaw" and goes
