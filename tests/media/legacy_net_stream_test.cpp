@@ -24,11 +24,14 @@
 
 #include "api/media/RtmpService.h"
 #include "avm1/CameraService.h"
+#include "avm1/MicrophoneService.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "media/NetStreamEngine.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/CameraSources.h"
+#include "media/codecs/Microphone.h"
+#include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundMix.h"
 #include "media/codecs/VideoDecoder.h"
 #include "net/rtmp/LegacyNetConnection.h"
@@ -537,6 +540,114 @@ TEST_F(LegacyProgressivePlay, AStreamPlaysAgainOnceItsConnectionConnectsAgain) {
     const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->width, 160);
+}
+
+// A microphone of a 440 Hz tone, captured at the pace of the wall clock.
+class PacedTone final : public qelmedia::MicrophoneInput {
+public:
+    explicit PacedTone(qelmedia::CoreMicrophone& d) : MicrophoneInput(d) {}
+    bool open(int32_t bytes) override {
+        chunk_ = bytes / 2;
+        rate_ = device_.captureSampleRate();
+        start_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    int read(int16_t* samples, bool& got, TSafeThread& thread) override {
+        got = false;
+        if (thread.isStopRequested()) return 0;
+        std::this_thread::sleep_until(start_ + std::chrono::microseconds(at_ * 1000000 / rate_));
+        for (int32_t i = 0; i < chunk_; ++i, ++at_)
+            samples[i] = int16_t(std::lrint(8000 * std::sin(2 * M_PI * 440 * double(at_) / rate_)));
+        got = true;
+        return 1;
+    }
+    void close() override {}
+
+private:
+    int32_t chunk_ = 0, rate_ = 8000;
+    int64_t at_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+class ToneMicrophones final : public qelmedia::MicrophoneManager {
+public:
+    ~ToneMicrophones() override { stopAll(); }
+    std::string deviceName(int32_t) override { return "tone"; }
+    int32_t count() override { return 1; }
+    std::unique_ptr<qelmedia::MicrophoneInput> makeInput(qelmedia::CoreMicrophone& d) override {
+        return std::make_unique<PacedTone>(d);
+    }
+};
+
+class LegacyClipMicrophone : public LegacyNetStreamTest {
+protected:
+    void SetUp() override {
+        coreplayer::setMicrophoneService(&instances);
+        LegacyNetStreamTest::SetUp();
+    }
+    void TearDown() override {
+        LegacyNetStreamTest::TearDown();
+        coreplayer::setMicrophoneService(nullptr);
+        instances.releaseAll();
+        devices.stopAll();
+    }
+    // The loudness of the last half second of the mix, and its pitch (by
+    // rising zero crossings), after `ms` more of play.
+    std::pair<double, double> heardAfter(double ms) {
+        play([] { return false; }, ms, true);
+        const size_t n = 22050;
+        if (left.size() < n) return {0, 0};
+        double sum = 0;
+        int rising = 0;
+        for (size_t i = left.size() - n; i < left.size(); ++i) {
+            sum += double(left[i]) * left[i];
+            if (left[i - 1] < 0 && left[i] >= 0) ++rising;
+        }
+        return {std::sqrt(sum / n), rising * 2.0};
+    }
+    ToneMicrophones devices;
+    qelmedia::MicrophoneInstances instances{devices};
+};
+
+// MovieClip.attachAudio(microphone): the clip plays the microphone's sound
+// under its sound transform; a stream attached in its place, a value that
+// is no object, or the clip's removal take it off.
+TEST_F(LegacyClipMicrophone, AClipPlaysTheMicrophoneUnderItsSoundTransform) {
+    ScriptAtom mic = hold(call(rt().getMember(rt().global, "Microphone"), "get"));
+    ASSERT_TRUE(mic.isObject());
+    const ScriptAtom main = rt().objectValue(root);
+    ScriptAtom clip = hold(call(main, "createEmptyMovieClip", {str("listener"), num(7)}));
+    ASSERT_TRUE(clip.isObject());
+    EXPECT_LT(heardAfter(300).first, 50) << "nothing plays the microphone yet";
+    call(clip, "attachAudio", {mic});
+    const auto [level, pitch] = heardAfter(1500);
+    EXPECT_GT(level, 1500) << "the tone through the clip";
+    EXPECT_NEAR(pitch, 440, 40);
+    // The clip's transform applies: muted, then back.
+    const ScriptAtom soundArgs[1] = {clip};
+    ScriptAtom sound = hold(rt().construct(rt().getMember(rt().global, "Sound"), soundArgs));
+    call(sound, "setVolume", {num(0)});
+    EXPECT_LT(heardAfter(600).first, 50) << "muted through the clip";
+    call(sound, "setVolume", {num(100)});
+    EXPECT_GT(heardAfter(600).first, 1500);
+    // Attaching it again changes nothing; a plain object neither.
+    call(clip, "attachAudio", {mic});
+    call(clip, "attachAudio", {hold(rt().objectValue(rt().newObject()))});
+    EXPECT_GT(heardAfter(400).first, 1500);
+    // A value that is no object takes it off.
+    call(clip, "attachAudio", {ScriptAtom::null()});
+    EXPECT_LT(heardAfter(600).first, 50) << "taken off";
+    // A stream in its place takes it off too.
+    call(clip, "attachAudio", {mic});
+    EXPECT_GT(heardAfter(1000).first, 1500);
+    ScriptAtom ns = stream(connection(""));
+    call(clip, "attachAudio", {ns});
+    EXPECT_LT(heardAfter(600).first, 50) << "a stream in its place";
+    // The clip's removal ends it.
+    call(clip, "attachAudio", {mic});
+    EXPECT_GT(heardAfter(1000).first, 1500);
+    call(clip, "removeMovieClip");
+    EXPECT_LT(heardAfter(600).first, 50) << "the clip went";
 }
 
 // RTMP video on demand from the application peer: it answers play with
