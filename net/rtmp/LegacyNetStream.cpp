@@ -252,9 +252,9 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // a stream of a connection to null, or a server stream, asked for at
     // once (its commands wait for the id). False until then. A connection
     // that connects again (to null or to a server) makes the stream that
-    // again, from the start.
-    bool settle() {
-        if (retired) return false;
+    // again, from the start, on its next call (`revive`).
+    bool settle(bool revive = true) {
+        if (retired || (!valid && !revive)) return false;
         if (valid && settled) return true;
         const int mode = legacyConnectionMode(connection);
         if (mode != kLegacyLocal && mode != kLegacyServer) return false;
@@ -1161,7 +1161,7 @@ bool clipStreamAudio(ScriptRuntime& rt, ScriptObject* clip, ScriptObject* source
 
 void tickStreams(ScriptRuntime& rt) {
     for (const auto& s : liveStreams(rt))
-        if (s->object && s->settle()) s->tick();
+        if (s->object && s->settle(false)) s->tick();
 }
 
 void shutdownStreams(ScriptRuntime& rt) {
