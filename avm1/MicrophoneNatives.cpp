@@ -6,11 +6,18 @@
 #include <cmath>
 #include <mutex>
 
+#include "avm1/LegacyExtensions.h"
 #include "avm1/MicrophoneService.h"
 #include "avm1/PlayerHost.h"
+#include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "player/CorePlayer.h"
 #include "player/SettingsManager.h"
+#include "player/TimelineSoundTransform.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace coreplayer {
 
@@ -149,7 +156,89 @@ void dispatchMicrophone(NativeCall& c) {
     }
 }
 
+// The clips that play a microphone (MovieClip.attachAudio), per runtime:
+// each held while attached, with the transform its sound last got.
+struct ClipMicrophone {
+    std::unique_ptr<ScriptRoot> clip;
+    const ScriptObject* key = nullptr;
+    int32_t handle = 0;
+    coreplayer::SoundXform applied;
+};
+std::unordered_map<const ScriptRuntime*, std::vector<ClipMicrophone>>& clipMicrophones() {
+    static std::unordered_map<const ScriptRuntime*, std::vector<ClipMicrophone>> map;
+    return map;
+}
+
+bool sameXform(const coreplayer::SoundXform& a, const coreplayer::SoundXform& b) {
+    return a.volume == b.volume && a.ll == b.ll && a.lr == b.lr && a.rl == b.rl && a.rr == b.rr;
+}
+
+void detachAt(std::vector<ClipMicrophone>& list, size_t i) {
+    if (coreplayer::MicrophoneService* s = coreplayer::microphoneService())
+        s->detachTimeline(list[i].handle, list[i].key);
+    list.erase(list.begin() + std::ptrdiff_t(i));
+}
+
+void noInstall(ScriptRuntime&) {}
+
+// Once a frame: each clip's sound takes its transform (composed up to the
+// stage); a clip that left the display list stops playing the microphone.
+void frameClipMicrophones(ScriptRuntime& rt) {
+    auto found = clipMicrophones().find(&rt);
+    if (found == clipMicrophones().end()) return;
+    auto& list = found->second;
+    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
+    for (size_t i = list.size(); i-- > 0;) {
+        const coreplayer::SObject* node = displayObjectNode(list[i].key);
+        if (!node) {
+            detachAt(list, i);
+            continue;
+        }
+        const coreplayer::SoundXform x = coreplayer::nodeSoundXform(node);
+        if (s && !sameXform(x, list[i].applied)) s->setTimelineTransform(list[i].handle, list[i].key, x);
+        list[i].applied = x;
+    }
+}
+
+void shutdownClipMicrophones(ScriptRuntime& rt) {
+    auto found = clipMicrophones().find(&rt);
+    if (found == clipMicrophones().end()) return;
+    auto& list = found->second;
+    while (!list.empty()) detachAt(list, list.size() - 1);
+    clipMicrophones().erase(found);
+}
+
 } // namespace
+
+bool attachClipMicrophone(ScriptRuntime& rt, ScriptObject* clip, int32_t handle) {
+    coreplayer::MicrophoneService* s = coreplayer::microphoneService();
+    const coreplayer::SObject* node = displayObjectNode(clip);
+    if (!s || !node || handle == 0) return false;
+    auto& list = clipMicrophones()[&rt];
+    for (const ClipMicrophone& c : list)
+        if (c.key == clip && c.handle == handle) return false;
+    detachClipMicrophone(rt, clip);
+    ClipMicrophone c;
+    c.clip = std::make_unique<ScriptRoot>(rt, rt.objectValue(clip));
+    c.key = clip;
+    c.handle = handle;
+    c.applied = coreplayer::nodeSoundXform(node);
+    s->attachTimeline(handle, clip, c.applied);
+    list.push_back(std::move(c));
+    return true;
+}
+
+bool detachClipMicrophone(ScriptRuntime& rt, const ScriptObject* clip) {
+    auto found = clipMicrophones().find(&rt);
+    if (found == clipMicrophones().end()) return false;
+    auto& list = found->second;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].key == clip) {
+            detachAt(list, i);
+            return true;
+        }
+    return false;
+}
 
 int32_t legacyMicrophoneHandle(ScriptAtom microphone) {
     const MicrophoneData* d = microphoneData(microphone);
@@ -179,6 +268,7 @@ ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle) {
 }
 
 void installMicrophoneNatives(ScriptRuntime& rt) {
+    addLegacyExtension({&noInstall, &shutdownClipMicrophones, &frameClipMicrophones, nullptr});
     const NativeMethod methods[] = {{"setSilenceLevel", SetSilenceLevel},
                                     {"setRate", SetRate},
                                     {"setGain", SetGain},

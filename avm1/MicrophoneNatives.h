@@ -28,4 +28,13 @@ ScriptAtom legacyMicrophoneFor(ScriptRuntime& rt, int32_t handle);
 // other object.
 int32_t legacyMicrophoneHandle(ScriptAtom microphone);
 
+class ScriptObject;
+// MovieClip.attachAudio(microphone): the clip plays the microphone's sound
+// under its sound transform (followed once a frame) until it lets go, or
+// leaves the display list. False when the clip already plays it (or is no
+// clip); a clip plays one microphone.
+bool attachClipMicrophone(ScriptRuntime& rt, ScriptObject* clip, int32_t handle);
+// False when the clip played none.
+bool detachClipMicrophone(ScriptRuntime& rt, const ScriptObject* clip);
+
 } // namespace avm1

@@ -70,6 +70,12 @@ public:
     // Routes the microphone into a movie's sound output (true; any other
     // microphone routed there is detached first) or takes it out (false).
     virtual void setLoopBack(int32_t handle, int32_t movie, bool on) = 0;
+    // A timeline plays the microphone's sound (MovieClip.attachAudio), named
+    // by `timeline`, under its sound transform `xform` (the microphone's own
+    // applies too); a new transform of it; the timeline lets go.
+    virtual void attachTimeline(int32_t /*handle*/, const void* /*timeline*/, const SoundXform& /*xform*/) {}
+    virtual void setTimelineTransform(int32_t /*handle*/, const void* /*timeline*/, const SoundXform& /*xform*/) {}
+    virtual void detachTimeline(int32_t /*handle*/, const void* /*timeline*/) {}
     // Whether the instance's script object listens for "sampleData".
     virtual void setWantsSampleData(int32_t handle, bool wants) = 0;
     // Once a tick: the activity change since the last call (-1 none, 1

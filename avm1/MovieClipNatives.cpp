@@ -14,6 +14,7 @@
 #include "avm1/DrawingNatives.h"
 #include "avm1/FilterNatives.h"
 #include "avm1/GeometryGlue.h"
+#include "avm1/MicrophoneNatives.h"
 #include "avm1/PlayerScriptSide.h"
 #include "player/InputPointer.h"
 #include "player/movie/DisplayList.h"
@@ -191,13 +192,24 @@ void dispatchMovieClip(NativeCall& c) {
         break;
     }
     case AttachAudio: {
-        // A stream's sound plays through the clip (under its sound
-        // transform); a value that is no object takes the stream off it.
-        // A microphone's sound through a clip is not played.
-        if (!c.argc() || !clipStreamAudio().handler) return;
+        // A stream's or a microphone's sound plays through the clip (under
+        // its sound transform), in place of the one it played; a value that
+        // is no object takes the source off it. Another object, or the
+        // source already attached, changes nothing.
+        if (!c.argc()) return;
+        ScriptObject* clip = c.thisValue.object();
         ScriptObject* source = c.arg(0).object();
-        if (source && source->kind() != clipStreamAudio().kind) return;
-        clipStreamAudio().handler(rt, c.thisValue.object(), source);
+        const ClipStreamAudioHandler& streams = clipStreamAudio();
+        const bool stream = source && streams.handler && source->kind() == streams.kind;
+        if (source && !stream) {
+            const int32_t microphone = legacyMicrophoneHandle(c.arg(0));
+            if (!microphone || !attachClipMicrophone(rt, clip, microphone)) return;
+            if (streams.handler) streams.handler(rt, clip, nullptr);
+            break;
+        }
+        // A stream, or no object: the microphone lets go.
+        detachClipMicrophone(rt, clip);
+        if (streams.handler) streams.handler(rt, clip, source);
         break;
     }
     case AttachBitmap: {

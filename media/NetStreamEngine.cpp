@@ -294,6 +294,33 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
     void noteStep() { stepNotice = playStartNotice = true; }
 
+    // A seek of a file play, or a step, waits for its first picture (a
+    // stream without pictures: for its clock) to be told complete; when
+    // that first one is at or after the target, the completion notice goes
+    // out once the seek's own notices have.
+    bool seekInProgress = false, stepInProgress = false, completePending = false, completeIsStep = false;
+    double seekTarget = -1, completeTarget = -1;
+    void beginSeek(double target, bool isStep) {
+        seekInProgress = true;
+        stepInProgress = isStep;
+        seekTarget = target;
+    }
+    void endSeek() { seekInProgress = stepInProgress = false, seekTarget = -1; }
+    // The first picture (or the clock) after a seek is at `time`.
+    void seekReached(double time) {
+        if (!seekInProgress)
+            return;
+        if (seekTarget >= 0 && time >= seekTarget) {
+            completePending = true;
+            completeIsStep = stepInProgress;
+            completeTarget = seekTarget;
+        }
+        endSeek();
+    }
+    bool knownVideo() const {
+        return fileHasVideo || mp4HadVideo || videoCodec != 0 || !lists[1].empty() || !back[1].empty();
+    }
+
     // A step is under way until its first picture shows (a stream without
     // pictures: until the next tick); while it is, the messages at the time
     // the server holds a step at (its switch event 44) are not filed.
@@ -479,6 +506,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         starving = false;
         stopReported = false;
         stepping = false;
+        endSeek();
         framesPlayed = 0;
         wallStart = -1;
         decoder.reset();
@@ -779,6 +807,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 }
             }
         }
+        beginSeek(t, false);
         seekPending = -1;
         reports.push_back(status("NetStream.Seek.Notify", "status"));
         return true;
@@ -869,6 +898,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         seekPending = -1;
         startReported = false;
         reports.clear();
+        completePending = false;
         video.reset();
         platform.reset();
         avc.reset();
@@ -1097,9 +1127,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void takePacket(const FlvTag& tag, int kind) { played.addPlayed(tag.timestamp, uint32_t(tag.data.size()), kind); }
 
     // ---- pictures -------------------------------------------------------
-    void showPicture(const FlvTag& tag) {
+    // Decodes a picture; true when it was shown (H.264 pictures are shown
+    // by showAvcDue).
+    bool showPicture(const FlvTag& tag) {
         if (tag.data.size() < 2)
-            return;
+            return false;
         const int codec = tag.videoCodec();
         if (codec == coreplayer::kVideoCodecH264) {
             videoCodec = codec;
@@ -1108,7 +1140,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             const uint64_t before = avc->decoded();
             avc->decode(tag.data.data(), tag.data.size(), tag.presentationTime());
             decodedFrames += double(avc->decoded() - before);
-            return;
+            return false;
         }
         if (!video || codec != videoCodec) {
             video.reset();
@@ -1117,16 +1149,19 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 video = factory->create(codec);
         }
         if (!video)
-            return;
+            return false;
         if (coreplayer::decodeFlvVideoMessage(*video, tag.data.data(), tag.data.size()) ==
             coreplayer::VideoDecodeResult::kDecoded) {
             decodedFrames++;
             feed->setCodecInfo(video->describe(), true);
             feed->present(video->picture());
-        } else if (video->picture().empty() && !feed->picture().empty()) {
+            return true;
+        }
+        if (video->picture().empty() && !feed->picture().empty()) {
             // A picture too large to show: nothing is shown.
             feed->clear();
         }
+        return false;
     }
 
     // Decodes the pictures due by the stream time, skipping to the last
@@ -1181,28 +1216,38 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             }
             l.erase(l.begin(), l.begin() + ptrdiff_t(n));
         }
+        // The time of the last picture shown now, -1 when none was.
+        double shownAt = -1;
         for (const FlvTag& tag : due)
-            if (tag.frameType() != 5 || tag.videoCodec() == coreplayer::kVideoCodecH264)
-                showPicture(tag);
+            if ((tag.frameType() != 5 || tag.videoCodec() == coreplayer::kVideoCodecH264) && showPicture(tag))
+                shownAt = double(tag.presentationTime());
         if (avc) {
             if (drain)
                 avc->drain();
-            showAvcDue(t);
+            const double at = showAvcDue(t);
+            if (at >= 0)
+                shownAt = at;
+        }
+        if (shownAt >= 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            seekReached(shownAt);
         }
     }
 
-    // The H.264 picture due by the stream time, when a new one is.
-    void showAvcDue(double t) {
+    // The H.264 picture due by the stream time, when a new one is: the
+    // time it is shown at, or -1.
+    double showAvcDue(double t) {
         coreplayer::VideoPicture picture;
         int64_t shownAt = -1;
-        if (avc->take(t, picture, &shownAt)) {
-            if (shownAt >= 0) {
-                std::lock_guard<std::mutex> hold(lock);
-                lastFrameTime = double(shownAt);
-            }
-            feed->setCodecInfo(avc->describe(), true);
-            feed->present(picture);
+        if (!avc->take(t, picture, &shownAt))
+            return -1;
+        if (shownAt >= 0) {
+            std::lock_guard<std::mutex> hold(lock);
+            lastFrameTime = double(shownAt);
         }
+        feed->setCodecInfo(avc->describe(), true);
+        feed->present(picture);
+        return shownAt >= 0 ? double(shownAt) : t;
     }
 
     // ---- data messages ------------------------------------------------
@@ -1260,6 +1305,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         if (flush)
             out.push_back(status("NetStream.Buffer.Flush", "status"));
+    }
+
+    // The completion of a seek or step, after its own notices.
+    void deliverComplete(std::vector<NetStreamReport>& out) {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!completePending || seekNotice || stepNotice || playStartNotice)
+            return;
+        completePending = false;
+        const std::string target = decimal(completeTarget);
+        out.push_back(completeIsStep ? status("NetStream.Step.Complete", "status", "Step Complete" + target)
+                                     : status("NetStream.Seek.Complete", "status", "Seek Complete " + target));
     }
 
     // ---- the platform video player ------------------------------------
@@ -1399,6 +1455,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             resetBuffer();
             readPos = size_t(index[size_t(entry)].position);
             baseMs = index[size_t(entry)].time;
+            beginSeek(seekPending, false);
         }
         seekPending = -1;
         reports.push_back(status("NetStream.Seek.Notify", "status"));
@@ -1578,6 +1635,8 @@ bool NetStreamEngine::seekInBuffer(int32_t id, double ms) {
     if (!s->recut(target))
         return false;
     s->noteSeek(target);
+    s->endSeek();
+    s->seekTarget = target;
     return true;
 }
 
@@ -1593,6 +1652,7 @@ bool NetStreamEngine::step(int32_t id, int32_t frames) {
         return false;
     s->noteStep();
     s->stepping = true;
+    s->beginSeek(target, true);
     return true;
 }
 
@@ -2073,8 +2133,13 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         std::lock_guard<std::mutex> hold(s->lock);
         if (s->lists[1].empty() && s->back[1].empty())
             s->stepping = false;
+        // Without pictures a seek is done once its sound is there, at the
+        // time the clock starts from.
+        if (s->seekInProgress && !s->knownVideo() && (!s->lists[0].empty() || !s->pcm.empty() || s->ended))
+            s->seekReached(std::floor(s->timeMs()));
     }
     s->deliverNotices(out);
+    s->deliverComplete(out);
     bool stop = false;
     {
         std::lock_guard<std::mutex> hold(s->lock);

@@ -2238,14 +2238,14 @@ public class StageVideo extends EventDispatcher {
         return m_camera != null ? planePictureSize(m_plane, true) : 0;
     }
 
-    // The colour spaces the view offers, in its order (made once).
+    // The colour spaces the view offers, in its order: one vector, filled
+    // again on every read (what content changed in it does not stay).
     public function get colorSpaces():Vector.<String> {
-        if (m_colorSpaces == null) {
-            m_colorSpaces = new Vector.<String>();
-            var names:Array = ["BT.601", "BT.601 full range", "BT.709", "BT.709 full range", "SMP240M",
-                               "SMP240M full range", "USFCC", "USFCC full range", "RGB"];
-            for (var i:int = 0; i < names.length; i++) m_colorSpaces.push(names[i]);
-        }
+        if (m_colorSpaces == null) m_colorSpaces = new Vector.<String>();
+        var names:Array = ["BT.601", "BT.601 full range", "BT.709", "BT.709 full range", "SMP240M",
+                           "SMP240M full range", "USFCC", "USFCC full range", "RGB"];
+        m_colorSpaces.length = names.length;
+        for (var i:int = 0; i < names.length; i++) m_colorSpaces[i] = names[i];
         return m_colorSpaces;
     }
 

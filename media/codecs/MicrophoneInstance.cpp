@@ -7,6 +7,7 @@
 
 #include "media/codecs/Nellymoser.h"
 #include "media/codecs/SoundDecoder.h"
+#include "player/TimelineSoundTransform.h"
 
 namespace qelmedia {
 
@@ -237,12 +238,15 @@ MicrophoneInstance::MicrophoneInstance(int32_t handle, const void* player, CoreM
 }
 
 MicrophoneInstance::~MicrophoneInstance() {
+    std::vector<std::unique_ptr<Timeline>> timelines;
     {
         std::lock_guard<std::mutex> g(lock_);
         movies_.clear();
         streams_.clear();
         wantsSamples_ = false;
+        timelines.swap(timelines_);
     }
+    for (const auto& t : timelines) stopTimelineSound(*t);
     device_->removeSink(this);
     if (channel_)
         if (coreplayer::SoundService* s = coreplayer::soundService()) s->stopChannel(channel_);
@@ -254,7 +258,7 @@ int32_t MicrophoneInstance::consumerCount() {
     std::lock_guard<std::mutex> g(lock_);
     size_t streams = 0;
     for (auto* n = streams_.first(); n && streams < 2; n = n->next) ++streams;
-    return int32_t(std::min<size_t>(streams, 2) + std::min<size_t>(movies_.size(), 2));
+    return int32_t(std::min<size_t>(streams, 2) + std::min<size_t>(movies_.size() + timelines_.size(), 2));
 }
 
 void MicrophoneInstance::deliver(const std::vector<uint8_t>& message, uint32_t streamTime) {
@@ -266,6 +270,7 @@ void MicrophoneInstance::deliver(const std::vector<uint8_t>& message, uint32_t s
         if (s->publishingAudio()) s->sendAudio(message, streamTime);
     }
     if (loopback_ && !movies_.empty()) loopback_->push(message, streamTime, int32_t(device_->lastCaptureMs()));
+    for (const auto& t : timelines_) t->sound->push(message, streamTime, int32_t(device_->lastCaptureMs()));
 }
 
 void MicrophoneInstance::addStream(MicrophoneStreamSink* stream, void** backSlot) {
@@ -334,6 +339,71 @@ void MicrophoneInstance::removeLoopback(int32_t movie) {
     device_->updateCapture(false);
 }
 
+void MicrophoneInstance::addTimeline(const void* timeline, const SoundXform& xform) {
+    Timeline* t = nullptr;
+    SoundXform mixed;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (const auto& other : timelines_)
+            if (other->key == timeline) return;
+        timelines_.push_back(std::make_unique<Timeline>());
+        t = timelines_.back().get();
+        t->key = timeline;
+        t->xform = xform;
+        t->sound = std::make_unique<MicrophoneLoopback>();
+        mixed = coreplayer::combineSoundXforms(xform, xform_);
+    }
+    if (coreplayer::SoundService* s = coreplayer::soundService()) {
+        coreplayer::ScriptSoundPlay play;
+        play.source = t->sound.get();
+        play.xform = mixed;
+        const int32_t id = s->playScriptSound(play, t->sound.get());
+        std::lock_guard<std::mutex> g(lock_);
+        t->channel = id;
+    }
+    device_->updateCapture(false);
+}
+
+void MicrophoneInstance::setTimelineTransform(const void* timeline, const SoundXform& xform) {
+    int32_t channel = 0;
+    SoundXform mixed;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (const auto& t : timelines_)
+            if (t->key == timeline) {
+                t->xform = xform;
+                channel = t->channel;
+                mixed = coreplayer::combineSoundXforms(xform, xform_);
+            }
+    }
+    if (channel)
+        if (coreplayer::SoundService* s = coreplayer::soundService()) s->setChannelTransform(channel, mixed);
+}
+
+void MicrophoneInstance::removeTimeline(const void* timeline) {
+    device_->updateCapture(true);
+    std::unique_ptr<Timeline> gone;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        for (auto it = timelines_.begin(); it != timelines_.end(); ++it)
+            if ((*it)->key == timeline) {
+                gone = std::move(*it);
+                timelines_.erase(it);
+                break;
+            }
+    }
+    if (gone) stopTimelineSound(*gone);
+    device_->updateCapture(false);
+}
+
+void MicrophoneInstance::stopTimelineSound(Timeline& t) {
+    if (coreplayer::SoundService* s = coreplayer::soundService()) {
+        if (t.channel) s->stopChannel(t.channel);
+        s->forgetListener(t.sound.get());
+    }
+    t.channel = 0;
+}
+
 SoundXform MicrophoneInstance::soundTransform() {
     std::lock_guard<std::mutex> g(lock_);
     return xform_;
@@ -341,13 +411,18 @@ SoundXform MicrophoneInstance::soundTransform() {
 
 void MicrophoneInstance::setSoundTransform(const SoundXform& x) {
     int32_t channel;
+    std::vector<std::pair<int32_t, SoundXform>> timelines;
     {
         std::lock_guard<std::mutex> g(lock_);
         xform_ = x;
         channel = channel_;
+        for (const auto& t : timelines_)
+            if (t->channel) timelines.emplace_back(t->channel, coreplayer::combineSoundXforms(t->xform, x));
     }
-    if (channel)
-        if (coreplayer::SoundService* s = coreplayer::soundService()) s->setChannelTransform(channel, x);
+    coreplayer::SoundService* s = coreplayer::soundService();
+    if (!s) return;
+    if (channel) s->setChannelTransform(channel, x);
+    for (const auto& [id, mixed] : timelines) s->setChannelTransform(id, mixed);
 }
 
 // ---- The script class's service ---------------------------------------------
@@ -444,6 +519,18 @@ void MicrophoneInstances::setUseEchoSuppression(int32_t h, bool on) {
     if (auto* m = find(h)) m->device()->setUseEchoSuppression(on, true);
 }
 void MicrophoneInstances::setSoundTransform(int32_t h, const SoundXform& x) { if (auto* m = find(h)) m->setSoundTransform(x); }
+
+void MicrophoneInstances::attachTimeline(int32_t handle, const void* timeline, const SoundXform& xform) {
+    if (MicrophoneInstance* m = find(handle)) m->addTimeline(timeline, xform);
+}
+
+void MicrophoneInstances::setTimelineTransform(int32_t handle, const void* timeline, const SoundXform& xform) {
+    if (MicrophoneInstance* m = find(handle)) m->setTimelineTransform(timeline, xform);
+}
+
+void MicrophoneInstances::detachTimeline(int32_t handle, const void* timeline) {
+    if (MicrophoneInstance* m = find(handle)) m->removeTimeline(timeline);
+}
 
 void MicrophoneInstances::setLoopBack(int32_t handle, int32_t movie, bool on) {
     MicrophoneInstance* m = find(handle);

@@ -91,6 +91,11 @@ public:
     void removeStream(MicrophoneStreamSink* stream);
     void addLoopback(int32_t movie);
     void removeLoopback(int32_t movie);
+    // The timelines that play the microphone (MovieClip.attachAudio), each
+    // through its own channel under its transform and the microphone's.
+    void addTimeline(const void* timeline, const coreplayer::SoundXform& xform);
+    void setTimelineTransform(const void* timeline, const coreplayer::SoundXform& xform);
+    void removeTimeline(const void* timeline);
     coreplayer::SoundXform soundTransform();
     void setSoundTransform(const coreplayer::SoundXform& x);
 
@@ -107,6 +112,15 @@ private:
     coreplayer::SoundXform xform_;
     std::unique_ptr<MicrophoneLoopback> loopback_;
     int32_t channel_ = 0;
+    struct Timeline {
+        const void* key = nullptr;
+        coreplayer::SoundXform xform;
+        std::unique_ptr<MicrophoneLoopback> sound;
+        int32_t channel = 0;
+    };
+    std::vector<std::unique_ptr<Timeline>> timelines_;
+    // Stops the timeline's channel (the mixer takes nothing from it after).
+    static void stopTimelineSound(Timeline& t);
 };
 
 class MicrophoneInstances final : public coreplayer::MicrophoneService {
@@ -129,6 +143,9 @@ public:
     void setUseEchoSuppression(int32_t handle, bool on) override;
     void setSoundTransform(int32_t handle, const coreplayer::SoundXform& xform) override;
     void setLoopBack(int32_t handle, int32_t movie, bool on) override;
+    void attachTimeline(int32_t handle, const void* timeline, const coreplayer::SoundXform& xform) override;
+    void setTimelineTransform(int32_t handle, const void* timeline, const coreplayer::SoundXform& xform) override;
+    void detachTimeline(int32_t handle, const void* timeline) override;
     void setWantsSampleData(int32_t handle, bool wants) override;
     int32_t takeActivity(int32_t handle) override;
     double takeSamples(int32_t handle, std::vector<float>& out) override;

@@ -179,8 +179,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // to null, or a server stream).
     bool settled = false;
     bool local = false;
-    // False once the connection closed or connected anew.
+    // False from when the connection closed or connected anew until the
+    // stream's next call finds it connected again.
     bool valid = true;
+    // The runtime went: nothing comes back.
+    bool retired = false;
     // The server stream: its transport and id (0 until the server answered).
     int32_t transport = 0;
     uint32_t streamId = 0;
@@ -247,12 +250,15 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
 
     // What the stream is follows from its connection once that connects:
     // a stream of a connection to null, or a server stream, asked for at
-    // once (its commands wait for the id). False until then.
-    bool settle() {
-        if (!valid) return false;
-        if (settled) return true;
+    // once (its commands wait for the id). False until then. A connection
+    // that connects again (to null or to a server) makes the stream that
+    // again, from the start, on its next call (`revive`).
+    bool settle(bool revive = true) {
+        if (retired || (!valid && !revive)) return false;
+        if (valid && settled) return true;
         const int mode = legacyConnectionMode(connection);
         if (mode != kLegacyLocal && mode != kLegacyServer) return false;
+        valid = true;
         settled = true;
         local = mode == kLegacyLocal;
         if (local) {
@@ -278,16 +284,26 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     }
 
     void connectionGone() override {
-        // The engine's stream goes with the connection; the object stays,
-        // answering with what a stream without a connection has.
+        // The play and the server stream go with the connection; the object
+        // stays, answering with what a stream without a connection has,
+        // until the connection connects again. The engine's stream stays
+        // for then (the Video that shows it, the camera and microphone).
         ++generation;
         stopDownload();
-        if (NetStreamService* s = netStreamService(); s && engine) s->destroy(engine);
-        engine = 0;
+        if (NetStreamService* s = netStreamService(); s && engine) {
+            s->publish(engine, false);
+            s->close(engine);
+        }
         valid = false;
+        settled = false;
+        local = false;
         playing = false;
         publishing = false;
+        awaitServerStart = false;
+        recorded = false;
+        resetPause();
         waiting.clear();
+        transport = 0;
         streamId = 0;
         self.reset();
     }
@@ -1145,7 +1161,7 @@ bool clipStreamAudio(ScriptRuntime& rt, ScriptObject* clip, ScriptObject* source
 
 void tickStreams(ScriptRuntime& rt) {
     for (const auto& s : liveStreams(rt))
-        if (s->object && s->settle()) s->tick();
+        if (s->object && s->settle(false)) s->tick();
 }
 
 void shutdownStreams(ScriptRuntime& rt) {
@@ -1153,6 +1169,7 @@ void shutdownStreams(ScriptRuntime& rt) {
     for (const auto& s : liveStreams(rt)) {
         s->stopDownload();
         s->valid = false;
+        s->retired = true;
         s->self.reset();
     }
     std::lock_guard<std::mutex> g(listLock());

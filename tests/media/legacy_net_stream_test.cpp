@@ -24,11 +24,14 @@
 
 #include "api/media/RtmpService.h"
 #include "avm1/CameraService.h"
+#include "avm1/MicrophoneService.h"
 #include "avm1/PlayerScriptSide.h"
 #include "avm1/ScriptRuntime.h"
 #include "media/NetStreamEngine.h"
 #include "media/codecs/CameraInstance.h"
 #include "media/codecs/CameraSources.h"
+#include "media/codecs/Microphone.h"
+#include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundMix.h"
 #include "media/codecs/VideoDecoder.h"
 #include "net/rtmp/LegacyNetConnection.h"
@@ -244,6 +247,14 @@ protected:
     std::unique_ptr<qelnettest::NginxPeer> nginx;
 };
 
+// The statuses of the clip from its buffer's filling to its end: content
+// of SWF 10 or less hears the buffer's flush once the file is in and once
+// more before the stop.
+constexpr const char* kClipPlayedOut = "status NetStream.Buffer.Full status\n"
+                                       "status NetStream.Buffer.Flush status\n"
+                                       "status NetStream.Buffer.Flush status\n"
+                                       "status NetStream.Play.Stop status\n";
+
 TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFigures) {
     ScriptAtom nc = connection("");
     ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
@@ -279,16 +290,10 @@ TEST_F(LegacyProgressivePlay, PlaysTheClipOnTheVideoWithItsStatusesMetadataAndFi
     // A name relative to the movie's URL.
     call(ns, "play", {str("../clip.flv")});
     play([&] { return heardLine("status NetStream.Buffer.Empty status"); });
-    // Content of SWF 10 or less hears the buffer's flush once the file is
-    // in and once more before the stop.
     EXPECT_EQ(all(),
               "status NetStream.Play.Start status\n"
-              "onMetaData\n"
-              "status NetStream.Buffer.Full status\n"
-              "status NetStream.Buffer.Flush status\n"
-              "status NetStream.Buffer.Flush status\n"
-              "status NetStream.Play.Stop status\n"
-              "status NetStream.Buffer.Empty status\n");
+              "onMetaData\n" +
+                  std::string(kClipPlayedOut) + "status NetStream.Buffer.Empty status\n");
     EXPECT_EQ(atFull, "buffered at least 3 s 1, loaded all 1");
     EXPECT_EQ(atStop, "time near 4 1, audio 2, video 2, frames 60, width 160");
     // The metadata as ffprobe sees the file.
@@ -507,6 +512,144 @@ TEST_F(LegacyNetStreamTest, WrongArgumentsAndAClosedConnection) {
     EXPECT_EQ(number(ns, "bytesTotal"), 0);
 }
 
+// A stream whose connection closes is left without one; once the
+// connection connects again (to null here) the stream plays again, and the
+// Video attached before still shows its pictures.
+TEST_F(LegacyProgressivePlay, AStreamPlaysAgainOnceItsConnectionConnectsAgain) {
+    ScriptAtom nc = connection("");
+    ScriptAtom ns = stream(nc);
+    call(video, "attachVideo", {ns});
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return heardLine("status NetStream.Buffer.Full status"); });
+    ASSERT_TRUE(heardLine("status NetStream.Buffer.Full status")) << all();
+    call(nc, "close");
+    heard->clear();
+    play([] { return false; }, 300);
+    call(ns, "play", {str("../clip.flv")});
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "") << "nothing plays without a connection";
+    EXPECT_EQ(number(ns, "time"), 0);
+    EXPECT_EQ(coreplayer::currentVideoPicture(*videoNode()), nullptr) << "the picture went with the play";
+    call(nc, "connect", {ScriptAtom::null()});
+    heard->clear();
+    call(ns, "play", {str("../clip.flv")});
+    play([&] { return heardLine("status NetStream.Play.Stop status"); });
+    EXPECT_EQ(all(), "status NetStream.Play.Start status\n" + std::string(kClipPlayedOut));
+    EXPECT_NEAR(number(ns, "time"), 4, 0.25);
+    EXPECT_EQ(number(ns, "decodedFrames"), 60);
+    const coreplayer::VideoPicture* p = coreplayer::currentVideoPicture(*videoNode());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 160);
+}
+
+// A microphone of a 440 Hz tone, captured at the pace of the wall clock.
+class PacedTone final : public qelmedia::MicrophoneInput {
+public:
+    explicit PacedTone(qelmedia::CoreMicrophone& d) : MicrophoneInput(d) {}
+    bool open(int32_t bytes) override {
+        chunk_ = bytes / 2;
+        rate_ = device_.captureSampleRate();
+        start_ = std::chrono::steady_clock::now();
+        return true;
+    }
+    int read(int16_t* samples, bool& got, TSafeThread& thread) override {
+        got = false;
+        if (thread.isStopRequested()) return 0;
+        std::this_thread::sleep_until(start_ + std::chrono::microseconds(at_ * 1000000 / rate_));
+        for (int32_t i = 0; i < chunk_; ++i, ++at_)
+            samples[i] = int16_t(std::lrint(8000 * std::sin(2 * M_PI * 440 * double(at_) / rate_)));
+        got = true;
+        return 1;
+    }
+    void close() override {}
+
+private:
+    int32_t chunk_ = 0, rate_ = 8000;
+    int64_t at_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+class ToneMicrophones final : public qelmedia::MicrophoneManager {
+public:
+    ~ToneMicrophones() override { stopAll(); }
+    std::string deviceName(int32_t) override { return "tone"; }
+    int32_t count() override { return 1; }
+    std::unique_ptr<qelmedia::MicrophoneInput> makeInput(qelmedia::CoreMicrophone& d) override {
+        return std::make_unique<PacedTone>(d);
+    }
+};
+
+class LegacyClipMicrophone : public LegacyNetStreamTest {
+protected:
+    void SetUp() override {
+        coreplayer::setMicrophoneService(&instances);
+        LegacyNetStreamTest::SetUp();
+    }
+    void TearDown() override {
+        LegacyNetStreamTest::TearDown();
+        coreplayer::setMicrophoneService(nullptr);
+        instances.releaseAll();
+        devices.stopAll();
+    }
+    // The loudness of the last half second of the mix, and its pitch (by
+    // rising zero crossings), after `ms` more of play.
+    std::pair<double, double> heardAfter(double ms) {
+        play([] { return false; }, ms, true);
+        const size_t n = 22050;
+        if (left.size() < n) return {0, 0};
+        double sum = 0;
+        int rising = 0;
+        for (size_t i = left.size() - n; i < left.size(); ++i) {
+            sum += double(left[i]) * left[i];
+            if (left[i - 1] < 0 && left[i] >= 0) ++rising;
+        }
+        return {std::sqrt(sum / n), rising * 2.0};
+    }
+    ToneMicrophones devices;
+    qelmedia::MicrophoneInstances instances{devices};
+};
+
+// MovieClip.attachAudio(microphone): the clip plays the microphone's sound
+// under its sound transform; a stream attached in its place, a value that
+// is no object, or the clip's removal take it off.
+TEST_F(LegacyClipMicrophone, AClipPlaysTheMicrophoneUnderItsSoundTransform) {
+    ScriptAtom mic = hold(call(rt().getMember(rt().global, "Microphone"), "get"));
+    ASSERT_TRUE(mic.isObject());
+    const ScriptAtom main = rt().objectValue(root);
+    ScriptAtom clip = hold(call(main, "createEmptyMovieClip", {str("listener"), num(7)}));
+    ASSERT_TRUE(clip.isObject());
+    EXPECT_LT(heardAfter(300).first, 50) << "nothing plays the microphone yet";
+    call(clip, "attachAudio", {mic});
+    const auto [level, pitch] = heardAfter(1500);
+    EXPECT_GT(level, 1500) << "the tone through the clip";
+    EXPECT_NEAR(pitch, 440, 40);
+    // The clip's transform applies: muted, then back.
+    const ScriptAtom soundArgs[1] = {clip};
+    ScriptAtom sound = hold(rt().construct(rt().getMember(rt().global, "Sound"), soundArgs));
+    call(sound, "setVolume", {num(0)});
+    EXPECT_LT(heardAfter(600).first, 50) << "muted through the clip";
+    call(sound, "setVolume", {num(100)});
+    EXPECT_GT(heardAfter(600).first, 1500);
+    // Attaching it again changes nothing; a plain object neither.
+    call(clip, "attachAudio", {mic});
+    call(clip, "attachAudio", {hold(rt().objectValue(rt().newObject()))});
+    EXPECT_GT(heardAfter(400).first, 1500);
+    // A value that is no object takes it off.
+    call(clip, "attachAudio", {ScriptAtom::null()});
+    EXPECT_LT(heardAfter(600).first, 50) << "taken off";
+    // A stream in its place takes it off too.
+    call(clip, "attachAudio", {mic});
+    EXPECT_GT(heardAfter(1000).first, 1500);
+    ScriptAtom ns = stream(connection(""));
+    call(clip, "attachAudio", {ns});
+    EXPECT_LT(heardAfter(600).first, 50) << "a stream in its place";
+    // The clip's removal ends it.
+    call(clip, "attachAudio", {mic});
+    EXPECT_GT(heardAfter(1000).first, 1500);
+    call(clip, "removeMovieClip");
+    EXPECT_LT(heardAfter(600).first, 50) << "the clip went";
+}
+
 // RTMP video on demand from the application peer: it answers play with
 // "NetStream.Play.Start", says the stream is recorded, and sends metadata,
 // a cue point at 1 s and twenty seconds of sound.
@@ -561,6 +704,48 @@ TEST_F(LegacyNetStreamTest, RtmpPlayOfARecordedStreamAndTheCommandsTheServerHear
                      "1 20 receiveVideo False\n"
                      "1 20 closeStream \n"
                      "0 20 deleteStream 2.0");
+}
+
+// A stream follows its connection as that connects again: made on a
+// connection to null, it becomes a server stream of the server the
+// connection reaches next (asked for anew, its play waiting for the id),
+// another one when the connection connects anew while connected, and a
+// stream of a connection to null again after that.
+TEST_F(LegacyNetStreamTest, AStreamFollowsItsConnectionFromNullToAServerAndBack) {
+    const int port = rtmptest::startAppPeer(dir + "/peer-port.txt", peer);
+    ASSERT_GT(port, 0);
+    const std::string uri = "rtmp://127.0.0.1:" + std::to_string(port) + "/app";
+    ScriptAtom nc = connection("");
+    ScriptAtom ns = stream(nc);
+    call(ns, "setBufferTime", {num(1)});
+    // Connects to the server (closing what was there first or not), and
+    // plays the recorded stream there: the server of that connection heard
+    // the play on a stream of its own.
+    auto playOnTheServer = [&](bool closeFirst) {
+        if (closeFirst) call(nc, "close");
+        call(nc, "connect", {str(uri)});
+        heard->clear();
+        EXPECT_EQ(number(ns, "time"), 0) << "the play went with the connection";
+        call(ns, "play", {str("recorded-data"), num(0)});
+        play([&] { return heardLine("status NetStream.Buffer.Full status"); });
+        EXPECT_EQ(all(),
+                  "connection NetConnection.Connect.Success status\n"
+                  "status NetStream.Play.Start status\n"
+                  "status NetStream.Buffer.Full status\n");
+        play([&] { return number(ns, "time") > 0.2; }, 5000);
+        EXPECT_GT(number(ns, "time"), 0.2) << "the clock runs";
+        EXPECT_EQ(number(ns, "audiocodec"), 3);
+        EXPECT_EQ(streamLog(nc), "1 20 play 'recorded-data' 0.0");
+    };
+    playOnTheServer(true);
+    // Connected anew while connected: a new server stream again.
+    playOnTheServer(false);
+    call(nc, "close");
+    call(nc, "connect", {ScriptAtom::null()});
+    heard->clear();
+    call(ns, "play", {str("no-such-file.flv")});
+    play([&] { return !heard->empty(); }, 3000);
+    EXPECT_EQ(all(), "status NetStream.Play.StreamNotFound error\n");
 }
 
 // Pausing a buffered recorded play: the server hears "pauseRaw" and goes

@@ -534,7 +534,8 @@ TEST(Mp4Reader, FilesOfAnotherWriter) {
 }
 
 // Seeks of a played MP4: past the last sample fails with the last time;
-// inside, the stream resumes there with the caption shown there sent again.
+// inside, the stream resumes there with the caption shown there sent again,
+// and the seek is told complete (its sound starts at the target itself).
 TEST(Mp4Reader, SeeksThroughTheEngine) {
     const Bytes f = movie(true, 0, false);
     NetStreamEngine engine;
@@ -546,20 +547,22 @@ TEST(Mp4Reader, SeeksThroughTheEngine) {
     engine.tick(id, 0, out);
     struct {
         double ms;
-        std::string code, details, firstText;
+        std::string code, details, firstText, completion;
     } cases[] = {
-        {5000, "NetStream.Seek.InvalidTime", "1", ""},
-        {1000, "NetStream.Seek.Notify", "", "Hello"},
+        {5000, "NetStream.Seek.InvalidTime", "1", "", ""},
+        {1000, "NetStream.Seek.Notify", "", "Hello", "Seek Complete 1000"},
     };
     double clock = 0;
     for (const auto& c : cases) {
         engine.seek(id, c.ms, now);
-        std::string code, details, text;
+        std::string code, details, text, completion;
         for (int i = 0; i < 5; i++) {
             out.clear();
             engine.tick(id, clock += 33, out);
             for (const NetStreamReport& r : out) {
-                if (r.kind == NetStreamReport::kStatus && r.code.rfind("NetStream.Seek", 0) == 0)
+                if (r.kind == NetStreamReport::kStatus && r.code == "NetStream.Seek.Complete")
+                    completion = r.description;
+                else if (r.kind == NetStreamReport::kStatus && r.code.rfind("NetStream.Seek", 0) == 0)
                     code = r.code, details = r.details;
                 if (r.kind == NetStreamReport::kData && text.empty() && r.payload.find("onTextData") != std::string::npos)
                     text = r.payload.find("Hello") != std::string::npos ? "Hello" : "other";
@@ -568,6 +571,7 @@ TEST(Mp4Reader, SeeksThroughTheEngine) {
         EXPECT_EQ(code, c.code) << c.ms;
         EXPECT_EQ(details, c.details) << c.ms;
         EXPECT_EQ(text, c.firstText) << c.ms;
+        EXPECT_EQ(completion, c.completion) << c.ms;
     }
     engine.destroy(id);
 }

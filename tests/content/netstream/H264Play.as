@@ -23,6 +23,7 @@ public class H264Play extends Sprite {
   private var ns:NetStream;
   private var video:Video;
   private var times:Array = [0.5, 1.3, 2.6];
+  private var seekComplete:String = null;
   private var waitFor:String = null;
   private var then:Function = null;
   private var bad:Array = ["avc-damaged.mp4", "avc-truncated.mp4", "avc-noconfig.mp4"];
@@ -76,6 +77,9 @@ public class H264Play extends Sprite {
     });
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       var i:Object = e.info;
+      // When the seek is told complete, against the buffer's notices,
+      // depends on when the decoder gives its first picture.
+      if (i.code == "NetStream.Seek.Complete") { seekComplete = i.description; return; }
       trace("status " + i.code + " " + i.level + (i.description ? " [" + i.description + "]" : ""));
       if (i.code == waitFor) { waitFor = null; var f:Function = then; then = null; f(); }
     });
@@ -127,6 +131,7 @@ public class H264Play extends Sprite {
       on("NetStream.Buffer.Full", function():void {
         whenTime(2.2, function():void {
           picture("seek");
+          trace("seek told complete: " + seekComplete);
           ns.pause();
           var at:Number = ns.time;
           later(20, function():void {

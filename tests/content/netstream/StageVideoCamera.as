@@ -12,7 +12,7 @@ import tevix.media.Video;
 // the camera's picture, it goes with the camera and comes back with it, and
 // the stage shows under the plane's viewport what a Video of the same
 // camera shows beside it. Each time the camera's pictures reach the plane
-// it tells its render state.
+// it tells its render state. Its colour spaces are the view's.
 public class StageVideoCamera extends Sprite {
   private var frames:int = 0;
 
@@ -34,6 +34,13 @@ public class StageVideoCamera extends Sprite {
       frames++;
       if (frames == 20) {
         trace("camera on the plane: " + sv.videoWidth + "x" + sv.videoHeight);
+        // A camera plane offers the view's colour spaces; what content
+        // writes into the list does not stay.
+        var spaces:Vector.<String> = sv.colorSpaces;
+        trace("colorSpaces " + spaces.join(","));
+        spaces[0] = "changed";
+        spaces.push("more");
+        trace("colorSpaces again " + sv.colorSpaces.join(",") + ", the same vector " + (sv.colorSpaces == spaces));
         sv.attachCamera(null);
         trace("camera taken off: " + sv.videoWidth + "x" + sv.videoHeight);
         sv.attachCamera(cam);

@@ -57,7 +57,7 @@ public class AppBackBuffer extends Sprite {
     trace("back buffer time " + ns.backBufferTime + ", kept before play " + ns.backBufferLength);
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetStream.SeekStart.Notify" || e.info.code.indexOf("NetStream.Buffer") == 0) return;
-      var line:String = e.info.code + (e.info.description ? " (" + e.info.description.replace(/Seeking [0-9]+/, "Seeking <time>") + ")" : "");
+      var line:String = e.info.code + (e.info.description ? " (" + e.info.description.replace(/Seeking [0-9]+/, "Seeking <time>").replace(/Complete[0-9]+/, "Complete<time>") + ")" : "");
       if (e.info.code == "NetStream.Play.Start" && !heard.playing) {
         heard.playing = true;
         trace("status " + line);

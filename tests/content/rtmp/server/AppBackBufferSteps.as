@@ -16,7 +16,8 @@ import tevix.utils.Timer;
 // - a step of n lands n messages away, for n past the margin too;
 // - a step further than the buffers reach moves nothing;
 // - the steps of one frame bring "NetStream.Step.Notify" and a new
-//   "NetStream.Play.Start" once, a step of a later frame both again.
+//   "NetStream.Play.Start" once, a step of a later frame both again, each
+//   followed by "NetStream.Step.Complete" naming where the last one landed.
 public class AppBackBufferSteps extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
@@ -49,6 +50,10 @@ public class AppBackBufferSteps extends Sprite {
     ns = new NetStream(nc);
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetStream.Step.Notify" || e.info.code == "NetStream.Play.Start") heard.push(e.info.code);
+      // The completion names the target, the paused stream's time.
+      if (e.info.code == "NetStream.Step.Complete")
+        heard.push(e.info.code + (e.info.description == "Step Complete" + Math.round(ns.time * 1000)
+                                  ? " at the stream time" : " [" + e.info.description + "] at " + ns.time));
     });
     ns.play("recorded-clip");
     when(function():Boolean { return ns.time >= 2.5; }, function():void {
