@@ -287,6 +287,9 @@ private:
     int32_t videoPlaneConversions_ = 0;
     void extendDrawn(float x, float y);
     void applyStencil();
+    // Clears the stencil and depth buffers once a frame, before their first use.
+    void clearDepthStencil();
+    bool depthStencilCleared_ = false;
     void applyScissor();
     bool layerTarget(size_t index);
     void bindDrawTarget();
