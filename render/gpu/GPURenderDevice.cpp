@@ -937,6 +937,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
+    runTranslucent_ = false;
     if (width <= 0 || height <= 0)
         return false;
     ++frame_;
@@ -1289,6 +1290,7 @@ void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_
     uint8_t rgba[4];
     for (int i = 0; i < 4; ++i)
         rgba[i] = uint8_t(std::lround(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
+    runTranslucent_ = runTranslucent_ || rgba[3] < 255;
     const size_t at = run_.size();
     run_.resize(at + size_t(count) * 12);
     uint8_t* out = run_.data() + at;
@@ -1316,17 +1318,20 @@ bool GPURenderDevice::flushSolidRun()
     if (runIndices_.empty()) {
         run_.clear();
         runVertices_ = 0;
+        runTranslucent_ = false;
         return true;
     }
     const bool ok = useProgram(kSolid);
     if (ok) {
-        // Opaque colours over anything with this blending are themselves.
-        setBlend(true);
+        // A run of opaque colours only is drawn without blending; opaque
+        // colours in a run that blends are themselves over anything.
+        setBlend(runTranslucent_);
         drawStreamed(run_.data(), run_.size(), runIndices_, 12, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE);
     }
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
+    runTranslucent_ = false;
     return ok;
 }
 

@@ -319,6 +319,7 @@ private:
     std::vector<uint8_t> run_;
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;
+    bool runTranslucent_ = false; // some colour of the run is not opaque
     bool scissor_ = false;
     int32_t targetLinear_ = 0; // the target is sampled with linear filtering
     int32_t scissorRect_[4] = {};

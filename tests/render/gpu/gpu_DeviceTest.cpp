@@ -94,6 +94,28 @@ void GL_APIENTRY recordedClear(GLbitfield mask)
     g_clear(mask);
 }
 
+// Whether blending was on at each draw.
+bool g_blending = false;
+std::vector<bool> g_drawBlending;
+PFNGLENABLEPROC g_enable = nullptr;
+PFNGLDISABLEPROC g_disable = nullptr;
+PFNGLDRAWELEMENTSPROC g_drawElements = nullptr;
+void GL_APIENTRY trackedEnable(GLenum cap)
+{
+    g_blending = g_blending || cap == GL_BLEND;
+    g_enable(cap);
+}
+void GL_APIENTRY trackedDisable(GLenum cap)
+{
+    g_blending = g_blending && cap != GL_BLEND;
+    g_disable(cap);
+}
+void GL_APIENTRY recordedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    g_drawBlending.push_back(g_blending);
+    g_drawElements(mode, count, type, indices);
+}
+
 class GPUDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,6 +133,12 @@ protected:
         g_failTexture = false;
         g_clear = gl_.Clear;
         gl_.Clear = &recordedClear;
+        g_enable = gl_.Enable;
+        gl_.Enable = &trackedEnable;
+        g_disable = gl_.Disable;
+        gl_.Disable = &trackedDisable;
+        g_drawElements = gl_.DrawElements;
+        gl_.DrawElements = &recordedDrawElements;
         // The window the device resolves into: a frame buffer of our own.
         gl_.GenTextures(1, &texture_);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
@@ -642,6 +670,46 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
     EXPECT_EQ(at(third, 24, 24), 0xff0000u);
     EXPECT_EQ(at(third, 8, 8), 0u);
     EXPECT_EQ(at(third, 40, 24), 0u);
+}
+
+// A run of opaque solid meshes is drawn without blending, one with a
+// translucent colour in it with blending; the pixels are the same either way.
+TEST_F(GPUDeviceTest, OpaqueRunsDrawWithoutBlending)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet os, ts;
+    const auto opaque = square(os, 1, 0xff00c800, 8, 8, 24, 24);
+    const auto translucent = square(ts, 2, 0x80ffffff, 40, 8, 56, 24);
+    for (int withTranslucent = 0; withTranslucent < 2; ++withTranslucent) {
+        SCOPED_TRACE(withTranslucent ? "opaque and translucent" : "opaque");
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
+        g_drawBlending.clear();
+        for (const GPUFillMesh& m : opaque)
+            EXPECT_TRUE(d.drawMesh(m));
+        if (withTranslucent)
+            for (const GPUFillMesh& m : translucent)
+                EXPECT_TRUE(d.drawMesh(m));
+        ASSERT_TRUE(d.endFrame(window_));
+        // The run, then the filter into the window.
+        ASSERT_EQ(g_drawBlending.size(), 2u);
+        EXPECT_EQ(bool(g_drawBlending[0]), withTranslucent == 1);
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        d.forgetState();
+        auto at = [&](int x, int y) {
+            const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        };
+        EXPECT_EQ(at(16, 16), 0x00c800u);
+        EXPECT_EQ(at(7, 16), 0x102030u);
+        EXPECT_EQ(at(24, 16), 0x102030u);
+        if (withTranslucent)
+            expectNear(0xff000000u | at(48, 16),
+                       0xff000000u | uint32_t(128 + 0x10 * 127 / 255) << 16 | uint32_t(128 + 0x20 * 127 / 255) << 8 |
+                           uint32_t(128 + 0x30 * 127 / 255),
+                       1, "translucent square");
+    }
 }
 
 // A translucent square in a layer over a translucent background square,
