@@ -262,6 +262,21 @@ protected:
         }
     }
 
+    // The window's pixels as read back (bottom row first).
+    std::vector<uint8_t> readWindow()
+    {
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    // 0xRRGGBB of window pixel (x, y), y from the top.
+    static uint32_t rgbAt(const std::vector<uint8_t>& rgba, int x, int y)
+    {
+        const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+
     static void expectNear(uint32_t got, uint32_t want, int tolerance, const char* what)
     {
         for (int s = 0; s < 32; s += 8)
@@ -574,13 +589,8 @@ TEST_F(GPUDeviceTest, MasksClipToTheirStencilBit)
         EXPECT_TRUE(d.drawMesh(m));
     d.setMaskTest(0);
     ASSERT_TRUE(d.endFrame(window_));
-    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
-    gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    auto at = [&](int x, int y) {
-        const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    };
+    const auto rgba = readWindow();
+    auto at = [&](int x, int y) { return rgbAt(rgba, x, y); };
     EXPECT_EQ(at(24, 24), 0xff0000u);
     EXPECT_EQ(at(8, 8), 0u);
     EXPECT_EQ(at(40, 24), 0u);
@@ -613,16 +623,11 @@ TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
         return n;
     };
     auto read = [&]() {
-        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
-        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        auto rgba = readWindow();
         d.forgetState();
         return rgba;
     };
-    auto at = [&](const std::vector<uint8_t>& rgba, int x, int y) {
-        const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    };
+    auto at = [](const std::vector<uint8_t>& rgba, int x, int y) { return rgbAt(rgba, x, y); };
     auto strokeFrame = [&]() {
         d.newStrokeGroup();
         EXPECT_TRUE(d.drawStroke(stroke));
@@ -693,14 +698,9 @@ TEST_F(GPUDeviceTest, OpaqueRunsDrawWithoutBlending)
         // The run, then the filter into the window.
         ASSERT_EQ(g_drawBlending.size(), 2u);
         EXPECT_EQ(bool(g_drawBlending[0]), withTranslucent == 1);
-        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
-        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        const auto rgba = readWindow();
         d.forgetState();
-        auto at = [&](int x, int y) {
-            const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
-            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        };
+        auto at = [&](int x, int y) { return rgbAt(rgba, x, y); };
         EXPECT_EQ(at(16, 16), 0x00c800u);
         EXPECT_EQ(at(7, 16), 0x102030u);
         EXPECT_EQ(at(24, 16), 0x102030u);
