@@ -6,7 +6,8 @@
 // stage in render mode gpu on the host's EGL device (llvmpipe without a
 // GPU): the shapes come from the GPU renderer's shape cache, moved. And
 // both again with one shape in ten a clip layer over the four above it and
-// one in ten blended (multiply or screen): masks and blend layers.
+// one in ten blended (multiply or screen): masks and blend layers; and with
+// every shape opaque (drawn without blending on the GPU).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -58,11 +59,12 @@ std::vector<uint8_t> shape(uint16_t id, int sides, uint32_t argb)
     return qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(id, bounds, w));
 }
 
-std::string writeMovie()
+// opaque: every shape opaque (else every other one translucent).
+std::string writeMovie(bool opaque)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 60 << 8);
     for (int i = 0; i < 8; ++i) {
-        uint32_t alpha = i % 2 ? 0xff000000u : 0xa0000000u;
+        uint32_t alpha = i % 2 || opaque ? 0xff000000u : 0xa0000000u;
         m.raw(shape(uint16_t(1 + i), 3 + i, alpha | (0x305070u * uint32_t(i + 1) & 0xffffff)));
     }
     std::mt19937 rng(7);
@@ -130,9 +132,9 @@ struct LoadedStage {
     std::unique_ptr<CorePlayer> player;
     DisplayList* list = nullptr;
 
-    explicit LoadedStage(benchmark::State& state)
+    explicit LoadedStage(benchmark::State& state, bool opaque = false)
     {
-        std::string path = writeMovie();
+        std::string path = writeMovie(opaque);
         PlayerSettings s;
         s.clock = &clock;
         player = std::make_unique<CorePlayer>(s);
@@ -150,10 +152,10 @@ struct LoadedStage {
 
 // threads: the calling thread plus threads - 1 pool workers; every: one
 // shape in every moves (0: one turns in 3D).
-void run(benchmark::State& state, int threads, int every, bool masked = false)
+void run(benchmark::State& state, int threads, int every, bool masked = false, bool opaque = false)
 {
     Heap heap;
-    LoadedStage stage(state);
+    LoadedStage stage(state, opaque);
     if (!stage.player)
         return;
     DisplayList& list = *stage.list;
@@ -181,10 +183,10 @@ void run(benchmark::State& state, int threads, int every, bool masked = false)
 
 // All shapes move; the frame is drawn by the GPU renderer into a GPU
 // display's window and finished (glFinish), so the GL work counts.
-void gpuRun(benchmark::State& state, bool masked)
+void gpuRun(benchmark::State& state, bool masked, bool opaque = false)
 {
     Heap heap;
-    LoadedStage stage(state);
+    LoadedStage stage(state, opaque);
     if (!stage.player)
         return;
     CorePlayer& player = *stage.player;
@@ -229,6 +231,8 @@ void gpuRun(benchmark::State& state, bool masked)
 void BM_AllShapesMoveGPU(benchmark::State& state) { gpuRun(state, false); }
 void BM_MaskedShapesMoveGPU(benchmark::State& state) { gpuRun(state, true); }
 void BM_MaskedShapesMove(benchmark::State& state) { run(state, 1, 1, true); }
+void BM_OpaqueShapesMoveGPU(benchmark::State& state) { gpuRun(state, false, true); }
+void BM_OpaqueShapesMove(benchmark::State& state) { run(state, 1, 1, false, true); }
 
 void BM_AllShapesMove(benchmark::State& state) { run(state, int(state.range(0)), 1); }
 void BM_OneShapeMoves(benchmark::State& state) { run(state, 1, kShapes); }
@@ -240,5 +244,7 @@ BENCHMARK(BM_AllShapesMove)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)-
 BENCHMARK(BM_AllShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MaskedShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpaqueShapesMove)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpaqueShapesMoveGPU)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneShapeMoves)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OneCardTurns3D)->Unit(benchmark::kMillisecond)->UseRealTime();

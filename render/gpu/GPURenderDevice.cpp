@@ -707,11 +707,35 @@ void GPURenderDevice::resetDrawnBounds()
     drawn_[2] = drawn_[3] = -1e30f;
 }
 
+void GPURenderDevice::clearDepthStencil()
+{
+    if (depthStencilCleared_)
+        return;
+    depthStencilCleared_ = true;
+    // The buffers are the target's and its layers' alike: clearing them
+    // through whichever is bound clears them for all.
+    flushSolid();
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.ClearStencil(0);
+    gl_.StencilMask(0xff);
+    if (depth_) {
+        // Stroke layers draw at depths below the cleared far value.
+        gl_.DepthMask(GL_TRUE);
+        gl_.Clear(GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        gl_.Clear(GL_STENCIL_BUFFER_BIT);
+    }
+    applyScissor();
+    gl_.StencilMask(0);
+}
+
 void GPURenderDevice::applyStencil()
 {
     if (stencilState_[0] == int32_t(maskWrite_) && stencilState_[1] == int32_t(maskTest_))
         return;
     flushSolid();
+    if (maskWrite_ || maskTest_)
+        clearDepthStencil();
     stencilState_[0] = int32_t(maskWrite_);
     stencilState_[1] = int32_t(maskTest_);
     if (maskWrite_) {
@@ -792,6 +816,7 @@ void GPURenderDevice::clearMask(uint32_t bit, const float bounds[4])
     if (!(bit & 0xff) || !targetRect(bounds, samples_, targetWidth_, targetHeight_, r))
         return;
     flushSolid();
+    clearDepthStencil();
     gl_.Enable(GL_SCISSOR_TEST);
     gl_.Scissor(r[0], r[1], r[2], r[3]);
     gl_.StencilMask(bit & 0xff);
@@ -912,6 +937,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
+    runTranslucent_ = false;
     if (width <= 0 || height <= 0)
         return false;
     ++frame_;
@@ -945,16 +971,11 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl_.ClearColor(float((background >> 16) & 255) / 255.0f, float((background >> 8) & 255) / 255.0f,
                    float(background & 255) / 255.0f, 1.0f);
-    gl_.ClearStencil(0);
-    gl_.StencilMask(0xff);
-    if (depth_) {
-        // Stroke layers draw at depths below the cleared far value.
-        gl_.DepthMask(GL_TRUE);
-        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else {
-        gl_.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    }
-    gl_.StencilMask(0);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // The stencil (masks) and depth (stroke layers) are cleared when the
+    // frame first uses them: most frames use neither, and clearing them is
+    // as much memory written as clearing the colours.
+    depthStencilCleared_ = false;
     layerDepth_ = 1.0f;
     depthLayers_ = 0;
     strokeGroupOpen_ = false;
@@ -1269,6 +1290,7 @@ void GPURenderDevice::appendSolid(const float* xy, uint32_t count, const uint16_
     uint8_t rgba[4];
     for (int i = 0; i < 4; ++i)
         rgba[i] = uint8_t(std::lround(std::clamp(colour[i], 0.0f, 1.0f) * 255.0f));
+    runTranslucent_ = runTranslucent_ || rgba[3] < 255;
     const size_t at = run_.size();
     run_.resize(at + size_t(count) * 12);
     uint8_t* out = run_.data() + at;
@@ -1296,17 +1318,20 @@ bool GPURenderDevice::flushSolidRun()
     if (runIndices_.empty()) {
         run_.clear();
         runVertices_ = 0;
+        runTranslucent_ = false;
         return true;
     }
     const bool ok = useProgram(kSolid);
     if (ok) {
-        // Opaque colours over anything with this blending are themselves.
-        setBlend(true);
+        // A run of opaque colours only is drawn without blending; opaque
+        // colours in a run that blends are themselves over anything.
+        setBlend(runTranslucent_);
         drawStreamed(run_.data(), run_.size(), runIndices_, 12, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE);
     }
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
+    runTranslucent_ = false;
     return ok;
 }
 
@@ -1371,6 +1396,7 @@ bool GPURenderDevice::drawStroke(const GPUStrokeMesh& stroke)
 
 void GPURenderDevice::beginStrokeLayer()
 {
+    clearDepthStencil();
     if (!strokeGroupOpen_) {
         // Each layer draws at a depth of its own; once the depths run out
         // they start again over a cleared buffer (else a stroke would not

@@ -287,6 +287,9 @@ private:
     int32_t videoPlaneConversions_ = 0;
     void extendDrawn(float x, float y);
     void applyStencil();
+    // Clears the stencil and depth buffers once a frame, before their first use.
+    void clearDepthStencil();
+    bool depthStencilCleared_ = false;
     void applyScissor();
     bool layerTarget(size_t index);
     void bindDrawTarget();
@@ -316,6 +319,7 @@ private:
     std::vector<uint8_t> run_;
     std::vector<uint16_t> runIndices_;
     uint32_t runVertices_ = 0;
+    bool runTranslucent_ = false; // some colour of the run is not opaque
     bool scissor_ = false;
     int32_t targetLinear_ = 0; // the target is sampled with linear filtering
     int32_t scissorRect_[4] = {};

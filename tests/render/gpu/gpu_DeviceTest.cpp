@@ -85,6 +85,37 @@ void GL_APIENTRY countedBufferData(GLenum target, GLsizeiptr size, const void* d
     g_bufferData(target, size, data, usage);
 }
 
+// The buffers each glClear cleared, in order.
+std::vector<GLbitfield> g_clears;
+PFNGLCLEARPROC g_clear = nullptr;
+void GL_APIENTRY recordedClear(GLbitfield mask)
+{
+    g_clears.push_back(mask);
+    g_clear(mask);
+}
+
+// Whether blending was on at each draw.
+bool g_blending = false;
+std::vector<bool> g_drawBlending;
+PFNGLENABLEPROC g_enable = nullptr;
+PFNGLDISABLEPROC g_disable = nullptr;
+PFNGLDRAWELEMENTSPROC g_drawElements = nullptr;
+void GL_APIENTRY trackedEnable(GLenum cap)
+{
+    g_blending = g_blending || cap == GL_BLEND;
+    g_enable(cap);
+}
+void GL_APIENTRY trackedDisable(GLenum cap)
+{
+    g_blending = g_blending && cap != GL_BLEND;
+    g_disable(cap);
+}
+void GL_APIENTRY recordedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    g_drawBlending.push_back(g_blending);
+    g_drawElements(mode, count, type, indices);
+}
+
 class GPUDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,6 +131,14 @@ protected:
         g_texImage = gl_.TexImage2D;
         gl_.TexImage2D = &failingTexImage;
         g_failTexture = false;
+        g_clear = gl_.Clear;
+        gl_.Clear = &recordedClear;
+        g_enable = gl_.Enable;
+        gl_.Enable = &trackedEnable;
+        g_disable = gl_.Disable;
+        gl_.Disable = &trackedDisable;
+        g_drawElements = gl_.DrawElements;
+        gl_.DrawElements = &recordedDrawElements;
         // The window the device resolves into: a frame buffer of our own.
         gl_.GenTextures(1, &texture_);
         gl_.BindTexture(GL_TEXTURE_2D, texture_);
@@ -221,6 +260,21 @@ protected:
             }
             programs = d.programsBuilt();
         }
+    }
+
+    // The window's pixels as read back (bottom row first).
+    std::vector<uint8_t> readWindow()
+    {
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    // 0xRRGGBB of window pixel (x, y), y from the top.
+    static uint32_t rgbAt(const std::vector<uint8_t>& rgba, int x, int y)
+    {
+        const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
 
     static void expectNear(uint32_t got, uint32_t want, int tolerance, const char* what)
@@ -535,16 +589,127 @@ TEST_F(GPUDeviceTest, MasksClipToTheirStencilBit)
         EXPECT_TRUE(d.drawMesh(m));
     d.setMaskTest(0);
     ASSERT_TRUE(d.endFrame(window_));
-    std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
-    gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    auto at = [&](int x, int y) {
-        const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    };
+    const auto rgba = readWindow();
+    auto at = [&](int x, int y) { return rgbAt(rgba, x, y); };
     EXPECT_EQ(at(24, 24), 0xff0000u);
     EXPECT_EQ(at(8, 8), 0u);
     EXPECT_EQ(at(40, 24), 0u);
+}
+
+// The stencil and depth buffers are cleared once in a frame that uses
+// them, before their first use, and not at all in one that does not: what
+// an earlier frame left in them never shows.
+TEST_F(GPUDeviceTest, DepthAndStencilAreClearedOnlyBeforeTheirFirstUse)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet ws, ms, cs, ps;
+    const auto whole = square(ws, 1, 0xff000000, 0, 0, 64, 64);
+    const auto mask = square(ms, 2, 0xff000000, 16, 16, 32, 32);
+    const auto content = square(cs, 3, 0xffff0000, 0, 0, 64, 64);
+    const auto plain = square(ps, 4, 0xff00ff00, 40, 40, 48, 48);
+    EdgeSet ss;
+    RColor* colour = ss.colour(1);
+    colour->setSolid(nullptr, 40, 200, 80, 128);
+    std::vector<SCURVE> path(1);
+    SCURVE::setLine(path[0], SPOINT{8, 56}, SPOINT{56, 56});
+    GPUStrokeBuilder builder;
+    GPUStrokeMesh stroke;
+    ASSERT_TRUE(builder.build(path, 1.0, GPUStrokeStyle{8, 0, 0x400}, stroke));
+    stroke.colour = colour;
+    auto stencilOrDepth = [](size_t from) {
+        int n = 0;
+        for (size_t i = from; i < g_clears.size(); ++i)
+            n += (g_clears[i] & (GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT)) != 0;
+        return n;
+    };
+    auto read = [&]() {
+        auto rgba = readWindow();
+        d.forgetState();
+        return rgba;
+    };
+    auto at = [](const std::vector<uint8_t>& rgba, int x, int y) { return rgbAt(rgba, x, y); };
+    auto strokeFrame = [&]() {
+        d.newStrokeGroup();
+        EXPECT_TRUE(d.drawStroke(stroke));
+    };
+    // 1: a mask bit over everything, never cleared, and a stroke layer.
+    size_t from = g_clears.size();
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
+    d.beginMask(0x40);
+    for (const GPUFillMesh& m : whole)
+        d.drawCoverage(m);
+    d.endMask();
+    strokeFrame();
+    ASSERT_TRUE(d.endFrame(window_));
+    const auto first = read();
+    EXPECT_EQ(stencilOrDepth(from), 1);
+    // 2: neither used: only the colours are cleared.
+    from = g_clears.size();
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
+    for (const GPUFillMesh& m : plain)
+        EXPECT_TRUE(d.drawMesh(m));
+    ASSERT_TRUE(d.endFrame(window_));
+    const auto second = read();
+    EXPECT_EQ(stencilOrDepth(from), 0);
+    EXPECT_EQ(g_clears.size() - from, 1u);
+    EXPECT_EQ(at(second, 44, 44), 0x00ff00u);
+    // 3: the same stroke layer (its depth is the first frame's) and a small
+    // mask: the stroke shows as in the first frame, and the content only
+    // inside the new mask.
+    from = g_clears.size();
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x000000));
+    strokeFrame();
+    d.beginMask(0x40);
+    for (const GPUFillMesh& m : mask)
+        d.drawCoverage(m);
+    d.endMask();
+    d.setMaskTest(0x40);
+    for (const GPUFillMesh& m : content)
+        EXPECT_TRUE(d.drawMesh(m));
+    d.setMaskTest(0);
+    ASSERT_TRUE(d.endFrame(window_));
+    const auto third = read();
+    EXPECT_EQ(stencilOrDepth(from), 1);
+    EXPECT_NE(at(first, 32, 56), 0u);
+    EXPECT_EQ(at(third, 32, 56), at(first, 32, 56));
+    EXPECT_EQ(at(third, 24, 24), 0xff0000u);
+    EXPECT_EQ(at(third, 8, 8), 0u);
+    EXPECT_EQ(at(third, 40, 24), 0u);
+}
+
+// A run of opaque solid meshes is drawn without blending, one with a
+// translucent colour in it with blending; the pixels are the same either way.
+TEST_F(GPUDeviceTest, OpaqueRunsDrawWithoutBlending)
+{
+    GPURenderDevice d(gl_, nullptr);
+    EdgeSet os, ts;
+    const auto opaque = square(os, 1, 0xff00c800, 8, 8, 24, 24);
+    const auto translucent = square(ts, 2, 0x80ffffff, 40, 8, 56, 24);
+    for (int withTranslucent = 0; withTranslucent < 2; ++withTranslucent) {
+        SCOPED_TRACE(withTranslucent ? "opaque and translucent" : "opaque");
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
+        g_drawBlending.clear();
+        for (const GPUFillMesh& m : opaque)
+            EXPECT_TRUE(d.drawMesh(m));
+        if (withTranslucent)
+            for (const GPUFillMesh& m : translucent)
+                EXPECT_TRUE(d.drawMesh(m));
+        ASSERT_TRUE(d.endFrame(window_));
+        // The run, then the filter into the window.
+        ASSERT_EQ(g_drawBlending.size(), 2u);
+        EXPECT_EQ(bool(g_drawBlending[0]), withTranslucent == 1);
+        const auto rgba = readWindow();
+        d.forgetState();
+        auto at = [&](int x, int y) { return rgbAt(rgba, x, y); };
+        EXPECT_EQ(at(16, 16), 0x00c800u);
+        EXPECT_EQ(at(7, 16), 0x102030u);
+        EXPECT_EQ(at(24, 16), 0x102030u);
+        if (withTranslucent)
+            expectNear(0xff000000u | at(48, 16),
+                       0xff000000u | uint32_t(128 + 0x10 * 127 / 255) << 16 | uint32_t(128 + 0x20 * 127 / 255) << 8 |
+                           uint32_t(128 + 0x30 * 127 / 255),
+                       1, "translucent square");
+    }
 }
 
 // A translucent square in a layer over a translucent background square,
