@@ -136,7 +136,7 @@ bool RtmfpSendFlow::writeFragment(PacketWriter& w, SendFragment* f, bool continu
 
 void RtmfpSendFlow::probeTimer(Timer* t, uint32_t now, void* user) {
     auto* f = static_cast<RtmfpSendFlow*>(user);
-    if (f->farWindow_ != 0 || f->session_.state() != PeerSession::kOpen) {
+    if (f->farWindow_ != 0 || f->excepted_ || f->session_.state() != PeerSession::kOpen) {
         f->probe_ = nullptr;
         TimerList::cancel(t);
         return;
@@ -149,7 +149,7 @@ void RtmfpSendFlow::probeTimer(Timer* t, uint32_t now, void* user) {
 }
 
 int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packetNumber) {
-    if (bytesInFlight_ >= farWindow_) {
+    if (bytesInFlight_ >= farWindow_ && !excepted_) {
         // A shut window: ask the far end for its window until it opens.
         if (farWindow_ == 0 && !probe_ && session_.state() == PeerSession::kOpen) {
             probeIntervalMs_ = 0;
@@ -193,7 +193,7 @@ int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packe
             return wrote ? 2 : 1;
         previous = f->sequence;
         wrote = true;
-        if (bytesInFlight_ >= farWindow_)
+        if (bytesInFlight_ >= farWindow_ && !excepted_)
             break;
     }
     if (wrote)
@@ -240,6 +240,28 @@ void RtmfpSendFlow::lingerTimer(Timer*, uint32_t, void* user) {
     int32_t h = f->session_.sendFlows_.find(f);
     if (h > 0)
         f->session_.sendFlows_.remove(h); // the ID becomes free
+}
+
+void RtmfpSendFlow::onException(uint64_t code) {
+    if (excepted_)
+        return;
+    excepted_ = true;
+    Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(this);
+    for (SendFragment* f : queue_) {
+        f->chunkFlags |= 0x02;
+        if (f->options)
+            f->options->abandoned = true;
+    }
+    if (probe_) {
+        TimerList::cancel(probe_);
+        probe_ = nullptr;
+    }
+    if (!open_) {
+        session_.pump();
+        return;
+    }
+    close(); // with its final marker, so that the flow ends at the far end too
+    session_.instance_.listener().onSendFlowFailed(this, code);
 }
 
 void RtmfpSendFlow::onLost(SendFragment* f) {

@@ -71,6 +71,9 @@ private:
     // Returns false when the chunk is to be refused.
     bool onAcknowledgement(uint64_t blocks, uint64_t cumulative, const RangeSet& extra, uint64_t& highestPacket);
     void onLost(SendFragment* f);
+    // The far end refused the flow: it fails once, and what it still holds
+    // goes out as abandon markers only, whatever the far end's window.
+    void onException(uint64_t code);
     static bool expired(const SendFragment* f, uint32_t now);
     bool writeFragment(PacketWriter& w, SendFragment* f, bool continuation, bool& optionsWritten,
                        uint64_t packetNumber, uint32_t now);
@@ -88,6 +91,7 @@ private:
     uint32_t bytesInFlight_ = 0;
     size_t queuedBytes_ = 0;
     bool open_ = true;
+    bool excepted_ = false;
     std::deque<SendFragment*> queue_;
     // A closed flow keeps its ID this long after its queue emptied, so the
     // far end never takes a new flow for the finished one.

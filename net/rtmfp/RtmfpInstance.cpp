@@ -694,7 +694,9 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                 keepalivePending_ = false;
                 retransmitArmed_ = false;
                 ok = state_ == kOpen;
-                if (ok)
+                if (ok && n > 0 && v[0] == 0x00)
+                    onMobilityReply(v, n, from, interfaceId);
+                else if (ok)
                     instance_.listener().onPingReply(this, v, n);
                 break;
             case chunk::kCloseRequest:
@@ -742,12 +744,8 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                 int b = a ? decodeVlu64(p + a, &code, v + n) : 0;
                 ok = state_ == kOpen && b > 0;
                 if (ok && id < 0x80000000u) {
-                    auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(id)));
-                    if (f && f->open_) {
-                        Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(f);
-                        f->open_ = false;
-                        instance_.listener().onSendFlowFailed(f, code);
-                    }
+                    if (auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(id))))
+                        f->onException(code);
                 }
                 break;
             }
@@ -758,6 +756,8 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
         if (!ok)
             stopped = true;
     }
+    if (!startup && !stopped && reader.endedCleanly())
+        checkMobility(from, interfaceId);
     if (state_ != kOpen)
         return;
     if (anyData) {
@@ -772,6 +772,66 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
         retransmitArmed_ = false;
     }
     pump();
+}
+
+void PeerSession::checkMobility(const EndpointAddress& from, int32_t interfaceId) {
+    if (state_ != kOpen || (from.equals(&farAddress_) && interfaceId == interface_))
+        return;
+    uint32_t counter = instance_.seconds_;
+    if (counter <= lastMobilityProbe_)
+        return;
+    lastMobilityProbe_ = counter;
+    Bytes body = mobilityBody(counter, from);
+    instance_.sendStartupChunk(chunk::kPing, body.data(), body.size(), this, farId_, interfaceId, from, false);
+    lastSendTime_ = instance_.host().now();
+}
+
+// Marker 0x00, the seconds counter (least significant byte first), then the
+// hash of those, the probed address and the instance's secret.
+Bytes PeerSession::mobilityBody(uint32_t counter, const EndpointAddress& to) const {
+    Bytes body{0x00};
+    putLe32(body, counter);
+    Bytes input = body;
+    std::string address = RtmfpInstance::addressKey(to);
+    input.insert(input.end(), address.begin(), address.end());
+    input.insert(input.end(), instance_.cookieSecret_, instance_.cookieSecret_ + sizeof instance_.cookieSecret_);
+    size_t at = body.size();
+    body.resize(at + 32);
+    sha256OneShot(input.data(), input.size(), body.data() + at);
+    secureZero(input.data(), input.size());
+    return body;
+}
+
+void PeerSession::onMobilityReply(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId) {
+    constexpr size_t kBodyLength = 5 + 32;
+    constexpr uint32_t kOldestSeconds = 132;
+    if (n != kBodyLength)
+        return;
+    uint32_t counter = getLe32(v + 1);
+    if (instance_.seconds_ - counter > kOldestSeconds || counter <= lastMobilityAccepted_)
+        return;
+    Bytes expected = mobilityBody(counter, from);
+    if (std::memcmp(expected.data(), v, kBodyLength) != 0)
+        return;
+    lastMobilityAccepted_ = counter;
+    setFarAddress(from);
+    setInterface(interfaceId);
+}
+
+void PeerSession::setFarAddress(const EndpointAddress& address) {
+    auto a = instance_.byAddress_.find(RtmfpInstance::addressKey(farAddress_));
+    if (a != instance_.byAddress_.end() && a->second == this)
+        instance_.byAddress_.erase(a);
+    farAddress_.copyFrom(&address);
+    if (state_ == kOpen)
+        instance_.byAddress_[RtmfpInstance::addressKey(farAddress_)] = this;
+    rttMeasured_ = false;
+}
+
+void PeerSession::setInterface(int32_t interfaceId) {
+    interface_ = interfaceId;
+    rttMeasured_ = false;
+    pump(); // what waited goes out on the new path
 }
 
 bool PeerSession::onRIKeying(const uint8_t* v, size_t n) {

@@ -122,6 +122,14 @@ private:
     bool onRIKeying(const uint8_t* v, size_t n);
     bool onCookieChange(const uint8_t* v, size_t n);
     bool sendChunk(uint8_t type, const uint8_t* value, size_t length);
+    // Address mobility: a packet from another address or interface gets a
+    // Ping there (at most one a second) whose body only this instance can
+    // make; the reply from there moves the session.
+    void checkMobility(const EndpointAddress& from, int32_t interfaceId);
+    Bytes mobilityBody(uint32_t counter, const EndpointAddress& to) const;
+    void onMobilityReply(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    void setFarAddress(const EndpointAddress& address);
+    void setInterface(int32_t interfaceId);
     void sendIIKeying();
     void opened();
     void finalize();
@@ -151,6 +159,7 @@ private:
     Timer* openLimit_ = nullptr;
     Timer* closeTimer_ = nullptr;
     uint32_t closeStarted_ = 0;
+    uint32_t lastMobilityProbe_ = 0, lastMobilityAccepted_ = 0;
     RtmfpCertificate* farCertificate_ = nullptr;
     PeerIdentity farIdentity_;
     SessionCrypto* crypto_ = nullptr;

@@ -54,7 +54,7 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
              RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
              RtmfpGroupDropped RtmfpGroupKeeper RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber
-             RtmfpGroupStreamRules RtmfpNetworkChange)
+             RtmfpGroupStreamRules RtmfpNetworkChange RtmfpServerMoves)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -70,6 +70,9 @@ qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubs
 # unpublishing and publishing again.
 qel_rtmfp_test(LatePublish RtmfpLatePublisher RtmfpLateSubscriber)
 qel_rtmfp_test(StreamRules RtmfpStreamRules)
+# The server's address changes under a connection: the session follows it
+# once a probe of the new address is answered from there.
+qel_rtmfp_test(ServerMoves RtmfpServerMoves)
 # A direct publisher of the tone microphone ("// qel: --mic tone:440") stops
 # and starts sending sound to a subscriber that asks with receiveAudio.
 qel_rtmfp_test(ReceiveAudio RtmfpMicPublisher RtmfpMicSubscriber)

@@ -417,15 +417,30 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     EXPECT_FALSE(refused->isOpen());
     EXPECT_TRUE(b.messages.empty());
     EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
+    // One larger than a packet: the far end grants a refused flow no
+    // window, so the rest would wait for one for ever. It fails once, the
+    // rest goes as abandon markers only, and no probes follow.
+    Ref<RtmfpSendFlow> large = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Bytes big(20000, 0x5A);
+    ASSERT_TRUE(large->write(big.data(), big.size()));
+    net.advance(3000);
+    EXPECT_EQ(a.sendFailures, 2);
+    EXPECT_TRUE(large->idle());
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    EXPECT_TRUE(b.messages.empty());
+    size_t sent = net.log.size();
+    net.advance(60000);
+    EXPECT_EQ(net.log.size(), sent);
+    EXPECT_EQ(a.sendFailures, 2);
     // An accepted flow answered by a return flow on the far side.
     b.acceptFlows = true;
     Ref<RtmfpSendFlow> ask = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(ask->write(reinterpret_cast<const uint8_t*>("ping"), 4));
     net.advance(500);
-    ASSERT_EQ(b.newFlows.size(), 2u);
+    ASSERT_EQ(b.newFlows.size(), 3u);
     PeerSession* far = b.instance->sessionAt(1) ? b.instance->sessionAt(1) : b.instance->sessionAt(2);
     ASSERT_NE(far, nullptr);
-    RtmfpSendFlow* answer = far->openFlow(stream(), 3, b.newFlows[1]);
+    RtmfpSendFlow* answer = far->openFlow(stream(), 3, b.newFlows[2]);
     ASSERT_TRUE(answer->write(reinterpret_cast<const uint8_t*>("pong"), 4));
     net.advance(500);
     ASSERT_EQ(a.newFlows.size(), 1u);
@@ -735,4 +750,56 @@ TEST(RtmfpFlows, AShutWindowIsProbedAndReopens) {
     ASSERT_TRUE(b.newFlows[0]->setDeliveryMode(0));
     net.advance(5000);
     EXPECT_TRUE(b.messages == sent);
+}
+
+// The far end's address changes (a NAT maps it anew). Its packets from
+// there bring one probe a second to the new address; only the probe's
+// answer from that very address moves the session, and an older answer
+// replayed later does not move it back.
+TEST(RtmfpInstance, AFarEndThatMovesIsFollowedOnceItAnswersFromThere) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(2000);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* t = b.instance->sessionAt(s->farSessionId());
+    ASSERT_NE(t, nullptr);
+    EndpointAddress home, moved, elsewhere;
+    home.copyFrom(&b.address);
+    setV4(moved, "10.0.0.3", 3000);
+    setV4(elsewhere, "10.0.0.9", 9000);
+    b.address.copyFrom(&moved);
+    const uint8_t hi[] = {'h', 'i'};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t->ping(hi, sizeof hi));
+    net.deliver(3); // the three pings reach a
+    size_t probes = 0;
+    for (auto& d : net.queue)
+        probes += d->to.equals(&moved);
+    EXPECT_EQ(probes, 1u);
+    EXPECT_TRUE(s->farAddress().equals(&home)); // a packet alone moves nothing
+    net.deliver(net.queue.size()); // the probe reaches b, which answers it
+    ASSERT_EQ(net.queue.size(), 1u);
+    Bytes answer = net.queue.front()->bytes;
+    net.queue.clear();
+    // The answer forwarded from elsewhere is refused; from where it was
+    // probed it moves the session.
+    a.instance->receiveDatagram(answer.data(), answer.size(), elsewhere, 0);
+    EXPECT_TRUE(s->farAddress().equals(&home));
+    a.instance->receiveDatagram(answer.data(), answer.size(), moved, 0);
+    EXPECT_TRUE(s->farAddress().equals(&moved));
+    int replies = a.pingReplies;
+    ASSERT_TRUE(s->ping(hi, sizeof hi));
+    net.deliver();
+    EXPECT_EQ(a.pingReplies, replies + 1); // reached b where it is now
+    // b goes back home and is followed there; the first answer replayed
+    // from the address it proved then is too old now.
+    b.address.copyFrom(&home);
+    net.advance(1100);
+    ASSERT_TRUE(t->ping(hi, sizeof hi));
+    net.deliver();
+    EXPECT_TRUE(s->farAddress().equals(&home));
+    a.instance->receiveDatagram(answer.data(), answer.size(), moved, 0);
+    net.queue.clear();
+    EXPECT_TRUE(s->farAddress().equals(&home));
 }

@@ -30,6 +30,11 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    datagrams and chunks for flows it never opened; then true
   addressChange    "onStatus" with NetConnection.AddressChange.Notify, then true
   closeMe          closes the caller's session (no answer)
+  moveAddress      the server's address changes (as behind a NAT that maps
+                   it anew): the answer and everything after it go out of a
+                   new socket, the old one is closed; then true
+  mobilityPings    the address-mobility pings (body 0x00 ...) of the caller
+                   since the last mobilityPings
   groupJoins       the group channels the caller opened (one a group joined)
   report           the faults the peer found in the wire forms ("ok")
 anything else      "_error" with NetConnection.Call.Failed
@@ -38,6 +43,7 @@ Prints its UDP port, then serves on loopback (or $RTMFP_PEER_BIND) until
 idle for 60 seconds."""
 import hashlib
 import os
+import socket
 import struct
 import sys
 
@@ -328,6 +334,14 @@ class Rendezvous(rp.Peer):
             self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                 "level": "status", "code": "NetConnection.AddressChange.Notify"}])
             result(True)
+        elif name == "moveAddress":
+            old = self.sock
+            self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.sock.bind((old.getsockname()[0], 0))
+            old.close()
+            result(True)
+        elif name == "mobilityPings":
+            result(s.pop("mobility_pings", 0))
         elif name == "closeMe":
             self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x0C, b""), s["addr"])
         else:
