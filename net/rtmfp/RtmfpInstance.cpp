@@ -212,7 +212,8 @@ void RtmfpInstance::onStartupPacket(const uint8_t* chunks, size_t length, const 
     }
 }
 
-bool RtmfpInstance::onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId) {
+bool RtmfpInstance::onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId,
+                             bool forwarded) {
     if (shuttingDown_)
         return true;
     const uint8_t* p = v;
@@ -220,19 +221,34 @@ bool RtmfpInstance::onIHello(const uint8_t* v, size_t n, const EndpointAddress& 
     size_t epdLength;
     if (!readVluBytes(p, end, epd, epdLength))
         return false;
+    // A forwarded hello names the initiator's address, to be answered there
+    // on every interface.
+    EndpointAddress reply;
+    if (forwarded) {
+        int used = reply.decode(p, end);
+        if (!used)
+            return false;
+        p += used;
+    }
     const uint8_t* tag = p;
     size_t tagLength = size_t(end - p);
-    if (!crypto_.epdMatchesOwn(epd, epdLength)) {
+    if (crypto_.epdMatchesOwn(epd, epdLength))
+        answerHello(tag, tagLength, forwarded ? reply : from, forwarded ? -1 : interfaceId);
+    else if (!forwarded) // forwarded hellos for another end are dropped
         listener_.onForeignHello(epd, epdLength, tag, tagLength, from, interfaceId);
-        return true;
-    }
+    return true;
+}
+
+void RtmfpInstance::answerHello(const uint8_t* tag, size_t tagLength, const EndpointAddress& to, int32_t interfaceId) {
     Bytes answer;
     putVluBytes(answer, Bytes(tag, tag + tagLength));
-    putVluBytes(answer, cookieFor(from));
+    putVluBytes(answer, cookieFor(to));
     Bytes cert = crypto_.copyOwnCertificate();
     answer.insert(answer.end(), cert.begin(), cert.end());
-    sendStartupChunk(chunk::kRHello, answer.data(), answer.size(), nullptr, 0, interfaceId, from, true);
-    return true;
+    int32_t first = interfaceId < 0 ? 0 : interfaceId;
+    int32_t last = interfaceId < 0 ? int32_t(interfaces_) - 1 : interfaceId;
+    for (int32_t i = first; i <= last; ++i)
+        sendStartupChunk(chunk::kRHello, answer.data(), answer.size(), nullptr, 0, i, to, true);
 }
 
 bool RtmfpInstance::onIIKeying(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId) {
@@ -726,6 +742,9 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
             case chunk::kAckRanges:
                 ok = state_ == kOpen && onAckChunk(type, v, n, highestPacket);
                 anyAck = anyAck || ok;
+                break;
+            case chunk::kForwardedIHello:
+                ok = state_ == kOpen && instance_.onIHello(v, n, from, interfaceId, true);
                 break;
             case chunk::kBufferProbe: {
                 uint64_t id = 0;

@@ -250,7 +250,12 @@ private:
     void sendStartupChunk(uint8_t type, const uint8_t* value, size_t length, PeerSession* session,
                           uint32_t farSessionId, int32_t interfaceId, const EndpointAddress& to, bool startup);
     void onStartupPacket(const uint8_t* chunks, size_t length, const EndpointAddress& from, int32_t interfaceId);
-    bool onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    // An initiator's hello, or (forwarded) one that a rendezvous service
+    // passed on over its session with this end, with the reply address.
+    bool onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId,
+                  bool forwarded = false);
+    // RHello with a cookie for `to`; interface -1 sends it on every one.
+    void answerHello(const uint8_t* tag, size_t tagLength, const EndpointAddress& to, int32_t interfaceId);
     bool onRHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
     bool onRedirect(const uint8_t* v, size_t n, const EndpointAddress& from);
     bool onIIKeying(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);

@@ -64,6 +64,9 @@ qel_rtmfp_movie(RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
+# The same through a server that passes the subscriber's hello on to the
+# publisher, which answers it at the subscriber's address.
+qel_rtmfp_test_with(run_rtmfp_movies.py --forward-hellos ForwardedHellos RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
 qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubscriber)
 # A subscriber that asks for a name before it is published, and

@@ -5,7 +5,8 @@ acknowledgements), answers NetConnection commands on a flow bound back to
 the client's, and introduces peers: an IHello for the peer ID of a client
 it serves is answered with a Redirect to that client's address (the one
 this server sees, then the relayed ones of its setPeerInfo when
-$RTMFP_RELAY_HOST names the test's relay).
+$RTMFP_RELAY_HOST names the test's relay), or, when $RTMFP_FORWARD_HELLOS
+is set, passed on to that client over its session as a Forwarded IHello.
 
 Commands (AMF0, or AMF3 strings behind marker 0x11):
   connect          "_result" with NetConnection.Connect.Success (app "reject":
@@ -113,6 +114,13 @@ class Rendezvous(rp.Peer):
         if not target:
             return
         host, port = target["addr"]
+        if os.environ.get("RTMFP_FORWARD_HELLOS"):
+            # The hello goes on to the end it is for, over that end's session,
+            # with the address this server sees the initiator at to answer.
+            reply = bytes([0x02]) + bytes(int(x) for x in addr[0].split(".")) + struct.pack(">H", addr[1])
+            self.send(target["enc"], target["far"], 0x0A, rp.chunk(0x0F, rp.vlu(len(epd)) + epd + reply + tag),
+                      target["addr"])
+            return
         # The address this server sees it at (origin 2, observed), then the
         # relayed ones it reported (origin 1) when the test has a relay.
         body = rp.vlu(len(tag)) + tag + bytes([0x02]) + bytes(int(x) for x in host.split(".")) + struct.pack(">H", port)
