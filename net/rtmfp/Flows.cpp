@@ -237,9 +237,11 @@ bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, cons
 void RtmfpSendFlow::lingerTimer(Timer*, uint32_t, void* user) {
     auto* f = static_cast<RtmfpSendFlow*>(user);
     f->linger_ = nullptr;
-    int32_t h = f->session_.sendFlows_.find(f);
+    PeerSession& session = f->session_;
+    int32_t h = session.sendFlows_.find(f);
     if (h > 0)
-        f->session_.sendFlows_.remove(h); // the ID becomes free
+        session.sendFlows_.remove(h); // the ID becomes free; may destroy f
+    session.flowGone();
 }
 
 void RtmfpSendFlow::onException(uint64_t code) {
@@ -466,8 +468,10 @@ bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
 void RtmfpRecvFlow::removeTimer(Timer*, uint32_t, void* user) {
     auto* f = static_cast<RtmfpRecvFlow*>(user);
     f->remove_ = nullptr;
-    f->session_.needAck_.erase(f);
-    f->session_.recvFlows_.erase(f->id_); // may destroy f
+    PeerSession& session = f->session_;
+    session.needAck_.erase(f);
+    session.recvFlows_.erase(f->id_); // may destroy f
+    session.flowGone();
 }
 
 void RtmfpRecvFlow::addStored(int64_t delta) {

@@ -521,7 +521,7 @@ void RtmfpInstance::shutdown() {
 
 PeerSession::PeerSession(RtmfpInstance& instance)
     : instance_(instance), keepaliveMs_(instance.keepaliveMs_), retransmitGiveUpMs_(instance.retransmitGiveUpMs_),
-      lastSendTime_(instance.host().now() - 1) {}
+      lastSendTime_(instance.host().now() - 1), idleCloseMs_(RtmfpInstance::kIdleCloseMs) {}
 
 PeerSession::~PeerSession() {
     cancelTimers();
@@ -534,7 +534,8 @@ void PeerSession::cancelTimers() {
         TimerList::cancel(t);
     helloTimers_.clear();
     helloSends_.clear();
-    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_, &keepaliveTimer_}) {
+    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_, &keepaliveTimer_,
+                      &idleTimer_}) {
         TimerList::cancel(*t);
         *t = nullptr;
     }
@@ -662,6 +663,25 @@ void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
     s->sendChunk(chunk::kPing, nullptr, 0);
     s->keepalivePending_ = true;
     s->armRetransmit();
+}
+
+void PeerSession::flowGone() {
+    if (!inUse())
+        idleSince_ = instance_.host().now();
+}
+
+void PeerSession::idleTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    if (s->state_ != kOpen) {
+        s->idleTimer_ = nullptr;
+        TimerList::cancel(t);
+        return;
+    }
+    if (s->inUse() || now - s->idleSince_ < s->idleCloseMs_)
+        return;
+    s->idleTimer_ = nullptr;
+    TimerList::cancel(t);
+    s->closeSession(kOrderly);
 }
 
 void PeerSession::setKeepaliveInterval(uint32_t ms) {
@@ -908,6 +928,8 @@ void PeerSession::opened() {
     instance_.byAddress_[RtmfpInstance::addressKey(farAddress_)] = this;
     instance_.byEpd_[epd_].insert(this);
     keepaliveTimer_ = instance_.newTimer(int32_t(keepaliveMs_), 5000, keepaliveTimer, this);
+    idleSince_ = instance_.host().now();
+    idleTimer_ = instance_.newTimer(int32_t(idleCloseMs_), 5000, idleTimer, this);
     instance_.listener().onSessionOpened(this);
 }
 

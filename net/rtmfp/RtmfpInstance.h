@@ -114,6 +114,10 @@ private:
     static void retransmitTimer(Timer*, uint32_t, void*);
     static void ackTimer(Timer*, uint32_t, void*);
     static void keepaliveTimer(Timer*, uint32_t, void*);
+    // An open session without flows either way for the idle time closes.
+    static void idleTimer(Timer*, uint32_t, void*);
+    bool inUse() const { return sendFlows_.count() > 0 || !recvFlows_.empty(); }
+    void flowGone();
     SessionCrypto* cryptoContext() const { return keyed_ ? crypto_ : nullptr; }
     uint8_t sendMode() const { return initiator_ ? packetflag::kModeInitiator : packetflag::kModeResponder; }
     void onPacket(const PacketHeader& header, const uint8_t* chunks, size_t length, const EndpointAddress& from,
@@ -186,6 +190,9 @@ private:
     uint32_t lastSendTime_ = 0;
     bool keepalivePending_ = false;
     Timer* keepaliveTimer_ = nullptr;
+    Timer* idleTimer_ = nullptr;
+    uint32_t idleCloseMs_;
+    uint32_t idleSince_ = 0;
     uint32_t packetSizeLimit = kSessionPacketLimit;
 };
 
@@ -223,6 +230,7 @@ public:
     void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms ? ms : kDefaultKeepaliveMs; }
     void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms ? ms : kDefaultRetransmitGiveUpMs; }
     static constexpr uint32_t kDefaultKeepaliveMs = 3600000;
+    static constexpr uint32_t kIdleCloseMs = 300000;
     static constexpr uint32_t kDefaultRetransmitGiveUpMs = 120000;
 
     CryptoAdapter& crypto() { return crypto_; }

@@ -803,3 +803,35 @@ TEST(RtmfpInstance, AFarEndThatMovesIsFollowedOnceItAnswersFromThere) {
     net.queue.clear();
     EXPECT_TRUE(s->farAddress().equals(&home));
 }
+
+// A session outlives its flows by the idle time (300 s) and then closes in
+// order; one whose flow is still open stays.
+TEST(RtmfpInstance, ASessionWithoutFlowsClosesAfterTheIdleTime) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    PeerSession* done = a.instance->openSession(epdOf(b), {&b.address});
+    PeerSession* busy = a.instance->openSession(epdOf(c), {&c.address});
+    net.advance(200);
+    ASSERT_EQ(done->state(), PeerSession::kOpen);
+    ASSERT_EQ(busy->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> finished = Ref<RtmfpSendFlow>::share(done->openFlow(stream()));
+    Ref<RtmfpSendFlow> open = Ref<RtmfpSendFlow>::share(busy->openFlow(stream()));
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_TRUE(finished->write(hi, sizeof hi));
+    ASSERT_TRUE(open->write(hi, sizeof hi));
+    finished->close();
+    net.advance(1000);
+    EXPECT_EQ(b.messages.size(), 1u);
+    EXPECT_EQ(c.messages.size(), 1u);
+    // The finished flow keeps its ID 130 s (the far end keeps its side
+    // 120 s); the session stays another 300 s after that.
+    net.advance(415000);
+    EXPECT_EQ(b.closed, 0);
+    EXPECT_EQ(a.instance->sessionCount(), 2u);
+    net.advance(40000); // and the closing end lingers 19 s
+    EXPECT_EQ(b.closed, 1);
+    EXPECT_EQ(a.instance->sessionCount(), 1u);
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    EXPECT_EQ(busy->state(), PeerSession::kOpen);
+    EXPECT_EQ(c.closed, 0);
+}
