@@ -654,23 +654,32 @@ void PeerSession::processAckedLoss(uint64_t highestPacket, uint32_t inFlightBefo
 }
 
 void PeerSession::updateWindow(uint32_t inFlight, bool loss) {
+    bool alone = noCompetingTimeCritical();
+    bool sendingTc = sendTcTimer_ != nullptr;
     if (loss) {
-        ssthresh_ = std::max<uint32_t>(inFlight > 67200 ? inFlight * 7 / 8 : inFlight / 2, 3072);
+        bool gentle = sendingTc || (inFlight > 67200 && alone);
+        ssthresh_ = std::max<uint32_t>(gentle ? inFlight * 7 / 8 : inFlight / 2, 3072);
         cwnd_ = ssthresh_;
         cwndAccumulator_ = 0;
         return;
     }
-    if (cwnd_ > inFlight)
+    if (cwnd_ > inFlight) {
+        // Room to spare while time-critical traffic competes: let it shrink.
+        if (cwnd_ > inFlight + 3072 && !alone)
+            cwnd_ -= 1;
         return;
+    }
     uint32_t acked = inFlight > outstandingBytes_ ? inFlight - outstandingBytes_ : 0;
     uint32_t unit = cwnd_ >= 1024 ? cwnd_ / 16 : 64;
     uint32_t increase;
-    if (cwnd_ < ssthresh_) {
+    if (alone && cwnd_ < ssthresh_) {
         increase = acked;
+    } else if (!alone && cwnd_ < ssthresh_ && sendingTc) {
+        increase = acked / 4 + 1;
     } else {
         cwndAccumulator_ += acked;
-        unit = std::min<uint32_t>(unit, 4800);
-        increase = 48 * (cwndAccumulator_ / unit);
+        unit = std::min<uint32_t>(unit, alone || !sendingTc ? 4800 : 2400);
+        increase = (alone ? 48 : 24) * (cwndAccumulator_ / unit);
         cwndAccumulator_ %= unit;
     }
     cwnd_ = std::max<uint32_t>(cwnd_ + std::min<uint32_t>(increase, 1500), 3072);
@@ -695,6 +704,10 @@ void PeerSession::pump() {
                 int r = f->writeFlowPacket(w, instance_.host().now(), packetCounter_);
                 if (r == 2) {
                     wroteData = true;
+                    if (f->priority_ > 3) {
+                        w.addFlags(packetflag::kTimeCritical);
+                        noteTimeCriticalSent();
+                    }
                     ++packetCounter_;
                     ++packetsSinceAck_;
                     lossAllowsOne_ = false;
@@ -714,6 +727,7 @@ void PeerSession::pump() {
             break;
         if (wroteData)
             armRetransmit();
+        w.addFlags(timeCriticalReverseBit());
         stamp(w);
         if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
             instance_.host().sendDatagram(w.data(), w.length(), farAddress_, interface_);

@@ -14,6 +14,7 @@ constexpr uint32_t kFarCloseLingerMs = 19000;
 constexpr uint32_t kNearCloseGiveUpMs = 90000;
 constexpr uint32_t kCloseResendMs = 5000;
 constexpr size_t kTagLength = 16;
+constexpr uint32_t kTimeCriticalHoldMs = 800;
 
 void putLe32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -177,6 +178,7 @@ void RtmfpInstance::sendStartupChunk(uint8_t type, const uint8_t* value, size_t 
     SessionCrypto* keys = nullptr;
     if (!startup && session) {
         writer_.setFlags(session->sendMode());
+        writer_.addFlags(session->timeCriticalReverseBit());
         keys = session->cryptoContext();
     }
     if (writer_.sealPacket(crypto_, keys, farSessionId, host_.now()))
@@ -530,6 +532,13 @@ PeerSession::~PeerSession() {
 }
 
 void PeerSession::cancelTimers() {
+    if (recvTcTimer_)
+        --instance_.tcReceiving_;
+    if (sendTcTimer_)
+        --instance_.tcSending_;
+    TimerList::cancel(recvTcTimer_);
+    TimerList::cancel(sendTcTimer_);
+    recvTcTimer_ = sendTcTimer_ = nullptr;
     for (Timer* t : helloTimers_)
         TimerList::cancel(t);
     helloTimers_.clear();
@@ -665,6 +674,57 @@ void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
     s->armRetransmit();
 }
 
+void PeerSession::noteTimeCriticalReceived(uint8_t packetFlags) {
+    uint32_t now = instance_.host().now();
+    if (packetFlags & packetflag::kTimeCritical) {
+        lastTcReceived_ = now;
+        if (!recvTcTimer_) {
+            recvTcTimer_ = instance_.newTimer(int32_t(kTimeCriticalHoldMs), 0, recvTcTimer, this);
+            ++instance_.tcReceiving_;
+        }
+    }
+    if (packetFlags & packetflag::kTimeCriticalReverse)
+        lastTcrReceived_ = now;
+    else if (timeBefore(lastTcrReceived_, now - 2 * kTimeCriticalHoldMs))
+        lastTcrReceived_ = now - 2 * kTimeCriticalHoldMs;
+}
+
+void PeerSession::noteTimeCriticalSent() {
+    lastTcSent_ = instance_.host().now();
+    if (!sendTcTimer_) {
+        sendTcTimer_ = instance_.newTimer(int32_t(kTimeCriticalHoldMs), 0, sendTcTimer, this);
+        ++instance_.tcSending_;
+    }
+}
+
+// Each moves itself on while time-critical packets keep coming (going).
+void PeerSession::recvTcTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    if (timeBefore(now, s->lastTcReceived_ + kTimeCriticalHoldMs)) {
+        TimerList::setFireTime(t, s->lastTcReceived_ + kTimeCriticalHoldMs);
+        return;
+    }
+    s->recvTcTimer_ = nullptr;
+    --s->instance_.tcReceiving_;
+}
+
+void PeerSession::sendTcTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    if (timeBefore(now, s->lastTcSent_ + kTimeCriticalHoldMs)) {
+        TimerList::setFireTime(t, s->lastTcSent_ + kTimeCriticalHoldMs);
+        return;
+    }
+    s->sendTcTimer_ = nullptr;
+    --s->instance_.tcSending_;
+}
+
+uint8_t PeerSession::timeCriticalReverseBit() const {
+    uint32_t n = instance_.tcReceiving_;
+    return n > 1 || (n == 1 && !sendTcTimer_) ? packetflag::kTimeCriticalReverse : 0;
+}
+
+bool PeerSession::noCompetingTimeCritical() const { return !sendTcTimer_ && instance_.tcSending_ == 0; }
+
 void PeerSession::flowGone() {
     if (!inUse())
         idleSince_ = instance_.host().now();
@@ -702,8 +762,10 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
     uint8_t expected = initiator_ ? packetflag::kModeResponder : packetflag::kModeInitiator;
     if (!startup && header.mode() != expected)
         return;
-    if (!startup)
+    if (!startup) {
         updateRtt(header);
+        noteTimeCriticalReceived(header.flags);
+    }
     ChunkReader reader(chunks, length);
     uint8_t type;
     const uint8_t* v;

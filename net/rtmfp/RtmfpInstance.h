@@ -117,6 +117,16 @@ private:
     // An open session without flows either way for the idle time closes.
     static void idleTimer(Timer*, uint32_t, void*);
     bool inUse() const { return sendFlows_.count() > 0 || !recvFlows_.empty(); }
+    // Time-critical traffic: a packet with TC keeps this session counted
+    // as receiving it for 800 ms, user data of a flow above priority 3 as
+    // sending it; the instance counts such sessions for the TCR bit and the
+    // congestion window.
+    void noteTimeCriticalReceived(uint8_t packetFlags);
+    void noteTimeCriticalSent();
+    static void recvTcTimer(Timer*, uint32_t, void*);
+    static void sendTcTimer(Timer*, uint32_t, void*);
+    uint8_t timeCriticalReverseBit() const;
+    bool noCompetingTimeCritical() const;
     void flowGone();
     SessionCrypto* cryptoContext() const { return keyed_ ? crypto_ : nullptr; }
     uint8_t sendMode() const { return initiator_ ? packetflag::kModeInitiator : packetflag::kModeResponder; }
@@ -191,6 +201,9 @@ private:
     bool keepalivePending_ = false;
     Timer* keepaliveTimer_ = nullptr;
     Timer* idleTimer_ = nullptr;
+    Timer* recvTcTimer_ = nullptr;
+    Timer* sendTcTimer_ = nullptr;
+    uint32_t lastTcReceived_ = 0, lastTcSent_ = 0, lastTcrReceived_ = 0;
     uint32_t idleCloseMs_;
     uint32_t idleSince_ = 0;
     uint32_t packetSizeLimit = kSessionPacketLimit;
@@ -288,6 +301,8 @@ private:
     uint8_t instanceNonce_[32] = {};
     uint32_t seconds_ = 0;
     uint32_t interfaces_ = 0;
+    // Sessions receiving, and sending, time-critical data now.
+    uint32_t tcReceiving_ = 0, tcSending_ = 0;
     bool shuttingDown_ = false;
     uint32_t keepaliveMs_ = kDefaultKeepaliveMs;
     uint32_t retransmitGiveUpMs_ = kDefaultRetransmitGiveUpMs;

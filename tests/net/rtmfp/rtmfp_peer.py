@@ -283,6 +283,7 @@ class Peer:
         flags, chunks = self.parse(plain, 1195)
         if flags & 3 != 1:
             fault("session packet in mode %d" % (flags & 3))
+        s["packet_flags"] = flags
         for t, v in chunks:
             if t == 0x01:
                 s["pings"] = s.get("pings", 0) + 1

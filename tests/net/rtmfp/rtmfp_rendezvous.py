@@ -171,6 +171,10 @@ class Rendezvous(rp.Peer):
                 rp.fault("first fragment of flow %d without its signature" % flow)
                 return
             st = self.flows[key] = dict(sig=sig, ret=ret, frags={}, cum=0, partial=b"", final=False)
+        # The connection's own flow (stream 0) is the client's most urgent:
+        # its packets are marked time critical.
+        if st["sig"] == b"TC\x04\x00" and data and not s.get("packet_flags", 0) & 0x80:
+            rp.fault("user data of the connection's flow in a packet without TC")
         if seq > st["cum"] and seq not in st["frags"]:
             st["frags"][seq] = (flags, data)
         while st["cum"] + 1 in st["frags"]:
