@@ -324,11 +324,30 @@ void RtmfpRecvFlow::reject() {
     if (accepted && !complete_) {
         session_.ackNow_ = true;
         session_.scheduleAck(this);
+        if (!report_)
+            report_ = session_.instance_.newTimer(int32_t(2 * session_.erto()), 0, reportTimer, this);
     }
+}
+
+void RtmfpRecvFlow::reportTimer(Timer* t, uint32_t now, void* user) {
+    auto* f = static_cast<RtmfpRecvFlow*>(user);
+    PeerSession& s = f->session_;
+    if (s.state() != PeerSession::kOpen || f->complete_ || f->farStillSends_) {
+        f->report_ = nullptr;
+        return;
+    }
+    uint8_t v[20];
+    int n = encodeVlu(f->id_, v);
+    n += encodeVlu(0, v + n);
+    s.sendChunk(chunk::kFlowException, v, size_t(n));
+    s.armRetransmit();
+    TimerList::setFireTime(t, now + 2 * s.erto());
 }
 
 bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence,
                                uint64_t forward) {
+    if (closedHere_)
+        farStillSends_ = true;
     if (!received_.isEmpty())
         session_.ackNow_ = true;
     if (finalSeen_ && sequence > finalSequence_)

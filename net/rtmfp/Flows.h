@@ -114,7 +114,10 @@ public:
     static constexpr size_t kMaxFlowsPerSession = 1024;
 
     RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
-    ~RtmfpRecvFlow() override { TimerList::cancel(remove_); }
+    ~RtmfpRecvFlow() override {
+        TimerList::cancel(remove_);
+        TimerList::cancel(report_);
+    }
     uint64_t flowId() const { return id_; }
     // The session that carries the flow.
     PeerSession& session() const { return session_; }
@@ -145,6 +148,7 @@ private:
     bool writeAck(PacketWriter& w);
     void addStored(int64_t delta);
     static void removeTimer(Timer*, uint32_t, void*);
+    static void reportTimer(Timer*, uint32_t, void*);
 
     PeerSession& session_;
     uint64_t id_;
@@ -164,6 +168,11 @@ private:
     uint32_t window_ = 0;
     int mode_ = 0;
     Timer* remove_ = nullptr; // a complete flow leaves its session 120 s later
+    // A flow refused after it was taken tells the sender on its own, every
+    // 2 x ERTO, until the sender sends again (then every acknowledgement
+    // carries it) or the flow completes.
+    Timer* report_ = nullptr;
+    bool farStillSends_ = false;
 };
 
 } // namespace coreplayer::rtmfp

@@ -697,25 +697,25 @@ void PeerSession::noteTimeCriticalSent() {
     }
 }
 
-// Each moves itself on while time-critical packets keep coming (going).
-void PeerSession::recvTcTimer(Timer* t, uint32_t now, void* user) {
-    auto* s = static_cast<PeerSession*>(user);
-    if (timeBefore(now, s->lastTcReceived_ + kTimeCriticalHoldMs)) {
-        TimerList::setFireTime(t, s->lastTcReceived_ + kTimeCriticalHoldMs);
+// Each moves itself on while time-critical packets keep coming (going);
+// 800 ms after the last one the session no longer counts.
+static void holdTimeCritical(Timer* t, uint32_t now, uint32_t last, Timer*& field, uint32_t& count) {
+    if (timeBefore(now, last + kTimeCriticalHoldMs)) {
+        TimerList::setFireTime(t, last + kTimeCriticalHoldMs);
         return;
     }
-    s->recvTcTimer_ = nullptr;
-    --s->instance_.tcReceiving_;
+    field = nullptr;
+    --count;
+}
+
+void PeerSession::recvTcTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    holdTimeCritical(t, now, s->lastTcReceived_, s->recvTcTimer_, s->instance_.tcReceiving_);
 }
 
 void PeerSession::sendTcTimer(Timer* t, uint32_t now, void* user) {
     auto* s = static_cast<PeerSession*>(user);
-    if (timeBefore(now, s->lastTcSent_ + kTimeCriticalHoldMs)) {
-        TimerList::setFireTime(t, s->lastTcSent_ + kTimeCriticalHoldMs);
-        return;
-    }
-    s->sendTcTimer_ = nullptr;
-    --s->instance_.tcSending_;
+    holdTimeCritical(t, now, s->lastTcSent_, s->sendTcTimer_, s->instance_.tcSending_);
 }
 
 uint8_t PeerSession::timeCriticalReverseBit() const {

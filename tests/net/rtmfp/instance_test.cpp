@@ -465,10 +465,14 @@ TEST(RtmfpFlows, AFlowHeldPausedAndRefusedLaterFailsAtItsSender) {
     EXPECT_EQ(s->outstandingCount(), 0u);
     EXPECT_EQ(a.sendFailures, 0);
     // Refused long after its data arrived: the sender hears of it without
-    // sending anything more.
+    // sending anything more, also when the first report is lost.
     Ref<RtmfpRecvFlow> far = Ref<RtmfpRecvFlow>::share(b.newFlows[0]);
     far->reject();
+    ASSERT_FALSE(net.queue.empty());
+    net.queue.clear();
     net.advance(500);
+    EXPECT_EQ(a.sendFailures, 0);
+    net.advance(10000);
     EXPECT_EQ(a.sendFailures, 1);
     EXPECT_FALSE(held->isOpen());
     EXPECT_TRUE(b.messages.empty());
