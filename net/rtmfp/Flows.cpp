@@ -73,6 +73,15 @@ void RtmfpSendFlow::close() {
     open_ = false;
     if (session_.state() != PeerSession::kOpen)
         return;
+    if (nextSequence_ == 1) {
+        // Never used: the far end never heard of it, and its ID is free now.
+        Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(this);
+        int32_t h = session_.sendFlows_.find(this);
+        if (h > 0)
+            session_.sendFlows_.remove(h);
+        session_.flowGone();
+        return;
+    }
     if (!queue_.empty() && queue_.back()->sequence == nextSequence_ - 1 && queue_.back()->transmissions == 0) {
         queue_.back()->chunkFlags |= 0x01;
     } else {

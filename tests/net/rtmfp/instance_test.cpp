@@ -417,6 +417,13 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     EXPECT_FALSE(refused->isOpen());
     EXPECT_TRUE(b.messages.empty());
     EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
+    // A flow closed before it carried anything sends nothing at all.
+    size_t flows = b.newFlows.size(), datagrams = net.log.size();
+    Ref<RtmfpSendFlow> unused = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    unused->close();
+    net.advance(500);
+    EXPECT_EQ(net.log.size(), datagrams);
+    EXPECT_EQ(b.newFlows.size(), flows);
     // One larger than a packet: the far end grants a refused flow no
     // window, so the rest would wait for one for ever. It fails once, the
     // rest goes as abandon markers only, and no probes follow.
