@@ -758,7 +758,7 @@ void PeerSession::pump() {
         w.addFlags(timeCriticalReverseBit());
         stamp(w);
         if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
-            instance_.host().sendDatagram(w.data(), w.length(), farAddress_, interface_);
+            instance_.sendDatagram(w.data(), w.length(), farAddress_, interface_);
             lastSendTime_ = instance_.host().now();
         }
     }

@@ -59,11 +59,36 @@ RtmfpInstance::RtmfpInstance(InstanceHost& host, InstanceListener& listener, Cry
         !crypto_.randomBytes(instanceNonce_, sizeof instanceNonce_))
         std::abort(); // no secret, no cookies: the instance cannot run
     secondsTimer_ = newTimer(1000, 1000, secondsTick, this);
+    lastSendTime_ = host_.now() - 1;
+    silenceTimer_ = newTimer(int32_t(kSilencePeriodMs), 5000, silenceTick, this);
+}
+
+void RtmfpInstance::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to,
+                                 int32_t interfaceId) {
+    host_.sendDatagram(bytes, length, to, interfaceId);
+    lastSendTime_ = host_.now();
+}
+
+void RtmfpInstance::silenceTick(Timer* t, uint32_t now, void* user) {
+    auto* self = static_cast<RtmfpInstance*>(user);
+    uint32_t end = self->lastSendTime_ + kSilencePeriodMs;
+    if (timeBefore(now, end)) {
+        TimerList::setFireTime(t, end);
+        return;
+    }
+    PeerSession* quietest = nullptr;
+    for (auto& [key, s] : self->byAddress_)
+        if (s->state() == PeerSession::kOpen && !s->retransmitArmed_ &&
+            (!quietest || timeBefore(s->lastSendTime_, quietest->lastSendTime_)))
+            quietest = s;
+    if (quietest)
+        quietest->sendKeepalivePing();
 }
 
 RtmfpInstance::~RtmfpInstance() {
     shutdown();
     TimerList::cancel(secondsTimer_);
+    TimerList::cancel(silenceTimer_);
     // Sessions still lingering are dropped without their timers.
     for (int32_t h = sessions_.next(0); h > 0; h = sessions_.next(h)) {
         auto* s = static_cast<PeerSession*>(sessions_.valueAt(h));
@@ -182,7 +207,7 @@ void RtmfpInstance::sendStartupChunk(uint8_t type, const uint8_t* value, size_t 
         keys = session->cryptoContext();
     }
     if (writer_.sealPacket(crypto_, keys, farSessionId, host_.now()))
-        host_.sendDatagram(writer_.data(), writer_.length(), to, interfaceId);
+        sendDatagram(writer_.data(), writer_.length(), to, interfaceId);
 }
 
 void RtmfpInstance::onStartupPacket(const uint8_t* chunks, size_t length, const EndpointAddress& from,
@@ -667,11 +692,13 @@ void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
         TimerList::setFireTime(t, deadline);
         return;
     }
-    // Silence for the whole interval: an empty Ping, sent again by the
-    // retransmission timer until anything answers or the give-up closes.
-    s->sendChunk(chunk::kPing, nullptr, 0);
-    s->keepalivePending_ = true;
-    s->armRetransmit();
+    s->sendKeepalivePing(); // silence for the whole interval
+}
+
+void PeerSession::sendKeepalivePing() {
+    sendChunk(chunk::kPing, nullptr, 0);
+    keepalivePending_ = true;
+    armRetransmit();
 }
 
 void PeerSession::noteTimeCriticalReceived(uint8_t packetFlags) {

@@ -114,6 +114,9 @@ private:
     static void retransmitTimer(Timer*, uint32_t, void*);
     static void ackTimer(Timer*, uint32_t, void*);
     static void keepaliveTimer(Timer*, uint32_t, void*);
+    // An empty Ping, sent again by the retransmission timer until anything
+    // answers or the give-up closes.
+    void sendKeepalivePing();
     // An open session without flows either way for the idle time closes.
     static void idleTimer(Timer*, uint32_t, void*);
     bool inUse() const { return sendFlows_.count() > 0 || !recvFlows_.empty(); }
@@ -244,6 +247,7 @@ public:
     void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms ? ms : kDefaultRetransmitGiveUpMs; }
     static constexpr uint32_t kDefaultKeepaliveMs = 3600000;
     static constexpr uint32_t kIdleCloseMs = 300000;
+    static constexpr uint32_t kSilencePeriodMs = 3600000;
     static constexpr uint32_t kDefaultRetransmitGiveUpMs = 120000;
 
     CryptoAdapter& crypto() { return crypto_; }
@@ -285,6 +289,10 @@ private:
     void sessionRemoved(PeerSession* session);
     static std::string addressKey(const EndpointAddress& a);
     static void secondsTick(Timer*, uint32_t, void*);
+    // After an hour without sending anything on any interface, one session
+    // (the longest silent) pings, and so on every 5 s while the silence lasts.
+    static void silenceTick(Timer*, uint32_t, void*);
+    void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t interfaceId);
 
     InstanceHost& host_;
     InstanceListener& listener_;
@@ -307,6 +315,8 @@ private:
     uint32_t keepaliveMs_ = kDefaultKeepaliveMs;
     uint32_t retransmitGiveUpMs_ = kDefaultRetransmitGiveUpMs;
     Timer* secondsTimer_ = nullptr;
+    Timer* silenceTimer_ = nullptr;
+    uint32_t lastSendTime_ = 0;
     PacketWriter writer_;
     uint8_t decrypted_[kReceiveBufferSize + 64] = {};
 };

@@ -846,3 +846,23 @@ TEST(RtmfpInstance, ASessionWithoutFlowsClosesAfterTheIdleTime) {
     EXPECT_EQ(busy->state(), PeerSession::kOpen);
     EXPECT_EQ(c.closed, 0);
 }
+
+// An hour without sending anything on any interface: the instance pings its
+// longest silent session, even when the sessions' own keepalive is longer.
+TEST(RtmfpInstance, AnHourOfSilenceBringsAPing) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    a.instance->setKeepaliveInterval(7200000);
+    b.instance->setKeepaliveInterval(7200000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream())); // in use: no idle close
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_TRUE(flow->write(hi, sizeof hi));
+    net.advance(3590000);
+    EXPECT_EQ(a.pingReplies, 0);
+    net.advance(20000);
+    EXPECT_EQ(a.pingReplies, 1);
+    EXPECT_EQ(s->state(), PeerSession::kOpen);
+}
