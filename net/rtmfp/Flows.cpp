@@ -73,6 +73,15 @@ void RtmfpSendFlow::close() {
     open_ = false;
     if (session_.state() != PeerSession::kOpen)
         return;
+    if (nextSequence_ == 1) {
+        // Never used: the far end never heard of it, and its ID is free now.
+        Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(this);
+        int32_t h = session_.sendFlows_.find(this);
+        if (h > 0)
+            session_.sendFlows_.remove(h);
+        session_.flowGone();
+        return;
+    }
     if (!queue_.empty() && queue_.back()->sequence == nextSequence_ - 1 && queue_.back()->transmissions == 0) {
         queue_.back()->chunkFlags |= 0x01;
     } else {
@@ -136,7 +145,7 @@ bool RtmfpSendFlow::writeFragment(PacketWriter& w, SendFragment* f, bool continu
 
 void RtmfpSendFlow::probeTimer(Timer* t, uint32_t now, void* user) {
     auto* f = static_cast<RtmfpSendFlow*>(user);
-    if (f->farWindow_ != 0 || f->session_.state() != PeerSession::kOpen) {
+    if (f->farWindow_ != 0 || f->excepted_ || f->session_.state() != PeerSession::kOpen) {
         f->probe_ = nullptr;
         TimerList::cancel(t);
         return;
@@ -149,7 +158,7 @@ void RtmfpSendFlow::probeTimer(Timer* t, uint32_t now, void* user) {
 }
 
 int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packetNumber) {
-    if (bytesInFlight_ >= farWindow_) {
+    if (bytesInFlight_ >= farWindow_ && !excepted_) {
         // A shut window: ask the far end for its window until it opens.
         if (farWindow_ == 0 && !probe_ && session_.state() == PeerSession::kOpen) {
             probeIntervalMs_ = 0;
@@ -193,7 +202,7 @@ int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packe
             return wrote ? 2 : 1;
         previous = f->sequence;
         wrote = true;
-        if (bytesInFlight_ >= farWindow_)
+        if (bytesInFlight_ >= farWindow_ && !excepted_)
             break;
     }
     if (wrote)
@@ -237,9 +246,33 @@ bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, cons
 void RtmfpSendFlow::lingerTimer(Timer*, uint32_t, void* user) {
     auto* f = static_cast<RtmfpSendFlow*>(user);
     f->linger_ = nullptr;
-    int32_t h = f->session_.sendFlows_.find(f);
+    PeerSession& session = f->session_;
+    int32_t h = session.sendFlows_.find(f);
     if (h > 0)
-        f->session_.sendFlows_.remove(h); // the ID becomes free
+        session.sendFlows_.remove(h); // the ID becomes free; may destroy f
+    session.flowGone();
+}
+
+void RtmfpSendFlow::onException(uint64_t code) {
+    if (excepted_)
+        return;
+    excepted_ = true;
+    Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(this);
+    for (SendFragment* f : queue_) {
+        f->chunkFlags |= 0x02;
+        if (f->options)
+            f->options->abandoned = true;
+    }
+    if (probe_) {
+        TimerList::cancel(probe_);
+        probe_ = nullptr;
+    }
+    if (!open_) {
+        session_.pump();
+        return;
+    }
+    close(); // with its final marker, so that the flow ends at the far end too
+    session_.instance_.listener().onSendFlowFailed(this, code);
 }
 
 void RtmfpSendFlow::onLost(SendFragment* f) {
@@ -300,11 +333,30 @@ void RtmfpRecvFlow::reject() {
     if (accepted && !complete_) {
         session_.ackNow_ = true;
         session_.scheduleAck(this);
+        if (!report_)
+            report_ = session_.instance_.newTimer(int32_t(2 * session_.erto()), 0, reportTimer, this);
     }
+}
+
+void RtmfpRecvFlow::reportTimer(Timer* t, uint32_t now, void* user) {
+    auto* f = static_cast<RtmfpRecvFlow*>(user);
+    PeerSession& s = f->session_;
+    if (s.state() != PeerSession::kOpen || f->complete_ || f->farStillSends_) {
+        f->report_ = nullptr;
+        return;
+    }
+    uint8_t v[20];
+    int n = encodeVlu(f->id_, v);
+    n += encodeVlu(0, v + n);
+    s.sendChunk(chunk::kFlowException, v, size_t(n));
+    s.armRetransmit();
+    TimerList::setFireTime(t, now + 2 * s.erto());
 }
 
 bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunkFlags, uint64_t sequence,
                                uint64_t forward) {
+    if (closedHere_)
+        farStillSends_ = true;
     if (!received_.isEmpty())
         session_.ackNow_ = true;
     if (finalSeen_ && sequence > finalSequence_)
@@ -444,8 +496,10 @@ bool RtmfpRecvFlow::writeAck(PacketWriter& w) {
 void RtmfpRecvFlow::removeTimer(Timer*, uint32_t, void* user) {
     auto* f = static_cast<RtmfpRecvFlow*>(user);
     f->remove_ = nullptr;
-    f->session_.needAck_.erase(f);
-    f->session_.recvFlows_.erase(f->id_); // may destroy f
+    PeerSession& session = f->session_;
+    session.needAck_.erase(f);
+    session.recvFlows_.erase(f->id_); // may destroy f
+    session.flowGone();
 }
 
 void RtmfpRecvFlow::addStored(int64_t delta) {
@@ -628,23 +682,32 @@ void PeerSession::processAckedLoss(uint64_t highestPacket, uint32_t inFlightBefo
 }
 
 void PeerSession::updateWindow(uint32_t inFlight, bool loss) {
+    bool alone = noCompetingTimeCritical();
+    bool sendingTc = sendTcTimer_ != nullptr;
     if (loss) {
-        ssthresh_ = std::max<uint32_t>(inFlight > 67200 ? inFlight * 7 / 8 : inFlight / 2, 3072);
+        bool gentle = sendingTc || (inFlight > 67200 && alone);
+        ssthresh_ = std::max<uint32_t>(gentle ? inFlight * 7 / 8 : inFlight / 2, 3072);
         cwnd_ = ssthresh_;
         cwndAccumulator_ = 0;
         return;
     }
-    if (cwnd_ > inFlight)
+    if (cwnd_ > inFlight) {
+        // Room to spare while time-critical traffic competes: let it shrink.
+        if (cwnd_ > inFlight + 3072 && !alone)
+            cwnd_ -= 1;
         return;
+    }
     uint32_t acked = inFlight > outstandingBytes_ ? inFlight - outstandingBytes_ : 0;
     uint32_t unit = cwnd_ >= 1024 ? cwnd_ / 16 : 64;
     uint32_t increase;
-    if (cwnd_ < ssthresh_) {
+    if (alone && cwnd_ < ssthresh_) {
         increase = acked;
+    } else if (!alone && cwnd_ < ssthresh_ && sendingTc) {
+        increase = acked / 4 + 1;
     } else {
         cwndAccumulator_ += acked;
-        unit = std::min<uint32_t>(unit, 4800);
-        increase = 48 * (cwndAccumulator_ / unit);
+        unit = std::min<uint32_t>(unit, alone || !sendingTc ? 4800 : 2400);
+        increase = (alone ? 48 : 24) * (cwndAccumulator_ / unit);
         cwndAccumulator_ %= unit;
     }
     cwnd_ = std::max<uint32_t>(cwnd_ + std::min<uint32_t>(increase, 1500), 3072);
@@ -669,6 +732,10 @@ void PeerSession::pump() {
                 int r = f->writeFlowPacket(w, instance_.host().now(), packetCounter_);
                 if (r == 2) {
                     wroteData = true;
+                    if (f->priority_ > 3) {
+                        w.addFlags(packetflag::kTimeCritical);
+                        noteTimeCriticalSent();
+                    }
                     ++packetCounter_;
                     ++packetsSinceAck_;
                     lossAllowsOne_ = false;
@@ -688,9 +755,10 @@ void PeerSession::pump() {
             break;
         if (wroteData)
             armRetransmit();
+        w.addFlags(timeCriticalReverseBit());
         stamp(w);
         if (w.sealPacket(instance_.crypto(), crypto_, farId_, instance_.host().now())) {
-            instance_.host().sendDatagram(w.data(), w.length(), farAddress_, interface_);
+            instance_.sendDatagram(w.data(), w.length(), farAddress_, interface_);
             lastSendTime_ = instance_.host().now();
         }
     }

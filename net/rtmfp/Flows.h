@@ -71,6 +71,9 @@ private:
     // Returns false when the chunk is to be refused.
     bool onAcknowledgement(uint64_t blocks, uint64_t cumulative, const RangeSet& extra, uint64_t& highestPacket);
     void onLost(SendFragment* f);
+    // The far end refused the flow: it fails once, and what it still holds
+    // goes out as abandon markers only, whatever the far end's window.
+    void onException(uint64_t code);
     static bool expired(const SendFragment* f, uint32_t now);
     bool writeFragment(PacketWriter& w, SendFragment* f, bool continuation, bool& optionsWritten,
                        uint64_t packetNumber, uint32_t now);
@@ -88,6 +91,7 @@ private:
     uint32_t bytesInFlight_ = 0;
     size_t queuedBytes_ = 0;
     bool open_ = true;
+    bool excepted_ = false;
     std::deque<SendFragment*> queue_;
     // A closed flow keeps its ID this long after its queue emptied, so the
     // far end never takes a new flow for the finished one.
@@ -110,7 +114,10 @@ public:
     static constexpr size_t kMaxFlowsPerSession = 1024;
 
     RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
-    ~RtmfpRecvFlow() override { TimerList::cancel(remove_); }
+    ~RtmfpRecvFlow() override {
+        TimerList::cancel(remove_);
+        TimerList::cancel(report_);
+    }
     uint64_t flowId() const { return id_; }
     // The session that carries the flow.
     PeerSession& session() const { return session_; }
@@ -141,6 +148,7 @@ private:
     bool writeAck(PacketWriter& w);
     void addStored(int64_t delta);
     static void removeTimer(Timer*, uint32_t, void*);
+    static void reportTimer(Timer*, uint32_t, void*);
 
     PeerSession& session_;
     uint64_t id_;
@@ -160,6 +168,11 @@ private:
     uint32_t window_ = 0;
     int mode_ = 0;
     Timer* remove_ = nullptr; // a complete flow leaves its session 120 s later
+    // A flow refused after it was taken tells the sender on its own, every
+    // 2 x ERTO, until the sender sends again (then every acknowledgement
+    // carries it) or the flow completes.
+    Timer* report_ = nullptr;
+    bool farStillSends_ = false;
 };
 
 } // namespace coreplayer::rtmfp

@@ -70,6 +70,7 @@ public:
 
     // Mode, TC and TCR bits from the sending session.
     void setFlags(uint8_t bits) { flags_ = uint8_t((flags_ & ~packetflag::kModeMask) | bits); }
+    void addFlags(uint8_t bits) { flags_ |= bits; }
     uint8_t flags() const { return flags_; }
     void setTimestampEcho(uint16_t echo) {
         flags_ |= packetflag::kTimestampEcho;

@@ -14,6 +14,7 @@ constexpr uint32_t kFarCloseLingerMs = 19000;
 constexpr uint32_t kNearCloseGiveUpMs = 90000;
 constexpr uint32_t kCloseResendMs = 5000;
 constexpr size_t kTagLength = 16;
+constexpr uint32_t kTimeCriticalHoldMs = 800;
 
 void putLe32(Bytes& out, uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -58,11 +59,36 @@ RtmfpInstance::RtmfpInstance(InstanceHost& host, InstanceListener& listener, Cry
         !crypto_.randomBytes(instanceNonce_, sizeof instanceNonce_))
         std::abort(); // no secret, no cookies: the instance cannot run
     secondsTimer_ = newTimer(1000, 1000, secondsTick, this);
+    lastSendTime_ = host_.now() - 1;
+    silenceTimer_ = newTimer(int32_t(kSilencePeriodMs), 5000, silenceTick, this);
+}
+
+void RtmfpInstance::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to,
+                                 int32_t interfaceId) {
+    host_.sendDatagram(bytes, length, to, interfaceId);
+    lastSendTime_ = host_.now();
+}
+
+void RtmfpInstance::silenceTick(Timer* t, uint32_t now, void* user) {
+    auto* self = static_cast<RtmfpInstance*>(user);
+    uint32_t end = self->lastSendTime_ + kSilencePeriodMs;
+    if (timeBefore(now, end)) {
+        TimerList::setFireTime(t, end);
+        return;
+    }
+    PeerSession* quietest = nullptr;
+    for (auto& [key, s] : self->byAddress_)
+        if (s->state() == PeerSession::kOpen && !s->retransmitArmed_ &&
+            (!quietest || timeBefore(s->lastSendTime_, quietest->lastSendTime_)))
+            quietest = s;
+    if (quietest)
+        quietest->sendKeepalivePing();
 }
 
 RtmfpInstance::~RtmfpInstance() {
     shutdown();
     TimerList::cancel(secondsTimer_);
+    TimerList::cancel(silenceTimer_);
     // Sessions still lingering are dropped without their timers.
     for (int32_t h = sessions_.next(0); h > 0; h = sessions_.next(h)) {
         auto* s = static_cast<PeerSession*>(sessions_.valueAt(h));
@@ -177,10 +203,11 @@ void RtmfpInstance::sendStartupChunk(uint8_t type, const uint8_t* value, size_t 
     SessionCrypto* keys = nullptr;
     if (!startup && session) {
         writer_.setFlags(session->sendMode());
+        writer_.addFlags(session->timeCriticalReverseBit());
         keys = session->cryptoContext();
     }
     if (writer_.sealPacket(crypto_, keys, farSessionId, host_.now()))
-        host_.sendDatagram(writer_.data(), writer_.length(), to, interfaceId);
+        sendDatagram(writer_.data(), writer_.length(), to, interfaceId);
 }
 
 void RtmfpInstance::onStartupPacket(const uint8_t* chunks, size_t length, const EndpointAddress& from,
@@ -212,7 +239,8 @@ void RtmfpInstance::onStartupPacket(const uint8_t* chunks, size_t length, const 
     }
 }
 
-bool RtmfpInstance::onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId) {
+bool RtmfpInstance::onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId,
+                             bool forwarded) {
     if (shuttingDown_)
         return true;
     const uint8_t* p = v;
@@ -220,19 +248,34 @@ bool RtmfpInstance::onIHello(const uint8_t* v, size_t n, const EndpointAddress& 
     size_t epdLength;
     if (!readVluBytes(p, end, epd, epdLength))
         return false;
+    // A forwarded hello names the initiator's address, to be answered there
+    // on every interface.
+    EndpointAddress reply;
+    if (forwarded) {
+        int used = reply.decode(p, end);
+        if (!used)
+            return false;
+        p += used;
+    }
     const uint8_t* tag = p;
     size_t tagLength = size_t(end - p);
-    if (!crypto_.epdMatchesOwn(epd, epdLength)) {
+    if (crypto_.epdMatchesOwn(epd, epdLength))
+        answerHello(tag, tagLength, forwarded ? reply : from, forwarded ? -1 : interfaceId);
+    else if (!forwarded) // forwarded hellos for another end are dropped
         listener_.onForeignHello(epd, epdLength, tag, tagLength, from, interfaceId);
-        return true;
-    }
+    return true;
+}
+
+void RtmfpInstance::answerHello(const uint8_t* tag, size_t tagLength, const EndpointAddress& to, int32_t interfaceId) {
     Bytes answer;
     putVluBytes(answer, Bytes(tag, tag + tagLength));
-    putVluBytes(answer, cookieFor(from));
+    putVluBytes(answer, cookieFor(to));
     Bytes cert = crypto_.copyOwnCertificate();
     answer.insert(answer.end(), cert.begin(), cert.end());
-    sendStartupChunk(chunk::kRHello, answer.data(), answer.size(), nullptr, 0, interfaceId, from, true);
-    return true;
+    int32_t first = interfaceId < 0 ? 0 : interfaceId;
+    int32_t last = interfaceId < 0 ? int32_t(interfaces_) - 1 : interfaceId;
+    for (int32_t i = first; i <= last; ++i)
+        sendStartupChunk(chunk::kRHello, answer.data(), answer.size(), nullptr, 0, i, to, true);
 }
 
 bool RtmfpInstance::onIIKeying(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId) {
@@ -505,7 +548,7 @@ void RtmfpInstance::shutdown() {
 
 PeerSession::PeerSession(RtmfpInstance& instance)
     : instance_(instance), keepaliveMs_(instance.keepaliveMs_), retransmitGiveUpMs_(instance.retransmitGiveUpMs_),
-      lastSendTime_(instance.host().now() - 1) {}
+      lastSendTime_(instance.host().now() - 1), idleCloseMs_(RtmfpInstance::kIdleCloseMs) {}
 
 PeerSession::~PeerSession() {
     cancelTimers();
@@ -514,11 +557,19 @@ PeerSession::~PeerSession() {
 }
 
 void PeerSession::cancelTimers() {
+    if (recvTcTimer_)
+        --instance_.tcReceiving_;
+    if (sendTcTimer_)
+        --instance_.tcSending_;
+    TimerList::cancel(recvTcTimer_);
+    TimerList::cancel(sendTcTimer_);
+    recvTcTimer_ = sendTcTimer_ = nullptr;
     for (Timer* t : helloTimers_)
         TimerList::cancel(t);
     helloTimers_.clear();
     helloSends_.clear();
-    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_, &keepaliveTimer_}) {
+    for (Timer** t : {&keyingTimer_, &openLimit_, &closeTimer_, &retransmitTimer_, &ackTimer_, &keepaliveTimer_,
+                      &idleTimer_}) {
         TimerList::cancel(*t);
         *t = nullptr;
     }
@@ -641,11 +692,83 @@ void PeerSession::keepaliveTimer(Timer* t, uint32_t now, void* user) {
         TimerList::setFireTime(t, deadline);
         return;
     }
-    // Silence for the whole interval: an empty Ping, sent again by the
-    // retransmission timer until anything answers or the give-up closes.
-    s->sendChunk(chunk::kPing, nullptr, 0);
-    s->keepalivePending_ = true;
-    s->armRetransmit();
+    s->sendKeepalivePing(); // silence for the whole interval
+}
+
+void PeerSession::sendKeepalivePing() {
+    sendChunk(chunk::kPing, nullptr, 0);
+    keepalivePending_ = true;
+    armRetransmit();
+}
+
+void PeerSession::noteTimeCriticalReceived(uint8_t packetFlags) {
+    uint32_t now = instance_.host().now();
+    if (packetFlags & packetflag::kTimeCritical) {
+        lastTcReceived_ = now;
+        if (!recvTcTimer_) {
+            recvTcTimer_ = instance_.newTimer(int32_t(kTimeCriticalHoldMs), 0, recvTcTimer, this);
+            ++instance_.tcReceiving_;
+        }
+    }
+    if (packetFlags & packetflag::kTimeCriticalReverse)
+        lastTcrReceived_ = now;
+    else if (timeBefore(lastTcrReceived_, now - 2 * kTimeCriticalHoldMs))
+        lastTcrReceived_ = now - 2 * kTimeCriticalHoldMs;
+}
+
+void PeerSession::noteTimeCriticalSent() {
+    lastTcSent_ = instance_.host().now();
+    if (!sendTcTimer_) {
+        sendTcTimer_ = instance_.newTimer(int32_t(kTimeCriticalHoldMs), 0, sendTcTimer, this);
+        ++instance_.tcSending_;
+    }
+}
+
+// Each moves itself on while time-critical packets keep coming (going);
+// 800 ms after the last one the session no longer counts.
+static void holdTimeCritical(Timer* t, uint32_t now, uint32_t last, Timer*& field, uint32_t& count) {
+    if (timeBefore(now, last + kTimeCriticalHoldMs)) {
+        TimerList::setFireTime(t, last + kTimeCriticalHoldMs);
+        return;
+    }
+    field = nullptr;
+    --count;
+}
+
+void PeerSession::recvTcTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    holdTimeCritical(t, now, s->lastTcReceived_, s->recvTcTimer_, s->instance_.tcReceiving_);
+}
+
+void PeerSession::sendTcTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    holdTimeCritical(t, now, s->lastTcSent_, s->sendTcTimer_, s->instance_.tcSending_);
+}
+
+uint8_t PeerSession::timeCriticalReverseBit() const {
+    uint32_t n = instance_.tcReceiving_;
+    return n > 1 || (n == 1 && !sendTcTimer_) ? packetflag::kTimeCriticalReverse : 0;
+}
+
+bool PeerSession::noCompetingTimeCritical() const { return !sendTcTimer_ && instance_.tcSending_ == 0; }
+
+void PeerSession::flowGone() {
+    if (!inUse())
+        idleSince_ = instance_.host().now();
+}
+
+void PeerSession::idleTimer(Timer* t, uint32_t now, void* user) {
+    auto* s = static_cast<PeerSession*>(user);
+    if (s->state_ != kOpen) {
+        s->idleTimer_ = nullptr;
+        TimerList::cancel(t);
+        return;
+    }
+    if (s->inUse() || now - s->idleSince_ < s->idleCloseMs_)
+        return;
+    s->idleTimer_ = nullptr;
+    TimerList::cancel(t);
+    s->closeSession(kOrderly);
 }
 
 void PeerSession::setKeepaliveInterval(uint32_t ms) {
@@ -666,8 +789,10 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
     uint8_t expected = initiator_ ? packetflag::kModeResponder : packetflag::kModeInitiator;
     if (!startup && header.mode() != expected)
         return;
-    if (!startup)
+    if (!startup) {
         updateRtt(header);
+        noteTimeCriticalReceived(header.flags);
+    }
     ChunkReader reader(chunks, length);
     uint8_t type;
     const uint8_t* v;
@@ -694,7 +819,9 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                 keepalivePending_ = false;
                 retransmitArmed_ = false;
                 ok = state_ == kOpen;
-                if (ok)
+                if (ok && n > 0 && v[0] == 0x00)
+                    onMobilityReply(v, n, from, interfaceId);
+                else if (ok)
                     instance_.listener().onPingReply(this, v, n);
                 break;
             case chunk::kCloseRequest:
@@ -725,6 +852,9 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                 ok = state_ == kOpen && onAckChunk(type, v, n, highestPacket);
                 anyAck = anyAck || ok;
                 break;
+            case chunk::kForwardedIHello:
+                ok = state_ == kOpen && instance_.onIHello(v, n, from, interfaceId, true);
+                break;
             case chunk::kBufferProbe: {
                 uint64_t id = 0;
                 ok = state_ == kOpen && decodeVlu64(v, &id, v + n) > 0;
@@ -742,12 +872,8 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
                 int b = a ? decodeVlu64(p + a, &code, v + n) : 0;
                 ok = state_ == kOpen && b > 0;
                 if (ok && id < 0x80000000u) {
-                    auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(id)));
-                    if (f && f->open_) {
-                        Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(f);
-                        f->open_ = false;
-                        instance_.listener().onSendFlowFailed(f, code);
-                    }
+                    if (auto* f = static_cast<RtmfpSendFlow*>(sendFlows_.valueAt(int32_t(id))))
+                        f->onException(code);
                 }
                 break;
             }
@@ -758,6 +884,8 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
         if (!ok)
             stopped = true;
     }
+    if (!startup && !stopped && reader.endedCleanly())
+        checkMobility(from, interfaceId);
     if (state_ != kOpen)
         return;
     if (anyData) {
@@ -772,6 +900,66 @@ void PeerSession::onPacket(const PacketHeader& header, const uint8_t* chunks, si
         retransmitArmed_ = false;
     }
     pump();
+}
+
+void PeerSession::checkMobility(const EndpointAddress& from, int32_t interfaceId) {
+    if (state_ != kOpen || (from.equals(&farAddress_) && interfaceId == interface_))
+        return;
+    uint32_t counter = instance_.seconds_;
+    if (counter <= lastMobilityProbe_)
+        return;
+    lastMobilityProbe_ = counter;
+    Bytes body = mobilityBody(counter, from);
+    instance_.sendStartupChunk(chunk::kPing, body.data(), body.size(), this, farId_, interfaceId, from, false);
+    lastSendTime_ = instance_.host().now();
+}
+
+// Marker 0x00, the seconds counter (least significant byte first), then the
+// hash of those, the probed address and the instance's secret.
+Bytes PeerSession::mobilityBody(uint32_t counter, const EndpointAddress& to) const {
+    Bytes body{0x00};
+    putLe32(body, counter);
+    Bytes input = body;
+    std::string address = RtmfpInstance::addressKey(to);
+    input.insert(input.end(), address.begin(), address.end());
+    input.insert(input.end(), instance_.cookieSecret_, instance_.cookieSecret_ + sizeof instance_.cookieSecret_);
+    size_t at = body.size();
+    body.resize(at + 32);
+    sha256OneShot(input.data(), input.size(), body.data() + at);
+    secureZero(input.data(), input.size());
+    return body;
+}
+
+void PeerSession::onMobilityReply(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId) {
+    constexpr size_t kBodyLength = 5 + 32;
+    constexpr uint32_t kOldestSeconds = 132;
+    if (n != kBodyLength)
+        return;
+    uint32_t counter = getLe32(v + 1);
+    if (instance_.seconds_ - counter > kOldestSeconds || counter <= lastMobilityAccepted_)
+        return;
+    Bytes expected = mobilityBody(counter, from);
+    if (std::memcmp(expected.data(), v, kBodyLength) != 0)
+        return;
+    lastMobilityAccepted_ = counter;
+    setFarAddress(from);
+    setInterface(interfaceId);
+}
+
+void PeerSession::setFarAddress(const EndpointAddress& address) {
+    auto a = instance_.byAddress_.find(RtmfpInstance::addressKey(farAddress_));
+    if (a != instance_.byAddress_.end() && a->second == this)
+        instance_.byAddress_.erase(a);
+    farAddress_.copyFrom(&address);
+    if (state_ == kOpen)
+        instance_.byAddress_[RtmfpInstance::addressKey(farAddress_)] = this;
+    rttMeasured_ = false;
+}
+
+void PeerSession::setInterface(int32_t interfaceId) {
+    interface_ = interfaceId;
+    rttMeasured_ = false;
+    pump(); // what waited goes out on the new path
 }
 
 bool PeerSession::onRIKeying(const uint8_t* v, size_t n) {
@@ -829,6 +1017,8 @@ void PeerSession::opened() {
     instance_.byAddress_[RtmfpInstance::addressKey(farAddress_)] = this;
     instance_.byEpd_[epd_].insert(this);
     keepaliveTimer_ = instance_.newTimer(int32_t(keepaliveMs_), 5000, keepaliveTimer, this);
+    idleSince_ = instance_.host().now();
+    idleTimer_ = instance_.newTimer(int32_t(idleCloseMs_), 5000, idleTimer, this);
     instance_.listener().onSessionOpened(this);
 }
 

@@ -114,6 +114,23 @@ private:
     static void retransmitTimer(Timer*, uint32_t, void*);
     static void ackTimer(Timer*, uint32_t, void*);
     static void keepaliveTimer(Timer*, uint32_t, void*);
+    // An empty Ping, sent again by the retransmission timer until anything
+    // answers or the give-up closes.
+    void sendKeepalivePing();
+    // An open session without flows either way for the idle time closes.
+    static void idleTimer(Timer*, uint32_t, void*);
+    bool inUse() const { return sendFlows_.count() > 0 || !recvFlows_.empty(); }
+    // Time-critical traffic: a packet with TC keeps this session counted
+    // as receiving it for 800 ms, user data of a flow above priority 3 as
+    // sending it; the instance counts such sessions for the TCR bit and the
+    // congestion window.
+    void noteTimeCriticalReceived(uint8_t packetFlags);
+    void noteTimeCriticalSent();
+    static void recvTcTimer(Timer*, uint32_t, void*);
+    static void sendTcTimer(Timer*, uint32_t, void*);
+    uint8_t timeCriticalReverseBit() const;
+    bool noCompetingTimeCritical() const;
+    void flowGone();
     SessionCrypto* cryptoContext() const { return keyed_ ? crypto_ : nullptr; }
     uint8_t sendMode() const { return initiator_ ? packetflag::kModeInitiator : packetflag::kModeResponder; }
     void onPacket(const PacketHeader& header, const uint8_t* chunks, size_t length, const EndpointAddress& from,
@@ -122,6 +139,14 @@ private:
     bool onRIKeying(const uint8_t* v, size_t n);
     bool onCookieChange(const uint8_t* v, size_t n);
     bool sendChunk(uint8_t type, const uint8_t* value, size_t length);
+    // Address mobility: a packet from another address or interface gets a
+    // Ping there (at most one a second) whose body only this instance can
+    // make; the reply from there moves the session.
+    void checkMobility(const EndpointAddress& from, int32_t interfaceId);
+    Bytes mobilityBody(uint32_t counter, const EndpointAddress& to) const;
+    void onMobilityReply(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    void setFarAddress(const EndpointAddress& address);
+    void setInterface(int32_t interfaceId);
     void sendIIKeying();
     void opened();
     void finalize();
@@ -151,6 +176,7 @@ private:
     Timer* openLimit_ = nullptr;
     Timer* closeTimer_ = nullptr;
     uint32_t closeStarted_ = 0;
+    uint32_t lastMobilityProbe_ = 0, lastMobilityAccepted_ = 0;
     RtmfpCertificate* farCertificate_ = nullptr;
     PeerIdentity farIdentity_;
     SessionCrypto* crypto_ = nullptr;
@@ -177,6 +203,12 @@ private:
     uint32_t lastSendTime_ = 0;
     bool keepalivePending_ = false;
     Timer* keepaliveTimer_ = nullptr;
+    Timer* idleTimer_ = nullptr;
+    Timer* recvTcTimer_ = nullptr;
+    Timer* sendTcTimer_ = nullptr;
+    uint32_t lastTcReceived_ = 0, lastTcSent_ = 0, lastTcrReceived_ = 0;
+    uint32_t idleCloseMs_;
+    uint32_t idleSince_ = 0;
     uint32_t packetSizeLimit = kSessionPacketLimit;
 };
 
@@ -214,6 +246,8 @@ public:
     void setKeepaliveInterval(uint32_t ms) { keepaliveMs_ = ms ? ms : kDefaultKeepaliveMs; }
     void setRetransmitGiveUp(uint32_t ms) { retransmitGiveUpMs_ = ms ? ms : kDefaultRetransmitGiveUpMs; }
     static constexpr uint32_t kDefaultKeepaliveMs = 3600000;
+    static constexpr uint32_t kIdleCloseMs = 300000;
+    static constexpr uint32_t kSilencePeriodMs = 3600000;
     static constexpr uint32_t kDefaultRetransmitGiveUpMs = 120000;
 
     CryptoAdapter& crypto() { return crypto_; }
@@ -241,7 +275,12 @@ private:
     void sendStartupChunk(uint8_t type, const uint8_t* value, size_t length, PeerSession* session,
                           uint32_t farSessionId, int32_t interfaceId, const EndpointAddress& to, bool startup);
     void onStartupPacket(const uint8_t* chunks, size_t length, const EndpointAddress& from, int32_t interfaceId);
-    bool onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
+    // An initiator's hello, or (forwarded) one that a rendezvous service
+    // passed on over its session with this end, with the reply address.
+    bool onIHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId,
+                  bool forwarded = false);
+    // RHello with a cookie for `to`; interface -1 sends it on every one.
+    void answerHello(const uint8_t* tag, size_t tagLength, const EndpointAddress& to, int32_t interfaceId);
     bool onRHello(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
     bool onRedirect(const uint8_t* v, size_t n, const EndpointAddress& from);
     bool onIIKeying(const uint8_t* v, size_t n, const EndpointAddress& from, int32_t interfaceId);
@@ -250,6 +289,10 @@ private:
     void sessionRemoved(PeerSession* session);
     static std::string addressKey(const EndpointAddress& a);
     static void secondsTick(Timer*, uint32_t, void*);
+    // After an hour without sending anything on any interface, one session
+    // (the longest silent) pings, and so on every 5 s while the silence lasts.
+    static void silenceTick(Timer*, uint32_t, void*);
+    void sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t interfaceId);
 
     InstanceHost& host_;
     InstanceListener& listener_;
@@ -266,10 +309,14 @@ private:
     uint8_t instanceNonce_[32] = {};
     uint32_t seconds_ = 0;
     uint32_t interfaces_ = 0;
+    // Sessions receiving, and sending, time-critical data now.
+    uint32_t tcReceiving_ = 0, tcSending_ = 0;
     bool shuttingDown_ = false;
     uint32_t keepaliveMs_ = kDefaultKeepaliveMs;
     uint32_t retransmitGiveUpMs_ = kDefaultRetransmitGiveUpMs;
     Timer* secondsTimer_ = nullptr;
+    Timer* silenceTimer_ = nullptr;
+    uint32_t lastSendTime_ = 0;
     PacketWriter writer_;
     uint8_t decrypted_[kReceiveBufferSize + 64] = {};
 };

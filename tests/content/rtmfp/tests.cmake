@@ -54,7 +54,7 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
              RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
              RtmfpGroupDropped RtmfpGroupKeeper RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber
-             RtmfpGroupStreamRules RtmfpNetworkChange)
+             RtmfpGroupStreamRules RtmfpNetworkChange RtmfpServerMoves)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -64,12 +64,18 @@ qel_rtmfp_movie(RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
+# The same through a server that passes the subscriber's hello on to the
+# publisher, which answers it at the subscriber's address.
+qel_rtmfp_test_with(run_rtmfp_movies.py --forward-hellos ForwardedHellos RtmfpPublisher RtmfpSubscriber)
 # Three instances: one publisher, two subscribers of the same movie.
 qel_rtmfp_test(Fanout RtmfpFanoutPublisher RtmfpFanoutSubscriber RtmfpFanoutSubscriber)
 # A subscriber that asks for a name before it is published, and
 # unpublishing and publishing again.
 qel_rtmfp_test(LatePublish RtmfpLatePublisher RtmfpLateSubscriber)
 qel_rtmfp_test(StreamRules RtmfpStreamRules)
+# The server's address changes under a connection: the session follows it
+# once a probe of the new address is answered from there.
+qel_rtmfp_test(ServerMoves RtmfpServerMoves)
 # A direct publisher of the tone microphone ("// qel: --mic tone:440") stops
 # and starts sending sound to a subscriber that asks with receiveAudio.
 qel_rtmfp_test(ReceiveAudio RtmfpMicPublisher RtmfpMicSubscriber)

@@ -417,15 +417,37 @@ TEST(RtmfpFlows, RefusedFlowsGetAnExceptionAndReturnFlowsFindTheirOwner) {
     EXPECT_FALSE(refused->isOpen());
     EXPECT_TRUE(b.messages.empty());
     EXPECT_FALSE(refused->write(reinterpret_cast<const uint8_t*>("more"), 4));
+    // A flow closed before it carried anything sends nothing at all.
+    size_t flows = b.newFlows.size(), datagrams = net.log.size();
+    Ref<RtmfpSendFlow> unused = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    unused->close();
+    net.advance(500);
+    EXPECT_EQ(net.log.size(), datagrams);
+    EXPECT_EQ(b.newFlows.size(), flows);
+    // One larger than a packet: the far end grants a refused flow no
+    // window, so the rest would wait for one for ever. It fails once, the
+    // rest goes as abandon markers only, and no probes follow.
+    Ref<RtmfpSendFlow> large = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    Bytes big(20000, 0x5A);
+    ASSERT_TRUE(large->write(big.data(), big.size()));
+    net.advance(3000);
+    EXPECT_EQ(a.sendFailures, 2);
+    EXPECT_TRUE(large->idle());
+    EXPECT_EQ(s->outstandingCount(), 0u);
+    EXPECT_TRUE(b.messages.empty());
+    size_t sent = net.log.size();
+    net.advance(60000);
+    EXPECT_EQ(net.log.size(), sent);
+    EXPECT_EQ(a.sendFailures, 2);
     // An accepted flow answered by a return flow on the far side.
     b.acceptFlows = true;
     Ref<RtmfpSendFlow> ask = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
     ASSERT_TRUE(ask->write(reinterpret_cast<const uint8_t*>("ping"), 4));
     net.advance(500);
-    ASSERT_EQ(b.newFlows.size(), 2u);
+    ASSERT_EQ(b.newFlows.size(), 3u);
     PeerSession* far = b.instance->sessionAt(1) ? b.instance->sessionAt(1) : b.instance->sessionAt(2);
     ASSERT_NE(far, nullptr);
-    RtmfpSendFlow* answer = far->openFlow(stream(), 3, b.newFlows[1]);
+    RtmfpSendFlow* answer = far->openFlow(stream(), 3, b.newFlows[2]);
     ASSERT_TRUE(answer->write(reinterpret_cast<const uint8_t*>("pong"), 4));
     net.advance(500);
     ASSERT_EQ(a.newFlows.size(), 1u);
@@ -450,10 +472,14 @@ TEST(RtmfpFlows, AFlowHeldPausedAndRefusedLaterFailsAtItsSender) {
     EXPECT_EQ(s->outstandingCount(), 0u);
     EXPECT_EQ(a.sendFailures, 0);
     // Refused long after its data arrived: the sender hears of it without
-    // sending anything more.
+    // sending anything more, also when the first report is lost.
     Ref<RtmfpRecvFlow> far = Ref<RtmfpRecvFlow>::share(b.newFlows[0]);
     far->reject();
+    ASSERT_FALSE(net.queue.empty());
+    net.queue.clear();
     net.advance(500);
+    EXPECT_EQ(a.sendFailures, 0);
+    net.advance(10000);
     EXPECT_EQ(a.sendFailures, 1);
     EXPECT_FALSE(held->isOpen());
     EXPECT_TRUE(b.messages.empty());
@@ -735,4 +761,108 @@ TEST(RtmfpFlows, AShutWindowIsProbedAndReopens) {
     ASSERT_TRUE(b.newFlows[0]->setDeliveryMode(0));
     net.advance(5000);
     EXPECT_TRUE(b.messages == sent);
+}
+
+// The far end's address changes (a NAT maps it anew). Its packets from
+// there bring one probe a second to the new address; only the probe's
+// answer from that very address moves the session, and an older answer
+// replayed later does not move it back.
+TEST(RtmfpInstance, AFarEndThatMovesIsFollowedOnceItAnswersFromThere) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(2000);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    PeerSession* t = b.instance->sessionAt(s->farSessionId());
+    ASSERT_NE(t, nullptr);
+    EndpointAddress home, moved, elsewhere;
+    home.copyFrom(&b.address);
+    setV4(moved, "10.0.0.3", 3000);
+    setV4(elsewhere, "10.0.0.9", 9000);
+    b.address.copyFrom(&moved);
+    const uint8_t hi[] = {'h', 'i'};
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(t->ping(hi, sizeof hi));
+    net.deliver(3); // the three pings reach a
+    size_t probes = 0;
+    for (auto& d : net.queue)
+        probes += d->to.equals(&moved);
+    EXPECT_EQ(probes, 1u);
+    EXPECT_TRUE(s->farAddress().equals(&home)); // a packet alone moves nothing
+    net.deliver(net.queue.size()); // the probe reaches b, which answers it
+    ASSERT_EQ(net.queue.size(), 1u);
+    Bytes answer = net.queue.front()->bytes;
+    net.queue.clear();
+    // The answer forwarded from elsewhere is refused; from where it was
+    // probed it moves the session.
+    a.instance->receiveDatagram(answer.data(), answer.size(), elsewhere, 0);
+    EXPECT_TRUE(s->farAddress().equals(&home));
+    a.instance->receiveDatagram(answer.data(), answer.size(), moved, 0);
+    EXPECT_TRUE(s->farAddress().equals(&moved));
+    int replies = a.pingReplies;
+    ASSERT_TRUE(s->ping(hi, sizeof hi));
+    net.deliver();
+    EXPECT_EQ(a.pingReplies, replies + 1); // reached b where it is now
+    // b goes back home and is followed there; the first answer replayed
+    // from the address it proved then is too old now.
+    b.address.copyFrom(&home);
+    net.advance(1100);
+    ASSERT_TRUE(t->ping(hi, sizeof hi));
+    net.deliver();
+    EXPECT_TRUE(s->farAddress().equals(&home));
+    a.instance->receiveDatagram(answer.data(), answer.size(), moved, 0);
+    net.queue.clear();
+    EXPECT_TRUE(s->farAddress().equals(&home));
+}
+
+// A session outlives its flows by the idle time (300 s) and then closes in
+// order; one whose flow is still open stays.
+TEST(RtmfpInstance, ASessionWithoutFlowsClosesAfterTheIdleTime) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    PeerSession* done = a.instance->openSession(epdOf(b), {&b.address});
+    PeerSession* busy = a.instance->openSession(epdOf(c), {&c.address});
+    net.advance(200);
+    ASSERT_EQ(done->state(), PeerSession::kOpen);
+    ASSERT_EQ(busy->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> finished = Ref<RtmfpSendFlow>::share(done->openFlow(stream()));
+    Ref<RtmfpSendFlow> open = Ref<RtmfpSendFlow>::share(busy->openFlow(stream()));
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_TRUE(finished->write(hi, sizeof hi));
+    ASSERT_TRUE(open->write(hi, sizeof hi));
+    finished->close();
+    net.advance(1000);
+    EXPECT_EQ(b.messages.size(), 1u);
+    EXPECT_EQ(c.messages.size(), 1u);
+    // The finished flow keeps its ID 130 s (the far end keeps its side
+    // 120 s); the session stays another 300 s after that.
+    net.advance(415000);
+    EXPECT_EQ(b.closed, 0);
+    EXPECT_EQ(a.instance->sessionCount(), 2u);
+    net.advance(40000); // and the closing end lingers 19 s
+    EXPECT_EQ(b.closed, 1);
+    EXPECT_EQ(a.instance->sessionCount(), 1u);
+    EXPECT_EQ(b.instance->sessionCount(), 0u);
+    EXPECT_EQ(busy->state(), PeerSession::kOpen);
+    EXPECT_EQ(c.closed, 0);
+}
+
+// An hour without sending anything on any interface: the instance pings its
+// longest silent session, even when the sessions' own keepalive is longer.
+TEST(RtmfpInstance, AnHourOfSilenceBringsAPing) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    a.instance->setKeepaliveInterval(7200000);
+    b.instance->setKeepaliveInterval(7200000);
+    PeerSession* s = a.instance->openSession(epdOf(b), {&b.address});
+    net.advance(200);
+    ASSERT_EQ(s->state(), PeerSession::kOpen);
+    Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream())); // in use: no idle close
+    const uint8_t hi[] = {'h', 'i'};
+    ASSERT_TRUE(flow->write(hi, sizeof hi));
+    net.advance(3590000);
+    EXPECT_EQ(a.pingReplies, 0);
+    net.advance(20000);
+    EXPECT_EQ(a.pingReplies, 1);
+    EXPECT_EQ(s->state(), PeerSession::kOpen);
 }

@@ -283,9 +283,14 @@ class Peer:
         flags, chunks = self.parse(plain, 1195)
         if flags & 3 != 1:
             fault("session packet in mode %d" % (flags & 3))
+        s["packet_flags"] = flags
         for t, v in chunks:
             if t == 0x01:
                 s["pings"] = s.get("pings", 0) + 1
+                if v[:1] == b"\x00":
+                    s["mobility_pings"] = s.get("mobility_pings", 0) + 1
+                    if len(v) != 37:
+                        fault("address-mobility ping of %d bytes" % len(v))
                 body = v
                 if v == b"report":
                     body = b"report:" + ("; ".join(faults) or "ok").encode()

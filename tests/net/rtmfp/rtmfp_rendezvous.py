@@ -5,7 +5,8 @@ acknowledgements), answers NetConnection commands on a flow bound back to
 the client's, and introduces peers: an IHello for the peer ID of a client
 it serves is answered with a Redirect to that client's address (the one
 this server sees, then the relayed ones of its setPeerInfo when
-$RTMFP_RELAY_HOST names the test's relay).
+$RTMFP_RELAY_HOST names the test's relay), or, when $RTMFP_FORWARD_HELLOS
+is set, passed on to that client over its session as a Forwarded IHello.
 
 Commands (AMF0, or AMF3 strings behind marker 0x11):
   connect          "_result" with NetConnection.Connect.Success (app "reject":
@@ -30,6 +31,11 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
                    datagrams and chunks for flows it never opened; then true
   addressChange    "onStatus" with NetConnection.AddressChange.Notify, then true
   closeMe          closes the caller's session (no answer)
+  moveAddress      the server's address changes (as behind a NAT that maps
+                   it anew): the answer and everything after it go out of a
+                   new socket, the old one is closed; then true
+  mobilityPings    the address-mobility pings (body 0x00 ...) of the caller
+                   since the last mobilityPings
   groupJoins       the group channels the caller opened (one a group joined)
   report           the faults the peer found in the wire forms ("ok")
 anything else      "_error" with NetConnection.Call.Failed
@@ -38,6 +44,7 @@ Prints its UDP port, then serves on loopback (or $RTMFP_PEER_BIND) until
 idle for 60 seconds."""
 import hashlib
 import os
+import socket
 import struct
 import sys
 
@@ -107,6 +114,13 @@ class Rendezvous(rp.Peer):
         if not target:
             return
         host, port = target["addr"]
+        if os.environ.get("RTMFP_FORWARD_HELLOS"):
+            # The hello goes on to the end it is for, over that end's session,
+            # with the address this server sees the initiator at to answer.
+            reply = bytes([0x02]) + bytes(int(x) for x in addr[0].split(".")) + struct.pack(">H", addr[1])
+            self.send(target["enc"], target["far"], 0x0A, rp.chunk(0x0F, rp.vlu(len(epd)) + epd + reply + tag),
+                      target["addr"])
+            return
         # The address this server sees it at (origin 2, observed), then the
         # relayed ones it reported (origin 1) when the test has a relay.
         body = rp.vlu(len(tag)) + tag + bytes([0x02]) + bytes(int(x) for x in host.split(".")) + struct.pack(">H", port)
@@ -157,6 +171,10 @@ class Rendezvous(rp.Peer):
                 rp.fault("first fragment of flow %d without its signature" % flow)
                 return
             st = self.flows[key] = dict(sig=sig, ret=ret, frags={}, cum=0, partial=b"", final=False)
+        # The connection's own flow (stream 0) is the client's most urgent:
+        # its packets are marked time critical.
+        if st["sig"] == b"TC\x04\x00" and data and not s.get("packet_flags", 0) & 0x80:
+            rp.fault("user data of the connection's flow in a packet without TC")
         if seq > st["cum"] and seq not in st["frags"]:
             st["frags"][seq] = (flags, data)
         while st["cum"] + 1 in st["frags"]:
@@ -328,6 +346,14 @@ class Rendezvous(rp.Peer):
             self.answer(sid, s, flow, stream_id, ["onStatus", 0.0, None, {
                 "level": "status", "code": "NetConnection.AddressChange.Notify"}])
             result(True)
+        elif name == "moveAddress":
+            old = self.sock
+            self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.sock.bind((old.getsockname()[0], 0))
+            old.close()
+            result(True)
+        elif name == "mobilityPings":
+            result(s.pop("mobility_pings", 0))
         elif name == "closeMe":
             self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x0C, b""), s["addr"])
         else:

@@ -7,7 +7,10 @@ wire forms it saw must be "ok". A movie with a file <Name>.qzs.cfg beside
 its expected trace runs packed (qelpack, named by $QELPACK) into a bundle
 that holds that file as its system configuration.
 
-usage: run_rtmfp_movies.py QEL OUTDIR MOVIE EXPECTED [MOVIE EXPECTED ...]
+With the option --forward-hellos the server passes a hello for a client on
+to that client (Forwarded IHello) instead of redirecting the initiator.
+
+usage: run_rtmfp_movies.py [--forward-hellos] QEL OUTDIR MOVIE EXPECTED [MOVIE EXPECTED ...]
 """
 import os
 import shutil
@@ -42,11 +45,16 @@ def bundle(movie, config, port):
 
 
 def main():
-    qel, out = sys.argv[1:3]
-    pairs = list(zip(sys.argv[3::2], sys.argv[4::2]))
+    args = sys.argv[1:]
+    server_env = dict(os.environ)
+    if args and args[0] == "--forward-hellos":
+        server_env["RTMFP_FORWARD_HELLOS"] = "1"
+        args = args[1:]
+    qel, out = args[:2]
+    pairs = list(zip(args[2::2], args[3::2]))
     os.makedirs(out, exist_ok=True)
     server = subprocess.Popen([sys.executable, os.path.join(HERE, "rtmfp_rendezvous.py")], stdout=subprocess.PIPE,
-                              stderr=open(os.path.join(out, "server.log"), "w"), text=True)
+                              stderr=open(os.path.join(out, "server.log"), "w"), text=True, env=server_env)
     port = server.stdout.readline().strip()
     if not port:
         sys.exit("the rendezvous server did not start")
