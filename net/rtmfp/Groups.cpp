@@ -202,8 +202,8 @@ struct GroupManager::Group {
     std::map<uint32_t, Request> pending;
     int strategy = 0;
     int receiveMode = 0; // exact
+    // Exact mode at the join: this member covers only its own address.
     RingNumber coverageFrom, coverageTo;
-    bool hasCoverage = false;
     GroupManager* manager = nullptr;
     // IP multicast: the addresses with the host's ids, the announce timer
     // and its counters, the datagram ciphers.
@@ -830,6 +830,8 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         e.peerId = n->peerIdText;
         fanOut(g, e);
     }
+    if (!g->closed)
+        recomputeCoverage(g);
     Bytes id = n->peerId;
     auto keep = std::move(g->neighbours[id]);
     g->neighbours.erase(id);
@@ -1131,9 +1133,8 @@ void GroupManager::recomputeCoverage(Group* g) {
             RingNumber::subtract(from, one, to);
         }
     }
-    if (g->hasCoverage && RingNumber::equals(from, g->coverageFrom) && RingNumber::equals(to, g->coverageTo))
+    if (RingNumber::equals(from, g->coverageFrom) && RingNumber::equals(to, g->coverageTo))
         return;
-    g->hasCoverage = true;
     g->coverageFrom.assign(&from);
     g->coverageTo.assign(&to);
     GroupEvent e;

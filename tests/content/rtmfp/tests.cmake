@@ -59,6 +59,8 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
 qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
+qel_rtmfp_movie(RtmfpGroupCoverage)
+qel_rtmfp_movie(RtmfpGroupCoverageB RtmfpGroupCoverage)
 qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
 qel_rtmfp_movie(RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
@@ -82,6 +84,9 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 # Two members that name each other with addNeighbor at once; the first
 # closes its group and the second sees its neighbour go.
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
+# Local coverage of two members as their receive modes change and as one
+# leaves: notices only when the coverage changes.
+qel_rtmfp_test(GroupCoverage RtmfpGroupCoverage RtmfpGroupCoverageB)
 # A member lets go of its group without closing it: once collected, the
 # group is left and its neighbour sees it go.
 qel_rtmfp_test(GroupDropped RtmfpGroupDropped RtmfpGroupKeeper)
