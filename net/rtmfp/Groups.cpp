@@ -189,7 +189,7 @@ struct GroupManager::Group {
     std::string prefix; // the specifier's text up to the marker
     ParsedSpecifier spec;
     std::set<int32_t> handles;
-    std::map<int32_t, bool> mayPost;
+    std::map<int32_t, bool> mayPost, mayPublish;
     std::map<Bytes, std::unique_ptr<Neighbour>> neighbours; // by peer ID
     std::vector<Neighbour*> ring; // open ones, clockwise from this peer
     std::map<Bytes, Post> posts;
@@ -295,6 +295,8 @@ int32_t GroupManager::join(const std::string& specifier) {
     g->handles.insert(handle);
     g->mayPost[handle] = checkAuthorization(spec.posting, spec.postingSalt, spec.hasPostingHash, spec.postingHash,
                                             spec.hasPostingPassword, spec.postingPassword);
+    g->mayPublish[handle] = checkAuthorization(spec.multicast, spec.publishSalt, spec.hasPublishHash,
+                                               spec.publishHash, spec.hasPublishPassword, spec.publishPassword);
     handles_[handle] = g;
     if (fresh && spec.serverChannel)
         serverChannel(g);
@@ -321,6 +323,7 @@ void GroupManager::close(int32_t handle) {
     handles_.erase(it);
     g->handles.erase(handle);
     g->mayPost.erase(handle);
+    g->mayPublish.erase(handle);
     if (g->handles.empty())
         closeGroup(g);
 }
@@ -1768,7 +1771,7 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
 
 int32_t GroupManager::publishStream(int32_t handle, const std::string& name, const StreamParameters& parameters) {
     Group* g = groupOf(handle);
-    if (!g || !g->spec.multicast || name.empty())
+    if (!g || !g->mayPublish[handle] || name.empty())
         return 0;
     Bytes id(32);
     if (!instance_.crypto().randomBytes(id.data(), id.size()))
