@@ -79,7 +79,11 @@ public class NetGroup extends EventDispatcher {
         m_handle = 0;
     }
 
-    public function get replicationStrategy():String { return call("replicationStrategy"); }
+    // "error" once the group is closed or when it was never joined.
+    public function get replicationStrategy():String {
+        var strategy:String = call("replicationStrategy");
+        return strategy == "" ? "error" : strategy;
+    }
     public function set replicationStrategy(value:String):void { call("setReplicationStrategy", value); }
     public function addHaveObjects(startIndex:Number, endIndex:Number):void {
         checkIndex(startIndex, endIndex);

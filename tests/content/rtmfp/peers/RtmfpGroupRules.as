@@ -70,6 +70,7 @@ public class RtmfpGroupRules extends Sprite {
     } else if (which == " (the quiet group)" && e.info.code == "NetGroup.Connect.Success") {
       alone();
     } else if (which == " (the group)" && e.info.code == "NetGroup.Connect.Closed") {
+      trace("after close: strategy " + group.replicationStrategy + ", post " + group.post("x"));
       trace("done");
     }
   }
