@@ -31,6 +31,7 @@ constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
 constexpr size_t kMostRequests = 4;
+constexpr uint32_t kChokeSeconds = 10;      // a neighbour refused too often waits a round
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
 // of what a neighbour has.
@@ -92,7 +93,11 @@ struct GroupManager::Neighbour {
     // whether it takes our requests.
     RangeSet has, requested;
     bool weWant = false, theyWant = false, acceptsOurs = false;
+    // Whether we take its requests: refusing three in a row stops that
+    // (0x16) until a later round takes them again (0x17).
+    bool weAccept = true;
     int deniedCount = 0;
+    uint32_t chokedAt = 0; // seconds counter
 };
 
 // A stream's state with one neighbour: the flows each way, what the
@@ -1350,6 +1355,14 @@ void GroupManager::onTick() {
         }
         for (Neighbour* n : stale)
             closeNeighbour(n);
+        // A neighbour refused too often has its requests taken again after
+        // a round of 10 seconds, when it still wants what we have.
+        for (auto& [pid, n] : g->neighbours)
+            if (n->open && !n->weAccept && n->theyWant && seconds - n->chokedAt >= kChokeSeconds) {
+                n->weAccept = true;
+                n->deniedCount = 0;
+                write(n->replicationOut.get(), Bytes{0x17});
+            }
     }
 }
 
@@ -1719,7 +1732,7 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         size_t waiting = 0;
         for (const auto& [id, r] : g->pending)
             waiting += r.neighbour == n;
-        if (!g->have.contains(index) || !n->replicationOut || waiting >= kMostPendingRequests) {
+        if (!n->weAccept || !g->have.contains(index) || !n->replicationOut || waiting >= kMostPendingRequests) {
             Bytes m{0x19};
             put(m, index);
             write(n->replicationOut.get(), m);
@@ -1757,13 +1770,37 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
         return true;
     Group::Request r = it->second;
     g->pending.erase(it);
+    Neighbour* n = r.neighbour;
     Bytes m{uint8_t(object ? 0x18 : 0x19)};
     put(m, r.index);
     if (object)
         m.insert(m.end(), object->begin(), object->end());
-    if (write(r.neighbour->replicationOut.get(), m) && object)
+    if (write(n->replicationOut.get(), m) && object)
         g->objectBytesOut += m.size();
+    if (object)
+        n->deniedCount = 0;
+    else if (++n->deniedCount > 2)
+        choke(n);
     return true;
+}
+
+// Three refusals in a row: the neighbour is told that its requests are no
+// longer taken, and those still waiting for the host are refused.
+void GroupManager::choke(Neighbour* n) {
+    Group* g = n->group;
+    n->weAccept = false;
+    n->chokedAt = instance_.secondsCounter();
+    write(n->replicationOut.get(), Bytes{0x16});
+    for (auto it = g->pending.begin(); it != g->pending.end();) {
+        if (it->second.neighbour != n) {
+            ++it;
+            continue;
+        }
+        Bytes m{0x19};
+        put(m, it->second.index);
+        write(n->replicationOut.get(), m);
+        it = g->pending.erase(it);
+    }
 }
 
 

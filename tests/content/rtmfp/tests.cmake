@@ -61,6 +61,8 @@ qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
 qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
 qel_rtmfp_movie(RtmfpGroupCoverage)
 qel_rtmfp_movie(RtmfpGroupCoverageB RtmfpGroupCoverage)
+qel_rtmfp_movie(RtmfpGroupRefusals)
+qel_rtmfp_movie(RtmfpGroupRefusalsB RtmfpGroupRefusals)
 qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
 qel_rtmfp_movie(RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
@@ -87,6 +89,9 @@ qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
 # Local coverage of two members as their receive modes change and as one
 # leaves: notices only when the coverage changes.
 qel_rtmfp_test(GroupCoverage RtmfpGroupCoverage RtmfpGroupCoverageB)
+# A holder that refuses every request for a while: its neighbour's
+# requests stop after three refusals and come again a round later.
+qel_rtmfp_test(GroupRefusals RtmfpGroupRefusals RtmfpGroupRefusalsB)
 # A member lets go of its group without closing it: once collected, the
 # group is left and its neighbour sees it go.
 qel_rtmfp_test(GroupDropped RtmfpGroupDropped RtmfpGroupKeeper)
