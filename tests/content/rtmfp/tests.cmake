@@ -54,7 +54,7 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
              RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
              RtmfpGroupDropped RtmfpGroupKeeper RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber
-             RtmfpGroupStreamRules RtmfpNetworkChange)
+             RtmfpGroupStreamRules RtmfpNetworkChange RtmfpGroupEstimate)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
@@ -103,6 +103,10 @@ qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoine
 qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
 # Four members of a serverless group find each other by IP multicast.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)
+# Five members found by IP multicast: the member estimate of one with four
+# neighbours, to all its digits.
+qel_rtmfp_test(GroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate
+               RtmfpGroupEstimate)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).
