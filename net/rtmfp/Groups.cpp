@@ -31,7 +31,7 @@ constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
 constexpr size_t kMostRequests = 4;
-constexpr uint32_t kChokeSeconds = 10;      // a neighbour refused too often waits a round
+constexpr uint32_t kChokeSeconds = 10; // a neighbour refused too often waits a round
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
 // of what a neighbour has.
@@ -1533,7 +1533,8 @@ void GroupManager::openReplication(Neighbour* n) {
     n->replicationOut = Ref<RtmfpSendFlow>::share(openLink(n, kReplication, 0));
     if (!n->replicationOut)
         return;
-    // Every member takes its neighbours' requests (there is no choking).
+    // Every member takes its neighbours' requests until it refused three
+    // in a row (choke).
     write(n->replicationOut.get(), Bytes{0x17});
     if (!n->group->have.isEmpty()) {
         Bytes m{0x10};
