@@ -79,7 +79,11 @@ public class NetGroup extends EventDispatcher {
         m_handle = 0;
     }
 
-    public function get replicationStrategy():String { return call("replicationStrategy"); }
+    // "error" once the group is closed or when it was never joined.
+    public function get replicationStrategy():String {
+        var strategy:String = call("replicationStrategy");
+        return strategy == "" ? "error" : strategy;
+    }
     public function set replicationStrategy(value:String):void { call("setReplicationStrategy", value); }
     public function addHaveObjects(startIndex:Number, endIndex:Number):void {
         checkIndex(startIndex, endIndex);
@@ -105,10 +109,13 @@ public class NetGroup extends EventDispatcher {
     public function get neighborCount():Number { return Number(call("neighborCount")); }
     public function get receiveMode():String { return m_handle == 0 ? "exact" : call("receiveMode"); }
     public function set receiveMode(value:String):void { call("setReceiveMode", value); }
+    // Eight byte rates; all 0 once the group is closed or when it was
+    // never joined.
     public function get info():NetGroupInfo {
         var v:Array = call("info").split("\n");
-        return new NetGroupInfo(Number(v[0]), Number(v[1]), Number(v[2]), Number(v[3]), Number(v[4]), Number(v[5]),
-                                Number(v[6]), Number(v[7]));
+        var n:Array = [];
+        for (var i:int = 0; i < 8; i++) n.push(i < v.length && v[i] != "" ? Number(v[i]) : 0);
+        return new NetGroupInfo(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
     }
     public function convertPeerIDToGroupAddress(peerID:String):String {
         needConnected();

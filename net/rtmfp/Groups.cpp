@@ -31,6 +31,7 @@ constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
 constexpr size_t kMostRequests = 4;
+constexpr uint32_t kChokeSeconds = 10; // a neighbour refused too often waits a round
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
 // of what a neighbour has.
@@ -92,7 +93,11 @@ struct GroupManager::Neighbour {
     // whether it takes our requests.
     RangeSet has, requested;
     bool weWant = false, theyWant = false, acceptsOurs = false;
+    // Whether we take its requests: refusing three in a row stops that
+    // (0x16) until a later round takes them again (0x17).
+    bool weAccept = true;
     int deniedCount = 0;
+    uint32_t chokedAt = 0; // seconds counter
 };
 
 // A stream's state with one neighbour: the flows each way, what the
@@ -189,7 +194,7 @@ struct GroupManager::Group {
     std::string prefix; // the specifier's text up to the marker
     ParsedSpecifier spec;
     std::set<int32_t> handles;
-    std::map<int32_t, bool> mayPost;
+    std::map<int32_t, bool> mayPost, mayPublish;
     std::map<Bytes, std::unique_ptr<Neighbour>> neighbours; // by peer ID
     std::vector<Neighbour*> ring; // open ones, clockwise from this peer
     std::map<Bytes, Post> posts;
@@ -202,8 +207,8 @@ struct GroupManager::Group {
     std::map<uint32_t, Request> pending;
     int strategy = 0;
     int receiveMode = 0; // exact
+    // Exact mode at the join: this member covers only its own address.
     RingNumber coverageFrom, coverageTo;
-    bool hasCoverage = false;
     GroupManager* manager = nullptr;
     // IP multicast: the addresses with the host's ids, the announce timer
     // and its counters, the datagram ciphers.
@@ -295,6 +300,8 @@ int32_t GroupManager::join(const std::string& specifier) {
     g->handles.insert(handle);
     g->mayPost[handle] = checkAuthorization(spec.posting, spec.postingSalt, spec.hasPostingHash, spec.postingHash,
                                             spec.hasPostingPassword, spec.postingPassword);
+    g->mayPublish[handle] = checkAuthorization(spec.multicast, spec.publishSalt, spec.hasPublishHash,
+                                               spec.publishHash, spec.hasPublishPassword, spec.publishPassword);
     handles_[handle] = g;
     if (fresh && spec.serverChannel)
         serverChannel(g);
@@ -321,6 +328,7 @@ void GroupManager::close(int32_t handle) {
     handles_.erase(it);
     g->handles.erase(handle);
     g->mayPost.erase(handle);
+    g->mayPublish.erase(handle);
     if (g->handles.empty())
         closeGroup(g);
 }
@@ -830,6 +838,8 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         e.peerId = n->peerIdText;
         fanOut(g, e);
     }
+    if (!g->closed)
+        recomputeCoverage(g);
     Bytes id = n->peerId;
     auto keep = std::move(g->neighbours[id]);
     g->neighbours.erase(id);
@@ -1131,9 +1141,8 @@ void GroupManager::recomputeCoverage(Group* g) {
             RingNumber::subtract(from, one, to);
         }
     }
-    if (g->hasCoverage && RingNumber::equals(from, g->coverageFrom) && RingNumber::equals(to, g->coverageTo))
+    if (RingNumber::equals(from, g->coverageFrom) && RingNumber::equals(to, g->coverageTo))
         return;
-    g->hasCoverage = true;
     g->coverageFrom.assign(&from);
     g->coverageTo.assign(&to);
     GroupEvent e;
@@ -1346,6 +1355,14 @@ void GroupManager::onTick() {
         }
         for (Neighbour* n : stale)
             closeNeighbour(n);
+        // A neighbour refused too often has its requests taken again after
+        // a round of 10 seconds, when it still wants what we have.
+        for (auto& [pid, n] : g->neighbours)
+            if (n->open && !n->weAccept && n->theyWant && seconds - n->chokedAt >= kChokeSeconds) {
+                n->weAccept = true;
+                n->deniedCount = 0;
+                write(n->replicationOut.get(), Bytes{0x17});
+            }
     }
 }
 
@@ -1516,7 +1533,8 @@ void GroupManager::openReplication(Neighbour* n) {
     n->replicationOut = Ref<RtmfpSendFlow>::share(openLink(n, kReplication, 0));
     if (!n->replicationOut)
         return;
-    // Every member takes its neighbours' requests (there is no choking).
+    // Every member takes its neighbours' requests until it refused three
+    // in a row (choke).
     write(n->replicationOut.get(), Bytes{0x17});
     if (!n->group->have.isEmpty()) {
         Bytes m{0x10};
@@ -1715,7 +1733,7 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         size_t waiting = 0;
         for (const auto& [id, r] : g->pending)
             waiting += r.neighbour == n;
-        if (!g->have.contains(index) || !n->replicationOut || waiting >= kMostPendingRequests) {
+        if (!n->weAccept || !g->have.contains(index) || !n->replicationOut || waiting >= kMostPendingRequests) {
             Bytes m{0x19};
             put(m, index);
             write(n->replicationOut.get(), m);
@@ -1753,13 +1771,37 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
         return true;
     Group::Request r = it->second;
     g->pending.erase(it);
+    Neighbour* n = r.neighbour;
     Bytes m{uint8_t(object ? 0x18 : 0x19)};
     put(m, r.index);
     if (object)
         m.insert(m.end(), object->begin(), object->end());
-    if (write(r.neighbour->replicationOut.get(), m) && object)
+    if (write(n->replicationOut.get(), m) && object)
         g->objectBytesOut += m.size();
+    if (object)
+        n->deniedCount = 0;
+    else if (++n->deniedCount > 2)
+        choke(n);
     return true;
+}
+
+// Three refusals in a row: the neighbour is told that its requests are no
+// longer taken, and those still waiting for the host are refused.
+void GroupManager::choke(Neighbour* n) {
+    Group* g = n->group;
+    n->weAccept = false;
+    n->chokedAt = instance_.secondsCounter();
+    write(n->replicationOut.get(), Bytes{0x16});
+    for (auto it = g->pending.begin(); it != g->pending.end();) {
+        if (it->second.neighbour != n) {
+            ++it;
+            continue;
+        }
+        Bytes m{0x19};
+        put(m, it->second.index);
+        write(n->replicationOut.get(), m);
+        it = g->pending.erase(it);
+    }
 }
 
 
@@ -1767,7 +1809,7 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
 
 int32_t GroupManager::publishStream(int32_t handle, const std::string& name, const StreamParameters& parameters) {
     Group* g = groupOf(handle);
-    if (!g || !g->spec.multicast || name.empty())
+    if (!g || !g->mayPublish[handle] || name.empty())
         return 0;
     Bytes id(32);
     if (!instance_.crypto().randomBytes(id.data(), id.size()))

@@ -187,6 +187,7 @@ private:
     void requestObjects(Neighbour* n);
     void fetchFailed(Group* g, uint64_t index, Neighbour* from);
     bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
+    void choke(Neighbour* n);
     void serverChannel(Group* g);
     void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {});
     void sendPeerList(Neighbour* n);

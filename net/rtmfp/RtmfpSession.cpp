@@ -1249,6 +1249,13 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
     Bytes data(bytes.begin(), bytes.end());
     auto index = [](double v) -> uint64_t { return v <= 0 ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
     auto word = [](int r) { return std::string(r == 0 || r == 1 ? "sent" : r == -1 ? "no route" : "error"); };
+    // Numbers go to script whole (a member estimate such as 4 / f + 1 has
+    // more than six decimals).
+    auto number = [](double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", v);
+        return std::string(buf);
+    };
     syncCall([&] {
         GroupManager& g = *groups_;
         if (op.compare(0, 6, "stream") == 0) {
@@ -1280,9 +1287,9 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
             if (text == "exact" || text == "nearest")
                 g.setReceiveMode(group, text == "nearest" ? 1 : 0);
         } else if (op == "estimatedMemberCount") {
-            result = std::to_string(g.estimatedMemberCount(group));
+            result = number(g.estimatedMemberCount(group));
         } else if (op == "neighborCount") {
-            result = std::to_string(g.neighborCount(group));
+            result = number(g.neighborCount(group));
         } else if (op == "localCoverageFrom" || op == "localCoverageTo") {
             result = g.coverage(group, op == "localCoverageTo");
         } else if (op == "replicationStrategy") {
@@ -1303,7 +1310,7 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
             double v[8];
             g.info(group, v);
             for (double d : v)
-                result += std::to_string(d) + "\n";
+                result += number(d) + "\n";
         }
     });
     return result;

@@ -54,11 +54,15 @@ foreach(name RtmfpConnection RtmfpPublisher RtmfpSubscriber RtmfpFanoutPublisher
              RtmfpGroupMember RtmfpGroupRules RtmfpGroupPair RtmfpGroupTrio RtmfpGroupMulticast
              RtmfpMicPublisher RtmfpMicSubscriber RtmfpRelayPublisher RtmfpRelaySubscriber RtmfpRelayCoturn
              RtmfpGroupDropped RtmfpGroupKeeper RtmfpGroupStreamPublisher RtmfpGroupStreamSubscriber
-             RtmfpGroupStreamRules RtmfpNetworkChange RtmfpServerMoves)
+             RtmfpGroupStreamRules RtmfpNetworkChange RtmfpServerMoves RtmfpGroupEstimate)
   qel_rtmfp_movie(${name})
 endforeach()
 qel_rtmfp_movie(RtmfpGroupSeeder RtmfpGroupMember)
 qel_rtmfp_movie(RtmfpGroupPairB RtmfpGroupPair)
+qel_rtmfp_movie(RtmfpGroupCoverage)
+qel_rtmfp_movie(RtmfpGroupCoverageB RtmfpGroupCoverage)
+qel_rtmfp_movie(RtmfpGroupRefusals)
+qel_rtmfp_movie(RtmfpGroupRefusalsB RtmfpGroupRefusals)
 qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
 qel_rtmfp_movie(RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
@@ -88,6 +92,12 @@ qel_rtmfp_test(GroupRules RtmfpGroupRules)
 # Two members that name each other with addNeighbor at once; the first
 # closes its group and the second sees its neighbour go.
 qel_rtmfp_test(GroupPair RtmfpGroupPair RtmfpGroupPairB)
+# Local coverage of two members as their receive modes change and as one
+# leaves: notices only when the coverage changes.
+qel_rtmfp_test(GroupCoverage RtmfpGroupCoverage RtmfpGroupCoverageB)
+# A holder that refuses every request for a while: its neighbour's
+# requests stop after three refusals and come again a round later.
+qel_rtmfp_test(GroupRefusals RtmfpGroupRefusals RtmfpGroupRefusalsB)
 # A member lets go of its group without closing it: once collected, the
 # group is left and its neighbour sees it go.
 qel_rtmfp_test(GroupDropped RtmfpGroupDropped RtmfpGroupKeeper)
@@ -99,6 +109,10 @@ qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoine
 qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
 # Four members of a serverless group find each other by IP multicast.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)
+# Five members found by IP multicast: the member estimate of one with four
+# neighbours, to all its digits.
+qel_rtmfp_test(GroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate
+               RtmfpGroupEstimate)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).

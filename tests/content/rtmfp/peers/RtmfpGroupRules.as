@@ -70,6 +70,8 @@ public class RtmfpGroupRules extends Sprite {
     } else if (which == " (the quiet group)" && e.info.code == "NetGroup.Connect.Success") {
       alone();
     } else if (which == " (the group)" && e.info.code == "NetGroup.Connect.Closed") {
+      trace("after close: strategy " + group.replicationStrategy + ", post " + group.post("x") + ", info " +
+            group.info.routingReceiveBytesPerSecond + " " + group.info.objectReplicationReceiveBytesPerSecond);
       trace("done");
     }
   }

@@ -7,7 +7,8 @@ import tevix.net.NetStream;
 
 // Multicast streams on one serverless member: a specifier that cannot be
 // joined, a group whose specifier does not enable multicast, names the
-// publish refuses, the settings' conversions (seconds, negative values,
+// publish refuses, a publish password (publishing needs its
+// authorization), the settings' conversions (seconds, negative values,
 // the largest duration, the shortest window a published stream takes),
 // unpublishing, and the statistics with and without a stream.
 public class RtmfpGroupStreamRules extends Sprite {
@@ -34,7 +35,7 @@ public class RtmfpGroupStreamRules extends Sprite {
     trace("connection: " + e.info.code + " " + e.info.level + which);
     if (e.info.code == "NetConnection.Connect.Success") {
       steps();
-    } else if (which != "" && ++statuses == 3) {
+    } else if (which != "" && which != " (another)" && ++statuses == 3) {
       live.close();
       trace("closed: info " + live.multicastInfo + ", window " + live.multicastWindowDuration);
       trace("done");
@@ -53,6 +54,16 @@ public class RtmfpGroupStreamRules extends Sprite {
     plain.publish("x");
     plain.play("x");
     trace("plain: info " + plain.multicastInfo);
+
+    var locked:GroupSpecifier = new GroupSpecifier("publish password");
+    locked.multicastEnabled = true;
+    locked.setPublishPassword("publisher", "salt");
+    watch(new NetStream(nc, locked.groupspecWithoutAuthorizations()), "without the password").publish("x");
+    watch(new NetStream(nc, locked.groupspecWithoutAuthorizations() +
+                            GroupSpecifier.encodePublishAuthorization("guess")), "a wrong password").publish("x");
+    var allowed:NetStream = watch(new NetStream(nc, locked.groupspecWithAuthorizations()), "with the password");
+    allowed.publish("x");
+    allowed.close();
 
     var m:GroupSpecifier = new GroupSpecifier("multicast rules");
     m.multicastEnabled = true;

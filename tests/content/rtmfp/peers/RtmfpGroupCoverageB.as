@@ -1,0 +1,5 @@
+package {
+public class RtmfpGroupCoverageB extends RtmfpGroupCoverage {
+  override protected function names():Array { return ["b", "a"]; }
+}
+}

@@ -1,0 +1,5 @@
+package {
+public class RtmfpGroupRefusalsB extends RtmfpGroupRefusals {
+  override protected function names():Array { return ["b", "a"]; }
+}
+}
