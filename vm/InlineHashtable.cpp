@@ -111,6 +111,8 @@ size_t InlineHashtable::storageBytes() const {
     if ((a[i] & mask) != k) {
         atomWriteBarrierInit(gc, s, a + i, key);
         sizeAndCapacity_++;
+        if (adds_ != kAddsUnknown)
+            adds_++;
         isNew = true;
     }
     atomWriteBarrier(gc, s, a + i + 1, value);

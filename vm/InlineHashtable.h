@@ -81,6 +81,12 @@ public:
     Atom valueAt(int32_t index);
     void removeAt(int32_t index);
 
+    // Keys added since the table was made, up to kAddsUnknown, where it
+    // stays: while the count is below that and unchanged, a key that was
+    // absent is still absent (a key becomes present only through put).
+    static constexpr uint32_t kAddsUnknown = UINT32_MAX;
+    uint32_t adds() const { return adds_; }
+
     uint32_t size() const { return sizeAndCapacity_ & kSizeMask; }
     // Capacity in atoms (two per entry).
     uint32_t capacity() const {
@@ -133,7 +139,9 @@ private:
 
     uintptr_t atomsAndFlags_ = 0;
     uint32_t sizeAndCapacity_ = 0;
+    uint32_t adds_ = 0;
 };
+static_assert(sizeof(InlineHashtable) == 16);
 
 // Inline: every dynamic property test and `in` probes here.
 inline int32_t InlineHashtable::find(Atom key) const {

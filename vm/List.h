@@ -369,8 +369,9 @@ private:
             slots()[i] = Slot();
     }
 
-    QzGC::GC* gc_;
+    // The block first: an owner's hot fields can end beside it.
     void* data_;
+    QzGC::GC* gc_;
 };
 
 template <typename T>

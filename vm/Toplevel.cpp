@@ -441,6 +441,20 @@ inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable*
 
 } // namespace
 
+[[gnu::always_inline]] inline bool Toplevel::chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name,
+                                        Atom key) {
+    PrototypeMiss& m = prototypeMisses_[objectMissSlot(name)];
+    const uint32_t adds = t->adds();
+    if (m.name == name && m.object == o && m.adds == adds)
+        return false;
+    Atom unused;
+    if (t->getIfPresentName(key, &unused))
+        return true;
+    if (adds != InlineHashtable::kAddsUnknown && objectClass && o == objectClass->prototypePtr())
+        m = {name, o, adds};
+    return false;
+}
+
 [[gnu::hot]] bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
     const Atom atom = pointerToAtom(name, kStringType);
     const Atom key = tableKeyOf(name);
@@ -449,7 +463,11 @@ inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable*
         if (o->vtable.value() == plain) {
             const InlineHashtable* t = inlineTableOf(o, plain);
             Atom unused;
-            if (t->isInitialized() && t->getIfPresentName(key, &unused))
+            if (!t->isInitialized())
+                continue;
+            if (!o->getDelegate())
+                return chainEndHas(o, t, name, key);
+            if (t->getIfPresentName(key, &unused))
                 return true;
         } else if (o->hasAtomProperty(atom)) {
             return true;

@@ -210,6 +210,20 @@ private:
     }
     // Addresses only, never followed.
     uintptr_t objectMisses_[kObjectMisses] = {};
+    // Names the table of Object.prototype lacked, each with the table's
+    // count of added keys then: while the count is the same the name is
+    // still absent. Every `in` and read that misses on its own object ends
+    // there. Object.prototype lives as long as this toplevel, so no other
+    // object takes its address; the names are compared by address only.
+    struct PrototypeMiss {
+        const String* name;
+        const ScriptObject* object;
+        uint32_t adds;
+    };
+    PrototypeMiss prototypeMisses_[kObjectMisses] = {};
+    // Whether `o`, the end of a delegate chain with an inline table `t`, is
+    // known to lack `name`; else probes and remembers a miss.
+    bool chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name, Atom key);
 };
 
 // The package functions of the VM block, as their native thunks call them.

@@ -10,6 +10,7 @@
 #include "vm/MethodInfo.h"
 #include "vm/MethodSignature.h"
 #include "vm/Multiname.h"
+#include "vm/NamespaceSet.h"
 #include "vm/OpcodePrinter.h"
 #include "vm/Opcodes.h"
 #include "vm/PoolObject.h"
@@ -969,17 +970,20 @@ bool Translator::lateProperty(const DecodedInstruction& in) {
         name = as(name, Rep::kAtom, k + 1, false);
     Operand obj = as(vs_[k], Rep::kAtom, k, false);
     uint32_t form = name.rep == Rep::kInt ? 1 : 0;
+    // x: the site's name is public and complete but for the run-time name
+    // (the form the dynamic-table shortcut takes), known once here.
+    const uint32_t plain = isPlainLateName(pool_->precomputedMultinames()->get(in.imm30)) ? 1 : 0;
     if (get) {
         Rep want = resultRep(int32_t(k));
         vs_.resize(k);
-        emitResult(form ? kT_getprop_rt_i : kT_getprop_rt, Rep::kAtom, obj.reg, name.reg, 0, in.imm30, in.offset);
+        emitResult(form ? kT_getprop_rt_i : kT_getprop_rt, Rep::kAtom, obj.reg, name.reg, plain, in.imm30, in.offset);
         if (want != Rep::kAtom)
             vs_.push_back(as(pop(), want, k, false));
         return true;
     }
     Operand value = as(vs_[k + 2], Rep::kAtom, k + 2, false);
     vs_.resize(k);
-    emit(form ? kT_setprop_rt_i : kT_setprop_rt, obj.reg, name.reg, value.reg, 0, in.imm30, in.offset);
+    emit(form ? kT_setprop_rt_i : kT_setprop_rt, obj.reg, name.reg, value.reg, plain, in.imm30, in.offset);
     return true;
 }
 
@@ -2227,6 +2231,13 @@ void TypedCodeWriter::attach() {
     AvmCore* core = method_->core();
     if (core->isVerbose(AvmCore::VB_execpolicy, method_))
         printTypedCode(core->console(), method_, tc);
+}
+
+bool isPlainLateName(const Multiname* site) {
+    if (site->isRtns() || site->isAttr() || !site->isRtname())
+        return false;
+    return site->isNsset() ? site->getNsset() && site->getNsset()->containsAnyPublicNamespace()
+                           : site->getNamespace() && site->getNamespace()->isPublic();
 }
 
 void printTypedCode(PrintWriter& out, MethodInfo* method, const TypedCode* tc) {

@@ -294,6 +294,12 @@ private:
     std::vector<Traits*> pool_;
 };
 
+// Whether a site's name of a getproperty or setproperty with a run-time
+// name is public and otherwise complete: no run-time namespace, no
+// attribute, a public namespace or a set holding one. Such a site reaches
+// the dynamic table of a plain object by the name alone.
+bool isPlainLateName(const Multiname* site);
+
 // The listing of a typed body, for the execution-policy trace. Handlers
 // that share code print under the first of their names.
 void printTypedCode(PrintWriter& out, MethodInfo* method, const TypedCode* tc);

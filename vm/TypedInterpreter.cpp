@@ -310,20 +310,16 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
 
 // The interned name of a run-time string naming a dynamic property of an
 // instance of Object itself (its table inline) through a public name of the
-// site (no run-time namespace, no attribute), when Object's type declares no
-// member of that name in any namespace: the property is then the dynamic
-// table's, as the full lookup finds it after it found no binding. Null for
-// anything else.
-[[gnu::always_inline]] inline String* plainObjectName(MethodEnv* env, ScriptObject* o, Atom name,
-                                                      const Multiname* site) {
-    if (!isString(name))
+// site (`plainSite`: isPlainLateName of the site's name, recorded by the
+// translator), when Object's type declares no member of that name in any
+// namespace: the property is then the dynamic table's, as the full lookup
+// finds it after it found no binding. Null for anything else.
+[[gnu::always_inline]] inline String* plainObjectName(MethodEnv* env, ScriptObject* o, Atom name, bool plainSite) {
+    if (!plainSite || !isString(name))
         return nullptr;
     Toplevel* toplevel = env->toplevel();
     VTable* plain = toplevel->plainTableVTable();
-    if (!plain || o->vtable.value() != plain || site->isRtns() || site->isAttr() || !site->isRtname())
-        return nullptr;
-    if (site->isNsset() ? !site->getNsset() || !site->getNsset()->containsAnyPublicNamespace()
-                        : !site->getNamespace() || !site->getNamespace()->isPublic())
+    if (!plain || o->vtable.value() != plain)
         return nullptr;
     String* s = env->core()->internString(static_cast<String*>(atomPtr(name)));
     return toplevel->objectDeclares(plain->traits(), s) ? nullptr : s;
@@ -348,7 +344,8 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
     toplevel->setProperty(obj, &mn, value, toplevel->toVTable(obj));
 }
 
-[[gnu::noinline, gnu::hot]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex) {
+[[gnu::noinline, gnu::hot]] Atom getLateProperty(MethodEnv* env, Atom obj, Atom name, uint32_t nameIndex,
+                                                 bool plainSite) {
     if (isObject(obj)) {
         ScriptObject* o = asObj(obj);
         int64_t i = uintIndexOf(name);
@@ -356,13 +353,14 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return o->getUintProperty(uint32_t(i));
         if (isObject(name) && o->traits()->hasHashtablePointer())
             return o->getAtomProperty(name);
-        if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex)))
+        if (String* s = plainObjectName(env, o, name, plainSite))
             return env->toplevel()->plainObjectGet(o, s);
     }
     return getLatePropertyByName(env, obj, name, nameIndex);
 }
 
-[[gnu::noinline, gnu::hot]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex) {
+[[gnu::noinline, gnu::hot]] void setLateProperty(MethodEnv* env, Atom obj, Atom name, Atom value, uint32_t nameIndex,
+                                                 bool plainSite) {
     if (isObject(obj)) {
         ScriptObject* o = asObj(obj);
         int64_t i = uintIndexOf(name);
@@ -374,7 +372,7 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             o->setAtomProperty(name, value);
             return;
         }
-        if (String* s = plainObjectName(env, o, name, env->method()->pool()->precomputedMultinames()->get(nameIndex))) {
+        if (String* s = plainObjectName(env, o, name, plainSite)) {
             o->setAtomProperty(s->toAtom(), value);
             return;
         }
@@ -1265,22 +1263,22 @@ L_setprop: {
     NEXT();
 }
 L_getprop_rt:
-    A.a = getLateProperty(env, B.a, C.a, ip->t);
+    A.a = getLateProperty(env, B.a, C.a, ip->t, ip->x != 0);
     NEXT();
 L_getprop_rt_i:
     if (isObject(B.a) && C.i >= 0)
         A.a = asObj(B.a)->getUintProperty(uint32_t(C.i));
     else
-        A.a = getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t);
+        A.a = getLateProperty(env, B.a, toAtom(core, C, Rep::kInt), ip->t, ip->x != 0);
     NEXT();
 L_setprop_rt:
-    setLateProperty(env, A.a, B.a, C.a, ip->t);
+    setLateProperty(env, A.a, B.a, C.a, ip->t, ip->x != 0);
     NEXT();
 L_setprop_rt_i:
     if (isObject(A.a) && B.i >= 0)
         asObj(A.a)->setUintProperty(uint32_t(B.i), C.a);
     else
-        setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t);
+        setLateProperty(env, A.a, toAtom(core, B, Rep::kInt), C.a, ip->t, ip->x != 0);
     NEXT();
 L_initprop: {
     const PropertyCache::Entry* e = siteEntry(env, ip->s, A.a);

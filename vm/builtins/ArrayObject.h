@@ -100,10 +100,12 @@ protected:
     void denseDelete(uint32_t off);
     Atom indexKey(uint32_t index);
 
-    AtomList dense_;
     void growDense(uint32_t n);
+    // An index read takes the object's first word, the dense start and the
+    // list's block: they lie together, within the first 48 bytes.
     int32_t denseStart_ = 0;
     uint32_t denseUsed_ = 0;
+    AtomList dense_;
     uint32_t length_ = 0;
 };
 
