@@ -189,11 +189,34 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
     const uint8_t abcFlags = lazyAbcFlags(id);
     MethodInfo* m = MethodInfo::create(core->gc, int32_t(id), self, _abcStart + lazyInfoOffset(id), abcFlags,
                                        (abcFlags & MethodInfo::NATIVE) ? p.native : nullptr);
-    m->setFlags(p.flags);
-    if (p.declarer)
-        m->makeMethodOf(p.declarer);
-    if (p.bodyPos)
-        m->setAbcBodyPos(p.bodyPos);
+    uint32_t flags = p.flags;
+    Traits* declarer = p.declarer;
+    const uint8_t* bodyPos = p.bodyPos;
+    if (_lazyMethodTraits) {
+        // What the instance or class list that binds it, skipped at load,
+        // would have set.
+        const uint32_t word = _lazyMethodTraits[3 * id];
+        static constexpr uint32_t kBits[] = {MethodInfo::IS_GETTER, MethodInfo::IS_SETTER, MethodInfo::FINAL,
+                                             MethodInfo::OVERRIDE, MethodInfo::SETS_DXNS};
+        for (uint32_t b = 0; b < 5; b++)
+            if (word & (1u << b))
+                flags |= kBits[b];
+        if (const uint32_t type = word >> 8; type && !declarer) {
+            Traits* ct = getClassTraits((type - 1) >> 1);
+            declarer = ct && (type & 1) ? ct->getItraits() : ct;
+        }
+        // A body the parser did not place (it declares no activation traits).
+        if (const uint32_t body = _lazyMethodTraits[3 * id + 2]; body && !bodyPos) {
+            bodyPos = _abcStart + (body & 0x3FFFFFFFu);
+            if (body & 0x80000000u)
+                flags |= MethodInfo::HAS_EXCEPTIONS;
+        }
+    }
+    m->setFlags(flags);
+    if (declarer)
+        m->makeMethodOf(declarer);
+    if (bodyPos)
+        m->setAbcBodyPos(bodyPos);
     self->_methods.set(id, m);
     return m;
 }

@@ -145,6 +145,9 @@ public:
     uint32_t methodCount() const { return _methods.length(); }
     // Sets `bits` on every method, made or not yet made.
     void setFlagsOfEveryMethod(uint32_t bits);
+    // The block's instance and class lists were skipped at load (the
+    // bindings read them when a class is first used).
+    bool traitListsSkipped() const { return _lazyMethodTraits != nullptr; }
     // Whether method `id` is still waiting to be made.
     bool isMethodPending(uint32_t id) const { return _lazyMethods && id < _methods.length() && !_methods.get(id); }
     Traits* getClassTraits(uint32_t i) const { return i < _classes.length() ? _classes.get(i) : nullptr; }
@@ -269,6 +272,10 @@ private:
     MethodInfo* makeLazyMethod(uint32_t id) const;
     std::unique_ptr<LazyMethod[]> _lazyMethods;
     const uint32_t* _lazyMethodIndex = nullptr;
+    // When the block's instance and class lists were skipped at load: the
+    // build's three words a method (NativeTableLoader::indexTraits), which
+    // give a waiting method what its list sets on it and its body.
+    const uint32_t* _lazyMethodTraits = nullptr;
     // Types resolved by multiname index, each with the definition epoch it
     // was found in: coerce, astype and istype resolve their operand on every
     // run, and a search through the domains costs a few hundred instructions.
