@@ -23,7 +23,9 @@
 #include "vm/TraitsBindings.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace skarvel {
@@ -716,12 +718,17 @@ void AbcParser::parseMethodInfos() {
     pool->_methods.setLength(count);
     if (core->debugger)
         pool->_method_dmi.setLength(count);
-    if (core->keepMethodNames)
+    const bool indexed = natives && natives->methodInfoCount == count && count && NativeTableLoader::useBuildIndex;
+    // A built-in block's names, with the traits index, are read from it
+    // (PoolObject::getMethodInfoName).
+    if (indexed && natives->traitsMethodCount() == count)
+        pool->_lazyMethodNames = natives->traitsIndex + 2 + 2 * size_t(natives->traitsClassCount()) + 1;
+    else if (core->keepMethodNames)
         pool->_method_name_indices.setLength(count);
     uint32_t mnCount = pool->constantMnCount();
     if (verbose())
         core->console().write("method_count=").writeUInt(count).write("\n");
-    if (natives && natives->methodInfoCount == count && count && NativeTableLoader::useBuildIndex) {
+    if (indexed) {
         makeIndexedMethods(count);
         return;
     }
@@ -787,26 +794,26 @@ void AbcParser::makeIndexedMethods(uint32_t count) {
     const bool lazy = NativeTableLoader::lazyBuiltinMethods && !core->debugger && !core->verboseFlags &&
                       !core->verifyAll && !core->verifyOnly;
     if (lazy) {
-        pool->_lazyMethods.reset(new PoolObject::LazyMethod[count]);
+        // Zeroed by the system, not written: most of its pages are never
+        // touched in a run.
+        auto* waiting = static_cast<PoolObject::LazyMethod*>(std::calloc(count, sizeof(PoolObject::LazyMethod)));
+        if (!waiting)
+            throw std::bad_alloc();
+        pool->_lazyMethods.reset(waiting);
         pool->_lazyMethodIndex = entry;
     }
-    // A method's name as the traits list that binds it gives it (the same
-    // entries as a read of every list writes), from the traits index.
-    const uint32_t* names = natives->traitsMethodCount() == count
-                                ? natives->traitsIndex + 2 + 2 * size_t(natives->traitsClassCount())
-                                : nullptr;
-    // (Three words a method; the name is the second.)
+    const bool names = core->keepMethodNames && !pool->_lazyMethodNames;
     for (uint32_t i = 0; i < count; i++, entry += 2) {
         if (entry[0] >= length)
             loadError(1107);
         uint8_t flags = uint8_t(entry[1]);
         const NativeMethodInfo* native = nativeInfoOf(i, flags);
-        if (lazy)
-            pool->_lazyMethods[i].native = native;
-        else
+        if (!lazy)
             pool->_methods.set(i, MethodInfo::create(gc, int32_t(i), pool, abcStart + entry[0], flags, native));
-        if (core->keepMethodNames)
-            pool->_method_name_indices.set(i, names ? int32_t(names[3 * i + 1]) : int32_t(entry[1] >> 8));
+        else if (native)
+            pool->_lazyMethods[i].native = native;
+        if (names)
+            pool->_method_name_indices.set(i, int32_t(entry[1] >> 8));
     }
     if (*entry > length || abcStart + *entry < pos)
         loadError(1107);
@@ -989,7 +996,7 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
                     ct->setMetadataPos(metaListPos);
             }
         } else if (isMethod) {
-            if (core->keepMethodNames)
+            if (core->keepMethodNames && !pool->_lazyMethodNames)
                 pool->_method_name_indices.set(method, -int32_t(mnIndex));
             traitMethods_.push_back(method);
             uint32_t bits = 0;

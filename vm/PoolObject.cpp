@@ -663,9 +663,18 @@ bool PoolObject::hasMetadataName(const uint8_t* pos, const String* name) {
 }
 
 String* PoolObject::getMethodInfoName(uint32_t methodId) {
-    if (!core->keepMethodNames || methodId >= _method_name_indices.length())
+    if (!core->keepMethodNames)
         return nullptr;
-    int32_t entry = _method_name_indices.get(methodId);
+    int32_t entry;
+    if (_lazyMethodNames) {
+        if (methodId >= _methods.length())
+            return nullptr;
+        entry = int32_t(_lazyMethodNames[3 * size_t(methodId)]);
+    } else {
+        if (methodId >= _method_name_indices.length())
+            return nullptr;
+        entry = _method_name_indices.get(methodId);
+    }
     if (entry >= 0)
         return entry > 0 && uint32_t(entry) < constantStringCount ? getConstantString(uint32_t(entry)) : nullptr;
     uint32_t mnIndex = uint32_t(-int64_t(entry));

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace skarvel {
@@ -270,12 +271,19 @@ private:
     uint32_t lazyInfoOffset(uint32_t id) const { return _lazyMethodIndex[2 * id]; }
     uint8_t lazyAbcFlags(uint32_t id) const { return uint8_t(_lazyMethodIndex[2 * id + 1]); }
     MethodInfo* makeLazyMethod(uint32_t id) const;
-    std::unique_ptr<LazyMethod[]> _lazyMethods;
+    struct FreeLazyMethods {
+        void operator()(LazyMethod* p) const { std::free(p); }
+    };
+    std::unique_ptr<LazyMethod[], FreeLazyMethods> _lazyMethods;
     const uint32_t* _lazyMethodIndex = nullptr;
     // When the block's instance and class lists were skipped at load: the
     // build's three words a method (NativeTableLoader::indexTraits), which
     // give a waiting method what its list sets on it and its body.
     const uint32_t* _lazyMethodTraits = nullptr;
+    // A built-in block's method names from the same index (every third
+    // word: a string index, or a multiname index negated), in place of
+    // _method_name_indices.
+    const uint32_t* _lazyMethodNames = nullptr;
     // Types resolved by multiname index, each with the definition epoch it
     // was found in: coerce, astype and istype resolve their operand on every
     // run, and a search through the domains costs a few hundred instructions.
