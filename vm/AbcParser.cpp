@@ -1243,16 +1243,16 @@ void AbcParser::placeIndexedBodies(uint32_t count) {
     const uint32_t* entry = natives->bodies;
     uint32_t length = uint32_t(abcEnd - abcStart);
     uint32_t methods = pool->_methods.length();
-    // With the traits index a waiting method takes its body from there when
-    // it is made: only the bodies with activation traits are placed now.
+    // With the traits index a waiting method takes its body and its
+    // activation traits from there when it is made.
     const uint32_t* byMethod = pool->_lazyMethodTraits;
     for (uint32_t i = 0; i < count; i++, entry += 3) {
         uint32_t method = entry[0] & 0x7FFFFFFFu;
         if (method >= methods || entry[1] >= length || entry[2] >= length)
             loadError(1107);
-        if (byMethod && pool->isMethodPending(method) && !(byMethod[3 * method + 2] & 0x40000000u) &&
-            !(pool->lazyAbcFlags(method) & MethodInfo::NEED_ACTIVATION)) {
-            if ((byMethod[3 * method + 2] & 0x3FFFFFFFu) != entry[1])
+        if (byMethod && pool->isMethodPending(method)) {
+            if ((byMethod[4 * size_t(method) + 2] & 0x3FFFFFFFu) != entry[1] ||
+                byMethod[4 * size_t(method) + 3] != entry[2])
                 loadError(1107);
             continue;
         }
@@ -1290,7 +1290,7 @@ void AbcParser::placeIndexedBody(uint32_t method, const uint8_t* bodyPos, bool h
     mi->setAbcBodyPos(bodyPos);
     if (hasHandlers)
         mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
-    if (activation || mi->needActivation())
+    if ((activation || mi->needActivation()) && !mi->activationTraits())
         placeActivation(mi);
 }
 

@@ -62,16 +62,17 @@ public:
     // The build's index of the block's instance and class trait lists and of
     // what the lists and bodies give each method: the class count and the
     // method count; where each class's instance list and class list end;
-    // then three words a method: what an instance or class list sets on it
+    // then four words a method: what an instance or class list sets on it
     // (bits 0-4: getter, setter, final, override, sets the default XML
     // namespace; from bit 8: 0, or its declaring type, 2i+1 the instance and
     // 2i+2 the class of class i); its name's entry (the negated multiname of
     // the trait that binds it, else its info's string index); its body's
     // offset (0 without; bit 31 set when the body has exception handlers,
-    // bit 30 when it declares activation traits). "0" when the build made
-    // none. With it (and with the methods made at first use) the parser
-    // skips those lists, and the bodies without activation traits; the
-    // bindings read the lists when a class is first used.
+    // bit 30 when it declares activation traits); the offset of its body's
+    // activation list. "0" when the build made none. With it (and with the
+    // methods made at first use) the parser skips those lists and the
+    // bodies of waiting methods; the bindings read the lists when a class is
+    // first used, and a method's activation traits are made with it.
     void indexTraits(const uint32_t* index) { traitsIndex = index && index[0] ? index : nullptr; }
     // The class and method counts the traits index was made for (0 without).
     uint32_t traitsClassCount() const { return traitsIndex ? traitsIndex[0] : 0; }

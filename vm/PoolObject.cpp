@@ -10,6 +10,7 @@
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
 #include "vm/PrintWriter.h"
+#include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/StringOutputStream.h"
 #include "vm/Toplevel.h"
@@ -195,7 +196,7 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
     if (_lazyMethodTraits) {
         // What the instance or class list that binds it, skipped at load,
         // would have set.
-        const uint32_t word = _lazyMethodTraits[3 * id];
+        const uint32_t word = _lazyMethodTraits[4 * size_t(id)];
         static constexpr uint32_t kBits[] = {MethodInfo::IS_GETTER, MethodInfo::IS_SETTER, MethodInfo::FINAL,
                                              MethodInfo::OVERRIDE, MethodInfo::SETS_DXNS};
         for (uint32_t b = 0; b < 5; b++)
@@ -205,8 +206,8 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
             Traits* ct = getClassTraits((type - 1) >> 1);
             declarer = ct && (type & 1) ? ct->getItraits() : ct;
         }
-        // A body the parser did not place (it declares no activation traits).
-        if (const uint32_t body = _lazyMethodTraits[3 * id + 2]; body && !bodyPos) {
+        // A body the parser did not place.
+        if (const uint32_t body = _lazyMethodTraits[4 * size_t(id) + 2]; body && !bodyPos) {
             bodyPos = _abcStart + (body & 0x3FFFFFFFu);
             if (body & 0x80000000u)
                 flags |= MethodInfo::HAS_EXCEPTIONS;
@@ -218,7 +219,29 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
     if (bodyPos)
         m->setAbcBodyPos(bodyPos);
     self->_methods.set(id, m);
+    if (_lazyMethodTraits && !p.bodyPos)
+        makeLazyActivation(m);
     return m;
+}
+
+// The activation traits of a method whose body the parser left to the
+// index, as the parser makes them (AbcParser::placeActivation): the
+// build's reader checked that such a list holds slots only.
+void PoolObject::makeLazyActivation(MethodInfo* m) const {
+    const uint32_t id = uint32_t(m->methodId());
+    const uint32_t body = _lazyMethodTraits[4 * size_t(id) + 2];
+    const uint32_t list = _lazyMethodTraits[4 * size_t(id) + 3];
+    if (!body || !list || (!(body & 0x40000000u) && !m->needActivation()))
+        return;
+    PoolObject* self = const_cast<PoolObject*>(this);
+    String* name = core->keepMethodNames ? self->getMethodInfoName(id) : nullptr;
+    Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(getAPI())) : nullptr;
+    constexpr uint16_t kSize = uint16_t(sizeof(ScriptObject));
+    Traits* t = Traits::newTraits(self, nullptr, kSize, kSize, _abcStart + list, TRAITSTYPE_ACTIVATION);
+    t->setNames(ns, name);
+    t->setProtectedNamespace(nullptr);
+    t->setFinal();
+    m->setActivationTraits(t);
 }
 
 void PoolObject::setFlagsOfEveryMethod(uint32_t bits) {
@@ -669,7 +692,7 @@ String* PoolObject::getMethodInfoName(uint32_t methodId) {
     if (_lazyMethodNames) {
         if (methodId >= _methods.length())
             return nullptr;
-        entry = int32_t(_lazyMethodNames[3 * size_t(methodId)]);
+        entry = int32_t(_lazyMethodNames[4 * size_t(methodId)]);
     } else {
         if (methodId >= _method_name_indices.length())
             return nullptr;

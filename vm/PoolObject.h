@@ -271,16 +271,18 @@ private:
     uint32_t lazyInfoOffset(uint32_t id) const { return _lazyMethodIndex[2 * id]; }
     uint8_t lazyAbcFlags(uint32_t id) const { return uint8_t(_lazyMethodIndex[2 * id + 1]); }
     MethodInfo* makeLazyMethod(uint32_t id) const;
+    void makeLazyActivation(MethodInfo* m) const;
     struct FreeLazyMethods {
         void operator()(LazyMethod* p) const { std::free(p); }
     };
     std::unique_ptr<LazyMethod[], FreeLazyMethods> _lazyMethods;
     const uint32_t* _lazyMethodIndex = nullptr;
     // When the block's instance and class lists were skipped at load: the
-    // build's three words a method (NativeTableLoader::indexTraits), which
-    // give a waiting method what its list sets on it and its body.
+    // build's four words a method (NativeTableLoader::indexTraits), which
+    // give a waiting method what its list sets on it, its body and its
+    // activation traits.
     const uint32_t* _lazyMethodTraits = nullptr;
-    // A built-in block's method names from the same index (every third
+    // A built-in block's method names from the same index (every fourth
     // word: a string index, or a multiname index negated), in place of
     // _method_name_indices.
     const uint32_t* _lazyMethodNames = nullptr;

@@ -598,21 +598,22 @@ NativeGenOutput Generator::run() {
 // class is first used instead of while the block loads, and what the lists
 // and bodies give each method, which it makes at first use. The index is the
 // class count and the method count; where each class's instance list and
-// class list end; then three words a method: what its place in an instance
+// class list end; then four words a method: what its place in an instance
 // or class list gives it (bits 0-4: getter, setter, final, override, sets
 // the default XML namespace; from bit 8: 0, or the declaring type, 2i+1 the
 // instance and 2i+2 the class of class i); the name it is shown by (the
 // negated multiname of the trait that binds it, else its info's string);
 // its body's offset (0 without), bit 31 set when the body has exception
-// handlers and bit 30 when it declares activation traits. A block whose
-// lists hold what only a read at load handles (a class trait, an exec
-// policy) gets the index "0".
+// handlers and bit 30 when it declares activation traits; and the offset of
+// its body's activation trait list (0 without a body). A block whose lists
+// hold what only a read at load handles (a class trait, an exec policy, a
+// method in an activation list) gets the index "0".
 void Generator::emitTraitsIndex(std::ostringstream& s) const {
     const std::string& n = o_.name;
     const size_t classes = abc_.classes.size(), methods = abc_.methods.size();
     bool ok = classes && methods && abc_.instanceTraitsEnds.size() == classes &&
               abc_.classTraitsEnds.size() == classes && classes < (1u << 22) && methods < (1u << 30);
-    std::vector<uint32_t> code(methods, 0), body(methods, 0);
+    std::vector<uint32_t> code(methods, 0), body(methods, 0), activation(methods, 0);
     std::vector<int64_t> name(methods, 0);
     ok = ok && abc_.bodyPositions.size() == abc_.bodies.size();
     for (size_t i = 0; ok && i < abc_.bodies.size(); ++i) {
@@ -623,6 +624,9 @@ void Generator::emitTraitsIndex(std::ostringstream& s) const {
             break;
         }
         body[b.method] = at | (b.exceptions.empty() ? 0u : 0x80000000u) | (b.traits.empty() ? 0u : 0x40000000u);
+        activation[b.method] = abc_.bodyPositions[i].traits;
+        for (const Trait& t : b.traits)
+            if (t.kind != TraitKind::Slot && t.kind != TraitKind::Const) ok = false;
     }
     for (size_t i = 0; ok && i < methods; ++i) name[i] = abc_.methods[i].name;
     auto metaNamed = [&](const Trait& t, const char* what) {
@@ -652,15 +656,15 @@ void Generator::emitTraitsIndex(std::ostringstream& s) const {
     }
     for (const ScriptInfo& script : abc_.scripts) list(script.traits, 0, true);
     for (const MethodBody& body : abc_.bodies) list(body.traits, 0, true);
-    s << "\n// class and method counts; instance and class list ends; per method: declarer << 8 | flags, name, body\n";
+    s << "\n// class and method counts; instance and class list ends; per method: declarer << 8 | flags, name, body, activation\n";
     s << "const uint32_t " << n << "_traitsIndex[] = {";
     if (ok) {
         s << "\n    " << classes << "u, " << methods << "u,";
         for (size_t i = 0; i < classes; ++i)
             s << (i % 6 == 0 ? "\n    " : " ") << abc_.instanceTraitsEnds[i] << "u, " << abc_.classTraitsEnds[i] << "u,";
         for (size_t i = 0; i < methods; ++i)
-            s << (i % 4 == 0 ? "\n    " : " ") << code[i] << "u, " << uint32_t(int32_t(name[i])) << "u, " << body[i]
-              << "u,";
+            s << (i % 3 == 0 ? "\n    " : " ") << code[i] << "u, " << uint32_t(int32_t(name[i])) << "u, " << body[i]
+              << "u, " << activation[i] << "u,";
         s << "\n";
     } else {
         s << "0";

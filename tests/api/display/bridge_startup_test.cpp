@@ -137,7 +137,8 @@ std::vector<std::string> methodsOf(skarvel::PoolObject* pool) {
             line += " native " + entry(reinterpret_cast<const void*>(m->nativeHandler())) + " " +
                     entry(reinterpret_cast<const void*>(m->nativeTwin()));
         if (skarvel::Traits* at = m->activationTraits())
-            line += " activation " + text(at->name()) + " " + describe(at);
+            line += " activation " + text(at->name()) + " at " + std::to_string(at->getTraitsPos() - pool->abcStart()) +
+                    " final " + std::to_string(at->isFinal()) + " " + describe(at);
         all.push_back(line);
     }
     return all;
