@@ -254,6 +254,7 @@ bool PlayerAvmCore::start() {
             loader.indexBodies(b->bodyIndex, b->bodyCount);
             loader.indexMethodInfos(b->methodIndex, b->methodIndexCount);
             loader.indexConstants(b->stringIndex, b->stringIndexCount, b->multinameIndex, b->multinameIndexCount);
+            loader.indexTraits(b->traitsIndex);
             ScriptBuffer* code = ScriptBuffer::createReadOnly(gc, b->abcData, b->abcLength);
             ScriptEnv* env = handleActionBlock(code, toplevel, &loader, playerContext_, defaultApiVersion());
             Atom argv[1] = {env->initGlobal()->toAtom()};

@@ -113,6 +113,7 @@ struct PlayerBlockTables {
     uint32_t stringIndexCount = 0;
     const uint32_t* multinameIndex = nullptr;
     uint32_t multinameIndexCount = 0;
+    const uint32_t* traitsIndex = nullptr;
 };
 
 // The device content sees through Capabilities; the host may choose another.

@@ -23,7 +23,9 @@
 #include "vm/TraitsBindings.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace skarvel {
@@ -716,12 +718,17 @@ void AbcParser::parseMethodInfos() {
     pool->_methods.setLength(count);
     if (core->debugger)
         pool->_method_dmi.setLength(count);
-    if (core->keepMethodNames)
+    const bool indexed = natives && natives->methodInfoCount == count && count && NativeTableLoader::useBuildIndex;
+    // A built-in block's names, with the traits index, are read from it
+    // (PoolObject::getMethodInfoName).
+    if (indexed && natives->traitsMethodCount() == count)
+        pool->_lazyMethodNames = natives->traitsIndex + 2 + 2 * size_t(natives->traitsClassCount()) + 1;
+    else if (core->keepMethodNames)
         pool->_method_name_indices.setLength(count);
     uint32_t mnCount = pool->constantMnCount();
     if (verbose())
         core->console().write("method_count=").writeUInt(count).write("\n");
-    if (natives && natives->methodInfoCount == count && count && NativeTableLoader::useBuildIndex) {
+    if (indexed) {
         makeIndexedMethods(count);
         return;
     }
@@ -787,19 +794,25 @@ void AbcParser::makeIndexedMethods(uint32_t count) {
     const bool lazy = NativeTableLoader::lazyBuiltinMethods && !core->debugger && !core->verboseFlags &&
                       !core->verifyAll && !core->verifyOnly;
     if (lazy) {
-        pool->_lazyMethods.reset(new PoolObject::LazyMethod[count]);
+        // Zeroed by the system, not written: most of its pages are never
+        // touched in a run.
+        auto* waiting = static_cast<PoolObject::LazyMethod*>(std::calloc(count, sizeof(PoolObject::LazyMethod)));
+        if (!waiting)
+            throw std::bad_alloc();
+        pool->_lazyMethods.reset(waiting);
         pool->_lazyMethodIndex = entry;
     }
+    const bool names = core->keepMethodNames && !pool->_lazyMethodNames;
     for (uint32_t i = 0; i < count; i++, entry += 2) {
         if (entry[0] >= length)
             loadError(1107);
         uint8_t flags = uint8_t(entry[1]);
         const NativeMethodInfo* native = nativeInfoOf(i, flags);
-        if (lazy)
-            pool->_lazyMethods[i].native = native;
-        else
+        if (!lazy)
             pool->_methods.set(i, MethodInfo::create(gc, int32_t(i), pool, abcStart + entry[0], flags, native));
-        if (core->keepMethodNames)
+        else if (native)
+            pool->_lazyMethods[i].native = native;
+        if (names)
             pool->_method_name_indices.set(i, int32_t(entry[1] >> 8));
     }
     if (*entry > length || abcStart + *entry < pos)
@@ -866,13 +879,32 @@ void AbcParser::parseExecPolicy(const uint8_t* metaPos, MethodInfo* method) {
 
 // ---- Traits lists ---------------------------------------------------------------------------------
 
-Traits* AbcParser::parseTraits(const TraitsArgs& args) {
-    uint32_t count = readCount(pos);
+Traits* AbcParser::newListTraits(const TraitsArgs& args) {
     if (args.kind == kInterface && args.base)
         loadError(1110, args.name, traitsName(args.base));
     Traits* t = Traits::newTraits(pool, args.base, args.size, args.offset, args.recordPos, TraitsPosType(args.kind));
     t->setNames(args.ns, args.name);
     t->setProtectedNamespace(args.protectedNs);
+    return t;
+}
+
+// A built-in block's instance or class list, read by the bindings when the
+// class is first used: the build's index gives where it ends, and what its
+// methods get from it (PoolObject::makeLazyMethod).
+Traits* AbcParser::skipTraits(const TraitsArgs& args, uint32_t end) {
+    checkRemaining(pos, 1);
+    if (end > uint32_t(abcEnd - abcStart) || abcStart + end <= pos)
+        loadError(1107);
+    Traits* t = newListTraits(args);
+    if (args.final)
+        t->setFinal();
+    pos = abcStart + end;
+    return t;
+}
+
+Traits* AbcParser::parseTraits(const TraitsArgs& args) {
+    uint32_t count = readCount(pos);
+    Traits* t = newListTraits(args);
     DomainMgr dm(core);
     const size_t queuedFrom = traitMethods_.size();
     if (verbose())
@@ -964,7 +996,7 @@ Traits* AbcParser::parseTraits(const TraitsArgs& args) {
                     ct->setMetadataPos(metaListPos);
             }
         } else if (isMethod) {
-            if (core->keepMethodNames)
+            if (core->keepMethodNames && !pool->_lazyMethodNames)
                 pool->_method_name_indices.set(method, -int32_t(mnIndex));
             traitMethods_.push_back(method);
             uint32_t bits = 0;
@@ -1012,6 +1044,16 @@ bool AbcParser::parseInstanceInfos() {
     DomainMgr dm(core);
     if (verbose())
         core->console().write("class_count=").writeUInt(classCount).write("\n");
+    // A built-in block whose methods wait for their first use skips its
+    // instance and class lists (the build's traits index stands for them).
+    // (Bindings checked at load need the lists read.)
+    if (natives && pool->_lazyMethods && classCount && NativeTableLoader::lazyBuiltinTraits &&
+        NativeTableLoader::useBuildIndex && !NativeTableLoader::eagerBuiltinBindings &&
+        natives->traitsClassCount() == classCount &&
+        natives->traitsMethodCount() == pool->_methods.length()) {
+        listEnds_ = natives->traitsIndex + 2;
+        pool->_lazyMethodTraits = listEnds_ + 2 * size_t(classCount);
+    }
     // Each class of a built-in block registers its instance type here, and
     // its name as a script's definition and type in the domain: room for
     // them all at once instead of a rehash at each doubling. (A content
@@ -1076,7 +1118,7 @@ bool AbcParser::parseInstanceInfos() {
 
         TraitsArgs args{size, offset, base, ns, name, nullptr, uint8_t((flags & 0x04) ? kInterface : kInstance),
                         protectedNs, (flags & 0x02) != 0, recordPos};
-        Traits* t = parseTraits(args);
+        Traits* t = listEnds_ ? skipTraits(args, listEnds_[2 * i]) : parseTraits(args);
         if (!base && bt && !bt->object_itraits) {
             bt->object_itraits = t;
             t->setBuiltinType(BUILTIN_object);
@@ -1109,7 +1151,7 @@ void AbcParser::parseClassInfos() {
         String* name = natives ? nullptr : Traits::classObjectName(core, itraits->name());
         TraitsArgs args{size, offset, bt ? bt->class_itraits : nullptr, itraits->ns(), name, nullptr, kClass,
                         itraits->getProtectedNamespace(), true, recordPos};
-        Traits* ct = parseTraits(args);
+        Traits* ct = listEnds_ ? skipTraits(args, listEnds_[2 * i + 1]) : parseTraits(args);
         if (nci) {
             if (nci->customConstruct)
                 ct->setCustomConstruct();
@@ -1201,10 +1243,19 @@ void AbcParser::placeIndexedBodies(uint32_t count) {
     const uint32_t* entry = natives->bodies;
     uint32_t length = uint32_t(abcEnd - abcStart);
     uint32_t methods = pool->_methods.length();
+    // With the traits index a waiting method takes its body and its
+    // activation traits from there when it is made.
+    const uint32_t* byMethod = pool->_lazyMethodTraits;
     for (uint32_t i = 0; i < count; i++, entry += 3) {
         uint32_t method = entry[0] & 0x7FFFFFFFu;
         if (method >= methods || entry[1] >= length || entry[2] >= length)
             loadError(1107);
+        if (byMethod && pool->isMethodPending(method)) {
+            if ((byMethod[4 * size_t(method) + 2] & 0x3FFFFFFFu) != entry[1] ||
+                byMethod[4 * size_t(method) + 3] != entry[2])
+                loadError(1107);
+            continue;
+        }
         pos = abcStart + entry[2];
         placeIndexedBody(method, abcStart + entry[1], (entry[0] & 0x80000000u) != 0);
     }
@@ -1232,12 +1283,14 @@ void AbcParser::placeIndexedBody(uint32_t method, const uint8_t* bodyPos, bool h
     MethodInfo* mi = pool->getMethodInfo(method);
     if (mi->isNative())
         loadError(1067, methodName(mi));
-    if (mi->abcBodyPos())
+    // A method made from the traits index while the block loads (a script's
+    // initializer) has this body already.
+    if (mi->abcBodyPos() && !(pool->_lazyMethodTraits && mi->abcBodyPos() == bodyPos))
         loadError(1121, methodName(mi));
     mi->setAbcBodyPos(bodyPos);
     if (hasHandlers)
         mi->setFlags(MethodInfo::HAS_EXCEPTIONS);
-    if (activation || mi->needActivation())
+    if ((activation || mi->needActivation()) && !mi->activationTraits())
         placeActivation(mi);
 }
 

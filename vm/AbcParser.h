@@ -120,6 +120,8 @@ private:
     void placeBody(MethodInfo* mi, const uint8_t* bodyPos, bool hasHandlers);
     void placeActivation(MethodInfo* mi);
     Traits* parseTraits(const TraitsArgs& args);
+    Traits* newListTraits(const TraitsArgs& args);
+    Traits* skipTraits(const TraitsArgs& args, uint32_t end);
     void parseExecPolicy(const uint8_t* metaPos, MethodInfo* method);
     Namespace* registrationNamespace(const Multiname& m) const;
     void checkTypeNameCycles() const;
@@ -150,6 +152,9 @@ private:
     const uint8_t* abcEnd;
     uint32_t version = 0;
     uint32_t classCount = 0;
+    // The ends of the instance and class lists, two words a class, when the
+    // parser skips them (skipTraits).
+    const uint32_t* listEnds_ = nullptr;
     String* execPolicyValue = nullptr;
     uint32_t execPolicyNumber = 0;
     mutable uint32_t lastQNameIndex_ = 0; // index read by the last parseQName

@@ -66,6 +66,7 @@ void NativeTableLoader::indexMethods(const NativeMethodInfo* methodTable) {
 bool NativeTableLoader::eagerBuiltinBindings = false;
 bool NativeTableLoader::useBuildIndex = true;
 bool NativeTableLoader::lazyBuiltinMethods = true;
+bool NativeTableLoader::lazyBuiltinTraits = true;
 
 ScriptEnv* NativeTableLoader::loadBlock(Domain* domain) {
     // The bytes are the executable's constant data: wrapped, not copied.

@@ -59,11 +59,32 @@ public:
         multinameIndex = multinames;
         multinameIndexCount = multinames ? multinameCount : 0;
     }
+    // The build's index of the block's instance and class trait lists and of
+    // what the lists and bodies give each method: the class count and the
+    // method count; where each class's instance list and class list end;
+    // then four words a method: what an instance or class list sets on it
+    // (bits 0-4: getter, setter, final, override, sets the default XML
+    // namespace; from bit 8: 0, or its declaring type, 2i+1 the instance and
+    // 2i+2 the class of class i); its name's entry (the negated multiname of
+    // the trait that binds it, else its info's string index); its body's
+    // offset (0 without; bit 31 set when the body has exception handlers,
+    // bit 30 when it declares activation traits); the offset of its body's
+    // activation list. "0" when the build made none. With it (and with the
+    // methods made at first use) the parser skips those lists and the
+    // bodies of waiting methods; the bindings read the lists when a class is
+    // first used, and a method's activation traits are made with it.
+    void indexTraits(const uint32_t* index) { traitsIndex = index && index[0] ? index : nullptr; }
+    // The class and method counts the traits index was made for (0 without).
+    uint32_t traitsClassCount() const { return traitsIndex ? traitsIndex[0] : 0; }
+    uint32_t traitsMethodCount() const { return traitsIndex ? traitsIndex[1] : 0; }
     // Cleared, the build's indexes are ignored (the tests compare both ways).
     static bool useBuildIndex;
     // With the index, a built-in block's methods are made at first use;
     // cleared, all of them while the block loads (the tests compare both).
     static bool lazyBuiltinMethods;
+    // With the traits index, the instance and class lists are skipped while
+    // the block loads; cleared, they are read then (the tests compare both).
+    static bool lazyBuiltinTraits;
     // Parses the block into `domain` with these tables and API version 24 and
     // prepares its scripts; the entry script's environment, or null when the
     // core has no toplevel yet to prepare them in (the built-in block).
@@ -95,6 +116,7 @@ public:
     uint32_t stringIndexCount = 0;
     const uint32_t* multinameIndex = nullptr;
     uint32_t multinameIndexCount = 0;
+    const uint32_t* traitsIndex = nullptr;
 
 private:
     PoolObject* pool_ = nullptr;

@@ -10,6 +10,7 @@
 #include "vm/Namespace.h"
 #include "vm/NamespaceSet.h"
 #include "vm/PrintWriter.h"
+#include "vm/ScriptObject.h"
 #include "vm/String.h"
 #include "vm/StringOutputStream.h"
 #include "vm/Toplevel.h"
@@ -189,13 +190,58 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
     const uint8_t abcFlags = lazyAbcFlags(id);
     MethodInfo* m = MethodInfo::create(core->gc, int32_t(id), self, _abcStart + lazyInfoOffset(id), abcFlags,
                                        (abcFlags & MethodInfo::NATIVE) ? p.native : nullptr);
-    m->setFlags(p.flags);
-    if (p.declarer)
-        m->makeMethodOf(p.declarer);
-    if (p.bodyPos)
-        m->setAbcBodyPos(p.bodyPos);
+    uint32_t flags = p.flags;
+    Traits* declarer = p.declarer;
+    const uint8_t* bodyPos = p.bodyPos;
+    if (_lazyMethodTraits) {
+        // What the instance or class list that binds it, skipped at load,
+        // would have set.
+        const uint32_t word = _lazyMethodTraits[4 * size_t(id)];
+        static constexpr uint32_t kBits[] = {MethodInfo::IS_GETTER, MethodInfo::IS_SETTER, MethodInfo::FINAL,
+                                             MethodInfo::OVERRIDE, MethodInfo::SETS_DXNS};
+        for (uint32_t b = 0; b < 5; b++)
+            if (word & (1u << b))
+                flags |= kBits[b];
+        if (const uint32_t type = word >> 8; type && !declarer) {
+            Traits* ct = getClassTraits((type - 1) >> 1);
+            declarer = ct && (type & 1) ? ct->getItraits() : ct;
+        }
+        // A body the parser did not place.
+        if (const uint32_t body = _lazyMethodTraits[4 * size_t(id) + 2]; body && !bodyPos) {
+            bodyPos = _abcStart + (body & 0x3FFFFFFFu);
+            if (body & 0x80000000u)
+                flags |= MethodInfo::HAS_EXCEPTIONS;
+        }
+    }
+    m->setFlags(flags);
+    if (declarer)
+        m->makeMethodOf(declarer);
+    if (bodyPos)
+        m->setAbcBodyPos(bodyPos);
     self->_methods.set(id, m);
+    if (_lazyMethodTraits && !p.bodyPos)
+        makeLazyActivation(m);
     return m;
+}
+
+// The activation traits of a method whose body the parser left to the
+// index, as the parser makes them (AbcParser::placeActivation): the
+// build's reader checked that such a list holds slots only.
+void PoolObject::makeLazyActivation(MethodInfo* m) const {
+    const uint32_t id = uint32_t(m->methodId());
+    const uint32_t body = _lazyMethodTraits[4 * size_t(id) + 2];
+    const uint32_t list = _lazyMethodTraits[4 * size_t(id) + 3];
+    if (!body || !list || (!(body & 0x40000000u) && !m->needActivation()))
+        return;
+    PoolObject* self = const_cast<PoolObject*>(this);
+    String* name = core->keepMethodNames ? self->getMethodInfoName(id) : nullptr;
+    Namespace* ns = name ? core->getPublicNamespace(core->apiIndexOfValue(getAPI())) : nullptr;
+    constexpr uint16_t kSize = uint16_t(sizeof(ScriptObject));
+    Traits* t = Traits::newTraits(self, nullptr, kSize, kSize, _abcStart + list, TRAITSTYPE_ACTIVATION);
+    t->setNames(ns, name);
+    t->setProtectedNamespace(nullptr);
+    t->setFinal();
+    m->setActivationTraits(t);
 }
 
 void PoolObject::setFlagsOfEveryMethod(uint32_t bits) {
@@ -640,9 +686,18 @@ bool PoolObject::hasMetadataName(const uint8_t* pos, const String* name) {
 }
 
 String* PoolObject::getMethodInfoName(uint32_t methodId) {
-    if (!core->keepMethodNames || methodId >= _method_name_indices.length())
+    if (!core->keepMethodNames)
         return nullptr;
-    int32_t entry = _method_name_indices.get(methodId);
+    int32_t entry;
+    if (_lazyMethodNames) {
+        if (methodId >= _methods.length())
+            return nullptr;
+        entry = int32_t(_lazyMethodNames[4 * size_t(methodId)]);
+    } else {
+        if (methodId >= _method_name_indices.length())
+            return nullptr;
+        entry = _method_name_indices.get(methodId);
+    }
     if (entry >= 0)
         return entry > 0 && uint32_t(entry) < constantStringCount ? getConstantString(uint32_t(entry)) : nullptr;
     uint32_t mnIndex = uint32_t(-int64_t(entry));

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace skarvel {
@@ -145,6 +146,9 @@ public:
     uint32_t methodCount() const { return _methods.length(); }
     // Sets `bits` on every method, made or not yet made.
     void setFlagsOfEveryMethod(uint32_t bits);
+    // The block's instance and class lists were skipped at load (the
+    // bindings read them when a class is first used).
+    bool traitListsSkipped() const { return _lazyMethodTraits != nullptr; }
     // Whether method `id` is still waiting to be made.
     bool isMethodPending(uint32_t id) const { return _lazyMethods && id < _methods.length() && !_methods.get(id); }
     Traits* getClassTraits(uint32_t i) const { return i < _classes.length() ? _classes.get(i) : nullptr; }
@@ -267,8 +271,21 @@ private:
     uint32_t lazyInfoOffset(uint32_t id) const { return _lazyMethodIndex[2 * id]; }
     uint8_t lazyAbcFlags(uint32_t id) const { return uint8_t(_lazyMethodIndex[2 * id + 1]); }
     MethodInfo* makeLazyMethod(uint32_t id) const;
-    std::unique_ptr<LazyMethod[]> _lazyMethods;
+    void makeLazyActivation(MethodInfo* m) const;
+    struct FreeLazyMethods {
+        void operator()(LazyMethod* p) const { std::free(p); }
+    };
+    std::unique_ptr<LazyMethod[], FreeLazyMethods> _lazyMethods;
     const uint32_t* _lazyMethodIndex = nullptr;
+    // When the block's instance and class lists were skipped at load: the
+    // build's four words a method (NativeTableLoader::indexTraits), which
+    // give a waiting method what its list sets on it, its body and its
+    // activation traits.
+    const uint32_t* _lazyMethodTraits = nullptr;
+    // A built-in block's method names from the same index (every fourth
+    // word: a string index, or a multiname index negated), in place of
+    // _method_name_indices.
+    const uint32_t* _lazyMethodNames = nullptr;
     // Types resolved by multiname index, each with the definition epoch it
     // was found in: coerce, astype and istype resolve their operand on every
     // run, and a search through the domains costs a few hundred instructions.

@@ -39,6 +39,7 @@ const PlayerBlockTables& playerBlockTables() {
         t.stringIndexCount = player_stringIndexCount;
         t.multinameIndex = player_multinameIndex;
         t.multinameIndexCount = player_multinameIndexCount;
+        t.traitsIndex = player_traitsIndex;
         return t;
     }();
     return tables;

@@ -309,6 +309,8 @@ public:
     // starts, from index 1, and where each of the two sections ends.
     std::vector<uint32_t> stringPositions, multinamePositions;
     uint32_t stringsEnd = 0, multinamesEnd = 0;
+    // And where each class's instance and class trait lists end.
+    std::vector<uint32_t> instanceTraitsEnds, classTraitsEnds;
 
     // Interning helpers; each returns the pool index of an equal entry, adding
     // one when there is none.

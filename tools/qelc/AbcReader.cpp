@@ -391,6 +391,7 @@ void Reader::readInstances() {
             fail(1110, typeText(in.name) + " cannot extend " + typeText(in.superName) + ".");
         // No class is parsed before the class section.
         in.traits = readTraits(isInterface, 0);
+        abc_.instanceTraitsEnds.push_back(static_cast<uint32_t>(pos_));
         bindInit(in.iinit, typeText(in.name));
         if (isInterface) interfaceMethod_[in.iinit] = 1;
         in.flags &= static_cast<uint8_t>(~kClassProtectedNs);
@@ -402,6 +403,7 @@ void Reader::readClasses() {
         ClassInfo& c = abc_.classes[i];
         c.cinit = methodRef();
         c.traits = readTraits(false, i);
+        abc_.classTraitsEnds.push_back(static_cast<uint32_t>(pos_));
         bindInit(c.cinit, typeText(abc_.instances[i].name) + "$");
     }
 }

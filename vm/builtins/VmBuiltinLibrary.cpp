@@ -27,6 +27,7 @@ public:
         loader.indexBodies(vm_bodyIndex, vm_bodyCount);
         loader.indexMethodInfos(vm_methodIndex, vm_methodIndexCount);
         loader.indexConstants(vm_stringIndex, vm_stringIndexCount, vm_multinameIndex, vm_multinameIndexCount);
+        loader.indexTraits(vm_traitsIndex);
         loader.loadBlock(domain);
         return loader.pool();
 #else

@@ -2,7 +2,8 @@
 // bindings at first use, with the same result as building them at load; their
 // strings, multinames, methods and bodies are placed from the build's indexes
 // as the full read of the blocks places them (their methods made at first
-// use the same as those made at load); and the blocks' allocations
+// use the same as those made at load, their instance and class lists read at
+// first use the same as those read at load); and the blocks' allocations
 // do not start a collection.
 #include "tests/api/display/bridge_harness.h"
 
@@ -136,7 +137,8 @@ std::vector<std::string> methodsOf(skarvel::PoolObject* pool) {
             line += " native " + entry(reinterpret_cast<const void*>(m->nativeHandler())) + " " +
                     entry(reinterpret_cast<const void*>(m->nativeTwin()));
         if (skarvel::Traits* at = m->activationTraits())
-            line += " activation " + text(at->name()) + " " + describe(at);
+            line += " activation " + text(at->name()) + " at " + std::to_string(at->getTraitsPos() - pool->abcStart()) +
+                    " final " + std::to_string(at->isFinal()) + " " + describe(at);
         all.push_back(line);
     }
     return all;
@@ -288,23 +290,52 @@ TEST_F(StartUpTest, NamespaceSetLookupsMatchOneLookupPerNamespace) {
     EXPECT_GT(differing, 10u);
 }
 
+// Every class and instance type of a block as text: names, flags, sizes,
+// where its list and metadata lie, and its bindings.
+std::vector<std::string> typesOf(skarvel::PoolObject* pool) {
+    auto offset = [&](const uint8_t* p) { return p ? std::to_string(p - pool->abcStart()) : std::string("none"); };
+    std::vector<std::string> all;
+    for (uint32_t i = 0; i < pool->classCount(); i++) {
+        skarvel::Traits* ct = pool->getClassTraits(i);
+        for (skarvel::Traits* t : {ct->getItraits(), ct})
+            all.push_back("type " + std::to_string(i) + " " + text(t->ns() ? t->ns()->getURI() : nullptr) + " " +
+                          describe(t) + " protected " +
+                          text(t->getProtectedNamespace() ? t->getProtectedNamespace()->getURI() : nullptr) +
+                          " final " + std::to_string(t->isFinal()) + " interface " +
+                          std::to_string(t->isInterface()) + " dynamic " + std::to_string(t->isDynamic()) +
+                          " builtin " + std::to_string(t->getBuiltinType()) + " size " +
+                          std::to_string(t->getSizeOfInstance()) + " list " + offset(t->getTraitsPos()) +
+                          " metadata " + offset(t->getMetadataPos()) + " custom " +
+                          std::to_string(t->hasCustomConstruct()) + " restricted " +
+                          std::to_string(t->isRestrictedInheritance()) + " abstract " +
+                          std::to_string(t->isAbstractBase()));
+    }
+    return all;
+}
+
 // The blocks read whole, from the indexes with every method made at load,
-// and from the indexes with the methods made at first use (a movie's start).
+// from the indexes with the methods made at first use and the instance and
+// class lists read at load, and with those lists read at first use (a
+// movie's start).
 TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
-    std::vector<std::string> seen[3];
-    const char* ways[3] = {"read whole", "from the indexes, methods made at load", "from the indexes, methods made at first use"};
-    for (int way = 0; way < 3; way++) {
+    std::vector<std::string> seen[4];
+    const char* ways[4] = {"read whole", "from the indexes, methods made at load",
+                           "from the indexes, methods made at first use, lists read at load",
+                           "from the indexes, methods made and lists read at first use"};
+    for (int way = 0; way < 4; way++) {
         SCOPED_TRACE(ways[way]);
         makeCore();
         skarvel::NativeTableLoader::useBuildIndex = way > 0;
-        skarvel::NativeTableLoader::lazyBuiltinMethods = way == 2;
+        skarvel::NativeTableLoader::lazyBuiltinMethods = way >= 2;
+        skarvel::NativeTableLoader::lazyBuiltinTraits = way == 3;
         bool started = core->start();
         skarvel::NativeTableLoader::useBuildIndex = true;
         skarvel::NativeTableLoader::lazyBuiltinMethods = true;
+        skarvel::NativeTableLoader::lazyBuiltinTraits = true;
         ASSERT_TRUE(started) << joined();
         skarvel::PoolObject* playerBlock = playerPool();
         ASSERT_NE(playerBlock, nullptr);
-        if (way == 2) {
+        if (way >= 2) {
             // Most methods still wait after the start.
             uint32_t waiting = 0;
             for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
@@ -312,14 +343,16 @@ TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
                     waiting += pool->isMethodPending(i);
             EXPECT_GT(waiting, 3000u);
         }
+        for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
+            EXPECT_EQ(pool->traitListsSkipped(), way == 3);
         core->guarded([&] {
             for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
-                for (auto* of : {&methodsOf, &constantsOf})
+                for (auto* of : {&methodsOf, &constantsOf, &typesOf})
                     for (std::string& line : (*of)(pool))
                         seen[way].push_back(std::move(line));
         });
     }
-    for (int way = 1; way < 3; way++) {
+    for (int way = 1; way < 4; way++) {
         SCOPED_TRACE(ways[way]);
         ASSERT_EQ(seen[0].size(), seen[way].size());
         for (size_t i = 0; i < seen[0].size(); i++)

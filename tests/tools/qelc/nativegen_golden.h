@@ -45,3 +45,4 @@ extern const uint32_t demo_stringIndex[];
 extern const uint32_t demo_stringIndexCount;
 extern const uint32_t demo_multinameIndex[];
 extern const uint32_t demo_multinameIndexCount;
+extern const uint32_t demo_traitsIndex[];
