@@ -27,13 +27,11 @@ if(QEL_SANITIZE)
       $<$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>:-fno-sanitize=vptr,alignment,null>)
   endif()
   target_link_options(qel_options INTERFACE -fsanitize=address,undefined)
-  # -DQEL_SANITIZE_OPTIMIZE=ON compiles the code under test (libraries,
-  # tools, fuzz targets) at -O1, the test programs' own code staying at -O0:
-  # the sanitizer suite then took 1,811 s of processor time instead of
-  # 3,140 s, for about a third more compile time of those units. Off while
-  # two tests depend on unoptimised frames: ListTest.WeakEntriesOfCollected-
-  # ObjectsReadAsNull (a stale pointer the conservative stack scan finds) and
-  # content.hostile.XmlDeepText (depth 4096 reaches the stack limit).
+  # -DQEL_SANITIZE_OPTIMIZE=ON (./run-tests --asan and so CI set it)
+  # compiles the code under test (libraries, tools, fuzz targets) at -O1, the
+  # test programs' own code staying at -O0: the sanitizer suite then took
+  # 1,811 s of processor time instead of 3,140 s, for about a third more
+  # compile time of those units. Off by default, for a debugger's sake.
   option(QEL_SANITIZE_OPTIMIZE "The sanitizer build optimises the code under test (-O1)" OFF)
   if(QEL_SANITIZE_OPTIMIZE)
     target_compile_options(qel_options INTERFACE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:QEL_TEST_CODE>>>:-O1>)

@@ -3,9 +3,7 @@
 // names and state bytes), and the data read written back: every input ends
 // without a crash or a hang, and a full collection afterwards frees every
 // object the read made.
-#include "FuzzSplice.h"
-#include "avm1/PlayerScriptSide.h"
-#include "avm1/ScriptRuntime.h"
+#include "LegacyRuntime.h"
 #include "net/rtmp/LegacySharedObject.h"
 
 #include <cstdint>
@@ -31,10 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> spliced;
     qelfuzz::spliceSample(data, size, kSample, sizeof kSample, spliced);
-    avm1::ScriptRuntime rt(8);
-    avm1::installAllNatives(rt);
-    rt.collect();
-    const size_t baseline = rt.objectCount();
+    qelfuzz::LegacyRuntime& shared = qelfuzz::LegacyRuntime::shared([](avm1::ScriptRuntime&) {});
+    avm1::ScriptRuntime& rt = shared.rt;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     for (bool remote : {false, true}) {
         avm1::ScriptObject* target = rt.newObject();
@@ -48,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rt, u"kept", target, version, extra, std::string(), [](avm1::ScriptVariable&) { return 0; }, any);
         check(!image.empty() || !any);
     }
-    rt.collect();
-    check(rt.objectCount() == baseline);
+    shared.end();
     return 0;
 }

@@ -3,9 +3,7 @@
 // the object's onSync, onStatus and a handler set. Applying them ends
 // without a crash or a hang, and once the object is let go a full
 // collection frees every object they made.
-#include "avm1/PlayerScriptSide.h"
-#include "FuzzSplice.h"
-#include "avm1/ScriptRuntime.h"
+#include "LegacyRuntime.h"
 #include "net/rtmp/LegacyRemoteSharedObject.h"
 #include "net/rtmp/LegacySharedObject.h"
 
@@ -36,11 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     std::vector<uint8_t> spliced;
     qelfuzz::spliceSample(data, size, kSample, sizeof kSample, spliced);
-    avm1::ScriptRuntime rt(8);
-    avm1::installAllNatives(rt);
-    coreplayer::installLegacySharedObjectNatives(rt);
-    rt.collect();
-    const size_t baseline = rt.objectCount();
+    qelfuzz::LegacyRuntime& shared = qelfuzz::LegacyRuntime::shared(coreplayer::installLegacySharedObjectNatives);
+    avm1::ScriptRuntime& rt = shared.rt;
     {
         const avm1::ScriptAtom ctor = rt.getMember(rt.global, "SharedObject");
         const avm1::ScriptAtom args[2] = {rt.string(std::string_view("room")),
@@ -58,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         coreplayer::applyRemoteSharedObjectMessage(rt, so, data, size);
         coreplayer::shutdownRemoteSharedObjects(rt);
     }
-    rt.collect();
-    check(rt.objectCount() == baseline);
+    shared.end();
     return 0;
 }

@@ -370,15 +370,19 @@ draws = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) ==
 check(len(draws) == 1 and [draws[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax", "id")] == [2, 14, 3, 10, bid],
       "draw reports its clipped destination (%r)" % draws)
 
-# 3. A wrong digest.
-records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=24)
+# 3. A wrong digest (the tag is read before the first frame: sixteen
+# frames are enough, as for the runs below).
+records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=16)
 objs = [r for r in records if isinstance(r, Obj)]
 check(values(objs, ".tlm.detailedMetrics.error") == ["Wrong password"], "a wrong digest reports Wrong password")
 check(not values(objs, ".tlm.detailedMetrics.start"), "a wrong digest starts nothing")
 
 # 4. A tag without a digest starts detailed metrics whatever the password.
-records = run(with_telemetry_tag(movie, None), frames=24)
+# The same run writes a picture, for the display mode of a bare movie (6).
+picture = ("--png", "@WORK@/last.png")
+records = run(with_telemetry_tag(movie, None), frames=16, extra_args=picture)
 objs = [r for r in records if isinstance(r, Obj)]
+objs_picture = objs
 check(values(objs, ".tlm.detailedMetrics.start") == [True], "a tag without a digest starts detailed metrics")
 
 # 5. A profiler that goes away mid-run: the session ends, the movie plays on.
@@ -397,8 +401,7 @@ check(any(name_of(r) == ".swf.frame" for r in records if isinstance(r, Obj)), "r
 # run that writes a picture draws the stage): gpu asks for a direct display
 # and reports it as such.
 check(not values(objs_plain, ".rend.display.mode"), "a run that draws nothing makes no display context")
-picture = ("--png", "@WORK@/last.png")
-got = values([r for r in run(movie, frames=16, extra_args=picture) if isinstance(r, Obj)], ".rend.display.mode")
+got = values(objs_picture, ".rend.display.mode")
 check(got == ["cpu"], "a bare movie reports display mode cpu (%r)" % got)
 if QELPACK:
     for mode, shown in (("cpu", "cpu"), ("direct", "direct"), ("gpu", "direct")):

@@ -122,16 +122,23 @@ TEST_F(ListTest, ListsKeepTheirElementsThroughCollections) {
     }
 }
 
-TEST_F(ListTest, WeakEntriesOfCollectedObjectsReadAsNull) {
-    WeakRefList<Node> weak(gc, 0);
-    Node* keep[3];
-    QzGC::GCRoot root(gc, keep, sizeof keep);
+// Five nodes into `weak`, 0, 2 and 4 also into `keep`. Made in a frame of
+// their own, so that the last pointers to 1 and 3 are stale words of a frame
+// that clearStack() then overwrites.
+__attribute__((noinline)) void addNodes(QzGC::GC* gc, WeakRefList<Node>& weak, Node** keep) {
     for (int i = 0, k = 0; i < 5; i++) {
         Node* n = new (gc) Node(i);
         weak.add(n);
         if (i != 1 && i != 3)
             keep[k++] = n;
     }
+}
+
+TEST_F(ListTest, WeakEntriesOfCollectedObjectsReadAsNull) {
+    WeakRefList<Node> weak(gc, 0);
+    Node* keep[3];
+    QzGC::GCRoot root(gc, keep, sizeof keep);
+    addNodes(gc, weak, keep);
     clearStack();
     gc->Collect();
     gc->Collect();

@@ -72,10 +72,29 @@ public:
         node(n, 0, declared);
     }
 
-    void node(E4XNode* n, int64_t level, RCList<Namespace>& declared) {
+    // The walk recurses through node() and element() once per level of
+    // nesting. What a level does not keep across its children's output is
+    // written by helpers that are not inlined, so that those two frames stay
+    // small and kMaxNesting levels fit the stack in every build, the
+    // sanitizers' optimised one included (one level there took 2.3 KB with
+    // everything inlined, 4096 of them more than the stack).
+    void node(E4XNode* n, int64_t level, RCList<Namespace>& declared, bool lineFirst = false) {
         core_->stackCheck(tl_);
-        if (pretty_)
-            spaces(level);
+        startLine(lineFirst, level);
+        if (E4XNode::isNodeKind(n, E4XNode::kNonElement))
+            leaf(n);
+        else
+            element(n, level, declared);
+    }
+
+    String* result() {
+        return out_.empty() ? core_->kEmptyString : core_->newStringUTF16(out_.data(), int32_t(out_.size()));
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    // A node that holds no other: text, CDATA, comment, PI or attribute.
+    __attribute__((noinline)) void leaf(E4XNode* n) {
         switch (n->getClass()) {
         case E4XNode::kText: {
             String* v = n->getValue();
@@ -108,20 +127,11 @@ public:
             str(n->getValue());
             latin1("?>");
             return;
-        case E4XNode::kAttribute:
+        default: // an attribute
             escape(n->getValue(), 0, n->getValue()->length(), true);
-            return;
-        default:
-            element(n, level, declared);
         }
     }
 
-    String* result() {
-        return out_.empty() ? core_->kEmptyString : core_->newStringUTF16(out_.data(), int32_t(out_.size()));
-    }
-    bool stopped() const { return stopped_; }
-
-private:
     static bool declaredHas(RCList<Namespace>& d, const Namespace* ns) {
         for (uint32_t i = 0; i < d.length(); i++) {
             Namespace* o = d.get(i);
@@ -183,13 +193,98 @@ private:
             str(local);
     }
 
+    // What startTag() leaves for the rest of an element's output.
+    struct Open {
+        Namespace* ens = nullptr;
+        uint32_t base = 0;  // the declared list's length before this element
+        uint32_t added = 0; // and after its own declarations
+        bool declaring = false;
+    };
+
     void element(E4XNode* n, int64_t level, RCList<Namespace>& declared) {
+        Open open;
+        startTag(n, declared, open);
+        uint32_t count = stop_ ? 0 : n->numChildren();
+        if (count == 0) {
+            endEmpty();
+            leave(open.declaring, declared, open.base);
+            return;
+        }
+        RCList<Namespace> inner(core_->gc, open.added);
+        bool breaks = openChildren(n, declared, open, inner);
+        uint32_t innerBase = inner.length();
+        for (uint32_t i = 0; i < count; i++) {
+            E4XNode* c = n->getChildAt(i);
+            if (!c)
+                continue;
+            node(c, breaks ? level + indent_ : 0, inner, breaks);
+            inner.setLength(innerBase);
+        }
+        endTag(n, level, breaks, open);
+        leave(open.declaring, declared, open.base);
+    }
+
+    __attribute__((noinline)) void startLine(bool lineFirst, int64_t level) {
+        if (lineFirst)
+            out_.push_back('\n');
+        if (pretty_)
+            spaces(level);
+    }
+
+    // The end of a start tag without children (or of the one start tag asked for).
+    __attribute__((noinline)) void endEmpty() {
+        if (stop_) {
+            out_.push_back('>');
+            stopped_ = true;
+        } else {
+            latin1("/>");
+        }
+    }
+
+    // The end of a start tag with children, and the declared list they start
+    // from: the inherited entries whose prefix the element did not declare
+    // again, then the element's own. True when the children go on lines of
+    // their own.
+    __attribute__((noinline)) bool openChildren(E4XNode* n, RCList<Namespace>& declared, const Open& open,
+                                                RCList<Namespace>& inner) {
+        out_.push_back('>');
+        for (uint32_t i = 0; i < open.base; i++) {
+            Namespace* ns = declared.get(i);
+            String* p = prefixOf(ns);
+            bool shadowed = false;
+            for (uint32_t j = open.base; j < open.added && !shadowed; j++) {
+                String* q = prefixOf(declared.get(j));
+                shadowed = p && q && String::equals(p, q);
+            }
+            if (!shadowed)
+                inner.add(ns);
+        }
+        for (uint32_t j = open.base; j < open.added; j++)
+            inner.add(declared.get(j));
+        return pretty_ && !(n->numChildren() == 1 && E4XNode::isNodeKind(n->getChildAt(0), E4XNode::kTextOrCDATA));
+    }
+
+    __attribute__((noinline)) void endTag(E4XNode* n, int64_t level, bool breaks, const Open& open) {
+        if (breaks) {
+            out_.push_back('\n');
+            spaces(level);
+        }
+        latin1("</");
+        qualified(open.ens, n->localName());
+        out_.push_back('>');
+    }
+
+    // The namespaces in scope at n entered in `declared`, and the start tag
+    // up to (without) its closing ">" or "/>".
+    __attribute__((noinline)) void startTag(E4XNode* n, RCList<Namespace>& declared, Open& open) {
         if (++nesting_ > kMaxNesting)
             core_->reportStackOverflow(tl_);
         bool declaring = n->numNamespaces() != 0;
+        open.declaring = declaring;
         if (declaring)
             scopes_.push_back(n);
         uint32_t base = declared.length();
+        open.base = base;
         {
             // What a walk from n up to the root would collect.
             RCList<Namespace> inScope(core_->gc, 4);
@@ -222,6 +317,7 @@ private:
         } else {
             ens = namespaceFor(declared, uri);
         }
+        open.ens = ens;
         std::vector<Namespace*> attrNs;
         for (uint32_t i = 0; i < n->numAttributes(); i++) {
             E4XNode* a = n->getAttribute(i);
@@ -239,6 +335,7 @@ private:
             out_.push_back('"');
         }
         uint32_t added = declared.length();
+        open.added = added;
         for (uint32_t i = base; i < added; i++) {
             Namespace* ns = declared.get(i);
             String* p = prefixOf(ns);
@@ -253,52 +350,6 @@ private:
             str(ns->getURI());
             out_.push_back('"');
         }
-        if (stop_) {
-            out_.push_back('>');
-            stopped_ = true;
-            leave(declaring, declared, base);
-            return;
-        }
-        uint32_t count = n->numChildren();
-        if (count == 0) {
-            latin1("/>");
-            leave(declaring, declared, base);
-            return;
-        }
-        out_.push_back('>');
-        RCList<Namespace> inner(core_->gc, added);
-        for (uint32_t i = 0; i < base; i++) {
-            Namespace* ns = declared.get(i);
-            String* p = prefixOf(ns);
-            bool shadowed = false;
-            for (uint32_t j = base; j < added && !shadowed; j++) {
-                String* q = prefixOf(declared.get(j));
-                shadowed = p && q && String::equals(p, q);
-            }
-            if (!shadowed)
-                inner.add(ns);
-        }
-        for (uint32_t j = base; j < added; j++)
-            inner.add(declared.get(j));
-        uint32_t innerBase = inner.length();
-        bool breaks = pretty_ && !(count == 1 && E4XNode::isNodeKind(n->getChildAt(0), E4XNode::kTextOrCDATA));
-        for (uint32_t i = 0; i < count; i++) {
-            E4XNode* c = n->getChildAt(i);
-            if (!c)
-                continue;
-            if (breaks)
-                out_.push_back('\n');
-            node(c, breaks ? level + indent_ : 0, inner);
-            inner.setLength(innerBase);
-        }
-        if (breaks) {
-            out_.push_back('\n');
-            spaces(level);
-        }
-        latin1("</");
-        qualified(ens, n->localName());
-        out_.push_back('>');
-        leave(declaring, declared, base);
     }
 
     void leave(bool declaring, RCList<Namespace>& declared, uint32_t base) {
