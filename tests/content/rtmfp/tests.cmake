@@ -112,3 +112,9 @@ qel_rtmfp_relay_test(RelayCoturn --coturn RtmfpRelayCoturn)
 # connected: NetConnection.Connect.NetworkChange, and the server is told the
 # new addresses.
 qel_rtmfp_test_with(run_rtmfp_netchange.py "" NetworkChange RtmfpNetworkChange)
+# A server feeds a multicast stream into a group ("FD" data flow): a member
+# plays it with no publisher in the group, asks the server for the fragment
+# it left out ("FC" reply flow), refuses one it holds and reports its
+# statistics.
+qel_rtmfp_movie(RtmfpServerFeed)
+qel_rtmfp_test(ServerFeed RtmfpServerFeed)
