@@ -1837,17 +1837,8 @@ int32_t GroupManager::publishStream(int32_t handle, const std::string& name, con
     st->params = parameters;
     if (st->params.windowMs < StreamHeader::kShortestWindowMs)
         st->params.windowMs = StreamHeader::kShortestWindowMs;
-    StreamHeader h;
-    h.hasKey = true;
-    h.key.assign(name.begin(), name.end());
-    h.streamId = id;
-    h.pushNeighbours = st->params.pushNeighbourLimit != 0;
-    h.sendToAll = st->params.availabilitySendToAll;
-    h.windowMs = st->params.windowMs;
-    h.availabilityPeriodMs = st->params.availabilityPeriodMs;
-    h.fetchPeriodMs = st->params.fetchPeriodMs;
-    h.idleTimeoutMs = st->idleTimeoutMs = kPublishedIdleTimeoutMs;
-    st->header = encodeStreamHeader(h);
+    st->idleTimeoutMs = kPublishedIdleTimeoutMs;
+    st->header = headerOf(st);
     st->lastWritten = instance_.host().now();
     int32_t ref = nextStreamHandle_++;
     StreamHandle& sh = streamHandles_[ref];
@@ -1946,6 +1937,21 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
     // What came over IP multicast came in too.
     out.rates[2] += out.ipRate;
     return true;
+}
+
+// The stream's header: its name as the key, its ID and its settings.
+Bytes GroupManager::headerOf(const McStream* st) {
+    StreamHeader h;
+    h.hasKey = true;
+    h.key.assign(st->name.begin(), st->name.end());
+    h.streamId = st->id;
+    h.pushNeighbours = st->params.pushNeighbourLimit != 0;
+    h.sendToAll = st->params.availabilitySendToAll;
+    h.windowMs = st->params.windowMs;
+    h.idleTimeoutMs = st->idleTimeoutMs;
+    h.availabilityPeriodMs = st->params.availabilityPeriodMs;
+    h.fetchPeriodMs = st->params.fetchPeriodMs;
+    return encodeStreamHeader(h);
 }
 
 GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool make) {
@@ -2590,8 +2596,15 @@ void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t l
                     id.push_back(0);
                 found = streamFor(g, id, !g->streams.count(id));
                 if (found && found->name.empty()) {
+                    // Every member the server feeds makes the same ID of the
+                    // key, so their neighbours take it for one stream and
+                    // relay it between them.
                     found->name = key;
                     found->lastReceived = instance_.host().now();
+                    found->header = headerOf(found);
+                    for (auto& [pid, n] : g->neighbours)
+                        if (n->open)
+                            announceStream(found, n.get());
                 }
             }
         }

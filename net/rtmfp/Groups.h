@@ -205,6 +205,7 @@ private:
     void multicastFragment(McStream* s, const StreamFragment& f);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
+    static Bytes headerOf(const McStream* s);
     StreamLink& streamLink(McStream* s, Neighbour* n);
     void announceStream(McStream* s, Neighbour* n);
     void onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* s, const uint8_t* bytes, size_t length);

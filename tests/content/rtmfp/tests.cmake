@@ -118,3 +118,9 @@ qel_rtmfp_test_with(run_rtmfp_netchange.py "" NetworkChange RtmfpNetworkChange)
 # statistics.
 qel_rtmfp_movie(RtmfpServerFeed)
 qel_rtmfp_test(ServerFeed RtmfpServerFeed)
+# Two members fed by the server, both without one fragment: the one the
+# server tells of it asks the server (its neighbour lacks it), the other
+# fetches it from its neighbour.
+qel_rtmfp_movie(RtmfpServerFeedPair RtmfpServerFeed)
+qel_rtmfp_movie(RtmfpServerFeedPairB RtmfpServerFeed RtmfpServerFeedPair)
+qel_rtmfp_test(ServerFeedPair RtmfpServerFeedPair RtmfpServerFeedPairB)

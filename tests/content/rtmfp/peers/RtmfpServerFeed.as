@@ -23,7 +23,7 @@ import tevix.utils.Timer;
 public class RtmfpServerFeed extends Sprite {
   protected var nc:NetConnection;
   protected var group:NetGroup;
-  private var ns:NetStream;
+  protected var ns:NetStream;
   private var got:int = 0;
   private var last:int = 0;
   private var wrong:Array = [];
@@ -60,10 +60,12 @@ public class RtmfpServerFeed extends Sprite {
     var s:GroupSpecifier = new GroupSpecifier(groupName() + run);
     s.serverChannelEnabled = true;
     s.multicastEnabled = true;
+    s.postingEnabled = true;
     var spec:String = s.groupspecWithAuthorizations();
     group = new NetGroup(nc, spec);
     group.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetGroup.Neighbor.Connect" && group.neighborCount >= neighbours()) play();
+      else if (e.info.code == "NetGroup.Posting.Notify") posted(e.info.message);
     });
     ns = new NetStream(nc, spec);
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
@@ -98,6 +100,10 @@ public class RtmfpServerFeed extends Sprite {
     report(0);
   }
 
+  protected function shown(report:String):String { return report; }
+  protected function finish():void { trace("done"); }
+  protected function posted(message:Object):void {}
+
   // The server's account of the feed, once the member's statistics came.
   protected function report(tries:int):void {
     nc.call("feedReport", new Responder(function(r:String):void {
@@ -107,8 +113,8 @@ public class RtmfpServerFeed extends Sprite {
         t.start();
         return;
       }
-      trace("server: " + r);
-      trace("done");
+      trace("server: " + shown(r));
+      finish();
     }));
   }
 }
