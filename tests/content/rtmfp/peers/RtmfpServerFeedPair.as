@@ -1,4 +1,7 @@
 package {
+import tevix.events.TimerEvent;
+import tevix.utils.Timer;
+
 // Two members of a group that the server feeds with the stream "feed",
 // both without message 7. The server tells this one it holds 7; its
 // neighbour (RtmfpServerFeedPairB) lacks it too, so this member asks the
@@ -17,12 +20,18 @@ public class RtmfpServerFeedPair extends RtmfpServerFeed {
   override protected function finish():void {
     mine = true;
     group.post({finished: nc.nearID});
-    if (theirs) trace("done");
+    if (theirs) end();
   }
   override protected function posted(message:Object):void {
     if (message.finished == null || theirs) return;
     theirs = true;
-    if (mine) trace("done");
+    if (mine) end();
+  }
+  // The last post must leave before the player ends.
+  private function end():void {
+    var t:Timer = new Timer(3000, 1);
+    t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { trace("done"); });
+    t.start();
   }
   override protected function shown(report:String):String {
     return report == "waiting" ? report : report.substring(0, report.indexOf(";"));
