@@ -36,6 +36,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
 
     Member(Net& n, const char* ip, uint16_t port);
     ~Member() override {
+        taken.clear(); // before the instance that owns their timers
         groups.reset();
         instance.reset();
     }
