@@ -27,6 +27,8 @@ constexpr uint32_t kStreamKeepaliveMs = 60000, kPublishedIdleTimeoutMs = 300000;
 constexpr size_t kMostMissing = 32768;
 constexpr size_t kLongestPushMask = 1024;
 constexpr uint32_t kLinkWindow = 0xFFFC00, kControlWindow = 130048;
+// A server feed asks its server this long before the window passes a fragment.
+constexpr uint32_t kServerFallbackMs = 2000;
 constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
@@ -187,6 +189,20 @@ struct GroupManager::McStream {
     uint32_t nextAvailabilityAt = 0, nextPushAt = 0;
     uint32_t pushTick = 0;
     uint64_t fetchFloor = 0; // a late joiner fetches nothing older
+    // Fed by a server too: neighbours are asked for a missing fragment only
+    // until this long before the window passes it, then the server is.
+    std::unique_ptr<ServerFeed> server;
+    uint32_t fallbackMarginMs = 0;
+};
+
+// A server's feed of one stream: the data flow, our reply flow (opened on
+// first need) and five counters: the highest fragment delivered in
+// messages, fragments and bytes delivered in messages, fragments and bytes
+// received on the data flow.
+struct GroupManager::ServerFeed {
+    Ref<RtmfpRecvFlow> data;
+    Ref<RtmfpSendFlow> reply;
+    uint64_t counters[5] = {0, 0, 0, 0, 0};
 };
 
 struct GroupManager::Group {
@@ -350,6 +366,15 @@ void GroupManager::closeGroup(Group* g) {
         if (it->second.group == g)
             it = streamHandles_.erase(it);
         else
+            ++it;
+    for (auto& [id, st] : g->streams)
+        closeFeed(st.get());
+    for (auto it = incoming_.begin(); it != incoming_.end();)
+        if (it->second.feedGroup == g) {
+            RtmfpRecvFlow* flow = const_cast<RtmfpRecvFlow*>(it->first);
+            it = incoming_.erase(it);
+            flow->reject();
+        } else
             ++it;
     g->streams.clear();
     if (g->channel) {
@@ -889,8 +914,22 @@ void GroupManager::onSessionClosed(PeerSession* session) {
 
 bool GroupManager::onNewFlow(RtmfpRecvFlow* flow) {
     const FlowMetadata* m = flow->metadata();
-    if (!m || (m->type() != FlowMetadata::kGroupLink && m->type() != FlowMetadata::kGroupControl))
+    if (!m || (m->type() != FlowMetadata::kGroupLink && m->type() != FlowMetadata::kGroupControl &&
+               m->type() != FlowMetadata::kFragmentData))
         return false;
+    if (m->type() == FlowMetadata::kFragmentData) {
+        // A server feeds a stream of a group: the flow answers the group's
+        // channel to it.
+        auto owner = flow->returnFlow() ? channelOwners_.find(flow->returnFlow()) : channelOwners_.end();
+        if (owner == channelOwners_.end() || owner->second->closed)
+            return true; // refused
+        Incoming in;
+        in.feedGroup = owner->second;
+        in.kind = FlowMetadata::kFragmentData;
+        incoming_[flow] = in;
+        flow->accept(kControlWindow);
+        return true;
+    }
     if (m->type() == FlowMetadata::kGroupControl) {
         // The server's side of a group's channel: it introduces members.
         auto owner = flow->returnFlow() ? channelOwners_.find(flow->returnFlow()) : channelOwners_.end();
@@ -945,8 +984,13 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
     auto it = incoming_.find(flow);
     if (it == incoming_.end())
         return flow->metadata() && (flow->metadata()->type() == FlowMetadata::kGroupLink ||
-                                    flow->metadata()->type() == FlowMetadata::kGroupControl);
+                                    flow->metadata()->type() == FlowMetadata::kGroupControl ||
+                                    flow->metadata()->type() == FlowMetadata::kFragmentData);
     Incoming in = it->second;
+    if (in.kind == uint32_t(FlowMetadata::kFragmentData)) {
+        onFeedMessage(flow, b, length);
+        return true;
+    }
     if (in.channelGroup) {
         uint64_t type = 0;
         int k = decodeVlu64(b, &type, b + length);
@@ -994,6 +1038,11 @@ bool GroupManager::onFlowClosed(RtmfpRecvFlow* flow) {
         return false;
     Incoming in = it->second;
     incoming_.erase(it);
+    if (in.kind == uint32_t(FlowMetadata::kFragmentData)) {
+        if (in.stream && in.stream->server && in.stream->server->data.get() == flow)
+            closeFeed(in.stream);
+        return true;
+    }
     if (in.neighbour && in.kind == kControl && flow == in.neighbour->controlIn.get())
         closeNeighbour(in.neighbour);
     // A stream's flow from a neighbour that ended: the neighbour no longer
@@ -1011,6 +1060,14 @@ bool GroupManager::onFlowClosed(RtmfpRecvFlow* flow) {
 }
 
 bool GroupManager::onSendFlowFailed(RtmfpSendFlow* flow) {
+    for (auto& [gid, g] : groups_)
+        for (auto& [id, st] : g->streams)
+            if (st->server && st->server->reply.get() == flow) {
+                // The server takes no more requests: neighbours only.
+                st->server->reply = Ref<RtmfpSendFlow>();
+                st->fallbackMarginMs = 0;
+                return true;
+            }
     auto it = controlOwners_.find(flow);
     if (it != controlOwners_.end()) {
         Neighbour* n = it->second;
@@ -1822,17 +1879,8 @@ int32_t GroupManager::publishStream(int32_t handle, const std::string& name, con
     st->params = parameters;
     if (st->params.windowMs < StreamHeader::kShortestWindowMs)
         st->params.windowMs = StreamHeader::kShortestWindowMs;
-    StreamHeader h;
-    h.hasKey = true;
-    h.key.assign(name.begin(), name.end());
-    h.streamId = id;
-    h.pushNeighbours = st->params.pushNeighbourLimit != 0;
-    h.sendToAll = st->params.availabilitySendToAll;
-    h.windowMs = st->params.windowMs;
-    h.availabilityPeriodMs = st->params.availabilityPeriodMs;
-    h.fetchPeriodMs = st->params.fetchPeriodMs;
-    h.idleTimeoutMs = st->idleTimeoutMs = kPublishedIdleTimeoutMs;
-    st->header = encodeStreamHeader(h);
+    st->idleTimeoutMs = kPublishedIdleTimeoutMs;
+    st->header = headerOf(st);
     st->lastWritten = instance_.host().now();
     int32_t ref = nextStreamHandle_++;
     StreamHandle& sh = streamHandles_[ref];
@@ -1931,6 +1979,21 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
     // What came over IP multicast came in too.
     out.rates[2] += out.ipRate;
     return true;
+}
+
+// The stream's header: its name as the key, its ID and its settings.
+Bytes GroupManager::headerOf(const McStream* st) {
+    StreamHeader h;
+    h.hasKey = true;
+    h.key.assign(st->name.begin(), st->name.end());
+    h.streamId = st->id;
+    h.pushNeighbours = st->params.pushNeighbourLimit != 0;
+    h.sendToAll = st->params.availabilitySendToAll;
+    h.windowMs = st->params.windowMs;
+    h.idleTimeoutMs = st->idleTimeoutMs;
+    h.availabilityPeriodMs = st->params.availabilityPeriodMs;
+    h.fetchPeriodMs = st->params.fetchPeriodMs;
+    return encodeStreamHeader(h);
 }
 
 GroupManager::McStream* GroupManager::streamFor(Group* g, const Bytes& id, bool make) {
@@ -2064,7 +2127,7 @@ void GroupManager::onStreamHave(McStream* st, Neighbour* n) {
 void GroupManager::fetchFragment(McStream* st, uint64_t index, uint32_t now) {
     McStream::Missing& m = st->missing[index];
     uint32_t deadline = m.createdAt + st->params.windowMs;
-    if (int32_t(now - deadline) < 0) {
+    if (int32_t(now - (deadline - st->fallbackMarginMs)) < 0) {
         std::vector<Neighbour*> order = st->fetchRotation;
         for (Neighbour* n : order) {
             StreamLink& link = st->links[n];
@@ -2084,6 +2147,8 @@ void GroupManager::fetchFragment(McStream* st, uint64_t index, uint32_t now) {
         }
     }
     m.givenUp = true;
+    if (st->fallbackMarginMs && !st->ended && !st->publisher)
+        fragmentUnavailable(st, index);
 }
 
 void GroupManager::streamTimer(Timer*, uint32_t, void* user) {
@@ -2301,6 +2366,7 @@ int GroupManager::takeFragment(McStream* st, const StreamFragment& f, Neighbour*
 // wait for it.
 void GroupManager::endStream(McStream* st) {
     st->ended = true;
+    closeFeed(st);
     for (int32_t ref : st->players)
         if (auto sh = streamHandles_.find(ref); sh != streamHandles_.end())
             sh->second.stream = nullptr;
@@ -2404,7 +2470,13 @@ void GroupManager::deliverStream(McStream* st) {
     if (st->players.empty() && !waiting)
         return;
     uint32_t now = instance_.host().now();
-    st->store.deliver([&](const Bytes& message, uint64_t, uint64_t) {
+    st->store.deliver([&](const Bytes& message, uint64_t first, uint64_t count) {
+        if (st->server && count) {
+            ServerFeed& feed = *st->server;
+            feed.counters[1] += count;
+            feed.counters[2] += message.size();
+            feed.counters[0] = std::max(feed.counters[0], first + count - 1);
+        }
         if (waiting) {
             bindWaiting(st);
             waiting = false;
@@ -2516,6 +2588,7 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
     }
     for (const Bytes& id : gone) {
         McStream* st = g->streams[id].get();
+        closeFeed(st);
         std::vector<Neighbour*> linked;
         for (auto& [n, link] : st->links)
             linked.push_back(n);
@@ -2537,6 +2610,172 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
                 sh.stream = nullptr;
         g->streams.erase(id);
     }
+}
+
+// --- the server's feed of a stream -------------------------------------------------
+
+void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t length) {
+    auto it = incoming_.find(flow);
+    if (it == incoming_.end())
+        return;
+    Group* g = it->second.feedGroup;
+    McStream* st = it->second.stream;
+    if (!st) {
+        // The first message is the stream's key: a stream of that name this
+        // member knows, or one made for it.
+        std::string key(reinterpret_cast<const char*>(b), length);
+        McStream* found = nullptr;
+        if (!g->closed && g->spec.multicast && !key.empty()) {
+            for (auto& [id, s] : g->streams)
+                if (!s->publisher && !s->ended && s->name == key)
+                    found = s.get();
+            if (!found) {
+                // Stream IDs of neighbours' headers are 32 bytes: this one
+                // is never one of them.
+                Bytes id{'F', 'D'};
+                id.insert(id.end(), b, b + length);
+                if (id.size() == 32)
+                    id.push_back(0);
+                found = streamFor(g, id, !g->streams.count(id));
+                if (found && found->name.empty()) {
+                    // Every member the server feeds makes the same ID of the
+                    // key, so their neighbours take it for one stream and
+                    // relay it between them.
+                    found->name = key;
+                    found->lastReceived = instance_.host().now();
+                    found->header = headerOf(found);
+                    for (auto& [pid, n] : g->neighbours)
+                        if (n->open)
+                            announceStream(found, n.get());
+                }
+            }
+        }
+        if (!found || found->ended || found->server) {
+            incoming_.erase(it);
+            flow->reject();
+            return;
+        }
+        it->second.stream = st = found;
+        st->server = std::make_unique<ServerFeed>();
+        st->server->data = Ref<RtmfpRecvFlow>::share(flow);
+        flow->setDeliveryMode(1);
+        st->fallbackMarginMs = kServerFallbackMs;
+        attachPlayers(st);
+        return;
+    }
+    if (!st->server || st->server->data.get() != flow || g->closed)
+        return;
+    uint64_t type = 0;
+    int k = decodeVlu64(b, &type, b + length);
+    if (!k)
+        return;
+    const uint8_t* rest = b + k;
+    size_t restLength = length - size_t(k);
+    switch (type) {
+    case 0x20: {
+        StreamFragment f;
+        if (st->ended || st->publisher || !decodeStreamFragment(rest, restLength, f))
+            return;
+        int stored = takeFragment(st, f, nullptr);
+        if (stored == 1) {
+            // Held already: the server need not send it again.
+            Bytes refusal{0x2d};
+            put(refusal, f.index);
+            feedReply(st->server.get(), refusal);
+        } else if (stored == 0 && st->server) {
+            st->server->counters[3]++;
+            st->server->counters[4] += restLength;
+        }
+        break;
+    }
+    case 0x22: {
+        // The server holds this fragment: a source to ask when neighbours
+        // have none of it.
+        uint64_t index = 0;
+        if (st->ended || st->publisher || !decodeVlu64(rest, &index, rest + restLength))
+            return;
+        uint32_t now = instance_.host().now();
+        if (!st->sawAvailability) {
+            st->sawAvailability = true;
+            if (st->store.count() == 0)
+                st->fetchFloor = index > 1 ? index - 1 : 1;
+        }
+        uint64_t floor = std::max({st->fetchFloor, st->store.nextToDeliver(), st->store.lowWater() + 1});
+        if (index >= floor && !st->store.held(index) && !st->missing.count(index) &&
+            st->missing.size() < kMostMissing)
+            st->missing[index].createdAt = now;
+        break;
+    }
+    case 0x25:
+        feedReply(st->server.get(), feedStatistics(st));
+        break;
+    default: break;
+    }
+}
+
+// On the reply flow, opened on first need in the session of the data flow
+// and answering it.
+bool GroupManager::feedReply(ServerFeed* feed, const Bytes& message, const MessageOptions* limits) {
+    if (!feed->reply) {
+        if (!feed->data)
+            return false;
+        PeerSession& session = feed->data->session();
+        Ref<FlowMetadata> m = makeRef<FlowMetadata>();
+        m->setType(FlowMetadata::kFragmentControl);
+        Bytes sig;
+        if (session.state() != PeerSession::kOpen || !codec_.encode(m.get(), sig))
+            return false;
+        feed->reply = Ref<RtmfpSendFlow>::share(session.openFlow(sig, 1, feed->data.get()));
+    }
+    return feed->reply && feed->reply->isOpen() && feed->reply->write(message.data(), message.size(), limits);
+}
+
+// 0x25, then the IP-multicast fragments and bytes (0x0d, 0x0e), the feed's
+// five counters (0x00-0x04) and the stream's eight (0x05-0x0c: pushed,
+// sent as asked, received unasked, received as asked, fragments before
+// bytes), each a VLU.
+Bytes GroupManager::feedStatistics(McStream* st) {
+    Bytes m{0x25};
+    auto number = [&](uint64_t type, uint64_t value) {
+        uint8_t v[10];
+        putOption(m, type, v, size_t(encodeVlu(value, v)));
+    };
+    number(0x0d, st->stats.ipFragments);
+    number(0x0e, st->stats.ipBytes);
+    for (int i = 0; i < 5; ++i)
+        number(uint64_t(i), st->server ? st->server->counters[i] : 0);
+    static constexpr int kOrder[8] = {1, 0, 3, 2, 5, 4, 7, 6};
+    for (int i = 0; i < 8; ++i)
+        number(uint64_t(5 + i), st->stats.counters[kOrder[i]]);
+    return m;
+}
+
+void GroupManager::closeFeed(McStream* st) {
+    if (!st->server)
+        return;
+    Bytes last = feedStatistics(st);
+    std::unique_ptr<ServerFeed> feed = std::move(st->server);
+    st->fallbackMarginMs = 0;
+    if (feed->data) {
+        incoming_.erase(feed->data.get());
+        feed->data->reject();
+    }
+    if (feed->reply) {
+        if (feed->reply->isOpen())
+            feed->reply->write(last.data(), last.size());
+        feed->reply->close();
+    }
+}
+
+void GroupManager::fragmentUnavailable(McStream* st, uint64_t index) {
+    if (!st->server)
+        return;
+    Bytes q{streammsg::kFetch};
+    put(q, index);
+    MessageOptions limits;
+    limits.startWithin = limits.finishWithin = 2000;
+    if (!feedReply(st->server.get(), q, &limits))
+        st->fallbackMarginMs = 0;
 }
 
 } // namespace coreplayer::rtmfp

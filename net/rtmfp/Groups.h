@@ -162,6 +162,7 @@ public:
     struct Post;
     struct McStream;
     struct StreamLink;
+    struct ServerFeed;
 
 private:
     friend struct Group;
@@ -205,6 +206,7 @@ private:
     void multicastFragment(McStream* s, const StreamFragment& f);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
+    static Bytes headerOf(const McStream* s);
     StreamLink& streamLink(McStream* s, Neighbour* n);
     void announceStream(McStream* s, Neighbour* n);
     void onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* s, const uint8_t* bytes, size_t length);
@@ -229,6 +231,18 @@ private:
     void endStream(McStream* s);
     void dropStreamLinks(Neighbour* n);
     void streamTick(Group* g, uint32_t now);
+    // The server's feed of a stream: a data flow ("FD") from the server
+    // that names the stream's key first, then brings fragments (0x20),
+    // what the server holds (0x22) and requests for statistics (0x25); and
+    // our reply flow ("FC") to it, for fetch requests (0x2b), refusals of
+    // fragments held already (0x2d) and statistics.
+    void onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t length);
+    bool feedReply(ServerFeed* feed, const Bytes& message, const MessageOptions* limits = nullptr);
+    Bytes feedStatistics(McStream* s);
+    // Closes the data flow, sends the last statistics and closes the reply.
+    void closeFeed(McStream* s);
+    // A fragment no neighbour can bring before the window passes it.
+    void fragmentUnavailable(McStream* s, uint64_t index);
     static void announceTimer(Timer*, uint32_t, void*);
     static void tick(Timer*, uint32_t, void*);
     void onTick();
@@ -251,6 +265,9 @@ private:
         Group* channelGroup = nullptr;
         uint32_t kind = 0;
         McStream* stream = nullptr; // of a stream fragments flow
+        // A server's stream data flow: the group, until its first message
+        // names the stream (then `stream`).
+        Group* feedGroup = nullptr;
     };
     std::map<const RtmfpRecvFlow*, Incoming> incoming_;
     std::map<int32_t, Group*> multicastOwners_;

@@ -220,10 +220,13 @@ void StreamReassembler::erase(std::map<uint64_t, StreamFragment>::iterator it) {
 }
 
 int StreamReassembler::store(const StreamFragment& f) {
-    if (f.index == 0 || f.index <= lowWater_ || f.index < next_ || ended_)
+    if (f.index == 0 || ended_)
         return -1;
+    // Kept after delivery (for neighbours that lack it): a duplicate.
     if (fragments_.count(f.index))
         return 1;
+    if (f.index <= lowWater_ || f.index < next_)
+        return -1;
     bytes_ += f.data.size();
     fragments_.emplace(f.index, f);
     have_.add(f.index, f.index);

@@ -132,3 +132,15 @@ qel_rtmfp_relay_test(RelayCoturn --coturn RtmfpRelayCoturn)
 # connected: NetConnection.Connect.NetworkChange, and the server is told the
 # new addresses.
 qel_rtmfp_test_with(run_rtmfp_netchange.py "" NetworkChange RtmfpNetworkChange)
+# A server feeds a multicast stream into a group ("FD" data flow): a member
+# plays it with no publisher in the group, asks the server for the fragment
+# it left out ("FC" reply flow), refuses one it holds and reports its
+# statistics.
+qel_rtmfp_movie(RtmfpServerFeed)
+qel_rtmfp_test(ServerFeed RtmfpServerFeed)
+# Two members fed by the server, both without one fragment: the one the
+# server tells of it asks the server (its neighbour lacks it), the other
+# fetches it from its neighbour.
+qel_rtmfp_movie(RtmfpServerFeedPair RtmfpServerFeed)
+qel_rtmfp_movie(RtmfpServerFeedPairB RtmfpServerFeed RtmfpServerFeedPair)
+qel_rtmfp_test(ServerFeedPair RtmfpServerFeedPair RtmfpServerFeedPairB)

@@ -36,6 +36,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
 
     Member(Net& n, const char* ip, uint16_t port);
     ~Member() override {
+        taken.clear(); // before the instance that owns their timers
         groups.reset();
         instance.reset();
     }
@@ -50,16 +51,31 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
         if (groups)
             groups->onSessionClosed(s);
     }
+    // A server: it takes every flow and keeps what comes on them.
+    bool serverRole = false;
+    Member* server = nullptr;
+    std::vector<Ref<RtmfpRecvFlow>> taken;
+    std::vector<std::pair<RtmfpRecvFlow*, Bytes>> received;
+    std::vector<RtmfpRecvFlow*> closedFlows;
     void onNewFlow(RtmfpRecvFlow* f) override {
+        if (serverRole) {
+            f->accept(130048);
+            taken.push_back(Ref<RtmfpRecvFlow>::share(f));
+            return;
+        }
         if (groups && !groups->onNewFlow(f))
             ++foreignFlows;
     }
     void onMessage(RtmfpRecvFlow* f, const uint8_t* b, size_t n) override {
-        if (groups)
+        if (serverRole)
+            received.emplace_back(f, Bytes(b, b + n));
+        else if (groups)
             groups->onMessage(f, b, n);
     }
     void onFlowClosed(RtmfpRecvFlow* f, bool) override {
-        if (groups)
+        if (serverRole)
+            closedFlows.push_back(f);
+        else if (groups)
             groups->onFlowClosed(f);
     }
     void onSendFlowFailed(RtmfpSendFlow* f, uint64_t) override {
@@ -73,7 +89,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
             requests.emplace_back(handle, e.requestId);
     }
     PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) override;
-    PeerSession* serverSession() override { return nullptr; }
+    PeerSession* serverSession() override { return server ? instance->findSession(server->epd()) : nullptr; }
     // IP multicast: every member on one shared medium.
     std::vector<Bytes> multicastSent;
     bool multicastLost = false; // what this member sends reaches nobody
@@ -814,4 +830,139 @@ TEST(GroupLinks, PublisherDropsAStaleSubscription) {
     size_t first = size_t(written) - got.size();
     for (size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], (Bytes{'m', uint8_t((first + i) >> 8), uint8_t(first + i)})) << i;
+}
+
+namespace {
+
+// The server's messages on the reply flows of its feeds, and the reply
+// flows themselves (by the data flow they answer).
+std::vector<Bytes> repliesTo(Member& server, RtmfpSendFlow* feed) {
+    std::vector<Bytes> out;
+    for (auto& [flow, m] : server.received)
+        if (flow->returnFlow() == feed)
+            out.push_back(m);
+    return out;
+}
+
+Bytes feedFragment(uint64_t index, const std::string& text) {
+    StreamFragment f;
+    f.flags = streamflag::kFirst;
+    f.index = index;
+    f.data.assign(text.begin(), text.end());
+    Bytes m{0x20};
+    Bytes body = encodeStreamFragment(f);
+    m.insert(m.end(), body.begin(), body.end());
+    return m;
+}
+
+bool send(RtmfpSendFlow* flow, const Bytes& m) { return flow->write(m.data(), m.size()); }
+
+std::map<uint64_t, uint64_t> statisticsOf(const Bytes& m) {
+    std::map<uint64_t, uint64_t> out;
+    for (size_t i = 1; i < m.size();) {
+        uint64_t n = 0, type = 0, value = 0;
+        int k = decodeVlu64(m.data() + i, &n, m.data() + m.size());
+        if (k <= 0 || n == 0 || i + k + n > m.size())
+            return {};
+        const uint8_t* o = m.data() + i + k;
+        int t = decodeVlu64(o, &type, o + n);
+        if (t <= 0 || decodeVlu64(o + t, &value, o + n) <= 0)
+            return {};
+        out[type] = value;
+        i += size_t(k) + n;
+    }
+    return out;
+}
+
+} // namespace
+
+// A server feeds a stream into a group on a data flow ("FD") answering the
+// member's group channel: the key first, then fragments, what it holds and
+// requests for statistics. A fragment no neighbour has is asked of the
+// server on the member's reply flow ("FC"); one held already is refused;
+// a second feed of the stream is refused; closing the feed brings the last
+// statistics and closes the reply flow, and the stream may be fed again.
+TEST(GroupLinks, ServerFeedOfAStream) {
+    Net net;
+    Member server(net, "10.0.0.9", 9000), m(net, "10.0.0.1", 1000);
+    server.serverRole = true;
+    m.server = &server;
+    std::vector<const EndpointAddress*> to{&server.address};
+    ASSERT_TRUE(m.instance->openSession(server.epd(), to));
+    net.advance(1000);
+    ASSERT_TRUE(m.serverSession() && m.serverSession()->state() == PeerSession::kOpen);
+    int32_t h = m.groups->join("G:0101010c020e6600"); // multicast, server channel, name "f"
+    ASSERT_TRUE(h);
+    int32_t play = m.groups->playStream(h, "live");
+    net.advance(500);
+    ASSERT_EQ(server.taken.size(), 1u) << "the group channel";
+    RtmfpRecvFlow* channel = server.taken[0].get();
+    auto openFeed = [&]() {
+        RtmfpSendFlow* f = channel->session().openFlow(Bytes{'F', 'D'}, 3, channel);
+        EXPECT_TRUE(f && send(f, Bytes{'l', 'i', 'v', 'e'}));
+        return f;
+    };
+    RtmfpSendFlow* feed = openFeed();
+    for (uint64_t i : {1, 2, 4})
+        ASSERT_TRUE(send(feed, feedFragment(i, "m" + std::to_string(i))));
+    ASSERT_TRUE(send(feed, Bytes{0x22, 3})); // the server holds 3
+    // Cut short or empty: ignored.
+    ASSERT_TRUE(send(feed, Bytes{0x20}));
+    ASSERT_TRUE(send(feed, Bytes{0x20, 0x20, 0x85}));
+    net.advance(1000);
+    EXPECT_EQ(m.count(GroupEvent::kStreamMessage), 2);
+    StreamStatistics st;
+    EXPECT_TRUE(m.groups->streamStatistics(play, st));
+
+    // A second feed of the stream is refused.
+    int failures = server.sendFailures;
+    RtmfpSendFlow* second = openFeed();
+    ASSERT_TRUE(send(second, feedFragment(5, "m5")));
+    net.advance(1000);
+    EXPECT_GT(server.sendFailures, failures);
+
+    // No neighbour has 3: the server is asked, on a reply flow that answers
+    // the data flow.
+    net.advance(2500);
+    std::vector<Bytes> replies = repliesTo(server, feed);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0], (Bytes{0x2b, 3}));
+    ASSERT_TRUE(send(feed, feedFragment(3, "m3")));
+    ASSERT_TRUE(send(feed, feedFragment(4, "m4"))); // held already
+    ASSERT_TRUE(send(feed, Bytes{0x25}));
+    net.advance(500);
+    ASSERT_EQ(m.count(GroupEvent::kStreamMessage), 4);
+    std::vector<std::string> texts;
+    for (const auto& e : m.events)
+        if (e.kind == GroupEvent::kStreamMessage)
+            texts.emplace_back(e.data.begin(), e.data.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"m1", "m2", "m3", "m4"}));
+    replies = repliesTo(server, feed);
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[1], (Bytes{0x2d, 4})) << "refused: held already";
+    // Delivered: highest 4, 4 fragments, 8 bytes; received on the feed: 4
+    // fragments of 4 bytes (flags, index, two of text); nothing from
+    // neighbours or IP multicast.
+    std::map<uint64_t, uint64_t> want{{0, 4}, {1, 4}, {2, 8}, {3, 4}, {4, 16}, {0x0d, 0}, {0x0e, 0}};
+    for (uint64_t i = 5; i <= 0x0c; ++i)
+        want[i] = 0;
+    EXPECT_EQ(replies[2][0], 0x25);
+    EXPECT_EQ(statisticsOf(replies[2]), want);
+
+    // The server ends the feed: the last statistics, then the reply flow
+    // closes.
+    feed->close();
+    net.advance(1000);
+    replies = repliesTo(server, feed);
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(statisticsOf(replies[3]), want);
+    bool replyClosed = false;
+    for (RtmfpRecvFlow* f : server.closedFlows)
+        replyClosed |= f->returnFlow() == feed;
+    EXPECT_TRUE(replyClosed);
+    // And it may feed the stream again.
+    RtmfpSendFlow* again = openFeed();
+    ASSERT_TRUE(send(again, feedFragment(5, "m5")));
+    net.advance(500);
+    EXPECT_EQ(m.count(GroupEvent::kStreamMessage), 5);
 }

@@ -37,6 +37,21 @@ Commands (AMF0, or AMF3 strings behind marker 0x11):
   mobilityPings    the address-mobility pings (body 0x00 ...) of the caller
                    since the last mobilityPings
   groupJoins       the group channels the caller opened (one a group joined)
+  feedStream name count gap announce
+                   feeds the multicast stream "name" into the caller's group
+                   (once the caller joined one): a data flow ("FD") answering
+                   its group channel, the stream key (the name) first, then
+                   every 100 ms a fragment 0x20 of a data message
+                   onChunk(i, text) with index i = 1 .. count; fragment `gap`
+                   is left out, and told as held (0x22) when `announce`.
+                   Fetch requests (0x2b) on the member's reply flow ("FC")
+                   are answered with the fragment; once the last one went
+                   and the requests were answered, the last fragment goes
+                   again (the member refuses it, 0x2d) and statistics are
+                   asked for (0x25); true
+  feedReport       what the caller's feed heard: the fragments asked for,
+                   those refused and the statistics (option=value), or
+                   "waiting" until the statistics came
   report           the faults the peer found in the wire forms ("ok")
 anything else      "_error" with NetConnection.Call.Failed
 
@@ -44,9 +59,11 @@ Prints its UDP port, then serves on loopback (or $RTMFP_PEER_BIND) until
 idle for 60 seconds."""
 import hashlib
 import os
+import select
 import socket
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "rtmp", "peers"))
 import amf0  # noqa: E402
@@ -96,6 +113,7 @@ class Rendezvous(rp.Peer):
         self.next_flow = {}  # sid -> our next flow id
         self.out = {}  # (sid, client flow id) -> [our flow id, next sequence]
         self.groups = {}  # group ID -> [(sid, the member's "GC" flow id)]
+        self.timers = []  # (due, function)
 
     def on_session(self, sid, s):
         s["peer_id"] = hashlib.sha256(s["cert"]).digest()
@@ -193,8 +211,9 @@ class Rendezvous(rp.Peer):
         if sid in self.sessions:
             self.send(s["enc"], s["far"], 0x0A, rp.chunk(0x51, ack), s["addr"])
 
-    def write(self, sid, s, client_flow, stream_id, message, sig=None):
-        key = (sid, client_flow)
+    def write(self, sid, s, client_flow, stream_id, message, sig=None, slot=None):
+        # One flow of ours per client flow it answers (and slot).
+        key = (sid, client_flow) if slot is None else (sid, client_flow, slot)
         if key not in self.out:
             fid = self.next_flow.get(sid, 1)
             self.next_flow[sid] = fid + 1
@@ -250,10 +269,121 @@ class Rendezvous(rp.Peer):
         members.append((sid, flow))
         self.groups[gid] = members
         s["group_joins"] = s.get("group_joins", 0) + 1
+        s["group_channel"] = flow
+        if "feed" in s and "channel" not in s["feed"]:
+            self.start_feed(sid, s)
+
+    # ---- the feed of a multicast stream ---------------------------------------
+    @staticmethod
+    def chunk_message(i):
+        text = "".join(chr(97 + k % 26) for k in range(10 + i % 7))
+        data = b"".join(amf0.encode(v) for v in ["onChunk", float(i), text])
+        return bytes([18]) + struct.pack(">I", i * 100) + data
+
+    def feed_write(self, sid, s, message):
+        feed = s["feed"]
+        self.write(sid, s, feed["channel"], 0, message, sig=b"FD", slot="FD")
+
+    def feed_fragment(self, sid, s, i):
+        # One fragment a message (flags 0x20: first, nothing follows).
+        self.feed_write(sid, s, rp.vlu(0x20) + b"\x20" + rp.vlu(i) + self.chunk_message(i))
+
+    def start_feed(self, sid, s):
+        feed = s["feed"]
+        feed["channel"] = s["group_channel"]
+        self.feed_write(sid, s, feed["name"].encode())
+        now = time.monotonic()
+        for i in range(1, feed["count"] + 1):
+            self.timers.append((now + 0.1 * i, lambda i=i: self.feed_step(sid, s, i)))
+
+    def feed_step(self, sid, s, i):
+        if sid not in self.sessions:
+            return
+        feed = s["feed"]
+        if i == feed["gap"]:
+            if feed["announce"]:
+                self.feed_write(sid, s, rp.vlu(0x22) + rp.vlu(i))
+        else:
+            self.feed_fragment(sid, s, i)
+        if i == feed["count"]:
+            feed["all_sent"] = True
+            self.feed_finish(sid, s)
+
+    def feed_finish(self, sid, s):
+        feed = s["feed"]
+        if not feed.get("all_sent") or feed.get("finished") or (feed["announce"] and not feed["asked"]):
+            return
+        feed["finished"] = True
+
+        def last():
+            self.feed_fragment(sid, s, feed["count"])
+            self.feed_write(sid, s, rp.vlu(0x25))
+        self.timers.append((time.monotonic() + 0.3, last))
+
+    def on_feed_reply(self, sid, s, m):
+        feed = s.get("feed")
+        if feed is None:
+            rp.fault("a reply flow without a feed")
+            return
+        kind, i = rp.read_vlu(m, 0, len(m))
+        if kind in (0x2B, 0x2D):
+            index, _ = rp.read_vlu(m, i, len(m))
+            if kind == 0x2B:
+                feed["asked"].append(index)
+                if 1 <= index <= feed["count"]:
+                    self.feed_fragment(sid, s, index)
+                self.feed_finish(sid, s)
+            else:
+                feed["refused"].append(index)
+        elif kind == 0x25:
+            values = {}
+            for t, v in rp.options(m[i:]):
+                if t is None:
+                    rp.fault("empty option in statistics")
+                    continue
+                values[t] = rp.read_vlu(v, 0, len(v))[0]
+            feed["statistics"] = values
+        else:
+            rp.fault("reply flow message %d" % kind)
+
+    def feed_report(self, s):
+        feed = s.get("feed")
+        if not feed or "statistics" not in feed:
+            return "waiting"
+        st = feed["statistics"]
+        return "asked %s; refused %s; statistics %s" % (
+            ",".join(map(str, feed["asked"])) or "none", ",".join(map(str, feed["refused"])) or "none",
+            " ".join("%x=%d" % (t, st[t]) for t in sorted(st)))
+
+    def serve(self):
+        print(self.sock.getsockname()[1], flush=True)
+        while True:
+            now = time.monotonic()
+            due = [t for t in self.timers if t[0] <= now]
+            self.timers = [t for t in self.timers if t[0] > now]
+            for _, f in sorted(due, key=lambda t: t[0]):
+                f()
+            wait = min([t[0] for t in self.timers], default=now + 60) - time.monotonic()
+            r, _, _ = select.select([self.sock], [], [], max(0, wait))
+            if not r:
+                if not self.timers:
+                    return
+                continue
+            d, addr = self.sock.recvfrom(9000)
+            try:
+                self.on_datagram(d, addr)
+            except (ValueError, IndexError, struct.error) as e:
+                rp.fault("malformed input: %s" % e)
 
     def on_message(self, sid, s, flow, st, m):
         if st["sig"] == b"GC":
             self.on_group_channel(sid, s, flow, m)
+            return
+        if st["sig"] == b"FC":
+            ours = self.out.get((sid, s.get("feed", {}).get("channel"), "FD"))
+            if not ours or st["ret"] != ours[0]:
+                rp.fault("reply flow that does not answer the feed's data flow")
+            self.on_feed_reply(sid, s, m)
             return
         if len(m) < 5:
             rp.fault("message of %d bytes" % len(m))
@@ -317,6 +447,14 @@ class Rendezvous(rp.Peer):
             result(s["peer_id"].hex())
         elif name == "groupJoins":
             result(float(s.get("group_joins", 0)))
+        elif name == "feedStream" and len(args) >= 4:
+            s["feed"] = dict(name=str(args[0]), count=int(args[1]), gap=int(args[2]), announce=bool(args[3]),
+                             asked=[], refused=[])
+            if "group_channel" in s:
+                self.start_feed(sid, s)
+            result(True)
+        elif name == "feedReport":
+            result(self.feed_report(s))
         elif name == "pingCount":
             result(float(s.get("pings", 0)))
             s["pings"] = 0

@@ -201,6 +201,10 @@ TEST(StreamFragments, ReassemblyDeliversWholeMessagesInOrder) {
     EXPECT_EQ(d.firsts, (std::vector<uint64_t>{1, 4}));
     EXPECT_EQ(d.counts, (std::vector<uint64_t>{3, 1}));
     EXPECT_EQ(r.nextToDeliver(), 5u);
+    // Delivered fragments stay for neighbours that lack them: a copy is a
+    // duplicate; once dropped, the index is refused.
+    EXPECT_EQ(r.store(fragment(0x20, 2, 0, "late")), 1) << "kept after delivery";
+    r.dropThrough(2);
     EXPECT_EQ(r.store(fragment(0x20, 2, 0, "late")), -1) << "already passed";
 
     // A keepalive is passed without a message; the end marker ends the
