@@ -120,39 +120,6 @@ struct GroupManager::StreamLink {
     uint64_t haveMarker = 0; // our count of stored fragments when it last heard our availability
 };
 
-// Bytes per second over the last second or so: a span is closed once a
-// second has gone, and an open span older than that counts as one.
-struct RateMeter {
-    uint32_t spanStart = 0;
-    uint64_t spanBytes = 0;
-    double rate = 0;
-    bool started = false;
-    void add(uint32_t now, size_t bytes) {
-        roll(now);
-        spanBytes += bytes;
-    }
-    void roll(uint32_t now) {
-        if (!started) {
-            started = true;
-            spanStart = now;
-            return;
-        }
-        int32_t age = int32_t(now - spanStart);
-        if (age >= 1000) {
-            rate = double(spanBytes) * 1000.0 / double(age);
-            // Quiet for longer than a span: nothing flows now.
-            if (age >= 2000 && spanBytes == 0)
-                rate = 0;
-            spanStart = now;
-            spanBytes = 0;
-        }
-    }
-    double value(uint32_t now) {
-        roll(now);
-        return rate;
-    }
-};
-
 // One multicast stream a member knows: published here or heard of from a
 // neighbour. Every member keeps the recent fragments, tells its neighbours
 // which it holds, fetches what it lacks from those that have it, pushes new
@@ -176,8 +143,7 @@ struct GroupManager::McStream {
     std::set<int32_t> players;
     StreamParameters params;
     StreamStatistics stats;
-    RateMeter meters[4]; // fragments out, control out, fragments in, control in
-    RateMeter ipMeter;   // fragments over IP multicast
+    ThroughputMeter ipMeter; // fragments over IP multicast
     // Fragments heard of and not held: when first heard of, and the
     // neighbour asked for one (with the time the request is given up).
     struct Missing {
@@ -625,7 +591,7 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     for (const auto& [bytes, size] : fragments) {
         st->stats.ipFragments++;
         st->stats.ipBytes += size;
-        st->ipMeter.add(now, size);
+        st->ipMeter.add(size, now);
         StreamFragment f;
         if (decodeStreamFragment(bytes, size, f))
             takeFragment(st, f, nullptr);
@@ -2004,10 +1970,15 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
         return false;
     McStream* st = it->second.stream;
     out = st->stats;
-    uint32_t now = instance_.host().now();
-    for (int i = 0; i < 4; ++i)
-        out.rates[i] = st->meters[i].value(now);
-    out.ipRate = st->ipMeter.value(now);
+    // Sums of the meters of the stream's flows with its neighbours.
+    auto rate = [](const auto& flow) { return flow ? flow->throughput() : 0.0; };
+    for (const auto& [n, link] : st->links) {
+        out.rates[0] += rate(link.fragmentsOut);
+        out.rates[1] += rate(link.controlOut);
+        out.rates[2] += rate(link.fragmentsIn);
+        out.rates[3] += rate(link.controlIn);
+    }
+    out.ipRate = st->ipMeter.rate(instance_.host().now());
     // What came over IP multicast came in too.
     out.rates[2] += out.ipRate;
     return true;
@@ -2067,7 +2038,6 @@ bool GroupManager::sendStreamControl(McStream* st, Neighbour* n, const Bytes& m)
     auto it = st->links.find(n);
     if (it == st->links.end() || !write(it->second.controlOut.get(), m))
         return false;
-    st->meters[1].add(instance_.host().now(), m.size());
     return true;
 }
 
@@ -2247,15 +2217,13 @@ void GroupManager::announceStream(McStream* st, Neighbour* n) {
         return;
     link.controlOut = Ref<RtmfpSendFlow>::share(flow);
     streamControlOwners_[flow] = {st, n};
-    if (write(flow, st->header))
-        st->meters[1].add(instance_.host().now(), st->header.size());
+    write(flow, st->header);
     // Then what we hold.
     st->availabilityDue = true;
 }
 
 void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* st, const uint8_t* b, size_t length) {
     if (st) {
-        st->meters[3].add(instance_.host().now(), length);
         if (length == 0)
             return;
         StreamLink& link = streamLink(st, n);
@@ -2303,7 +2271,6 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     }
     incoming_[flow].stream = st;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
-    st->meters[3].add(instance_.host().now(), length);
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
         st->header.assign(b, b + length);
@@ -2342,8 +2309,6 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
     StreamFragment f;
     if (!st)
         return;
-    uint32_t now = instance_.host().now();
-    st->meters[2].add(now, length);
     if (decodeStreamFragment(b, length, f))
         takeFragment(st, f, from);
 }
@@ -2446,7 +2411,6 @@ bool GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment
     Bytes m = encodeStreamFragment(f);
     if (!write(link.fragmentsOut.get(), m))
         return false;
-    st->meters[0].add(instance_.host().now(), m.size());
     st->stats.counters[asked ? 2 : 0] += f.data.size();
     st->stats.counters[asked ? 3 : 1]++;
     return true;

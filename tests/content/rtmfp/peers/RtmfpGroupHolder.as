@@ -105,6 +105,9 @@ public class RtmfpGroupHolder extends Sprite {
     trace("requesters served " + keys);
     trace("most served at one time " + most);
     trace("one waited a round and was served again " + paused);
+    // Objects go out, requests come in: the rates of those flows.
+    trace("replication rates: send " + (group.info.objectReplicationSendBytesPerSecond > 0) + ", receive " +
+          (group.info.objectReplicationReceiveBytesPerSecond > 0));
     group.post({kind: "bye"});
     setTimeout(function():void { trace("done"); }, 500);
   }

@@ -52,7 +52,8 @@ public class RtmfpGroupRequester extends Sprite {
       break;
     case "NetGroup.Posting.Notify":
       if (info.message.kind == "bye") {
-        trace("served " + (objectCount > 0) + ", wrong " + wrong);
+        trace("served " + (objectCount > 0) + ", wrong " + wrong + ", receive rate " +
+              (group.info.objectReplicationReceiveBytesPerSecond > 0));
         trace("done");
       }
       break;
