@@ -23,7 +23,7 @@ uint32_t inFlightSize(const SendFragment* f) { return std::max<uint32_t>(64, f->
 
 RtmfpSendFlow::RtmfpSendFlow(PeerSession& session, uint32_t id, const Bytes& signature, uint32_t priority,
                              uint64_t returnFlowId, bool hasReturnFlow)
-    : session_(session), id_(id), priority_(priority > 7 ? 7 : priority) {
+    : session_(session), id_(id), priority_(priority > 7 ? 7 : priority), stats_(session.instance_.host().now()) {
     ByteBuffer o;
     appendOption(o, 0x00, signature.data(), uint32_t(signature.size()));
     if (hasReturnFlow) {
@@ -176,11 +176,7 @@ int RtmfpSendFlow::writeFlowPacket(PacketWriter& w, uint32_t now, uint64_t packe
             continue;
         }
         if (expired(f, now)) {
-            if (!(f->chunkFlags & 0x02)) {
-                f->chunkFlags |= 0x02;
-                if (f->options)
-                    f->options->abandoned = true;
-            }
+            countAbandoned(f);
             if (head) {
                 // Only the newest abandoned fragment at the head is worth
                 // sending: its number moves the far end past all of them.
@@ -223,6 +219,7 @@ bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, cons
         probe_ = nullptr;
     }
     forwardSequence_ = std::max(forwardSequence_, cumulative);
+    uint64_t ackedBytes = 0, ackedFragments = 0;
     for (auto it = queue_.begin(); it != queue_.end();) {
         SendFragment* f = *it;
         if (f->sequence > cumulative && !extra.contains(f->sequence)) {
@@ -234,13 +231,39 @@ bool RtmfpSendFlow::onAcknowledgement(uint64_t blocks, uint64_t cumulative, cons
             session_.takeOutstanding(f);
             bytesInFlight_ -= f->dataLength;
         }
+        if (!(f->chunkFlags & 0x02)) {
+            ackedBytes += f->data.size();
+            ++ackedFragments;
+        }
         queuedBytes_ -= f->data.size();
         delete f;
         it = queue_.erase(it);
     }
+    if (ackedFragments)
+        stats_.recordTransfer(ackedBytes, ackedFragments, 0, session_.instance_.host().now(), baseDeliveryRatio());
     if (!open_ && queue_.empty() && !linger_)
         linger_ = session_.instance_.newTimer(int32_t(kSendLingerMs), 0, lingerTimer, this);
     return true;
+}
+
+// A fragment given up counts once in the meter; the end marker is no data.
+void RtmfpSendFlow::countAbandoned(SendFragment* f) {
+    if (f->chunkFlags & 0x02)
+        return;
+    f->chunkFlags |= 0x02;
+    if (f->options)
+        f->options->abandoned = true;
+    stats_.recordTransfer(0, 0, 1, session_.instance_.host().now(), baseDeliveryRatio());
+}
+
+double RtmfpSendFlow::baseDeliveryRatio() const {
+    return !queue_.empty() && !stats_.deliveredInWindow() ? 0.0 : 1.0;
+}
+
+double RtmfpSendFlow::throughput() const { return stats_.throughput(session_.instance_.host().now()); }
+
+double RtmfpSendFlow::smoothedDeliveryRatio() const {
+    return stats_.smoothedDeliveryRatio(session_.instance_.host().now(), baseDeliveryRatio());
 }
 
 void RtmfpSendFlow::lingerTimer(Timer*, uint32_t, void* user) {
@@ -258,11 +281,8 @@ void RtmfpSendFlow::onException(uint64_t code) {
         return;
     excepted_ = true;
     Ref<RtmfpSendFlow> keep = Ref<RtmfpSendFlow>::share(this);
-    for (SendFragment* f : queue_) {
-        f->chunkFlags |= 0x02;
-        if (f->options)
-            f->options->abandoned = true;
-    }
+    for (SendFragment* f : queue_)
+        countAbandoned(f);
     if (probe_) {
         TimerList::cancel(probe_);
         probe_ = nullptr;
@@ -292,6 +312,15 @@ void RtmfpSendFlow::dropAll() {
 }
 
 // --- receive flows ----------------------------------------------------------------------
+
+RtmfpRecvFlow::RtmfpRecvFlow(PeerSession& session, uint64_t id)
+    : session_(session), id_(id), stats_(session.instance_.host().now()) {}
+
+double RtmfpRecvFlow::throughput() const { return stats_.throughput(session_.instance_.host().now()); }
+
+double RtmfpRecvFlow::smoothedDeliveryRatio() const {
+    return stats_.smoothedDeliveryRatio(session_.instance_.host().now(), 1.0);
+}
 
 bool RtmfpRecvFlow::accept(uint32_t receiveWindow, int deliveryMode) {
     if (!waiting_ || deliveryMode < 0 || deliveryMode > 2)
@@ -372,6 +401,7 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
         session_.ackNow_ = true;
     } else if ((chunkFlags & 3) != 2) {
         received_.add(sequence, sequence);
+        stats_.recordTransfer(length, 1, 0, session_.instance_.host().now(), 1.0);
         if (open_) {
             Fragment f;
             f.data.assign(data, data + length);
@@ -384,8 +414,21 @@ bool RtmfpRecvFlow::onUserData(const uint8_t* data, size_t length, uint8_t chunk
             reassembly_[sequence] = std::move(f);
         }
     }
-    if (forward > cumulative_)
+    if (forward > cumulative_) {
+        // Numbers the sender moved past without their arriving.
+        uint64_t arrived = 0;
+        for (const auto& r : received_.ranges()) {
+            if (r.low > forward)
+                break;
+            if (r.high <= cumulative_)
+                continue;
+            arrived += std::min(r.high, forward) - std::max(r.low, cumulative_ + 1) + 1;
+        }
+        uint64_t skipped = forward - cumulative_ - arrived;
+        if (skipped)
+            stats_.recordTransfer(0, 0, skipped, session_.instance_.host().now(), 1.0);
         cumulative_ = forward;
+    }
     received_.remove(0, cumulative_);
     if (!received_.isEmpty() && received_.lowest() == cumulative_ + 1) {
         cumulative_ = received_.ranges().front().high;

@@ -4,6 +4,7 @@
 // receive flows reassemble fragments into messages, deliver them in order
 // and acknowledge with ranges.
 #include "net/rtmfp/FlowMetadata.h"
+#include "net/rtmfp/FlowMeter.h"
 #include "net/rtmfp/base/RangeSet.h"
 #include "net/rtmfp/base/RefObject.h"
 #include "net/rtmfp/base/Timer.h"
@@ -63,6 +64,18 @@ public:
     size_t queuedBytes() const { return queuedBytes_; }
     bool idle() const { return queue_.empty(); }
     uint32_t priority() const { return priority_; }
+    // Acknowledged bytes and fragments, and fragments given up.
+    // 0 while it holds data none of which was acknowledged in the meter's
+    // current window, else 1.
+    double baseDeliveryRatio() const;
+    // Statistics at the instance's time: bytes per second over the
+    // meter's window (5 s unless set), the smoothed share of data that
+    // arrived, and the bytes counted over the flow's life.
+    double throughput() const;
+    double smoothedDeliveryRatio() const;
+    uint64_t totalBytes() const { return stats_.totalBytes(); }
+    void setMeterWindow(uint32_t ms) { stats_.setMeterWindow(ms); }
+    uint32_t meterWindow() const { return stats_.meterWindow(); }
 
 private:
     friend class PeerSession;
@@ -99,6 +112,8 @@ private:
     // Buffer probes while the far end's window is shut.
     Timer* probe_ = nullptr;
     uint32_t probeIntervalMs_ = 1000;
+    FlowStatistics stats_;
+    void countAbandoned(SendFragment* f);
 };
 
 class RtmfpRecvFlow : public RefObject {
@@ -113,11 +128,22 @@ public:
     // Receive flows one session keeps at most; more are refused.
     static constexpr size_t kMaxFlowsPerSession = 1024;
 
-    RtmfpRecvFlow(PeerSession& session, uint64_t id) : session_(session), id_(id) {}
+    RtmfpRecvFlow(PeerSession& session, uint64_t id);
     ~RtmfpRecvFlow() override {
         TimerList::cancel(remove_);
         TimerList::cancel(report_);
     }
+    // Received fragment bytes, one delivery each; numbers the sender
+    // skipped count as abandoned.
+    // Statistics at the instance's time: bytes per second over the
+    // meter's window (5 s unless set), the smoothed share of data that
+    // arrived, and the bytes counted over the flow's life.
+    double throughput() const;
+    double smoothedDeliveryRatio() const;
+    uint64_t totalBytes() const { return stats_.totalBytes(); }
+    void setMeterWindow(uint32_t ms) { stats_.setMeterWindow(ms); }
+    uint32_t meterWindow() const { return stats_.meterWindow(); }
+
     uint64_t flowId() const { return id_; }
     // The session that carries the flow.
     PeerSession& session() const { return session_; }
@@ -173,6 +199,7 @@ private:
     // carries it) or the flow completes.
     Timer* report_ = nullptr;
     bool farStillSends_ = false;
+    FlowStatistics stats_;
 };
 
 } // namespace coreplayer::rtmfp

@@ -33,7 +33,13 @@ constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
 constexpr size_t kMostRequests = 4;
-constexpr uint32_t kChokeSeconds = 10; // a neighbour refused too often waits a round
+// Neighbours whose requests this member takes: every round it picks the
+// interested ones by rate and one more by chance; between rounds a free
+// place goes to a neighbour that opens replication or becomes interested.
+constexpr size_t kUnchokeByRate = 3, kUnchokeByChance = 1;
+constexpr uint32_t kUnchokeFirstMs = 1000, kUnchokeRoundMs = 10000;
+// The meter window of an incoming replication flow.
+constexpr uint32_t kReplicationMeterMs = 30000;
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
 // of what a neighbour has.
@@ -95,11 +101,11 @@ struct GroupManager::Neighbour {
     // whether it takes our requests.
     RangeSet has, requested;
     bool weWant = false, theyWant = false, acceptsOurs = false;
-    // Whether we take its requests: refusing three in a row stops that
-    // (0x16) until a later round takes them again (0x17).
-    bool weAccept = true;
+    // Whether we take its requests (0x17 said so, 0x16 stopped it): the
+    // unchoke rounds decide, and refusing three in a row stops it too.
+    bool weAccept = false;
     int deniedCount = 0;
-    uint32_t chokedAt = 0; // seconds counter
+    uint32_t chanceRank = 0; // drawn afresh every round
 };
 
 // A stream's state with one neighbour: the flows each way, what the
@@ -114,39 +120,6 @@ struct GroupManager::StreamLink {
     uint8_t pushMaskSent = 0;
     uint64_t windowStart = 0;
     uint64_t haveMarker = 0; // our count of stored fragments when it last heard our availability
-};
-
-// Bytes per second over the last second or so: a span is closed once a
-// second has gone, and an open span older than that counts as one.
-struct RateMeter {
-    uint32_t spanStart = 0;
-    uint64_t spanBytes = 0;
-    double rate = 0;
-    bool started = false;
-    void add(uint32_t now, size_t bytes) {
-        roll(now);
-        spanBytes += bytes;
-    }
-    void roll(uint32_t now) {
-        if (!started) {
-            started = true;
-            spanStart = now;
-            return;
-        }
-        int32_t age = int32_t(now - spanStart);
-        if (age >= 1000) {
-            rate = double(spanBytes) * 1000.0 / double(age);
-            // Quiet for longer than a span: nothing flows now.
-            if (age >= 2000 && spanBytes == 0)
-                rate = 0;
-            spanStart = now;
-            spanBytes = 0;
-        }
-    }
-    double value(uint32_t now) {
-        roll(now);
-        return rate;
-    }
 };
 
 // One multicast stream a member knows: published here or heard of from a
@@ -172,8 +145,7 @@ struct GroupManager::McStream {
     std::set<int32_t> players;
     StreamParameters params;
     StreamStatistics stats;
-    RateMeter meters[4]; // fragments out, control out, fragments in, control in
-    RateMeter ipMeter;   // fragments over IP multicast
+    ThroughputMeter ipMeter; // fragments over IP multicast
     // Fragments heard of and not held: when first heard of, and the
     // neighbour asked for one (with the time the request is given up).
     struct Missing {
@@ -237,8 +209,6 @@ struct GroupManager::Group {
     Ref<PeerSession> channelSession;
     bool closed = false;
     size_t postBytes = 0; // of the posts stored
-    uint64_t postBytesOut = 0, postBytesIn = 0, routeBytesOut = 0, routeBytesIn = 0, objectBytesOut = 0,
-             objectBytesIn = 0;
     std::map<Bytes, std::unique_ptr<McStream>> streams; // by stream ID
 };
 
@@ -247,11 +217,13 @@ GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowM
     ownPeerId_ = instance_.crypto().ownIdentity().peerIdBytes();
     parseAddress(groupAddressText(instance_.crypto().peerIdText()), own_);
     timer_ = instance_.newTimer(1000, 1000, tick, this);
+    unchokeTimer_ = instance_.newTimer(int32_t(kUnchokeFirstMs), int32_t(kUnchokeRoundMs), unchokeTimer, this);
 }
 
 GroupManager::~GroupManager() {
     closeAll();
     TimerList::cancel(timer_);
+    TimerList::cancel(unchokeTimer_);
     if (streamTimer_)
         TimerList::cancel(streamTimer_);
 }
@@ -644,7 +616,7 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     for (const auto& [bytes, size] : fragments) {
         st->stats.ipFragments++;
         st->stats.ipBytes += size;
-        st->ipMeter.add(now, size);
+        st->ipMeter.add(size, now);
         StreamFragment f;
         if (decodeStreamFragment(bytes, size, f))
             takeFragment(st, f, nullptr);
@@ -976,6 +948,8 @@ bool GroupManager::onNewFlow(RtmfpRecvFlow* flow) {
     in.kind = kind;
     incoming_[flow] = in;
     n->linksIn.push_back(Ref<RtmfpRecvFlow>::share(flow));
+    if (kind == kReplication)
+        flow->setMeterWindow(kReplicationMeterMs);
     flow->accept(kind == kStreamControl ? kControlWindow : kLinkWindow, kind == kContent ? 1 : 0);
     return true;
 }
@@ -1010,7 +984,6 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
     switch (in.kind) {
     case kControl: onControl(n, b, length); break;
     case kDirect:
-        g->routeBytesIn += length;
         if (g->spec.routing) {
             GroupEvent e;
             e.kind = GroupEvent::kSendTo;
@@ -1022,7 +995,6 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
     case kReplication: onReplication(n, b, length); break;
     case kPosting: onPostingMessage(n, b, length); break;
     case kContent:
-        g->postBytesIn += length;
         receivePosting(g, Bytes(b, b + length), n);
         break;
     case kStreamControl: onStreamControl(flow, n, in.stream, b, length); break;
@@ -1278,8 +1250,7 @@ void GroupManager::relay(Group* g, Post* p, Neighbour* except) {
         if (p->message.size() <= 2 * p->id.size()) {
             if (!n->contentOut)
                 n->contentOut = Ref<RtmfpSendFlow>::share(openLink(n, kContent, 1));
-            if (write(n->contentOut.get(), p->message))
-                g->postBytesOut += p->message.size();
+            write(n->contentOut.get(), p->message);
         } else {
             if (!n->postingOut)
                 n->postingOut = Ref<RtmfpSendFlow>::share(openLink(n, kPosting, 1));
@@ -1337,8 +1308,8 @@ void GroupManager::onPostingMessage(Neighbour* n, const uint8_t* b, size_t lengt
                     n->contentOut = Ref<RtmfpSendFlow>::share(openLink(n, kContent, 1));
                 MessageOptions limits;
                 limits.startWithin = int32_t(5000 + n->session->srtt());
-                if (n->contentOut && n->contentOut->write(it->second.message.data(), it->second.message.size(), &limits))
-                    g->postBytesOut += it->second.message.size();
+                if (n->contentOut)
+                    n->contentOut->write(it->second.message.data(), it->second.message.size(), &limits);
             } else {
                 Bytes m{0x3E};
                 m.insert(m.end(), id.begin(), id.end());
@@ -1412,14 +1383,6 @@ void GroupManager::onTick() {
         }
         for (Neighbour* n : stale)
             closeNeighbour(n);
-        // A neighbour refused too often has its requests taken again after
-        // a round of 10 seconds, when it still wants what we have.
-        for (auto& [pid, n] : g->neighbours)
-            if (n->open && !n->weAccept && n->theyWant && seconds - n->chokedAt >= kChokeSeconds) {
-                n->weAccept = true;
-                n->deniedCount = 0;
-                write(n->replicationOut.get(), Bytes{0x17});
-            }
     }
 }
 
@@ -1464,7 +1427,6 @@ int GroupManager::sendToNearest(int32_t handle, const Bytes& message, const std:
             chosen->directOut = Ref<RtmfpSendFlow>::share(openLink(chosen, kDirect, 2));
         if (!write(chosen->directOut.get(), message))
             return -2;
-        g->routeBytesOut += message.size();
         return 0;
     }
     if (!self)
@@ -1493,10 +1455,8 @@ int GroupManager::sendToNeighbors(int32_t handle, const Bytes& message, int mode
     for (Neighbour* n : targets) {
         if (!n->directOut)
             n->directOut = Ref<RtmfpSendFlow>::share(openLink(n, kDirect, 2));
-        if (write(n->directOut.get(), message)) {
-            g->routeBytesOut += message.size();
+        if (write(n->directOut.get(), message))
             result = 0;
-        }
     }
     return result;
 }
@@ -1547,13 +1507,23 @@ void GroupManager::info(int32_t handle, double out[8]) {
     Group* g = groupOf(handle);
     if (!g)
         return;
-    // Totals over the group's life stand in for the meters' rates.
-    out[0] = double(g->postBytesOut);
-    out[2] = double(g->postBytesIn);
-    out[4] = double(g->routeBytesOut);
-    out[5] = double(g->routeBytesIn);
-    out[6] = double(g->objectBytesOut);
-    out[7] = double(g->objectBytesIn);
+    // Sums of the flows' meters over the neighbours.
+    auto rate = [](const Ref<RtmfpSendFlow>& f) { return f ? f->throughput() : 0.0; };
+    for (auto& [pid, n] : g->neighbours) {
+        out[0] += rate(n->contentOut);
+        out[1] += rate(n->postingOut);
+        out[4] += rate(n->directOut);
+        out[6] += rate(n->replicationOut);
+        for (auto& f : n->linksIn) {
+            auto in = incoming_.find(f.get());
+            if (in == incoming_.end())
+                continue;
+            int slot = in->second.kind == kContent ? 2 : in->second.kind == kPosting ? 3
+                     : in->second.kind == kDirect  ? 5 : in->second.kind == kReplication ? 7 : -1;
+            if (slot >= 0)
+                out[slot] += f->throughput();
+        }
+    }
 }
 
 // --- replication ------------------------------------------------------------------------
@@ -1590,9 +1560,10 @@ void GroupManager::openReplication(Neighbour* n) {
     n->replicationOut = Ref<RtmfpSendFlow>::share(openLink(n, kReplication, 0));
     if (!n->replicationOut)
         return;
-    // Every member takes its neighbours' requests until it refused three
-    // in a row (choke).
-    write(n->replicationOut.get(), Bytes{0x17});
+    if (!n->weAccept && unchokedCount() < kUnchokeByRate + kUnchokeByChance)
+        n->weAccept = true;
+    if (n->weAccept)
+        write(n->replicationOut.get(), Bytes{0x17});
     if (!n->group->have.isEmpty()) {
         Bytes m{0x10};
         putRanges(m, n->group->have);
@@ -1747,7 +1718,12 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         requestObjects(n);
         break;
     }
-    case 0x14: n->theyWant = true; break;
+    case 0x14:
+        if (!n->theyWant && !n->weAccept && n->replicationOut &&
+            unchokedCount() < kUnchokeByRate + kUnchokeByChance)
+            unchoke(n);
+        n->theyWant = true;
+        break;
     case 0x15: n->theyWant = false; break;
     case 0x16: n->acceptsOurs = false; break;
     case 0x17:
@@ -1759,7 +1735,6 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         if (!k || !n->requested.contains(index))
             return;
         n->requested.remove(index, index);
-        g->objectBytesIn += length;
         if (g->requestedSet.contains(index)) {
             g->requestedSet.remove(index, index);
             g->want.remove(index, index);
@@ -1833,8 +1808,7 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
     put(m, r.index);
     if (object)
         m.insert(m.end(), object->begin(), object->end());
-    if (write(n->replicationOut.get(), m) && object)
-        g->objectBytesOut += m.size();
+    write(n->replicationOut.get(), m);
     if (object)
         n->deniedCount = 0;
     else if (++n->deniedCount > 2)
@@ -1842,12 +1816,11 @@ bool GroupManager::answerRequest(int32_t handle, uint32_t requestId, const Bytes
     return true;
 }
 
-// Three refusals in a row: the neighbour is told that its requests are no
-// longer taken, and those still waiting for the host are refused.
+// The neighbour is told that its requests are no longer taken, and those
+// still waiting for the host are refused.
 void GroupManager::choke(Neighbour* n) {
     Group* g = n->group;
     n->weAccept = false;
-    n->chokedAt = instance_.secondsCounter();
     write(n->replicationOut.get(), Bytes{0x16});
     for (auto it = g->pending.begin(); it != g->pending.end();) {
         if (it->second.neighbour != n) {
@@ -1861,6 +1834,79 @@ void GroupManager::choke(Neighbour* n) {
     }
 }
 
+void GroupManager::unchoke(Neighbour* n) {
+    if (n->weAccept || n->closed)
+        return;
+    n->weAccept = true;
+    n->deniedCount = 0;
+    write(n->replicationOut.get(), Bytes{0x17});
+}
+
+size_t GroupManager::unchokedCount() const {
+    size_t count = 0;
+    for (const auto& [flow, n] : controlOwners_)
+        count += n->weAccept && !n->closed && flow == n->controlOut.get();
+    return count;
+}
+
+RtmfpRecvFlow* GroupManager::linkIn(Neighbour* n, uint32_t kind) const {
+    for (auto& f : n->linksIn) {
+        auto in = incoming_.find(f.get());
+        if (in != incoming_.end() && in->second.kind == kind)
+            return f.get();
+    }
+    return nullptr;
+}
+
+void GroupManager::unchokeTimer(Timer*, uint32_t, void* user) { static_cast<GroupManager*>(user)->unchokeRound(); }
+
+// Every round the interested neighbours with the lowest rates take this
+// member's requests, and one of the others drawn by chance; the rate is
+// what comes from a neighbour while this member still wants objects, else
+// what goes to it. Everyone else is choked.
+void GroupManager::unchokeRound() {
+    bool wanting = false;
+    for (auto& [gid, g] : groups_)
+        wanting |= !g->closed && !g->want.isEmpty();
+    std::vector<Neighbour*> all;
+    std::vector<std::pair<double, Neighbour*>> candidates;
+    for (auto& [flow, n] : controlOwners_) {
+        if (flow != n->controlOut.get())
+            continue;
+        all.push_back(n);
+        n->chanceRank = random32();
+        if (!n->theyWant || n->closed || !n->open)
+            continue;
+        double rate = 0;
+        if (wanting) {
+            if (RtmfpRecvFlow* in = linkIn(n, kReplication))
+                rate = in->throughput();
+        } else if (n->replicationOut) {
+            rate = n->replicationOut->throughput();
+        }
+        candidates.emplace_back(rate, n);
+    }
+    // Equal rates go by chance.
+    std::sort(candidates.begin(), candidates.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second->chanceRank < b.second->chanceRank;
+    });
+    std::set<Neighbour*> chosen;
+    size_t byRate = std::min(kUnchokeByRate, candidates.size());
+    for (size_t i = 0; i < byRate; ++i)
+        chosen.insert(candidates[i].second);
+    std::vector<Neighbour*> rest;
+    for (size_t i = byRate; i < candidates.size(); ++i)
+        rest.push_back(candidates[i].second);
+    std::sort(rest.begin(), rest.end(), [](Neighbour* a, Neighbour* b) { return a->chanceRank < b->chanceRank; });
+    for (size_t i = 0; i < rest.size() && i < kUnchokeByChance; ++i)
+        chosen.insert(rest[i]);
+    for (Neighbour* n : all) {
+        if (chosen.count(n))
+            unchoke(n);
+        else if (n->weAccept)
+            choke(n);
+    }
+}
 
 // --- multicast streams --------------------------------------------------------------
 
@@ -1972,10 +2018,15 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
         return false;
     McStream* st = it->second.stream;
     out = st->stats;
-    uint32_t now = instance_.host().now();
-    for (int i = 0; i < 4; ++i)
-        out.rates[i] = st->meters[i].value(now);
-    out.ipRate = st->ipMeter.value(now);
+    // Sums of the meters of the stream's flows with its neighbours.
+    auto rate = [](const auto& flow) { return flow ? flow->throughput() : 0.0; };
+    for (const auto& [n, link] : st->links) {
+        out.rates[0] += rate(link.fragmentsOut);
+        out.rates[1] += rate(link.controlOut);
+        out.rates[2] += rate(link.fragmentsIn);
+        out.rates[3] += rate(link.controlIn);
+    }
+    out.ipRate = st->ipMeter.rate(instance_.host().now());
     // What came over IP multicast came in too.
     out.rates[2] += out.ipRate;
     return true;
@@ -2050,7 +2101,6 @@ bool GroupManager::sendStreamControl(McStream* st, Neighbour* n, const Bytes& m)
     auto it = st->links.find(n);
     if (it == st->links.end() || !write(it->second.controlOut.get(), m))
         return false;
-    st->meters[1].add(instance_.host().now(), m.size());
     return true;
 }
 
@@ -2232,15 +2282,13 @@ void GroupManager::announceStream(McStream* st, Neighbour* n) {
         return;
     link.controlOut = Ref<RtmfpSendFlow>::share(flow);
     streamControlOwners_[flow] = {st, n};
-    if (write(flow, st->header))
-        st->meters[1].add(instance_.host().now(), st->header.size());
+    write(flow, st->header);
     // Then what we hold.
     st->availabilityDue = true;
 }
 
 void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* st, const uint8_t* b, size_t length) {
     if (st) {
-        st->meters[3].add(instance_.host().now(), length);
         if (length == 0)
             return;
         StreamLink& link = streamLink(st, n);
@@ -2288,7 +2336,6 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     }
     incoming_[flow].stream = st;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
-    st->meters[3].add(instance_.host().now(), length);
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
         st->header.assign(b, b + length);
@@ -2327,8 +2374,6 @@ void GroupManager::onStreamFragment(McStream* st, Neighbour* from, const uint8_t
     StreamFragment f;
     if (!st)
         return;
-    uint32_t now = instance_.host().now();
-    st->meters[2].add(now, length);
     if (decodeStreamFragment(b, length, f))
         takeFragment(st, f, from);
 }
@@ -2432,7 +2477,6 @@ bool GroupManager::sendFragment(McStream* st, Neighbour* n, const StreamFragment
     Bytes m = encodeStreamFragment(f);
     if (!write(link.fragmentsOut.get(), m))
         return false;
-    st->meters[0].add(instance_.host().now(), m.size());
     st->stats.counters[asked ? 2 : 0] += f.data.size();
     st->stats.counters[asked ? 3 : 1]++;
     return true;

@@ -189,6 +189,13 @@ private:
     void fetchFailed(Group* g, uint64_t index, Neighbour* from);
     bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
     void choke(Neighbour* n);
+    void unchoke(Neighbour* n);
+    // Neighbours whose requests are taken now.
+    size_t unchokedCount() const;
+    // The open incoming flow of that kind from the neighbour, or null.
+    RtmfpRecvFlow* linkIn(Neighbour* n, uint32_t kind) const;
+    static void unchokeTimer(Timer*, uint32_t, void*);
+    void unchokeRound();
     void serverChannel(Group* g);
     void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {});
     void sendPeerList(Neighbour* n);
@@ -287,6 +294,7 @@ private:
     int32_t nextStreamHandle_ = 1;
     Timer* timer_ = nullptr;
     Timer* streamTimer_ = nullptr;
+    Timer* unchokeTimer_ = nullptr;
 };
 
 } // namespace coreplayer::rtmfp

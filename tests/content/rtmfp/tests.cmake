@@ -65,6 +65,8 @@ qel_rtmfp_movie(RtmfpGroupRefusals)
 qel_rtmfp_movie(RtmfpGroupRefusalsB RtmfpGroupRefusals)
 qel_rtmfp_movie(RtmfpGroupTrioJoiner RtmfpGroupTrio)
 qel_rtmfp_movie(RtmfpPeerToPeerOff)
+qel_rtmfp_movie(RtmfpGroupHolder)
+qel_rtmfp_movie(RtmfpGroupRequester RtmfpGroupHolder)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
@@ -107,6 +109,10 @@ qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoine
 # networking off (RtmfpPeerToPeerOff.qzs.cfg), beside the same steps with
 # it on: no error, no connect status, no join.
 qel_rtmfp_test(PeerToPeerOff RtmfpPeerToPeerOff RtmfpPeerToPeerOn)
+# One holder and five requesters: the holder takes the requests of four
+# at a time, and each round of 10 s lets one that waited in.
+qel_rtmfp_test(GroupUnchoke RtmfpGroupHolder RtmfpGroupRequester RtmfpGroupRequester RtmfpGroupRequester
+               RtmfpGroupRequester RtmfpGroupRequester)
 # Four members of a serverless group find each other by IP multicast.
 qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast)
 # Five members found by IP multicast: the member estimate of one with four

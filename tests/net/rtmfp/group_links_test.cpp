@@ -274,6 +274,67 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
     EXPECT_EQ(b.groups->neighborCount(hb), 1);
 }
 
+// A holder with six requesters takes the requests of four at a time: the
+// first four that open replication, then each round of 10 s the three with
+// the lowest rates (the two that waited have none) and one by chance.
+TEST(GroupLinks, AHolderServesFourRequestersARound) {
+    Net net; // the holder's rounds come at 2 s, 12 s, 22 s, ...
+    Member a(net, "10.0.0.1", 1000);
+    std::vector<std::unique_ptr<Member>> requesters;
+    for (int i = 0; i < 6; ++i)
+        requesters.push_back(std::make_unique<Member>(net, ("10.0.1." + std::to_string(i + 1)).c_str(), 1000));
+    int32_t ha = a.groups->join(kSpec);
+    std::vector<int32_t> handles;
+    for (auto& r : requesters) {
+        handles.push_back(r->groups->join(kSpec));
+        ASSERT_TRUE(r->groups->addPeer(handles.back(), a.crypto->peerIdText(), false));
+    }
+    while (net.clock < 12500)
+        net.advance(50);
+    ASSERT_EQ(a.groups->neighborCount(ha), 6);
+    ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 1000000, true));
+    for (size_t i = 0; i < requesters.size(); ++i)
+        ASSERT_TRUE(requesters[i]->groups->changeObjects(handles[i], false, 0, 1000000, true));
+    auto served = [&](uint32_t until) {
+        std::vector<size_t> before, got;
+        for (auto& r : requesters)
+            before.push_back(r->events.size());
+        while (net.clock < until)
+            net.advance(50);
+        for (size_t i = 0; i < requesters.size(); ++i) {
+            size_t n = 0;
+            for (size_t e = before[i]; e < requesters[i]->events.size(); ++e)
+                n += requesters[i]->events[e].kind == GroupEvent::kFetchResult;
+            got.push_back(n);
+        }
+        return got;
+    };
+    std::vector<size_t> first = served(21500);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0u), 2);
+    // The group's rates come from the flows' meters: replication sent and
+    // received (objects one way, requests the other).
+    double info[8];
+    a.groups->info(ha, info);
+    EXPECT_GT(info[6], 0);
+    EXPECT_GT(info[7], 0);
+    size_t busy = std::find_if(first.begin(), first.end(), [](size_t n) { return n > 0; }) - first.begin();
+    size_t idle = std::find(first.begin(), first.end(), 0u) - first.begin();
+    requesters[busy]->groups->info(handles[busy], info);
+    double busyRate = info[7];
+    requesters[idle]->groups->info(handles[idle], info); // announcements and refusals only
+    EXPECT_GT(busyRate, 20 * info[7]);
+    served(22500); // the round
+    std::vector<size_t> second = served(31500);
+    EXPECT_EQ(std::count(second.begin(), second.end(), 0u), 2);
+    for (size_t i = 0; i < first.size(); ++i)
+        if (!first[i])
+            EXPECT_GT(second[i], 0u) << i; // waited a round: its rate was the lowest
+    size_t kept = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        kept += first[i] && second[i];
+    EXPECT_EQ(kept, 2u);
+}
+
 TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
     Net net;
     Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);

@@ -655,9 +655,17 @@ TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
     net.advance(200);
     ASSERT_EQ(s->state(), PeerSession::kOpen);
     Ref<RtmfpSendFlow> flow = Ref<RtmfpSendFlow>::share(s->openFlow(stream()));
+    EXPECT_DOUBLE_EQ(flow->smoothedDeliveryRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(flow->throughput(), 0.0);
     ASSERT_TRUE(flow->write(reinterpret_cast<const uint8_t*>("first"), 5));
     net.advance(300);
     ASSERT_EQ(b.messages.size(), 1u);
+    RtmfpRecvFlow* in = b.newFlows.at(0);
+    // Both ends count what went through.
+    EXPECT_EQ(flow->totalBytes(), 5u);
+    EXPECT_EQ(in->totalBytes(), 5u);
+    EXPECT_DOUBLE_EQ(flow->throughput(), 5 * 1000.0 / 5000);
+    EXPECT_DOUBLE_EQ(in->throughput(), 5 * 1000.0 / 5000);
     // Sent once and lost: a message that may not be sent again is given up,
     // and the next one is delivered past it.
     MessageOptions once;
@@ -672,6 +680,21 @@ TEST(RtmfpFlows, ExpiredMessagesAreAbandonedAndTheFlowMovesOn) {
     ASSERT_EQ(b.messages.size(), 2u);
     EXPECT_EQ(b.messages[1], (Bytes{'a', 'f', 't', 'e', 'r'}));
     EXPECT_EQ(s->outstandingCount(), 0u);
+    // Two fragments delivered and the three given up (the sender's) or
+    // skipped (the receiver's), weighed by the part of the window gone;
+    // their windows started apart.
+    EXPECT_EQ(flow->totalBytes(), 10u);
+    EXPECT_EQ(in->totalBytes(), 10u);
+    double sent = flow->smoothedDeliveryRatio(), got = in->smoothedDeliveryRatio();
+    EXPECT_LT(sent, 0.9);
+    EXPECT_GT(sent, 0.4);
+    EXPECT_NEAR(sent, got, 0.05);
+    // Quiet for two windows: no rate, and the ratios are back at the base.
+    net.advance(11000);
+    EXPECT_DOUBLE_EQ(flow->throughput(), 0.0);
+    EXPECT_DOUBLE_EQ(in->throughput(), 0.0);
+    EXPECT_DOUBLE_EQ(flow->smoothedDeliveryRatio(), 1.0);
+    EXPECT_DOUBLE_EQ(in->smoothedDeliveryRatio(), 1.0);
     // A message that must start within 0 ms while the window is shut is
     // never sent at all.
     MessageOptions now;

@@ -14,7 +14,8 @@ import tevix.utils.setTimeout;
 // (RtmfpGroupRefusalsB is the other, which wants objects 0 to 9). The
 // holder refuses every request for 5 seconds: after three refusals in a
 // row its neighbour's requests stop coming (no storm of requests and
-// failures); a round later they come again and the holder writes them all.
+// failures) until an unchoke round (the first 1 s after the start, then
+// every 10 s) lets them in again; then the holder writes them all.
 public class RtmfpGroupRefusals extends Sprite {
   protected function names():Array { return ["a", "b"]; }
   private var me:String;
@@ -69,7 +70,7 @@ public class RtmfpGroupRefusals extends Sprite {
     case "NetGroup.Replication.Request":
       if (++requests == 1) {
         setTimeout(function():void {
-          trace("requests while refusing for 5 seconds: a few " + (requests >= 3 && requests <= 8));
+          trace("requests while refusing for 5 seconds: a few " + (requests >= 3 && requests <= 12));
           refusing = false;
         }, 5000);
       }
