@@ -1404,6 +1404,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         NetStreamReport r;
         r.kind = NetStreamReport::kData;
         r.payload = std::move(p);
+        r.clientOnly = true;
         return r;
     }
 
@@ -1861,7 +1862,8 @@ void NetStreamEngine::end(int32_t id, bool failed) {
         s->bytesTotal = double(s->file.size());
 }
 
-bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length) {
+bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length,
+                                  std::vector<NetStreamReport>& now) {
     Stream* s = find(id);
     if (!s || s->mode != kPlayAppend)
         return false;
@@ -1900,7 +1902,7 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
             p.kind = NetStreamReport::kSeekPoint;
             p.time = double(tag.timestamp) / 1000;
             p.position = double(tag.position);
-            s->reports.push_back(std::move(p));
+            now.push_back(std::move(p));
         }
         std::lock_guard<std::mutex> hold(s->lock);
         s->accept(std::move(tag));
@@ -2058,6 +2060,11 @@ void NetStreamEngine::setSoundTransform(int32_t id, const coreplayer::SoundXform
             mixer->setChannelTransform(s->channel, xform);
 }
 
+void NetStreamEngine::endFrame(int32_t id) {
+    if (Stream* s = find(id))
+        s->pendingSeeks = 0;
+}
+
 void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport>& out) {
     Stream* s = find(id);
     if (!s)
@@ -2068,7 +2075,6 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         for (const std::string& code : notices) out.push_back(status(code.c_str(), "status"));
     }
     s->now = nowMs;
-    s->pendingSeeks = 0;
     if (s->mode == kPlayPlatform) {
         s->tickPlatform(out);
         return;

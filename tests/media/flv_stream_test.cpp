@@ -144,6 +144,7 @@ struct EngineFixture : ::testing::Test {
         for (int i = 0; i < n; i++) {
             now += 20;
             engine.tick(id, now, out);
+            engine.endFrame(id);
         }
         return codes(out);
     }
