@@ -604,6 +604,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 if (type == 1)
                     waitKeyFrame = false;
             }
+        } else if ((tag.type & 0x1f) == 15) {
+            // An AMF3 data message: its values follow a zero byte, and are
+            // then read as those of an AMF0 one.
+            if (!tag.data.empty()) {
+                if (tag.data[0] != 0)
+                    return;
+                tag.data.erase(tag.data.begin());
+            }
+            tag.type = uint8_t((tag.type & ~0x1f) | 18);
         } else if ((tag.type & 0x1f) != 18) {
             return;
         }

@@ -516,11 +516,11 @@ public class NetStream extends EventDispatcher {
             }
             return;
         }
-        if (type == 8 || type == 9 || type == 18) {
+        if (type == 8 || type == 9 || type == 18 || type == 15) {
             // What the server still sends of the stream played before a new
             // play goes until the server starts the new one.
             if (m_awaitServerStart) return;
-            if (m_playing && (m_peer || m_group) && !m_peerMedia && type != 18 && m_engine) {
+            if (m_playing && (m_peer || m_group) && !m_peerMedia && type != 18 && type != 15 && m_engine) {
                 // The first sound or picture of a far peer: it plays as a
                 // server stream's does.
                 m_peerMedia = true;

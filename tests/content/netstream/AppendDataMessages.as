@@ -11,7 +11,7 @@ import tevix.utils.ByteArray;
 
 // Data messages in appended FLV bytes: what reaches the client and the
 // "mediaTypeData" events, the reserved names, the value limit, the stored
-// metadata and the sample-access message.
+// metadata, the sample-access message and AMF3 data messages.
 public class AppendDataMessages extends Sprite {
   private var frames:int = 0;
 
@@ -44,7 +44,7 @@ public class AppendDataMessages extends Sprite {
     var ns:NetStream = new NetStream(nc);
     var client:Object = {
       onMetaData: function(m:Object):void { trace("client onMetaData " + describe(m)); },
-      onCuePoint: function(c:Object):void { trace("client onCuePoint " + describe(c) + " when the stream reached it " + (ns.time >= 1.5)); },
+      onCuePoint: function(c:Object):void { trace("client onCuePoint " + describe(c) + " when the stream reached it " + (ns.time >= c.time)); },
       onWide: function(...args):void { trace("client onWide with " + args.length + " arguments, last " + args[args.length - 1]); },
       play: function(...args):void { trace("client play called"); },
       PLAY: function(...args):void { trace("client PLAY called"); },
@@ -74,6 +74,23 @@ public class AppendDataMessages extends Sprite {
     for (var i:int = 1; i < 70; i++) wide.push(i);
     tag(flv, 18, 0, amf0(wide));
     tag(flv, 18, 0, amf0(["onNobody", "x"]));
+    // AMF3 data messages: their values follow a zero byte; one without it
+    // is dropped.
+    var zero:ByteArray = new ByteArray();
+    zero.writeByte(0);
+    zero.writeBytes(amf0(["onCuePoint", {name: "amf3", time: 0}]));
+    tag(flv, 15, 0, zero);
+    var noZero:ByteArray = new ByteArray();
+    noZero.writeByte(2);
+    noZero.writeBytes(amf0(["onCuePoint", {name: "amf3 without its zero byte"}]));
+    tag(flv, 15, 0, noZero);
+    var switched:ByteArray = new ByteArray();
+    switched.writeByte(0);
+    switched.writeBytes(amf0(["onCuePoint"]));
+    switched.writeByte(0x11);
+    switched.objectEncoding = ObjectEncoding.AMF3;
+    switched.writeObject({name: "amf3 values", time: 0});
+    tag(flv, 15, 0, switched);
     tag(flv, 18, 1500, amf0(["onCuePoint", {name: "cue", time: 1.5}]));
     ns.appendBytes(flv);
     ns.appendBytesAction(NetStreamAppendBytesAction.END_SEQUENCE);
