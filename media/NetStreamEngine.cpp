@@ -881,7 +881,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Drops everything of the current play: sound, buffer, download,
     // pictures.
-    void dropPlay() {
+    // keepPicture: the video shows the last picture on (a stream closed
+    // while a video shows it).
+    void dropPlay(bool keepPicture = false) {
         stopSound();
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -912,7 +914,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         platform.reset();
         avc.reset();
         aac.reset();
-        feed->clear();
+        if (!keepPicture)
+            feed->clear();
     }
 
     // ---- sound --------------------------------------------------------
@@ -2028,7 +2031,8 @@ void NetStreamEngine::close(int32_t id) {
     Stream* s = find(id);
     if (!s)
         return;
-    s->dropPlay();
+    // The platform player's pictures go with it; a decoded one stays.
+    s->dropPlay(s->mode != kPlayPlatform);
     s->playing = false;
     s->mode = 0;
 }
