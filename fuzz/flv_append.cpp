@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double now = 0;
     while (at < bytes.size()) {
         const size_t n = std::min<size_t>(bytes.size() - at, 1 + data[at % size] * 13);
-        engine.appendBytes(id, bytes.data() + at, n);
+        engine.appendBytes(id, bytes.data() + at, n, out);
         at += n;
         const uint8_t op = data[at % size];
         if (op % 13 == 0) engine.appendAction(id, 1 + op % 3);

@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (op % 11 == 0) engine.pause(id, -1, now2);
         now += 33;
         engine.tick(id, now, out);
+        engine.endFrame(id);
         mix.render(pcm.data(), 441);
         coreplayer::NetStreamFigures f = engine.figures(id);
         if (!std::isfinite(f.timeMs) || f.bufferLengthMs < 0) std::abort();
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 30; i++) {
         now += 100;
         engine.tick(id, now, out);
+        engine.endFrame(id);
         mix.render(pcm.data(), 441);
     }
     engine.destroy(id);

@@ -604,6 +604,15 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 if (type == 1)
                     waitKeyFrame = false;
             }
+        } else if ((tag.type & 0x1f) == 15) {
+            // An AMF3 data message: its values follow a zero byte, and are
+            // then read as those of an AMF0 one.
+            if (!tag.data.empty()) {
+                if (tag.data[0] != 0)
+                    return;
+                tag.data.erase(tag.data.begin());
+            }
+            tag.type = uint8_t((tag.type & ~0x1f) | 18);
         } else if ((tag.type & 0x1f) != 18) {
             return;
         }
@@ -872,7 +881,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Drops everything of the current play: sound, buffer, download,
     // pictures.
-    void dropPlay() {
+    // keepPicture: the video shows the last picture on (a stream closed
+    // while a video shows it).
+    void dropPlay(bool keepPicture = false) {
         stopSound();
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -903,7 +914,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         platform.reset();
         avc.reset();
         aac.reset();
-        feed->clear();
+        if (!keepPicture)
+            feed->clear();
     }
 
     // ---- sound --------------------------------------------------------
@@ -1404,6 +1416,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         NetStreamReport r;
         r.kind = NetStreamReport::kData;
         r.payload = std::move(p);
+        r.clientOnly = true;
         return r;
     }
 
@@ -1861,7 +1874,8 @@ void NetStreamEngine::end(int32_t id, bool failed) {
         s->bytesTotal = double(s->file.size());
 }
 
-bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length) {
+bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length,
+                                  std::vector<NetStreamReport>& now) {
     Stream* s = find(id);
     if (!s || s->mode != kPlayAppend)
         return false;
@@ -1900,7 +1914,7 @@ bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length
             p.kind = NetStreamReport::kSeekPoint;
             p.time = double(tag.timestamp) / 1000;
             p.position = double(tag.position);
-            s->reports.push_back(std::move(p));
+            now.push_back(std::move(p));
         }
         std::lock_guard<std::mutex> hold(s->lock);
         s->accept(std::move(tag));
@@ -2017,7 +2031,8 @@ void NetStreamEngine::close(int32_t id) {
     Stream* s = find(id);
     if (!s)
         return;
-    s->dropPlay();
+    // The platform player's pictures go with it; a decoded one stays.
+    s->dropPlay(s->mode != kPlayPlatform);
     s->playing = false;
     s->mode = 0;
 }
@@ -2058,6 +2073,11 @@ void NetStreamEngine::setSoundTransform(int32_t id, const coreplayer::SoundXform
             mixer->setChannelTransform(s->channel, xform);
 }
 
+void NetStreamEngine::endFrame(int32_t id) {
+    if (Stream* s = find(id))
+        s->pendingSeeks = 0;
+}
+
 void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport>& out) {
     Stream* s = find(id);
     if (!s)
@@ -2068,7 +2088,6 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         for (const std::string& code : notices) out.push_back(status(code.c_str(), "status"));
     }
     s->now = nowMs;
-    s->pendingSeeks = 0;
     if (s->mode == kPlayPlatform) {
         s->tickPlatform(out);
         return;

@@ -39,7 +39,8 @@ public:
     void setBackBufferTime(int32_t id, double ms) override;
     bool seekInBuffer(int32_t id, double ms) override;
     void setFeedHorizon(int32_t id, double ms) override;
-    bool appendBytes(int32_t id, const uint8_t* data, size_t length) override;
+    bool appendBytes(int32_t id, const uint8_t* data, size_t length,
+                     std::vector<coreplayer::NetStreamReport>& now) override;
     void appendAction(int32_t id, int action) override;
     void seek(int32_t id, double ms, std::vector<coreplayer::NetStreamReport>& now) override;
     void pause(int32_t id, int how, std::vector<coreplayer::NetStreamReport>& now) override;
@@ -48,6 +49,7 @@ public:
     void setBufferTimeMax(int32_t id, double ms) override;
     void setSoundTransform(int32_t id, const coreplayer::SoundXform& xform) override;
     void tick(int32_t id, double nowMs, std::vector<coreplayer::NetStreamReport>& out) override;
+    void endFrame(int32_t id) override;
     coreplayer::NetStreamFigures figures(int32_t id) override;
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
     bool playPlatform(int32_t id, const std::string& name, const std::string& base) override;

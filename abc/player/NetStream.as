@@ -43,6 +43,7 @@ public class NetStream extends EventDispatcher {
     private var m_swfVersion:int = 13;
     private var m_client:Object = null;
     private var m_appendMode:Boolean = false;
+    private var m_appendBusy:Boolean = false;
     private var m_playing:Boolean = false;
     private var m_download:URLStream = null;
     private var m_chunk:ByteArray = new ByteArray();
@@ -515,11 +516,11 @@ public class NetStream extends EventDispatcher {
             }
             return;
         }
-        if (type == 8 || type == 9 || type == 18) {
+        if (type == 8 || type == 9 || type == 18 || type == 15) {
             // What the server still sends of the stream played before a new
             // play goes until the server starts the new one.
             if (m_awaitServerStart) return;
-            if (m_playing && (m_peer || m_group) && !m_peerMedia && type != 18 && m_engine) {
+            if (m_playing && (m_peer || m_group) && !m_peerMedia && type != 18 && type != 15 && m_engine) {
                 // The first sound or picture of a far peer: it plays as a
                 // server stream's does.
                 m_peerMedia = true;
@@ -661,7 +662,7 @@ public class NetStream extends EventDispatcher {
     private native function engineBackBufferTime(ms:Number):void;
     private native function engineSeekInBuffer(ms:Number):Boolean;
     private native function engineFeedHorizon(ms:Number):void;
-    private native function engineAppend(bytes:ByteArray):Boolean;
+    private native function engineAppend(bytes:ByteArray, into:ByteArray):Array;
     private native function engineAppendAction(action:int):void;
     private native function engineSeek(ms:Number, into:ByteArray):Array;
     private native function enginePause(how:int, into:ByteArray):Array;
@@ -670,6 +671,7 @@ public class NetStream extends EventDispatcher {
     private native function engineBufferTimeMax(ms:Number):void;
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
+    private native function engineEndFrame():void;
     private native function engineFigures():Array;
     private native function enginePlatform(url:String, base:String):Boolean;
 
@@ -936,7 +938,16 @@ public class NetStream extends EventDispatcher {
     public function appendBytes(bytes:ByteArray):void {
         valid();
         if (!m_appendMode || bytes == null) PlayerGlue.throwError(TypeError, 2004);
-        engineAppend(bytes);
+        // The client hears of the seek points while the bytes are read;
+        // bytes appended from its handlers then are ignored.
+        if (m_appendBusy) return;
+        m_appendBusy = true;
+        try {
+            var into:ByteArray = new ByteArray();
+            raise(engineAppend(bytes, into), into);
+        } finally {
+            m_appendBusy = false;
+        }
     }
 
     public function appendBytesAction(netStreamAppendBytesAction:String):void {
@@ -1515,6 +1526,9 @@ public class NetStream extends EventDispatcher {
         if (m_publishing && m_directPublisher) publishTargets();
         var into:ByteArray = new ByteArray();
         raise(engineTick(getTimer(), into), into);
+        // Seeks made by the handlers of this frame's notices do not count
+        // against the next frame's ten.
+        engineEndFrame();
         if (m_stageVideo != null) m_stageVideo.refresh();
     }
 
@@ -1533,7 +1547,7 @@ public class NetStream extends EventDispatcher {
                 var data:ByteArray = new ByteArray();
                 if (length > 0) data.writeBytes(payloads, at, length);
                 data.position = 0;
-                raiseData(data);
+                raiseData(data, r[6], !r[9]);
             } else if (kind == 2) {
                 callClient("onSeekPoint", [r[6], r[7]]);
             } else if (kind == 3) {
@@ -1575,7 +1589,7 @@ public class NetStream extends EventDispatcher {
     }
 
     // A data message: its name, then its values (AMF0).
-    private function raiseData(data:ByteArray):void {
+    private function raiseData(data:ByteArray, time:Number, withEvent:Boolean):void {
         data.objectEncoding = 0;
         var values:Array = [];
         try {
@@ -1598,8 +1612,21 @@ public class NetStream extends EventDispatcher {
             m_xmpData = args[0];
             m_infoXmpData = undefined;
         }
+        // The stream's own command names and the sample-access message are
+        // no handlers of the client.
+        var lower:String = name.toLowerCase();
+        if (lower == "|rtmpsampleaccess" || RESERVED_DATA_NAMES.indexOf(lower) >= 0) return;
+        var generation:int = m_generation;
         callClient(name, args);
+        if (withEvent && generation == m_generation && m_swfVersion >= 12)
+            dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, time,
+                                           {handler: name, args: args}));
     }
+
+    private static const RESERVED_DATA_NAMES:Array = [
+        "publish", "play", "receiveaudio", "receivevideo", "pause", "seek", "close", "attachaudio",
+        "attachvideo", "send", "call", "onstatus", "setbuffertime", "play2", "getbufferinfo",
+        "onpeerconnect", "appendbytes", "appendbytesaction"];
 
     // A missing handler is not an error; one that throws is reported as
     // the content's asynchronous error.

@@ -68,6 +68,7 @@ ScriptObject* reportList(ScriptObject* self, const std::vector<NetStreamReport>&
         e->setUintProperty(6, core->doubleToAtom(r.time));
         e->setUintProperty(7, core->doubleToAtom(r.position));
         e->setUintProperty(8, r.hasSeekPoint ? trueAtom : falseAtom);
+        e->setUintProperty(9, r.clientOnly ? trueAtom : falseAtom);
         list->setUintProperty(i++, e->toAtom());
     }
     return list;
@@ -176,10 +177,12 @@ void NetStreamObject::engineFeedHorizon(double ms) {
         s->setFeedHorizon(id_, ms);
 }
 
-bool NetStreamObject::engineAppend(ScriptObject* bytes) {
+ScriptObject* NetStreamObject::engineAppend(ScriptObject* bytes, ScriptObject* into) {
+    std::vector<NetStreamReport> now;
     ByteArray* b = bytesOf(bytes);
-    NetStreamService* s = netStreamService();
-    return s && id_ && b && s->appendBytes(id_, b->getArray(), b->getLength());
+    if (NetStreamService* s = netStreamService(); s && id_ && b)
+        s->appendBytes(id_, b->getArray(), b->getLength(), now);
+    return reportList(this, now, into);
 }
 
 void NetStreamObject::engineAppendAction(int32_t action) {
@@ -233,6 +236,11 @@ ScriptObject* NetStreamObject::engineTick(double nowMs, ScriptObject* into) {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->tick(id_, nowMs, out);
     return reportList(this, out, into);
+}
+
+void NetStreamObject::engineEndFrame() {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->endFrame(id_);
 }
 
 ScriptObject* NetStreamObject::engineFigures() {

@@ -50,7 +50,7 @@ public:
     bool engineSeekInBuffer(double ms);
     // Nothing later than ms plays until the server's switch; -1 lifts it.
     void engineFeedHorizon(double ms);
-    bool engineAppend(skarvel::ScriptObject* bytes);
+    skarvel::ScriptObject* engineAppend(skarvel::ScriptObject* bytes, skarvel::ScriptObject* into);
     void engineAppendAction(int32_t action);
     skarvel::ScriptObject* engineSeek(double ms, skarvel::ScriptObject* into);
     skarvel::ScriptObject* enginePause(int32_t how, skarvel::ScriptObject* into);
@@ -62,6 +62,7 @@ public:
     // details, payload length, time, position, has seek point]; the payloads
     // are appended to `into` in order.
     skarvel::ScriptObject* engineTick(double nowMs, skarvel::ScriptObject* into);
+    void engineEndFrame();
     // [time, bufferTime, bufferLength, bytesLoaded, bytesTotal, decodedFrames,
     //  currentFPS, audioCodec, videoCodec, audio/video/data buffer ms,
     //  audio/video/data buffer bytes, audio/video/data bytes, droppedFrames,

@@ -36,6 +36,9 @@ struct NetStreamReport {
     double position = 0;
     // A status that carries "seekPoint" (time, in seconds).
     bool hasSeekPoint = false;
+    // A data message for the client alone: no "mediaTypeData" event tells
+    // of it (the platform player's metadata).
+    bool clientOnly = false;
 };
 
 // The figures a script reads off a stream.
@@ -109,8 +112,10 @@ public:
     virtual void setFeedHorizon(int32_t, double /*ms*/) {}
     // False when the appended bytes are refused (the stream is not in
     // append mode, or the data was not recognised: appends are ignored
-    // until a reset).
-    virtual bool appendBytes(int32_t id, const uint8_t* data, size_t length) = 0;
+    // until a reset). The seek points of the tags read go to `now`, for the
+    // client before the append returns.
+    virtual bool appendBytes(int32_t id, const uint8_t* data, size_t length,
+                             std::vector<NetStreamReport>& now) = 0;
     virtual void appendAction(int32_t id, int action) = 0;
     // What a seek or a pause reports at once goes to `now`; the rest comes
     // with the ticks.
@@ -124,6 +129,9 @@ public:
     // Advances the stream to the player's clock and appends what it has to
     // report, in order.
     virtual void tick(int32_t id, double nowMs, std::vector<NetStreamReport>& out) = 0;
+    // The reports of the frame's tick were raised: a file play takes its
+    // ten seeks again.
+    virtual void endFrame(int32_t) {}
     virtual NetStreamFigures figures(int32_t id) = 0;
     // The pictures of the stream for the Video objects that show it.
     virtual std::shared_ptr<VideoFeed> videoFeed(int32_t id) = 0;

@@ -144,6 +144,7 @@ struct EngineFixture : ::testing::Test {
         for (int i = 0; i < n; i++) {
             now += 20;
             engine.tick(id, now, out);
+            engine.endFrame(id);
         }
         return codes(out);
     }
@@ -261,8 +262,9 @@ TEST(NetStreamEnginePictures, DuePicturesReachTheFeedAndALateStreamSkipsToItsLas
     engine.tick(id, now = started + 620, out);
     EXPECT_EQ(feed->picture().height, 7);
     EXPECT_EQ(MarkDecoder::decoded, (std::vector<int>{1, 6, 7}));
+    // A closed stream leaves its last picture to the video that shows it.
     engine.close(id);
-    EXPECT_TRUE(feed->picture().empty());
+    EXPECT_EQ(feed->picture().height, 7);
     coreplayer::setVideoDecoderFactory(nullptr);
 }
 
