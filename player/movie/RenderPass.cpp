@@ -1656,7 +1656,7 @@ struct Visit {
         // A sink that keeps surfaces as textures draws the subtree itself,
         // where it lies on the stage, and only when its texture is stale.
         if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture &&
-            paint.captureSink->drawsSurfaces() && !(s->filters && !s->filters->isEmpty()) &&
+            paint.captureSink->drawsSurface(w, h) && !(s->filters && !s->filters->isEmpty()) &&
             surfaceTreeUnmasked(o, MATRIX::getB(t.matrix) != 0 || MATRIX::getC(t.matrix) != 0, true)) {
             const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
             const size_t surface = paint.fileSurfaceBegin();

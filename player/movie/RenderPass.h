@@ -362,10 +362,10 @@ public:
     // True when the sink draws shape strokes from their centre lines (see
     // RenderStrokeLine); those it is handed are not outlined.
     virtual bool takesStrokeLines() const { return false; }
-    // True when the sink draws cached surfaces itself into textures it keeps
-    // (RenderSurfacePicture); keptSurface: its texture for owner still shows
-    // version at width x height pixels.
-    virtual bool drawsSurfaces() const { return false; }
+    // True when the sink draws a cached surface of width x height pixels
+    // itself into a texture it keeps (RenderSurfacePicture); keptSurface:
+    // its texture for owner still shows version at that size.
+    virtual bool drawsSurface(int32_t /*width*/, int32_t /*height*/) const { return false; }
     virtual bool keptSurface(const void* /*owner*/, uint64_t /*version*/, int32_t /*width*/, int32_t /*height*/)
     {
         return false;

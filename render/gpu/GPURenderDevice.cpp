@@ -1599,16 +1599,22 @@ bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t wi
            k->second.height == height && k->second.texture;
 }
 
+bool GPURenderDevice::fitsSurface(int32_t width, int32_t height) const
+{
+    const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
+    return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels;
+}
+
 bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width,
                                    int32_t height)
 {
     if (!flushSolid() || !framebuffer_ || width <= 0 || height <= 0 || !layers_.empty() || maskWrite_ || maskTest_)
         return false;
-    const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
-    if (w > maxTexture_ || h > maxTexture_ || w * h > kMaxTargetPixels)
+    if (!fitsSurface(width, height))
         return false;
+    const int32_t w = width * samples_, h = height * samples_;
     OpenSurface s{owner, version, x, y, width, height};
-    s.texture = emptyTexture(int32_t(w), int32_t(h));
+    s.texture = emptyTexture(w, h);
     gl_.GenFramebuffers(1, &s.framebuffer);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
     gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
@@ -1624,7 +1630,7 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     s.depth = depth_;
     depth_ = 0;
     surfaces_.push_back(s);
-    gl_.Viewport(0, 0, int32_t(w), int32_t(h));
+    gl_.Viewport(0, 0, w, h);
     scissor_ = false;
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.ClearColor(0, 0, 0, 0);

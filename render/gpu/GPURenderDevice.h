@@ -146,6 +146,9 @@ public:
     // nest; inside one nothing may be clipped, masked or layered. A texture
     // no frame drew is dropped at the frame's end.
     bool hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const;
+    // True when a surface of that size fits a texture at the frame's
+    // supersampling (a larger one is drawn as a picture).
+    bool fitsSurface(int32_t width, int32_t height) const;
     bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
     bool endSurface();
     int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }

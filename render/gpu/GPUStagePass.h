@@ -81,7 +81,10 @@ private:
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
     bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
     bool takesStrokeLines() const override { return shaderStrokes_; }
-    bool drawsSurfaces() const override { return device_ != nullptr; }
+    bool drawsSurface(int32_t width, int32_t height) const override
+    {
+        return device_ && device_->fitsSurface(width, height);
+    }
     bool keptSurface(const void* owner, uint64_t version, int32_t width, int32_t height) override
     {
         return device_ && device_->hasSurface(owner, version, width, height);
