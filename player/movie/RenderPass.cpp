@@ -1655,7 +1655,7 @@ struct Visit {
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         // A sink that keeps surfaces as textures draws the subtree itself,
         // where it lies on the stage, and only when its texture is stale.
-        if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture &&
+        if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
             paint.captureSink->drawsSurface(w, h) && !(s->filters && !s->filters->isEmpty()) &&
             surfaceTreeUnmasked(o, MATRIX::getB(t.matrix) != 0 || MATRIX::getC(t.matrix) != 0, true)) {
             const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
