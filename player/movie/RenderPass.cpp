@@ -451,6 +451,34 @@ SRECT renderPixelRect(const SRECT& u, int32_t aa)
     return SRECT{down(u.xmin), up(u.xmax), down(u.ymin), up(u.ymax)};
 }
 
+namespace {
+
+// True when what a cached surface's subtree files needs no mask or blend
+// layer of its own: no script masks or clip layers, no blend modes, no 3D,
+// and scrollRects only where everything above them is axis-aligned. A sink
+// that draws surfaces itself draws such subtrees.
+bool surfaceTreeUnmasked(const SObject& node, bool turned, bool top)
+{
+    if (turned && node.aux().cacheSurface && node.aux().cacheSurface->hasScrollRect)
+        return false;
+    if (!top) {
+        if (node.has(SObject::kIsMask) || node.aux().maskPartner || node.aux().clipDepth > 0 || node.is3D())
+            return false;
+        const uint8_t mode = node.aux().blendMode;
+        if (mode > 1 && mode <= 15)
+            return false;
+    }
+    for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
+        if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
+            continue;
+        if (!surfaceTreeUnmasked(*c, turned || MATRIX::getB(c->matrix) != 0 || MATRIX::getC(c->matrix) != 0, false))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool usesOwnSurface(const SObject& node)
 {
     const RasterTarget* s = node.aux().cacheSurface;
@@ -726,6 +754,31 @@ void RenderPaint::fileFilteredPicture(const SurfacePixels& pixels, const MATRIX&
     filtered_.back()->owner = owner;
     filtered_.back()->version = version;
     fileBitmap(filtered_.back().get(), pixels.width, pixels.height, m, false, transform, nullptr, nullptr, 0);
+}
+
+size_t RenderPaint::fileSurfaceBegin()
+{
+    fileCaptured(nullptr);
+    surfacePictures_.push_back(std::make_unique<RenderSurfacePicture>());
+    surfacePictures_.back()->begin = capture->size() - 1;
+    captureSurfaces.push_back(surfacePictures_.back().get());
+    return captureSurfaces.size() - 1;
+}
+
+void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels,
+                                     bool kept, const MATRIX& pixelToDevice, const ColorTransform& transform)
+{
+    RenderSurfacePicture& p = *captureSurfaces[surface];
+    p.owner = owner;
+    p.version = version;
+    p.x = pixels.xmin;
+    p.y = pixels.ymin;
+    p.width = pixels.xmax - pixels.xmin;
+    p.height = pixels.ymax - pixels.ymin;
+    p.kept = kept;
+    double m[6];
+    toDoubles(pixelToDevice, m);
+    fileBitmap(&p, p.width, p.height, m, false, transform, nullptr, nullptr, 0);
 }
 
 void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
@@ -1600,6 +1653,32 @@ struct Visit {
                                  paint.captureSink->runsFilters(*s->filters, filterScale);
         key.add(static_cast<uint32_t>(sinkFilters));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
+        // A sink that keeps surfaces as textures draws the subtree itself,
+        // where it lies on the stage, and only when its texture is stale.
+        if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
+            paint.captureSink->drawsSurface(w, h) && !(s->filters && !s->filters->isEmpty()) &&
+            surfaceTreeUnmasked(o, MATRIX::getB(t.matrix) != 0 || MATRIX::getC(t.matrix) != 0, true)) {
+            const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
+            const size_t surface = paint.fileSurfaceBegin();
+            if (!kept) {
+                RColor* savedClip = paint.clip;
+                LayerStack savedLayers = paint.layers;
+                SRECT savedCull = cull;
+                paint.clip = nullptr;
+                paint.layers.truncate(0);
+                cull = SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+                DrawTransformState inner = t;
+                ColorTransform::setIdentity(inner.colorTransform);
+                content(o, inner);
+                cull = savedCull;
+                paint.layers = savedLayers;
+                paint.clip = savedClip;
+            }
+            paint.fileSurfacePicture(surface, s, key.h, p, kept, place, t.colorTransform);
+            if (regions)
+                regions->surfaceDrawn(o, p, !kept, false);
+            return true;
+        }
         const bool rebuilt = !surfaceCurrent(*s, key.h, w, h);
         if (rebuilt) {
             MATRIX shift;

@@ -112,6 +112,24 @@ private:
     bool tried_ = false;
 };
 
+// A cached surface the stage's sink draws itself (see
+// RenderCaptureSink::drawsSurfaces): the subtree's drawings are filed in the
+// stage's device units after an empty edge list at `begin` and before this
+// picture; the sink draws them into a texture it keeps for owner while
+// version stays, and draws that texture as the picture. kept: nothing was
+// filed in between, the sink's texture still shows the subtree. It has no
+// pixels of its own.
+class RenderSurfacePicture final : public RFillBitmap {
+public:
+    bool hasAlpha() const override { return true; }
+    bool canSupplyPixels() const override { return false; }
+    const void* owner = nullptr;
+    uint64_t version = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0; // stage pixels
+    size_t begin = 0;
+    bool kept = false;
+};
+
 // A video picture: its converted ARGB pixels, which the rasteriser draws,
 // and the planes they were made from, which the GPU renderer uploads and
 // converts itself.
@@ -193,6 +211,11 @@ public:
     void fileFilteredPicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, const ColorTransform& transform,
                              SurfaceFilterList& filters, const SurfaceFilterScale& scale, const void* owner,
                              uint64_t version);
+    // A cached surface drawn by the sink: the marker before its subtree's
+    // drawings (its index in captureSurfaces), then the picture itself.
+    size_t fileSurfaceBegin();
+    void fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels, bool kept,
+                            const MATRIX& pixelToDevice, const ColorTransform& transform);
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -219,6 +242,8 @@ public:
     // Strokes filed as centre lines (the sink asked for them), in filing
     // order; a drawing that has some is handed on even without edges.
     std::vector<RenderStrokeLine> captureStrokes;
+    // Cached surfaces the sink draws, in the order their markers were filed.
+    std::vector<RenderSurfacePicture*> captureSurfaces;
     // The clip colour standing for a device rectangle (the intersection with
     // the current clip when that is one too; null when it is not).
     RColor* captureRectClip(const SRECT& deviceRect);
@@ -254,6 +279,7 @@ private:
     std::vector<std::unique_ptr<RenderGlyphUse>> glyphs_;
     std::vector<std::unique_ptr<RenderFilteredPicture>> filtered_;
     std::vector<std::unique_ptr<RenderVideoPicture>> videos_;
+    std::vector<std::unique_ptr<RenderSurfacePicture>> surfacePictures_;
     std::vector<std::unique_ptr<RColor>> clipColours_;
     std::vector<std::unique_ptr<std::vector<uint32_t>>> kept_;
     void fileCaptured(REdge* edges);
@@ -336,6 +362,14 @@ public:
     // True when the sink draws shape strokes from their centre lines (see
     // RenderStrokeLine); those it is handed are not outlined.
     virtual bool takesStrokeLines() const { return false; }
+    // True when the sink draws a cached surface of width x height pixels
+    // itself into a texture it keeps (RenderSurfacePicture); keptSurface:
+    // its texture for owner still shows version at that size.
+    virtual bool drawsSurface(int32_t /*width*/, int32_t /*height*/) const { return false; }
+    virtual bool keptSurface(const void* /*owner*/, uint64_t /*version*/, int32_t /*width*/, int32_t /*height*/)
+    {
+        return false;
+    }
 };
 
 // Told of what a pass redraws (the profiler's display-object regions).

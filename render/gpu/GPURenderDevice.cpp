@@ -355,6 +355,7 @@ void GPURenderDevice::releaseGL()
         if (!t.second.kept)
             gl_.DeleteTextures(1, &t.second.texture);
     frameTextures_.clear();
+    closeSurfaces();
     dropFilteredTextures(true);
     releaseTarget();
     if (vertexBuffer_)
@@ -380,6 +381,8 @@ void GPURenderDevice::contextLost()
     lineWidths_[0] = lineWidths_[1] = 0;
     currentLineWidth_ = 0;
     filteredTextures_.clear();
+    surfaceTextures_.clear();
+    surfaces_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
     separateDepth_ = false;
@@ -578,7 +581,10 @@ void GPURenderDevice::nearestClamp()
 void GPURenderDevice::restoreDrawState()
 {
     bindDrawTarget();
-    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    if (surfaces_.empty())
+        gl_.Viewport(0, 0, targetWidth_, targetHeight_);
+    else
+        gl_.Viewport(0, 0, surfaces_.back().width * samples_, surfaces_.back().height * samples_);
     blend_ = -1;
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
@@ -682,6 +688,10 @@ bool GPURenderDevice::layerTarget(size_t index)
 
 void GPURenderDevice::bindDrawTarget()
 {
+    if (!surfaces_.empty()) {
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, surfaces_.back().framebuffer);
+        return;
+    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER,
                         layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer);
 }
@@ -934,6 +944,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     // A frame given up before its end left its bitmaps' textures: their
     // bitmaps are gone, and new ones may take their addresses.
     dropFrameTextures();
+    closeSurfaces();
     run_.clear();
     runIndices_.clear();
     runVertices_ = 0;
@@ -985,10 +996,7 @@ bool GPURenderDevice::beginFrame(int32_t width, int32_t height, int32_t supersam
     stencilState_[0] = stencilState_[1] = 0;
     resetDrawnBounds();
     const float p[4] = {2.0f / float(width), -2.0f / float(height), -1.0f, 1.0f};
-    if (std::memcmp(p, projection_, sizeof p) != 0) {
-        std::memcpy(projection_, p, sizeof p);
-        current_ = -1; // each program takes the new projection when next used
-    }
+    setProjection(p);
     if (!vertexBuffer_)
         gl_.GenBuffers(1, &vertexBuffer_);
     if (!indexBuffer_)
@@ -1055,6 +1063,17 @@ uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
 const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap* bitmap, bool smooth)
 {
     auto it = frameTextures_.find(bitmap);
+    if (auto* surface = dynamic_cast<RenderSurfacePicture*>(bitmap); surface && it == frameTextures_.end()) {
+        // A cached surface is drawn from the texture its subtree was drawn
+        // into, or not at all.
+        auto k = surfaceTextures_.find(surface->owner);
+        if (k == surfaceTextures_.end() || k->second.version != surface->version ||
+            k->second.width != surface->width || k->second.height != surface->height)
+            return nullptr;
+        k->second.frame = frame_;
+        it = frameTextures_.emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true})
+                 .first;
+    }
     if (it == frameTextures_.end()) {
         // A picture whose filters the stage pass left to the device: its
         // unfiltered pixels are uploaded and filtered here.
@@ -1351,7 +1370,12 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), -1l, long(limit) + 1)); };
     const int32_t x0 = px(r->xmin), x1 = px(r->xmax), y0 = px(r->ymin), y1 = px(r->ymax);
     const int32_t h = height_ * samples_;
-    const int32_t rect[4] = {x0, h - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    int32_t rect[4] = {x0, h - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (!surfaces_.empty()) {
+        // A surface's rows run top first from its own corner.
+        rect[0] = x0 - surfaces_.back().x * samples_;
+        rect[1] = y0 - surfaces_.back().y * samples_;
+    }
     if (scissor_ && std::memcmp(rect, scissorRect_, sizeof rect) == 0)
         return;
     flushSolid();
@@ -1560,6 +1584,96 @@ bool GPURenderDevice::drawKept(GPUKeptShape& shape, const float move[6])
     return true;
 }
 
+void GPURenderDevice::setProjection(const float p[4])
+{
+    if (std::memcmp(p, projection_, sizeof projection_) != 0) {
+        std::memcpy(projection_, p, sizeof projection_);
+        current_ = -1; // each program takes the new projection when next used
+    }
+}
+
+bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const
+{
+    auto k = surfaceTextures_.find(owner);
+    return k != surfaceTextures_.end() && k->second.version == version && k->second.width == width &&
+           k->second.height == height && k->second.texture;
+}
+
+bool GPURenderDevice::fitsSurface(int32_t width, int32_t height) const
+{
+    const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
+    return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels;
+}
+
+bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width,
+                                   int32_t height)
+{
+    if (!flushSolid() || !framebuffer_ || width <= 0 || height <= 0 || !layers_.empty() || maskWrite_ || maskTest_)
+        return false;
+    if (!fitsSurface(width, height))
+        return false;
+    const int32_t w = width * samples_, h = height * samples_;
+    OpenSurface s{owner, version, x, y, width, height};
+    s.texture = emptyTexture(w, h);
+    gl_.GenFramebuffers(1, &s.framebuffer);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
+        gl_.DeleteFramebuffers(1, &s.framebuffer);
+        deleteTexture(s.texture);
+        bindDrawTarget();
+        return false;
+    }
+    std::memcpy(s.projection, projection_, sizeof projection_);
+    // Strokes that would need depth layers are outlined inside (the
+    // surface has no depth buffer of its own).
+    s.depth = depth_;
+    depth_ = 0;
+    surfaces_.push_back(s);
+    gl_.Viewport(0, 0, w, h);
+    scissor_ = false;
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.ClearColor(0, 0, 0, 0);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    // Stage pixels of the rectangle onto the texture, its top row first
+    // (as a bitmap's upload lays out its rows).
+    const float p[4] = {2.0f / float(width), 2.0f / float(height), -1.0f - 2.0f * float(x) / float(width),
+                        -1.0f - 2.0f * float(y) / float(height)};
+    setProjection(p);
+    ++surfacesDrawn_;
+    return true;
+}
+
+bool GPURenderDevice::endSurface()
+{
+    if (surfaces_.empty())
+        return false;
+    const bool ok = flushSolid();
+    OpenSurface s = surfaces_.back();
+    surfaces_.pop_back();
+    gl_.DeleteFramebuffers(1, &s.framebuffer);
+    depth_ = s.depth;
+    setProjection(s.projection);
+    FilteredTexture& k = surfaceTextures_[s.owner];
+    if (k.texture && k.texture != s.texture)
+        deleteTexture(k.texture);
+    k = FilteredTexture{s.version, s.width, s.height, s.texture, frame_};
+    restoreDrawState();
+    return ok;
+}
+
+void GPURenderDevice::closeSurfaces()
+{
+    while (!surfaces_.empty()) {
+        OpenSurface& s = surfaces_.back();
+        gl_.DeleteFramebuffers(1, &s.framebuffer);
+        deleteTexture(s.texture);
+        depth_ = s.depth;
+        setProjection(s.projection);
+        surfaces_.pop_back();
+    }
+}
+
 void GPURenderDevice::dropFrameTextures()
 {
     for (auto& t : frameTextures_)
@@ -1573,16 +1687,22 @@ void GPURenderDevice::dropFrameTextures()
 
 void GPURenderDevice::dropFilteredTextures(bool all)
 {
-    for (auto it = filteredTextures_.begin(); it != filteredTextures_.end();) {
-        if (all || it->second.frame != frame_) {
-            if (boundTexture_ == it->second.texture)
-                boundTexture_ = ~0u;
-            gl_.DeleteTextures(1, &it->second.texture);
-            it = filteredTextures_.erase(it);
-        } else {
-            ++it;
+    for (auto* kept : {&surfaceTextures_, &filteredTextures_})
+        for (auto it = kept->begin(); it != kept->end();) {
+            if (all || it->second.frame != frame_) {
+                deleteTexture(it->second.texture);
+                it = kept->erase(it);
+            } else {
+                ++it;
+            }
         }
-    }
+}
+
+void GPURenderDevice::deleteTexture(uint32_t name)
+{
+    if (boundTexture_ == name)
+        boundTexture_ = ~0u;
+    gl_.DeleteTextures(1, &name);
 }
 
 bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
@@ -1591,7 +1711,8 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
         return false;
     if (atlas_)
         atlas_->endFrame();
-    // Callers pop what they opened; a layer left open is dropped.
+    // Callers pop what they opened; a layer or surface left open is dropped.
+    closeSurfaces();
     if (!layers_.empty()) {
         for (const OpenLayer& l : layers_)
             layerTargets_[l.target].dirtyAll = true;

@@ -138,6 +138,23 @@ public:
     void resetDrawnBounds();
     const float* drawnBounds() const { return drawn_; }
 
+    // ---- cached surfaces -----------------------------------------------
+    // A cached surface's texture, kept for owner while version stays: what
+    // is drawn between beginSurface and endSurface (stage pixels, the
+    // surface's rectangle at x, y of width x height) goes into it at the
+    // frame's supersampling, and RenderSurfacePicture draws it. Surfaces
+    // nest; inside one nothing may be clipped, masked or layered. A texture
+    // no frame drew is dropped at the frame's end.
+    bool hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const;
+    // True when a surface of that size fits a texture at the frame's
+    // supersampling (a larger one is drawn as a picture).
+    bool fitsSurface(int32_t width, int32_t height) const;
+    bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
+    bool endSurface();
+    int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }
+    // Surfaces drawn into since the device was made (for the tests).
+    int32_t surfacesDrawn() const { return surfacesDrawn_; }
+
     // ---- blend layers --------------------------------------------------
     // What is drawn next goes into a transparent layer of the target's size
     // (false: none can be had).
@@ -211,7 +228,21 @@ private:
         uint64_t frame = 0;
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
+    std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
+    struct OpenSurface {
+        const void* owner = nullptr;
+        uint64_t version = 0;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        uint32_t framebuffer = 0, texture = 0;
+        float projection[4] = {};
+        uint32_t depth = 0;
+    };
+    std::vector<OpenSurface> surfaces_;
+    int32_t surfacesDrawn_ = 0;
+    void setProjection(const float p[4]);
+    void closeSurfaces();
     void dropFilteredTextures(bool all);
+    void deleteTexture(uint32_t name);
     void dropFrameTextures();
     GLProgram* program(int32_t kind);
     bool useProgram(int32_t kind);

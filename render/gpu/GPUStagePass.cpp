@@ -479,7 +479,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             if (!p.kept && p.position == position)
                 break; // kept after the drawing is tessellated
             if (p.kept) {
-                if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
+                if (!syncLayers(kNoLayers) || (device_->surfaceDepth() == 0 && !syncMasks(kNoMasks)))
                     return false;
                 device_->setMaskTest(0);
                 device_->setClip(p.clipped ? &p.clip : nullptr, units);
@@ -491,6 +491,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
     };
     const std::vector<RenderStrokeLine>& lines = paint.captureStrokes;
     size_t line = 0;
+    size_t surface = 0;
     for (size_t i = 0; i < edges.size(); ++i) {
         if (!drawKept(i)) {
             frameOK_ = false;
@@ -500,6 +501,36 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         RColor* first = nullptr;
         for (REdge* e = edges[i]; e && !first; e = e->next)
             first = e->colour1;
+        // A cached surface's subtree is drawn into its texture: from its
+        // marker up to its picture, which then draws the texture.
+        if (first && first->kind == RColor::kBitmap && first->bitmapFill())
+            if (auto* sp = dynamic_cast<RenderSurfacePicture*>(first->bitmapFill()->bitmap)) {
+                if (sp->kept) {
+                    ++stats_.surfacesKept;
+                } else if (!device_->endSurface()) {
+                    frameOK_ = false;
+                    break;
+                }
+            }
+        if (surface < paint.captureSurfaces.size() && paint.captureSurfaces[surface]->begin == i) {
+            const RenderSurfacePicture& sp = *paint.captureSurfaces[surface++];
+            if (!sp.kept) {
+                ++stats_.surfacesDrawn;
+                // The masks stay open on the stage (its picture may lie in
+                // them); blend layers are closed.
+                if (!syncLayers(kNoLayers)) {
+                    frameOK_ = false;
+                    break;
+                }
+                device_->setMaskTest(0);
+                device_->setClip(nullptr, units);
+                if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height)) {
+                    frameOK_ = false;
+                    break;
+                }
+            }
+            continue;
+        }
         while (line < lines.size() && lines[line].drawing < i)
             ++line;
         const size_t firstLine = line;
@@ -527,19 +558,25 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         }
         if (!first || hidden)
             continue;
-        if (!syncMasks(chain_)) {
+        const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
+                                                                                                 : nullptr;
+        // Inside a surface nothing is masked or layered (the picture is,
+        // as a whole).
+        if (device_->surfaceDepth() > 0 && (!chain_.empty() || !path_.empty() || direct_[i] || mask)) {
             frameOK_ = false;
             break;
         }
-        const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
-                                                                                                 : nullptr;
+        if (device_->surfaceDepth() == 0 && !syncMasks(chain_)) {
+            frameOK_ = false;
+            break;
+        }
         device_->setClip(clip, units);
         if (!mask && first->kind == RColor::kBitmap && first->bitmapFill()) {
             // Text's glyphs go through the glyph atlas.
             if (auto* glyph = dynamic_cast<RenderGlyphUse*>(first->bitmapFill()->bitmap)) {
                 uint32_t bits = 0;
                 for (const MaskLevel& m : masks_)
-                    bits |= m.bit;
+                    bits |= device_->surfaceDepth() == 0 ? m.bit : 0;
                 device_->setMaskTest(bits);
                 device_->setDrawBlendMode(direct_[i]);
                 const bool drawn = device_->drawGlyph(*glyph);
@@ -632,7 +669,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         }
         uint32_t bits = 0;
         for (const MaskLevel& m : masks_)
-            bits |= m.bit;
+            bits |= device_->surfaceDepth() == 0 ? m.bit : 0;
         device_->setMaskTest(bits);
         device_->setDrawBlendMode(direct_[i]);
         stats_.directBlends += direct_[i] != 0;

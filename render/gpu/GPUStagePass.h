@@ -54,6 +54,8 @@ struct GPUStageStatistics {
     uint64_t glyphs = 0;        // glyphs drawn from the glyph atlas
     uint64_t strokes = 0;       // strokes drawn from their centre lines
     uint64_t strokesOutlined = 0; // centre lines too long for one draw, outlined
+    uint64_t surfacesDrawn = 0;   // cached surfaces whose subtree was drawn into their texture
+    uint64_t surfacesKept = 0;    // cached surfaces drawn from their texture as it was
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -79,6 +81,14 @@ private:
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
     bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
     bool takesStrokeLines() const override { return shaderStrokes_; }
+    bool drawsSurface(int32_t width, int32_t height) const override
+    {
+        return device_ && device_->fitsSurface(width, height);
+    }
+    bool keptSurface(const void* owner, uint64_t version, int32_t width, int32_t height) override
+    {
+        return device_ && device_->hasSurface(owner, version, width, height);
+    }
     // The key bytes of a shape in key_; false when it cannot be kept.
     bool shapeKey(const KeptShapeQuery& shape);
 

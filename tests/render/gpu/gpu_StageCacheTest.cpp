@@ -19,6 +19,7 @@
 #include "player/CorePlayer.h"
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
+#include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
@@ -31,6 +32,21 @@
 using namespace coreplayer;
 
 namespace {
+
+// Draw calls counted while armed (the display's own GL table is patched).
+int64_t g_draws = 0;
+PFNGLDRAWELEMENTSPROC g_realDrawElements = nullptr;
+PFNGLDRAWARRAYSPROC g_realDrawArrays = nullptr;
+void GL_APIENTRY countedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    ++g_draws;
+    g_realDrawElements(mode, count, type, indices);
+}
+void GL_APIENTRY countedDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    ++g_draws;
+    g_realDrawArrays(mode, first, count);
+}
 
 constexpr int kWidth = 200, kHeight = 150, kEach = 6;
 
@@ -454,6 +470,72 @@ protected:
     std::unique_ptr<GLGPUDisplay> display_;
     std::unique_ptr<qeltest::ProcessHeap> heap_;
 };
+
+// The timeline holding every shape cached as a bitmap: its subtree is drawn
+// by the GPU into the surface's texture (strokes extruded there), which
+// then stands for it; a still frame draws nothing of the subtree again,
+// and a moved child draws it again.
+TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
+{
+    GPUStagePass direct;
+    const std::vector<uint8_t> plain = draw(direct);
+    ASSERT_EQ(direct.statistics().surfacesDrawn, 0u);
+    SObject* timeline = list_->getRoot()->firstChild;
+    ASSERT_NE(timeline, nullptr);
+    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
+    timeline->setCacheSurface(surface);
+    surface->release();
+    surface->mode |= 0x02;
+    timeline->markChanged(SObject::kChangeGeneral);
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_EQ(one.surfacesDrawn, 1u);
+    EXPECT_EQ(one.surfacesKept, 0u);
+    EXPECT_GT(one.strokes, 0u); // strokes extruded into the texture
+    EXPECT_EQ(pass.device()->surfacesDrawn(), 1);
+    // Drawn through the texture as when drawn straight in, but along edges.
+    const auto [off, far] = apart(first, plain);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(first), total / 10);
+    EXPECT_LE(off, total / 50);
+    EXPECT_LE(far, total / 400);
+
+    // Still: the texture is drawn as it is, in a few calls.
+    auto& gl = const_cast<GLApi&>(display_->gl());
+    g_realDrawElements = gl.DrawElements;
+    g_realDrawArrays = gl.DrawArrays;
+    gl.DrawElements = &countedDrawElements;
+    gl.DrawArrays = &countedDrawArrays;
+    g_draws = 0;
+    const std::vector<uint8_t> second = draw(pass);
+    const int64_t stillDraws = g_draws;
+    gl.DrawElements = g_realDrawElements;
+    gl.DrawArrays = g_realDrawArrays;
+    const GPUStageStatistics two = pass.statistics();
+    EXPECT_EQ(two.surfacesDrawn, 1u);
+    EXPECT_EQ(two.surfacesKept, 1u);
+    EXPECT_EQ(two.tessellations, one.tessellations + 1); // the picture's rectangle
+    EXPECT_EQ(two.keptDraws, one.keptDraws);
+    EXPECT_EQ(two.strokes, one.strokes);
+    EXPECT_EQ(pass.device()->surfacesDrawn(), 1);
+    EXPECT_LE(stillDraws, 3); // the background, the picture and the filter into the window
+    EXPECT_EQ(second, first);
+
+    // A child moved: the subtree is drawn into the texture again.
+    transform(2, 1.0, 200, 100);
+    const std::vector<uint8_t> third = draw(pass);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 2u);
+    EXPECT_EQ(pass.device()->surfacesDrawn(), 2);
+    EXPECT_NE(third, second);
+    timeline->setCacheSurface(nullptr);
+    GPUStagePass after;
+    const auto [off3, far3] = apart(third, draw(after));
+    EXPECT_LE(off3, total / 50);
+    EXPECT_LE(far3, total / 400);
+}
 
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
 {
