@@ -2,6 +2,7 @@
 #include "player/VideoDisplay.h"
 
 #include "gc/GCHeap.h"
+#include "gc/GCRoot.h"
 
 #include "player/PlayerConstants.h"
 #include "player/PlayerErrors.h"
@@ -889,6 +890,9 @@ Atom PlayerAvmCore::callGlue(const char* method, int32_t argc, Atom* args) {
     if (!f)
         playerToplevel_->throwTypeError(1006, internStringUTF8(method));
     std::vector<Atom> argv(size_t(argc) + 1);
+    // The collector sees the arguments here while the callee takes them in
+    // (a rest parameter's array is made from them).
+    QzGC::GCRoot held(gc, argv.data(), argv.size() * sizeof(Atom), 0, true);
     argv[0] = cls;
     for (int32_t i = 0; i < argc; i++)
         argv[size_t(i) + 1] = args[i];
@@ -909,6 +913,7 @@ Atom PlayerAvmCore::callPublicMethod(ScriptObject* receiver, const char* name, i
     if (!f)
         playerToplevel_->throwTypeError(1006, internStringUTF8(name));
     std::vector<Atom> argv(size_t(argc) + 1);
+    QzGC::GCRoot held(gc, argv.data(), argv.size() * sizeof(Atom), 0, true);
     argv[0] = self;
     for (int32_t i = 0; i < argc; i++)
         argv[size_t(i) + 1] = args[i];

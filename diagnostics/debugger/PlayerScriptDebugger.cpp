@@ -1,4 +1,5 @@
 #include "diagnostics/debugger/PlayerScriptDebugger.h"
+#include "gc/GCRoot.h"
 
 #include "diagnostics/debugger/DebuggerWire.h"
 #include "diagnostics/debugger/PlayerDebugger.h"
@@ -1059,7 +1060,10 @@ void PlayerScriptDebugger::callFunction(DataRecorder& out, uint32_t depth, const
     Namespace* ns = nullptr;
     String* local = nullptr;
     if (toplevel && o && resolveMember(o, name, ns, local)) {
-        std::vector<Atom> argv(args.size() + 1);
+        std::vector<Atom> argv(args.size() + 1, undefinedAtom);
+        // Arguments made here (strings among them) stay where the collector
+        // sees them until the call is over.
+        QzGC::GCRoot held(core()->GetGC(), argv.data(), argv.size() * sizeof(Atom), 0, true);
         argv[0] = target;
         for (size_t i = 0; i < args.size(); i++)
             argv[i + 1] = valueOfTyped(args[i].first, args[i].second);

@@ -3,6 +3,7 @@
 #include "platform/qel/app/CTStandaloneViewController.h"
 
 #include "api/display/InputController.h"
+#include "gc/GCRoot.h"
 #include "api/media/RtmpService.h"
 #include "api/media/ScriptBridge.h"
 #include "avm1/PlayerScriptSide.h"
@@ -277,16 +278,25 @@ void CTPlayer::applicationExitAfterExiting(int32_t code) {
     applicationExit(code);
 }
 
+namespace {
+// A glue method called with the strings as its arguments. The intern tables
+// hold their strings weakly: each argument stays where the collector sees it
+// from its making to the call's end, since making the next one can collect.
+skarvel::Atom callGlueWithStrings(coreplayer::PlayerAvmCore& core, const char* method,
+                                  const std::vector<std::string>& args) {
+    std::vector<skarvel::Atom> argv(args.size() + 1, skarvel::undefinedAtom);
+    QzGC::GCRoot held(core.GetGC(), argv.data(), argv.size() * sizeof(skarvel::Atom), 0, true);
+    for (size_t i = 0; i < args.size(); ++i)
+        argv[i] = core.internStringUTF8(args[i].c_str(), static_cast<int32_t>(args[i].size()))->toAtom();
+    return core.callGlueMethod(method, static_cast<int32_t>(args.size()), argv.data());
+}
+} // namespace
+
 bool CTPlayer::callGlue(const char* method, const std::vector<std::string>& args) {
     if (!bridge_) return false;
     coreplayer::PlayerAvmCore& core = bridge_->core();
     bool answer = false;
-    core.guarded([&] {
-        // Interned strings: the intern table keeps them while they sit here.
-        std::vector<skarvel::Atom> argv;
-        for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
-        answer = core.callGlueMethod(method, static_cast<int32_t>(argv.size()), argv.data()) == skarvel::trueAtom;
-    });
+    core.guarded([&] { answer = callGlueWithStrings(core, method, args) == skarvel::trueAtom; });
     return answer;
 }
 
@@ -306,9 +316,7 @@ std::optional<std::string> CTPlayer::callGlueText(const char* method, const std:
     coreplayer::PlayerAvmCore& core = bridge_->core();
     std::optional<std::string> answer;
     core.guarded([&] {
-        std::vector<skarvel::Atom> argv;
-        for (const std::string& a : args) argv.push_back(core.internStringUTF8(a.c_str(), static_cast<int32_t>(a.size()))->toAtom());
-        skarvel::Atom result = core.callGlueMethod(method, static_cast<int32_t>(argv.size()), argv.data());
+        skarvel::Atom result = callGlueWithStrings(core, method, args);
         if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
     });
     return answer;
