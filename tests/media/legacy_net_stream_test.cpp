@@ -170,6 +170,10 @@ protected:
         rt().setMember(ns.object(), "onStatus", recorder("status"));
         return ns;
     }
+    // The class's operation `id` called on `self`, as its methods call it.
+    ScriptAtom operation(ScriptAtom self, int id, std::vector<ScriptAtom> args = {}) {
+        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), self, args);
+    }
 
     // Plays frames of virtual time, the mixer taking the sound as an output
     // would (its pull is the clock of a stream with sound), until `done`
@@ -757,9 +761,7 @@ TEST_F(LegacyNetStreamTest, RtmpPauseOfABufferedRecordedPlay) {
     ScriptAtom nc = peerConnection();
     ASSERT_TRUE(nc.isObject());
     ScriptAtom ns = stream(nc);
-    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) {
-        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), ns, args);
-    };
+    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) { return operation(ns, id, std::move(args)); };
     call(ns, "setBufferTime", {num(1)});
     call(ns, "play", {str("recorded-data"), num(0)});
     play([&] { return number(ns, "time") >= 1.2; });
@@ -844,8 +846,7 @@ TEST_F(LegacyNetStreamTest, RtmpPauseOfABufferedRecordedPlay) {
     EXPECT_EQ(rt().toNumber(byId(400)), 600);
     // Info without a stream: all 0.
     ScriptAtom none = hold(rt().objectValue(rt().newObject()));
-    rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, 343)),
-              hold(rt().objectValue(rt().newObject())), std::vector<ScriptAtom>{none});
+    operation(hold(rt().objectValue(rt().newObject())), 343, {none});
     EXPECT_EQ(number(none, "maxBytesPerSecond"), 0);
     EXPECT_FALSE(get(none, "videoLossRate").isUndefined());
 }
@@ -857,9 +858,7 @@ TEST_F(LegacyNetStreamTest, RtmpSeekInsideTheBuffer) {
     ScriptAtom nc = peerConnection("seekable");
     ASSERT_TRUE(nc.isObject());
     ScriptAtom ns = stream(nc);
-    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) {
-        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), ns, args);
-    };
+    auto byId = [&](int id, std::vector<ScriptAtom> args = {}) { return operation(ns, id, std::move(args)); };
     call(ns, "setBufferTime", {num(1)});
     call(ns, "play", {str("recorded-data"), num(0)});
     play([&] { return number(ns, "time") >= 1.2; });
@@ -898,9 +897,7 @@ TEST_F(LegacyNetStreamTest, RtmpPlay2Transitions) {
     call(ns, "play2", {options({{"streamName", str("five")}, {"transition", str("stop")}})});
     // The class's operations by id: a stream command (202) of any name goes
     // to the server as it is.
-    const ScriptAtom command = rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, 202));
-    const ScriptAtom receive[4] = {ns, str("receiveAudio"), ScriptAtom::null(), ScriptAtom::boolean(false)};
-    rt().call(command, ScriptAtom::undefined(), receive);
+    operation(ScriptAtom::undefined(), 202, {ns, str("receiveAudio"), ScriptAtom::null(), ScriptAtom::boolean(false)});
     EXPECT_EQ(all(),
               "status NetStream.Play.Start status\n"
               "status NetStream.Buffer.Full status\n"
