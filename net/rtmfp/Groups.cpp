@@ -5,7 +5,9 @@
 #include "net/rtmfp/crypto/Primitives.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <limits>
 #include <cstring>
 
 namespace coreplayer::rtmfp {
@@ -42,8 +44,22 @@ constexpr uint32_t kUnchokeFirstMs = 1000, kUnchokeRoundMs = 10000;
 constexpr uint32_t kReplicationMeterMs = 30000;
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
-// of what a neighbour has.
+// of what a neighbour has, members known, addresses of one member.
 constexpr size_t kMostNeighbours = 32;
+constexpr size_t kMostRecords = 1024;
+constexpr size_t kMostRecordAddresses = 8;
+// Topology: how many links are picked by speed and by chance beyond the
+// ring's own, the maintenance period, the record expiry period, back-off
+// of a member whose link failed (doubling), how long a member learnt from
+// others stays a candidate, and the age of a link before it may be let go
+// and between two requests to re-evaluate it (seconds).
+constexpr size_t kExtraNeighbours = 6;
+constexpr uint32_t kTopologyMs = 15000, kRecordExpiryMs = 16381;
+constexpr uint32_t kFirstBackoff = 64, kLongestBackoff = 900;
+constexpr uint32_t kCandidateAge = 300;
+constexpr uint32_t kLinkKeptAtLeast = 45, kCheckPeriod = 90;
+constexpr uint32_t kRecordLifetimeMs = 3600000;
+enum : uint8_t { kRecordConnected = 1, kRecordHeard = 2, kRecordPinned = 4, kRecordHint = 8 };
 constexpr size_t kMostPosts = 16384;
 constexpr size_t kMostPostBytes = 16 << 20;
 constexpr size_t kMostPendingRequests = 64;
@@ -83,6 +99,19 @@ struct GroupManager::Post {
     bool holds(Neighbour* n) const { return std::find(holders.begin(), holders.end(), n) != holders.end(); }
 };
 
+// A member this one has heard of: where it sits on the ring, its link
+// while there is one, the addresses it was heard at, when it was last
+// heard of (directly or through others), and the back-off after links to
+// it that never opened.
+struct GroupManager::PeerRecord {
+    Bytes peerId;
+    RingNumber address;
+    Neighbour* neighbour = nullptr;
+    std::vector<Ref<EndpointAddress>> addresses;
+    uint32_t lastHeard = 0, connectedAt = 0, lastFailure = 0, backoff = kFirstBackoff; // seconds
+    uint8_t flags = 0;
+};
+
 struct GroupManager::Neighbour {
     Group* group = nullptr;
     Bytes peerId;
@@ -106,6 +135,12 @@ struct GroupManager::Neighbour {
     bool weAccept = false;
     int deniedCount = 0;
     uint32_t chanceRank = 0; // drawn afresh every round
+    // Topology: when the link opened and when we last asked the neighbour
+    // to re-evaluate it (seconds), whether its last peer list said it is
+    // overloaded, and this member's address as it sees it.
+    uint32_t openedAt = 0, lastCheckSent = 0;
+    bool saidOverloaded = false;
+    Ref<EndpointAddress> seenAddress;
 };
 
 // A stream's state with one neighbour: the flows each way, what the
@@ -208,6 +243,15 @@ struct GroupManager::Group {
     Ref<RtmfpSendFlow> channel;
     Ref<PeerSession> channelSession;
     bool closed = false;
+    // The members heard of, the topology's timers, and whether this member
+    // has many more links than it wants.
+    std::map<Bytes, PeerRecord> records;
+    Timer* topologyTimer = nullptr;
+    Timer* recordTimer = nullptr;
+    uint32_t lastMaintenance = 0;
+    uint32_t recordLifetimeMs = kRecordLifetimeMs;
+    int peerListsReceived = 0;
+    bool overloaded = false;
     size_t postBytes = 0; // of the posts stored
     std::map<Bytes, std::unique_ptr<McStream>> streams; // by stream ID
 };
@@ -282,6 +326,10 @@ int32_t GroupManager::join(const std::string& specifier) {
         slot->coverageFrom.assign(&own_);
         slot->coverageTo.assign(&own_);
         slot->manager = this;
+        slot->lastMaintenance = instance_.host().now();
+        slot->topologyTimer = instance_.newTimer(int32_t(kTopologyMs), 0, topologyTimer, slot.get());
+        slot->recordTimer =
+            instance_.newTimer(int32_t(kRecordExpiryMs), int32_t(kRecordExpiryMs), recordTimer, slot.get());
     }
     Group* g = slot.get();
     int32_t handle = nextHandle_++;
@@ -295,8 +343,10 @@ int32_t GroupManager::join(const std::string& specifier) {
         serverChannel(g);
     // Each join may name addresses of its own (they follow the marker).
     openMulticast(g, spec.multicastAddresses);
+    // Bootstrap peers are linked to while the group has few links, and
+    // remembered as hints after that.
     for (const Bytes& peer : spec.bootstrapPeers)
-        introduce(g, peer);
+        introduce(g, peer, {}, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
     // The new handle hears of the neighbours the group already has.
     for (Neighbour* n : g->ring) {
         GroupEvent e;
@@ -357,6 +407,11 @@ void GroupManager::closeGroup(Group* g) {
         handles_.erase(h);
     TimerList::cancel(g->announceTimer);
     g->announceTimer = nullptr;
+    for (Timer** t : {&g->topologyTimer, &g->recordTimer})
+        if (*t) {
+            TimerList::cancel(*t);
+            *t = nullptr;
+        }
     for (auto& [address, id] : g->multicast)
         if (id >= 0) {
             multicastOwners_.erase(id);
@@ -394,23 +449,57 @@ void GroupManager::serverChannel(Group* g) {
     }
 }
 
-void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
-    if (peerId.size() != 32 || peerId == ownPeerId_ || g->closed ||
-        (g->neighbours.size() >= kMostNeighbours && !g->neighbours.count(peerId)))
+void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses,
+                             int mode) {
+    if (g->closed)
         return;
-    Neighbour* n = neighbourFor(g, peerId, true);
-    if (n && !addresses.empty())
-        n->addresses = addresses;
-    if (n && !n->controlOut) {
+    PeerRecord* r = recordOf(g, peerId, true, mode != kMemberHint);
+    if (!r)
+        return;
+    if (!r->neighbour && r->addresses.empty())
+        for (size_t i = 0; i < addresses.size() && i < kMostRecordAddresses; ++i)
+            r->addresses.push_back(addresses[i]);
+    if (!(r->flags & kRecordHeard)) {
+        if (mode == kMemberHint)
+            r->flags |= kRecordHint;
+        else
+            r->flags &= uint8_t(~kRecordHint);
+    }
+    if (mode == kPinnedPeer)
+        r->flags |= kRecordPinned;
+    else
+        r->flags &= uint8_t(~kRecordPinned);
+    if (mode != kMemberHint)
+        connectTo(g, r, addresses);
+}
+
+void GroupManager::connectTo(Group* g, PeerRecord* r, const std::vector<Ref<EndpointAddress>>& addresses) {
+    Neighbour* n = neighbourFor(g, r->peerId, false);
+    if (!n) {
+        if (g->neighbours.size() >= kMostNeighbours)
+            return;
+        n = neighbourFor(g, r->peerId, true);
+        if (!n)
+            return;
+        n->addresses = r->addresses;
+    }
+    for (const auto& a : addresses) {
+        bool known = false;
+        for (const auto& have : n->addresses)
+            known = known || have->equals(a.get());
+        if (!known && n->addresses.size() < kMostRecordAddresses)
+            n->addresses.push_back(a);
+    }
+    if (!n->controlOut) {
         n->lastTry = instance_.secondsCounter();
         // Of two members that may name each other at once, the one with the
         // higher peer ID waits a moment (onTick) for the other's session, so
         // that two sessions do not open between them.
-        if (ownPeerId_ > peerId && !n->waited && !n->session) {
+        if (ownPeerId_ > r->peerId && !n->waited && !n->session) {
             n->waited = true;
             return;
         }
-        PeerSession* s = host_.sessionToPeer(peerId, n->addresses);
+        PeerSession* s = host_.sessionToPeer(r->peerId, n->addresses);
         if (s && s->state() == PeerSession::kOpen)
             openControl(n, s);
         else
@@ -418,14 +507,48 @@ void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Re
     }
 }
 
-bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, bool hint) {
+bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, int mode) {
+    Group* g = groupOf(handle);
+    PeerIdentity id;
+    if (!g || peerIdText.size() != 64 || !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
+        return false;
+    introduce(g, id.peerIdBytes(), {}, mode);
+    return true;
+}
+
+size_t GroupManager::peerRecordCount(int32_t handle) {
+    Group* g = groupOf(handle);
+    return g ? g->records.size() : 0;
+}
+
+bool GroupManager::peerRecord(int32_t handle, const std::string& peerIdText, PeerRecordInfo& out) {
     Group* g = groupOf(handle);
     PeerIdentity id;
     if (!g || peerIdText.size() != 64 || !id.setFromPeerIdText(peerIdText))
         return false;
-    if (!hint)
-        introduce(g, id.peerIdBytes());
+    PeerRecord* r = recordOf(g, id.peerIdBytes(), false);
+    if (!r)
+        return false;
+    out.backoff = r->backoff;
+    out.lastHeard = r->lastHeard;
+    out.lastFailure = r->lastFailure;
+    out.flags = r->flags;
+    out.hasNeighbour = r->neighbour != nullptr;
+    out.addresses = r->addresses.size();
     return true;
+}
+
+void GroupManager::setPeerRecordLifetime(int32_t handle, uint32_t ms) {
+    if (Group* g = groupOf(handle))
+        g->recordLifetimeMs = ms;
+}
+
+std::vector<std::string> GroupManager::neighbourIds(int32_t handle) {
+    std::vector<std::string> out;
+    if (Group* g = groupOf(handle))
+        for (Neighbour* n : g->ring)
+            out.push_back(n->peerIdText);
+    return out;
 }
 
 // --- IP multicast ---------------------------------------------------------------------
@@ -637,9 +760,37 @@ GroupManager::Neighbour* GroupManager::neighbourFor(Group* g, const Bytes& peerI
     n->peerIdText = hexOf(peerId.data(), peerId.size());
     parseAddress(groupAddressText(n->peerIdText), n->address);
     n->createdAt = instance_.secondsCounter();
+    n->lastCheckSent = n->createdAt;
     Neighbour* raw = n.get();
     g->neighbours[peerId] = std::move(n);
+    if (PeerRecord* r = recordOf(g, peerId, true, true))
+        r->neighbour = raw;
     return raw;
+}
+
+GroupManager::PeerRecord* GroupManager::recordOf(Group* g, const Bytes& peerId, bool make, bool force, bool* made) {
+    if (made)
+        *made = false;
+    if (peerId.size() != 32 || peerId == ownPeerId_)
+        return nullptr;
+    auto it = g->records.find(peerId);
+    if (it != g->records.end())
+        return &it->second;
+    if (!make || (!force && g->records.size() >= kMostRecords))
+        return nullptr;
+    PeerRecord& r = g->records[peerId];
+    r.peerId = peerId;
+    parseAddress(groupAddressText(hexOf(peerId.data(), peerId.size())), r.address);
+    r.lastHeard = instance_.secondsCounter();
+    if (made)
+        *made = true;
+    return &r;
+}
+
+GroupManager::PeerRecord* GroupManager::recordOf(Neighbour* n) { return recordOf(n->group, n->peerId, false); }
+
+bool GroupManager::inBackoff(const PeerRecord& r) const {
+    return !r.neighbour && r.lastFailure && int32_t(instance_.secondsCounter() - (r.lastFailure + r.backoff)) < 0;
 }
 
 // Every flow but the control flow answers the neighbour's control flow, in
@@ -770,6 +921,20 @@ void GroupManager::linkOpened(Neighbour* n) {
         return;
     Group* g = n->group;
     n->open = true;
+    n->openedAt = instance_.secondsCounter();
+    if (PeerRecord* r = recordOf(g, n->peerId, true, true)) {
+        r->neighbour = n;
+        r->backoff = kFirstBackoff;
+        r->connectedAt = n->openedAt;
+        r->lastHeard = n->openedAt;
+        r->flags = uint8_t((r->flags | kRecordConnected | kRecordHeard) & ~kRecordHint);
+        if (r->addresses.empty() && n->session) {
+            auto a = makeRef<EndpointAddress>();
+            a->copyFrom(&n->session->farAddress());
+            a->setOrigin(2);
+            r->addresses.push_back(a);
+        }
+    }
     ringInsert(g, n);
     GroupEvent e;
     e.kind = GroupEvent::kNeighborConnect;
@@ -811,6 +976,16 @@ void GroupManager::closeNeighbour(Neighbour* n) {
     }
     dropStreamLinks(n);
     g->ring.erase(std::remove(g->ring.begin(), g->ring.end(), n), g->ring.end());
+    if (PeerRecord* r = recordOf(n); r && r->neighbour == n) {
+        r->neighbour = nullptr;
+        r->flags &= uint8_t(~kRecordConnected);
+        // A link that never opened: the member is left alone for a while,
+        // twice as long after each such failure.
+        if (!wasOpen) {
+            r->backoff = std::min(r->backoff * 2, kLongestBackoff);
+            r->lastFailure = std::max(instance_.secondsCounter(), 1u);
+        }
+    }
     for (auto& [id, p] : g->posts) {
         p.holders.erase(std::remove(p.holders.begin(), p.holders.end(), n), p.holders.end());
         if (p.requestedFrom == n) {
@@ -968,9 +1143,10 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
     if (in.channelGroup) {
         uint64_t type = 0;
         int k = decodeVlu64(b, &type, b + length);
-        // 0x0b introduces a member; 0x1b, a member hint, opens no link.
-        if (k && type == 0x0b && length - size_t(k) == 32)
-            introduce(in.channelGroup, Bytes(b + k, b + length));
+        // 0x0b introduces a member to link to; 0x1b, a member hint, is
+        // only remembered.
+        if (k && (type == 0x0b || type == 0x1b) && length - size_t(k) == 32)
+            introduce(in.channelGroup, Bytes(b + k, b + length), {}, type == 0x0b ? kPlainPeer : kMemberHint);
         return true;
     }
     if (!in.neighbour) {
@@ -1068,71 +1244,410 @@ bool GroupManager::onSendFlowFailed(RtmfpSendFlow* flow) {
 void GroupManager::onControl(Neighbour* n, const uint8_t* b, size_t length) {
     if (!length)
         return;
+    if (PeerRecord* r = recordOf(n)) {
+        r->lastHeard = instance_.secondsCounter();
+        r->flags |= kRecordHeard;
+    }
     switch (b[0]) {
     case 0x0A: onPeerList(n, b + 1, length - 1); break;
+    case 0x0C: onCheck(n); break;
     case 0x0E:
     case 0x0F:
         n->coverage = b[0] == 0x0F;
         recomputeCoverage(n->group);
         break;
-    default: break; // hello and re-evaluation: every member keeps every link
+    default: break; // hello
     }
 }
 
-// Option 13: the neighbour's address as this member sees it; then an entry
-// for each other neighbour (peer ID, age, option 10 its address).
-void GroupManager::sendPeerList(Neighbour* n) {
+namespace {
+
+bool linkLocal(const EndpointAddress& a) {
+    const uint8_t* b = a.addressBytes();
+    return a.family() == AF_INET6 && b[0] == 0xfe && (b[1] & 0xc0) == 0x80;
+}
+
+void putAddresses(Bytes& m, const std::vector<Ref<EndpointAddress>>& addresses) {
+    uint8_t a[32];
+    for (const auto& address : addresses)
+        if (!linkLocal(*address))
+            putOption(m, 10, a, size_t(address->encode(a)));
+}
+
+} // namespace
+
+// Options (0 asks for the neighbour's list, 15 says this member is
+// overloaded, 13 the neighbour's address as this member sees it, 10 this
+// member's addresses), then an entry for each member chosen for the
+// neighbour: peer ID, age in seconds, its addresses.
+void GroupManager::sendPeerList(Neighbour* n, bool askForReply) {
+    if (!n->session || !n->controlOut)
+        return;
+    Group* g = n->group;
     Bytes m{0x0A};
     uint8_t a[32];
-    putOption(m, 13, a, size_t(n->session->farAddress().encode(a)));
+    if (askForReply)
+        putOption(m, 0, nullptr, 0);
+    if (g->overloaded)
+        putOption(m, 15, nullptr, 0);
+    EndpointAddress seen;
+    seen.copyFrom(&n->session->farAddress());
+    seen.setOrigin(2);
+    putOption(m, 13, a, size_t(seen.encode(a)));
+    putAddresses(m, host_.ownAddresses());
     m.push_back(0);
-    for (Neighbour* other : n->group->ring) {
-        if (other == n || !other->session)
+    uint32_t now = instance_.secondsCounter();
+    for (PeerRecord* r : selectPeers(g, n->address, false)) {
+        if (r->neighbour == n)
             continue;
-        put(m, other->peerId.size());
-        m.insert(m.end(), other->peerId.begin(), other->peerId.end());
-        put(m, instance_.secondsCounter() - other->createdAt);
-        putOption(m, 10, a, size_t(other->session->farAddress().encode(a)));
+        put(m, r->peerId.size());
+        m.insert(m.end(), r->peerId.begin(), r->peerId.end());
+        put(m, int32_t(now - r->lastHeard) > 0 ? now - r->lastHeard : 0);
+        putAddresses(m, r->addresses);
         m.push_back(0);
     }
     write(n->controlOut.get(), m);
 }
 
-// Members the neighbour knows: this member links to each it has no link to
-// yet. A malformed entry ends the list.
+// What the neighbour says of itself and of the members it knows: records
+// for them (an entry older than the records' lifetime is left out), then
+// the topology takes its pick. A malformed entry ends the list.
 void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
     Group* g = n->group;
     const uint8_t* p = b;
     const uint8_t* end = b + length;
+    n->saidOverloaded = false;
+    bool answer = false, listed = false;
+    std::vector<Ref<EndpointAddress>> theirs;
+    if (n->session) {
+        auto a = makeRef<EndpointAddress>();
+        a->copyFrom(&n->session->farAddress());
+        a->setOrigin(2);
+        theirs.push_back(a);
+    }
     Option o;
     while (p < end && nextOption(p, end, o) && !o.marker) {
+        if (o.type == 0) {
+            answer = true;
+        } else if (o.type == 15) {
+            n->saidOverloaded = true;
+        } else if (o.type == 13 || o.type == 10) {
+            auto address = makeRef<EndpointAddress>();
+            if (!address->decode(o.value, o.value + o.length))
+                continue;
+            if (o.type == 13) {
+                address->setOrigin(2);
+                n->seenAddress = address;
+            } else {
+                listed = true;
+                if (theirs.size() < kMostRecordAddresses && !linkLocal(*address))
+                    theirs.push_back(address);
+            }
+        }
     }
+    if (PeerRecord* r = recordOf(n)) {
+        if (listed)
+            r->addresses.clear();
+        for (const auto& a : theirs) {
+            bool known = false;
+            for (const auto& have : r->addresses)
+                known = known || have->equals(a.get());
+            if (!known && r->addresses.size() < kMostRecordAddresses)
+                r->addresses.push_back(a);
+        }
+    }
+    uint32_t now = instance_.secondsCounter();
+    uint64_t lifetime = (uint64_t(g->recordLifetimeMs) + 999) / 1000;
     while (p < end && !g->closed) {
         uint64_t idLength = 0, age = 0;
         int k = decodeLengthField(p, &idLength, end);
         if (!k)
-            return;
+            break;
         Bytes peerId(p + k, p + k + idLength);
         p += k + idLength;
         if (!(k = decodeVlu64(p, &age, end)))
-            return;
+            break;
         p += k;
         std::vector<Ref<EndpointAddress>> addresses;
-        bool ended = false;
+        bool ended = false, bad = false;
         while (p < end && nextOption(p, end, o)) {
             if (o.marker) {
                 ended = true;
                 break;
             }
+            if (o.type != 10)
+                continue;
             auto address = makeRef<EndpointAddress>();
-            if (o.type == 10 && addresses.size() < 8 && address->decode(o.value, o.value + o.length))
+            if (!address->decode(o.value, o.value + o.length)) {
+                bad = true;
+                break;
+            }
+            if (addresses.size() < kMostRecordAddresses && !linkLocal(*address))
                 addresses.push_back(address);
         }
-        if (!ended)
-            return;
-        if (age <= 3600 && !neighbourFor(g, peerId, false))
-            introduce(g, peerId, addresses);
+        if (!ended || bad)
+            break;
+        if (age > lifetime)
+            continue;
+        bool made = false;
+        PeerRecord* r = recordOf(g, peerId, true, false, &made);
+        if (!r)
+            continue;
+        uint32_t heard = age + 1 < now ? uint32_t(now - age - 1) : 0;
+        // A member learnt of here for the first time takes the entry's
+        // time and addresses.
+        if (made || int32_t(heard - r->lastHeard) > 0) {
+            r->lastHeard = heard;
+            if (!addresses.empty())
+                r->addresses = addresses;
+        }
     }
+    if (g->closed)
+        return;
+    if (answer)
+        sendPeerList(n);
+    if (++g->peerListsReceived <= 2)
+        connectChosen(g);
+}
+
+// --- topology ----------------------------------------------------------------------
+
+double GroupManager::randomFraction() { return double(random32()) / 4294967296.0; }
+
+GroupManager::PeerRecord* GroupManager::closestKnownPeer(Group* g, const RingNumber& point, bool connectedOnly) {
+    PeerRecord* best = nullptr;
+    RingNumber bestDistance;
+    for (auto& [id, r] : g->records) {
+        if (!r.neighbour && (connectedOnly || inBackoff(r)))
+            continue;
+        RingNumber d;
+        RingNumber::ringDistance(point, r.address, d);
+        if (!best || RingNumber::less(d, bestDistance)) {
+            best = &r;
+            bestDistance.assign(&d);
+        }
+    }
+    return best;
+}
+
+std::vector<GroupManager::PeerRecord*> GroupManager::selectPeers(Group* g, const RingNumber& target,
+                                                                 bool connectedOnly) {
+    const bool own = RingNumber::equals(target, own_);
+    const uint32_t now = instance_.secondsCounter();
+    std::vector<PeerRecord*> out;
+    std::set<PeerRecord*> chosen;
+    auto add = [&](PeerRecord* r) {
+        if (chosen.insert(r).second)
+            out.push_back(r);
+    };
+    auto connected = [](const PeerRecord& r) { return r.neighbour && r.neighbour->open; };
+    auto qualifies = [&](const PeerRecord& r) { return connectedOnly ? connected(r) : !inBackoff(r); };
+    // Members learnt of only as hints, or not heard of for long, are not
+    // passed on.
+    auto stale = [&](const PeerRecord& r) {
+        return !r.neighbour && ((r.flags & kRecordHint) || now - r.lastHeard > kCandidateAge);
+    };
+    if (own)
+        for (auto& [id, r] : g->records)
+            if ((r.flags & kRecordPinned) && qualifies(r))
+                add(&r);
+    // Clockwise from the target, nearest first (distances as big-endian
+    // bytes compare as numbers).
+    using Distance = std::array<uint8_t, 32>;
+    auto distance = [](const RingNumber& d) {
+        Distance out;
+        d.toBytes(out.data());
+        return out;
+    };
+    std::vector<std::pair<Distance, PeerRecord*>> candidates;
+    for (auto& [id, r] : g->records) {
+        if (!qualifies(r) || (!own && stale(r)))
+            continue;
+        RingNumber d;
+        RingNumber::subtract(r.address, target, d);
+        candidates.emplace_back(distance(d), &r);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    if (candidates.empty())
+        return out;
+    size_t taken = 0;
+    for (const auto& c : candidates) {
+        if (taken == 3)
+            break;
+        if (RingNumber::differs(c.second->address, target)) {
+            add(c.second);
+            ++taken;
+        }
+    }
+    for (size_t i = candidates.size(), k = 0; i-- > 0 && k < 3; ++k)
+        add(candidates[i].second);
+    // Fingers: the members nearest the points half, a quarter, an eighth,
+    // ... of the ring away.
+    double x = 0.5;
+    for (int step = 0; step < 256; ++step, x /= 2) {
+        RingNumber offset, point;
+        RingNumber::fromFraction(x, offset);
+        RingNumber::add(target, offset, point);
+        PeerRecord* c = closestKnownPeer(g, point, connectedOnly);
+        if (!c || c == candidates.front().second)
+            break;
+        add(c);
+    }
+    // The fastest links (lowest smoothed round trip; of equal ones the
+    // farthest from the target first).
+    std::vector<std::pair<Distance, PeerRecord*>> fast;
+    for (auto& [id, r] : g->records)
+        if (connected(r)) {
+            RingNumber d;
+            RingNumber::ringDistance(r.address, target, d);
+            fast.emplace_back(distance(d), &r);
+        }
+    auto rtt = [](const PeerRecord* r) {
+        return r->neighbour->session ? r->neighbour->session->srtt() : std::numeric_limits<uint32_t>::max();
+    };
+    std::sort(fast.begin(), fast.end(), [&](const auto& a, const auto& b) {
+        uint32_t ra = rtt(a.second), rb = rtt(b.second);
+        return ra != rb ? ra < rb : b.first < a.first;
+    });
+    size_t fastAdded = 0;
+    for (const auto& [d, r] : fast) {
+        if (fastAdded >= kExtraNeighbours)
+            break;
+        if (chosen.count(r) || (r->neighbour->saidOverloaded && !(own && randomFraction() < 0.9)))
+            continue;
+        add(r);
+        ++fastAdded;
+    }
+    // A few more by chance.
+    std::vector<PeerRecord*> rest;
+    for (const auto& c : candidates)
+        if (!stale(*c.second) && !chosen.count(c.second))
+            rest.push_back(c.second);
+    const size_t wanted = kExtraNeighbours - fastAdded + 1;
+    const double remaining = double(rest.size());
+    size_t drawn = 0;
+    for (PeerRecord* r : rest) {
+        if (drawn >= wanted)
+            break;
+        if (r->neighbour && r->neighbour->saidOverloaded)
+            continue;
+        if (randomFraction() * remaining < double(wanted)) {
+            add(r);
+            ++drawn;
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const PeerRecord* a, const PeerRecord* b) { return a->peerId < b->peerId; });
+    return out;
+}
+
+// Links to the chosen members this one has none to.
+void GroupManager::connectChosen(Group* g) {
+    for (PeerRecord* r : selectPeers(g, own_, false))
+        if (!r->neighbour && !g->closed)
+            connectTo(g, r);
+}
+
+void GroupManager::topologyTimer(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->topologyTimer == timer)
+        g->topologyTimer = nullptr;
+    g->manager->maintainTopology(g);
+}
+
+void GroupManager::recordTimer(Timer*, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    g->manager->expireRecords(g);
+}
+
+// At random times a period apart on average: link to the chosen members,
+// send a peer list to one neighbour drawn by chance (asking for its own),
+// and let go of links no longer wanted: each neighbour not chosen is
+// asked to re-evaluate its link, or, when this member has far too many,
+// sometimes closed.
+void GroupManager::maintainTopology(Group* g) {
+    if (g->closed)
+        return;
+    uint32_t now = instance_.host().now();
+    int32_t left = int32_t(g->lastMaintenance + kTopologyMs - now);
+    left = std::min(std::max(left, 0), int32_t(kTopologyMs));
+    g->lastMaintenance = now;
+    TimerList::cancel(g->topologyTimer);
+    g->topologyTimer =
+        instance_.newTimer(int32_t(randomFraction() * kTopologyMs) + left, 0, topologyTimer, g);
+    connectChosen(g);
+    std::vector<Neighbour*> open;
+    for (auto& [id, n] : g->neighbours)
+        if (n->open)
+            open.push_back(n.get());
+    if (!open.empty()) {
+        size_t at = std::min(size_t(randomFraction() * double(g->ring.size())), open.size() - 1);
+        sendPeerList(open[at], true);
+    }
+    std::set<Neighbour*> desired;
+    for (PeerRecord* r : selectPeers(g, own_, true))
+        if (r->neighbour)
+            desired.insert(r->neighbour);
+    size_t count = g->neighbours.size();
+    g->overloaded = double(count) > 2.5 * double(desired.size());
+    double p = double(count) > 3.0 * double(desired.size()) ? 0.1 : 0;
+    uint32_t seconds = instance_.secondsCounter();
+    for (Neighbour* n : open) {
+        if (desired.count(n) || n->closed)
+            continue;
+        if (p > 0 && randomFraction() < p && seconds - n->openedAt >= kLinkKeptAtLeast)
+            closeNeighbour(n);
+        else
+            sendCheckIfDue(n);
+    }
+}
+
+void GroupManager::sendCheckIfDue(Neighbour* n) {
+    uint32_t seconds = instance_.secondsCounter();
+    if (!n->open || seconds - n->lastCheckSent < kCheckPeriod)
+        return;
+    if (write(n->controlOut.get(), Bytes{0x0C}))
+        n->lastCheckSent = seconds;
+}
+
+// A neighbour asks whether its link is still wanted: once the link is old
+// enough, it goes unless this member chooses it too.
+void GroupManager::onCheck(Neighbour* n) {
+    if (!n->open || instance_.secondsCounter() - n->openedAt < kLinkKeptAtLeast)
+        return;
+    for (PeerRecord* r : selectPeers(n->group, own_, true))
+        if (r->neighbour == n)
+            return;
+    closeNeighbour(n);
+}
+
+// Members without a link are forgotten once not heard of for the records'
+// lifetime; when many are known, some at random besides.
+void GroupManager::expireRecords(Group* g) {
+    if (g->closed)
+        return;
+    uint32_t now = instance_.secondsCounter();
+    uint32_t lifetime = uint32_t((uint64_t(g->recordLifetimeMs) + 999) / 1000);
+    std::vector<PeerRecord*> considered;
+    for (auto& [id, r] : g->records)
+        if (!r.neighbour)
+            considered.push_back(&r);
+    std::stable_sort(considered.begin(), considered.end(), [&](const PeerRecord* a, const PeerRecord* b) {
+        return int32_t(a->lastHeard - b->lastHeard) < 0;
+    });
+    bool crowded = considered.size() >= 20 && considered.size() >= 2 * g->neighbours.size();
+    size_t removed = 0;
+    std::vector<Bytes> gone;
+    for (PeerRecord* r : considered) {
+        if (r->flags & kRecordPinned)
+            continue;
+        bool old = int32_t(now - r->lastHeard) > int32_t(lifetime);
+        if (old || (crowded && removed * 8 < considered.size() && random32() < 0x40000000u)) {
+            gone.push_back(r->peerId);
+            ++removed;
+        }
+    }
+    for (const Bytes& id : gone)
+        g->records.erase(id);
 }
 
 void GroupManager::fanOut(Group* g, const GroupEvent& e) {

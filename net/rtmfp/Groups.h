@@ -60,6 +60,18 @@ public:
     virtual int32_t openMulticast(const MulticastAddressSpec&) { return -1; }
     virtual void closeMulticast(int32_t) {}
     virtual void sendMulticast(const uint8_t*, size_t, const MulticastAddressSpec&) {}
+    // The addresses this member tells its neighbours it has.
+    virtual std::vector<Ref<EndpointAddress>> ownAddresses() { return {}; }
+};
+
+// What a member knows of another member of a group (for tests and
+// diagnostics): back-off in seconds, the seconds counter when it was last
+// heard of, and its flags (1 linked, 2 heard directly, 4 pinned, 8 hint only).
+struct PeerRecordInfo {
+    uint32_t backoff = 0, lastHeard = 0, lastFailure = 0;
+    uint8_t flags = 0;
+    bool hasNeighbour = false;
+    size_t addresses = 0;
 };
 
 // The settings of a multicast stream (durations in milliseconds): the
@@ -114,7 +126,17 @@ public:
     bool changeObjects(int32_t handle, bool have, uint64_t first, uint64_t last, bool add);
     bool writeRequestedObject(int32_t handle, uint32_t requestId, const Bytes& object);
     bool denyRequestedObject(int32_t handle, uint32_t requestId);
-    bool addPeer(int32_t handle, const std::string& peerIdText, bool hint);
+    // Modes: 0 a member to link to, 1 the same kept as a neighbour,
+    // 2 a member hint (remembered, no link of its own).
+    enum { kPlainPeer = 0, kPinnedPeer = 1, kMemberHint = 2 };
+    bool addPeer(int32_t handle, const std::string& peerIdText, int mode);
+    // The members this one knows of, and how long one that is not heard of
+    // again is remembered (ms).
+    size_t peerRecordCount(int32_t handle);
+    bool peerRecord(int32_t handle, const std::string& peerIdText, PeerRecordInfo& out);
+    void setPeerRecordLifetime(int32_t handle, uint32_t ms);
+    // Peer ID texts of the open links, clockwise from this member.
+    std::vector<std::string> neighbourIds(int32_t handle);
     // 8 byte rates: posting send data, control, receive data, control,
     // routing send, receive, replication send, receive.
     void info(int32_t handle, double out[8]);
@@ -163,6 +185,7 @@ public:
     struct McStream;
     struct StreamLink;
     struct ServerFeed;
+    struct PeerRecord;
 
 private:
     friend struct Group;
@@ -197,8 +220,31 @@ private:
     static void unchokeTimer(Timer*, uint32_t, void*);
     void unchokeRound();
     void serverChannel(Group* g);
-    void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {});
-    void sendPeerList(Neighbour* n);
+    // addPeer's modes for a member heard of (by the server, a bootstrap
+    // entry, the host, an announcement).
+    void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {},
+                   int mode = kPlainPeer);
+    // Opens a link to the member unless there is one.
+    void connectTo(Group* g, PeerRecord* r, const std::vector<Ref<EndpointAddress>>& addresses = {});
+    // Null for this member's own ID and other lengths; when `force` is
+    // false also past the cap on records.
+    PeerRecord* recordOf(Group* g, const Bytes& peerId, bool make, bool force = false, bool* made = nullptr);
+    PeerRecord* recordOf(Neighbour* n);
+    bool inBackoff(const PeerRecord& r) const;
+    // The members to keep linked (or tell a neighbour of) near `target`:
+    // the nearest three on each side, fingers at halving distances, the
+    // fastest links and a few drawn by chance.
+    std::vector<PeerRecord*> selectPeers(Group* g, const RingNumber& target, bool connectedOnly);
+    PeerRecord* closestKnownPeer(Group* g, const RingNumber& point, bool connectedOnly);
+    void connectChosen(Group* g);
+    static void topologyTimer(Timer*, uint32_t, void*);
+    static void recordTimer(Timer*, uint32_t, void*);
+    void maintainTopology(Group* g);
+    void expireRecords(Group* g);
+    void sendCheckIfDue(Neighbour* n);
+    void onCheck(Neighbour* n);
+    double randomFraction();
+    void sendPeerList(Neighbour* n, bool askForReply = false);
     void onPeerList(Neighbour* n, const uint8_t* bytes, size_t length);
     void fanOut(Group* g, const GroupEvent& e);
     void recomputeCoverage(Group* g);
