@@ -119,6 +119,15 @@ qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroup
 # neighbours, to all its digits.
 qel_rtmfp_test(GroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate
                RtmfpGroupEstimate)
+# Twenty-four members of a serverless group found by IP multicast: each
+# links to its nearest on the ring and a few more, not to every member, and
+# posts reach every member once.
+qel_rtmfp_movie(RtmfpGroupLarge)
+qel_rtmfp_test(GroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
+               RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
+               RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
+               RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge RtmfpGroupLarge
+               RtmfpGroupLarge)
 # A multicast stream in a serverless group of four found by IP multicast:
 # one member publishes it, three play it (publish and unpublish notices,
 # whole messages in order, the publisher's settings, statistics).

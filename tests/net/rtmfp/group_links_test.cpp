@@ -1027,3 +1027,146 @@ TEST(GroupLinks, ServerFeedOfAStream) {
     net.advance(500);
     EXPECT_EQ(m.count(GroupEvent::kStreamMessage), 5);
 }
+
+namespace {
+
+// Ring positions of the members, clockwise from `from`: the members'
+// indices in that order.
+std::vector<size_t> clockwise(const std::vector<std::unique_ptr<Member>>& members, size_t from) {
+    std::vector<std::pair<std::string, size_t>> order;
+    RingNumber own;
+    GroupManager::parseAddress(GroupManager::groupAddressText(members[from]->crypto->peerIdText()), own);
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i == from)
+            continue;
+        RingNumber a, d;
+        GroupManager::parseAddress(GroupManager::groupAddressText(members[i]->crypto->peerIdText()), a);
+        RingNumber::subtract(a, own, d);
+        order.emplace_back(GroupManager::addressText(d), i);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<size_t> out;
+    for (auto& [d, i] : order)
+        out.push_back(i);
+    return out;
+}
+
+} // namespace
+
+// Forty members, each told of one that joined before it: peer lists spread
+// the others, each member links to the three nearest on each side of the
+// ring and a few more, and links that neither end chooses are let go
+// after a re-evaluation. A post still reaches every member once.
+TEST(GroupLinks, ALargeGroupKeepsTheRingAndFewLinks) {
+    Net net;
+    std::vector<std::unique_ptr<Member>> members;
+    std::vector<int32_t> handles;
+    for (int i = 0; i < 40; ++i) {
+        members.push_back(std::make_unique<Member>(net, ("10.0.2." + std::to_string(i + 1)).c_str(), 1000));
+        handles.push_back(members.back()->groups->join(kSpec));
+        ASSERT_TRUE(handles.back());
+        if (i > 0)
+            ASSERT_TRUE(members[i]->groups->addPeer(handles[i], members[size_t(i) / 2]->crypto->peerIdText(), 0));
+    }
+    net.advance(400000);
+    size_t most = 0, disconnects = 0, total = 0;
+    for (size_t i = 0; i < members.size(); ++i) {
+        Member& m = *members[i];
+        std::vector<std::string> ids = m.groups->neighbourIds(handles[i]);
+        most = std::max(most, ids.size());
+        disconnects += size_t(m.count(GroupEvent::kNeighborDisconnect));
+        total += ids.size();
+        std::vector<size_t> ring = clockwise(members, i);
+        for (size_t k : {size_t(0), size_t(1), size_t(2), ring.size() - 1, ring.size() - 2, ring.size() - 3}) {
+            const std::string& id = members[ring[k]]->crypto->peerIdText();
+            EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << i << " lacks its ring neighbour " << k;
+        }
+        // Its nearest links come first and last on its ring.
+        ASSERT_FALSE(ids.empty());
+        EXPECT_EQ(ids.front(), members[ring.front()]->crypto->peerIdText());
+        EXPECT_EQ(ids.back(), members[ring.back()]->crypto->peerIdText());
+        EXPECT_EQ(m.foreignFlows, 0);
+    }
+    EXPECT_LT(most, 39u);
+    EXPECT_LT(total / members.size(), 32u);
+    EXPECT_GT(disconnects, 0u);
+    for (auto& m : members)
+        m->events.clear();
+    Bytes message(100, 'p');
+    ASSERT_TRUE(members[7]->groups->post(handles[7], message));
+    net.advance(5000);
+    for (size_t i = 0; i < members.size(); ++i)
+        EXPECT_EQ(members[i]->count(GroupEvent::kPosting), i == 7 ? 0 : 1) << i;
+}
+
+// A member that never answers: each link that does not open within two
+// minutes doubles the time before the topology tries it again (64 s at
+// first, at most 900 s). A member hint opens no link by itself; records
+// not heard of for their lifetime are forgotten, pinned ones kept.
+TEST(GroupLinks, BackOffHintsAndRecordExpiry) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec);
+    // A hint: a record that is not passed on, and no link of its own (the
+    // topology's first look comes 15 s after the join).
+    PeerRecordInfo info;
+    ASSERT_TRUE(a.groups->addPeer(ha, b.crypto->peerIdText(), GroupManager::kMemberHint));
+    net.advance(10000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 0);
+    EXPECT_EQ(b.groups->neighborCount(hb), 0);
+    ASSERT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
+    EXPECT_EQ(info.flags, 8);
+    // A plain introduction links, and the record is heard directly.
+    ASSERT_TRUE(a.groups->addPeer(ha, b.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(5000);
+    EXPECT_EQ(a.groups->neighborCount(ha), 1);
+    ASSERT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
+    EXPECT_EQ(info.flags, 1 | 2);
+    EXPECT_EQ(info.backoff, 64u);
+    // No member has this ID (a session to it cannot be made).
+    const std::string nobody(64, 'a');
+    ASSERT_TRUE(a.groups->addPeer(ha, nobody, GroupManager::kPinnedPeer));
+    std::vector<uint32_t> backoffs;
+    for (int failure = 0; failure < 6; ++failure) {
+        net.advance(125000);
+        ASSERT_TRUE(a.groups->peerRecord(ha, nobody, info));
+        EXPECT_FALSE(info.hasNeighbour);
+        backoffs.push_back(info.backoff);
+        ASSERT_TRUE(a.groups->addPeer(ha, nobody, GroupManager::kPinnedPeer));
+    }
+    EXPECT_EQ(backoffs, (std::vector<uint32_t>{128, 256, 512, 900, 900, 900}));
+    EXPECT_EQ(info.flags & 4, 4);
+    // While backing off, the topology leaves it alone.
+    net.advance(125000);
+    ASSERT_TRUE(a.groups->peerRecord(ha, nobody, info));
+    EXPECT_FALSE(info.hasNeighbour);
+    EXPECT_EQ(a.groups->neighborCount(ha), 1);
+    // Forty more hints, and a lifetime of 20 s: the crowd thins by chance
+    // at the next expiry (at most an eighth), and after the lifetime only
+    // the linked and the pinned are left.
+    // (The topology may try to link to some of them meanwhile: those are
+    // kept while their links are tried.)
+    a.groups->setPeerRecordLifetime(ha, 20000);
+    std::vector<std::string> hints;
+    for (int i = 0; i < 40; ++i) {
+        hints.emplace_back(64, '0');
+        hints.back()[0] = char('1' + i / 10);
+        hints.back()[1] = char('0' + i % 10);
+        ASSERT_TRUE(a.groups->addPeer(ha, hints.back(), GroupManager::kMemberHint));
+    }
+    EXPECT_EQ(a.groups->peerRecordCount(ha), 42u);
+    net.advance(16500);
+    size_t thinned = a.groups->peerRecordCount(ha);
+    EXPECT_LT(thinned, 42u);
+    EXPECT_GE(thinned, 42u - 6);
+    net.advance(40000);
+    size_t kept = 0;
+    for (const std::string& id : hints)
+        if (a.groups->peerRecord(ha, id, info)) {
+            EXPECT_TRUE(info.hasNeighbour);
+            ++kept;
+        }
+    EXPECT_LT(kept, 20u);
+    EXPECT_TRUE(a.groups->peerRecord(ha, nobody, info));
+    EXPECT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
+}
