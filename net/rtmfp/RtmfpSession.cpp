@@ -625,6 +625,46 @@ std::string RtmfpSession::text(int what, int32_t streamId) {
     return out;
 }
 
+std::vector<Ref<EndpointAddress>> RtmfpSession::reachableAddresses(const uint16_t ports[2],
+                                                                   const EndpointAddress* relayed) {
+    std::vector<Ref<EndpointAddress>> out;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<LocalInterfaceAddress> found;
+        if (!ports[i] || !localInterfaceAddresses(i == 0 ? kFamilyIPv4 : kFamilyIPv6, ports[i], found))
+            continue;
+        for (const LocalInterfaceAddress& a : found) {
+            auto e = makeRef<EndpointAddress>();
+            if (!e->setFromSockaddr(&a.socketAddress))
+                continue;
+            const uint8_t* b = e->addressBytes();
+            // Loopback and link-local addresses reach no peer.
+            if (e->family() == AF_INET && ((b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1) ||
+                                           (b[0] == 169 && b[1] == 254)))
+                continue;
+            if (e->family() == AF_INET6) {
+                static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+                if (std::memcmp(b, loopback, 16) == 0 || (b[0] == 0xfe && (b[1] & 0xc0) == 0x80))
+                    continue;
+            }
+            out.push_back(e);
+        }
+    }
+    if (relayed) {
+        auto e = makeRef<EndpointAddress>();
+        e->copyFrom(relayed);
+        out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<Ref<EndpointAddress>> RtmfpSession::ownAddresses() {
+    uint16_t ports[2] = {uint16_t(ipv4_.isOpen() ? ipv4_.localPort() : 0),
+                         uint16_t(ipv6_.isOpen() ? ipv6_.localPort() : 0)};
+    EndpointAddress relayed;
+    bool hasRelayed = turn_ && turn_->relayedAddress(relayed);
+    return reachableAddresses(ports, hasRelayed ? &relayed : nullptr);
+}
+
 std::string RtmfpSession::peerInfoAddresses() {
     uint16_t ports[2] = {0, 0};
     EndpointAddress relayed;
@@ -636,31 +676,11 @@ std::string RtmfpSession::peerInfoAddresses() {
         }))
         return std::string();
     std::string out;
-    for (int i = 0; i < 2; ++i) {
-        std::vector<LocalInterfaceAddress> found;
-        if (!ports[i] || !localInterfaceAddresses(i == 0 ? kFamilyIPv4 : kFamilyIPv6, ports[i], found))
-            continue;
-        for (const LocalInterfaceAddress& a : found) {
-            EndpointAddress e;
-            if (!e.setFromSockaddr(&a.socketAddress))
-                continue;
-            const uint8_t* b = e.addressBytes();
-            // Loopback and link-local addresses reach no peer.
-            if (e.family() == AF_INET && ((b[0] == 127 && b[1] == 0 && b[2] == 0 && b[3] == 1) ||
-                                          (b[0] == 169 && b[1] == 254)))
-                continue;
-            if (e.family() == AF_INET6) {
-                static const uint8_t loopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-                if (std::memcmp(b, loopback, 16) == 0 || (b[0] == 0xfe && (b[1] & 0xc0) == 0x80))
-                    continue;
-            }
-            if (!out.empty())
-                out += '\n';
-            out += e.toText();
-        }
+    for (const auto& e : reachableAddresses(ports, hasRelayed ? &relayed : nullptr)) {
+        if (!out.empty())
+            out += '\n';
+        out += e->toText();
     }
-    if (hasRelayed)
-        out += (out.empty() ? "" : "\n") + relayed.toText();
     return out;
 }
 

@@ -143,6 +143,9 @@ private:
     int32_t openMulticast(const rtmfp::MulticastAddressSpec& address) override;
     void closeMulticast(int32_t id) override;
     void sendMulticast(const uint8_t* bytes, size_t length, const rtmfp::MulticastAddressSpec& to) override;
+    // The interface addresses of the sockets and the relayed one (the
+    // network thread's).
+    std::vector<rtmfp::Ref<rtmfp::EndpointAddress>> ownAddresses() override;
 
     // TurnDelegate: the relay socket towards the TURN server.
     void onAllocated(rtmfp::TurnClient& client, void* context) override;
@@ -160,6 +163,10 @@ private:
     static void peerInfoTimerFired(rtmfp::Timer* timer, uint32_t now, void* user);
 
     std::string peerInfoAddresses();
+    // The interface addresses on those ports that reach peers (no loopback
+    // or link-local ones), then the relayed one.
+    static std::vector<rtmfp::Ref<rtmfp::EndpointAddress>> reachableAddresses(const uint16_t ports[2],
+                                                                              const rtmfp::EndpointAddress* relayed);
     void run();
     void post(std::function<void()> job);
     // Runs `job` on the network thread and waits for it; false when the

@@ -99,6 +99,8 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
         return 7;
     }
     void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
+    std::vector<Ref<EndpointAddress>> advertised; // what its peer lists say it has
+    std::vector<Ref<EndpointAddress>> ownAddresses() override { return advertised; }
     Bytes epd() const {
         Bytes e;
         crypto->encodeCertificateEpd(&crypto->ownCertificate(), e);
@@ -1116,13 +1118,33 @@ TEST(GroupLinks, BackOffHintsAndRecordExpiry) {
     EXPECT_EQ(b.groups->neighborCount(hb), 0);
     ASSERT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
     EXPECT_EQ(info.flags, 8);
-    // A plain introduction links, and the record is heard directly.
+    // A plain introduction links, and the record is heard directly. A's
+    // peer list tells B of A's addresses (an IPv6 link-local one is left
+    // out) beside the one B's session sees.
+    for (const char* text : {"10.9.9.9", "fe80::1"}) {
+        auto address = makeRef<EndpointAddress>();
+        sockaddr_in6 s6{};
+        sockaddr_in s4{};
+        if (inet_pton(AF_INET, text, &s4.sin_addr) == 1) {
+            s4.sin_family = AF_INET;
+            s4.sin_port = htons(1000);
+            address->setFromSockaddr(&s4);
+        } else {
+            ASSERT_EQ(inet_pton(AF_INET6, text, &s6.sin6_addr), 1);
+            s6.sin6_family = AF_INET6;
+            s6.sin6_port = htons(1000);
+            address->setFromSockaddr(&s6);
+        }
+        a.advertised.push_back(address);
+    }
     ASSERT_TRUE(a.groups->addPeer(ha, b.crypto->peerIdText(), GroupManager::kPlainPeer));
     net.advance(5000);
     EXPECT_EQ(a.groups->neighborCount(ha), 1);
     ASSERT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
     EXPECT_EQ(info.flags, 1 | 2);
     EXPECT_EQ(info.backoff, 64u);
+    ASSERT_TRUE(b.groups->peerRecord(hb, a.crypto->peerIdText(), info));
+    EXPECT_EQ(info.addresses, 2u);
     // No member has this ID (a session to it cannot be made).
     const std::string nobody(64, 'a');
     ASSERT_TRUE(a.groups->addPeer(ha, nobody, GroupManager::kPinnedPeer));
