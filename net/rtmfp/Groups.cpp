@@ -84,6 +84,17 @@ void putOption(Bytes& out, uint64_t type, const uint8_t* v, size_t n) {
     out.insert(out.end(), v, v + n);
 }
 
+// Adds the addresses not in `to` yet, up to the most a member keeps.
+void addAddresses(std::vector<Ref<EndpointAddress>>& to, const std::vector<Ref<EndpointAddress>>& from) {
+    for (const auto& a : from) {
+        bool known = false;
+        for (const auto& have : to)
+            known = known || have->equals(a.get());
+        if (!known && to.size() < kMostRecordAddresses)
+            to.push_back(a);
+    }
+}
+
 bool write(RtmfpSendFlow* flow, const Bytes& m) { return flow && flow->isOpen() && flow->write(m.data(), m.size()); }
 
 } // namespace
@@ -483,13 +494,7 @@ void GroupManager::connectTo(Group* g, PeerRecord* r, const std::vector<Ref<Endp
             return;
         n->addresses = r->addresses;
     }
-    for (const auto& a : addresses) {
-        bool known = false;
-        for (const auto& have : n->addresses)
-            known = known || have->equals(a.get());
-        if (!known && n->addresses.size() < kMostRecordAddresses)
-            n->addresses.push_back(a);
-    }
+    addAddresses(n->addresses, addresses);
     if (!n->controlOut) {
         n->lastTry = instance_.secondsCounter();
         // Of two members that may name each other at once, the one with the
@@ -1348,13 +1353,7 @@ void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
     if (PeerRecord* r = recordOf(n)) {
         if (listed)
             r->addresses.clear();
-        for (const auto& a : theirs) {
-            bool known = false;
-            for (const auto& have : r->addresses)
-                known = known || have->equals(a.get());
-            if (!known && r->addresses.size() < kMostRecordAddresses)
-                r->addresses.push_back(a);
-        }
+        addAddresses(r->addresses, theirs);
     }
     uint32_t now = instance_.secondsCounter();
     uint64_t lifetime = (uint64_t(g->recordLifetimeMs) + 999) / 1000;
