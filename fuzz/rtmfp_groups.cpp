@@ -1,5 +1,5 @@
-// Hostile group specifiers and group address texts: the parser must answer
-// or refuse without reading past its input.
+// Hostile group specifiers, group address texts and peer lists: the
+// parsers must answer or refuse without reading past their input.
 #include "net/rtmfp/GroupSpecifier.h"
 #include "net/rtmfp/Groups.h"
 
@@ -34,5 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RingNumber n;
     if (GroupManager::parseAddress(text, n) && GroupManager::addressText(n).size() != 64)
         std::abort();
+    PeerList list;
+    decodePeerList(data, size, list);
+    if (list.own.size() > 8)
+        std::abort();
+    for (const auto& e : list.entries)
+        if (e.addresses.size() > 8 || e.peerId.size() > size)
+            std::abort();
     return 0;
 }

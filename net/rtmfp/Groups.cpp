@@ -1317,12 +1317,73 @@ void GroupManager::sendPeerList(Neighbour* n, bool askForReply) {
 // What the neighbour says of itself and of the members it knows: records
 // for them (an entry older than the records' lifetime is left out), then
 // the topology takes its pick. A malformed entry ends the list.
-void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
-    Group* g = n->group;
+bool decodePeerList(const uint8_t* b, size_t length, PeerList& out) {
     const uint8_t* p = b;
     const uint8_t* end = b + length;
-    n->saidOverloaded = false;
-    bool answer = false, listed = false;
+    auto address = [](const Option& o, std::vector<Ref<EndpointAddress>>& to) {
+        auto a = makeRef<EndpointAddress>();
+        if (!a->decode(o.value, o.value + o.length))
+            return false;
+        if (to.size() < kMostRecordAddresses && !linkLocal(*a))
+            to.push_back(a);
+        return true;
+    };
+    Option o;
+    for (;;) {
+        if (p >= end || !nextOption(p, end, o))
+            return false;
+        if (o.marker)
+            break;
+        if (o.type == 0) {
+            out.askForReply = true;
+        } else if (o.type == 15) {
+            out.overloaded = true;
+        } else if (o.type == 13) {
+            auto a = makeRef<EndpointAddress>();
+            if (!a->decode(o.value, o.value + o.length))
+                return false;
+            a->setOrigin(2);
+            out.seenAs = a;
+        } else if (o.type == 10) {
+            out.listsOwn = true;
+            if (!address(o, out.own))
+                return false;
+        }
+    }
+    while (p < end) {
+        PeerList::Entry e;
+        uint64_t idLength = 0;
+        int k = decodeLengthField(p, &idLength, end);
+        if (!k)
+            return false;
+        e.peerId.assign(p + k, p + k + idLength);
+        p += k + idLength;
+        if (!(k = decodeVlu64(p, &e.ageSeconds, end)))
+            return false;
+        p += k;
+        for (;;) {
+            if (p >= end || !nextOption(p, end, o))
+                return false;
+            if (o.marker)
+                break;
+            if (o.type == 10 && !address(o, e.addresses))
+                return false;
+        }
+        out.entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+// What the neighbour says of itself and of the members it knows: records
+// for them (an entry older than the records' lifetime is left out), then
+// the topology takes its pick.
+void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
+    Group* g = n->group;
+    PeerList list;
+    decodePeerList(b, length, list);
+    n->saidOverloaded = list.overloaded;
+    if (list.seenAs)
+        n->seenAddress = list.seenAs;
     std::vector<Ref<EndpointAddress>> theirs;
     if (n->session) {
         auto a = makeRef<EndpointAddress>();
@@ -1330,80 +1391,31 @@ void GroupManager::onPeerList(Neighbour* n, const uint8_t* b, size_t length) {
         a->setOrigin(2);
         theirs.push_back(a);
     }
-    Option o;
-    while (p < end && nextOption(p, end, o) && !o.marker) {
-        if (o.type == 0) {
-            answer = true;
-        } else if (o.type == 15) {
-            n->saidOverloaded = true;
-        } else if (o.type == 13 || o.type == 10) {
-            auto address = makeRef<EndpointAddress>();
-            if (!address->decode(o.value, o.value + o.length))
-                continue;
-            if (o.type == 13) {
-                address->setOrigin(2);
-                n->seenAddress = address;
-            } else {
-                listed = true;
-                if (theirs.size() < kMostRecordAddresses && !linkLocal(*address))
-                    theirs.push_back(address);
-            }
-        }
-    }
+    addAddresses(theirs, list.own);
     if (PeerRecord* r = recordOf(n)) {
-        if (listed)
+        if (list.listsOwn)
             r->addresses.clear();
         addAddresses(r->addresses, theirs);
     }
     uint32_t now = instance_.secondsCounter();
     uint64_t lifetime = (uint64_t(g->recordLifetimeMs) + 999) / 1000;
-    while (p < end && !g->closed) {
-        uint64_t idLength = 0, age = 0;
-        int k = decodeLengthField(p, &idLength, end);
-        if (!k)
-            break;
-        Bytes peerId(p + k, p + k + idLength);
-        p += k + idLength;
-        if (!(k = decodeVlu64(p, &age, end)))
-            break;
-        p += k;
-        std::vector<Ref<EndpointAddress>> addresses;
-        bool ended = false, bad = false;
-        while (p < end && nextOption(p, end, o)) {
-            if (o.marker) {
-                ended = true;
-                break;
-            }
-            if (o.type != 10)
-                continue;
-            auto address = makeRef<EndpointAddress>();
-            if (!address->decode(o.value, o.value + o.length)) {
-                bad = true;
-                break;
-            }
-            if (addresses.size() < kMostRecordAddresses && !linkLocal(*address))
-                addresses.push_back(address);
-        }
-        if (!ended || bad)
-            break;
-        if (age > lifetime)
+    for (PeerList::Entry& e : list.entries) {
+        if (e.ageSeconds > lifetime)
             continue;
         bool made = false;
-        PeerRecord* r = recordOf(g, peerId, true, false, &made);
+        PeerRecord* r = recordOf(g, e.peerId, true, false, &made);
         if (!r)
             continue;
-        uint32_t heard = age + 1 < now ? uint32_t(now - age - 1) : 0;
+        uint32_t heard = e.ageSeconds + 1 < now ? uint32_t(now - e.ageSeconds - 1) : 0;
         // A member learnt of here for the first time takes the entry's
         // time and addresses.
         if (made || int32_t(heard - r->lastHeard) > 0) {
             r->lastHeard = heard;
-            if (!addresses.empty())
-                r->addresses = addresses;
+            if (!e.addresses.empty())
+                r->addresses = std::move(e.addresses);
         }
     }
-    if (g->closed)
-        return;
-    if (answer)
+    if (list.askForReply)
         sendPeerList(n);
     if (++g->peerListsReceived <= 2)
         connectChosen(g);

@@ -98,6 +98,24 @@ struct StreamStatistics {
     uint64_t ipBytes = 0, ipFragments = 0;
 };
 
+// A peer list from a neighbour (the message after its type byte): what
+// the sender says of itself, then the members it tells of. Addresses are
+// kept up to 8 a member, IPv6 link-local ones left out.
+struct PeerList {
+    bool askForReply = false, overloaded = false;
+    Ref<EndpointAddress> seenAs; // the receiver, as the sender sees it
+    bool listsOwn = false;       // the sender named its addresses
+    std::vector<Ref<EndpointAddress>> own;
+    struct Entry {
+        Bytes peerId;
+        uint64_t ageSeconds = 0;
+        std::vector<Ref<EndpointAddress>> addresses;
+    };
+    std::vector<Entry> entries;
+};
+// False when something is malformed: what came before it is kept.
+bool decodePeerList(const uint8_t* bytes, size_t length, PeerList& out);
+
 class GroupManager {
 public:
     GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowMetadataCodec& codec);

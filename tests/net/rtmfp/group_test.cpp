@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <string>
 
 using namespace coreplayer::rtmfp;
@@ -111,4 +112,98 @@ TEST(GroupAddress, Texts) {
     EXPECT_FALSE(GroupManager::parseAddress("12x4", n));
     EXPECT_EQ(GroupManager::groupAddressText("zz"), "");
     EXPECT_EQ(GroupManager::groupAddressText(std::string(64, 'a')).size(), 64u);
+}
+
+namespace {
+
+void option(Bytes& m, uint8_t type, const Bytes& value) {
+    m.push_back(uint8_t(1 + value.size())); // short values only
+    m.push_back(type);
+    m.insert(m.end(), value.begin(), value.end());
+}
+
+Bytes address(const char* text, uint16_t port) {
+    EndpointAddress a;
+    sockaddr_in s4{};
+    sockaddr_in6 s6{};
+    if (inet_pton(AF_INET, text, &s4.sin_addr) == 1) {
+        s4.sin_family = AF_INET;
+        s4.sin_port = htons(port);
+        a.setFromSockaddr(&s4);
+    } else {
+        inet_pton(AF_INET6, text, &s6.sin6_addr);
+        s6.sin6_family = AF_INET6;
+        s6.sin6_port = htons(port);
+        a.setFromSockaddr(&s6);
+    }
+    uint8_t b[32];
+    int n = a.encode(b);
+    return Bytes(b, b + n);
+}
+
+} // namespace
+
+// A peer list: the sender's options (answer, overloaded, how it sees us,
+// its addresses), then entries; link-local addresses are left out, at most
+// eight kept; a list cut anywhere or holding a bad address gives the
+// entries before the fault and false.
+TEST(GroupPeerList, Decoding) {
+    Bytes m;
+    option(m, 0, {});
+    option(m, 15, {});
+    option(m, 13, address("10.1.1.1", 1935));
+    option(m, 10, address("10.2.2.2", 1936));
+    option(m, 10, address("fe80::1", 1937));
+    m.push_back(0);
+    size_t afterHeader = m.size();
+    m.push_back(32);
+    m.insert(m.end(), 32, 0xab);
+    m.push_back(5);
+    for (int i = 0; i < 10; ++i)
+        option(m, 10, address(("10.3.3." + std::to_string(i)).c_str(), 2000));
+    m.push_back(0);
+    size_t afterFirst = m.size();
+    m.push_back(32);
+    m.insert(m.end(), 32, 0xcd);
+    m.push_back(0x82); // age 300
+    m.push_back(0x2c);
+    m.push_back(0);
+    PeerList list;
+    ASSERT_TRUE(decodePeerList(m.data(), m.size(), list));
+    EXPECT_TRUE(list.askForReply);
+    EXPECT_TRUE(list.overloaded);
+    ASSERT_TRUE(list.seenAs);
+    EXPECT_EQ(list.seenAs->origin(), 2);
+    EXPECT_EQ(list.seenAs->toText(), "10.1.1.1:1935");
+    EXPECT_TRUE(list.listsOwn);
+    ASSERT_EQ(list.own.size(), 1u);
+    EXPECT_EQ(list.own[0]->toText(), "10.2.2.2:1936");
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].peerId, Bytes(32, 0xab));
+    EXPECT_EQ(list.entries[0].ageSeconds, 5u);
+    EXPECT_EQ(list.entries[0].addresses.size(), 8u);
+    EXPECT_EQ(list.entries[1].ageSeconds, 300u);
+    EXPECT_TRUE(list.entries[1].addresses.empty());
+    for (size_t cut = 0; cut < m.size(); ++cut) {
+        PeerList part;
+        bool whole = decodePeerList(m.data(), cut, part);
+        EXPECT_EQ(whole, cut == afterHeader || cut == afterFirst) << cut;
+        EXPECT_EQ(part.entries.size(), cut >= afterFirst ? 1u : 0u) << cut;
+    }
+    // An address that does not decode, and a peer ID longer than the rest.
+    Bytes bad(m.begin(), m.begin() + long(afterFirst));
+    bad.push_back(1);
+    bad.push_back(0x11);
+    bad.push_back(0);
+    option(bad, 10, Bytes{0x7f, 1, 2});
+    bad.push_back(0);
+    PeerList partial;
+    EXPECT_FALSE(decodePeerList(bad.data(), bad.size(), partial));
+    EXPECT_EQ(partial.entries.size(), 1u);
+    Bytes longId(m.begin(), m.begin() + long(afterHeader));
+    longId.push_back(40);
+    longId.insert(longId.end(), 20, 1);
+    PeerList none;
+    EXPECT_FALSE(decodePeerList(longId.data(), longId.size(), none));
+    EXPECT_TRUE(none.entries.empty());
 }
