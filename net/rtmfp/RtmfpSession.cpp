@@ -1325,7 +1325,8 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
         } else if (op == "denyRequestedObject") {
             g.denyRequestedObject(group, uint32_t(first));
         } else if (op == "addNeighbor" || op == "addMemberHint") {
-            result = g.addPeer(group, text, op == "addMemberHint" ? GroupManager::kMemberHint : GroupManager::kPlainPeer) ? "1" : "";
+            int mode = op == "addMemberHint" ? GroupManager::kMemberHint : GroupManager::kPlainPeer;
+            result = g.addPeer(group, text, mode) ? "1" : "";
         } else if (op == "info") {
             double v[8];
             g.info(group, v);

@@ -119,6 +119,11 @@ qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroup
 # neighbours, to all its digits.
 qel_rtmfp_test(GroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate
                RtmfpGroupEstimate)
+# A member hint opens no link by itself; the group's topology links to the
+# member at its first look, 15 s after the join.
+qel_rtmfp_movie(RtmfpGroupHint)
+qel_rtmfp_movie(RtmfpGroupHintB RtmfpGroupHint)
+qel_rtmfp_test(GroupHint RtmfpGroupHint RtmfpGroupHintB)
 # Twenty-four members of a serverless group found by IP multicast: each
 # links to its nearest on the ring and a few more, not to every member, and
 # posts reach every member once.

@@ -1,0 +1,74 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.net.GroupSpecifier;
+import tevix.net.NetConnection;
+import tevix.net.NetGroup;
+import tevix.net.Responder;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.setTimeout;
+
+// Two members of a group without a server channel: this one registers its
+// peer ID with the server; RtmfpGroupHintB learns it and gives it to its
+// group as a member hint. A hint opens no link by itself: the link comes
+// when the group's topology first looks at the members it knows, 15 s
+// after the join. Then the second member posts to the first.
+public class RtmfpGroupHint extends Sprite {
+  private var nc:NetConnection;
+  private var group:NetGroup;
+  private var joinedAt:Number;
+
+  protected function get joiner():Boolean { return false; }
+
+  public function RtmfpGroupHint() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.load(new URLRequest("rtmfp-port.txt"));
+  }
+
+  private function start(port:String):void {
+    nc = new NetConnection();
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetGroup.Connect.Success" && !joiner) nc.call("register", null, "hinted");
+      if (e.info.code != "NetConnection.Connect.Success") return;
+      if (joiner) lookup();
+      else join(null);
+    });
+    nc.connect("rtmfp://127.0.0.1:" + port + "/app");
+  }
+
+  private function lookup():void {
+    nc.call("lookup", new Responder(function(id:*):void {
+      if (id != null) join(id);
+      else setTimeout(lookup, 50);
+    }), "hinted");
+  }
+
+  private function join(hinted:String):void {
+    var s:GroupSpecifier = new GroupSpecifier("hint");
+    s.postingEnabled = true;
+    group = new NetGroup(nc, s.groupspecWithAuthorizations());
+    joinedAt = new Date().getTime();
+    group.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      var info:Object = e.info;
+      if (info.code == "NetGroup.Neighbor.Connect") {
+        if (joiner) {
+          trace("linked after the topology's first look: " + (new Date().getTime() - joinedAt >= 14000));
+          group.post({from: "joiner"});
+          setTimeout(function():void { trace("done"); }, 2000);
+        } else {
+          trace("linked");
+        }
+      } else if (info.code == "NetGroup.Posting.Notify") {
+        trace("post from the " + info.message.from);
+        setTimeout(function():void { trace("done"); }, 500);
+      }
+    });
+    if (hinted == null) return;
+    trace("hint taken: " + group.addMemberHint(hinted));
+    setTimeout(function():void { trace("neighbours after 10 s: " + group.neighborCount); }, 10000);
+  }
+}
+}
