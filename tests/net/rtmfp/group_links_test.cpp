@@ -1083,6 +1083,23 @@ TEST(GroupLinks, ALargeGroupKeepsTheRingAndFewLinks) {
             const std::string& id = members[ring[k]]->crypto->peerIdText();
             EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << i << " lacks its ring neighbour " << k;
         }
+        // And to the member nearest the point half the ring away (its
+        // first finger).
+        RingNumber own, half, far, best;
+        GroupManager::parseAddress(GroupManager::groupAddressText(m.crypto->peerIdText()), own);
+        half.setHalf();
+        RingNumber::add(own, half, far);
+        std::string finger;
+        for (size_t k : ring) {
+            RingNumber a, d;
+            GroupManager::parseAddress(GroupManager::groupAddressText(members[k]->crypto->peerIdText()), a);
+            RingNumber::ringDistance(far, a, d);
+            if (finger.empty() || RingNumber::less(d, best)) {
+                best.assign(&d);
+                finger = members[k]->crypto->peerIdText();
+            }
+        }
+        EXPECT_NE(std::find(ids.begin(), ids.end(), finger), ids.end()) << i << " lacks its finger";
         // Its nearest links come first and last on its ring.
         ASSERT_FALSE(ids.empty());
         EXPECT_EQ(ids.front(), members[ring.front()]->crypto->peerIdText());
