@@ -58,7 +58,7 @@ constexpr uint32_t kTopologyMs = 15000, kRecordExpiryMs = 16381;
 constexpr uint32_t kFirstBackoff = 64, kLongestBackoff = 900;
 constexpr uint32_t kCandidateAge = 300;
 constexpr uint32_t kLinkKeptAtLeast = 45, kCheckPeriod = 90;
-constexpr uint32_t kRecordLifetimeMs = 3600000;
+constexpr uint32_t kRecordLifetimeMs = 3600000, kJoinedRecordLifetimeMs = 360000;
 enum : uint8_t { kRecordConnected = 1, kRecordHeard = 2, kRecordPinned = 4, kRecordHint = 8 };
 constexpr size_t kMostPosts = 16384;
 constexpr size_t kMostPostBytes = 16 << 20;
@@ -263,6 +263,8 @@ struct GroupManager::Group {
     uint32_t recordLifetimeMs = kRecordLifetimeMs;
     int peerListsReceived = 0;
     bool overloaded = false;
+    std::vector<Ref<EndpointAddress>> ownAddresses; // beside the host's
+
     size_t postBytes = 0; // of the posts stored
     std::map<Bytes, std::unique_ptr<McStream>> streams; // by stream ID
 };
@@ -337,6 +339,16 @@ int32_t GroupManager::join(const std::string& specifier) {
         slot->coverageFrom.assign(&own_);
         slot->coverageTo.assign(&own_);
         slot->manager = this;
+        // Members a joined group hears nothing of are forgotten after six
+        // minutes; the server's address is one of ours (peers may reach us
+        // through it).
+        slot->recordLifetimeMs = kJoinedRecordLifetimeMs;
+        if (PeerSession* server = host_.serverSession(); server && server->state() == PeerSession::kOpen) {
+            auto a = makeRef<EndpointAddress>();
+            a->copyFrom(&server->farAddress());
+            a->setOrigin(3);
+            slot->ownAddresses.push_back(a);
+        }
         slot->lastMaintenance = instance_.host().now();
         slot->topologyTimer = instance_.newTimer(int32_t(kTopologyMs), 0, topologyTimer, slot.get());
         slot->recordTimer =
@@ -355,9 +367,14 @@ int32_t GroupManager::join(const std::string& specifier) {
     // Each join may name addresses of its own (they follow the marker).
     openMulticast(g, spec.multicastAddresses);
     // Bootstrap peers are linked to while the group has few links, and
-    // remembered as hints after that.
+    // remembered as hints after that; the server is the way to them.
+    std::vector<Ref<EndpointAddress>> viaServer;
+    if (PeerSession* server = host_.serverSession(); server && server->state() == PeerSession::kOpen) {
+        viaServer.push_back(makeRef<EndpointAddress>());
+        viaServer.back()->copyFrom(&server->farAddress());
+    }
     for (const Bytes& peer : spec.bootstrapPeers)
-        introduce(g, peer, {}, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
+        introduce(g, peer, viaServer, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
     // The new handle hears of the neighbours the group already has.
     for (Neighbour* n : g->ring) {
         GroupEvent e;
@@ -1300,6 +1317,7 @@ void GroupManager::sendPeerList(Neighbour* n, bool askForReply) {
     seen.setOrigin(2);
     putOption(m, 13, a, size_t(seen.encode(a)));
     putAddresses(m, host_.ownAddresses());
+    putAddresses(m, g->ownAddresses);
     m.push_back(0);
     uint32_t now = instance_.secondsCounter();
     for (PeerRecord* r : selectPeers(g, n->address, false)) {

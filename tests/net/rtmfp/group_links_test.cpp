@@ -1209,3 +1209,18 @@ TEST(GroupLinks, BackOffHintsAndRecordExpiry) {
     EXPECT_TRUE(a.groups->peerRecord(ha, nobody, info));
     EXPECT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
 }
+
+// A joined group forgets a member it has heard nothing of for six minutes
+// (tries to link to it do not count as hearing of it).
+TEST(GroupLinks, JoinedGroupsForgetMembersAfterSixMinutes) {
+    Net net;
+    Member a(net, "10.0.0.1", 1000);
+    int32_t ha = a.groups->join(kSpec);
+    const std::string nobody(64, 'b');
+    ASSERT_TRUE(a.groups->addPeer(ha, nobody, GroupManager::kMemberHint));
+    PeerRecordInfo info;
+    net.advance(340000);
+    EXPECT_TRUE(a.groups->peerRecord(ha, nobody, info));
+    net.advance(200000);
+    EXPECT_FALSE(a.groups->peerRecord(ha, nobody, info));
+}
