@@ -144,7 +144,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         RtmpService* rtmp = rtmpService();
         if (!valid || !transport || !streamId || !rtmp) return;
         if (playing || publishing) rtmp->send(transport, streamCommand(streamId, "closeStream", -1));
-        rtmp->send(transport, streamCommand(0, "deleteStream", double(streamId)));
+        // A peer stream's flows close; a server stream is deleted.
+        if (peer)
+            rtmp->closeStream(transport, int32_t(streamId));
+        else
+            rtmp->send(transport, streamCommand(0, "deleteStream", double(streamId)));
         rtmp->flush(transport);
     }
 
@@ -187,6 +191,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // The server stream: its transport and id (0 until the server answered).
     int32_t transport = 0;
     uint32_t streamId = 0;
+    // Over RTMFP: a stream that plays from the far peer of this ID (lower
+    // case) rather than from the server; its id comes from the session.
+    std::string farId;
+    bool peer = false;
     // Commands made before the id came, in order (name, payload).
     std::vector<std::pair<std::string, std::string>> waiting;
     bool playing = false;
@@ -263,9 +271,25 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         local = mode == kLegacyLocal;
         if (local) {
             bindLegacyStream(connection, 0, weak_from_this());
-        } else {
-            transport = legacyConnectionTransport(connection);
+            return true;
+        }
+        // A peer ID names the far peer once the connection is up over
+        // RTMFP; on any other connection it makes a plain server stream.
+        if (!farId.empty() && !legacyConnectionUp(connection)) {
+            settled = false;
+            return false;
+        }
+        transport = legacyConnectionTransport(connection);
+        peer = !farId.empty() && legacyConnectionRtmfp(connection);
+        if (!peer) {
             legacyCreateStream(connection, weak_from_this());
+            return true;
+        }
+        streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
+        if (streamId == 0) {
+            // The session is going: nothing to play from.
+            settled = false;
+            return false;
         }
         return true;
     }
@@ -306,6 +330,22 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         transport = 0;
         streamId = 0;
         self.reset();
+    }
+
+    void peerNotice(char kind) override {
+        if (!object || !peer) return;
+        ScriptRoot keep(rt, selfValue());
+        if (kind == 'C') {
+            // The far peer closed the stream or went: what came plays out.
+            if (NetStreamService* s = service(); s && engine && playing) s->end(engine, false);
+            legacyConnectionStatus(connection, "NetStream.Connect.Closed", "status", "stream", selfValue(), true);
+        } else if (kind == 'R') {
+            ScriptObject* info = rt.newObject();
+            ScriptRoot hold(rt, rt.objectValue(info));
+            rt.setMember(info, "code", text(rt, "NetStream.MulticastStream.Reset"));
+            rt.setMember(info, "level", text(rt, "status"));
+            deliverStatus(rt.objectValue(info));
+        }
     }
 
     void streamMessage(const RtmpMessageRecord& m) override {
@@ -375,6 +415,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // waits (a later play or publish replaces an earlier one).
     void command(const std::string& name, std::vector<ScriptAtom> args) {
         if (local || !valid) return;
+        // A peer stream closed before: it opens again.
+        if (peer && streamId == 0) streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
         std::vector<ScriptAtom> values{text(rt, name), rt.number(0), ScriptAtom::null()};
         values.insert(values.end(), args.begin(), args.end());
         std::string payload = encode(rt, values);
@@ -778,6 +820,12 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         maxPauseBufferTimeMs = kPauseRawMostMs;
         if (NetStreamService* s = service(); s && engine) s->close(engine);
         self.reset();
+        if (peer && streamId) {
+            // A peer stream's flows close with it (the far peer hears that
+            // its subscriber went); a later play opens the stream again.
+            releaseLegacyPeerStream(connection, streamId);
+            streamId = 0;
+        }
     }
 
     // ---- the download of a progressive play --------------------------------
@@ -919,15 +967,42 @@ std::shared_ptr<Stream> streamOf(ScriptAtom v) {
     return d ? d->stream : nullptr;
 }
 
+// Id 345: a server stream moves from its connected server connection to
+// another; the old server stream is deleted and the new connection is
+// asked for one (the commands made meanwhile wait for it).
+void attachToConnection(Stream& s, ScriptAtom other) {
+    auto* d = s.object ? dynamic_cast<StreamData*>(s.object->nativeData.get()) : nullptr;
+    if (!d || !s.settle() || s.local || s.peer || other.sameWord(s.connection)) return;
+    if (!legacyConnectionUp(s.connection) || legacyConnectionMode(s.connection) != kLegacyServer) return;
+    if (!legacyConnectionUp(other) || legacyConnectionMode(other) != kLegacyServer) return;
+    if (s.streamId) {
+        const RtmpMessageRecord m = Stream::streamCommand(0, "deleteStream", double(s.streamId));
+        sendLegacyConnectionMessage(s.connection, m.type, m.payload, 0);
+    }
+    s.streamId = 0;
+    s.transport = 0;
+    s.waiting.clear();
+    ScriptObject::assignCounted(d->connection, other);
+    s.connection = other;
+    s.settled = false;
+    s.settle();
+}
+
 // Binds a new stream to `self` on the connection; nothing for a value
-// that is no connected legacy NetConnection.
-void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection) {
+// that is no connected legacy NetConnection. A peer ID as `peerId` makes a
+// stream that plays from that peer over RTMFP; "connectToTMS" (or none) a
+// server stream.
+void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, ScriptAtom peerId) {
     ScriptObject* o = self.object();
     if (!o || o->kind() == ObjectKindNetStream::Stream) return;
     if (legacyConnectionMode(connection) == kLegacyNotAConnection) return;
     auto stream = std::make_shared<Stream>(rt);
     stream->object = o;
     stream->connection = connection;
+    if (peerId.isText()) {
+        const std::string named = lowerAscii(rt.toUtf8(peerId));
+        if (named != "connecttotms") stream->farId = named;
+    }
     if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
     auto data = std::make_unique<StreamData>();
     data->stream = stream;
@@ -1005,9 +1080,16 @@ void dispatchNetStream(NativeCall& call) {
     if (call.selector == Construct) {
         // new NetStream(connection), or (stream object, connection).
         if (call.constructing)
-            construct(rt, call.thisValue, call.arg(0));
+            construct(rt, call.thisValue, call.arg(0), call.arg(1));
         else if (call.argc() >= 2)
-            construct(rt, call.arg(0), call.arg(1));
+            construct(rt, call.arg(0), call.arg(1), call.arg(2));
+        return;
+    }
+    if (call.selector == AttachToConnection) {
+        // (stream object, connection): a server stream moves to another
+        // connected server connection, where it asks for a stream anew.
+        std::shared_ptr<Stream> s = streamOf(call.arg(0));
+        if (s && call.argc() >= 2) attachToConnection(*s, call.arg(1));
         return;
     }
     if (call.selector == StreamIdAnswer || call.selector == Call) {
@@ -1128,9 +1210,17 @@ void dispatchNetStream(NativeCall& call) {
         // (stream, "step", null, frames): served only from the buffers.
         if (call.argc() >= 4 && service && s->engine && s->playing) service->step(s->engine, rt.toInt32(call.arg(3)));
         break;
-    // The peer texts (340 to 342) and moving to another connection (345)
-    // belong to peer-to-peer sessions and script streams: the legacy
-    // connection makes neither, so they answer undefined.
+    case GetFarId:
+    case GetNearNonce:
+    case GetFarNonce: {
+        // Of the session that carries the stream: the far peer's for a peer
+        // stream, the server's for the others; empty unless over RTMFP.
+        const std::string t =
+            s->local ? std::string()
+                     : legacyPeerText(s->connection, call.selector - GetFarId + 1, s->peer ? s->streamId : 0);
+        call.result = text(rt, t);
+        break;
+    }
     default: break;
     }
 }
@@ -1191,7 +1281,7 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
         {"time", GetTime},           {"currentFps", GetCurrentFps},     {"bufferTime", GetBufferTime},
         {"bufferLength", GetBufferLength}, {"liveDelay", GetLiveDelay}, {"bytesLoaded", GetBytesLoaded},
         {"bytesTotal", GetBytesTotal}, {"decodedFrames", GetDecodedFrames}, {"videocodec", GetVideoCodec},
-        {"audiocodec", GetAudioCodec}};
+        {"audiocodec", GetAudioCodec}, {"farID", GetFarId}, {"nearNonce", GetNearNonce}, {"farNonce", GetFarNonce}};
     for (const auto& [name, id] : figures)
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, id)),
                            rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, ReadOnly)),

@@ -1,0 +1,115 @@
+// qel: --camera pattern
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.events.TimerEvent;
+import tevix.media.Camera;
+import tevix.net.GroupSpecifier;
+import tevix.net.NetConnection;
+import tevix.net.NetGroup;
+import tevix.net.NetStream;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.Timer;
+
+// The script-side partner of a legacy movie (tests/media/legacy_rtmfp_test):
+// registers its peer ID under "partner", publishes the camera as "cam" for
+// direct connections with a greeting data message to each subscriber, and
+// joins the group "legacy" that the server's channel introduces. Once it has
+// a neighbour it posts {from: "script"}; the legacy member's post it answers
+// with a send to all neighbours holding the messageID it computed. It ends
+// when it heard the legacy member's post and send and its subscriber left.
+// Values are AMF0, as legacy content speaks them.
+public class RtmfpLegacyPartner extends Sprite {
+  private var nc:NetConnection;
+  private var ns:NetStream;
+  private var group:NetGroup;
+  private var posted:Boolean = false;
+  private var heardPost:Boolean = false;
+  private var heardSend:Boolean = false;
+  private var subscriberLeft:Boolean = false;
+  private var finished:Boolean = false;
+
+  public function RtmfpLegacyPartner() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.load(new URLRequest("rtmfp-port.txt"));
+  }
+
+  private function start(port:String):void {
+    nc = new NetConnection();
+    nc.objectEncoding = 0;
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      var code:String = e.info.code;
+      if (code == "NetConnection.Connect.Success") {
+        trace("connected");
+        publish();
+        var spec:GroupSpecifier = new GroupSpecifier("legacy");
+        spec.postingEnabled = true;
+        spec.routingEnabled = true;
+        spec.serverChannelEnabled = true;
+        group = new NetGroup(nc, spec.groupspecWithAuthorizations());
+        group.addEventListener(NetStatusEvent.NET_STATUS, groupStatus);
+      } else if (code == "NetGroup.Connect.Success") {
+        trace("joined");
+      } else if (code == "NetStream.Connect.Closed") {
+        subscriberLeft = true;
+        finish();
+      }
+    });
+    nc.connect("rtmfp://127.0.0.1:" + port + "/app");
+  }
+
+  private function publish():void {
+    ns = new NetStream(nc, NetStream.DIRECT_CONNECTIONS);
+    ns.attachCamera(Camera.getCamera());
+    ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetStream.Play.Start") {
+        trace("a subscriber plays cam");
+        // The greeting a few times: the first may come before the player
+        // takes data.
+        var n:int = 0;
+        var t:Timer = new Timer(100, 10);
+        t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { ns.send("greet", "hello", ++n); });
+        t.start();
+      }
+    });
+    ns.publish("cam");
+    nc.call("register", null, "partner");
+  }
+
+  private function groupStatus(e:NetStatusEvent):void {
+    var info:Object = e.info;
+    switch (info.code) {
+    case "NetGroup.Neighbor.Connect":
+      if (!posted) {
+        posted = true;
+        trace("neighbour connected; post " + (group.post({from: "script"}) != null));
+      }
+      break;
+    case "NetGroup.Posting.Notify":
+      if (info.message.from == "legacy" && !heardPost) {
+        heardPost = true;
+        trace("post from legacy: " + info.message.text);
+        trace("answer " + group.sendToAllNeighbors({ack: info.messageID}));
+        finish();
+      }
+      break;
+    case "NetGroup.SendTo.Notify":
+      if (info.message.from == "legacy" && !heardSend) {
+        heardSend = true;
+        trace("send from legacy: " + info.message.text + ", fromLocal " + info.fromLocal);
+        finish();
+      }
+      break;
+    }
+  }
+
+  private function finish():void {
+    if (finished || !heardPost || !heardSend || !subscriberLeft) return;
+    finished = true;
+    trace("done");
+  }
+}
+}
