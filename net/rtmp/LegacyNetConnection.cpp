@@ -873,6 +873,14 @@ std::string legacyGroupCall(ScriptAtom connection, int32_t handle, const std::st
     return s->groupCall(c->id, handle, op, text, text2, first, second, bytes);
 }
 
+std::string legacyStreamGroupCall(ScriptAtom connection, uint32_t streamId, const std::string& op,
+                                  const std::string& text, double first, double second) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || streamId == 0 || !c->boundStreams.count(streamId) || c->id == 0 || !s) return std::string();
+    return s->groupCall(c->id, int32_t(streamId), op, text, "", first, second, "");
+}
+
 void legacyConnectionStatus(ScriptAtom connection, const char* code, const char* level, const char* member,
                             ScriptAtom value, bool now) {
     std::shared_ptr<Connection> c = connectionOf(connection);

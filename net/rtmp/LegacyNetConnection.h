@@ -111,6 +111,10 @@ void legacyLeaveGroup(avm1::ScriptAtom connection, int32_t handle);
 std::string legacyGroupCall(avm1::ScriptAtom connection, int32_t handle, const std::string& op,
                             const std::string& text = std::string(), const std::string& text2 = std::string(),
                             double first = 0, double second = 0, const std::string& bytes = std::string());
+// One operation of a group's multicast stream that a peer stream opened
+// with a group specifier ("streamPlay", "streamPublish", ...).
+std::string legacyStreamGroupCall(avm1::ScriptAtom connection, uint32_t streamId, const std::string& op,
+                                  const std::string& text = std::string(), double first = 0, double second = 0);
 // A status on the connection's "onStatus" whose info also holds `member`
 // (`group` or `stream`) = `value`: now, or at the connection's next
 // service pass.

@@ -195,12 +195,16 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // case) rather than from the server; its id comes from the session.
     std::string farId;
     bool peer = false;
+    // The peer ID is a group specifier: the stream plays or publishes a
+    // multicast stream of that group.
+    bool group = false;
     // Commands made before the id came, in order (name, payload).
     std::vector<std::pair<std::string, std::string>> waiting;
     bool playing = false;
     // Publishing: the attached camera's and microphone's media go out on
     // the server stream (the engine stamps and sends them once a tick).
     bool publishing = false;
+    std::string publishedName; // into a group
     bool paused = false;
     // A pause of a buffered recorded play that the server has not heard
     // as "pause" yet: it was told "pauseRaw" and keeps sending, and the
@@ -286,6 +290,13 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             return true;
         }
         streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
+        group = lowerAscii(farId.substr(0, 2)) == "g:";
+        if (group) {
+            // The connection hears whether the group was joined.
+            legacyConnectionStatus(connection, streamId ? "NetStream.Connect.Success" : "NetStream.Connect.Failed",
+                                   streamId ? "status" : "error", "stream", selfValue(), false);
+            return true;
+        }
         if (streamId == 0) {
             // The session is going: nothing to play from.
             settled = false;
@@ -355,6 +366,13 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             userControl(*s, m);
             return;
         }
+        if (peer && m.type == kData) {
+            // A far peer's data message is a call of the stream's method at
+            // once, as it comes (a group's stream may carry nothing else).
+            ScriptRoot keep(rt, selfValue());
+            deliverData(m.payload);
+            return;
+        }
         if (m.type == kAudio || m.type == kVideo || m.type == kData) {
             if (playing && !awaitServerStart)
                 s->pushMessage(engine, m.type, m.timestamp, reinterpret_cast<const uint8_t*>(m.payload.data()),
@@ -416,7 +434,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     void command(const std::string& name, std::vector<ScriptAtom> args) {
         if (local || !valid) return;
         // A peer stream closed before: it opens again.
-        if (peer && streamId == 0) streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
+        if (peer && !group && streamId == 0) streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
         std::vector<ScriptAtom> values{text(rt, name), rt.number(0), ScriptAtom::null()};
         values.insert(values.end(), args.begin(), args.end());
         std::string payload = encode(rt, values);
@@ -462,6 +480,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         NetStreamService* s = service();
         if (!s || !engine || args.empty()) return;
         const ScriptAtom first = args[0];
+        if (group) {
+            groupPlay(*s, first);
+            return;
+        }
         if (!local) {
             playFromServer(*s, args);
             return;
@@ -477,6 +499,73 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         s->setBufferTime(engine, bufferTimeMs);
         s->play(engine, NetStreamService::kPlayFile);
         startDownload(*s, name);
+    }
+
+    // A status of the stream's own.
+    void localStatus(const char* level, const char* code, const std::string& description = std::string()) {
+        ScriptObject* info = rt.newObject();
+        ScriptRoot hold(rt, rt.objectValue(info));
+        rt.setMember(info, "code", text(rt, code));
+        rt.setMember(info, "level", text(rt, level));
+        if (!description.empty()) rt.setMember(info, "description", text(rt, description));
+        deliverStatus(rt.objectValue(info));
+    }
+
+    // A name plays the group's stream of that name (now or once it is
+    // published); false stops.
+    void groupPlay(NetStreamService& s, ScriptAtom first) {
+        if (first.isBoolean() && !first.boolValue()) {
+            ++generation;
+            legacyStreamGroupCall(connection, streamId, "streamStop");
+            playing = false;
+            s.close(engine);
+            self.reset();
+            return;
+        }
+        const std::string name = rt.toUtf8(first);
+        if (publishing) {
+            stopPublishing();
+            legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+        }
+        if (legacyStreamGroupCall(connection, streamId, "streamPlay", name) != "1") {
+            playing = false;
+            localStatus("error", "NetStream.Play.Failed");
+            return;
+        }
+        beginPlay();
+        s.setBufferTime(engine, bufferTimeMs);
+        s.play(engine, NetStreamService::kPlayServer);
+        const int at = generation;
+        localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + name);
+        if (at == generation) localStatus("status", "NetStream.Play.Start", "Started playing " + name);
+    }
+
+    // publish(name) into the group; a name that is no text unpublishes.
+    void groupPublish(NetStreamService& s, ScriptAtom name) {
+        if (!name.isText()) {
+            if (!publishing) return;
+            legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+            stopPublishing();
+            self.reset();
+            localStatus("status", "NetStream.Unpublish.Success", publishedName + " is now unpublished.");
+            return;
+        }
+        const std::string named = rt.toUtf8(name);
+        if (named.empty() || legacyStreamGroupCall(connection, streamId, "streamPublish", named) != "1") {
+            localStatus("error", "NetStream.Publish.BadName");
+            return;
+        }
+        if (playing) {
+            playing = false;
+            s.close(engine);
+        }
+        publishing = true;
+        publishedName = named;
+        if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+        s.setBufferTime(engine, bufferTimeMs);
+        s.publish(engine, true);
+        publishTargets();
+        localStatus("status", "NetStream.Publish.Start", named + " is now published.");
     }
 
     void beginPlay() {
@@ -764,6 +853,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     void publish(std::span<const ScriptAtom> args) {
         NetStreamService* s = service();
         if (!s || !engine || local) return;
+        if (group) {
+            groupPublish(*s, args.empty() ? ScriptAtom::null() : args[0]);
+            return;
+        }
         if (playing) {
             command("closeStream", {});
             playing = false;
@@ -809,8 +902,14 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     void close() {
         ++generation;
         stopDownload();
+        if (group) {
+            // The stream leaves what it played or published; it stays in
+            // its group for a later play or publish.
+            if (playing) legacyStreamGroupCall(connection, streamId, "streamStop");
+            if (publishing) legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+        }
         // What the stream sent goes before the server hears it close.
-        const bool serverStream = !local && (playing || publishing);
+        const bool serverStream = !local && !group && (playing || publishing);
         stopPublishing();
         if (serverStream) command("closeStream", {});
         playing = false;
@@ -820,7 +919,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         maxPauseBufferTimeMs = kPauseRawMostMs;
         if (NetStreamService* s = service(); s && engine) s->close(engine);
         self.reset();
-        if (peer && streamId) {
+        if (peer && !group && streamId) {
             // A peer stream's flows close with it (the far peer hears that
             // its subscriber went); a later play opens the stream again.
             releaseLegacyPeerStream(connection, streamId);
@@ -1000,8 +1099,9 @@ void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, Script
     stream->object = o;
     stream->connection = connection;
     if (peerId.isText()) {
-        const std::string named = lowerAscii(rt.toUtf8(peerId));
-        if (named != "connecttotms") stream->farId = named;
+        // Peer IDs are taken in lower case; a group specifier as it is.
+        const std::string given = rt.toUtf8(peerId), named = lowerAscii(given);
+        if (named != "connecttotms") stream->farId = named.compare(0, 2, "g:") == 0 ? given : named;
     }
     if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
     auto data = std::make_unique<StreamData>();

@@ -42,8 +42,8 @@ namespace legacy_rtmfp_test {
 using namespace avm1;
 
 // The specifier of the partner's group: GroupSpecifier("legacy") with
-// posting, routing and the server channel, as groupspecWithAuthorizations()
-// gives it.
+// posting, routing, multicast streams and the server channel, as
+// groupspecWithAuthorizations() gives it.
 const char* const kGroupSpec = QEL_LEGACY_GROUP_SPEC;
 
 bool isPeerId(const std::string& s) { return std::regex_match(s, std::regex("^[0-9a-f]{64}$")); }
@@ -315,6 +315,22 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
     ASSERT_NE(picture, nullptr);
     EXPECT_GT(picture->width, 0);
     EXPECT_GT(rt().toNumber(get(video, "width")), 0);
+
+    // The partner's multicast stream in the group: its data messages.
+    ScriptAtom live = make("NetStream", {nc, str(kGroupSpec)});
+    groupValue = live;
+    heard->clear();
+    int ticks = 0;
+    rt().setMember(live.object(), "onStatus", recorder("multicast"));
+    rt().setMember(live.object(), "tick", recorder("tick", [&](ScriptAtom) { ++ticks; }));
+    play([&] { return heardLine("connection NetStream.Connect.Success (stream)"); }, 5000);
+    EXPECT_TRUE(heardLine("connection NetStream.Connect.Success (stream)")) << all();
+    call(live, "play", {str("live")});
+    play([&] { return ticks >= 3; }, 30000);
+    EXPECT_TRUE(heardLine("multicast NetStream.Play.Start")) << all();
+    EXPECT_GE(ticks, 3) << all() << partnerTrace();
+    call(live, "close");
+    groupValue = ScriptAtom::undefined();
 
     // The stream and the group close; the partner sees its subscriber go
     // (the stream's flows close with it).

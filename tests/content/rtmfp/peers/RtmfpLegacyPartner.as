@@ -17,7 +17,9 @@ import tevix.utils.Timer;
 // registers its peer ID under "partner", publishes the camera as "cam" for
 // direct connections with a greeting data message to each subscriber, and
 // joins the group "legacy" that the server's channel introduces. Once it has
-// a neighbour it posts {from: "script"}; the legacy member's post it answers
+// a neighbour it posts {from: "script"} and publishes the multicast stream
+// "live" in the group, a "tick" data message every 100 ms; the legacy
+// member's post it answers
 // with a send to all neighbours holding the messageID it computed. It ends
 // when it heard the legacy member's post and send and its subscriber left.
 // Values are AMF0, as legacy content speaks them.
@@ -25,6 +27,8 @@ public class RtmfpLegacyPartner extends Sprite {
   private var nc:NetConnection;
   private var ns:NetStream;
   private var group:NetGroup;
+  private var groupspec:String;
+  private var multicast:NetStream;
   private var posted:Boolean = false;
   private var heardPost:Boolean = false;
   private var heardSend:Boolean = false;
@@ -49,7 +53,9 @@ public class RtmfpLegacyPartner extends Sprite {
         spec.postingEnabled = true;
         spec.routingEnabled = true;
         spec.serverChannelEnabled = true;
-        group = new NetGroup(nc, spec.groupspecWithAuthorizations());
+        spec.multicastEnabled = true;
+        groupspec = spec.groupspecWithAuthorizations();
+        group = new NetGroup(nc, groupspec);
         group.addEventListener(NetStatusEvent.NET_STATUS, groupStatus);
       } else if (code == "NetGroup.Connect.Success") {
         trace("joined");
@@ -86,6 +92,15 @@ public class RtmfpLegacyPartner extends Sprite {
       if (!posted) {
         posted = true;
         trace("neighbour connected; post " + (group.post({from: "script"}) != null));
+        multicast = new NetStream(nc, groupspec);
+        multicast.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+          if (e.info.code == "NetStream.Publish.Start") trace("multicast published");
+        });
+        multicast.publish("live");
+        var ticks:int = 0;
+        var ticker:Timer = new Timer(100);
+        ticker.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void { multicast.send("tick", ++ticks); });
+        ticker.start();
       }
       break;
     case "NetGroup.Posting.Notify":
