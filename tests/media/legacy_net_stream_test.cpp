@@ -839,8 +839,9 @@ TEST_F(LegacyNetStreamTest, RtmpPauseOfABufferedRecordedPlay) {
     EXPECT_GT(number(info, "audioBufferLength"), 0);
     EXPECT_EQ(number(info, "SRTT"), 0);
     EXPECT_EQ(number(info, "videoLossRate"), 0);
-    // Peer-to-peer texts: no peer session here.
-    EXPECT_TRUE(byId(340).isUndefined());
+    // Peer-to-peer texts: empty without an RTMFP session.
+    EXPECT_EQ(text(byId(340)), "");
+    EXPECT_EQ(text(get(ns, "farNonce")), "");
     // A close restores the pause limit.
     call(ns, "close");
     EXPECT_EQ(rt().toNumber(byId(400)), 600);
