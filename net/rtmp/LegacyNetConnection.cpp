@@ -220,6 +220,11 @@ void closed(ScriptRuntime& rt, Connection& c, ScriptAtom self) {
                                          : statusInfo(rt, "NetConnection.Connect.Failed", "error"));
 }
 
+LegacyIncomingPeer& incomingPeer() {
+    static LegacyIncomingPeer handler = nullptr;
+    return handler;
+}
+
 // The server introduces peers to us at these addresses: the interfaces'
 // and a relayed one.
 void sendPeerInfo(ScriptRuntime& rt, Connection& c) {
@@ -247,8 +252,10 @@ void peerNotice(ScriptRuntime& rt, Connection& c, const RtmpMessageRecord& m) {
     RtmpService* s = rtmpService();
     const char kind = m.payload.empty() ? '\0' : m.payload[0];
     if (kind == 'N') {
-        // Legacy streams publish to no peer: its stream is refused.
-        if (s) s->bindPeer(c.id, int32_t(m.streamId), false);
+        // A stream for the far peer, or a refusal.
+        const bool taken = incomingPeer() && c.self && m.streamId != 0 &&
+                           incomingPeer()(c.self->get(), m.streamId, m.payload.substr(1));
+        if (s) s->bindPeer(c.id, int32_t(m.streamId), taken);
     } else if (kind == 'C' || kind == 'R') {
         auto bound = c.boundStreams.find(m.streamId);
         if (bound != c.boundStreams.end())
@@ -818,6 +825,8 @@ void bindLegacyStream(ScriptAtom connection, uint32_t streamId, std::weak_ptr<Le
     attachSink(*c, sink);
     if (streamId != 0) c->boundStreams[streamId] = std::move(sink);
 }
+
+void setLegacyIncomingPeer(LegacyIncomingPeer handler) { incomingPeer() = handler; }
 
 bool legacyConnectionRtmfp(ScriptAtom connection) {
     std::shared_ptr<Connection> c = connectionOf(connection);

@@ -111,6 +111,11 @@ void legacyLeaveGroup(avm1::ScriptAtom connection, int32_t handle);
 std::string legacyGroupCall(avm1::ScriptAtom connection, int32_t handle, const std::string& op,
                             const std::string& text = std::string(), const std::string& text2 = std::string(),
                             double first = 0, double second = 0, const std::string& bytes = std::string());
+// A far peer opened a stream to us (its stream id and peer ID): the legacy
+// NetStream makes a stream for it and binds it to the connection (true),
+// or refuses it (false). Set by installLegacyNetStreams.
+using LegacyIncomingPeer = bool (*)(avm1::ScriptAtom connection, uint32_t streamId, const std::string& farId);
+void setLegacyIncomingPeer(LegacyIncomingPeer handler);
 // One operation of a group's multicast stream that a peer stream opened
 // with a group specifier ("streamPlay", "streamPublish", ...).
 std::string legacyStreamGroupCall(avm1::ScriptAtom connection, uint32_t streamId, const std::string& op,

@@ -133,6 +133,8 @@ std::unordered_map<const ScriptRuntime*, std::vector<std::weak_ptr<Stream>>>& st
     return map;
 }
 
+std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt);
+
 struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_from_this<Stream> {
     explicit Stream(ScriptRuntime& r) : rt(r) {}
     ~Stream() override {
@@ -198,6 +200,16 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // The peer ID is a group specifier: the stream plays or publishes a
     // multicast stream of that group.
     bool group = false;
+    // Made with "directConnections": publishes to the far peers that play
+    // it (`subscribers`, the streams made for them) rather than to a server.
+    bool directWanted = false, directPublisher = false;
+    std::string publishPath; // "/name" while it publishes
+    std::vector<std::weak_ptr<Stream>> subscribers;
+    // A far peer's stream to us (its subscriber side): what it asked for,
+    // what it takes, whether it paused or left.
+    bool incoming = false;
+    std::string playPath;
+    bool peerPaused = false, takesAudio = true, takesVideo = true, peerGone = false;
     // Commands made before the id came, in order (name, payload).
     std::vector<std::pair<std::string, std::string>> waiting;
     bool playing = false;
@@ -277,14 +289,19 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             bindLegacyStream(connection, 0, weak_from_this());
             return true;
         }
-        // A peer ID names the far peer once the connection is up over
-        // RTMFP; on any other connection it makes a plain server stream.
-        if (!farId.empty() && !legacyConnectionUp(connection)) {
+        // A peer ID names the far peer, and "directConnections" publishes to
+        // far peers, once the connection is up over RTMFP; on any other
+        // connection they make a plain server stream. A far peer's stream
+        // goes with its connection.
+        if (incoming || ((!farId.empty() || directWanted) && !legacyConnectionUp(connection))) {
             settled = false;
             return false;
         }
         transport = legacyConnectionTransport(connection);
-        peer = !farId.empty() && legacyConnectionRtmfp(connection);
+        const bool rtmfp = legacyConnectionRtmfp(connection);
+        peer = !farId.empty() && rtmfp;
+        directPublisher = directWanted && rtmfp;
+        if (directPublisher) return true;
         if (!peer) {
             legacyCreateStream(connection, weak_from_this());
             return true;
@@ -349,6 +366,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (kind == 'C') {
             // The far peer closed the stream or went: what came plays out.
             if (NetStreamService* s = service(); s && engine && playing) s->end(engine, false);
+            if (incoming) {
+                peerGone = true;
+                leavePublisher();
+                self.reset();
+            }
             legacyConnectionStatus(connection, "NetStream.Connect.Closed", "status", "stream", selfValue(), true);
         } else if (kind == 'R') {
             ScriptObject* info = rt.newObject();
@@ -359,7 +381,162 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         }
     }
 
+    // ---- a far peer's stream to us (its subscriber side) -------------------
+    std::shared_ptr<Stream> publisherOf() {
+        for (const auto& p : liveStreams(rt))
+            if (p->directPublisher && p->connection.sameWord(connection))
+                for (const auto& w : p->subscribers)
+                    if (w.lock().get() == this) return p;
+        return nullptr;
+    }
+    void leavePublisher() {
+        std::shared_ptr<Stream> p = publisherOf();
+        if (!p) return;
+        std::erase_if(p->subscribers, [&](const std::weak_ptr<Stream>& w) { return w.expired() || w.lock().get() == this; });
+        playPath.clear();
+        p->publishTargets();
+    }
+    // An onStatus notice to the far peer.
+    void sendStatus(const char* level, const char* code, const std::string& description = std::string()) {
+        ScriptObject* info = rt.newObject();
+        ScriptRoot hold(rt, rt.objectValue(info));
+        rt.setMember(info, "level", text(rt, level));
+        rt.setMember(info, "code", text(rt, code));
+        if (!description.empty()) rt.setMember(info, "description", text(rt, description));
+        command("onStatus", {rt.objectValue(info)});
+    }
+    // The subscriber takes the publisher's stream: its sample access
+    // settings and stream begin, then the play's notices on both sides.
+    void joinPublisher(const std::shared_ptr<Stream>& p) {
+        p->subscribers.push_back(weak_from_this());
+        std::string access = encodeAmf0Values(
+            rt, std::vector<ScriptAtom>{text(rt, "|RtmpSampleAccess"), ScriptAtom::boolean(false),
+                                        ScriptAtom::boolean(false)});
+        sendLegacyConnectionMessage(connection, kData, std::move(access), streamId);
+        std::string begin(6, '\0');
+        for (int i = 0; i < 4; ++i) begin[2 + i] = char(streamId >> (24 - 8 * i));
+        sendLegacyConnectionMessage(connection, kUserControl, std::move(begin), streamId);
+        const std::string shown = playPath.substr(1);
+        ScriptRoot keep(rt, p->selfValue());
+        sendStatus("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
+        p->localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
+        sendStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+        p->localStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+        p->publishTargets();
+    }
+    // Whether the publisher's "onPeerConnect" lets the subscriber in (yes
+    // without one, or for an answer that is no Boolean).
+    bool admittedBy(Stream& p) {
+        bool called = false;
+        const ScriptAtom args[1] = {selfValue()};
+        const ScriptAtom answer = callLegacyHandler(rt, p.selfValue(), p.selfValue(), "onPeerConnect", args, &called);
+        return !called || !answer.isBoolean() || answer.boolValue();
+    }
+    void peerPlay(const std::vector<ScriptAtom>& v) {
+        if (v.size() < 4 || v.size() > 7) {
+            sendStatus("error", "NetConnection.Call.BadValue");
+            return;
+        }
+        const ScriptAtom name = v[3];
+        if ((name.isBoolean() && !name.boolValue()) || (name.isText() && rt.toUtf8(name).empty())) {
+            std::shared_ptr<Stream> from = publisherOf();
+            if (!from) return;
+            const std::string was = from->publishPath.size() > 1 ? from->publishPath.substr(1) : "NULL";
+            leavePublisher();
+            sendStatus("status", "NetStream.Play.Stop", "Stopped playing " + was);
+            from->localStatus("status", "NetStream.Play.Stop", "Stopped playing " + was);
+            return;
+        }
+        if (!name.isText()) return;
+        std::string path = rt.toUtf8(name);
+        if (path[0] != '/') path = "/" + path;
+        leavePublisher();
+        playPath = path;
+        for (const auto& p : liveStreams(rt)) {
+            if (!p->directPublisher || !p->publishing || p->publishPath != path || !p->connection.sameWord(connection))
+                continue;
+            if (!admittedBy(*p)) {
+                sendStatus("error", "NetStream.Play.Failed");
+                continue;
+            }
+            joinPublisher(p);
+            return;
+        }
+    }
+    void peerCommand(const std::vector<ScriptAtom>& v) {
+        if (v.empty() || !v[0].isText()) return;
+        const std::string name = lowerAscii(rt.toUtf8(v[0]));
+        const ScriptAtom arg = v.size() > 3 ? v[3] : ScriptAtom::undefined();
+        const std::string shown = playPath.size() > 1 ? playPath.substr(1) : "NULL";
+        if (name == "play") {
+            peerPlay(v);
+        } else if (name == "closestream") {
+            leavePublisher();
+        } else if ((name == "receiveaudio" || name == "receivevideo") && arg.isBoolean()) {
+            if (name == "receiveaudio") {
+                // An empty sound message ends the sound at the far end.
+                if (takesAudio && !arg.boolValue()) sendLegacyConnectionMessage(connection, kAudio, "", streamId);
+                takesAudio = arg.boolValue();
+            } else {
+                takesVideo = arg.boolValue();
+            }
+            if (std::shared_ptr<Stream> p = publisherOf()) p->publishTargets();
+        } else if (name == "pause" || name == "pauseraw") {
+            peerPaused = arg.isBoolean() ? arg.boolValue() : arg.isUndefined() ? !peerPaused : peerPaused;
+            if (peerPaused) {
+                sendStatus("status", "NetStream.Pause.Notify", "Pausing " + shown);
+            } else {
+                sendStatus("status", "NetStream.Unpause.Notify", "Unpausing " + shown);
+                sendStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+            }
+            if (std::shared_ptr<Stream> p = publisherOf()) p->publishTargets();
+        }
+    }
+
+    // ---- a direct publisher ----------------------------------------------
+    std::vector<std::shared_ptr<Stream>> liveSubscribers() {
+        std::vector<std::shared_ptr<Stream>> out;
+        std::erase_if(subscribers, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
+        for (const auto& w : subscribers)
+            if (auto sub = w.lock(); sub && !sub->peerGone && sub->streamId) out.push_back(std::move(sub));
+        return out;
+    }
+    void directPublish(NetStreamService& s, ScriptAtom name) {
+        if (!name.isText()) {
+            if (!publishing) return;
+            const std::string was = publishPath.size() > 1 ? publishPath.substr(1) : "NULL";
+            for (const auto& sub : liveSubscribers()) sub->playPath.clear();
+            subscribers.clear();
+            publishPath.clear();
+            stopPublishing();
+            self.reset();
+            localStatus("status", "NetStream.Unpublish.Success", was + " is now unpublished.");
+            return;
+        }
+        std::string named = rt.toUtf8(name);
+        publishPath = named.empty() || named[0] != '/' ? "/" + named : named;
+        publishing = true;
+        if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+        s.setBufferTime(engine, bufferTimeMs);
+        s.publish(engine, true);
+        localStatus("status", "NetStream.Publish.Start", publishPath.substr(1) + " is now published.");
+        // Far peers that asked for the name before it was published get it now.
+        for (const auto& sub : liveStreams(rt))
+            if (sub->incoming && !sub->peerGone && sub->playPath == publishPath && sub->connection.sameWord(connection) &&
+                !sub->publisherOf() && sub->admittedBy(*this))
+                sub->joinPublisher(shared_from_this());
+        publishTargets();
+    }
+
     void streamMessage(const RtmpMessageRecord& m) override {
+        if (incoming) {
+            // A subscribing peer's commands on the stream made for it.
+            if (m.type != kCommand) return;
+            std::vector<std::unique_ptr<ScriptRoot>> held;
+            ScriptRoot keep(rt, selfValue());
+            peerCommand(decode(rt, m.payload, held));
+            return;
+        }
         NetStreamService* s = service();
         if (!s || !engine) return;
         if (m.type == kUserControl) {
@@ -852,7 +1029,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // (none, null, false) stops publishing. A playing stream stops first.
     void publish(std::span<const ScriptAtom> args) {
         NetStreamService* s = service();
-        if (!s || !engine || local) return;
+        if (!s || !engine || local || incoming) return;
+        if (directPublisher) {
+            directPublish(*s, args.empty() ? ScriptAtom::null() : args[0]);
+            return;
+        }
         if (group) {
             groupPublish(*s, args.empty() ? ScriptAtom::null() : args[0]);
             return;
@@ -878,10 +1059,23 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         publishTargets();
     }
 
-    // The media go to the server stream once it has its id.
+    // The media go to the server stream once it has its id; a direct
+    // publisher's to each subscriber that did not pause, with what it takes.
     void publishTargets() {
         NetStreamService* s = service();
-        if (!s || !engine || !publishing || !streamId) return;
+        if (!s || !engine || !publishing) return;
+        if (directPublisher) {
+            std::vector<int32_t> ids;
+            std::vector<uint8_t> kinds;
+            for (const auto& sub : liveSubscribers())
+                if (!sub->peerPaused) {
+                    ids.push_back(int32_t(sub->streamId));
+                    kinds.push_back(uint8_t((sub->takesAudio ? 1 : 0) | (sub->takesVideo ? 2 : 0)));
+                }
+            s->publishTargets(engine, transport, ids, kinds, true);
+            return;
+        }
+        if (!streamId) return;
         s->publishTargets(engine, transport, {int32_t(streamId)}, {3}, false);
     }
 
@@ -896,6 +1090,12 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         NetStreamService* s = service();
         if (!s || !engine || !publishing || args.empty() || !args[0].isText()) return;
         const std::string payload = encodeAmf0Values(rt, args);
+        if (directPublisher) {
+            // Straight to each subscriber that did not pause.
+            for (const auto& sub : liveSubscribers())
+                if (!sub->peerPaused) sendLegacyConnectionMessage(connection, kData, payload, sub->streamId);
+            return;
+        }
         s->publishData(engine, kData, reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
     }
 
@@ -908,8 +1108,15 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             if (playing) legacyStreamGroupCall(connection, streamId, "streamStop");
             if (publishing) legacyStreamGroupCall(connection, streamId, "streamUnpublish");
         }
+        if (directPublisher) {
+            // Its subscribers are let go.
+            for (const auto& sub : liveSubscribers()) sub->playPath.clear();
+            subscribers.clear();
+            publishPath.clear();
+        }
+        if (incoming) leavePublisher();
         // What the stream sent goes before the server hears it close.
-        const bool serverStream = !local && !group && (playing || publishing);
+        const bool serverStream = !local && !group && !directPublisher && (playing || publishing);
         stopPublishing();
         if (serverStream) command("closeStream", {});
         playing = false;
@@ -1091,7 +1298,8 @@ void attachToConnection(Stream& s, ScriptAtom other) {
 // that is no connected legacy NetConnection. A peer ID as `peerId` makes a
 // stream that plays from that peer over RTMFP; "connectToTMS" (or none) a
 // server stream.
-void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, ScriptAtom peerId) {
+void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, ScriptAtom peerId,
+               uint32_t incomingId = 0, const std::string& incomingFarId = std::string()) {
     ScriptObject* o = self.object();
     if (!o || o->kind() == ObjectKindNetStream::Stream) return;
     if (legacyConnectionMode(connection) == kLegacyNotAConnection) return;
@@ -1101,7 +1309,10 @@ void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, Script
     if (peerId.isText()) {
         // Peer IDs are taken in lower case; a group specifier as it is.
         const std::string given = rt.toUtf8(peerId), named = lowerAscii(given);
-        if (named != "connecttotms") stream->farId = named.compare(0, 2, "g:") == 0 ? given : named;
+        if (named == "directconnections")
+            stream->directWanted = true;
+        else if (named != "connecttotms")
+            stream->farId = named.compare(0, 2, "g:") == 0 ? given : named;
     }
     if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
     auto data = std::make_unique<StreamData>();
@@ -1109,7 +1320,17 @@ void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, Script
     ScriptObject::assignCounted(data->connection, connection);
     o->setKind(ObjectKindNetStream::Stream);
     o->nativeData = std::move(data);
-    stream->settle();
+    if (incomingId) {
+        // A far peer's stream to us: it lives with its peer.
+        stream->incoming = stream->peer = stream->settled = true;
+        stream->farId = lowerAscii(incomingFarId);
+        stream->streamId = incomingId;
+        stream->transport = legacyConnectionTransport(connection);
+        stream->self = std::make_unique<ScriptRoot>(rt, self);
+        bindLegacyStream(connection, incomingId, stream);
+    } else {
+        stream->settle();
+    }
     std::lock_guard<std::mutex> g(listLock());
     auto& list = streamsOf()[&rt];
     std::erase_if(list, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
@@ -1335,6 +1556,28 @@ std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt) {
     return out;
 }
 
+// A far peer opened a stream to us: a stream object is made for it (the
+// connection hears "NetStream.Connect.Success" with it), unless the
+// connection has its "maxPeerConnections" (8 when that is no number) of
+// them already.
+bool incomingPeerStream(ScriptAtom connection, uint32_t streamId, const std::string& farId) {
+    ScriptObject* c = connection.object();
+    if (!c) return false;
+    ScriptRuntime& rt = c->runtime();
+    const ScriptAtom most = rt.getMember(c, "maxPeerConnections");
+    const double limit = most.isNumber() ? most.numberValue() : 8;
+    size_t count = 0;
+    for (const auto& s : liveStreams(rt))
+        if (s->incoming && !s->peerGone && s->connection.sameWord(connection)) ++count;
+    if (!(double(count) < limit)) return false;
+    const ScriptAtom made = rt.construct(rt.getMember(rt.global, "NetStream"), {});
+    ScriptRoot keep(rt, made);
+    construct(rt, made, connection, ScriptAtom::undefined(), streamId, farId);
+    if (!streamOf(made)) return false;
+    legacyConnectionStatus(connection, "NetStream.Connect.Success", "status", "stream", made, true);
+    return true;
+}
+
 // MovieClip.attachAudio: the stream's sound plays through the clip, which
 // no other stream plays through then; without a stream the clip's stream
 // lets go of it.
@@ -1393,6 +1636,7 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
 }
 
 void installLegacyNetStreams() {
+    setLegacyIncomingPeer(&incomingPeerStream);
     avm1::setClipStreamAudio(ObjectKindNetStream::Stream, &clipStreamAudio);
     avm1::addLegacyExtension({&installLegacyNetStreamNatives, &shutdownStreams, &tickStreams, &tickStreams});
 }

@@ -332,6 +332,34 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
     call(live, "close");
     groupValue = ScriptAtom::undefined();
 
+    // A publisher for direct connections: the partner, asked to, plays it
+    // by our peer ID and is greeted.
+    ScriptAtom pub = make("NetStream", {nc, str("directConnections")});
+    int admitted = 0;
+    rt().setMember(pub.object(), "onStatus", recorder("publisher"));
+    rt().setMember(pub.object(), "onPeerConnect", rt().objectValue(rt().newHostFunction(
+        [&](ScriptRuntime& r, ScriptAtom, std::span<const ScriptAtom> a) {
+            admitted += !a.empty() && r.getMember(a[0].object(), "farID").isText();
+            return ScriptAtom::boolean(true);
+        })));
+    heard->clear();
+    call(pub, "publish", {str("legacycam")});
+    EXPECT_EQ(all(), "publisher NetStream.Publish.Start\n");
+    call(nc, "call", {str("register"), ScriptAtom::null(), str("legacy")});
+    call(group, "sendToAllNeighbors", {object({{"from", str("legacy")}, {"text", str("play me")}})});
+    play([&] { return heardLine("publisher NetStream.Play.Start"); }, 30000);
+    EXPECT_TRUE(heardLine("connection NetStream.Connect.Success")) << all();
+    EXPECT_TRUE(heardLine("publisher NetStream.Play.Reset")) << all();
+    EXPECT_TRUE(heardLine("publisher NetStream.Play.Start")) << all() << partnerTrace();
+    EXPECT_EQ(admitted, 1);
+    for (int i = 0; i < 300 && partnerTrace().find("legacy greets") == std::string::npos; ++i) {
+        call(pub, "send", {str("greet"), str("hello from legacy")});
+        play([] { return false; }, 100);
+    }
+    play([&] { return heardLine("connection NetStream.Connect.Closed"); }, 20000);
+    EXPECT_TRUE(heardLine("connection NetStream.Connect.Closed")) << all() << partnerTrace();
+    call(pub, "close");
+
     // The stream and the group close; the partner sees its subscriber go
     // (the stream's flows close with it).
     call(ns, "close");

@@ -9,6 +9,7 @@ import tevix.net.GroupSpecifier;
 import tevix.net.NetConnection;
 import tevix.net.NetGroup;
 import tevix.net.NetStream;
+import tevix.net.Responder;
 import tevix.net.URLLoader;
 import tevix.net.URLRequest;
 import tevix.utils.Timer;
@@ -20,8 +21,10 @@ import tevix.utils.Timer;
 // a neighbour it posts {from: "script"} and publishes the multicast stream
 // "live" in the group, a "tick" data message every 100 ms; the legacy
 // member's post it answers
-// with a send to all neighbours holding the messageID it computed. It ends
-// when it heard the legacy member's post and send and its subscriber left.
+// with a send to all neighbours holding the messageID it computed. Asked
+// to ("play me"), it plays "legacycam" from the legacy member's peer ID
+// (registered as "legacy") until it is greeted. It ends when it heard the
+// legacy member's post and send, was greeted, and its subscriber left.
 // Values are AMF0, as legacy content speaks them.
 public class RtmfpLegacyPartner extends Sprite {
   private var nc:NetConnection;
@@ -34,6 +37,8 @@ public class RtmfpLegacyPartner extends Sprite {
   private var heardSend:Boolean = false;
   private var subscriberLeft:Boolean = false;
   private var finished:Boolean = false;
+  private var greeted:Boolean = false;
+  private var sub:NetStream;
 
   public function RtmfpLegacyPartner() {
     var l:URLLoader = new URLLoader();
@@ -112,7 +117,9 @@ public class RtmfpLegacyPartner extends Sprite {
       }
       break;
     case "NetGroup.SendTo.Notify":
-      if (info.message.from == "legacy" && !heardSend) {
+      if (info.message.from == "legacy" && info.message.text == "play me") {
+        subscribe();
+      } else if (info.message.from == "legacy" && !heardSend) {
         heardSend = true;
         trace("send from legacy: " + info.message.text + ", fromLocal " + info.fromLocal);
         finish();
@@ -121,8 +128,25 @@ public class RtmfpLegacyPartner extends Sprite {
     }
   }
 
+  private function subscribe():void {
+    nc.call("lookup", new Responder(function(id:*):void {
+      sub = new NetStream(nc, String(id));
+      sub.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+        if (e.info.code == "NetStream.Play.Start") trace("plays legacycam: " + e.info.description);
+      });
+      sub.client = {greet: function(text:String):void {
+        if (greeted) return;
+        greeted = true;
+        trace("legacy greets: " + text);
+        sub.close();
+        finish();
+      }};
+      sub.play("legacycam");
+    }), "legacy");
+  }
+
   private function finish():void {
-    if (finished || !heardPost || !heardSend || !subscriberLeft) return;
+    if (finished || !heardPost || !heardSend || !subscriberLeft || !greeted) return;
     finished = true;
     trace("done");
   }
