@@ -396,14 +396,18 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         playPath.clear();
         p->publishTargets();
     }
-    // An onStatus notice to the far peer.
-    void sendStatus(const char* level, const char* code, const std::string& description = std::string()) {
+    // An info object (level first, as a peer's notices are written).
+    ScriptAtom statusObject(const char* level, const char* code, const std::string& description) {
         ScriptObject* info = rt.newObject();
-        ScriptRoot hold(rt, rt.objectValue(info));
         rt.setMember(info, "level", text(rt, level));
         rt.setMember(info, "code", text(rt, code));
         if (!description.empty()) rt.setMember(info, "description", text(rt, description));
-        command("onStatus", {rt.objectValue(info)});
+        return rt.objectValue(info);
+    }
+    // An onStatus notice to the far peer.
+    void sendStatus(const char* level, const char* code, const std::string& description = std::string()) {
+        ScriptRoot hold(rt, statusObject(level, code, description));
+        command("onStatus", {hold.get()});
     }
     // The subscriber takes the publisher's stream: its sample access
     // settings and stream begin, then the play's notices on both sides.
@@ -680,12 +684,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
 
     // A status of the stream's own.
     void localStatus(const char* level, const char* code, const std::string& description = std::string()) {
-        ScriptObject* info = rt.newObject();
-        ScriptRoot hold(rt, rt.objectValue(info));
-        rt.setMember(info, "code", text(rt, code));
-        rt.setMember(info, "level", text(rt, level));
-        if (!description.empty()) rt.setMember(info, "description", text(rt, description));
-        deliverStatus(rt.objectValue(info));
+        ScriptRoot hold(rt, statusObject(level, code, description));
+        deliverStatus(hold.get());
     }
 
     // A name plays the group's stream of that name (now or once it is
