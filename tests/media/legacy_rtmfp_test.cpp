@@ -35,6 +35,7 @@
 #include "net/rtmp/LegacyNetGroup.h"
 #include "net/rtmp/LegacyNetStream.h"
 #include "net/rtmp/ScriptRtmpService.h"
+#include "player/SettingsManager.h"
 #include "tests/avm1/LegacyVideoFixture.h"
 
 namespace legacy_rtmfp_test {
@@ -387,8 +388,8 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
 }
 
 // No server: the connection is up at its next pass, with a peer ID of its
-// own and no far end; a group joins nobody but itself and a stream from a
-// peer ID of no peer plays nothing.
+// own and no far end; groups join (or fail, or stay silent with
+// peer-to-peer networking off) and answer for themselves alone.
 TEST_F(LegacyRtmfpTest, Serverless) {
     ScriptAtom nc = connect("rtmfp:");
     EXPECT_FALSE(rt().toBoolean(get(nc, "isConnected")));
@@ -398,6 +399,15 @@ TEST_F(LegacyRtmfpTest, Serverless) {
     EXPECT_TRUE(isPeerId(text(call(nc, "nearID"))));
     EXPECT_EQ(text(call(nc, "farID")), "");
     EXPECT_EQ(text(call(nc, "protocol")), "rtmfp");
+
+    // Peer-to-peer networking switched off: a group joins nothing and
+    // nothing is said of it.
+    player->settings()->setBool("RTMFPP2PDisable", true);
+    ScriptAtom off = make("NetGroup", {nc, str(kGroupSpec)});
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "");
+    EXPECT_EQ(text(call(off, "post", {str("x")})), "null");
+    player->settings()->setBool("RTMFPP2PDisable", false);
 
     // A specifier of no "G:" fails; the good one joins.
     ScriptAtom bad = make("NetGroup", {nc, str("not a group")});
