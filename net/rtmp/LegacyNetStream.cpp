@@ -203,7 +203,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // Made with "directConnections": publishes to the far peers that play
     // it (`subscribers`, the streams made for them) rather than to a server.
     bool directWanted = false, directPublisher = false;
-    std::string publishPath; // "/name" while it publishes
+    std::string publishPath; // "/name" while it publishes (also into a group)
     std::vector<std::weak_ptr<Stream>> subscribers;
     // A far peer's stream to us (its subscriber side): what it asked for,
     // what it takes, whether it paused or left.
@@ -216,7 +216,6 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // Publishing: the attached camera's and microphone's media go out on
     // the server stream (the engine stamps and sends them once a tick).
     bool publishing = false;
-    std::string publishedName; // into a group
     bool paused = false;
     // A pause of a buffered recorded play that the server has not heard
     // as "pause" yet: it was told "pauseRaw" and keeps sending, and the
@@ -724,7 +723,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             legacyStreamGroupCall(connection, streamId, "streamUnpublish");
             stopPublishing();
             self.reset();
-            localStatus("status", "NetStream.Unpublish.Success", publishedName + " is now unpublished.");
+            localStatus("status", "NetStream.Unpublish.Success", publishPath.substr(1) + " is now unpublished.");
+            publishPath.clear();
             return;
         }
         const std::string named = rt.toUtf8(name);
@@ -737,7 +737,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             s.close(engine);
         }
         publishing = true;
-        publishedName = named;
+        publishPath = "/" + named;
         if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
         s.setBufferTime(engine, bufferTimeMs);
         s.publish(engine, true);
