@@ -353,8 +353,18 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
     EXPECT_TRUE(heardLine("publisher NetStream.Play.Reset")) << all();
     EXPECT_TRUE(heardLine("publisher NetStream.Play.Start")) << all() << partnerTrace();
     EXPECT_EQ(admitted, 1);
-    for (int i = 0; i < 300 && partnerTrace().find("legacy greets") == std::string::npos; ++i) {
+    // And our multicast stream in the group, which the partner plays too.
+    ScriptAtom cast = make("NetStream", {nc, str(kGroupSpec)});
+    groupValue = cast;
+    rt().setMember(cast.object(), "onStatus", recorder("cast"));
+    play([&] { return heardLine("connection NetStream.Connect.Success (stream)"); }, 5000);
+    call(cast, "publish", {str("legacylive")});
+    EXPECT_TRUE(heardLine("cast NetStream.Publish.Start")) << all();
+    for (int i = 0; i < 300 && (partnerTrace().find("legacy greets") == std::string::npos ||
+                                partnerTrace().find("legacy multicast stream tocks") == std::string::npos);
+         ++i) {
         call(pub, "send", {str("greet"), str("hello from legacy")});
+        call(cast, "send", {str("tock"), num(i)});
         play([] { return false; }, 100);
     }
     play([&] { return heardLine("connection NetStream.Connect.Closed"); }, 20000);

@@ -23,7 +23,8 @@ import tevix.utils.Timer;
 // member's post it answers
 // with a send to all neighbours holding the messageID it computed. Asked
 // to ("play me"), it plays "legacycam" from the legacy member's peer ID
-// (registered as "legacy") until it is greeted. It ends when it heard the
+// (registered as "legacy") until it is greeted, and the legacy member's
+// multicast stream "legacylive" in the group until a "tock" comes. It ends when it heard the
 // legacy member's post and send, was greeted, and its subscriber left.
 // Values are AMF0, as legacy content speaks them.
 public class RtmfpLegacyPartner extends Sprite {
@@ -38,6 +39,8 @@ public class RtmfpLegacyPartner extends Sprite {
   private var subscriberLeft:Boolean = false;
   private var finished:Boolean = false;
   private var greeted:Boolean = false;
+  private var tocked:Boolean = false;
+  private var legacyCast:NetStream;
   private var sub:NetStream;
 
   public function RtmfpLegacyPartner() {
@@ -143,10 +146,19 @@ public class RtmfpLegacyPartner extends Sprite {
       }};
       sub.play("legacycam");
     }), "legacy");
+    legacyCast = new NetStream(nc, groupspec);
+    legacyCast.client = {tock: function(n:int):void {
+      if (tocked) return;
+      tocked = true;
+      trace("the legacy multicast stream tocks");
+      legacyCast.close();
+      finish();
+    }};
+    legacyCast.play("legacylive");
   }
 
   private function finish():void {
-    if (finished || !heardPost || !heardSend || !subscriberLeft || !greeted) return;
+    if (finished || !heardPost || !heardSend || !subscriberLeft || !greeted || !tocked) return;
     finished = true;
     trace("done");
   }
