@@ -24,6 +24,7 @@
 #include "net/rtmp/LegacyRemoting.h"
 #include "player/CorePlayer.h"
 #include "player/SecuritySandbox.h"
+#include "player/SettingsManager.h"
 #include "player/movie/ScriptPlayer.h"
 #include "player/movie/ScriptThread.h"
 
@@ -76,6 +77,11 @@ struct Connection {
     std::vector<std::weak_ptr<LegacyStreamSink>> streamSinks;
     std::map<uint32_t, std::weak_ptr<LegacyStreamSink>> streamRequests;
     std::map<uint32_t, std::weak_ptr<LegacyStreamSink>> boundStreams;
+    // Over RTMFP: the groups joined through the connection (by handle), and
+    // statuses about groups and streams for its next service pass.
+    bool rtmfp = false;
+    std::map<int32_t, std::weak_ptr<LegacyGroupSink>> groups;
+    std::vector<std::unique_ptr<ScriptRoot>> pendingStatus;
 };
 
 // The URL of the movie whose code is running, when it is a movie loaded
@@ -162,6 +168,15 @@ void send(Connection& c, std::string payload) {
     sendNow(*service, c.id, m);
 }
 
+// The connection's groups hear that it went; they are left with it.
+void dropGroups(Connection& c) {
+    std::map<int32_t, std::weak_ptr<LegacyGroupSink>> groups = std::move(c.groups);
+    c.groups.clear();
+    c.pendingStatus.clear();
+    for (const auto& [handle, weak] : groups)
+        if (auto sink = weak.lock()) sink->connectionGone();
+}
+
 // The connection's streams hear that it went (their server streams with it).
 void dropStreams(Connection& c) {
     std::vector<std::weak_ptr<LegacyStreamSink>> sinks = std::move(c.streamSinks);
@@ -180,7 +195,9 @@ void endConnection(ScriptRuntime& rt, Connection& c) {
     c.failPending = false;
     c.responders.clear();
     c.remoting.reset();
+    dropGroups(c);
     dropStreams(c);
+    c.rtmfp = false;
     std::unique_ptr<ScriptRoot> self = std::move(c.self);
     std::lock_guard<std::mutex> g(openLock());
     auto it = openConnections().find(&rt);
@@ -201,6 +218,55 @@ void closed(ScriptRuntime& rt, Connection& c, ScriptAtom self) {
     setState(rt, self, false, ScriptAtom::null());
     deliverStatus(rt, self, wasConnected ? statusInfo(rt, "NetConnection.Connect.Closed", "status")
                                          : statusInfo(rt, "NetConnection.Connect.Failed", "error"));
+}
+
+LegacyIncomingPeer& incomingPeer() {
+    static LegacyIncomingPeer handler = nullptr;
+    return handler;
+}
+
+// The server introduces peers to us at these addresses: the interfaces'
+// and a relayed one.
+void sendPeerInfo(ScriptRuntime& rt, Connection& c) {
+    RtmpService* s = rtmpService();
+    if (!s || c.id == 0 || !c.rtmfp) return;
+    std::vector<ScriptAtom> values{text(rt, "setPeerInfo"), rt.number(0), ScriptAtom::null()};
+    const std::string addresses = s->peerText(c.id, 4, 0);
+    std::vector<std::unique_ptr<ScriptRoot>> held;
+    for (size_t at = 0; at < addresses.size();) {
+        size_t end = addresses.find('\n', at);
+        if (end == std::string::npos) end = addresses.size();
+        if (end > at) {
+            values.push_back(rt.string(std::string_view(addresses).substr(at, end - at)));
+            held.push_back(std::make_unique<ScriptRoot>(rt, values.back()));
+        }
+        at = end + 1;
+    }
+    send(c, encode(rt, values));
+}
+
+// A notice of the RTMFP session (a message of type 0): 'N' a peer opened a
+// stream to us, 'C' and 'R' of a peer or group stream, 'P' our addresses
+// changed, 'G' a group event.
+void peerNotice(ScriptRuntime& rt, Connection& c, const RtmpMessageRecord& m) {
+    RtmpService* s = rtmpService();
+    const char kind = m.payload.empty() ? '\0' : m.payload[0];
+    if (kind == 'N') {
+        // A stream for the far peer, or a refusal.
+        const bool taken = incomingPeer() && c.self && m.streamId != 0 &&
+                           incomingPeer()(c.self->get(), m.streamId, m.payload.substr(1));
+        if (s) s->bindPeer(c.id, int32_t(m.streamId), taken);
+    } else if (kind == 'C' || kind == 'R') {
+        auto bound = c.boundStreams.find(m.streamId);
+        if (bound != c.boundStreams.end())
+            if (auto sink = bound->second.lock()) sink->peerNotice(kind);
+    } else if (kind == 'P') {
+        if (c.connected) sendPeerInfo(rt, c);
+    } else if (kind == 'G') {
+        auto group = c.groups.find(int32_t(m.streamId));
+        if (group != c.groups.end())
+            if (auto sink = group->second.lock()) sink->groupEvent(m.payload);
+    }
 }
 
 // One command from the server: the connect's answer, a call's answer, a
@@ -240,6 +306,7 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
             }
         }
         if (ScriptObject* o = self.object()) rt.setMember(o, "isConnected", ScriptAtom::boolean(c.connected));
+        if (c.connected && c.rtmfp) sendPeerInfo(rt, c);
         deliverStatus(rt, self, info.isObject() ? info
                                                 : statusInfo(rt, c.connected ? "NetConnection.Connect.Success"
                                                                              : "NetConnection.Connect.Rejected",
@@ -266,6 +333,10 @@ void processCommand(ScriptRuntime& rt, Connection& c, ScriptAtom self, const std
         return;
     }
     if (name == "onStatus") {
+        // Our addresses changed: the sessions tell their far ends.
+        if (c.rtmfp && info.isObject() &&
+            rt.toUtf8(rt.getMember(info.object(), "code")) == "NetConnection.AddressChange.Notify")
+            if (RtmpService* s = rtmpService(); s && c.id != 0) s->refreshAddresses(c.id);
         deliverStatus(rt, self, info);
         return;
     }
@@ -291,6 +362,15 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
         closed(rt, *c, self);
         return;
     }
+    // Statuses of its groups and streams posted since the last pass.
+    if (!c->pendingStatus.empty()) {
+        std::vector<std::unique_ptr<ScriptRoot>> waiting = std::move(c->pendingStatus);
+        c->pendingStatus.clear();
+        for (const auto& info : waiting) {
+            if (!c->self) return;
+            deliverStatus(rt, self, info->get());
+        }
+    }
     RtmpService* s = rtmpService();
     if (!s || c->id == 0) return;
     const int32_t id = c->id;
@@ -300,6 +380,10 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
     const int state = s->poll(id, received, codes, reason);
     for (const RtmpMessageRecord& m : received) {
         if (c->id != id) break;
+        if (m.type == 0) {
+            peerNotice(rt, *c, m);
+            continue;
+        }
         if (m.streamId != 0) {
             // A stream's own: its legacy NetStream takes it.
             auto bound = c->boundStreams.find(m.streamId);
@@ -318,6 +402,12 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
     // What the routes said on the way (a proxy refusing the credentials).
     for (const std::string& code : codes) {
         if (c->id != id) break;
+        // A connection over RTMFP without a server is up once its session runs.
+        if (c->rtmfp && code == "NetConnection.Connect.Success") {
+            if (c->connected) continue;
+            c->connected = true;
+            if (ScriptObject* o = self.object()) rt.setMember(o, "isConnected", ScriptAtom::boolean(true));
+        }
         deliverStatus(rt, self, statusInfo(rt, code.c_str(), "status"));
     }
     if (c->id == id && state == RtmpService::kClosed) {
@@ -376,6 +466,8 @@ void shutdownConnections(ScriptRuntime& rt) {
         c->id = 0;
         c->responders.clear();
         c->remoting.reset();
+        c->groups.clear();
+        c->pendingStatus.clear();
         c->self.reset();
     }
     LegacyRemoting::shutdown(rt);
@@ -406,6 +498,30 @@ bool connect(NativeCall& call, Connection& c) {
     const std::string uri = rt.toUtf8(target);
     if (lowerAscii(uri.substr(0, 11)) == "asfunction:") return false;
     CorePlayer* player = rt.player ? rt.player->corePlayer() : nullptr;
+    // The relay the administrator configured for RTMFP.
+    auto turnProxy = [&] {
+        SettingsManager* settings = player ? player->settings() : nullptr;
+        return settings ? settings->getString("RTMFPTURNProxy") : std::string();
+    };
+    if (lowerAscii(uri) == "rtmfp:") {
+        // No server: the session is up at once, for peers and groups (its
+        // success comes with the next pass).
+        RtmpRouteRequest route;
+        route.scheme = RtmpRouteRequest::kRtmfp;
+        route.uri = "rtmfp:";
+        route.turnProxy = turnProxy();
+        RtmpService* s = rtmpService();
+        c.id = s ? s->open("", -1, route) : 0;
+        c.failPending = c.id == 0;
+        c.rtmfp = c.id != 0;
+        if (player && c.id != 0) player->networkDetector();
+        c.self = std::make_unique<ScriptRoot>(rt, self);
+        setState(rt, self, false, target);
+        std::lock_guard<std::mutex> g(openLock());
+        auto* data = dynamic_cast<ConnectionData*>(self.object()->nativeData.get());
+        openConnections()[&rt].push_back(data->connection);
+        return true;
+    }
     // The movie that owns the connection: relative addresses are taken
     // against its URL, and the connect command names it.
     const std::string contentUrl =
@@ -423,7 +539,12 @@ bool connect(NativeCall& call, Connection& c) {
         route.scheme = RtmpRouteRequest::kRtmpt;
     else if (scheme == "rtmps")
         route.scheme = RtmpRouteRequest::kRtmps;
-    else if (scheme == "http" || scheme == "https") {
+    else if (scheme == "rtmfp") {
+        // The whole URI is the server's endpoint discriminator.
+        route.scheme = RtmpRouteRequest::kRtmfp;
+        route.uri = resolved;
+        route.turnProxy = turnProxy();
+    } else if (scheme == "http" || scheme == "https") {
         // A remoting gateway: no transport, calls go out over HTTP.
         c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self);
         setState(rt, self, false, target);
@@ -454,7 +575,7 @@ bool connect(NativeCall& call, Connection& c) {
     // Proxy discovery, when the content chose a zone.
     ScriptObject* options = self.object();
     const ScriptAtom zone = rt.getMember(options, "tpadZone");
-    if (zone.isNumber() && zone.numberValue() != -1) {
+    if (zone.isNumber() && zone.numberValue() != -1 && route.scheme != RtmpRouteRequest::kRtmfp) {
         route.discoveryZone = std::max(0, std::min(0xFFFF, rt.toInt32(zone)));
         const ScriptAtom discoveryPort = rt.getMember(options, "tpadPort");
         if (discoveryPort.isNumber() && rt.toInt32(discoveryPort) > 0 && rt.toInt32(discoveryPort) <= 0xFFFF)
@@ -470,6 +591,7 @@ bool connect(NativeCall& call, Connection& c) {
     RtmpService* s = rtmpService();
     c.id = s ? s->open(host, port, route) : 0;
     c.failPending = c.id == 0;
+    c.rtmfp = c.id != 0 && route.scheme == RtmpRouteRequest::kRtmfp;
     // The player watches the network from the first connection on.
     if (CorePlayer* player = c.id != 0 && rt.player ? rt.player->corePlayer() : nullptr) player->networkDetector();
     c.nextTransaction = 2;
@@ -600,7 +722,8 @@ void dispatchNetConnection(NativeCall& call) {
         else if (call.selector == UsingTls)
             call.result = ScriptAtom::boolean((route & RtmpService::kUsingTls) != 0);
         else
-            call.result = text(rt, kind == RtmpService::kHttpsTunnel  ? "rtmps"
+            call.result = text(rt, c->rtmfp                           ? "rtmfp"
+                                   : kind == RtmpService::kHttpsTunnel  ? "rtmps"
                                    : kind == RtmpService::kHttpTunnel ? "rtmpt"
                                                                       : "rtmp");
         break;
@@ -608,11 +731,14 @@ void dispatchNetConnection(NativeCall& call) {
     case NearId:
     case FarId:
     case NearNonce:
-    case FarNonce:
-        // Identities and nonces of an RTMFP session, which legacy
-        // connections do not make.
-        call.result = text(rt, "");
+    case FarNonce: {
+        // Identities and nonces of the RTMFP session; empty for others.
+        RtmpService* s = rtmpService();
+        const std::string t =
+            s && c->rtmfp && c->connected && c->id != 0 ? s->peerText(c->id, call.selector - NearId, 0) : std::string();
+        call.result = rt.string(std::string_view(t));
         break;
+    }
     case AddHeader:
         if (c->remoting && call.argc() >= 1 && call.arg(0).isText()) {
             const ScriptAtom value = call.arg(2);
@@ -698,6 +824,86 @@ void bindLegacyStream(ScriptAtom connection, uint32_t streamId, std::weak_ptr<Le
     if (!c) return;
     attachSink(*c, sink);
     if (streamId != 0) c->boundStreams[streamId] = std::move(sink);
+}
+
+void setLegacyIncomingPeer(LegacyIncomingPeer handler) { incomingPeer() = handler; }
+
+bool legacyConnectionRtmfp(ScriptAtom connection) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    return c && c->rtmfp && c->connected && c->id != 0;
+}
+
+uint32_t legacyOpenPeerStream(ScriptAtom connection, const std::string& farId, std::weak_ptr<LegacyStreamSink> sink) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || !c->rtmfp || c->id == 0 || !s) return 0;
+    const int32_t id = s->openPeerStream(c->id, farId);
+    if (id <= 0) return 0;
+    attachSink(*c, sink);
+    c->boundStreams[uint32_t(id)] = std::move(sink);
+    return uint32_t(id);
+}
+
+void releaseLegacyPeerStream(ScriptAtom connection, uint32_t streamId) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || streamId == 0) return;
+    c->boundStreams.erase(streamId);
+    if (s && c->rtmfp && c->id != 0) s->closeStream(c->id, int32_t(streamId));
+}
+
+std::string legacyPeerText(ScriptAtom connection, int what, uint32_t streamId) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || !c->rtmfp || !c->connected || c->id == 0 || !s) return std::string();
+    return s->peerText(c->id, what, int32_t(streamId));
+}
+
+int32_t legacyJoinGroup(ScriptAtom connection, const std::string& specifier, std::weak_ptr<LegacyGroupSink> sink) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || !c->rtmfp || !c->connected || c->id == 0 || !s) return 0;
+    const int32_t handle = s->joinGroup(c->id, specifier);
+    if (handle > 0) c->groups[handle] = std::move(sink);
+    return handle > 0 ? handle : 0;
+}
+
+void legacyLeaveGroup(ScriptAtom connection, int32_t handle) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    if (!c || handle <= 0 || !c->groups.erase(handle)) return;
+    if (RtmpService* s = rtmpService(); s && c->id != 0) s->groupCall(c->id, handle, "close", "", "", 0, 0, "");
+}
+
+std::string legacyGroupCall(ScriptAtom connection, int32_t handle, const std::string& op, const std::string& text,
+                            const std::string& text2, double first, double second, const std::string& bytes) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || handle <= 0 || !c->groups.count(handle) || c->id == 0 || !s) return std::string();
+    return s->groupCall(c->id, handle, op, text, text2, first, second, bytes);
+}
+
+std::string legacyStreamGroupCall(ScriptAtom connection, uint32_t streamId, const std::string& op,
+                                  const std::string& text, double first, double second) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    RtmpService* s = rtmpService();
+    if (!c || streamId == 0 || !c->boundStreams.count(streamId) || c->id == 0 || !s) return std::string();
+    return s->groupCall(c->id, int32_t(streamId), op, text, "", first, second, "");
+}
+
+void legacyConnectionStatus(ScriptAtom connection, const char* code, const char* level, const char* member,
+                            ScriptAtom value, bool now) {
+    std::shared_ptr<Connection> c = connectionOf(connection);
+    if (!c) return;
+    ScriptRuntime& rt = connection.object()->runtime();
+    ScriptAtom info = statusInfo(rt, code, level);
+    ScriptRoot keep(rt, info);
+    rt.setMember(info.object(), member, value);
+    if (now) {
+        ScriptRoot keepSelf(rt, connection);
+        deliverStatus(rt, connection, info);
+    } else if (c->self) {
+        c->pendingStatus.push_back(std::make_unique<ScriptRoot>(rt, info));
+    }
 }
 
 void installLegacyNetConnectionNatives(ScriptRuntime& rt) {

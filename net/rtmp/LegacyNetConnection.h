@@ -5,6 +5,9 @@
 // object's "onStatus" for an error without one), and server calls the
 // object's methods. `connect(null)` is the local connection of progressive
 // playback. http: and https: URIs are remoting gateways (LegacyRemoting).
+// rtmfp: URIs go through the RTMFP connections of the same service: with a
+// server (its connect command as over RTMP, then "setPeerInfo"), or none
+// ("rtmfp:"); peer streams, groups (LegacyNetGroup) and the identities.
 // Shared-object messages go to the remote objects connected through it
 // (LegacyRemoteSharedObject).
 #pragma once
@@ -56,6 +59,19 @@ public:
     virtual void streamMessage(const RtmpMessageRecord& message) = 0;
     // The connection closed or connected anew: the server stream is gone.
     virtual void connectionGone() = 0;
+    // RTMFP notices of a peer stream: 'C' its flows went (the far peer
+    // closed it or left), 'R' its group's stream plays afresh.
+    virtual void peerNotice(char) {}
+};
+
+// For the legacy NetGroup: what its connection tells it.
+class LegacyGroupSink {
+public:
+    virtual ~LegacyGroupSink() = default;
+    // One event of the group: the service's notice 'G' whole.
+    virtual void groupEvent(const std::string& notice) = 0;
+    // The connection closed or connected anew: the group is gone.
+    virtual void connectionGone() = 0;
 };
 
 enum LegacyConnectionMode { kLegacyNotAConnection = -1, kLegacyUnconnected = 0, kLegacyLocal = 1, kLegacyServer = 2 };
@@ -73,5 +89,41 @@ int32_t legacyConnectionTransport(avm1::ScriptAtom connection);
 bool legacyCreateStream(avm1::ScriptAtom connection, std::weak_ptr<LegacyStreamSink> sink);
 // The stream's messages reach the sink from now on.
 void bindLegacyStream(avm1::ScriptAtom connection, uint32_t streamId, std::weak_ptr<LegacyStreamSink> sink);
+
+// RTMFP: whether the value is a legacy NetConnection over RTMFP that is
+// connected (with a server: its connect was answered).
+bool legacyConnectionRtmfp(avm1::ScriptAtom connection);
+// A peer stream of the connection that plays from the peer of this ID (its
+// stream id, 0 when none could be made); its messages and notices reach
+// the sink. Released with releaseLegacyPeerStream.
+uint32_t legacyOpenPeerStream(avm1::ScriptAtom connection, const std::string& farId,
+                              std::weak_ptr<LegacyStreamSink> sink);
+void releaseLegacyPeerStream(avm1::ScriptAtom connection, uint32_t streamId);
+// 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
+// or of a peer stream; empty unless over RTMFP.
+std::string legacyPeerText(avm1::ScriptAtom connection, int what, uint32_t streamId);
+// Joins a group ("G:" specifier): a handle above 0, whose events reach the
+// sink until legacyLeaveGroup; 0 when it could not be joined.
+int32_t legacyJoinGroup(avm1::ScriptAtom connection, const std::string& specifier,
+                        std::weak_ptr<LegacyGroupSink> sink);
+void legacyLeaveGroup(avm1::ScriptAtom connection, int32_t handle);
+// One operation of a joined group (RtmpService::groupCall).
+std::string legacyGroupCall(avm1::ScriptAtom connection, int32_t handle, const std::string& op,
+                            const std::string& text = std::string(), const std::string& text2 = std::string(),
+                            double first = 0, double second = 0, const std::string& bytes = std::string());
+// A far peer opened a stream to us (its stream id and peer ID): the legacy
+// NetStream makes a stream for it and binds it to the connection (true),
+// or refuses it (false). Set by installLegacyNetStreams.
+using LegacyIncomingPeer = bool (*)(avm1::ScriptAtom connection, uint32_t streamId, const std::string& farId);
+void setLegacyIncomingPeer(LegacyIncomingPeer handler);
+// One operation of a group's multicast stream that a peer stream opened
+// with a group specifier ("streamPlay", "streamPublish", ...).
+std::string legacyStreamGroupCall(avm1::ScriptAtom connection, uint32_t streamId, const std::string& op,
+                                  const std::string& text = std::string(), double first = 0, double second = 0);
+// A status on the connection's "onStatus" whose info also holds `member`
+// (`group` or `stream`) = `value`: now, or at the connection's next
+// service pass.
+void legacyConnectionStatus(avm1::ScriptAtom connection, const char* code, const char* level, const char* member,
+                            avm1::ScriptAtom value, bool now);
 
 } // namespace coreplayer

@@ -133,6 +133,8 @@ std::unordered_map<const ScriptRuntime*, std::vector<std::weak_ptr<Stream>>>& st
     return map;
 }
 
+std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt);
+
 struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_from_this<Stream> {
     explicit Stream(ScriptRuntime& r) : rt(r) {}
     ~Stream() override {
@@ -144,7 +146,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         RtmpService* rtmp = rtmpService();
         if (!valid || !transport || !streamId || !rtmp) return;
         if (playing || publishing) rtmp->send(transport, streamCommand(streamId, "closeStream", -1));
-        rtmp->send(transport, streamCommand(0, "deleteStream", double(streamId)));
+        // A peer stream's flows close; a server stream is deleted.
+        if (peer)
+            rtmp->closeStream(transport, int32_t(streamId));
+        else
+            rtmp->send(transport, streamCommand(0, "deleteStream", double(streamId)));
         rtmp->flush(transport);
     }
 
@@ -187,6 +193,23 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // The server stream: its transport and id (0 until the server answered).
     int32_t transport = 0;
     uint32_t streamId = 0;
+    // Over RTMFP: a stream that plays from the far peer of this ID (lower
+    // case) rather than from the server; its id comes from the session.
+    std::string farId;
+    bool peer = false;
+    // The peer ID is a group specifier: the stream plays or publishes a
+    // multicast stream of that group.
+    bool group = false;
+    // Made with "directConnections": publishes to the far peers that play
+    // it (`subscribers`, the streams made for them) rather than to a server.
+    bool directWanted = false, directPublisher = false;
+    std::string publishPath; // "/name" while it publishes (also into a group)
+    std::vector<std::weak_ptr<Stream>> subscribers;
+    // A far peer's stream to us (its subscriber side): what it asked for,
+    // what it takes, whether it paused or left.
+    bool incoming = false;
+    std::string playPath;
+    bool peerPaused = false, takesAudio = true, takesVideo = true, peerGone = false;
     // Commands made before the id came, in order (name, payload).
     std::vector<std::pair<std::string, std::string>> waiting;
     bool playing = false;
@@ -263,9 +286,37 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         local = mode == kLegacyLocal;
         if (local) {
             bindLegacyStream(connection, 0, weak_from_this());
-        } else {
-            transport = legacyConnectionTransport(connection);
+            return true;
+        }
+        // A peer ID names the far peer, and "directConnections" publishes to
+        // far peers, once the connection is up over RTMFP; on any other
+        // connection they make a plain server stream. A far peer's stream
+        // goes with its connection.
+        if (incoming || ((!farId.empty() || directWanted) && !legacyConnectionUp(connection))) {
+            settled = false;
+            return false;
+        }
+        transport = legacyConnectionTransport(connection);
+        const bool rtmfp = legacyConnectionRtmfp(connection);
+        peer = !farId.empty() && rtmfp;
+        directPublisher = directWanted && rtmfp;
+        if (directPublisher) return true;
+        if (!peer) {
             legacyCreateStream(connection, weak_from_this());
+            return true;
+        }
+        streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
+        group = lowerAscii(farId.substr(0, 2)) == "g:";
+        if (group) {
+            // The connection hears whether the group was joined.
+            legacyConnectionStatus(connection, streamId ? "NetStream.Connect.Success" : "NetStream.Connect.Failed",
+                                   streamId ? "status" : "error", "stream", selfValue(), false);
+            return true;
+        }
+        if (streamId == 0) {
+            // The session is going: nothing to play from.
+            settled = false;
+            return false;
         }
         return true;
     }
@@ -308,11 +359,198 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         self.reset();
     }
 
+    void peerNotice(char kind) override {
+        if (!object || !peer) return;
+        ScriptRoot keep(rt, selfValue());
+        if (kind == 'C') {
+            // The far peer closed the stream or went: what came plays out.
+            if (NetStreamService* s = service(); s && engine && playing) s->end(engine, false);
+            if (incoming) {
+                peerGone = true;
+                leavePublisher();
+                self.reset();
+            }
+            legacyConnectionStatus(connection, "NetStream.Connect.Closed", "status", "stream", selfValue(), true);
+        } else if (kind == 'R') {
+            ScriptObject* info = rt.newObject();
+            ScriptRoot hold(rt, rt.objectValue(info));
+            rt.setMember(info, "code", text(rt, "NetStream.MulticastStream.Reset"));
+            rt.setMember(info, "level", text(rt, "status"));
+            deliverStatus(rt.objectValue(info));
+        }
+    }
+
+    // ---- a far peer's stream to us (its subscriber side) -------------------
+    std::shared_ptr<Stream> publisherOf() {
+        for (const auto& p : liveStreams(rt))
+            if (p->directPublisher && p->connection.sameWord(connection))
+                for (const auto& w : p->subscribers)
+                    if (w.lock().get() == this) return p;
+        return nullptr;
+    }
+    void leavePublisher() {
+        std::shared_ptr<Stream> p = publisherOf();
+        if (!p) return;
+        std::erase_if(p->subscribers, [&](const std::weak_ptr<Stream>& w) { return w.expired() || w.lock().get() == this; });
+        playPath.clear();
+        p->publishTargets();
+    }
+    // An info object (level first, as a peer's notices are written).
+    ScriptAtom statusObject(const char* level, const char* code, const std::string& description) {
+        ScriptObject* info = rt.newObject();
+        rt.setMember(info, "level", text(rt, level));
+        rt.setMember(info, "code", text(rt, code));
+        if (!description.empty()) rt.setMember(info, "description", text(rt, description));
+        return rt.objectValue(info);
+    }
+    // An onStatus notice to the far peer.
+    void sendStatus(const char* level, const char* code, const std::string& description = std::string()) {
+        ScriptRoot hold(rt, statusObject(level, code, description));
+        command("onStatus", {hold.get()});
+    }
+    // The subscriber takes the publisher's stream: its sample access
+    // settings and stream begin, then the play's notices on both sides.
+    void joinPublisher(const std::shared_ptr<Stream>& p) {
+        p->subscribers.push_back(weak_from_this());
+        std::string access = encodeAmf0Values(
+            rt, std::vector<ScriptAtom>{text(rt, "|RtmpSampleAccess"), ScriptAtom::boolean(false),
+                                        ScriptAtom::boolean(false)});
+        sendLegacyConnectionMessage(connection, kData, std::move(access), streamId);
+        std::string begin(6, '\0');
+        for (int i = 0; i < 4; ++i) begin[2 + i] = char(streamId >> (24 - 8 * i));
+        sendLegacyConnectionMessage(connection, kUserControl, std::move(begin), streamId);
+        const std::string shown = playPath.substr(1);
+        ScriptRoot keep(rt, p->selfValue());
+        sendStatus("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
+        p->localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + shown);
+        sendStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+        p->localStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+        p->publishTargets();
+    }
+    // Whether the publisher's "onPeerConnect" lets the subscriber in (yes
+    // without one, or for an answer that is no Boolean).
+    bool admittedBy(Stream& p) {
+        bool called = false;
+        const ScriptAtom args[1] = {selfValue()};
+        const ScriptAtom answer = callLegacyHandler(rt, p.selfValue(), p.selfValue(), "onPeerConnect", args, &called);
+        return !called || !answer.isBoolean() || answer.boolValue();
+    }
+    void peerPlay(const std::vector<ScriptAtom>& v) {
+        if (v.size() < 4 || v.size() > 7) {
+            sendStatus("error", "NetConnection.Call.BadValue");
+            return;
+        }
+        const ScriptAtom name = v[3];
+        if ((name.isBoolean() && !name.boolValue()) || (name.isText() && rt.toUtf8(name).empty())) {
+            std::shared_ptr<Stream> from = publisherOf();
+            if (!from) return;
+            const std::string was = from->publishPath.size() > 1 ? from->publishPath.substr(1) : "NULL";
+            leavePublisher();
+            sendStatus("status", "NetStream.Play.Stop", "Stopped playing " + was);
+            from->localStatus("status", "NetStream.Play.Stop", "Stopped playing " + was);
+            return;
+        }
+        if (!name.isText()) return;
+        std::string path = rt.toUtf8(name);
+        if (path[0] != '/') path = "/" + path;
+        leavePublisher();
+        playPath = path;
+        for (const auto& p : liveStreams(rt)) {
+            if (!p->directPublisher || !p->publishing || p->publishPath != path || !p->connection.sameWord(connection))
+                continue;
+            if (!admittedBy(*p)) {
+                sendStatus("error", "NetStream.Play.Failed");
+                continue;
+            }
+            joinPublisher(p);
+            return;
+        }
+    }
+    void peerCommand(const std::vector<ScriptAtom>& v) {
+        if (v.empty() || !v[0].isText()) return;
+        const std::string name = lowerAscii(rt.toUtf8(v[0]));
+        const ScriptAtom arg = v.size() > 3 ? v[3] : ScriptAtom::undefined();
+        const std::string shown = playPath.size() > 1 ? playPath.substr(1) : "NULL";
+        if (name == "play") {
+            peerPlay(v);
+        } else if (name == "closestream") {
+            leavePublisher();
+        } else if ((name == "receiveaudio" || name == "receivevideo") && arg.isBoolean()) {
+            if (name == "receiveaudio") {
+                // An empty sound message ends the sound at the far end.
+                if (takesAudio && !arg.boolValue()) sendLegacyConnectionMessage(connection, kAudio, "", streamId);
+                takesAudio = arg.boolValue();
+            } else {
+                takesVideo = arg.boolValue();
+            }
+            if (std::shared_ptr<Stream> p = publisherOf()) p->publishTargets();
+        } else if (name == "pause" || name == "pauseraw") {
+            peerPaused = arg.isBoolean() ? arg.boolValue() : arg.isUndefined() ? !peerPaused : peerPaused;
+            if (peerPaused) {
+                sendStatus("status", "NetStream.Pause.Notify", "Pausing " + shown);
+            } else {
+                sendStatus("status", "NetStream.Unpause.Notify", "Unpausing " + shown);
+                sendStatus("status", "NetStream.Play.Start", "Started playing " + shown);
+            }
+            if (std::shared_ptr<Stream> p = publisherOf()) p->publishTargets();
+        }
+    }
+
+    // ---- a direct publisher ----------------------------------------------
+    std::vector<std::shared_ptr<Stream>> liveSubscribers() {
+        std::vector<std::shared_ptr<Stream>> out;
+        std::erase_if(subscribers, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
+        for (const auto& w : subscribers)
+            if (auto sub = w.lock(); sub && !sub->peerGone && sub->streamId) out.push_back(std::move(sub));
+        return out;
+    }
+    void directPublish(NetStreamService& s, ScriptAtom name) {
+        if (!name.isText()) {
+            if (!publishing) return;
+            const std::string was = publishPath.size() > 1 ? publishPath.substr(1) : "NULL";
+            for (const auto& sub : liveSubscribers()) sub->playPath.clear();
+            subscribers.clear();
+            publishPath.clear();
+            stopPublishing();
+            self.reset();
+            localStatus("status", "NetStream.Unpublish.Success", was + " is now unpublished.");
+            return;
+        }
+        std::string named = rt.toUtf8(name);
+        publishPath = named.empty() || named[0] != '/' ? "/" + named : named;
+        publishing = true;
+        if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+        s.setBufferTime(engine, bufferTimeMs);
+        s.publish(engine, true);
+        localStatus("status", "NetStream.Publish.Start", publishPath.substr(1) + " is now published.");
+        // Far peers that asked for the name before it was published get it now.
+        for (const auto& sub : liveStreams(rt))
+            if (sub->incoming && !sub->peerGone && sub->playPath == publishPath && sub->connection.sameWord(connection) &&
+                !sub->publisherOf() && sub->admittedBy(*this))
+                sub->joinPublisher(shared_from_this());
+        publishTargets();
+    }
+
     void streamMessage(const RtmpMessageRecord& m) override {
+        if (incoming) {
+            // A subscribing peer's commands on the stream made for it.
+            if (m.type != kCommand) return;
+            std::vector<std::unique_ptr<ScriptRoot>> held;
+            ScriptRoot keep(rt, selfValue());
+            peerCommand(decode(rt, m.payload, held));
+            return;
+        }
         NetStreamService* s = service();
         if (!s || !engine) return;
         if (m.type == kUserControl) {
             userControl(*s, m);
+            return;
+        }
+        if (peer && m.type == kData) {
+            // A far peer's data message is a call of the stream's method at
+            // once, as it comes (a group's stream may carry nothing else).
+            ScriptRoot keep(rt, selfValue());
+            deliverData(m.payload);
             return;
         }
         if (m.type == kAudio || m.type == kVideo || m.type == kData) {
@@ -375,6 +613,8 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // waits (a later play or publish replaces an earlier one).
     void command(const std::string& name, std::vector<ScriptAtom> args) {
         if (local || !valid) return;
+        // A peer stream closed before: it opens again.
+        if (peer && !group && streamId == 0) streamId = legacyOpenPeerStream(connection, farId, weak_from_this());
         std::vector<ScriptAtom> values{text(rt, name), rt.number(0), ScriptAtom::null()};
         values.insert(values.end(), args.begin(), args.end());
         std::string payload = encode(rt, values);
@@ -420,6 +660,10 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         NetStreamService* s = service();
         if (!s || !engine || args.empty()) return;
         const ScriptAtom first = args[0];
+        if (group) {
+            groupPlay(*s, first);
+            return;
+        }
         if (!local) {
             playFromServer(*s, args);
             return;
@@ -435,6 +679,70 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         s->setBufferTime(engine, bufferTimeMs);
         s->play(engine, NetStreamService::kPlayFile);
         startDownload(*s, name);
+    }
+
+    // A status of the stream's own.
+    void localStatus(const char* level, const char* code, const std::string& description = std::string()) {
+        ScriptRoot hold(rt, statusObject(level, code, description));
+        deliverStatus(hold.get());
+    }
+
+    // A name plays the group's stream of that name (now or once it is
+    // published); false stops.
+    void groupPlay(NetStreamService& s, ScriptAtom first) {
+        if (first.isBoolean() && !first.boolValue()) {
+            ++generation;
+            legacyStreamGroupCall(connection, streamId, "streamStop");
+            playing = false;
+            s.close(engine);
+            self.reset();
+            return;
+        }
+        const std::string name = rt.toUtf8(first);
+        if (publishing) {
+            stopPublishing();
+            legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+        }
+        if (legacyStreamGroupCall(connection, streamId, "streamPlay", name) != "1") {
+            playing = false;
+            localStatus("error", "NetStream.Play.Failed");
+            return;
+        }
+        beginPlay();
+        s.setBufferTime(engine, bufferTimeMs);
+        s.play(engine, NetStreamService::kPlayServer);
+        const int at = generation;
+        localStatus("status", "NetStream.Play.Reset", "Playing and resetting " + name);
+        if (at == generation) localStatus("status", "NetStream.Play.Start", "Started playing " + name);
+    }
+
+    // publish(name) into the group; a name that is no text unpublishes.
+    void groupPublish(NetStreamService& s, ScriptAtom name) {
+        if (!name.isText()) {
+            if (!publishing) return;
+            legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+            stopPublishing();
+            self.reset();
+            localStatus("status", "NetStream.Unpublish.Success", publishPath.substr(1) + " is now unpublished.");
+            publishPath.clear();
+            return;
+        }
+        const std::string named = rt.toUtf8(name);
+        if (named.empty() || legacyStreamGroupCall(connection, streamId, "streamPublish", named) != "1") {
+            localStatus("error", "NetStream.Publish.BadName");
+            return;
+        }
+        if (playing) {
+            playing = false;
+            s.close(engine);
+        }
+        publishing = true;
+        publishPath = "/" + named;
+        if (!self) self = std::make_unique<ScriptRoot>(rt, selfValue());
+        s.setBufferTime(engine, bufferTimeMs);
+        s.publish(engine, true);
+        publishTargets();
+        localStatus("status", "NetStream.Publish.Start", named + " is now published.");
     }
 
     void beginPlay() {
@@ -721,7 +1029,15 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
     // (none, null, false) stops publishing. A playing stream stops first.
     void publish(std::span<const ScriptAtom> args) {
         NetStreamService* s = service();
-        if (!s || !engine || local) return;
+        if (!s || !engine || local || incoming) return;
+        if (directPublisher) {
+            directPublish(*s, args.empty() ? ScriptAtom::null() : args[0]);
+            return;
+        }
+        if (group) {
+            groupPublish(*s, args.empty() ? ScriptAtom::null() : args[0]);
+            return;
+        }
         if (playing) {
             command("closeStream", {});
             playing = false;
@@ -743,10 +1059,23 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         publishTargets();
     }
 
-    // The media go to the server stream once it has its id.
+    // The media go to the server stream once it has its id; a direct
+    // publisher's to each subscriber that did not pause, with what it takes.
     void publishTargets() {
         NetStreamService* s = service();
-        if (!s || !engine || !publishing || !streamId) return;
+        if (!s || !engine || !publishing) return;
+        if (directPublisher) {
+            std::vector<int32_t> ids;
+            std::vector<uint8_t> kinds;
+            for (const auto& sub : liveSubscribers())
+                if (!sub->peerPaused) {
+                    ids.push_back(int32_t(sub->streamId));
+                    kinds.push_back(uint8_t((sub->takesAudio ? 1 : 0) | (sub->takesVideo ? 2 : 0)));
+                }
+            s->publishTargets(engine, transport, ids, kinds, true);
+            return;
+        }
+        if (!streamId) return;
         s->publishTargets(engine, transport, {int32_t(streamId)}, {3}, false);
     }
 
@@ -761,14 +1090,33 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         NetStreamService* s = service();
         if (!s || !engine || !publishing || args.empty() || !args[0].isText()) return;
         const std::string payload = encodeAmf0Values(rt, args);
+        if (directPublisher) {
+            // Straight to each subscriber that did not pause.
+            for (const auto& sub : liveSubscribers())
+                if (!sub->peerPaused) sendLegacyConnectionMessage(connection, kData, payload, sub->streamId);
+            return;
+        }
         s->publishData(engine, kData, reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
     }
 
     void close() {
         ++generation;
         stopDownload();
+        if (group) {
+            // The stream leaves what it played or published; it stays in
+            // its group for a later play or publish.
+            if (playing) legacyStreamGroupCall(connection, streamId, "streamStop");
+            if (publishing) legacyStreamGroupCall(connection, streamId, "streamUnpublish");
+        }
+        if (directPublisher) {
+            // Its subscribers are let go.
+            for (const auto& sub : liveSubscribers()) sub->playPath.clear();
+            subscribers.clear();
+            publishPath.clear();
+        }
+        if (incoming) leavePublisher();
         // What the stream sent goes before the server hears it close.
-        const bool serverStream = !local && (playing || publishing);
+        const bool serverStream = !local && !group && !directPublisher && (playing || publishing);
         stopPublishing();
         if (serverStream) command("closeStream", {});
         playing = false;
@@ -778,6 +1126,12 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         maxPauseBufferTimeMs = kPauseRawMostMs;
         if (NetStreamService* s = service(); s && engine) s->close(engine);
         self.reset();
+        if (peer && !group && streamId) {
+            // A peer stream's flows close with it (the far peer hears that
+            // its subscriber went); a later play opens the stream again.
+            releaseLegacyPeerStream(connection, streamId);
+            streamId = 0;
+        }
     }
 
     // ---- the download of a progressive play --------------------------------
@@ -919,22 +1273,64 @@ std::shared_ptr<Stream> streamOf(ScriptAtom v) {
     return d ? d->stream : nullptr;
 }
 
+// Id 345: a server stream moves from its connected server connection to
+// another; the old server stream is deleted and the new connection is
+// asked for one (the commands made meanwhile wait for it).
+void attachToConnection(Stream& s, ScriptAtom other) {
+    auto* d = s.object ? dynamic_cast<StreamData*>(s.object->nativeData.get()) : nullptr;
+    if (!d || !s.settle() || s.local || s.peer || other.sameWord(s.connection)) return;
+    if (!legacyConnectionUp(s.connection) || legacyConnectionMode(s.connection) != kLegacyServer) return;
+    if (!legacyConnectionUp(other) || legacyConnectionMode(other) != kLegacyServer) return;
+    if (s.streamId) {
+        const RtmpMessageRecord m = Stream::streamCommand(0, "deleteStream", double(s.streamId));
+        sendLegacyConnectionMessage(s.connection, m.type, m.payload, 0);
+    }
+    s.streamId = 0;
+    s.transport = 0;
+    s.waiting.clear();
+    ScriptObject::assignCounted(d->connection, other);
+    s.connection = other;
+    s.settled = false;
+    s.settle();
+}
+
 // Binds a new stream to `self` on the connection; nothing for a value
-// that is no connected legacy NetConnection.
-void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection) {
+// that is no connected legacy NetConnection. A peer ID as `peerId` makes a
+// stream that plays from that peer over RTMFP; "connectToTMS" (or none) a
+// server stream.
+void construct(ScriptRuntime& rt, ScriptAtom self, ScriptAtom connection, ScriptAtom peerId,
+               uint32_t incomingId = 0, const std::string& incomingFarId = std::string()) {
     ScriptObject* o = self.object();
     if (!o || o->kind() == ObjectKindNetStream::Stream) return;
     if (legacyConnectionMode(connection) == kLegacyNotAConnection) return;
     auto stream = std::make_shared<Stream>(rt);
     stream->object = o;
     stream->connection = connection;
+    if (peerId.isText()) {
+        // Peer IDs are taken in lower case; a group specifier as it is.
+        const std::string given = rt.toUtf8(peerId), named = lowerAscii(given);
+        if (named == "directconnections")
+            stream->directWanted = true;
+        else if (named != "connecttotms")
+            stream->farId = named.compare(0, 2, "g:") == 0 ? given : named;
+    }
     if (NetStreamService* s = netStreamService()) stream->engine = s->create(rt.contentVersion());
     auto data = std::make_unique<StreamData>();
     data->stream = stream;
     ScriptObject::assignCounted(data->connection, connection);
     o->setKind(ObjectKindNetStream::Stream);
     o->nativeData = std::move(data);
-    stream->settle();
+    if (incomingId) {
+        // A far peer's stream to us: it lives with its peer.
+        stream->incoming = stream->peer = stream->settled = true;
+        stream->farId = lowerAscii(incomingFarId);
+        stream->streamId = incomingId;
+        stream->transport = legacyConnectionTransport(connection);
+        stream->self = std::make_unique<ScriptRoot>(rt, self);
+        bindLegacyStream(connection, incomingId, stream);
+    } else {
+        stream->settle();
+    }
     std::lock_guard<std::mutex> g(listLock());
     auto& list = streamsOf()[&rt];
     std::erase_if(list, [](const std::weak_ptr<Stream>& w) { return w.expired(); });
@@ -1005,9 +1401,16 @@ void dispatchNetStream(NativeCall& call) {
     if (call.selector == Construct) {
         // new NetStream(connection), or (stream object, connection).
         if (call.constructing)
-            construct(rt, call.thisValue, call.arg(0));
+            construct(rt, call.thisValue, call.arg(0), call.arg(1));
         else if (call.argc() >= 2)
-            construct(rt, call.arg(0), call.arg(1));
+            construct(rt, call.arg(0), call.arg(1), call.arg(2));
+        return;
+    }
+    if (call.selector == AttachToConnection) {
+        // (stream object, connection): a server stream moves to another
+        // connected server connection, where it asks for a stream anew.
+        std::shared_ptr<Stream> s = streamOf(call.arg(0));
+        if (s && call.argc() >= 2) attachToConnection(*s, call.arg(1));
         return;
     }
     if (call.selector == StreamIdAnswer || call.selector == Call) {
@@ -1128,9 +1531,17 @@ void dispatchNetStream(NativeCall& call) {
         // (stream, "step", null, frames): served only from the buffers.
         if (call.argc() >= 4 && service && s->engine && s->playing) service->step(s->engine, rt.toInt32(call.arg(3)));
         break;
-    // The peer texts (340 to 342) and moving to another connection (345)
-    // belong to peer-to-peer sessions and script streams: the legacy
-    // connection makes neither, so they answer undefined.
+    case GetFarId:
+    case GetNearNonce:
+    case GetFarNonce: {
+        // Of the session that carries the stream: the far peer's for a peer
+        // stream, the server's for the others; empty unless over RTMFP.
+        const std::string t =
+            s->local ? std::string()
+                     : legacyPeerText(s->connection, call.selector - GetFarId + 1, s->peer ? s->streamId : 0);
+        call.result = text(rt, t);
+        break;
+    }
     default: break;
     }
 }
@@ -1143,6 +1554,28 @@ std::vector<std::shared_ptr<Stream>> liveStreams(ScriptRuntime& rt) {
     for (const auto& w : it->second)
         if (auto s = w.lock()) out.push_back(std::move(s));
     return out;
+}
+
+// A far peer opened a stream to us: a stream object is made for it (the
+// connection hears "NetStream.Connect.Success" with it), unless the
+// connection has its "maxPeerConnections" (8 when that is no number) of
+// them already.
+bool incomingPeerStream(ScriptAtom connection, uint32_t streamId, const std::string& farId) {
+    ScriptObject* c = connection.object();
+    if (!c) return false;
+    ScriptRuntime& rt = c->runtime();
+    const ScriptAtom most = rt.getMember(c, "maxPeerConnections");
+    const double limit = most.isNumber() ? most.numberValue() : 8;
+    size_t count = 0;
+    for (const auto& s : liveStreams(rt))
+        if (s->incoming && !s->peerGone && s->connection.sameWord(connection)) ++count;
+    if (!(double(count) < limit)) return false;
+    const ScriptAtom made = rt.construct(rt.getMember(rt.global, "NetStream"), {});
+    ScriptRoot keep(rt, made);
+    construct(rt, made, connection, ScriptAtom::undefined(), streamId, farId);
+    if (!streamOf(made)) return false;
+    legacyConnectionStatus(connection, "NetStream.Connect.Success", "status", "stream", made, true);
+    return true;
 }
 
 // MovieClip.attachAudio: the stream's sound plays through the clip, which
@@ -1191,7 +1624,7 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
         {"time", GetTime},           {"currentFps", GetCurrentFps},     {"bufferTime", GetBufferTime},
         {"bufferLength", GetBufferLength}, {"liveDelay", GetLiveDelay}, {"bytesLoaded", GetBytesLoaded},
         {"bytesTotal", GetBytesTotal}, {"decodedFrames", GetDecodedFrames}, {"videocodec", GetVideoCodec},
-        {"audiocodec", GetAudioCodec}};
+        {"audiocodec", GetAudioCodec}, {"farID", GetFarId}, {"nearNonce", GetNearNonce}, {"farNonce", GetFarNonce}};
     for (const auto& [name, id] : figures)
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, id)),
                            rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, ReadOnly)),
@@ -1203,6 +1636,7 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
 }
 
 void installLegacyNetStreams() {
+    setLegacyIncomingPeer(&incomingPeerStream);
     avm1::setClipStreamAudio(ObjectKindNetStream::Stream, &clipStreamAudio);
     avm1::addLegacyExtension({&installLegacyNetStreamNatives, &shutdownStreams, &tickStreams, &tickStreams});
 }

@@ -752,6 +752,29 @@ TEST_F(LegacyNetStreamTest, AStreamFollowsItsConnectionFromNullToAServerAndBack)
     EXPECT_EQ(all(), "status NetStream.Play.StreamNotFound error\n");
 }
 
+// A server stream moved to another connected server connection (id 345):
+// the first server deletes it, the second gives it a stream of its own,
+// where it plays. A value that is no connection moves nothing.
+TEST_F(LegacyNetStreamTest, RtmpStreamAttachedToAnotherConnection) {
+    ScriptAtom first = peerConnection();
+    ASSERT_TRUE(first.isObject());
+    ScriptAtom second = connection(text(get(first, "uri")));
+    play([&] { return !heard->empty(); }, 10000);
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success status\n");
+    heard->clear();
+    ScriptAtom ns = stream(first);
+    call(ns, "receiveAudio", {ScriptAtom::boolean(true)});
+    play([] { return false; }, 300);
+    operation(ns, 345, {ns, num(5)});
+    operation(ns, 345, {ns, second});
+    call(ns, "setBufferTime", {num(1)});
+    call(ns, "play", {str("recorded-data"), num(0)});
+    play([&] { return heardLine("status NetStream.Buffer.Full status"); });
+    EXPECT_EQ(all(), "status NetStream.Play.Start status\nstatus NetStream.Buffer.Full status\n");
+    EXPECT_EQ(streamLog(first), "1 20 receiveAudio True\n0 20 deleteStream 1.0");
+    EXPECT_EQ(streamLog(second), "1 20 play 'recorded-data' 0.0");
+}
+
 // Pausing a buffered recorded play: the server hears "pauseRaw" and goes
 // on sending, the stream tells of its pause itself, and the server's own
 // notices of it are not raised twice. A resume while buffering plays on
@@ -839,8 +862,9 @@ TEST_F(LegacyNetStreamTest, RtmpPauseOfABufferedRecordedPlay) {
     EXPECT_GT(number(info, "audioBufferLength"), 0);
     EXPECT_EQ(number(info, "SRTT"), 0);
     EXPECT_EQ(number(info, "videoLossRate"), 0);
-    // Peer-to-peer texts: no peer session here.
-    EXPECT_TRUE(byId(340).isUndefined());
+    // Peer-to-peer texts: empty without an RTMFP session.
+    EXPECT_EQ(text(byId(340)), "");
+    EXPECT_EQ(text(get(ns, "farNonce")), "");
     // A close restores the pause limit.
     call(ns, "close");
     EXPECT_EQ(rt().toNumber(byId(400)), 600);

@@ -11,6 +11,7 @@
 #include "net/ScriptNetService.h"
 #include "player/View.h"
 #include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/LegacyNetGroup.h"
 #include "net/rtmp/LegacyNetStream.h"
 #include "net/rtmp/LegacySharedObject.h"
 #include "net/rtmp/ScriptRtmpService.h"
@@ -149,6 +150,7 @@ bool CTPlayer::attachScript(bool debugger, const qelhost::DeviceProfile& device,
     coreplayer::installLegacySharedObjects(); // and the legacy SharedObject, on the same store
     coreplayer::installLegacyNetConnections(); // and the legacy NetConnection, over the same connections
     coreplayer::installLegacyNetStreams(); // and its NetStream, over NetStream's engine
+    coreplayer::installLegacyNetGroups(); // and its NetGroup, over the RTMFP connections
     coreplayer::installScriptRtmfpService(); // and its RTMFP ones, over those
     coreplayer::installNetworkChangeDetector(); // what tells them and the application of network changes
     qeldevice::installIcuGlobalization(); // the locale engine of tevix.globalization
