@@ -49,7 +49,9 @@ also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
 from ffmpeg, a key picture a second), a play of "marked" two bursts of
 sound 3.5 s apart with the marks 31 and 32 (user control) over the middle
 3 s between them, a play of
-"live" by five as "switching" is; "pause" and "pauseRaw" are answered with
+"live" by five as "switching" is, and so of "access-<audio>-<video>",
+behind a "|RtmpSampleAccess" data message with those two booleans
+("access-none": without one); "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
 announces the in-buffer seek capability (0x40) in its connect answer.
@@ -345,7 +347,13 @@ class Conn:
                 at = int(float(args[0].get("offset") or 0) * 1000)
                 self.send(4, struct.pack(">HII", 43, sid, at), csid=2)
             self.send(type_, body, csid=5, sid=sid)
-            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded):
+            access = name == "play" and args and isinstance(args[0], str) and args[0].startswith("access-")
+            if access and args[0] != "access-none":
+                # "access-<audio>-<video>": the sample access granted, then
+                # live sound as "live".
+                flags = [part == "true" for part in args[0].split("-")[1:3]]
+                self.send(18, b"".join(amf0.encode(v) for v in ["|RtmpSampleAccess"] + flags), csid=7, sid=sid)
+            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded or access):
                 # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
                 # for a recorded stream.
                 self.switching = self.switching or args[0] == "switching"
