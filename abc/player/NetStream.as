@@ -977,6 +977,11 @@ public class NetStream extends EventDispatcher {
     // ---- control --------------------------------------------------------
     public function seek(offset:Number):void {
         valid();
+        // A publisher's seek is the server's to answer, as given.
+        if (m_publishing && !m_local && !m_directPublisher && !m_group) {
+            streamCommand("seek", [offset * 1000]);
+            return;
+        }
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(offset * 1000, into), into);
@@ -1009,18 +1014,26 @@ public class NetStream extends EventDispatcher {
 
     private function pauseAs(how:int):void {
         valid();
+        // A publisher's pause is the server's to answer, as given.
+        if (m_publishing && !m_local && !m_directPublisher && !m_group) {
+            streamCommand("pause", [how < 0 ? undefined : how == 1, figure(0)]);
+            return;
+        }
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(enginePause(how, into), into);
         if (!m_local) {
             // The server stops and goes on from what is buffered.
             var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
-            if (wanted == m_serverPaused) return;
+            var changed:Boolean = wanted != m_serverPaused;
             m_serverPaused = wanted;
+            // Without a buffer of a recorded stream the server hears every
+            // pause and resume, also one that changes nothing here.
             if (!bufferedServerPlay()) {
                 streamCommand("pause", [wanted, figure(19)]);
                 return;
             }
+            if (!changed) return;
             // A buffered recorded play shows its pause itself (the server's
             // notice of each "pause" it was sent is not shown) and, paused,
             // goes on buffering: the server hears "pauseRaw" and keeps
