@@ -309,7 +309,9 @@ public class NetStream extends EventDispatcher {
             var to:NetStream = publisherOf();
             if (to != null) to.publishTargets();
         }
-        else if (name == "pause" || name == "pauseraw") {
+        else if (name != "pause" && name != "pauseraw") {
+            commandCall(v);
+        } else {
             if (arg is Boolean) m_peerPaused = arg;
             else if (arg === undefined) m_peerPaused = !m_peerPaused;
             var shown:String = m_playName == null || m_playName == "" ? "NULL" : m_playName.substr(1);
@@ -320,6 +322,46 @@ public class NetStream extends EventDispatcher {
                 sendStatusCommand("status", "NetStream.Pause.Notify", "Pausing " + shown);
             }
         }
+    }
+
+    // A command of the far end that names a method of the client: the
+    // client's method runs with its arguments and, when the command has a
+    // transaction id, the far end hears "_result" with the method's value,
+    // or "_error" when the client has no such method (or it threw).
+    private function commandCall(v:Array):void {
+        var name:String = v[0];
+        var lower:String = name.toLowerCase();
+        if (lower == "_result" || lower == "_error" || lower == "receiveaudio" || lower == "receivevideo" ||
+            lower == "closestream" || lower == "pause" || lower == "pauseraw" || lower == "play") return;
+        var id:Number = v[1] is Number && v[1] >= 1 ? Math.floor(v[1]) : 0;
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target[name] as Function;
+        } catch (e:Error) {}
+        var handled:Boolean = f != null;
+        var value:* = undefined;
+        if (f != null) {
+            try {
+                value = f.apply(target, v.slice(3));
+            } catch (e:*) {
+                handled = false;
+                PlayerGlue.uncaught(e, this, f);
+            }
+        }
+        if (id == 0 || m_streamId == 0) return;
+        var amf3:Boolean = m_connection.objectEncoding >= 3;
+        var b:ByteArray = amf0Message();
+        if (amf3) b.writeByte(0);
+        b.writeObject(handled ? "_result" : "_error");
+        b.writeObject(id);
+        if (handled) {
+            b.writeObject(null);
+            b.writeObject(value);
+        } else {
+            b.writeObject({code: "NetConnection.Call.Failed", level: "error"});
+        }
+        m_connection.sendStreamMessage(m_streamId, amf3 ? 17 : 20, b);
     }
 
     private function handlePeerPlay(v:Array):void {
@@ -545,7 +587,12 @@ public class NetStream extends EventDispatcher {
         }
         if (type != 20 && type != 17) return;
         var v:Array = m_connection.decodeValues(type, payload);
-        if (v == null || v.length < 4 || v[0] != "onStatus" || !(v[3] is Object) || v[3] == null) return;
+        if (v == null || v.length < 3 || !(v[0] is String)) return;
+        if (String(v[0]).toLowerCase() != "onstatus") {
+            commandCall(v);
+            return;
+        }
+        if (v.length < 4 || !(v[3] is Object) || v[3] == null) return;
         var info:Object = v[3];
         var code:String = String(info.code);
         // A buffered recorded play shows its own pause notices.
@@ -1112,6 +1159,7 @@ public class NetStream extends EventDispatcher {
         m_appendMode = false;
         m_pendingCommands = [];
         m_audioAccessGranted = m_videoAccessGranted = false;
+        m_maxPauseBufferTime = 600;
         // The stored metadata and the name played go with the play.
         clearInfo();
         m_resourceName = null;

@@ -14,7 +14,11 @@ import tevix.utils.Timer;
 // go to it as they were asked ("pause" with true, false or, for
 // togglePause, undefined; "seek" in milliseconds), and a live stream
 // played without a buffer asks it for every pause, also a second one that
-// changes nothing (its notices come from the server). The application
+// changes nothing (its notices come from the server); a close puts
+// maxPauseBufferTime back to 600 s. Then the server calls methods of the
+// client on a stream: "_result" with the method's value answers a call
+// with a transaction id, "_error" with "NetConnection.Call.Failed" one of a
+// method the client lacks. The application
 // peer answers "pause" with Pause.Notify or Unpause.Notify and logs what
 // reached it on streams.
 public class AppStreamControl extends Sprite {
@@ -71,6 +75,42 @@ public class AppStreamControl extends Sprite {
     pub.publish("pub");
   }
 
+  // The server calls the client's methods on the stream: the answers go
+  // back on the stream, in AMF0, or on an AMF3 connection behind a zero
+  // byte (type 17).
+  private function calls(encoding:uint):void {
+    var c:NetConnection = encoding == 0 ? nc : new NetConnection();
+    var go:Function = function():void {
+      var ns:NetStream = new NetStream(c);
+      ns.client = {greet: function(text:String, n:Number = 0):String {
+        trace("AMF" + encoding + " client greet " + text + " " + n);
+        return text + " back";
+      }};
+      ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+        if (e.info.code != "NetStream.Play.Start") return;
+        later(300, function():void {
+          c.call("streamLog", new Responder(function(text:String):void {
+            for each (var line:String in text.split("\n"))
+              if (line.indexOf(" _result ") > 0 || line.indexOf(" _error ") > 0) trace("  " + line);
+            ns.close();
+            if (encoding == 0) calls(3);
+            else trace("done");
+          }));
+        });
+      });
+      ns.play("calling");
+    };
+    if (encoding == 0) {
+      go();
+      return;
+    }
+    c.objectEncoding = encoding;
+    c.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code == "NetConnection.Connect.Success") go();
+    });
+    c.connect(nc.uri);
+  }
+
   private function player():void {
     var ns:NetStream = new NetStream(nc);
     var started:Boolean = false;
@@ -83,8 +123,10 @@ public class AppStreamControl extends Sprite {
       ns.pause();
       later(500, function():void {
         log(function():void {
+          ns.maxPauseBufferTime = 30;
           ns.close();
-          trace("done");
+          trace("maxPauseBufferTime after close " + ns.maxPauseBufferTime);
+          calls(0);
         });
       });
     });

@@ -51,7 +51,10 @@ sound 3.5 s apart with the marks 31 and 32 (user control) over the middle
 3 s between them, a play of
 "live" by five as "switching" is, and so of "access-<audio>-<video>",
 behind a "|RtmpSampleAccess" data message with those two booleans
-("access-none": without one); "pause" and "pauseRaw" are answered with
+("access-none": without one); a play of "calling" is followed by three
+calls of the client's methods on the stream ("greet" with id 5 and two
+arguments, "absent" with id 6, "greet" with id 0), whose answers are
+logged as "<stream id> <type> _result|_error <id> <values>"; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
 announces the in-buffer seek capability (0x40) in its connect answer.
@@ -291,10 +294,19 @@ class Conn:
             try:
                 name = r.value()
                 tid = r.value()
-                r.value()
+                third = r.value()
             except Exception:
                 continue
             rest = data[r.at:]
+            if sid != 0 and name in ("_result", "_error"):
+                # A client's answer to the peer's call on a stream.
+                try:
+                    values = [third] + amf0.Reader(rest).values()
+                except Exception:
+                    values = ["(unreadable)"]
+                self.stream_log.append("%d %d %s %s %s" % (sid, type_, name, shown(tid),
+                                                           " ".join(shown(a) for a in values)))
+                continue
             if sid != 0:
                 self.stream_command(type_, sid, name, rest)
                 continue
@@ -376,6 +388,12 @@ class Conn:
                     self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                     for i in range(10, 200):
                         self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            if name == "play" and args and args[0] == "calling":
+                # Calls of the client's methods on the stream: answered (5),
+                # of a method it lacks (6), and without a transaction id.
+                for values in (["greet", 5.0, None, "hello", 2.0], ["absent", 6.0, None], ["greet", 0.0, None, "quiet"]):
+                    body = b"".join(amf0.encode(v) for v in values)
+                    self.send(type_, (b"\x00" if type_ == 17 else b"") + body, csid=5, sid=sid)
             if name == "play" and args and args[0] == "marked":
                 # A second of sound in two halves 3.5 s apart, the server's
                 # marks 31 and 32 from 0.25 s to 3.25 s between them: half a
