@@ -609,7 +609,17 @@ public class NetStream extends EventDispatcher {
         }
         // The server plays on from a new point: what is buffered goes.
         if (code == "NetStream.Seek.Notify") engineRestart();
-        else if (code == "NetStream.Play.Stop") engineEnd(false);
+        else if (code == "NetStream.Play.Stop" && m_serverPlayStarted) {
+            engineEnd(false);
+            m_serverStopped = true;
+        }
+        if (code == "NetStream.Play.Start") {
+            // The server plays (again): the end its stop told is forgotten,
+            // what is buffered stays.
+            if (m_serverStopped && m_playing && m_engine && m_bufferTime > 0) engineStreamBegin(true);
+            m_serverStopped = false;
+            m_serverPlayStarted = true;
+        }
         if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
             m_resourceName = null;
             clearInfo();
@@ -643,6 +653,11 @@ public class NetStream extends EventDispatcher {
     // place of the one made from the arguments (play2's "append", which
     // keeps what is buffered when the stream plays already).
     private var m_awaitServerStart:Boolean = false;
+    // The server said "NetStream.Play.Start" for this play: only then does
+    // its "NetStream.Play.Stop" end what it sends (one before it is of the
+    // stream played before).
+    private var m_serverPlayStarted:Boolean = false;
+    private var m_serverStopped:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
         // A publisher of direct connections sends; it cannot play.
         if (m_directPublisher) {
@@ -692,6 +707,7 @@ public class NetStream extends EventDispatcher {
         clearInfo();
         // A stream that played already may still get the old stream's media.
         m_awaitServerStart = m_playing;
+        m_serverPlayStarted = m_serverStopped = false;
         m_playing = true;
         m_serverPaused = false;
         m_transition = false;

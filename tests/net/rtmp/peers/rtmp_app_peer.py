@@ -347,6 +347,12 @@ class Conn:
             self.send(4, struct.pack(">HI", 0, sid), csid=2)
         if recorded:
             self.send(4, struct.pack(">HI", 4, sid), csid=2)
+        after_stop = name == "play" and args and args[0] == "after-stop"
+        if after_stop:
+            # The stream played before ends first, as a server tells it.
+            body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None,
+                                                    {"level": "status", "code": "NetStream.Play.Stop"}])
+            self.send(type_, (b"\x00" if type_ == 17 else b"") + body, csid=5, sid=sid)
         if answer:
             info = {"level": "status", "code": answer}
             if name == "play2" and args and isinstance(args[0], dict) and "streamName" in args[0]:
@@ -365,7 +371,8 @@ class Conn:
                 # live sound as "live".
                 flags = [part == "true" for part in args[0].split("-")[1:3]]
                 self.send(18, b"".join(amf0.encode(v) for v in ["|RtmpSampleAccess"] + flags), csid=7, sid=sid)
-            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded or access):
+            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded or access or
+                                            after_stop):
                 # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
                 # for a recorded stream.
                 self.switching = self.switching or args[0] == "switching"
