@@ -177,6 +177,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::deque<std::pair<int64_t, int64_t>> uncounted;
     int scaledDivisor = 0;
     int32_t channel = 0;
+    // What the stream's sound tells the mixer's access checks (SoundOwner).
+    int32_t soundVerdict = 0;
+    std::string soundUrl;
     coreplayer::SoundXform xform;
     int32_t audioCodec = 0;
 
@@ -936,6 +939,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         play.source = this;
         play.xform = xform;
         channel = mixer->playScriptSound(play, nullptr);
+        if (channel && soundVerdict)
+            mixer->setChannelAccess(channel, soundVerdict, soundUrl);
     }
 
     // Decodes the next audio tag into pcm (the lock is held); false when
@@ -2059,6 +2064,17 @@ void NetStreamEngine::setBufferTime(int32_t id, double ms) {
 void NetStreamEngine::setBufferTimeMax(int32_t id, double ms) {
     if (Stream* s = find(id))
         s->bufferTimeMaxMs = std::max(0.0, ms);
+}
+
+void NetStreamEngine::setSoundAccess(int32_t id, int32_t verdict, const std::string& url) {
+    Stream* s = find(id);
+    if (!s)
+        return;
+    s->soundVerdict = verdict;
+    s->soundUrl = url;
+    if (s->channel)
+        if (coreplayer::SoundService* mixer = coreplayer::soundService())
+            mixer->setChannelAccess(s->channel, verdict, url);
 }
 
 void NetStreamEngine::setSoundTransform(int32_t id, const coreplayer::SoundXform& xform) {

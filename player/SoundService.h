@@ -2,6 +2,7 @@
 // What the script sound classes ask of the process-wide mixer. The mixer
 // lives in a later library; it implements this and the host installs it.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace coreplayer {
@@ -63,6 +64,11 @@ struct SoundOwner {
     int32_t id = 0;
     int32_t context = -1;
     bool script = false; // played by script code (a SoundChannel's)
+    // The verdict a sound carries of its own (0: none): a server stream's
+    // sound is 1 once its server granted sample access, else 4 with the
+    // stream's URL.
+    int32_t verdict = 0;
+    std::string url;
 };
 
 class SoundService {
@@ -90,6 +96,8 @@ public:
     // The live channels of every kind, and stopping some of them (without
     // completion).
     virtual std::vector<SoundOwner> liveSounds() = 0;
+    // The verdict and URL a live channel carries of its own (SoundOwner).
+    virtual void setChannelAccess(int32_t /*id*/, int32_t /*verdict*/, const std::string& /*url*/) {}
     virtual void stopSounds(const std::vector<int32_t>& ids) = 0;
     virtual void setGlobalTransform(const SoundXform& xform) = 0;
     virtual SoundXform globalTransform() const = 0;

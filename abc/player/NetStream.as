@@ -64,9 +64,19 @@ public class NetStream extends EventDispatcher {
     private var m_audioSampleAccess:Boolean = false;
     private var m_videoSampleAccess:Boolean = false;
     private var m_metaData:Object = null;
-    private var m_xmpData:Object = null;
     private var m_infoMetaData:* = undefined;
     private var m_infoXmpData:* = undefined;
+    // The bodies of the last "onMetaData" and "onXMPData" messages, which
+    // the info object reads its values from.
+    private var m_metaDataBody:ByteArray = null;
+    private var m_xmpDataBody:ByteArray = null;
+    // What the last "|RtmpSampleAccess" of the server granted: the stream's
+    // sound and pictures may be read by content.
+    private var m_audioAccessGranted:Boolean = false;
+    private var m_videoAccessGranted:Boolean = false;
+    // A play on a connection made to null has run (its buffer plays a
+    // recorded stream from then on).
+    private var m_localPlayed:Boolean = false;
     private var m_resourceName:String = null;
     private var m_uri:String = null;
     // Counts plays and closes: reports of an earlier play are not raised
@@ -265,6 +275,7 @@ public class NetStream extends EventDispatcher {
         if (v == null || v.length == 0 || !(v[0] is String)) return;
         var name:String = v[0];
         if (kReservedHandlers.indexOf(name.toLowerCase()) >= 0) return;
+        if (name.toLowerCase() == "|rtmpsampleaccess") takeSampleAccess(v.slice(1));
         var target:Object = client;
         var f:Function = null;
         try {
@@ -298,7 +309,9 @@ public class NetStream extends EventDispatcher {
             var to:NetStream = publisherOf();
             if (to != null) to.publishTargets();
         }
-        else if (name == "pause" || name == "pauseraw") {
+        else if (name != "pause" && name != "pauseraw") {
+            commandCall(v);
+        } else {
             if (arg is Boolean) m_peerPaused = arg;
             else if (arg === undefined) m_peerPaused = !m_peerPaused;
             var shown:String = m_playName == null || m_playName == "" ? "NULL" : m_playName.substr(1);
@@ -309,6 +322,46 @@ public class NetStream extends EventDispatcher {
                 sendStatusCommand("status", "NetStream.Pause.Notify", "Pausing " + shown);
             }
         }
+    }
+
+    // A command of the far end that names a method of the client: the
+    // client's method runs with its arguments and, when the command has a
+    // transaction id, the far end hears "_result" with the method's value,
+    // or "_error" when the client has no such method (or it threw).
+    private function commandCall(v:Array):void {
+        var name:String = v[0];
+        var lower:String = name.toLowerCase();
+        if (lower == "_result" || lower == "_error" || lower == "receiveaudio" || lower == "receivevideo" ||
+            lower == "closestream" || lower == "pause" || lower == "pauseraw" || lower == "play") return;
+        var id:Number = v[1] is Number && v[1] >= 1 ? Math.floor(v[1]) : 0;
+        var target:Object = client;
+        var f:Function = null;
+        try {
+            f = target[name] as Function;
+        } catch (e:Error) {}
+        var handled:Boolean = f != null;
+        var value:* = undefined;
+        if (f != null) {
+            try {
+                value = f.apply(target, v.slice(3));
+            } catch (e:*) {
+                handled = false;
+                PlayerGlue.uncaught(e, this, f);
+            }
+        }
+        if (id == 0 || m_streamId == 0) return;
+        var amf3:Boolean = m_connection.objectEncoding >= 3;
+        var b:ByteArray = amf0Message();
+        if (amf3) b.writeByte(0);
+        b.writeObject(handled ? "_result" : "_error");
+        b.writeObject(id);
+        if (handled) {
+            b.writeObject(null);
+            b.writeObject(value);
+        } else {
+            b.writeObject({code: "NetConnection.Call.Failed", level: "error"});
+        }
+        m_connection.sendStreamMessage(m_streamId, amf3 ? 17 : 20, b);
     }
 
     private function handlePeerPlay(v:Array):void {
@@ -526,6 +579,7 @@ public class NetStream extends EventDispatcher {
                 m_peerMedia = true;
                 engineBufferTime(m_bufferTime * 1000);
                 enginePlay(3);
+                applySoundAccess();
                 startTicking();
             }
             if (m_playing) enginePush(type, timestamp, payload);
@@ -533,7 +587,12 @@ public class NetStream extends EventDispatcher {
         }
         if (type != 20 && type != 17) return;
         var v:Array = m_connection.decodeValues(type, payload);
-        if (v == null || v.length < 4 || v[0] != "onStatus" || !(v[3] is Object) || v[3] == null) return;
+        if (v == null || v.length < 3 || !(v[0] is String)) return;
+        if (String(v[0]).toLowerCase() != "onstatus") {
+            commandCall(v);
+            return;
+        }
+        if (v.length < 4 || !(v[3] is Object) || v[3] == null) return;
         var info:Object = v[3];
         var code:String = String(info.code);
         // A buffered recorded play shows its own pause notices.
@@ -550,7 +609,17 @@ public class NetStream extends EventDispatcher {
         }
         // The server plays on from a new point: what is buffered goes.
         if (code == "NetStream.Seek.Notify") engineRestart();
-        else if (code == "NetStream.Play.Stop") engineEnd(false);
+        else if (code == "NetStream.Play.Stop" && m_serverPlayStarted) {
+            engineEnd(false);
+            m_serverStopped = true;
+        }
+        if (code == "NetStream.Play.Start") {
+            // The server plays (again): the end its stop told is forgotten,
+            // what is buffered stays.
+            if (m_serverStopped && m_playing && m_engine && m_bufferTime > 0) engineStreamBegin(true);
+            m_serverStopped = false;
+            m_serverPlayStarted = true;
+        }
         if (code == "NetStream.Play.StreamNotFound" || code == "NetStream.Play.Failed") {
             m_resourceName = null;
             clearInfo();
@@ -584,6 +653,11 @@ public class NetStream extends EventDispatcher {
     // place of the one made from the arguments (play2's "append", which
     // keeps what is buffered when the stream plays already).
     private var m_awaitServerStart:Boolean = false;
+    // The server said "NetStream.Play.Start" for this play: only then does
+    // its "NetStream.Play.Stop" end what it sends (one before it is of the
+    // stream played before).
+    private var m_serverPlayStarted:Boolean = false;
+    private var m_serverStopped:Boolean = false;
     private function playFromServer(args:Array, command:Array = null):void {
         // A publisher of direct connections sends; it cannot play.
         if (m_directPublisher) {
@@ -633,6 +707,7 @@ public class NetStream extends EventDispatcher {
         clearInfo();
         // A stream that played already may still get the old stream's media.
         m_awaitServerStart = m_playing;
+        m_serverPlayStarted = m_serverStopped = false;
         m_playing = true;
         m_serverPaused = false;
         m_transition = false;
@@ -643,6 +718,7 @@ public class NetStream extends EventDispatcher {
         m_resourceName = String(args[0]);
         engineBufferTime(m_bufferTime * 1000);
         enginePlay(3);
+        applySoundAccess();
         startTicking();
         streamCommand("play", command);
     }
@@ -669,6 +745,7 @@ public class NetStream extends EventDispatcher {
     private native function engineClose():void;
     private native function engineBufferTime(ms:Number):void;
     private native function engineBufferTimeMax(ms:Number):void;
+    private native function engineSoundAccess(verdict:int, url:String):void;
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;
     private native function engineEndFrame():void;
@@ -751,6 +828,7 @@ public class NetStream extends EventDispatcher {
         clearInfo();
         m_appendMode = appending;
         m_playing = true;
+        m_localPlayed = true;
         if (!m_engine) return;
         engineBufferTime(m_bufferTime * 1000);
         if (appending) {
@@ -962,6 +1040,11 @@ public class NetStream extends EventDispatcher {
     // ---- control --------------------------------------------------------
     public function seek(offset:Number):void {
         valid();
+        // A publisher's seek is the server's to answer, as given.
+        if (m_publishing && !m_local && !m_directPublisher && !m_group) {
+            streamCommand("seek", [offset * 1000]);
+            return;
+        }
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(engineSeek(offset * 1000, into), into);
@@ -994,18 +1077,26 @@ public class NetStream extends EventDispatcher {
 
     private function pauseAs(how:int):void {
         valid();
+        // A publisher's pause is the server's to answer, as given.
+        if (m_publishing && !m_local && !m_directPublisher && !m_group) {
+            streamCommand("pause", [how < 0 ? undefined : how == 1, figure(0)]);
+            return;
+        }
         if (!m_engine || !m_playing) return;
         var into:ByteArray = new ByteArray();
         raise(enginePause(how, into), into);
         if (!m_local) {
             // The server stops and goes on from what is buffered.
             var wanted:Boolean = how < 0 ? !m_serverPaused : how == 1;
-            if (wanted == m_serverPaused) return;
+            var changed:Boolean = wanted != m_serverPaused;
             m_serverPaused = wanted;
+            // Without a buffer of a recorded stream the server hears every
+            // pause and resume, also one that changes nothing here.
             if (!bufferedServerPlay()) {
                 streamCommand("pause", [wanted, figure(19)]);
                 return;
             }
+            if (!changed) return;
             // A buffered recorded play shows its pause itself (the server's
             // notice of each "pause" it was sent is not shown) and, paused,
             // goes on buffering: the server hears "pauseRaw" and keeps
@@ -1083,6 +1174,11 @@ public class NetStream extends EventDispatcher {
         m_awaitServerStart = false;
         m_appendMode = false;
         m_pendingCommands = [];
+        m_audioAccessGranted = m_videoAccessGranted = false;
+        m_maxPauseBufferTime = 600;
+        // The stored metadata and the name played go with the play.
+        clearInfo();
+        m_resourceName = null;
         if (m_engine) engineClose();
         // The plane that showed the stream shows nothing now.
         if (m_stageVideo != null) m_stageVideo.refresh();
@@ -1340,8 +1436,17 @@ public class NetStream extends EventDispatcher {
     public function set bufferTimeMax(value:Number):void {
         valid();
         if (!(value > 0)) value = 0;
+        // Kept only where a play can fall behind its source: one with a
+        // buffer time, of appended bytes or of a stream that is neither a
+        // recorded one nor a file.
+        if (!bufferTimeMaxApplies()) return;
         m_bufferTimeMax = value;
         if (m_engine) engineBufferTimeMax(value * 1000);
+    }
+    private function bufferTimeMaxApplies():Boolean {
+        if (!m_local) return m_bufferTime > 0 && !m_recorded;
+        if (!m_engine || figure(1) <= 0) return false;
+        return m_appendMode || !m_localPlayed;
     }
 
     public function get maxPauseBufferTime():Number { valid(); return m_maxPauseBufferTime; }
@@ -1485,8 +1590,8 @@ public class NetStream extends EventDispatcher {
 
     public function get info():NetStreamInfo {
         valid();
-        if (m_infoMetaData === undefined) m_infoMetaData = m_metaData;
-        if (m_infoXmpData === undefined) m_infoXmpData = m_xmpData;
+        if (m_infoMetaData === undefined) m_infoMetaData = storedData(m_metaDataBody, "onmetadata");
+        if (m_infoXmpData === undefined) m_infoXmpData = storedData(m_xmpDataBody, "onxmpdata");
         var f:Array = m_engine ? engineFigures()
                                : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
         var total:Number = f[15] + f[16] + f[17];
@@ -1497,9 +1602,48 @@ public class NetStream extends EventDispatcher {
 
     private function clearInfo():void {
         m_metaData = null;
-        m_xmpData = null;
+        m_metaDataBody = m_xmpDataBody = null;
         m_infoMetaData = undefined;
         m_infoXmpData = undefined;
+    }
+
+    // The value a stored data message gives the info object: its body read
+    // again, a fresh object, when it holds exactly the name (in any case)
+    // and one value; else null.
+    private static function storedData(body:ByteArray, lowerName:String):Object {
+        if (body == null) return null;
+        var values:Array = readDataValues(body);
+        if (values.length != 2 || !(values[0] is String) || String(values[0]).toLowerCase() != lowerName) return null;
+        return values[1];
+    }
+
+    // The values of a data message (AMF0, at most 64; a data frame set by a
+    // publisher loses its "@setDataFrame"); those read before a fault.
+    private static function readDataValues(body:ByteArray):Array {
+        var data:ByteArray = new ByteArray();
+        data.writeBytes(body);
+        data.position = 0;
+        data.objectEncoding = 0;
+        var values:Array = [];
+        try {
+            while (data.bytesAvailable > 0 && values.length < 64) values.push(data.readObject());
+        } catch (e:Error) {}
+        if (values.length > 1 && values[0] == "@setDataFrame" && values[1] is String) values.shift();
+        return values;
+    }
+
+    // A server's (or far peer's) stream: its sound may be read by content
+    // (SoundMixer) once the server granted sample access.
+    private function applySoundAccess():void {
+        if (m_engine && !m_local) engineSoundAccess(m_audioAccessGranted ? 1 : 4, m_uri);
+    }
+
+    // "|RtmpSampleAccess": its two booleans grant access to the sound and
+    // to the pictures.
+    private function takeSampleAccess(args:Array):void {
+        m_audioAccessGranted = args.length > 0 && args[0] === true;
+        m_videoAccessGranted = args.length > 1 && args[1] === true;
+        applySoundAccess();
     }
 
     // ---- reports --------------------------------------------------------
@@ -1590,32 +1734,28 @@ public class NetStream extends EventDispatcher {
 
     // A data message: its name, then its values (AMF0).
     private function raiseData(data:ByteArray, time:Number, withEvent:Boolean):void {
-        data.objectEncoding = 0;
-        var values:Array = [];
-        try {
-            while (data.bytesAvailable > 0 && values.length < 64) values.push(data.readObject());
-        } catch (e:Error) {
-            if (values.length == 0) return;
-        }
+        // A data frame set by a publisher: the handler's name comes next.
+        var values:Array = readDataValues(data);
         if (values.length == 0 || !(values[0] is String)) return;
         var name:String = values[0];
         var args:Array = values.slice(1);
-        // A data frame set by a publisher: the handler's name comes next.
-        if (name == "@setDataFrame" && args.length > 0 && args[0] is String) {
-            name = args[0];
-            args = args.slice(1);
-        }
-        if (name == "onMetaData" && args.length > 0) {
-            m_metaData = args[0];
+        var lower:String = name.toLowerCase();
+        if (name == "onMetaData" && args.length > 0) m_metaData = args[0];
+        // The info object reads these again from their bodies.
+        if (lower == "onmetadata") {
+            m_metaDataBody = data;
             m_infoMetaData = undefined;
-        } else if (name == "onXMPData" && args.length > 0) {
-            m_xmpData = args[0];
+        } else if (lower == "onxmpdata") {
+            m_xmpDataBody = data;
             m_infoXmpData = undefined;
         }
         // The stream's own command names and the sample-access message are
         // no handlers of the client.
-        var lower:String = name.toLowerCase();
-        if (lower == "|rtmpsampleaccess" || RESERVED_DATA_NAMES.indexOf(lower) >= 0) return;
+        if (lower == "|rtmpsampleaccess") {
+            takeSampleAccess(args);
+            return;
+        }
+        if (RESERVED_DATA_NAMES.indexOf(lower) >= 0) return;
         var generation:int = m_generation;
         callClient(name, args);
         if (withEvent && generation == m_generation && m_swfVersion >= 12)

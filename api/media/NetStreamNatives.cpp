@@ -219,6 +219,11 @@ void NetStreamObject::engineBufferTimeMax(double ms) {
         s->setBufferTimeMax(id_, ms);
 }
 
+void NetStreamObject::engineSoundAccess(int32_t verdict, String* url) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setSoundAccess(id_, verdict, url ? scriptText(url) : std::string());
+}
+
 void NetStreamObject::engineSoundTransform(double volume, double ll, double lr, double rl, double rr) {
     auto percent = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(v * 100, -1e9, 1e9)) : 0; };
     SoundXform x;

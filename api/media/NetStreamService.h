@@ -125,6 +125,10 @@ public:
     virtual void close(int32_t id) = 0;
     virtual void setBufferTime(int32_t id, double ms) = 0;
     virtual void setBufferTimeMax(int32_t id, double ms) = 0;
+    // The verdict the stream's sound carries for the mixer's access checks
+    // (0 none; a server stream's 1 with sample access granted, else 4), with
+    // the URL a refusal names.
+    virtual void setSoundAccess(int32_t /*id*/, int32_t /*verdict*/, const std::string& /*url*/) {}
     virtual void setSoundTransform(int32_t id, const SoundXform& xform) = 0;
     // Advances the stream to the player's clock and appends what it has to
     // report, in order.

@@ -834,6 +834,12 @@ namespace {
 // allowed, 2 the context refused, else the media verdict) and the URL
 // refused.
 int32_t soundVerdict(PlayerAvmCore& core, const coreplayer::SoundOwner& o, std::string& url) {
+    // A server stream's sound is of its server's context, never the running
+    // code's: its server's sample access decides.
+    if (o.verdict != 0) {
+        if (o.verdict != 1) url = o.url;
+        return o.verdict;
+    }
     const int32_t running = core.runningContext();
     if (o.context != running) {
         PlayerAvmCore::ViolationReportsOff quiet(core);

@@ -26,6 +26,8 @@ struct SoundMix::Channel {
     const coreplayer::ScriptPlayer* movie = nullptr;
     int32_t context = -1; // the code context of the movie whose sound it is (-1: the root's)
     const void* player = nullptr; // the MovieHost of the player it plays for
+    int32_t accessVerdict = 0;    // its own verdict (SoundOwner), with its URL
+    std::string accessUrl;
     coreplayer::CharacterDef* sound = nullptr;
     coreplayer::ScriptSoundListener* listener = nullptr;
     coreplayer::ScriptSampleSource* source = nullptr;
@@ -435,9 +437,19 @@ std::vector<coreplayer::SoundOwner> SoundMix::liveSounds() {
         o.id = c->id;
         o.context = c->context;
         o.script = c->kind == Channel::Script || c->kind == Channel::Dynamic;
+        o.verdict = c->accessVerdict;
+        o.url = c->accessUrl;
         out.push_back(o);
     }
     return out;
+}
+
+void SoundMix::setChannelAccess(int32_t id, int32_t verdict, const std::string& url) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (Channel* c = find(id)) {
+        c->accessVerdict = verdict;
+        c->accessUrl = url;
+    }
 }
 
 void SoundMix::stopSounds(const std::vector<int32_t>& ids) {

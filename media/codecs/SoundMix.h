@@ -70,6 +70,7 @@ public:
     void channelPeaks(int32_t id, double& left, double& right) override;
     void stopAll() override;
     std::vector<coreplayer::SoundOwner> liveSounds() override;
+    void setChannelAccess(int32_t id, int32_t verdict, const std::string& url) override;
     void stopSounds(const std::vector<int32_t>& ids) override;
     void setGlobalTransform(const coreplayer::SoundXform& xform) override;
     coreplayer::SoundXform globalTransform() const override;

@@ -44,7 +44,10 @@ public class AppendCatchUp extends Sprite {
   // against the clock over the span from its first second of sound.
   private function play(max:Number, span:int):void {
     var ns:NetStream = new NetStream(nc);
-    ns.bufferTimeMax = max;
+    // Before the play of appended bytes the stream has no buffer time and
+    // keeps no bufferTimeMax.
+    ns.bufferTimeMax = 5;
+    if (max > 0) trace("bufferTimeMax set before the play: " + ns.bufferTimeMax);
     var begun:int = getTimer(), since:int = -1, from:Number = 0, measured:Boolean = false;
     var first:int = -1, heard:int = -1, spectrum:ByteArray = new ByteArray();
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
@@ -89,6 +92,8 @@ public class AppendCatchUp extends Sprite {
       }
     });
     ns.play(null);
+    ns.bufferTimeMax = max;
+    if (max > 0) trace("bufferTimeMax set after play(null): " + ns.bufferTimeMax);
     ns.appendBytesAction(NetStreamAppendBytesAction.RESET_BEGIN);
     ns.appendBytes(file);
     ns.appendBytesAction(NetStreamAppendBytesAction.END_SEQUENCE);

@@ -38,7 +38,9 @@ public class ProgressivePlay extends Sprite {
       for each (var k:String in ["duration", "width", "height", "framerate", "videocodecid", "audiosamplerate",
                                  "stereo", "audiocodecid", "filesize"])
         trace("meta " + k + "=" + m[k]);
-      trace("info has the metadata " + (ns.info.metaData === m));
+      // The info object reads the message again: its own copy.
+      trace("info has the metadata " + (ns.info.metaData.duration == m.duration && ns.info.metaData !== m &&
+                                        ns.info.metaData === ns.info.metaData));
     };
     ns.client = client;
     trace("rates before play " + rates());

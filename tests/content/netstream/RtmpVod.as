@@ -4,6 +4,7 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.events.NetStatusEvent;
 import tevix.events.TimerEvent;
+import tevix.media.SoundMixer;
 import tevix.net.NetConnection;
 import tevix.net.NetStream;
 import tevix.net.URLLoader;
@@ -67,6 +68,8 @@ public class RtmpVod extends Sprite {
       // nginx says the clip is recorded (user control 4).
       trace("live " + ns.info.isLive);
       whenTime(1, function():void {
+        // nginx grants sample access ("|RtmpSampleAccess") before the clip.
+        trace("its sound is readable by the spectrum " + !SoundMixer.areSoundsInaccessible());
         ns.pause();
         on("NetStream.Pause.Notify", function():void {
           var at:Number = ns.time;

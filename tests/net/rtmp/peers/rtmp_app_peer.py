@@ -49,7 +49,12 @@ also brings onMetaData at 0 and at 1000 ms an onCuePoint whose name is
 from ffmpeg, a key picture a second), a play of "marked" two bursts of
 sound 3.5 s apart with the marks 31 and 32 (user control) over the middle
 3 s between them, a play of
-"live" by five as "switching" is; "pause" and "pauseRaw" are answered with
+"live" by five as "switching" is, and so of "access-<audio>-<video>",
+behind a "|RtmpSampleAccess" data message with those two booleans
+("access-none": without one); a play of "calling" is followed by three
+calls of the client's methods on the stream ("greet" with id 5 and two
+arguments, "absent" with id 6, "greet" with id 0), whose answers are
+logged as "<stream id> <type> _result|_error <id> <values>"; "pause" and "pauseRaw" are answered with
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
 announces the in-buffer seek capability (0x40) in its connect answer.
@@ -289,10 +294,19 @@ class Conn:
             try:
                 name = r.value()
                 tid = r.value()
-                r.value()
+                third = r.value()
             except Exception:
                 continue
             rest = data[r.at:]
+            if sid != 0 and name in ("_result", "_error"):
+                # A client's answer to the peer's call on a stream.
+                try:
+                    values = [third] + amf0.Reader(rest).values()
+                except Exception:
+                    values = ["(unreadable)"]
+                self.stream_log.append("%d %d %s %s %s" % (sid, type_, name, shown(tid),
+                                                           " ".join(shown(a) for a in values)))
+                continue
             if sid != 0:
                 self.stream_command(type_, sid, name, rest)
                 continue
@@ -333,6 +347,12 @@ class Conn:
             self.send(4, struct.pack(">HI", 0, sid), csid=2)
         if recorded:
             self.send(4, struct.pack(">HI", 4, sid), csid=2)
+        after_stop = name == "play" and args and args[0] == "after-stop"
+        if after_stop:
+            # The stream played before ends first, as a server tells it.
+            body = b"".join(amf0.encode(v) for v in ["onStatus", 0.0, None,
+                                                    {"level": "status", "code": "NetStream.Play.Stop"}])
+            self.send(type_, (b"\x00" if type_ == 17 else b"") + body, csid=5, sid=sid)
         if answer:
             info = {"level": "status", "code": answer}
             if name == "play2" and args and isinstance(args[0], dict) and "streamName" in args[0]:
@@ -345,7 +365,14 @@ class Conn:
                 at = int(float(args[0].get("offset") or 0) * 1000)
                 self.send(4, struct.pack(">HII", 43, sid, at), csid=2)
             self.send(type_, body, csid=5, sid=sid)
-            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded):
+            access = name == "play" and args and isinstance(args[0], str) and args[0].startswith("access-")
+            if access and args[0] != "access-none":
+                # "access-<audio>-<video>": the sample access granted, then
+                # live sound as "live".
+                flags = [part == "true" for part in args[0].split("-")[1:3]]
+                self.send(18, b"".join(amf0.encode(v) for v in ["|RtmpSampleAccess"] + flags), csid=7, sid=sid)
+            if name == "play" and args and (args[0] == "switching" or args[0] == "live" or recorded or access or
+                                            after_stop):
                 # Five seconds of silence (5.5 kHz 8-bit PCM) in tenths, twenty
                 # for a recorded stream.
                 self.switching = self.switching or args[0] == "switching"
@@ -368,6 +395,12 @@ class Conn:
                     self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                     for i in range(10, 200):
                         self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            if name == "play" and args and args[0] == "calling":
+                # Calls of the client's methods on the stream: answered (5),
+                # of a method it lacks (6), and without a transaction id.
+                for values in (["greet", 5.0, None, "hello", 2.0], ["absent", 6.0, None], ["greet", 0.0, None, "quiet"]):
+                    body = b"".join(amf0.encode(v) for v in values)
+                    self.send(type_, (b"\x00" if type_ == 17 else b"") + body, csid=5, sid=sid)
             if name == "play" and args and args[0] == "marked":
                 # A second of sound in two halves 3.5 s apart, the server's
                 # marks 31 and 32 from 0.25 s to 3.25 s between them: half a
