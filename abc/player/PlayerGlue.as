@@ -516,7 +516,17 @@ public final class PlayerGlue {
     player_internal static var startIdText:String = "";
     player_internal static var startVersionNumberText:String = "";
     player_internal static var startVersionText:String = "";
-    player_internal static var startContentDirectory:File = null;
+    // The root content's folder as the host gave it; its File is made when
+    // first asked for (startContentDirectory), so that the start makes no
+    // File.
+    private static var startContentPath:String = null;
+    private static var startContentName:String = null;
+    private static var startContentFile:File = null;
+    player_internal static function get startContentDirectory():File {
+        if (startContentFile == null && startContentPath)
+            startContentFile = hostFile(startContentPath, startContentName);
+        return startContentFile;
+    }
 
     private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
     private static const DESCRIPTOR_NAMESPACE_END:String = "http://ns.vexli.com/qel/application0";
@@ -547,22 +557,34 @@ public final class PlayerGlue {
     // content folder are kept for the native application. Answers "id:"
     // and the id element's text, or "error:" and why the descriptor cannot
     // start the application.
+    // The host may hand over the descriptor's text as that read would give
+    // it (`descriptorText`, decoded from the file's bytes as readUTFBytes
+    // decodes them); without it the descriptor is read here.
     player_internal static function startApplication(descriptorPath:String, descriptorName:String,
-                                                     contentPath:String, contentName:String):String {
+                                                     contentPath:String, contentName:String,
+                                                     descriptorText:String = null):String {
         var xml:XML;
-        try {
-            var file:File = hostFile(descriptorPath, descriptorName);
-            var stream:FileStream = new FileStream();
-            stream.open(file, FileMode.READ);
-            var bytes:ByteArray = new ByteArray();
+        if (descriptorText != null) {
             try {
-                stream.readBytes(bytes);
-            } finally {
-                stream.close();
+                xml = new XML(descriptorText);
+            } catch (e:Error) {
+                return "error:" + e.toString();
             }
-            xml = new XML(bytes.readUTFBytes(bytes.length));
-        } catch (e:Error) {
-            return "error:" + e.toString();
+        } else {
+            try {
+                var file:File = hostFile(descriptorPath, descriptorName);
+                var stream:FileStream = new FileStream();
+                stream.open(file, FileMode.READ);
+                var bytes:ByteArray = new ByteArray();
+                try {
+                    stream.readBytes(bytes);
+                } finally {
+                    stream.close();
+                }
+                xml = new XML(bytes.readUTFBytes(bytes.length));
+            } catch (e:Error) {
+                return "error:" + e.toString();
+            }
         }
         if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
             return "error:the root element is not <application>";
@@ -578,7 +600,9 @@ public final class PlayerGlue {
         startIdText = childText(xml, "id");
         startVersionNumberText = childText(xml, "versionNumber");
         startVersionText = childText(xml, "version");
-        startContentDirectory = contentPath ? hostFile(contentPath, contentName) : null;
+        startContentPath = contentPath;
+        startContentName = contentName;
+        startContentFile = null;
         return "id:" + startIdText;
     }
     // The title of the application's first window, set down at the end of
