@@ -551,40 +551,38 @@ public final class PlayerGlue {
         return f;
     }
 
-    // The application's start: the descriptor at `descriptorPath` is read
-    // through a File, a FileStream opened for reading (the whole file into
-    // a ByteArray) and XML; the XML, its id and version texts and the
-    // content folder are kept for the native application. Answers "id:"
-    // and the id element's text, or "error:" and why the descriptor cannot
-    // start the application.
-    // The host may hand over the descriptor's text as that read would give
-    // it (`descriptorText`, decoded from the file's bytes as readUTFBytes
-    // decodes them); without it the descriptor is read here.
+    // The descriptor read through a File and a FileStream opened for
+    // reading (the whole file into a ByteArray), as UTF-8 text. A method of
+    // its own: the start runs it only when the host could not read the
+    // file, and it is verified only then.
+    private static function readDescriptor(path:String, name:String):String {
+        var file:File = hostFile(path, name);
+        var stream:FileStream = new FileStream();
+        stream.open(file, FileMode.READ);
+        var bytes:ByteArray = new ByteArray();
+        try {
+            stream.readBytes(bytes);
+        } finally {
+            stream.close();
+        }
+        return bytes.readUTFBytes(bytes.length);
+    }
+
+    // The application's start: the descriptor's text is parsed as XML; the
+    // XML, its id and version texts and the content folder are kept for the
+    // native application. The host hands over the text as readDescriptor
+    // would give it (`descriptorText`, decoded from the file's bytes as
+    // readUTFBytes decodes them); without it the descriptor is read here.
+    // Answers "id:" and the id element's text, or "error:" and why the
+    // descriptor cannot start the application.
     player_internal static function startApplication(descriptorPath:String, descriptorName:String,
                                                      contentPath:String, contentName:String,
                                                      descriptorText:String = null):String {
         var xml:XML;
-        if (descriptorText != null) {
-            try {
-                xml = new XML(descriptorText);
-            } catch (e:Error) {
-                return "error:" + e.toString();
-            }
-        } else {
-            try {
-                var file:File = hostFile(descriptorPath, descriptorName);
-                var stream:FileStream = new FileStream();
-                stream.open(file, FileMode.READ);
-                var bytes:ByteArray = new ByteArray();
-                try {
-                    stream.readBytes(bytes);
-                } finally {
-                    stream.close();
-                }
-                xml = new XML(bytes.readUTFBytes(bytes.length));
-            } catch (e:Error) {
-                return "error:" + e.toString();
-            }
+        try {
+            xml = new XML(descriptorText != null ? descriptorText : readDescriptor(descriptorPath, descriptorName));
+        } catch (e:Error) {
+            return "error:" + e.toString();
         }
         if (xml.AS3::nodeKind() != "element" || xml.AS3::localName() != "application")
             return "error:the root element is not <application>";
