@@ -77,11 +77,7 @@ void GCLargeObjectAlloc::free(void* object) {
     uint8_t& m = b->mark;
     if (gc_->marking() && (gc_->sweeping() || (m & kQueued) || (b->largeFlags & kScannedInPieces))) {
         size_t keep = (m & (kFinalizable | kExactlyTraced)) ? sizeof(void*) : 1;
-        // The collector's last sweep hands every block back to the heap,
-        // which clears them when it gives them out again: nothing reads
-        // these contents after it.
-        if (!gc_->destroying())
-            std::memset(static_cast<char*>(object) + keep, 0, b->size - keep);
+        std::memset(static_cast<char*>(object) + keep, 0, b->size - keep);
         m &= uint8_t(~kFinalizable);
         if (m & kHasWeakRef)
             gc_->clearWeakRef(object);
