@@ -66,6 +66,19 @@ bool vmCommit(void* address, size_t length, bool populate) {
     return true;
 }
 
+void vmPopulate(void* address, size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(address) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(address) + length) & ~(page - 1);
+    if (from < to)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)address;
+    (void)length;
+#endif
+}
+
 void vmAdviseHugePages(void* address, size_t length) {
 #ifdef MADV_HUGEPAGE
     madvise(address, length, MADV_HUGEPAGE);

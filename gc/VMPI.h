@@ -16,6 +16,10 @@ void* vmReserve(void* address, size_t length);
 // Make reserved pages readable and writable; newly committed pages read as zero.
 // With `populate` they are faulted in at once where the system can.
 bool vmCommit(void* address, size_t length, bool populate = true);
+// Faults in the whole pages inside a writable range at once (memory about to
+// be written all over, where one trap per page costs more); a system without
+// the advice leaves them to come in on first touch.
+void vmPopulate(void* address, size_t length);
 // Asks for a reservation to be backed by huge pages where the system offers
 // them (transparent huge pages); a request the system ignores changes nothing.
 void vmAdviseHugePages(void* address, size_t length);

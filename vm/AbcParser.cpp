@@ -1,5 +1,7 @@
 #include "vm/AbcParser.h"
 
+#include "gc/VMPI.h"
+
 #include "vm/AvmCore.h"
 #include "vm/BuiltinTraits.h"
 #include "vm/ClassClosure.h"
@@ -794,11 +796,14 @@ void AbcParser::makeIndexedMethods(uint32_t count) {
     const bool lazy = NativeTableLoader::lazyBuiltinMethods && !core->debugger && !core->verboseFlags &&
                       !core->verifyAll && !core->verifyOnly;
     if (lazy) {
-        // Zeroed by the system, not written: most of its pages are never
-        // touched in a run.
+        // Zeroed by the system, not written. The native methods' entries
+        // below and the bindings of the load touch nearly every page of it,
+        // so the pages come in with one call rather than one trap each.
+        const size_t bytes = size_t(count) * sizeof(PoolObject::LazyMethod);
         auto* waiting = static_cast<PoolObject::LazyMethod*>(std::calloc(count, sizeof(PoolObject::LazyMethod)));
         if (!waiting)
             throw std::bad_alloc();
+        QzGC::vmPopulate(waiting, bytes);
         pool->_lazyMethods.reset(waiting);
         pool->_lazyMethodIndex = entry;
     }

@@ -516,7 +516,17 @@ public final class PlayerGlue {
     player_internal static var startIdText:String = "";
     player_internal static var startVersionNumberText:String = "";
     player_internal static var startVersionText:String = "";
-    player_internal static var startContentDirectory:File = null;
+    // The root content's folder as the host gave it; its File is made when
+    // first asked for (startContentDirectory), so that the start makes no
+    // File.
+    private static var startContentPath:String = null;
+    private static var startContentName:String = null;
+    private static var startContentFile:File = null;
+    player_internal static function get startContentDirectory():File {
+        if (startContentFile == null && startContentPath)
+            startContentFile = hostFile(startContentPath, startContentName);
+        return startContentFile;
+    }
 
     private static const DESCRIPTOR_NAMESPACE:String = "http://ns.vexli.com/qel/application/";
     private static const DESCRIPTOR_NAMESPACE_END:String = "http://ns.vexli.com/qel/application0";
@@ -541,26 +551,36 @@ public final class PlayerGlue {
         return f;
     }
 
-    // The application's start: the descriptor at `descriptorPath` is read
-    // through a File, a FileStream opened for reading (the whole file into
-    // a ByteArray) and XML; the XML, its id and version texts and the
-    // content folder are kept for the native application. Answers "id:"
-    // and the id element's text, or "error:" and why the descriptor cannot
-    // start the application.
+    // The descriptor read through a File and a FileStream opened for
+    // reading (the whole file into a ByteArray), as UTF-8 text. A method of
+    // its own: the start runs it only when the host could not read the
+    // file, and it is verified only then.
+    private static function readDescriptor(path:String, name:String):String {
+        var file:File = hostFile(path, name);
+        var stream:FileStream = new FileStream();
+        stream.open(file, FileMode.READ);
+        var bytes:ByteArray = new ByteArray();
+        try {
+            stream.readBytes(bytes);
+        } finally {
+            stream.close();
+        }
+        return bytes.readUTFBytes(bytes.length);
+    }
+
+    // The application's start: the descriptor's text is parsed as XML; the
+    // XML, its id and version texts and the content folder are kept for the
+    // native application. The host hands over the text as readDescriptor
+    // would give it (`descriptorText`, decoded from the file's bytes as
+    // readUTFBytes decodes them); without it the descriptor is read here.
+    // Answers "id:" and the id element's text, or "error:" and why the
+    // descriptor cannot start the application.
     player_internal static function startApplication(descriptorPath:String, descriptorName:String,
-                                                     contentPath:String, contentName:String):String {
+                                                     contentPath:String, contentName:String,
+                                                     descriptorText:String = null):String {
         var xml:XML;
         try {
-            var file:File = hostFile(descriptorPath, descriptorName);
-            var stream:FileStream = new FileStream();
-            stream.open(file, FileMode.READ);
-            var bytes:ByteArray = new ByteArray();
-            try {
-                stream.readBytes(bytes);
-            } finally {
-                stream.close();
-            }
-            xml = new XML(bytes.readUTFBytes(bytes.length));
+            xml = new XML(descriptorText != null ? descriptorText : readDescriptor(descriptorPath, descriptorName));
         } catch (e:Error) {
             return "error:" + e.toString();
         }
@@ -578,7 +598,9 @@ public final class PlayerGlue {
         startIdText = childText(xml, "id");
         startVersionNumberText = childText(xml, "versionNumber");
         startVersionText = childText(xml, "version");
-        startContentDirectory = contentPath ? hostFile(contentPath, contentName) : null;
+        startContentPath = contentPath;
+        startContentName = contentName;
+        startContentFile = null;
         return "id:" + startIdText;
     }
     // The title of the application's first window, set down at the end of

@@ -159,7 +159,13 @@ void HostEventLog::open(const std::string& path) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_ = path;
-    if (!path_.empty()) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666);
+    if (path_.empty()) return;
+    // The last run's log is replaced by a new file rather than cut to
+    // nothing: a file system that writes delayed data out when a file it
+    // holds is truncated (ext4 does) flushed the old log at every start,
+    // and a link left at the path is replaced, not followed.
+    ::unlink(path_.c_str());
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
 }
 
 void HostEventLog::add(const std::string& line) {

@@ -32,6 +32,7 @@
 #include "api/display/ScriptText.h"
 #include "vm/AtomConversions.h"
 #include "vm/AvmCore.h"
+#include "vm/builtins/DataIO.h"
 #include "vm/String.h"
 
 namespace qelapp {
@@ -285,12 +286,18 @@ namespace {
 // hold their strings weakly: each argument stays where the collector sees it
 // from its making to the call's end, since making the next one can collect.
 skarvel::Atom callGlueWithStrings(coreplayer::PlayerAvmCore& core, const char* method,
-                                  const std::vector<std::string>& args) {
-    std::vector<skarvel::Atom> argv(args.size() + 1, skarvel::undefinedAtom);
+                                  const std::vector<std::string>& args, const std::vector<uint8_t>* bytes = nullptr) {
+    const size_t argc = args.size() + (bytes ? 1 : 0);
+    std::vector<skarvel::Atom> argv(argc + 1, skarvel::undefinedAtom);
     QzGC::GCRoot held(core.GetGC(), argv.data(), argv.size() * sizeof(skarvel::Atom), 0, true);
     for (size_t i = 0; i < args.size(); ++i)
         argv[i] = core.internStringUTF8(args[i].c_str(), static_cast<int32_t>(args[i].size()))->toAtom();
-    return core.callGlueMethod(method, static_cast<int32_t>(args.size()), argv.data());
+    if (bytes)
+        argv[args.size()] = (bytes->empty() ? core.kEmptyString
+                                            : skarvel::dataio::decodeUTF8Bytes(&core, bytes->data(),
+                                                                              static_cast<uint32_t>(bytes->size())))
+                                ->toAtom();
+    return core.callGlueMethod(method, static_cast<int32_t>(argc), argv.data());
 }
 } // namespace
 
@@ -313,12 +320,13 @@ void CTPlayer::queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t fl
     if (bridge_) bridge_->core().loadAbcBlock(nullptr, abc.data(), abc.size(), flags, name.c_str());
 }
 
-std::optional<std::string> CTPlayer::callGlueText(const char* method, const std::vector<std::string>& args) {
+std::optional<std::string> CTPlayer::callGlueText(const char* method, const std::vector<std::string>& args,
+                                                  const std::vector<uint8_t>* bytes) {
     if (!bridge_) return std::nullopt;
     coreplayer::PlayerAvmCore& core = bridge_->core();
     std::optional<std::string> answer;
     core.guarded([&] {
-        skarvel::Atom result = callGlueWithStrings(core, method, args);
+        skarvel::Atom result = callGlueWithStrings(core, method, args, bytes);
         if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
     });
     return answer;

@@ -169,7 +169,10 @@ public:
     // A script block that runs in the root content's domain, before the
     // root movie's own blocks when queued before it loads.
     void queueRootScriptBlock(const std::vector<uint8_t>& abc, uint32_t flags, const std::string& name);
-    std::optional<std::string> callGlueText(const char* method, const std::vector<std::string>& args);
+    // With `bytes`, one more argument follows the strings: the bytes as
+    // UTF-8 text, decoded as ByteArray.readUTFBytes decodes them.
+    std::optional<std::string> callGlueText(const char* method, const std::vector<std::string>& args,
+                                            const std::vector<uint8_t>* bytes = nullptr);
     // Between frames: the script connections poll now (a socket had news),
     // their answers and statuses reaching script as in a frame's timer pass;
     // the legacy connections take theirs too.

@@ -80,6 +80,8 @@ uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | 
 
 // A library movie's body: the file whole when plain, inflated when packed.
 constexpr uint32_t kLibraryMovieLimit = 64u << 20;
+// Larger descriptors are left to the script's own read.
+constexpr uint32_t kDescriptorLimit = 16u << 20;
 
 } // namespace
 
@@ -176,8 +178,14 @@ bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const st
     std::string descriptor = plainPath(descriptorPath);
     std::string content = contentDirectory.empty() ? contentDirectory : plainPath(contentDirectory);
     auto lastPart = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    // The descriptor's bytes are read here, as the script's FileStream would
+    // read them; when that fails the script reads the file itself and
+    // reports why it cannot.
+    std::vector<uint8_t> bytes;
+    const bool read = readWholeFile(descriptor, bytes, kDescriptorLimit);
     std::optional<std::string> answer = player_->callGlueText(
-        "startApplication", {descriptor, lastPart(descriptor), content, content.empty() ? content : lastPart(content)});
+        "startApplication", {descriptor, lastPart(descriptor), content, content.empty() ? content : lastPart(content)},
+        read ? &bytes : nullptr);
     if (!answer) {
         error = "the descriptor could not be read";
         return false;
