@@ -73,6 +73,12 @@ void View::setClient(std::unique_ptr<ViewClient> client)
     client_ = std::move(client);
 }
 
+void View::releaseRenderResources()
+{
+    if (stageDrawer_ && context_)
+        stageDrawer_->releaseResources(*context_);
+}
+
 void View::releaseDisplayContext()
 {
     std::unique_ptr<DisplayContext> old;
