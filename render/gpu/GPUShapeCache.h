@@ -43,6 +43,9 @@ struct GPUMeshFill {
     // Bitmaps, of this frame only.
     RFillBitmap* bitmap = nullptr;
     bool smooth = false, repeat = false;
+    // Sampled once a stage pixel, at its centre (bitmaps of their own
+    // pixels; not the textures the device drew at its samples).
+    bool pixelCentres = false;
     bool transform = false;
     float mul[4] = {1, 1, 1, 1}, add[4] = {};
 };
