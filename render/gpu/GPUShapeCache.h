@@ -46,6 +46,9 @@ struct GPUMeshFill {
     // Sampled once a stage pixel, at its centre (bitmaps of their own
     // pixels; not the textures the device drew at its samples).
     bool pixelCentres = false;
+    // A bitmap in perspective: mapX, mapY and mapW give (u t, v t, t).
+    bool perspective = false;
+    float mapW[3] = {0, 0, 1};
     bool transform = false;
     float mul[4] = {1, 1, 1, 1}, add[4] = {};
 };
