@@ -234,6 +234,9 @@ public:
     // ---- Pause, resume, throttle, frame clock ------------------------------------
     void pause();
     void resume();
+    // Decoded images and what the view's renderer keeps for drawing go;
+    // they are made again when next drawn.
+    void releaseRenderResources();
     bool isPaused() const { return paused_; }
     void throttle();
     void unthrottle();

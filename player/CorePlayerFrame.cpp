@@ -6,6 +6,7 @@
 #include "player/MessageQueue.h"
 #include "player/SoundService.h"
 #include "player/URLRequestQueue.h"
+#include "player/View.h"
 
 #include "player/movie/MovieSoundMixer.h"
 #include "player/movie/StageDisplay.h"
@@ -87,6 +88,7 @@ bool CorePlayer::enterFrameWork() {
     }
     if (purgeRequested_) {
         purgeRequested_ = false;
+        releaseRenderResources();
         return true;
     }
     return true;
@@ -345,7 +347,10 @@ void CorePlayer::stopFrameClock() {
 void CorePlayer::pause() {
     if (scriptHost_)
         scriptHost_->broadcastThrottle("pause", 0);
-    purgeRequested_ = false;
+    if (purgeRequested_) {
+        purgeRequested_ = false;
+        releaseRenderResources();
+    }
     stopFrameClock();
     // Its sounds hold where they are until the player resumes.
     if (soundMixer_)
@@ -354,6 +359,12 @@ void CorePlayer::pause() {
     paused_ = true;
     // A paused player gives back every decoded image it can rebuild.
     BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
+}
+
+void CorePlayer::releaseRenderResources() {
+    BitmapCache::shared().purgeOlderThan(BitmapCache::kPurgeAll);
+    if (View* view = windowHost())
+        view->releaseRenderResources();
 }
 
 void CorePlayer::resume() {

@@ -73,6 +73,12 @@ void View::setClient(std::unique_ptr<ViewClient> client)
     client_ = std::move(client);
 }
 
+void View::releaseRenderResources()
+{
+    if (stageDrawer_ && context_)
+        stageDrawer_->releaseResources(*context_);
+}
+
 void View::releaseDisplayContext()
 {
     std::unique_ptr<DisplayContext> old;
@@ -234,32 +240,8 @@ int View::renderFrame()
     if (!context_->contentsRetained())
         list_.invalidateAll();
     const SurfacePixels& stage = *context_->stageSurface();
-    if (stageDrawer_ && context_->renderKind() == DisplayContext::kGPU) {
-        renderer_.calculate(list_, stage.width, stage.height);
-        RasterTarget& surface = list_.stageSurface();
-        if (surface.dirty.count == 0 && stageDrawn_)
-            return 0;
-        if (stageDrawer_->drawStage(list_, *context_)) {
-            surface.clearDirty();
-            stageDrawn_ = softwareStale_ = true;
-            stageRect_ = SRECT{0, stage.width, 0, stage.height};
-            context_->presentFrame(0);
-            return 1;
-        }
-        if (softwareStale_)
-            list_.invalidateAll();
-        softwareStale_ = false;
-    }
-    stageDrawn_ = false;
-    // Layers under the stage show through where the display list draws
-    // nothing: the stage colour is left out then.
-    const bool transparent = context_->stageTransparent();
-    if (transparent != renderer_.transparentBackground()) {
-        renderer_.setTransparentBackground(transparent);
-        list_.invalidateAll();
-    }
-    // The pass's redrawn area and the objects redrawn in it, for the
-    // profiler's "displayobjects" category.
+    // The profiler's "displayobjects" category: the pass's redrawn area and
+    // the objects redrawn in it.
     TelemetryConnection* telemetry = player_.telemetry();
     const int64_t passStart = telemetry && telemetry->regionsStarted() ? telemetry->nowMicros() : 0;
     struct ObjectRegions final : RenderRegionObserver {
@@ -280,8 +262,40 @@ int View::renderFrame()
         int64_t passStart;
     } objectRegions(telemetry, passStart);
     renderer_.setRegionObserver(passStart != 0 ? &objectRegions : nullptr);
+    struct ObserverOff {
+        StageRenderer& renderer;
+        ~ObserverOff() { renderer.setRegionObserver(nullptr); }
+    } observerOff{renderer_};
+    if (stageDrawer_ && context_->renderKind() == DisplayContext::kGPU) {
+        renderer_.calculate(list_, stage.width, stage.height);
+        RasterTarget& surface = list_.stageSurface();
+        if (surface.dirty.count == 0 && stageDrawn_)
+            return 0;
+        // The stage is drawn whole; what changed is the union of the dirty
+        // rectangles (the painted bounds the redraw regions outline).
+        const SRECT painted = renderer_.dirtyPixelBounds(list_, stage.width, stage.height);
+        if (stageDrawer_->drawStage(list_, *context_)) {
+            surface.clearDirty();
+            stageDrawn_ = softwareStale_ = true;
+            stageRect_ = painted;
+            if (passStart != 0 && !SRECT::isEmpty(painted))
+                telemetry->writeRegion(".rend.update", passStart, nullptr, painted, 1, false);
+            context_->presentFrame(0);
+            return 1;
+        }
+        if (softwareStale_)
+            list_.invalidateAll();
+        softwareStale_ = false;
+    }
+    stageDrawn_ = false;
+    // Layers under the stage show through where the display list draws
+    // nothing: the stage colour is left out then.
+    const bool transparent = context_->stageTransparent();
+    if (transparent != renderer_.transparentBackground()) {
+        renderer_.setTransparentBackground(transparent);
+        list_.invalidateAll();
+    }
     int n = renderer_.render(list_, stage, executor_);
-    renderer_.setRegionObserver(nullptr);
     if (passStart != 0 && n > 0) {
         const SRECT* rects = renderer_.drawnRects();
         SRECT all = rects[0];

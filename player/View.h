@@ -88,6 +88,9 @@ class ViewStageDrawer {
 public:
     virtual ~ViewStageDrawer() = default;
     virtual bool drawStage(DisplayList& list, DisplayContext& context) = 0;
+    // Gives back what the drawer keeps on the context between frames (the
+    // next frame makes it again).
+    virtual void releaseResources(DisplayContext& /*context*/) {}
 };
 
 class View {
@@ -109,6 +112,8 @@ public:
     int renderFrame();
     // Drops the display context; the next frame makes it again.
     void releaseDisplayContext();
+    // The stage drawer gives back what it keeps on the display context.
+    void releaseRenderResources();
     bool hasDisplayContext() const { return context_ != nullptr; }
     DisplayContext* displayContext() const { return context_.get(); }
     // A surface through the display context's factory; without a context,

@@ -100,9 +100,18 @@ namespace {
 class PerspectiveTriangleShader : public RFillShader {
 public:
     PerspectiveTriangleShader(RFillBitmap* bitmap, const SamplerBitmap* pixels, const PerspectiveFillRecord& record,
-                              bool smooth, bool repeat)
-        : bitmap_(bitmap), pixels_(pixels), record_(record), smooth_(smooth), repeat_(repeat)
+                              bool smooth, bool repeat, const ColorTransform& transform)
+        : bitmap_(bitmap), pixels_(pixels), record_(record), smooth_(smooth), repeat_(repeat), transform_(transform)
     {
+    }
+    bool perspectiveBitmap(PerspectiveBitmap& out) const override
+    {
+        out.bitmap = bitmap_;
+        out.record = &record_;
+        out.smooth = smooth_;
+        out.repeat = repeat_;
+        out.transform = transform_;
+        return true;
     }
     ~PerspectiveTriangleShader() override { bitmap_->unlockPixels(); }
 
@@ -124,6 +133,7 @@ private:
     const SamplerBitmap* pixels_;
     PerspectiveFillRecord record_;
     bool smooth_, repeat_;
+    ColorTransform transform_;
 };
 
 class CommandWalk {
@@ -544,7 +554,7 @@ private:
         }
         const ColorTransform transform = f->colorTransform;
         // The shader holds the pixels locked until the colour lets it go.
-        auto shader = std::make_shared<PerspectiveTriangleShader>(f->bitmap, px, record, smooth, repeat);
+        auto shader = std::make_shared<PerspectiveTriangleShader>(f->bitmap, px, record, smooth, repeat, transform);
         MATRIX identity{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 2};
         setShaderFill(c, std::move(shader), identity, transform.flags ? &transform : nullptr, o_.version);
         return true;

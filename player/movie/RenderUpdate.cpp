@@ -325,6 +325,22 @@ int StageRenderer::update(DisplayList& list, const SurfacePixels& target, RBandE
     return drawnCount_;
 }
 
+SRECT StageRenderer::dirtyPixelBounds(DisplayList& list, int32_t width, int32_t height) const
+{
+    const SRECTSet& set = list.stageSurface().dirty;
+    const int32_t units = list.getAntialiasFactor();
+    SRECT all;
+    SRECT::setEmpty(all);
+    for (int i = 0; i < set.count; ++i) {
+        SRECT p = renderPixelRect(set.rects[i], units);
+        const SRECT target{0, width, 0, height};
+        rectIntersect(p, p, target);
+        if (!SRECT::isEmpty(p) && p.xmin < p.xmax && p.ymin < p.ymax)
+            rectUnion(all, all, p);
+    }
+    return all;
+}
+
 int StageRenderer::render(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor)
 {
     calculate(list, target.width, target.height);

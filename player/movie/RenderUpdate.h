@@ -27,6 +27,9 @@ public:
     // Redraws the dirty rectangles of target (which holds the last picture)
     // and empties the dirty set; returns the pixel rectangles drawn.
     int update(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor = nullptr);
+    // The union of the list's dirty rectangles in pixels of a target of
+    // width x height (empty when nothing is dirty).
+    SRECT dirtyPixelBounds(DisplayList& list, int32_t width, int32_t height) const;
     // calculate and update in one step.
     int render(DisplayList& list, const SurfacePixels& target, RBandExecutor* executor = nullptr);
 

@@ -7,6 +7,7 @@
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
 #include "player/movie/RenderPass.h"
+#include "render/raster/BitmapSampler.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -91,11 +92,13 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
                "uniform vec2 u_moveOffset;\n"
                "uniform float u_screenDepth;\n"
                "varying vec2 v_pos;\n"
+               "varying vec2 v_stage;\n"
                "void main() {\n"
                "  float len = inversesqrt(dot(a_normal, a_normal) + 0.000062) * u_halfStrokeWidth;\n"
                "  vec2 p = a_position + a_normal * len;\n"
                "  v_pos = p;\n"
                "  p = p.x * u_move.xy + p.y * u_move.zw + u_moveOffset;\n"
+               "  v_stage = p;\n"
                "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, u_screenDepth, 1.0);\n"
                "}\n";
     if (kind == kGlyph)
@@ -112,7 +115,8 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
                "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
                "}\n";
     // Kept meshes are moved from the pixels they were made in (v_pos, in
-    // which their fill coordinates are given) to where they are drawn.
+    // which their fill coordinates are given) to where they are drawn
+    // (v_stage, stage pixels).
     // Solid colours come with their vertices (runs of solid meshes are
     // drawn together).
     const bool solid = kind == kSolid;
@@ -121,9 +125,11 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
            "uniform vec4 u_move;\n"
            "uniform vec2 u_moveOffset;\n"
            "varying vec2 v_pos;\n"
+           "varying vec2 v_stage;\n"
            "void main() {\n"
            "  v_pos = a_position;\n" + (solid ? "  v_color = a_color;\n" : "") +
            "  vec2 p = a_position.x * u_move.xy + a_position.y * u_move.zw + u_moveOffset;\n"
+           "  v_stage = p;\n"
            "  gl_Position = vec4(p * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
            "}\n";
 }
@@ -185,8 +191,19 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kBitmap:
+        // Sampled once per stage pixel, at its centre (as the rasteriser
+        // samples bitmaps), whatever sample of the pixel this is: a bitmap
+        // at one texel a pixel stays sharp, and an unsmoothed one takes one
+        // texel a pixel. u_snapX and u_snapY: bitmap units per stage pixel
+        // (0 for a texture of the device's own samples, sampled at each).
         s += "uniform vec3 u_mapX;\n"
              "uniform vec3 u_mapY;\n"
+             "uniform vec2 u_snapX;\n"
+             "uniform vec2 u_snapY;\n"
+             "uniform vec3 u_mapW;\n"
+             "uniform vec2 u_max;\n"
+             "uniform float u_perspective;\n"
+             "varying vec2 v_stage;\n"
              "uniform vec2 u_size;\n"
              "uniform float u_repeat;\n"
              "uniform float u_transform;\n"
@@ -196,8 +213,19 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "varying vec2 v_pos;\n"
              "void main() {\n"
              "  vec3 p = vec3(v_pos, 1.0);\n"
-             "  vec2 t = vec2(dot(u_mapX, p), dot(u_mapY, p)) / u_size;\n"
+             "  vec2 d = floor(v_stage) + 0.5 - v_stage;\n"
+             "  vec2 t = (vec2(dot(u_mapX, p), dot(u_mapY, p)) + vec2(dot(u_snapX, d), dot(u_snapY, d))) / u_size;\n"
              "  t = u_repeat > 0.5 ? fract(t) : clamp(t, 0.5 / u_size, 1.0 - 0.5 / u_size);\n"
+             // In perspective, at the stage pixel's centre: a repeating
+             // bitmap's position wraps at one and spans u_max texels, a
+             // clipped one is in texels up to u_max (texel centres at whole
+             // numbers, as the rasteriser's samplers have them).
+             "  if (u_perspective > 0.5) {\n"
+             "    vec3 q = vec3(floor(v_stage) + 0.5, 1.0);\n"
+             "    vec2 s = vec2(dot(u_mapX, q), dot(u_mapY, q)) / dot(u_mapW, q);\n"
+             "    s = u_repeat > 0.5 ? fract(s) * u_max : clamp(s, vec2(0.0), u_max);\n"
+             "    t = (s + 0.5) / u_size;\n"
+             "  }\n"
              "  vec4 cur_color = texture2D(u_texture, t);\n";
         s += kColourTransformOp;
         s += "  gl_FragColor = cur_color;\n}\n";
@@ -1025,9 +1053,25 @@ bool GPURenderDevice::canDraw(RColor& c)
         const RBitmapFill* f = c.bitmapFill();
         return f && f->bitmap && f->deviceToBitmap.mode == 2;
     }
+    case RColor::kShader: {
+        PerspectiveBitmap p;
+        return perspectiveOf(c, p);
+    }
     default:
         return false;
     }
+}
+
+bool GPURenderDevice::perspectiveOf(RColor& c, PerspectiveBitmap& out)
+{
+    // Only a shader shading stage pixels as they are (a textured triangle
+    // of the drawing API).
+    const RShaderFill* s = c.shaderFill();
+    if (!s || !s->shader || s->matrix.a != MATRIX::kFixedOne || s->matrix.b != 0 || s->matrix.c != 0 ||
+        s->matrix.d != MATRIX::kFixedOne || s->matrix.tx != 0 || s->matrix.ty != 0 || s->offsetX != 0 ||
+        s->offsetY != 0)
+        return false;
+    return s->shader->perspectiveBitmap(out) && out.bitmap && out.record;
 }
 
 uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
@@ -1220,12 +1264,41 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.blend = !opaque;
         return true;
     }
+    case RColor::kShader: {
+        // A bitmap in perspective: (u t, v t, t) from the centres of stage
+        // pixels.
+        PerspectiveBitmap b;
+        if (!perspectiveOf(c, b))
+            return false;
+        const PerspectiveFillRecord& r = *b.record;
+        out.program = kBitmap;
+        out.bitmap = b.bitmap;
+        out.smooth = b.smooth;
+        out.repeat = b.repeat;
+        out.perspective = true;
+        // The samplers' positions are 16.16: a repeating bitmap wraps at
+        // one (then spans maxU texels), a clipped one is clamped to maxU.
+        float* planes[3] = {out.mapX, out.mapY, out.mapW};
+        for (int k = 0; k < 3; ++k) {
+            const float scale = k < 2 ? 1.0f / 65536.0f : 1.0f;
+            planes[k][0] = r.planes[k][0] * scale;
+            planes[k][1] = r.planes[k][1] * scale;
+            planes[k][2] = (r.planes[k][2] + r.planes[k][0] * r.offsetX + r.planes[k][1] * r.offsetY) * scale;
+        }
+        out.spread = b.repeat ? float(r.maxU) : float(r.maxU) / 65536.0f;
+        out.focal = b.repeat ? float(r.maxV) : float(r.maxV) / 65536.0f;
+        out.transform = b.transform.flags != 0;
+        transformUniforms(b.transform, out.mul, out.add);
+        out.blend = true;
+        return true;
+    }
     case RColor::kBitmap: {
         RBitmapFill* f = c.bitmapFill();
         out.program = kBitmap;
         out.bitmap = f->bitmap;
         out.smooth = !(f->fillType & 2);
         out.repeat = !(f->fillType & 1);
+        out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
@@ -1275,9 +1348,27 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         return true;
     }
     switch (f.program) {
-    case kBitmap:
+    case kBitmap: {
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
+        // The fill's linear part after the inverse of the move's: bitmap
+        // units per stage pixel where the mesh is drawn.
+        const double det = double(move[0]) * move[3] - double(move[1]) * move[2];
+        float snap[4] = {0, 0, 0, 0};
+        if (f.pixelCentres && !f.perspective && std::isfinite(det) && std::fabs(det) > 1e-12) {
+            const double i00 = move[3] / det, i01 = -move[2] / det, i10 = -move[1] / det, i11 = move[0] / det;
+            snap[0] = float(f.mapX[0] * i00 + f.mapX[1] * i10);
+            snap[1] = float(f.mapX[0] * i01 + f.mapX[1] * i11);
+            snap[2] = float(f.mapY[0] * i00 + f.mapY[1] * i10);
+            snap[3] = float(f.mapY[0] * i01 + f.mapY[1] * i11);
+        }
+        p.setUniform2f("u_snapX", snap[0], snap[1]);
+        p.setUniform2f("u_snapY", snap[2], snap[3]);
+        p.setUniform1f("u_perspective", f.perspective ? 1.0f : 0.0f);
+        if (f.perspective) {
+            p.setUniform3fv("u_mapW", f.mapW, 1);
+            p.setUniform2f("u_max", f.spread, f.focal); // the last texel's position
+        }
         p.setUniform2f("u_size", float(t->width), float(t->height));
         p.setUniform1f("u_repeat", f.repeat ? 1.0f : 0.0f);
         p.setUniform1i("u_texture", 0);
@@ -1287,6 +1378,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             p.setUniform4fv("u_add", f.add, 1);
         }
         break;
+    }
     default:
         bindTexture(ramp);
         p.setUniform3fv("u_mapX", f.mapX, 1);

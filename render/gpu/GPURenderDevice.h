@@ -23,6 +23,7 @@
 #include "render/gpu/GPUShapeCache.h"
 #include "render/gpu/GPUStrokes.h"
 #include "render/raster/Geometry.h"
+#include "render/raster/ShaderFillSpan.h"
 
 namespace coreplayer {
 
@@ -73,6 +74,9 @@ public:
     bool beginFrame(int32_t width, int32_t height, int32_t supersample, uint32_t backgroundRGB);
     // True when the colour's fill can be drawn by the device.
     bool canDraw(RColor& colour);
+    // The perspective bitmap a shader colour shades (false: none the device
+    // draws).
+    static bool perspectiveOf(RColor& colour, PerspectiveBitmap& out);
     // Draws one mesh with its colour's fill. False: the fill cannot be drawn.
     bool drawMesh(const GPUFillMesh& mesh);
     // The colour's fill as program parameters (false: cannot be drawn).

@@ -43,6 +43,12 @@ struct GPUMeshFill {
     // Bitmaps, of this frame only.
     RFillBitmap* bitmap = nullptr;
     bool smooth = false, repeat = false;
+    // Sampled once a stage pixel, at its centre (bitmaps of their own
+    // pixels; not the textures the device drew at its samples).
+    bool pixelCentres = false;
+    // A bitmap in perspective: mapX, mapY and mapW give (u t, v t, t).
+    bool perspective = false;
+    float mapW[3] = {0, 0, 1};
     bool transform = false;
     float mul[4] = {1, 1, 1, 1}, add[4] = {};
 };

@@ -23,6 +23,24 @@ bool GPUStagePass::drawStage(DisplayList& list, DisplayContext& context)
     return gl && context.renderKind() == DisplayContext::kGPU && drawStageInto(list, *gl);
 }
 
+void GPUStagePass::releaseResources(DisplayContext& context)
+{
+    auto* display = dynamic_cast<GLDisplay*>(&context);
+    if (!device_ || !display || display != display_)
+        return;
+    gpuLockAndRecordUnconditionally(display->gpuLock(), kGPUOwnerFrameEnd, this);
+    struct Unlock {
+        DisplayGPULock& lock;
+        ~Unlock() { gpuUnlock(lock); }
+    } unlock{display->gpuLock()};
+    if (!display->makeCurrent())
+        return;
+    device_->releaseGL();
+    display->markAllDirty();
+    stroked_.clear();
+    ++stats_.releases;
+}
+
 bool GPUStagePass::drawStageInto(DisplayList& list, GLDisplay& display)
 {
     SurfacePixels* stage = display.stageSurface();

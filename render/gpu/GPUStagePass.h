@@ -56,6 +56,7 @@ struct GPUStageStatistics {
     uint64_t strokesOutlined = 0; // centre lines too long for one draw, outlined
     uint64_t surfacesDrawn = 0;   // cached surfaces whose subtree was drawn into their texture
     uint64_t surfacesKept = 0;    // cached surfaces drawn from their texture as it was
+    uint64_t releases = 0;        // times everything kept on the GPU was given back
 };
 
 class GPUStagePass final : public ViewStageDrawer, private RenderCaptureSink {
@@ -64,6 +65,9 @@ public:
     ~GPUStagePass() override;
 
     bool drawStage(DisplayList& list, DisplayContext& context) override;
+    // Kept shapes, ramps, textures, layers and programs go (a memory
+    // warning); the next frame makes what it draws again.
+    void releaseResources(DisplayContext& context) override;
     // The same into the display's window without the view (tests).
     bool drawStageInto(DisplayList& list, GLDisplay& display);
 

@@ -14,6 +14,18 @@
 namespace coreplayer {
 
 struct RColor;
+class RFillBitmap;
+struct PerspectiveFillRecord;
+
+// A bitmap mapped in perspective onto a triangle, as a renderer that draws
+// it itself needs it: the pixels, the mapping from pixels (whose centres
+// are sampled) to (u t, v t, t), and how it is sampled.
+struct PerspectiveBitmap {
+    RFillBitmap* bitmap = nullptr;
+    const PerspectiveFillRecord* record = nullptr;
+    bool smooth = false, repeat = false;
+    ColorTransform transform{}; // flags 0: none
+};
 
 // A shader a fill runs. Callable from every band at once (each call works
 // on state of its own).
@@ -26,6 +38,8 @@ public:
     // space, and each pass moves on by `lanes` steps.
     virtual void runBlock(float x, float y, float stepX, float stepY, int32_t columns, int32_t lanes,
                           WideColor* dst) const = 0;
+    // The perspective bitmap this shader shades, when it is one.
+    virtual bool perspectiveBitmap(PerspectiveBitmap& /*out*/) const { return false; }
 };
 
 // Kind 7 data.

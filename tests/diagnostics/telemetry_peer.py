@@ -370,6 +370,20 @@ draws = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) ==
 check(len(draws) == 1 and [draws[0].get(k) for k in ("xmin", "xmax", "ymin", "ymax", "id")] == [2, 14, 3, 10, bid],
       "draw reports its clipped destination (%r)" % draws)
 
+# 2d. The same regions with render mode gpu, whose renderer draws the whole
+# stage every frame: the pass still reports what changed and the objects
+# redrawn in it.
+records = run(with_telemetry_tag(movie, right), extra_cfg="DisplayObjectCapture=on\n", frames=16,
+              on_record=every_span, render_mode="gpu", extra_args=("--png-every", "1", "@WORK@"))
+objs = [r for r in records if isinstance(r, Obj)]
+updates = [r.get("value") for r in objs if r.cls == ".spanValue" and name_of(r) == ".rend.update"]
+check(updates and all(isinstance(v, Obj) and v.cls == ".region" and 0 <= v.get("xmin") < v.get("xmax")
+                      and 0 <= v.get("ymin") < v.get("ymax") for v in updates),
+      "in gpu mode each render pass reports the region it redrew (%r)" % updates[:2])
+own = [v for v in values(objs, ".rend.update.object") if isinstance(v, Obj) and v.get("name") == "root1"]
+check(len(own) >= 2 and own[0].get("modified") is False and all(v.get("modified") is True for v in own[1:]),
+      "in gpu mode a redrawn object reports its region (%r)" % own[:3])
+
 # 3. A wrong digest (the tag is read before the first frame: sixteen
 # frames are enough, as for the runs below).
 records = run(with_telemetry_tag(movie, hashlib.sha256(b"other").digest()), frames=16)

@@ -131,6 +131,8 @@ void StageView::paint(int32_t width, int32_t height) {
         if (s.framesDrawn > 0 && !gpuDrawnLogged_) events_.add("stage drawn by the GPU renderer");
         if (s.framesDeclined > 0 && !gpuDeclinedLogged_)
             events_.add("the GPU renderer declined a frame: the software renderer drew it");
+        if (s.releases > gpuReleasesLogged_) events_.add("the GPU renderer released its resources");
+        gpuReleasesLogged_ = s.releases;
         gpuDrawnLogged_ = s.framesDrawn > 0;
         gpuDeclinedLogged_ = s.framesDeclined > 0;
     }

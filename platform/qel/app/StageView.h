@@ -59,6 +59,7 @@ private:
     std::unique_ptr<coreplayer::PoolBandExecutor> bands_;
     bool glDrawn_ = false, glFailed_ = false;
     bool gpuDrawnLogged_ = false, gpuDeclinedLogged_ = false;
+    uint64_t gpuReleasesLogged_ = 0;
 };
 
 } // namespace qelapp

@@ -579,6 +579,38 @@ TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
     expectLikePlainPass(scaled, "scaled");
 }
 
+// A memory warning: everything the pass keeps on the GPU goes (kept
+// shapes among it), and the next frame makes what it draws again, to the
+// same picture.
+TEST_F(GPUStageCacheTest, ReleasedResourcesAreMadeAgainForTheSamePicture)
+{
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    ASSERT_GE(pass.device()->shapeCache().size(), 3u);
+    const int32_t programs = pass.device()->programsBuilt();
+
+    pass.releaseResources(*display_);
+    EXPECT_EQ(pass.statistics().releases, 1u);
+    EXPECT_EQ(pass.device()->shapeCache().size(), 0u);
+
+    list_->invalidateAll();
+    const std::vector<uint8_t> again = draw(pass);
+    const GPUStageStatistics two = pass.statistics();
+    EXPECT_EQ(two.framesDrawn, 2u);
+    EXPECT_EQ(two.keptDraws, one.keptDraws); // nothing was left to draw from
+    EXPECT_EQ(two.tessellations, 2 * one.tessellations);
+    EXPECT_GT(pass.device()->programsBuilt(), programs);
+    EXPECT_GE(pass.device()->shapeCache().size(), 3u);
+    EXPECT_EQ(again, first);
+
+    // Released on another display than its own, the pass keeps what it has.
+    GPUStagePass other;
+    other.releaseResources(*display_);
+    EXPECT_EQ(other.statistics().releases, 0u);
+}
+
 class GPUStageSnapTest : public GPUStageCacheTest {
 protected:
     std::string movie() override { return writeSnappedLineMovie(); }
