@@ -1213,11 +1213,16 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         const uint8_t spread = g->spreadMode();
         out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
-        out.focal = std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f);
+        // The focal point stays 250/256 of the radius from the centre at
+        // most, as the rasteriser keeps it.
+        out.focal = std::clamp(g->focalPoint, int16_t(-250), int16_t(250)) / 256.0f;
         bool opaque = true;
         for (int i = 0; i < 257 && opaque; ++i)
             opaque = (g->ramp[i] >> 24) == 0xff;
-        out.blend = !opaque;
+        // A gradient without stops counts as opaque where it was filed (no
+        // stop lets light through): its ramp is written, not blended, as
+        // the rasteriser paints it (black on the stage).
+        out.blend = !opaque && !(g->gradient.stopCount == 0 && c.blendMode == 0);
         return true;
     }
     case RColor::kBitmap: {
