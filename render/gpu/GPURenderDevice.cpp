@@ -357,6 +357,9 @@ void GPURenderDevice::releaseGL()
     frameTextures_.clear();
     closeSurfaces();
     dropFilteredTextures(true);
+    for (auto& k : keptBitmaps_)
+        deleteTexture(k.second.texture);
+    keptBitmaps_.clear();
     releaseTarget();
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
@@ -382,6 +385,7 @@ void GPURenderDevice::contextLost()
     currentLineWidth_ = 0;
     filteredTextures_.clear();
     surfaceTextures_.clear();
+    keptBitmaps_.clear();
     surfaces_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
@@ -429,6 +433,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     programFailed_[kind] = false;
     programs_[kind] = std::move(p);
     strokeUniforms_[kind].known = false;
+    fillUniforms_[kind].known = false;
     return programs_[kind].get();
 }
 
@@ -1101,8 +1106,22 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
             }
         }
     }
+    // A bitmap whose pixels stay as they are is uploaded once and drawn
+    // from its texture in later frames while they do.
+    auto* filtered = it == frameTextures_.end() ? dynamic_cast<RenderFilteredPicture*>(bitmap) : nullptr;
+    const RPixelsIdentity id = it == frameTextures_.end() && !filtered ? bitmap->pixelsIdentity() : RPixelsIdentity{};
+    const uint64_t version = id.version;
+    if (version != 0) {
+        auto k = keptBitmaps_.find(id.key);
+        if (k != keptBitmaps_.end() && k->second.version == version) {
+            k->second.frame = frame_;
+            it = frameTextures_
+                     .emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true,
+                                                   k->second.filter})
+                     .first;
+        }
+    }
     if (it == frameTextures_.end()) {
-        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
         bitmap->prepareForDrawing();
         const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
         FrameTexture t;
@@ -1155,14 +1174,30 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 t.kept = true;
             }
         }
+        if (t.texture && version != 0) {
+            FilteredTexture& k = keptBitmaps_[id.key];
+            if (k.texture && k.texture != t.texture)
+                deleteTexture(k.texture);
+            k = FilteredTexture{version, t.width, t.height, t.texture, frame_};
+            t.kept = true;
+            dropKeptBitmaps();
+        }
         it = frameTextures_.emplace(bitmap, t).first;
     }
     if (!it->second.texture)
         return nullptr;
     bindTexture(it->second.texture);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (it->second.filter != filter) {
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        it->second.filter = filter;
+        // A kept bitmap's texture starts the next frame with these filters.
+        if (it->second.kept)
+            if (auto k = keptBitmaps_.find(bitmap->pixelsIdentity().key);
+                k != keptBitmaps_.end() && k->second.texture == it->second.texture)
+                k->second.filter = filter;
+    }
     return &it->second;
 }
 
@@ -1264,7 +1299,11 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         return false;
     GLProgram& p = *programs_[kind];
     StrokeUniforms& u = strokeUniforms_[kind];
-    if (!stroke || !u.known || std::memcmp(u.move, move, sizeof u.move) != 0) {
+    FillUniforms& c = fillUniforms_[kind];
+    const bool fillMoved = !stroke && (!c.known || std::memcmp(c.move, move, sizeof c.move) != 0);
+    if (!stroke)
+        std::memcpy(c.move, move, sizeof c.move);
+    if (fillMoved || (stroke && (!u.known || std::memcmp(u.move, move, sizeof u.move) != 0))) {
         p.setUniform4fv("u_move", move, 1);
         p.setUniform2f("u_moveOffset", move[4], move[5]);
         if (stroke) {
@@ -1277,16 +1316,25 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (f.program == kSolid) {
         p.setUniform4fv("u_solidColor", f.colour, 1);
         setBlend(f.blend);
+        c.known = !stroke;
         return true;
     }
+    auto set1 = [&](const char* name, float& held, float v) {
+        if (!c.known || held != v)
+            p.setUniform1f(name, v);
+        held = v;
+    };
     switch (f.program) {
     case kBitmap:
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
-        p.setUniform2f("u_size", float(t->width), float(t->height));
-        p.setUniform1f("u_repeat", f.repeat ? 1.0f : 0.0f);
-        p.setUniform1i("u_texture", 0);
-        p.setUniform1f("u_transform", f.transform ? 1.0f : 0.0f);
+        if (!c.known || c.size[0] != float(t->width) || c.size[1] != float(t->height))
+            p.setUniform2f("u_size", float(t->width), float(t->height));
+        c.size[0] = float(t->width);
+        c.size[1] = float(t->height);
+        set1("u_repeat", c.repeat, f.repeat ? 1.0f : 0.0f);
+        // u_texture samples unit 0, as every sampler does from its link.
+        set1("u_transform", c.transform, f.transform ? 1.0f : 0.0f);
         if (f.transform) {
             p.setUniform4fv("u_mul", f.mul, 1);
             p.setUniform4fv("u_add", f.add, 1);
@@ -1296,11 +1344,11 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         bindTexture(ramp);
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
-        p.setUniform1i("u_ramp", 0);
-        p.setUniform1f("u_spread", f.spread);
-        p.setUniform1f("u_focal", f.focal);
+        set1("u_spread", c.spread, f.spread);
+        set1("u_focal", c.focal, f.focal);
         break;
     }
+    c.known = true;
     setBlend(f.blend);
     return true;
 }
@@ -1690,6 +1738,31 @@ void GPURenderDevice::dropFrameTextures()
     frameTextures_.clear();
 }
 
+void GPURenderDevice::dropKeptBitmaps()
+{
+    // Textures not drawn for a while go, then the least recently drawn
+    // while they take more than the budget (the one just made stays).
+    uint64_t bytes = 0;
+    for (auto it = keptBitmaps_.begin(); it != keptBitmaps_.end();) {
+        if (frame_ - it->second.frame > kKeptBitmapFrames) {
+            deleteTexture(it->second.texture);
+            it = keptBitmaps_.erase(it);
+        } else {
+            bytes += uint64_t(it->second.width) * uint64_t(it->second.height) * 4;
+            ++it;
+        }
+    }
+    while (bytes > kKeptBitmapBytes && keptBitmaps_.size() > 1) {
+        auto oldest = std::min_element(keptBitmaps_.begin(), keptBitmaps_.end(),
+                                       [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; });
+        if (oldest->second.frame == frame_)
+            break; // all of this frame's: kept until it ends
+        bytes -= uint64_t(oldest->second.width) * uint64_t(oldest->second.height) * 4;
+        deleteTexture(oldest->second.texture);
+        keptBitmaps_.erase(oldest);
+    }
+}
+
 void GPURenderDevice::dropFilteredTextures(bool all)
 {
     for (auto* kept : {&surfaceTextures_, &filteredTextures_})
@@ -1729,6 +1802,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     setClip(nullptr, 1);
     dropFrameTextures();
     dropFilteredTextures(false);
+    dropKeptBitmaps();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
     gl_.Viewport(0, 0, width_, height_);
     if (!useProgram(kResolve))

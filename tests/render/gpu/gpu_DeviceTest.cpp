@@ -30,39 +30,13 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
+#include "tests/render/gpu/CountingGL.h"
 #include "tests/render/gpu/GpuTestEdges.h"
 
 using namespace coreplayer;
 using namespace gputest;
 
 namespace {
-
-int64_t g_calls = 0;
-
-template <typename Tag, typename F>
-struct Counted;
-template <typename Tag, typename R, typename... A>
-struct Counted<Tag, R (*)(A...)> {
-    static inline R (*real)(A...) = nullptr;
-    static R call(A... a)
-    {
-        ++g_calls;
-        return real(a...);
-    }
-};
-
-// The same GL with every entry counted.
-GLApi countingGL(const GLApi& real)
-{
-    GLApi out;
-#define QEL_COUNTED(name, type)                                                                                       \
-    struct Tag##name {};                                                                                               \
-    Counted<Tag##name, type>::real = real.name;                                                                        \
-    out.name = &Counted<Tag##name, type>::call;
-    QEL_GL_FUNCTIONS(QEL_COUNTED)
-#undef QEL_COUNTED
-    return out;
-}
 
 // Armed: the next texture is given no storage (as when the GPU is out of
 // memory), so a frame buffer made with it is incomplete.
@@ -222,7 +196,7 @@ protected:
                   GPUKeptShape* kept = nullptr, const float* move = nullptr, const GPUStrokeMesh* stroke = nullptr)
     {
         EXPECT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
-        const int64_t before = g_calls;
+        const int64_t before = glCalls;
         if (stroke)
             EXPECT_TRUE(d.drawStroke(*stroke));
         else if (kept)
@@ -230,7 +204,7 @@ protected:
         else
             for (const GPUFillMesh& m : meshes)
                 EXPECT_TRUE(d.drawMesh(m));
-        const int64_t calls = g_calls - before;
+        const int64_t calls = glCalls - before;
         EXPECT_TRUE(d.endFrame(window_));
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
