@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
@@ -1180,7 +1182,6 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 deleteTexture(k.texture);
             k = FilteredTexture{version, t.width, t.height, t.texture, frame_};
             t.kept = true;
-            dropKeptBitmaps();
         }
         it = frameTextures_.emplace(bitmap, t).first;
     }
@@ -1740,8 +1741,9 @@ void GPURenderDevice::dropFrameTextures()
 
 void GPURenderDevice::dropKeptBitmaps()
 {
-    // Textures not drawn for a while go, then the least recently drawn
-    // while they take more than the budget (the one just made stays).
+    // At the end of a frame: textures not drawn for a while go, then the
+    // least recently drawn while they take more than the budget (this
+    // frame's stay).
     uint64_t bytes = 0;
     for (auto it = keptBitmaps_.begin(); it != keptBitmaps_.end();) {
         if (frame_ - it->second.frame > kKeptBitmapFrames) {
@@ -1752,14 +1754,18 @@ void GPURenderDevice::dropKeptBitmaps()
             ++it;
         }
     }
-    while (bytes > kKeptBitmapBytes && keptBitmaps_.size() > 1) {
-        auto oldest = std::min_element(keptBitmaps_.begin(), keptBitmaps_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.frame < b.second.frame; });
-        if (oldest->second.frame == frame_)
-            break; // all of this frame's: kept until it ends
-        bytes -= uint64_t(oldest->second.width) * uint64_t(oldest->second.height) * 4;
-        deleteTexture(oldest->second.texture);
-        keptBitmaps_.erase(oldest);
+    if (bytes <= kKeptBitmapBytes)
+        return;
+    std::vector<std::pair<uint64_t, uint64_t>> byAge; // last frame drawn, key
+    for (const auto& k : keptBitmaps_)
+        if (k.second.frame != frame_)
+            byAge.emplace_back(k.second.frame, k.first);
+    std::sort(byAge.begin(), byAge.end());
+    for (size_t i = 0; i < byAge.size() && bytes > kKeptBitmapBytes; ++i) {
+        auto it = keptBitmaps_.find(byAge[i].second);
+        bytes -= uint64_t(it->second.width) * uint64_t(it->second.height) * 4;
+        deleteTexture(it->second.texture);
+        keptBitmaps_.erase(it);
     }
 }
 
