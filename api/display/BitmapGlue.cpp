@@ -180,13 +180,14 @@ public:
         MATRIX device;
         MATRIX::concat(toObject, ctx.matrix, device);
         if (!snapToPixels(device, s->snapping, ctx.aaFactor)) {
-            ctx.addPicture(pixels, toObject, s->smoothing);
+            ctx.addPicture(pixels, toObject, s->smoothing, s->impl->pixelsIdentity());
             return;
         }
         // The snapped pixels-to-device matrix stands in for the whole chain.
         MATRIX saved = ctx.matrix;
         ctx.matrix = device;
-        ctx.addPicture(pixels, MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0}, s->smoothing);
+        ctx.addPicture(pixels, MATRIX{MATRIX::kFixedOne, 0, 0, MATRIX::kFixedOne, 0, 0, 0}, s->smoothing,
+                       s->impl->pixelsIdentity());
         ctx.matrix = saved;
     }
     // A bitmap the timeline placed: the character's pixels, kept by the
@@ -202,7 +203,8 @@ public:
         SurfacePixels pixels{words->data(), w, h, w * 4};
         ctx.paint->keep(std::move(words));
         MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0};
-        ctx.addPicture(pixels, toObject, false);
+        // The words are the character's pixels: a copy of them may be kept.
+        ctx.addPicture(pixels, toObject, false, bitmap->pixelsIdentity());
     }
 
     void bounds(const SObject& node, SRECT& out) override {

@@ -21,6 +21,7 @@
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
 #include "render/raster/Matrix.h"
+#include "render/raster/RColor.h"
 
 namespace coreplayer {
 
@@ -99,7 +100,9 @@ struct RenderNodeContext {
     // Files a picture: pixels to object twips by imageToObject (a bitmap's
     // pixel is 20 twips under the identity scaled by 20). The buffer must
     // stay valid and unchanged until the paint ends. smooth: bilinear.
-    void addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth);
+    // identity: that of the pixels when they stay as they are over frames.
+    void addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth,
+                    const RPixelsIdentity& identity = {});
     // The same for a video picture with the planes it was converted from.
     void addVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const MATRIX& imageToObject,
                          bool smooth);

@@ -276,7 +276,7 @@ RenderNodeDrawer* builtInDrawer(int32_t kind)
 // A pixel buffer as a bitmap fill's source.
 class BufferBitmap final : public RFillBitmap {
 public:
-    explicit BufferBitmap(const SurfacePixels& p)
+    BufferBitmap(const SurfacePixels& p, const RPixelsIdentity& id) : id_(id)
     {
         bm_.format = SamplerBitmap::kArgb;
         bm_.width = p.width;
@@ -287,9 +287,11 @@ public:
     bool hasAlpha() const override { return true; }
     bool canSupplyPixels() const override { return true; }
     const SamplerBitmap* lockPixels() override { return &bm_; }
+    RPixelsIdentity pixelsIdentity() const override { return id_; }
 
 private:
     SamplerBitmap bm_;
+    RPixelsIdentity id_;
 };
 
 // Device units of a point of a double matrix.
@@ -550,13 +552,14 @@ void RenderNodeContext::addDrawing(REdge* edges, RColor* colours)
         paint->file(edges, colours);
 }
 
-void RenderNodeContext::addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth)
+void RenderNodeContext::addPicture(const SurfacePixels& pixels, const MATRIX& imageToObject, bool smooth,
+                                   const RPixelsIdentity& identity)
 {
     if (!paint || pixels.empty())
         return;
     MATRIX first = imageToObject, second = matrix, m;
     MATRIX::concat(first, second, m);
-    paint->filePicture(pixels, m, smooth, colorTransform);
+    paint->filePicture(pixels, m, smooth, colorTransform, nullptr, nullptr, 0, identity);
 }
 
 void RenderNodeContext::addVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
@@ -572,7 +575,7 @@ void RenderNodeContext::addVideoPicture(const SurfacePixels& pixels, const Rende
 // ---- RenderPaint ----------------------------------------------------------------
 
 struct RenderPaint::Picture {
-    explicit Picture(const SurfacePixels& p) : bitmap(p) {}
+    Picture(const SurfacePixels& p, const RPixelsIdentity& id) : bitmap(p, id) {}
     BufferBitmap bitmap;
 };
 
@@ -722,21 +725,21 @@ void RenderPaint::fileCaptured(REdge* edges)
 
 void RenderPaint::filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
                               const ColorTransform& transform, const double* polygonX, const double* polygonY,
-                              int polygonCount)
+                              int polygonCount, const RPixelsIdentity& identity)
 {
     double m[6];
     toDoubles(pixelToDevice, m);
-    filePicture(pixels, m, smooth, transform, polygonX, polygonY, polygonCount);
+    filePicture(pixels, m, smooth, transform, polygonX, polygonY, polygonCount, identity);
 }
 
 void RenderPaint::filePicture(const SurfacePixels& pixels, const double m[6], bool smooth,
                               const ColorTransform& transform, const double* polygonX, const double* polygonY,
-                              int polygonCount)
+                              int polygonCount, const RPixelsIdentity& identity)
 {
     double det = m[0] * m[3] - m[1] * m[2];
     if (!(std::fabs(det) > 1e-12) || !std::isfinite(det))
         return;
-    pictures_.push_back(std::make_unique<Picture>(pixels));
+    pictures_.push_back(std::make_unique<Picture>(pixels, identity));
     fileBitmap(&pictures_.back()->bitmap, pixels.width, pixels.height, m, smooth, transform, polygonX, polygonY,
                polygonCount);
 }

@@ -190,13 +190,15 @@ public:
     void file(REdge* edges, RColor* colours);
     // The picture fills the device polygon (pixels) when one is given, else
     // its own rectangle.
+    // identity: what the pixels are, when they stay as they are over
+    // frames (a bitmap's), so that a copy of them may be kept.
     void filePicture(const SurfacePixels& pixels, const MATRIX& pixelToDevice, bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
-                     const double* polygonY = nullptr, int polygonCount = 0);
+                     const double* polygonY = nullptr, int polygonCount = 0, const RPixelsIdentity& identity = {});
     // The same with the matrix as doubles (a, b, c, d, tx, ty).
     void filePicture(const SurfacePixels& pixels, const double pixelToDevice[6], bool smooth,
                      const ColorTransform& transform, const double* polygonX = nullptr,
-                     const double* polygonY = nullptr, int polygonCount = 0);
+                     const double* polygonY = nullptr, int polygonCount = 0, const RPixelsIdentity& identity = {});
     // One glyph, its coverage's pixel (0, 0) at target pixel (x, y), in the
     // straight colour argb, its pixels through the colour transform when one
     // is given.

@@ -32,6 +32,7 @@ public:
         bm_.pixels = reinterpret_cast<const uint8_t*>(p.pixels);
         return &bm_;
     }
+    RPixelsIdentity pixelsIdentity() const override { return impl_->pixelsIdentity(); }
     void bitmapDataChanged(const SRECT&) override {
         node_->freeEdges();
         node_->markChanged(SObject::kChangeGeneral);

@@ -62,6 +62,8 @@ public:
     // cache's limit even after purging everything older.
     const SamplerBitmap* lockPixels() override;
     void unlockPixels() override;
+    // A purged image decodes again from the same tag: the same pixels.
+    RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
 
     int32_t category() const override { return kDecodedImage; }
     uint64_t byteSize() const override;
@@ -73,6 +75,7 @@ private:
     bool decodeLocked();
 
     mutable std::mutex mutex_;
+    RPixelsKey key_;
     Source source_;
     std::unique_ptr<RFillBitmap> decoded_;
     uint64_t bytes_ = 0;

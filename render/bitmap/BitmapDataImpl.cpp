@@ -220,6 +220,7 @@ void BitmapDataImpl::dispose() {
 void BitmapDataImpl::markChanged(const SRECT& rect, bool) {
     if (locked_)
         return;
+    ++changes_;
     // A user may drop itself while it hears of the change.
     std::vector<BitmapDataUser*> users = users_;
     for (BitmapDataUser* u : users)

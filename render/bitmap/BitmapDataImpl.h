@@ -9,6 +9,7 @@
 #include "render/bitmap/SBitmapCore.h"
 #include "render/raster/ColorTransform.h"
 #include "render/raster/Geometry.h"
+#include "render/raster/RColor.h"
 
 #include <cstdint>
 #include <memory>
@@ -96,6 +97,14 @@ public:
     bool hasUsers() const { return !users_.empty(); }
     // Tells the users of the rectangle unless locked.
     void markChanged(const SRECT& rect, bool refreshGpu);
+    // Kept copies only of a surface's pixels. While locked the version
+    // stays (changes are marked at the unlock): what references the data
+    // keeps showing it as it was.
+    RPixelsIdentity pixelsIdentity() const {
+        if (image_ || !surface_.pixels)
+            return {};
+        return {key_.value(), changes_ + 1};
+    }
 
     // Stored words; out-of-range reads give 0 and writes do nothing.
     uint32_t getPixel32(int32_t x, int32_t y) const; // unpremultiplied on format 2
@@ -187,6 +196,8 @@ private:
     SBitmapCoreHandle* imageHandle_ = nullptr;
     std::shared_ptr<SBitmapCore> imageOwner_;
     bool locked_ = false;
+    uint64_t changes_ = 0; // marked changes
+    RPixelsKey key_;
     std::string originUrl_;
     int32_t originPermission_ = 1;
     int32_t refCount_ = 1;

@@ -33,6 +33,8 @@ public:
     bool hasAlpha() const override { return alpha_; }
     bool canSupplyPixels() const override { return bitmap_.pixels != nullptr; }
     const SamplerBitmap* lockPixels() override { return bitmap_.pixels ? &bitmap_ : nullptr; }
+    // Decoded once: the pixels never change.
+    RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
     const SamplerBitmap& pixels() const { return bitmap_; }
     uint32_t pixel(int x, int y) const { return image_.argb[size_t(y) * size_t(image_.width) + size_t(x)]; }
 
@@ -41,6 +43,7 @@ private:
     bool decodeOther(const uint8_t* data, size_t length, size_t maxPixelBytes, std::string& error, bool& handled);
     void publish();
 
+    RPixelsKey key_;
     SamplerBitmap bitmap_;
     ImagePixels image_;
     bool alpha_ = false;

@@ -24,9 +24,12 @@ public:
     bool hasAlpha() const override { return alpha_; }
     bool canSupplyPixels() const override { return bitmap_.pixels != nullptr; }
     const SamplerBitmap* lockPixels() override { return bitmap_.pixels ? &bitmap_ : nullptr; }
+    // Decoded once: the pixels never change.
+    RPixelsIdentity pixelsIdentity() const override { return {key_.value(), 1}; }
     const SamplerBitmap& pixels() const { return bitmap_; }
 
 private:
+    RPixelsKey key_;
     SamplerBitmap bitmap_;
     std::vector<uint8_t> rows_;
     std::vector<uint32_t> palette_;

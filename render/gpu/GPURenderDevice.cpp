@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
@@ -385,6 +387,9 @@ void GPURenderDevice::releaseGL()
     frameTextures_.clear();
     closeSurfaces();
     dropFilteredTextures(true);
+    for (auto& k : keptBitmaps_)
+        deleteTexture(k.second.texture);
+    keptBitmaps_.clear();
     releaseTarget();
     if (vertexBuffer_)
         gl_.DeleteBuffers(1, &vertexBuffer_);
@@ -410,6 +415,7 @@ void GPURenderDevice::contextLost()
     currentLineWidth_ = 0;
     filteredTextures_.clear();
     surfaceTextures_.clear();
+    keptBitmaps_.clear();
     surfaces_.clear();
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
@@ -457,6 +463,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     programFailed_[kind] = false;
     programs_[kind] = std::move(p);
     strokeUniforms_[kind].known = false;
+    fillUniforms_[kind].known = false;
     return programs_[kind].get();
 }
 
@@ -1145,8 +1152,22 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
             }
         }
     }
+    // A bitmap whose pixels stay as they are is uploaded once and drawn
+    // from its texture in later frames while they do.
+    auto* filtered = it == frameTextures_.end() ? dynamic_cast<RenderFilteredPicture*>(bitmap) : nullptr;
+    const RPixelsIdentity id = it == frameTextures_.end() && !filtered ? bitmap->pixelsIdentity() : RPixelsIdentity{};
+    const uint64_t version = id.version;
+    if (version != 0) {
+        auto k = keptBitmaps_.find(id.key);
+        if (k != keptBitmaps_.end() && k->second.version == version) {
+            k->second.frame = frame_;
+            it = frameTextures_
+                     .emplace(bitmap, FrameTexture{k->second.texture, k->second.width, k->second.height, true,
+                                                   k->second.filter})
+                     .first;
+        }
+    }
     if (it == frameTextures_.end()) {
-        auto* filtered = dynamic_cast<RenderFilteredPicture*>(bitmap);
         bitmap->prepareForDrawing();
         const SamplerBitmap* b = filtered ? &filtered->source : bitmap->lockPixels();
         FrameTexture t;
@@ -1199,14 +1220,29 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
                 t.kept = true;
             }
         }
+        if (t.texture && version != 0) {
+            FilteredTexture& k = keptBitmaps_[id.key];
+            if (k.texture && k.texture != t.texture)
+                deleteTexture(k.texture);
+            k = FilteredTexture{version, t.width, t.height, t.texture, frame_};
+            t.kept = true;
+        }
         it = frameTextures_.emplace(bitmap, t).first;
     }
     if (!it->second.texture)
         return nullptr;
     bindTexture(it->second.texture);
     const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (it->second.filter != filter) {
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        it->second.filter = filter;
+        // A kept bitmap's texture starts the next frame with these filters.
+        if (it->second.kept)
+            if (auto k = keptBitmaps_.find(bitmap->pixelsIdentity().key);
+                k != keptBitmaps_.end() && k->second.texture == it->second.texture)
+                k->second.filter = filter;
+    }
     return &it->second;
 }
 
@@ -1257,11 +1293,16 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         const uint8_t spread = g->spreadMode();
         out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
-        out.focal = std::clamp(g->focalPoint / 256.0f, -0.98f, 0.98f);
+        // The focal point stays 250/256 of the radius from the centre at
+        // most, as the rasteriser keeps it.
+        out.focal = std::clamp(g->focalPoint, int16_t(-250), int16_t(250)) / 256.0f;
         bool opaque = true;
         for (int i = 0; i < 257 && opaque; ++i)
             opaque = (g->ramp[i] >> 24) == 0xff;
-        out.blend = !opaque;
+        // A gradient without stops counts as opaque where it was filed (no
+        // stop lets light through): its ramp is written, not blended, as
+        // the rasteriser paints it (black on the stage).
+        out.blend = !opaque && !(g->gradient.stopCount == 0 && c.blendMode == 0);
         return true;
     }
     case RColor::kShader: {
@@ -1332,7 +1373,11 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         return false;
     GLProgram& p = *programs_[kind];
     StrokeUniforms& u = strokeUniforms_[kind];
-    if (!stroke || !u.known || std::memcmp(u.move, move, sizeof u.move) != 0) {
+    FillUniforms& c = fillUniforms_[kind];
+    const bool fillMoved = !stroke && (!c.known || std::memcmp(c.move, move, sizeof c.move) != 0);
+    if (!stroke)
+        std::memcpy(c.move, move, sizeof c.move);
+    if (fillMoved || (stroke && (!u.known || std::memcmp(u.move, move, sizeof u.move) != 0))) {
         p.setUniform4fv("u_move", move, 1);
         p.setUniform2f("u_moveOffset", move[4], move[5]);
         if (stroke) {
@@ -1345,8 +1390,14 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     if (f.program == kSolid) {
         p.setUniform4fv("u_solidColor", f.colour, 1);
         setBlend(f.blend);
+        c.known = !stroke;
         return true;
     }
+    auto set1 = [&](const char* name, float& held, float v) {
+        if (!c.known || held != v)
+            p.setUniform1f(name, v);
+        held = v;
+    };
     switch (f.program) {
     case kBitmap: {
         p.setUniform3fv("u_mapX", f.mapX, 1);
@@ -1362,17 +1413,23 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             snap[2] = float(f.mapY[0] * i00 + f.mapY[1] * i10);
             snap[3] = float(f.mapY[0] * i01 + f.mapY[1] * i11);
         }
-        p.setUniform2f("u_snapX", snap[0], snap[1]);
-        p.setUniform2f("u_snapY", snap[2], snap[3]);
-        p.setUniform1f("u_perspective", f.perspective ? 1.0f : 0.0f);
+        if (!c.known || std::memcmp(c.snap, snap, sizeof snap) != 0) {
+            p.setUniform2f("u_snapX", snap[0], snap[1]);
+            p.setUniform2f("u_snapY", snap[2], snap[3]);
+            std::memcpy(c.snap, snap, sizeof snap);
+        }
+        set1("u_perspective", c.perspective, f.perspective ? 1.0f : 0.0f);
         if (f.perspective) {
             p.setUniform3fv("u_mapW", f.mapW, 1);
             p.setUniform2f("u_max", f.spread, f.focal); // the last texel's position
         }
-        p.setUniform2f("u_size", float(t->width), float(t->height));
-        p.setUniform1f("u_repeat", f.repeat ? 1.0f : 0.0f);
-        p.setUniform1i("u_texture", 0);
-        p.setUniform1f("u_transform", f.transform ? 1.0f : 0.0f);
+        if (!c.known || c.size[0] != float(t->width) || c.size[1] != float(t->height))
+            p.setUniform2f("u_size", float(t->width), float(t->height));
+        c.size[0] = float(t->width);
+        c.size[1] = float(t->height);
+        set1("u_repeat", c.repeat, f.repeat ? 1.0f : 0.0f);
+        // u_texture samples unit 0, as every sampler does from its link.
+        set1("u_transform", c.transform, f.transform ? 1.0f : 0.0f);
         if (f.transform) {
             p.setUniform4fv("u_mul", f.mul, 1);
             p.setUniform4fv("u_add", f.add, 1);
@@ -1383,11 +1440,11 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
         bindTexture(ramp);
         p.setUniform3fv("u_mapX", f.mapX, 1);
         p.setUniform3fv("u_mapY", f.mapY, 1);
-        p.setUniform1i("u_ramp", 0);
-        p.setUniform1f("u_spread", f.spread);
-        p.setUniform1f("u_focal", f.focal);
+        set1("u_spread", c.spread, f.spread);
+        set1("u_focal", c.focal, f.focal);
         break;
     }
+    c.known = true;
     setBlend(f.blend);
     return true;
 }
@@ -1777,6 +1834,36 @@ void GPURenderDevice::dropFrameTextures()
     frameTextures_.clear();
 }
 
+void GPURenderDevice::dropKeptBitmaps()
+{
+    // At the end of a frame: textures not drawn for a while go, then the
+    // least recently drawn while they take more than the budget (this
+    // frame's stay).
+    uint64_t bytes = 0;
+    for (auto it = keptBitmaps_.begin(); it != keptBitmaps_.end();) {
+        if (frame_ - it->second.frame > kKeptBitmapFrames) {
+            deleteTexture(it->second.texture);
+            it = keptBitmaps_.erase(it);
+        } else {
+            bytes += uint64_t(it->second.width) * uint64_t(it->second.height) * 4;
+            ++it;
+        }
+    }
+    if (bytes <= kKeptBitmapBytes)
+        return;
+    std::vector<std::pair<uint64_t, uint64_t>> byAge; // last frame drawn, key
+    for (const auto& k : keptBitmaps_)
+        if (k.second.frame != frame_)
+            byAge.emplace_back(k.second.frame, k.first);
+    std::sort(byAge.begin(), byAge.end());
+    for (size_t i = 0; i < byAge.size() && bytes > kKeptBitmapBytes; ++i) {
+        auto it = keptBitmaps_.find(byAge[i].second);
+        bytes -= uint64_t(it->second.width) * uint64_t(it->second.height) * 4;
+        deleteTexture(it->second.texture);
+        keptBitmaps_.erase(it);
+    }
+}
+
 void GPURenderDevice::dropFilteredTextures(bool all)
 {
     for (auto* kept : {&surfaceTextures_, &filteredTextures_})
@@ -1816,6 +1903,7 @@ bool GPURenderDevice::endFrame(uint32_t windowFramebuffer)
     setClip(nullptr, 1);
     dropFrameTextures();
     dropFilteredTextures(false);
+    dropKeptBitmaps();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, windowFramebuffer);
     gl_.Viewport(0, 0, width_, height_);
     if (!useProgram(kResolve))

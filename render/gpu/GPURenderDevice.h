@@ -222,6 +222,7 @@ private:
         uint32_t texture = 0;
         int32_t width = 0, height = 0;
         bool kept = false; // a filtered picture's, kept while it is drawn
+        int32_t filter = 0; // the texture's filters as last set (0: not known)
     };
     // The filtered pictures drawn last frame, by object: filtered again only
     // when what they show changes.
@@ -230,9 +231,17 @@ private:
         int32_t width = 0, height = 0;
         uint32_t texture = 0;
         uint64_t frame = 0;
+        int32_t filter = 0; // as last set (kept bitmaps)
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
     std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
+    // Bitmaps whose pixels stay as they are, by serial: their versions and
+    // textures, dropped some frames after their last draw or beyond the
+    // budget.
+    std::unordered_map<uint64_t, FilteredTexture> keptBitmaps_;
+    static constexpr uint64_t kKeptBitmapFrames = 30;
+    static constexpr uint64_t kKeptBitmapBytes = uint64_t(64) << 20;
+    void dropKeptBitmaps();
     struct OpenSurface {
         const void* owner = nullptr;
         uint64_t version = 0;
@@ -302,6 +311,16 @@ private:
         float depth = 0;
     };
     StrokeUniforms strokeUniforms_[kPrograms];
+    // The values a fill program holds (kept by the program from frame to
+    // frame): set again only when they change.
+    struct FillUniforms {
+        bool known = false;
+        float move[6] = {};
+        float size[2] = {};
+        float repeat = 0, transform = 0, spread = 0, focal = 0;
+        float snap[4] = {}, perspective = 0;
+    };
+    FillUniforms fillUniforms_[kPrograms];
     float layerDepth_ = 1.0f;
     int32_t depthLayers_ = 0;
     // Streams vertices (positions first, then one more attribute 8 bytes

@@ -12,6 +12,11 @@
 
 namespace coreplayer {
 
+uint64_t RPixelsKey::next() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace {
 std::atomic<RBitmapFillProcs*> bitmapProcs{nullptr};
 } // namespace

@@ -30,6 +30,27 @@ using RPaintBlendProc = void (*)(RColor* colour, int32_t x1, int32_t x2, WideCol
 using RPixelProc = void (*)(RColor* colour, int32_t x);
 
 // What a bitmap fill needs of its bitmap; the bitmap layer implements it.
+// Where a copy of a bitmap's pixels may be kept across frames (a GPU
+// texture): while key and version stay as they are, so do the pixels.
+// Version 0: they may change at any time.
+struct RPixelsIdentity {
+    uint64_t key = 0, version = 0;
+};
+
+// A key no other pixels have had or will have; a copy of its holder gets a
+// new one (its pixels go their own way).
+class RPixelsKey {
+public:
+    RPixelsKey() : value_(next()) {}
+    RPixelsKey(const RPixelsKey&) : value_(next()) {}
+    RPixelsKey& operator=(const RPixelsKey&) { return *this; }
+    uint64_t value() const { return value_; }
+
+private:
+    static uint64_t next();
+    uint64_t value_;
+};
+
 class RFillBitmap {
 public:
     virtual ~RFillBitmap() = default;
@@ -42,6 +63,7 @@ public:
     // and unchanged until the matching unlockPixels.
     virtual const SamplerBitmap* lockPixels() { return nullptr; }
     virtual void unlockPixels() {}
+    virtual RPixelsIdentity pixelsIdentity() const { return {}; }
 };
 
 // The bitmap samplers plug in here: buildCache of a kind-1 colour asks the

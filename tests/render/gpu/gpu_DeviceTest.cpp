@@ -11,6 +11,7 @@
 // third-party bytes; a stroke extruded by the stroke program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,39 +30,13 @@
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPURenderDevice.h"
 #include "render/raster/BlendModes.h"
+#include "tests/render/gpu/CountingGL.h"
 #include "tests/render/gpu/GpuTestEdges.h"
 
 using namespace coreplayer;
 using namespace gputest;
 
 namespace {
-
-int64_t g_calls = 0;
-
-template <typename Tag, typename F>
-struct Counted;
-template <typename Tag, typename R, typename... A>
-struct Counted<Tag, R (*)(A...)> {
-    static inline R (*real)(A...) = nullptr;
-    static R call(A... a)
-    {
-        ++g_calls;
-        return real(a...);
-    }
-};
-
-// The same GL with every entry counted.
-GLApi countingGL(const GLApi& real)
-{
-    GLApi out;
-#define QEL_COUNTED(name, type)                                                                                       \
-    struct Tag##name {};                                                                                               \
-    Counted<Tag##name, type>::real = real.name;                                                                        \
-    out.name = &Counted<Tag##name, type>::call;
-    QEL_GL_FUNCTIONS(QEL_COUNTED)
-#undef QEL_COUNTED
-    return out;
-}
 
 // Armed: the next texture is given no storage (as when the GPU is out of
 // memory), so a frame buffer made with it is incomplete.
@@ -221,7 +196,7 @@ protected:
                   GPUKeptShape* kept = nullptr, const float* move = nullptr, const GPUStrokeMesh* stroke = nullptr)
     {
         EXPECT_TRUE(d.beginFrame(kSize, kSize, 2, 0x102030));
-        const int64_t before = g_calls;
+        const int64_t before = glCalls;
         if (stroke)
             EXPECT_TRUE(d.drawStroke(*stroke));
         else if (kept)
@@ -229,7 +204,7 @@ protected:
         else
             for (const GPUFillMesh& m : meshes)
                 EXPECT_TRUE(d.drawMesh(m));
-        const int64_t calls = g_calls - before;
+        const int64_t calls = glCalls - before;
         EXPECT_TRUE(d.endFrame(window_));
         std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
         gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
@@ -547,6 +522,44 @@ TEST_F(GPUDeviceTest, FillsItCannotDrawAreRefused)
     EXPECT_FALSE(d.canDraw(gradient)); // no device mapping yet
     // A frame larger than the largest texture cannot be drawn.
     EXPECT_FALSE(d.beginFrame(1 << 20, 16, 1, 0));
+}
+
+// Gradients described as the rasteriser paints them: the focal point at
+// most 250/256 of the radius from the centre, and a gradient without stops
+// (filed as opaque) written, not blended, as its ramp.
+TEST_F(GPUDeviceTest, GradientsAreDescribedAsTheRasteriserPaintsThem)
+{
+    GPURenderDevice d(gl_, nullptr);
+    for (const int16_t focal : {int16_t(256), int16_t(-300), int16_t(128)}) {
+        RColor c;
+        c.setKind(RColor::kGradient);
+        RGradientFill* f = c.gradientFill();
+        f->type = 0x13;
+        f->focalPoint = focal;
+        f->ramp = ramp_;
+        f->deviceToGradient = MATRIX{512 * 65536, 0, 0, 512 * 65536, 0, 0, 2};
+        f->gradient.stopCount = 2;
+        c.flags |= RColor::kCacheBuilt;
+        GPUMeshFill out;
+        ASSERT_TRUE(d.describeFill(c, out));
+        EXPECT_FLOAT_EQ(out.focal, std::clamp<int16_t>(focal, -250, 250) / 256.0f) << focal;
+    }
+    uint32_t clear[257] = {};
+    RColor none;
+    none.setKind(RColor::kGradient);
+    RGradientFill* f = none.gradientFill();
+    f->type = 0x10;
+    f->ramp = clear;
+    f->deviceToGradient = MATRIX{512 * 65536, 0, 0, 0, -16384 * 256, 0, 2};
+    none.blendMode = 0;
+    none.flags |= RColor::kCacheBuilt;
+    GPUMeshFill out;
+    ASSERT_TRUE(d.describeFill(none, out));
+    EXPECT_FALSE(out.blend);
+    f->gradient.stopCount = 1; // a transparent stop blends
+    none.blendMode = 1;
+    ASSERT_TRUE(d.describeFill(none, out));
+    EXPECT_TRUE(out.blend);
 }
 
 // One square of a solid colour (ARGB) over pixels x0..x1, y0..y1.

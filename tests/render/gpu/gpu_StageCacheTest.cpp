@@ -24,6 +24,8 @@
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
+#include "tests/render/gpu/CountingGL.h"
+#include "tests/support/BitmapTags.h"
 #include "tests/support/FontTags.h"
 #include "tests/support/MovieWriter.h"
 #include "tests/support/ProcessHeap.h"
@@ -348,6 +350,41 @@ std::string writeThinLinesMovie()
     w.curveTo(500, -1000, 500, 1000).curveTo(500, 1000, 500, -1000).curveTo(300, -600, 300, 300);
     w.endShape();
     return stageOfOneShape(m, w, "qel-gpu-stage-thin-lines");
+}
+
+// A bitmap of the movie (16 x 16, its quarters in four colours) filling a
+// rectangle placed kBitmapShapes times, and two solid shapes, the last of
+// which a test moves.
+constexpr int kBitmapShapes = 8;
+std::string writeBitmapMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    std::vector<uint32_t> argb(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            argb[size_t(y * 16 + x)] = y < 8 ? (x < 8 ? 0xffc02020 : 0xff20c020) : (x < 8 ? 0xff2020c0 : 0x80806000);
+    m.raw(qeltest::tag(36, qeltest::lossless32WithId(9, 16, 16, argb), true));
+    {
+        qeltest::ShapeWriter w(3);
+        const int fill = w.addFill(qeltest::FillStyle::bitmap(9, qeltest::Matrix::scale(20 << 16, 20 << 16), 0x41));
+        w.startRecords();
+        w.styleChange().moveTo(0, 0).fill0(fill).end();
+        w.lineTo(640, 0).lineTo(0, 640).lineTo(-640, 0).lineTo(0, -640);
+        w.endShape();
+        int32_t bounds[4] = {0, 640, 0, 640};
+        m.raw(qeltest::tag(qeltest::tags::kDefineShape3, qeltest::defineShapeBody(1, bounds, w)));
+    }
+    m.raw(defineShape(2, 0));
+    for (int i = 0; i < kBitmapShapes + 2; ++i) {
+        qeltest::Matrix mat = qeltest::Matrix::translate(200 + (i % 4) * 900, 300 + (i / 4) * 900);
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = uint16_t(i < kBitmapShapes ? 1 : 2);
+        p.matrix = &mat;
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-bitmaps");
 }
 
 class GPUStageCacheTest : public ::testing::Test {
@@ -851,3 +888,36 @@ TEST_F(GPUStageThinLinesTest, AreDrawnAsGLLinesAndKept)
     EXPECT_EQ(pass.statistics().keptDraws, 1u);
     EXPECT_EQ(second, first);
 }
+
+class GPUStageBitmapTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeBitmapMovie(); }
+};
+
+// A bitmap's texture is uploaded once and drawn from in later frames: a
+// frame in which another shape moved uploads nothing, builds no program
+// and takes few GL calls per object, and draws what a fresh pass draws.
+TEST_F(GPUStageBitmapTest, BitmapTexturesAreKeptAcrossFrames)
+{
+    GPUStagePass pass;
+    draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    GPURenderDevice* d = pass.device();
+    ASSERT_NE(d, nullptr);
+    const int32_t uploads = d->texturesUploaded(), programs = d->programsBuilt();
+    EXPECT_EQ(uploads, 1); // one bitmap, drawn kBitmapShapes times
+    transform(kBitmapShapes + 1, 1.0, 130, 70);
+    auto& gl = const_cast<GLApi&>(display_->gl());
+    const GLApi real = gl;
+    gl = gputest::countingGL(real);
+    gputest::glCalls = 0;
+    EXPECT_TRUE(pass.drawStageInto(*list_, *display_));
+    const int64_t calls = gputest::glCalls;
+    gl = real;
+    display_->markAllDirty();
+    EXPECT_EQ(d->texturesUploaded(), uploads);
+    EXPECT_EQ(d->programsBuilt(), programs);
+    EXPECT_LE(calls, 12 * (kBitmapShapes + 2));
+    expectLikePlainPass(draw(pass), "moved", 20);
+}
+

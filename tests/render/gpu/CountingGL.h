@@ -1,0 +1,37 @@
+#pragma once
+// A GL table whose every entry counts its call before passing it on: the
+// GL calls a frame takes, for the caching rules.
+#include <cstdint>
+
+#include "render/gl/GLApi.h"
+
+namespace gputest {
+
+inline int64_t glCalls = 0;
+
+template <typename Tag, typename F>
+struct CountedGLCall;
+template <typename Tag, typename R, typename... A>
+struct CountedGLCall<Tag, R (*)(A...)> {
+    static inline R (*real)(A...) = nullptr;
+    static R call(A... a)
+    {
+        ++glCalls;
+        return real(a...);
+    }
+};
+
+// The same GL with every entry counted in glCalls.
+inline coreplayer::GLApi countingGL(const coreplayer::GLApi& real)
+{
+    coreplayer::GLApi out;
+#define QEL_COUNTED(name, type)                                                                                       \
+    struct Tag##name {};                                                                                               \
+    CountedGLCall<Tag##name, type>::real = real.name;                                                                  \
+    out.name = &CountedGLCall<Tag##name, type>::call;
+    QEL_GL_FUNCTIONS(QEL_COUNTED)
+#undef QEL_COUNTED
+    return out;
+}
+
+} // namespace gputest
