@@ -453,25 +453,20 @@ SRECT renderPixelRect(const SRECT& u, int32_t aa)
 
 namespace {
 
-// True when what a cached surface's subtree files needs no mask or blend
-// layer of its own: no script masks or clip layers, no blend modes, no 3D,
-// and scrollRects only where everything above them is axis-aligned. A sink
-// that draws surfaces itself draws such subtrees.
-bool surfaceTreeUnmasked(const SObject& node, bool turned, bool top)
+// True when a sink that draws surfaces itself can draw what a cached
+// surface's subtree files: masks, clip layers, scrollRects and blend modes
+// are drawn into the surface's own stencil and layers; 3D and shader blends
+// are not, and such subtrees go through a surface of pixels.
+bool surfaceTreeDrawable(const SObject& node, bool top)
 {
-    if (turned && node.aux().cacheSurface && node.aux().cacheSurface->hasScrollRect)
-        return false;
     if (!top) {
-        if (node.has(SObject::kIsMask) || node.aux().maskPartner || node.aux().clipDepth > 0 || node.is3D())
-            return false;
-        const uint8_t mode = node.aux().blendMode;
-        if (mode > 1 && mode <= 15)
+        if (node.is3D() || node.aux().blendMode == 15)
             return false;
     }
     for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
         if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
             continue;
-        if (!surfaceTreeUnmasked(*c, turned || MATRIX::getB(c->matrix) != 0 || MATRIX::getC(c->matrix) != 0, false))
+        if (!surfaceTreeDrawable(*c, false))
             return false;
     }
     return true;
@@ -1657,7 +1652,7 @@ struct Visit {
         // where it lies on the stage, and only when its texture is stale.
         if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
             paint.captureSink->drawsSurface(w, h) && !(s->filters && !s->filters->isEmpty()) &&
-            surfaceTreeUnmasked(o, MATRIX::getB(t.matrix) != 0 || MATRIX::getC(t.matrix) != 0, true)) {
+            surfaceTreeDrawable(o, true)) {
             const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {

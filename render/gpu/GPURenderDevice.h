@@ -142,9 +142,12 @@ public:
     // A cached surface's texture, kept for owner while version stays: what
     // is drawn between beginSurface and endSurface (stage pixels, the
     // surface's rectangle at x, y of width x height) goes into it at the
-    // frame's supersampling, and RenderSurfacePicture draws it. Surfaces
-    // nest; inside one nothing may be clipped, masked or layered. A texture
-    // no frame drew is dropped at the frame's end.
+    // frame's supersampling, and RenderSurfacePicture draws it. A surface is
+    // a target of its own while it is drawn: its stencil (masks), depth
+    // (stroke layers) and blend layers are of its size, and what was open
+    // on the target below (masks, layers, the clip) is so again after
+    // endSurface. Surfaces nest. A texture no frame drew is dropped at the
+    // frame's end.
     bool hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const;
     // True when a surface of that size fits a texture at the frame's
     // supersampling (a larger one is drawn as a picture).
@@ -229,15 +232,6 @@ private:
     };
     std::unordered_map<const void*, FilteredTexture> filteredTextures_;
     std::unordered_map<const void*, FilteredTexture> surfaceTextures_;
-    struct OpenSurface {
-        const void* owner = nullptr;
-        uint64_t version = 0;
-        int32_t x = 0, y = 0, width = 0, height = 0;
-        uint32_t framebuffer = 0, texture = 0;
-        float projection[4] = {};
-        uint32_t depth = 0;
-    };
-    std::vector<OpenSurface> surfaces_;
     int32_t surfacesDrawn_ = 0;
     void setProjection(const float p[4]);
     void closeSurfaces();
@@ -337,6 +331,50 @@ private:
     };
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
+    // Where the current target lies on the stage: its corner in stage
+    // pixels, and whether its rows run bottom first (the stage's target) or
+    // top first (a cached surface's texture, as a bitmap's upload lays it
+    // out).
+    int32_t originX_ = 0, originY_ = 0;
+    bool flipRows_ = true;
+    // The stage-pixel bounds as a rectangle of the current target (x, y up
+    // in GL's terms, width, height), one target pixel more on each side;
+    // false when empty.
+    bool targetRectOf(const float bounds[4], int32_t out[4]) const;
+    // Everything that belongs to the target drawn into; a surface swaps
+    // its own in while it is open, and the one below back when it ends.
+    struct TargetFields {
+        uint32_t framebuffer = 0, colourTexture = 0, stencil = 0, depth = 0;
+        bool separateDepth = false, packedStencil = false;
+        int32_t width = 0, height = 0;
+        std::vector<LayerTarget> layerTargets;
+        std::vector<OpenLayer> layers;
+        uint32_t scratch = 0;
+        int32_t scratchWidth = 0, scratchHeight = 0;
+        bool depthStencilCleared = false;
+        float layerDepth = 1.0f;
+        bool strokeGroupOpen = false;
+        uint32_t maskWrite = 0, maskTest = 0;
+        int32_t stencilState[2] = {-1, -1};
+        bool scissor = false;
+        int32_t scissorRect[4] = {};
+        int32_t targetLinear = 0;
+        float projection[4] = {};
+        int32_t originX = 0, originY = 0;
+        bool flipRows = true;
+    };
+    void swapTarget(TargetFields& t);
+    struct OpenSurface {
+        const void* owner = nullptr;
+        uint64_t version = 0;
+        int32_t width = 0, height = 0;
+        TargetFields below; // the target it was opened over
+    };
+    std::vector<OpenSurface> surfaces_;
+    // A stencil and a depth buffer for the framebuffer bound, of its size:
+    // packed together where the driver can, else each of its own (depth_
+    // 0: none could be had).
+    void attachDepthStencil(int32_t width, int32_t height);
     uint32_t stencil_ = 0, scratch_ = 0;
     // The target's depth buffer (the stencil's own when packed with it; 0:
     // none), which stroke layers draw into.

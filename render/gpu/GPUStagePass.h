@@ -144,10 +144,22 @@ private:
     // the opaque stage), or 0.
     void findDirectBlends(const std::vector<REdge*>& edges, const std::vector<RenderStrokeLine>& lines);
     std::vector<int32_t> direct_;
+    // Drawings inside cached surfaces are drawn straight in with no blend
+    // mode (direct_ 0).
+    void inSurfaces(RenderPaint& paint, const std::vector<REdge*>& edges);
     std::vector<MaskLevel> masks_;
     std::vector<LayerLevel> layers_;
     std::unordered_set<const RColor*> poppedMasks_;
     std::vector<RColor*> chain_;
+    // While a cached surface is drawn, the masks and layers open on the
+    // target below it; endSurface makes them current again.
+    struct Below {
+        std::vector<MaskLevel> masks;
+        std::vector<LayerLevel> layers;
+        std::unordered_set<const RColor*> popped;
+    };
+    std::vector<Below> below_;
+    bool endSurface();
     std::vector<LayerLevel> path_;
 
     std::unique_ptr<GPURenderDevice> device_;
