@@ -761,9 +761,12 @@ size_t RenderPaint::fileSurfaceBegin()
 }
 
 void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels,
-                                     bool kept, const MATRIX& pixelToDevice, const ColorTransform& transform)
+                                     bool kept, const MATRIX& pixelToDevice, const ColorTransform& transform,
+                                     const SurfaceFilterList* filters, const SurfaceFilterScale& scale)
 {
     RenderSurfacePicture& p = *captureSurfaces[surface];
+    p.filters = filters;
+    p.filterScale = scale;
     p.owner = owner;
     p.version = version;
     p.x = pixels.xmin;
@@ -1649,10 +1652,11 @@ struct Visit {
         key.add(static_cast<uint32_t>(sinkFilters));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         // A sink that keeps surfaces as textures draws the subtree itself,
-        // where it lies on the stage, and only when its texture is stale.
+        // where it lies on the stage, and only when its texture is stale;
+        // it runs the filters over the texture.
+        const bool filtered = s->filters && !s->filters->isEmpty();
         if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
-            paint.captureSink->drawsSurface(w, h) && !(s->filters && !s->filters->isEmpty()) &&
-            surfaceTreeDrawable(o, true)) {
+            paint.captureSink->drawsSurface(w, h) && (!filtered || sinkFilters) && surfaceTreeDrawable(o, true)) {
             const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {
@@ -1669,7 +1673,8 @@ struct Visit {
                 paint.layers = savedLayers;
                 paint.clip = savedClip;
             }
-            paint.fileSurfacePicture(surface, s, key.h, p, kept, place, t.colorTransform);
+            paint.fileSurfacePicture(surface, s, key.h, p, kept, place, t.colorTransform,
+                                     sinkFilters ? s->filters.get() : nullptr, filterScale);
             if (regions)
                 regions->surfaceDrawn(o, p, !kept, false);
             return true;

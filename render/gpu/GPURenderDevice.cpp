@@ -1143,7 +1143,7 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
         if (b && !filtered)
             bitmap->unlockPixels();
         if (t.texture && filtered) {
-            t.texture = runFilters(*filtered, t.texture, t.width, t.height);
+            t.texture = runFilters(filtered->filters, filtered->scale, t.texture, t.width, t.height);
             if (t.texture && filtered->owner) {
                 FilteredTexture& k = filteredTextures_[filtered->owner];
                 if (k.texture && k.texture != t.texture) {
@@ -1678,18 +1678,74 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     return true;
 }
 
-bool GPURenderDevice::endSurface()
+uint32_t GPURenderDevice::resolveTexture(int32_t width, int32_t height)
+{
+    if (!useProgram(kResolve))
+        return 0;
+    const uint32_t source = boundTexture_;
+    const GLint filter = samples_ % 2 == 0 ? GL_LINEAR : GL_NEAREST;
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const uint32_t out = emptyTexture(width, height);
+    uint32_t framebuffer = 0;
+    gl_.GenFramebuffers(1, &framebuffer);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out, 0);
+    const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        gl_.Viewport(0, 0, width, height);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.Disable(GL_STENCIL_TEST);
+        gl_.Disable(GL_DEPTH_TEST);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        stencilState_[0] = stencilState_[1] = -1;
+        float saved[4];
+        std::memcpy(saved, projection_, sizeof saved);
+        // The rows stay in the order they have (the program samples by
+        // the pixel it writes).
+        const float p[4] = {2.0f / float(width), 2.0f / float(height), -1.0f, -1.0f};
+        setProjection(p);
+        useProgram(kResolve);
+        GLProgram& r = *programs_[kResolve];
+        r.setUniform1i("u_texture", 0);
+        r.setUniform2f("u_texel", 1.0f / float(width * samples_), 1.0f / float(height * samples_));
+        bindTexture(source);
+        setBlend(false);
+        drawQuad(0, 0, float(width), float(height));
+        setProjection(saved);
+    }
+    gl_.DeleteFramebuffers(1, &framebuffer);
+    if (!ok) {
+        deleteTexture(out);
+        return 0;
+    }
+    return out;
+}
+
+bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const SurfaceFilterScale* scale)
 {
     if (surfaces_.empty())
         return false;
-    const bool ok = flushSolid();
+    bool ok = flushSolid();
     OpenSurface s = std::move(surfaces_.back());
     surfaces_.pop_back();
     // The texture is kept; the rest of the surface's target goes.
-    const uint32_t texture = colourTexture_;
+    uint32_t texture = colourTexture_;
     colourTexture_ = 0;
     releaseTarget();
     swapTarget(s.below);
+    if (filters && scale) {
+        // Filtered at one sample a pixel, as the filters' pixels are.
+        bindTexture(texture);
+        const uint32_t resolved = resolveTexture(s.width, s.height);
+        deleteTexture(texture);
+        texture = resolved ? runFilters(*filters, *scale, resolved, s.width, s.height) : 0;
+        ok = ok && texture != 0;
+        if (!texture) {
+            restoreDrawState();
+            return false;
+        }
+    }
     FilteredTexture& k = surfaceTextures_[s.owner];
     if (k.texture && k.texture != texture)
         deleteTexture(k.texture);

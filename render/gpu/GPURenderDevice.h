@@ -33,6 +33,7 @@ class RenderGlyphUse;
 class RenderFilteredPicture;
 class RenderVideoPicture;
 class SurfaceFilterList;
+struct SurfaceFilterScale;
 struct ColorTransform;
 struct RColor;
 
@@ -153,7 +154,10 @@ public:
     // supersampling (a larger one is drawn as a picture).
     bool fitsSurface(int32_t width, int32_t height) const;
     bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
-    bool endSurface();
+    // filters given: the surface's texture is kept filtered (the surface's
+    // rectangle holds the list's reach; the list is one runsFilters
+    // answers for). False: the surface could not be finished.
+    bool endSurface(const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale* scale = nullptr);
     int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }
     // Surfaces drawn into since the device was made (for the tests).
     int32_t surfacesDrawn() const { return surfacesDrawn_; }
@@ -301,9 +305,15 @@ private:
     bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
     std::vector<uint16_t> quadIndices_;
     std::unique_ptr<GPUGlyphAtlas> atlas_;
-    // The picture's filters run over its texture (w x h, deleted here):
-    // the filtered texture, or 0 when a pass could not be drawn.
-    uint32_t runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height);
+    // The filters run over a picture's texture (w x h stage pixels, the
+    // list's reach included; deleted here): the filtered texture, or 0 when
+    // a pass could not be drawn.
+    uint32_t runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, uint32_t source,
+                        int32_t width, int32_t height);
+    // The bound supersampled texture of width x height stage pixels
+    // filtered down into a new texture of one sample a pixel (0: none could
+    // be made).
+    uint32_t resolveTexture(int32_t width, int32_t height);
     int32_t filterPasses_ = 0;
     // A video picture's planes uploaded and converted into an RGBA texture
     // of the picture's size (premultiplied, top row first, as a bitmap's

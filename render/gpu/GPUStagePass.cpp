@@ -431,12 +431,12 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std:
     }
 }
 
-bool GPUStagePass::endSurface()
+bool GPUStagePass::endSurface(const RenderSurfacePicture& picture)
 {
     // The surface's layers are composited into it; its masks go with its
     // stencil.
     static const std::vector<LayerLevel> kNoLayers;
-    const bool ok = syncLayers(kNoLayers) && device_->endSurface();
+    const bool ok = syncLayers(kNoLayers) && device_->endSurface(picture.filters, &picture.filterScale);
     if (!below_.empty()) {
         std::swap(below_.back().masks, masks_);
         std::swap(below_.back().layers, layers_);
@@ -544,7 +544,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             if (auto* sp = dynamic_cast<RenderSurfacePicture*>(first->bitmapFill()->bitmap)) {
                 if (sp->kept) {
                     ++stats_.surfacesKept;
-                } else if (!endSurface()) {
+                } else if (!endSurface(*sp)) {
                     frameOK_ = false;
                     break;
                 }

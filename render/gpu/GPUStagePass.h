@@ -159,7 +159,7 @@ private:
         std::unordered_set<const RColor*> popped;
     };
     std::vector<Below> below_;
-    bool endSurface();
+    bool endSurface(const RenderSurfacePicture& picture);
     std::vector<LayerLevel> path_;
 
     std::unique_ptr<GPURenderDevice> device_;

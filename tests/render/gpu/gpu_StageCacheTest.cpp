@@ -23,6 +23,9 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
@@ -395,6 +398,24 @@ protected:
         return rgba;
     }
 
+    // The timeline cached as a bitmap (with the filters when given).
+    SObject* cacheTimeline(std::shared_ptr<SurfaceFilterList> filters = nullptr)
+    {
+        SObject* timeline = list_->getRoot()->firstChild;
+        if (!timeline)
+            return nullptr;
+        auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
+        timeline->setCacheSurface(surface);
+        surface->release();
+        surface->mode |= 0x02;
+        if (filters) {
+            surface->filters = std::move(filters);
+            surface->mode |= 0x10;
+        }
+        timeline->markChanged(SObject::kChangeGeneral);
+        return timeline;
+    }
+
     // draw(), counting the GL draw calls it makes.
     std::vector<uint8_t> drawCounted(GPUStagePass& pass, int64_t& draws)
     {
@@ -542,13 +563,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
     GPUStagePass direct;
     const std::vector<uint8_t> plain = draw(direct);
     ASSERT_EQ(direct.statistics().surfacesDrawn, 0u);
-    SObject* timeline = list_->getRoot()->firstChild;
+    SObject* timeline = cacheTimeline();
     ASSERT_NE(timeline, nullptr);
-    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
-    timeline->setCacheSurface(surface);
-    surface->release();
-    surface->mode |= 0x02;
-    timeline->markChanged(SObject::kChangeGeneral);
 
     GPUStagePass pass;
     const std::vector<uint8_t> first = draw(pass);
@@ -607,13 +623,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeWithMasksAndBlendModesIsDrawnIntoItsTextu
     child(14)->setBlendMode(4); // screen
     for (int i : {0, 6, 3, 7, 13, 10, 14})
         child(i)->markChanged(SObject::kChangeGeneral);
-    SObject* timeline = list_->getRoot()->firstChild;
+    SObject* timeline = cacheTimeline();
     ASSERT_NE(timeline, nullptr);
-    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
-    timeline->setCacheSurface(surface);
-    surface->release();
-    surface->mode |= 0x02;
-    timeline->markChanged(SObject::kChangeGeneral);
     // The blend modes act inside the surface, over its transparent pixels,
     // as the software renderer's surface has them.
     const std::vector<uint8_t> plain = software();
@@ -641,6 +652,53 @@ TEST_F(GPUStageCacheTest, CachedSubtreeWithMasksAndBlendModesIsDrawnIntoItsTextu
     EXPECT_EQ(two.surfacesKept, 1u);
     EXPECT_EQ(two.masks, one.masks);
     EXPECT_EQ(two.layers, one.layers);
+    EXPECT_LE(stillDraws, 3);
+    EXPECT_EQ(second, first);
+    timeline->setCacheSurface(nullptr);
+}
+
+// A cached subtree with filters (a blur, then a drop shadow): drawn into its
+// texture, filtered down to one sample a pixel and filtered there by the
+// device; the picture is the software frame's within the frame tests'
+// tolerance, and a still frame filters nothing again.
+TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
+{
+    FilterList list;
+    auto blur = std::make_unique<BlurFilter>();
+    blur->blurX = blur->blurY = 3;
+    blur->quality = 2;
+    list.append(std::move(blur));
+    auto shadow = std::make_unique<DropShadowFilter>();
+    shadow->distance = 4;
+    shadow->angle = 0.8;
+    shadow->blurX = shadow->blurY = 5;
+    shadow->quality = 1;
+    shadow->strength = 256;
+    shadow->color = 0x80302010;
+    list.append(std::move(shadow));
+    auto filters = std::make_shared<FilterSurfaceList>(std::move(list));
+    ASSERT_TRUE(GPURenderDevice::runsFilters(*filters));
+    SObject* timeline = cacheTimeline(filters);
+    ASSERT_NE(timeline, nullptr);
+    const std::vector<uint8_t> plain = software();
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_EQ(one.surfacesDrawn, 1u);
+    const int32_t passes = pass.device()->filterPasses();
+    EXPECT_GT(passes, 0);
+    const auto [interior, over] = againstSoftware(first, plain);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(first), total / 5);
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, total / 100);
+
+    int64_t stillDraws = 0;
+    const std::vector<uint8_t> second = drawCounted(pass, stillDraws);
+    EXPECT_EQ(pass.statistics().surfacesKept, 1u);
+    EXPECT_EQ(pass.device()->filterPasses(), passes);
     EXPECT_LE(stillDraws, 3);
     EXPECT_EQ(second, first);
     timeline->setCacheSurface(nullptr);
