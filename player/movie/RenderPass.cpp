@@ -761,8 +761,9 @@ size_t RenderPaint::fileSurfaceBegin()
 }
 
 void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels,
-                                     bool kept, const MATRIX& pixelToDevice, const ColorTransform& transform,
-                                     const SurfaceFilterList* filters, const SurfaceFilterScale& scale)
+                                     bool kept, const double pixelToDevice[6], bool smooth,
+                                     const ColorTransform& transform, const SurfaceFilterList* filters,
+                                     const SurfaceFilterScale& scale)
 {
     RenderSurfacePicture& p = *captureSurfaces[surface];
     p.filters = filters;
@@ -774,9 +775,7 @@ void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t
     p.width = pixels.xmax - pixels.xmin;
     p.height = pixels.ymax - pixels.ymin;
     p.kept = kept;
-    double m[6];
-    toDoubles(pixelToDevice, m);
-    fileBitmap(&p, p.width, p.height, m, false, transform, nullptr, nullptr, 0);
+    fileBitmap(&p, p.width, p.height, pixelToDevice, smooth, transform, nullptr, nullptr, 0);
 }
 
 void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
@@ -1300,6 +1299,7 @@ bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 }
 
 bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
+uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
                               GradRampHashTable* rampCache);
 
@@ -1616,6 +1616,32 @@ struct Visit {
         paint.clip = savedClip;
     }
 
+    // True when the stage's sink draws the node's surface of w x h pixels
+    // itself (RenderSurfacePicture): what its subtree files it can draw,
+    // and no mask is being filed.
+    bool sinkDrawsSurface(const SObject& o, int32_t w, int32_t h) const
+    {
+        return paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
+               paint.captureSink->drawsSurface(w, h) && surfaceTreeDrawable(o, true);
+    }
+
+    // The node's content filed for a surface the sink draws: outside the
+    // clip, the blend layers and the cull of what lies around it (its
+    // picture is drawn in those).
+    void contentUnclipped(SObject& o, const DrawTransformState& t)
+    {
+        RColor* savedClip = paint.clip;
+        LayerStack savedLayers = paint.layers;
+        SRECT savedCull = cull;
+        paint.clip = nullptr;
+        paint.layers.truncate(0);
+        cull = SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+        content(o, t);
+        cull = savedCull;
+        paint.layers = savedLayers;
+        paint.clip = savedClip;
+    }
+
     // Draws the node's subtree into a buffer of its own, runs its filters
     // and files the result as a picture; false when the surface would be
     // too large (the node then draws directly).
@@ -1655,25 +1681,17 @@ struct Visit {
         // where it lies on the stage, and only when its texture is stale;
         // it runs the filters over the texture.
         const bool filtered = s->filters && !s->filters->isEmpty();
-        if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
-            paint.captureSink->drawsSurface(w, h) && (!filtered || sinkFilters) && surfaceTreeDrawable(o, true)) {
+        if ((!filtered || sinkFilters) && sinkDrawsSurface(o, w, h)) {
             const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {
-                RColor* savedClip = paint.clip;
-                LayerStack savedLayers = paint.layers;
-                SRECT savedCull = cull;
-                paint.clip = nullptr;
-                paint.layers.truncate(0);
-                cull = SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
                 DrawTransformState inner = t;
                 ColorTransform::setIdentity(inner.colorTransform);
-                content(o, inner);
-                cull = savedCull;
-                paint.layers = savedLayers;
-                paint.clip = savedClip;
+                contentUnclipped(o, inner);
             }
-            paint.fileSurfacePicture(surface, s, key.h, p, kept, place, t.colorTransform,
+            double m[6];
+            toDoubles(place, m);
+            paint.fileSurfacePicture(surface, s, key.h, p, kept, m, false, t.colorTransform,
                                      sinkFilters ? s->filters.get() : nullptr, filterScale);
             if (regions)
                 regions->surfaceDrawn(o, p, !kept, false);
@@ -1721,6 +1739,43 @@ struct Visit {
             return true;
         RasterTarget* s = o.aux().cacheSurface;
         const int32_t w = l.pixels.xmax - l.pixels.xmin, h = l.pixels.ymax - l.pixels.ymin;
+        // A sink that keeps surfaces as textures draws the subtree in the
+        // matrix's space itself (filters stay with the software surface).
+        if (!(s->filters && !s->filters->isEmpty()) && sinkDrawsSurface(o, w, h)) {
+            const uint64_t key = cacheMatrixKey(o, l, aa, filterScale);
+            const bool kept = paint.captureSink->keptSurface(s, key, w, h);
+            const size_t surface = paint.fileSurfaceBegin();
+            if (!kept) {
+                MATRIX shift, toBuffer;
+                MATRIX::setTranslation(-l.pixels.xmin * aa, -l.pixels.ymin * aa, shift, true);
+                MATRIX::concat(l.render, shift, toBuffer);
+                DrawTransformState inner;
+                inner.setIdentity(false);
+                inner.matrix = toBuffer;
+                // Masks from outside resolve from the parent, as in the
+                // software picture.
+                SObject* savedRoot = root;
+                const DrawTransformState savedRootState = rootState;
+                const bool savedFlatten = flatten3D;
+                MATRIX inverse;
+                rootState.setIdentity(false);
+                if (o.parent && MATRIX::invert(o.matrix, inverse, true)) {
+                    root = o.parent;
+                    MATRIX::concat(inverse, toBuffer, rootState.matrix);
+                } else {
+                    root = &o;
+                    rootState.matrix = toBuffer;
+                }
+                flatten3D = true;
+                contentUnclipped(o, inner);
+                flatten3D = savedFlatten;
+                rootState = savedRootState;
+                root = savedRoot;
+            }
+            paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true,
+                                     t.colorTransform);
+            return true;
+        }
         if (!cacheMatrixPictureCurrent(o, l, aa, filterScale) &&
             !renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache()))
             return false;

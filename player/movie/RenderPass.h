@@ -218,7 +218,7 @@ public:
     // drawings (its index in captureSurfaces), then the picture itself.
     size_t fileSurfaceBegin();
     void fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels, bool kept,
-                            const MATRIX& pixelToDevice, const ColorTransform& transform,
+                            const double pixelToDevice[6], bool smooth, const ColorTransform& transform,
                             const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale& scale = {});
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }

@@ -1366,7 +1366,9 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     }
     // Device units to pixels of the target (y up).
     const double k = double(samples_) / (units > 0 ? units : 1);
-    const double limit = double(std::max(width_, height_)) * samples_;
+    const double limit =
+        double(std::max({width_, height_, originX_ + targetWidth_ / samples_, originY_ + targetHeight_ / samples_})) *
+        samples_;
     auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), -1l, long(limit) + 1)); };
     const int32_t x0 = px(r->xmin), x1 = px(r->xmax), y0 = px(r->ymin), y1 = px(r->ymax);
     const int32_t ox = originX_ * samples_, oy = originY_ * samples_;

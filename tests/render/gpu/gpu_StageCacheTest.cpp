@@ -704,6 +704,50 @@ TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
     timeline->setCacheSurface(nullptr);
 }
 
+// The timeline under a cacheAsBitmapMatrix (twice its size): its subtree is
+// drawn into the texture in the matrix's space and the texture drawn by the
+// timeline's own transform, smoothed; turning the timeline draws the same
+// texture turned, without drawing the subtree again.
+TEST_F(GPUStageCacheTest, CacheMatrixSubtreeIsDrawnIntoItsTextureInTheMatrixSpace)
+{
+    SObject* timeline = cacheTimeline();
+    ASSERT_NE(timeline, nullptr);
+    MATRIX twice;
+    MATRIX::setIdentity(twice, true);
+    MATRIX::setValues(twice, 2.0, 0, 0, 2.0, 0, 0);
+    timeline->setCacheAsBitmapMatrix(&twice);
+    timeline->markChanged(SObject::kChangeGeneral);
+    ASSERT_NE(timeline->getCacheAsBitmapMatrix(), nullptr);
+    const std::vector<uint8_t> plain = software();
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 1u);
+    const auto [interior, over] = againstSoftware(first, plain);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(first), total / 10);
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, total * 3 / 100);
+
+    // Turned by about 10 degrees about the stage's corner.
+    MATRIX m = timeline->matrix;
+    MATRIX::setValues(m, 0.985, 0.174, -0.174, 0.985, m.tx, m.ty);
+    timeline->setMatrix(m);
+    timeline->markChanged(SObject::kChangePosition);
+    const std::vector<uint8_t> turnedSoftware = software();
+    const uint64_t tessellations = pass.statistics().tessellations;
+    const std::vector<uint8_t> turned = draw(pass);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().surfacesKept, 1u);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations + 1); // the picture's quad
+    const auto [interior2, over2] = againstSoftware(turned, turnedSoftware);
+    EXPECT_LE(interior2, 2);
+    EXPECT_LE(over2, total * 3 / 100);
+    timeline->setCacheAsBitmapMatrix(nullptr);
+    timeline->setCacheSurface(nullptr);
+}
+
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
 {
     int children = 0;
