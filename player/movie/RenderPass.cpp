@@ -1622,13 +1622,15 @@ struct Visit {
     bool sinkDrawsSurface(const SObject& o, int32_t w, int32_t h) const
     {
         return paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
-               paint.captureSink->drawsSurface(w, h) && surfaceTreeDrawable(o, true);
+               paint.captureSink->drawsSurface(w, h, sinkPixelsOpen) && surfaceTreeDrawable(o, true);
     }
+    // Pixels of the surfaces the sink draws whose subtrees are being filed.
+    int64_t sinkPixelsOpen = 0;
 
     // The node's content filed for a surface the sink draws: outside the
     // clip, the blend layers and the cull of what lies around it (its
-    // picture is drawn in those).
-    void contentUnclipped(SObject& o, const DrawTransformState& t)
+    // picture is drawn in those). pixels: the surface's.
+    void contentUnclipped(SObject& o, const DrawTransformState& t, int64_t pixels)
     {
         RColor* savedClip = paint.clip;
         LayerStack savedLayers = paint.layers;
@@ -1636,7 +1638,9 @@ struct Visit {
         paint.clip = nullptr;
         paint.layers.truncate(0);
         cull = SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+        sinkPixelsOpen += pixels;
         content(o, t);
+        sinkPixelsOpen -= pixels;
         cull = savedCull;
         paint.layers = savedLayers;
         paint.clip = savedClip;
@@ -1687,7 +1691,7 @@ struct Visit {
             if (!kept) {
                 DrawTransformState inner = t;
                 ColorTransform::setIdentity(inner.colorTransform);
-                contentUnclipped(o, inner);
+                contentUnclipped(o, inner, int64_t(w) * h);
             }
             double m[6];
             toDoubles(place, m);
@@ -1767,7 +1771,7 @@ struct Visit {
                     rootState.matrix = toBuffer;
                 }
                 flatten3D = true;
-                contentUnclipped(o, inner);
+                contentUnclipped(o, inner, int64_t(w) * h);
                 flatten3D = savedFlatten;
                 rootState = savedRootState;
                 root = savedRoot;

@@ -367,9 +367,11 @@ public:
     // RenderStrokeLine); those it is handed are not outlined.
     virtual bool takesStrokeLines() const { return false; }
     // True when the sink draws a cached surface of width x height pixels
-    // itself into a texture it keeps (RenderSurfacePicture); keptSurface:
-    // its texture for owner still shows version at that size.
-    virtual bool drawsSurface(int32_t /*width*/, int32_t /*height*/) const { return false; }
+    // itself into a texture it keeps (RenderSurfacePicture), inside the
+    // surfaces it draws whose subtrees are being filed (pixelsOpen: their
+    // pixels together); keptSurface: its texture for owner still shows
+    // version at that size.
+    virtual bool drawsSurface(int32_t /*width*/, int32_t /*height*/, int64_t /*pixelsOpen*/) const { return false; }
     virtual bool keptSurface(const void* /*owner*/, uint64_t /*version*/, int32_t /*width*/, int32_t /*height*/)
     {
         return false;

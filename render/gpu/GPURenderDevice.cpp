@@ -386,6 +386,7 @@ void GPURenderDevice::contextLost()
         swapTarget(surfaces_.back().below);
         surfaces_.pop_back();
     }
+    surfaceBytes_ = 0;
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
     separateDepth_ = false;
@@ -1597,10 +1598,13 @@ bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t wi
            k->second.height == height && k->second.texture;
 }
 
-bool GPURenderDevice::fitsSurface(int32_t width, int32_t height) const
+bool GPURenderDevice::fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const
 {
     const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
-    return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels;
+    const int64_t bytesPerPixel = int64_t(samples_) * samples_ * 8;
+    return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels &&
+           pixelsOpen >= 0 && pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
+           (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
 }
 
 void GPURenderDevice::swapTarget(TargetFields& t)
@@ -1644,7 +1648,10 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
     if (!fitsSurface(width, height))
         return false;
     const int32_t w = width * samples_, h = height * samples_;
-    OpenSurface s{owner, version, width, height, {}};
+    const int64_t bytes = int64_t(w) * h * 8;
+    if (surfaceBytes_ + bytes > kMaxSurfaceBytes)
+        return false;
+    OpenSurface s{owner, version, width, height, bytes, {}};
     TargetFields& t = s.below;
     t.colourTexture = emptyTexture(w, h);
     gl_.GenFramebuffers(1, &t.framebuffer);
@@ -1669,6 +1676,7 @@ bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t 
         return false;
     }
     surfaces_.push_back(std::move(s));
+    surfaceBytes_ += bytes;
     gl_.Viewport(0, 0, w, h);
     gl_.Disable(GL_SCISSOR_TEST);
     gl_.Disable(GL_DEPTH_TEST);
@@ -1731,6 +1739,7 @@ bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const Surface
     bool ok = flushSolid();
     OpenSurface s = std::move(surfaces_.back());
     surfaces_.pop_back();
+    surfaceBytes_ -= s.bytes;
     // The texture is kept; the rest of the surface's target goes.
     uint32_t texture = colourTexture_;
     colourTexture_ = 0;
@@ -1763,6 +1772,7 @@ void GPURenderDevice::closeSurfaces()
         swapTarget(surfaces_.back().below);
         surfaces_.pop_back();
     }
+    surfaceBytes_ = 0;
 }
 
 void GPURenderDevice::dropFrameTextures()

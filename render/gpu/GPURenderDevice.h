@@ -56,6 +56,9 @@ public:
     // Bytes the blend layers (and the read-back copy) of the target's size
     // take at most together: a deeper nesting on a large target declines.
     static constexpr int64_t kMaxLayerBytes = int64_t(256) << 20;
+    // Bytes the cached surfaces open at once take at most (their textures
+    // and depth and stencil buffers): a deeper nesting declines.
+    static constexpr int64_t kMaxSurfaceBytes = int64_t(128) << 20;
     // Pixels of the supersampled target at most.
     static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
     // Ramp textures kept across frames at most.
@@ -151,8 +154,10 @@ public:
     // frame's end.
     bool hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const;
     // True when a surface of that size fits a texture at the frame's
-    // supersampling (a larger one is drawn as a picture).
-    bool fitsSurface(int32_t width, int32_t height) const;
+    // supersampling, inside surfaces open of pixelsOpen stage pixels
+    // together within kMaxSurfaceBytes (a larger one is drawn as a
+    // picture).
+    bool fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen = 0) const;
     bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
     // filters given: the surface's texture is kept filtered (the surface's
     // rectangle holds the list's reach; the list is one runsFilters
@@ -378,9 +383,11 @@ private:
         const void* owner = nullptr;
         uint64_t version = 0;
         int32_t width = 0, height = 0;
+        int64_t bytes = 0;
         TargetFields below; // the target it was opened over
     };
     std::vector<OpenSurface> surfaces_;
+    int64_t surfaceBytes_ = 0; // of the surfaces open
     // A stencil and a depth buffer for the framebuffer bound, of its size:
     // packed together where the driver can, else each of its own (depth_
     // 0: none could be had).

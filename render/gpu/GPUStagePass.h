@@ -81,9 +81,9 @@ private:
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
     bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
     bool takesStrokeLines() const override { return shaderStrokes_; }
-    bool drawsSurface(int32_t width, int32_t height) const override
+    bool drawsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const override
     {
-        return device_ && device_->fitsSurface(width, height);
+        return device_ && device_->fitsSurface(width, height, pixelsOpen);
     }
     bool keptSurface(const void* owner, uint64_t version, int32_t width, int32_t height) override
     {
