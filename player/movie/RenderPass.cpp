@@ -1744,8 +1744,10 @@ struct Visit {
         RasterTarget* s = o.aux().cacheSurface;
         const int32_t w = l.pixels.xmax - l.pixels.xmin, h = l.pixels.ymax - l.pixels.ymin;
         // A sink that keeps surfaces as textures draws the subtree in the
-        // matrix's space itself (filters stay with the software surface).
-        if (!(s->filters && !s->filters->isEmpty()) && sinkDrawsSurface(o, w, h)) {
+        // matrix's space itself, and runs the filters over it when it can.
+        const bool filtered = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+        const bool sinkFilters = filtered && paint.captureSink && paint.captureSink->runsFilters(*s->filters, filterScale);
+        if ((!filtered || sinkFilters) && sinkDrawsSurface(o, w, h)) {
             const uint64_t key = cacheMatrixKey(o, l, aa, filterScale);
             const bool kept = paint.captureSink->keptSurface(s, key, w, h);
             const size_t surface = paint.fileSurfaceBegin();
@@ -1777,7 +1779,7 @@ struct Visit {
                 root = savedRoot;
             }
             paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true,
-                                     t.colorTransform);
+                                     t.colorTransform, sinkFilters ? s->filters.get() : nullptr, filterScale);
             return true;
         }
         if (!cacheMatrixPictureCurrent(o, l, aa, filterScale) &&

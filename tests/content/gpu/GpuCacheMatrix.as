@@ -3,13 +3,15 @@
 // translucent strokes cached at the identity and turned a little every
 // frame (its picture drawn turned and smoothed), one cached at twice its
 // size and drawn at its own, one cached at half and scaled up, one holding
-// a mask and a multiply child, and one whose content is redrawn at frame 4.
+// a mask and a multiply child, one whose content is redrawn at frame 4, and
+// one with a drop shadow.
 // The GPU frame tests draw it in cpu and gpu mode and compare the
 // pictures. Each frame traces the sprites' rounded bounds.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
 import tevix.events.Event;
+import tevix.filters.DropShadowFilter;
 import tevix.geom.Matrix;
 
 public class GpuCacheMatrix extends Sprite {
@@ -52,6 +54,10 @@ public class GpuCacheMatrix extends Sprite {
     redrawn.graphics.endFill();
     r.addChild(redrawn);
     add(r, 200, 170, new Matrix(1, 0, 0, 1));
+
+    var shadowed:Sprite = add(item(0x806040), 300, 150, new Matrix(1.5, 0, 0, 1.5));
+    shadowed.filters = [new DropShadowFilter(5, 45, 0x000000, 0.7, 4, 4, 1, 2)];
+    shadowed.rotation = 8;
 
     addEventListener(Event.ENTER_FRAME, onFrame);
   }
