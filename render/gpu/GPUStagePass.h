@@ -1,9 +1,13 @@
 #pragma once
 // The display-list pass of render mode gpu. The stage is walked as the
 // software renderer walks it (matrices, colour transforms, every node kind's
-// drawer, strokes built into fills, cached surfaces and text drawn into
-// pictures; shape strokes come as centre lines the stroke program extrudes
-// and fills, those that blend in depth layers), but the drawings it files
+// drawer, strokes built into fills, text drawn into pictures; shape strokes
+// come as centre lines the stroke program extrudes and fills, those that
+// blend in depth layers; a cached surface's subtree comes between a marker
+// and its picture, and is drawn into the surface's texture, which is a
+// target of its own meanwhile: masks, layers and depth inside are the
+// texture's, and what is open on the target below stays open there), but
+// the drawings it files
 // are taken before the rasteriser sees
 // them: each is tessellated into triangles per fill and drawn by the render
 // device into a supersampled target, which is filtered down into the window.
