@@ -455,25 +455,20 @@ SRECT renderPixelRect(const SRECT& u, int32_t aa)
 
 namespace {
 
-// True when what a cached surface's subtree files needs no mask or blend
-// layer of its own: no script masks or clip layers, no blend modes, no 3D,
-// and scrollRects only where everything above them is axis-aligned. A sink
-// that draws surfaces itself draws such subtrees.
-bool surfaceTreeUnmasked(const SObject& node, bool turned, bool top)
+// True when a sink that draws surfaces itself can draw what a cached
+// surface's subtree files: masks, clip layers, scrollRects and blend modes
+// are drawn into the surface's own stencil and layers; 3D and shader blends
+// are not, and such subtrees go through a surface of pixels.
+bool surfaceTreeDrawable(const SObject& node, bool top)
 {
-    if (turned && node.aux().cacheSurface && node.aux().cacheSurface->hasScrollRect)
-        return false;
     if (!top) {
-        if (node.has(SObject::kIsMask) || node.aux().maskPartner || node.aux().clipDepth > 0 || node.is3D())
-            return false;
-        const uint8_t mode = node.aux().blendMode;
-        if (mode > 1 && mode <= 15)
+        if (node.is3D() || node.aux().blendMode == 15)
             return false;
     }
     for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
         if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
             continue;
-        if (!surfaceTreeUnmasked(*c, turned || MATRIX::getB(c->matrix) != 0 || MATRIX::getC(c->matrix) != 0, false))
+        if (!surfaceTreeDrawable(*c, false))
             return false;
     }
     return true;
@@ -769,9 +764,13 @@ size_t RenderPaint::fileSurfaceBegin()
 }
 
 void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels,
-                                     bool kept, const MATRIX& pixelToDevice, const ColorTransform& transform)
+                                     bool kept, const double pixelToDevice[6], bool smooth,
+                                     const ColorTransform& transform, const SurfaceFilterList* filters,
+                                     const SurfaceFilterScale& scale)
 {
     RenderSurfacePicture& p = *captureSurfaces[surface];
+    p.filters = filters;
+    p.filterScale = scale;
     p.owner = owner;
     p.version = version;
     p.x = pixels.xmin;
@@ -779,9 +778,7 @@ void RenderPaint::fileSurfacePicture(size_t surface, const void* owner, uint64_t
     p.width = pixels.xmax - pixels.xmin;
     p.height = pixels.ymax - pixels.ymin;
     p.kept = kept;
-    double m[6];
-    toDoubles(pixelToDevice, m);
-    fileBitmap(&p, p.width, p.height, m, false, transform, nullptr, nullptr, 0);
+    fileBitmap(&p, p.width, p.height, pixelToDevice, smooth, transform, nullptr, nullptr, 0);
 }
 
 void RenderPaint::fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes,
@@ -1305,6 +1302,7 @@ bool surfaceCurrent(const RasterTarget& s, uint64_t key, int32_t w, int32_t h)
 }
 
 bool cacheMatrixPictureCurrent(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
+uint64_t cacheMatrixKey(const SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale);
 bool renderCacheMatrixPicture(SObject& o, const CacheMatrixLayout& l, int32_t aa, const SurfaceFilterScale& scale,
                               GradRampHashTable* rampCache);
 
@@ -1621,6 +1619,36 @@ struct Visit {
         paint.clip = savedClip;
     }
 
+    // True when the stage's sink draws the node's surface of w x h pixels
+    // itself (RenderSurfacePicture): what its subtree files it can draw,
+    // and no mask is being filed.
+    bool sinkDrawsSurface(const SObject& o, int32_t w, int32_t h) const
+    {
+        return paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
+               paint.captureSink->drawsSurface(w, h, sinkPixelsOpen) && surfaceTreeDrawable(o, true);
+    }
+    // Pixels of the surfaces the sink draws whose subtrees are being filed.
+    int64_t sinkPixelsOpen = 0;
+
+    // The node's content filed for a surface the sink draws: outside the
+    // clip, the blend layers and the cull of what lies around it (its
+    // picture is drawn in those). pixels: the surface's.
+    void contentUnclipped(SObject& o, const DrawTransformState& t, int64_t pixels)
+    {
+        RColor* savedClip = paint.clip;
+        LayerStack savedLayers = paint.layers;
+        SRECT savedCull = cull;
+        paint.clip = nullptr;
+        paint.layers.truncate(0);
+        cull = SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
+        sinkPixelsOpen += pixels;
+        content(o, t);
+        sinkPixelsOpen -= pixels;
+        cull = savedCull;
+        paint.layers = savedLayers;
+        paint.clip = savedClip;
+    }
+
     // Draws the node's subtree into a buffer of its own, runs its filters
     // and files the result as a picture; false when the surface would be
     // too large (the node then draws directly).
@@ -1657,27 +1685,21 @@ struct Visit {
         key.add(static_cast<uint32_t>(sinkFilters));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         // A sink that keeps surfaces as textures draws the subtree itself,
-        // where it lies on the stage, and only when its texture is stale.
-        if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && !paint.clipColourInUse() &&
-            paint.captureSink->drawsSurface(w, h) && !(s->filters && !s->filters->isEmpty()) &&
-            surfaceTreeUnmasked(o, MATRIX::getB(t.matrix) != 0 || MATRIX::getC(t.matrix) != 0, true)) {
+        // where it lies on the stage, and only when its texture is stale;
+        // it runs the filters over the texture.
+        const bool filtered = s->filters && !s->filters->isEmpty();
+        if ((!filtered || sinkFilters) && sinkDrawsSurface(o, w, h)) {
             const bool kept = paint.captureSink->keptSurface(s, key.h, w, h);
             const size_t surface = paint.fileSurfaceBegin();
             if (!kept) {
-                RColor* savedClip = paint.clip;
-                LayerStack savedLayers = paint.layers;
-                SRECT savedCull = cull;
-                paint.clip = nullptr;
-                paint.layers.truncate(0);
-                cull = SRECT{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
                 DrawTransformState inner = t;
                 ColorTransform::setIdentity(inner.colorTransform);
-                content(o, inner);
-                cull = savedCull;
-                paint.layers = savedLayers;
-                paint.clip = savedClip;
+                contentUnclipped(o, inner, int64_t(w) * h);
             }
-            paint.fileSurfacePicture(surface, s, key.h, p, kept, place, t.colorTransform);
+            double m[6];
+            toDoubles(place, m);
+            paint.fileSurfacePicture(surface, s, key.h, p, kept, m, false, t.colorTransform,
+                                     sinkFilters ? s->filters.get() : nullptr, filterScale);
             if (regions)
                 regions->surfaceDrawn(o, p, !kept, false);
             return true;
@@ -1724,6 +1746,45 @@ struct Visit {
             return true;
         RasterTarget* s = o.aux().cacheSurface;
         const int32_t w = l.pixels.xmax - l.pixels.xmin, h = l.pixels.ymax - l.pixels.ymin;
+        // A sink that keeps surfaces as textures draws the subtree in the
+        // matrix's space itself, and runs the filters over it when it can.
+        const bool filtered = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
+        const bool sinkFilters = filtered && paint.captureSink && paint.captureSink->runsFilters(*s->filters, filterScale);
+        if ((!filtered || sinkFilters) && sinkDrawsSurface(o, w, h)) {
+            const uint64_t key = cacheMatrixKey(o, l, aa, filterScale);
+            const bool kept = paint.captureSink->keptSurface(s, key, w, h);
+            const size_t surface = paint.fileSurfaceBegin();
+            if (!kept) {
+                MATRIX shift, toBuffer;
+                MATRIX::setTranslation(-l.pixels.xmin * aa, -l.pixels.ymin * aa, shift, true);
+                MATRIX::concat(l.render, shift, toBuffer);
+                DrawTransformState inner;
+                inner.setIdentity(false);
+                inner.matrix = toBuffer;
+                // Masks from outside resolve from the parent, as in the
+                // software picture.
+                SObject* savedRoot = root;
+                const DrawTransformState savedRootState = rootState;
+                const bool savedFlatten = flatten3D;
+                MATRIX inverse;
+                rootState.setIdentity(false);
+                if (o.parent && MATRIX::invert(o.matrix, inverse, true)) {
+                    root = o.parent;
+                    MATRIX::concat(inverse, toBuffer, rootState.matrix);
+                } else {
+                    root = &o;
+                    rootState.matrix = toBuffer;
+                }
+                flatten3D = true;
+                contentUnclipped(o, inner, int64_t(w) * h);
+                flatten3D = savedFlatten;
+                rootState = savedRootState;
+                root = savedRoot;
+            }
+            paint.fileSurfacePicture(surface, s, key, SRECT{0, w, 0, h}, kept, l.pixelToDevice, true,
+                                     t.colorTransform, sinkFilters ? s->filters.get() : nullptr, filterScale);
+            return true;
+        }
         if (!cacheMatrixPictureCurrent(o, l, aa, filterScale) &&
             !renderCacheMatrixPicture(o, l, aa, filterScale, paint.rampCache()))
             return false;

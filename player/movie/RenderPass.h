@@ -117,8 +117,9 @@ private:
 // stage's device units after an empty edge list at `begin` and before this
 // picture; the sink draws them into a texture it keeps for owner while
 // version stays, and draws that texture as the picture. kept: nothing was
-// filed in between, the sink's texture still shows the subtree. It has no
-// pixels of its own.
+// filed in between, the sink's texture still shows the subtree. filters:
+// the list the sink runs over the texture (the rectangle then holds its
+// reach), or null. It has no pixels of its own.
 class RenderSurfacePicture final : public RFillBitmap {
 public:
     bool hasAlpha() const override { return true; }
@@ -128,6 +129,8 @@ public:
     int32_t x = 0, y = 0, width = 0, height = 0; // stage pixels
     size_t begin = 0;
     bool kept = false;
+    const SurfaceFilterList* filters = nullptr;
+    SurfaceFilterScale filterScale{};
 };
 
 // A video picture: its converted ARGB pixels, which the rasteriser draws,
@@ -217,7 +220,8 @@ public:
     // drawings (its index in captureSurfaces), then the picture itself.
     size_t fileSurfaceBegin();
     void fileSurfacePicture(size_t surface, const void* owner, uint64_t version, const SRECT& pixels, bool kept,
-                            const MATRIX& pixelToDevice, const ColorTransform& transform);
+                            const double pixelToDevice[6], bool smooth, const ColorTransform& transform,
+                            const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale& scale = {});
     // Keeps a buffer a filed picture reads until the paint is done.
     void keep(std::unique_ptr<std::vector<uint32_t>> pixels) { kept_.push_back(std::move(pixels)); }
     // Paints everything filed.
@@ -365,9 +369,11 @@ public:
     // RenderStrokeLine); those it is handed are not outlined.
     virtual bool takesStrokeLines() const { return false; }
     // True when the sink draws a cached surface of width x height pixels
-    // itself into a texture it keeps (RenderSurfacePicture); keptSurface:
-    // its texture for owner still shows version at that size.
-    virtual bool drawsSurface(int32_t /*width*/, int32_t /*height*/) const { return false; }
+    // itself into a texture it keeps (RenderSurfacePicture), inside the
+    // surfaces it draws whose subtrees are being filed (pixelsOpen: their
+    // pixels together); keptSurface: its texture for owner still shows
+    // version at that size.
+    virtual bool drawsSurface(int32_t /*width*/, int32_t /*height*/, int64_t /*pixelsOpen*/) const { return false; }
     virtual bool keptSurface(const void* /*owner*/, uint64_t /*version*/, int32_t /*width*/, int32_t /*height*/)
     {
         return false;

@@ -315,9 +315,10 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
     return true;
 }
 
-uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height)
+uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
+                                     uint32_t source, int32_t width, int32_t height)
 {
-    const FilterSurfaceList* list = surfaceList(picture.filters);
+    const FilterSurfaceList* list = surfaceList(filters);
     auto drop = [&](uint32_t& name) {
         if (name) {
             if (boundTexture_ == name)
@@ -326,17 +327,17 @@ uint32_t GPURenderDevice::runFilters(RenderFilteredPicture& picture, uint32_t so
         }
         name = 0;
     };
-    if (!list || !runsFilters(picture.filters)) {
+    if (!list || !runsFilters(filters)) {
         drop(source);
         return 0;
     }
     flushSolid();
     // The object's pixels inside the buffer, as the software list finds them.
-    const SurfaceFilterOutset o = picture.filters.outset(picture.scale);
+    const SurfaceFilterOutset o = filters.outset(filterScale);
     SRECT r{o.left, width - o.right, o.top, height - o.bottom};
     if (r.xmax <= r.xmin || r.ymax <= r.ymin)
         r = SRECT{0, width, 0, height};
-    const FilterScale scale{picture.scale.x, picture.scale.y};
+    const FilterScale scale{filterScale.x, filterScale.y};
     uint32_t textures[2] = {emptyTexture(width, height), emptyTexture(width, height)};
     uint32_t masks[2] = {0, 0};
     int32_t maskW = 0, maskH = 0;

@@ -416,7 +416,11 @@ void GPURenderDevice::contextLost()
     filteredTextures_.clear();
     surfaceTextures_.clear();
     keptBitmaps_.clear();
-    surfaces_.clear();
+    while (!surfaces_.empty()) {
+        swapTarget(surfaces_.back().below);
+        surfaces_.pop_back();
+    }
+    surfaceBytes_ = 0;
     framebuffer_ = colourTexture_ = vertexBuffer_ = indexBuffer_ = 0;
     stencil_ = scratch_ = depth_ = 0;
     separateDepth_ = false;
@@ -616,10 +620,7 @@ void GPURenderDevice::nearestClamp()
 void GPURenderDevice::restoreDrawState()
 {
     bindDrawTarget();
-    if (surfaces_.empty())
-        gl_.Viewport(0, 0, targetWidth_, targetHeight_);
-    else
-        gl_.Viewport(0, 0, surfaces_.back().width * samples_, surfaces_.back().height * samples_);
+    gl_.Viewport(0, 0, targetWidth_, targetHeight_);
     blend_ = -1;
     stencilState_[0] = stencilState_[1] = -1;
     applyStencil();
@@ -636,16 +637,8 @@ uint32_t GPURenderDevice::emptyTexture(int32_t width, int32_t height)
     return name;
 }
 
-bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
+void GPURenderDevice::attachDepthStencil(int32_t width, int32_t height)
 {
-    if (framebuffer_ && width == targetWidth_ && height == targetHeight_)
-        return true;
-    releaseTarget();
-    colourTexture_ = emptyTexture(width, height);
-    targetLinear_ = 0;
-    gl_.GenFramebuffers(1, &framebuffer_);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
     // Masks are stencil bits, and stroke layers depth values, shared by the
     // target and its blend layers: packed together where the driver can,
     // else a stencil buffer and a depth buffer of their own (without depth
@@ -685,6 +678,19 @@ bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
         for (int i = 0; i < 8 && gl_.GetError() != GL_NO_ERROR; ++i) {
         }
     }
+}
+
+bool GPURenderDevice::makeTarget(int32_t width, int32_t height)
+{
+    if (framebuffer_ && width == targetWidth_ && height == targetHeight_)
+        return true;
+    releaseTarget();
+    colourTexture_ = emptyTexture(width, height);
+    targetLinear_ = 0;
+    gl_.GenFramebuffers(1, &framebuffer_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colourTexture_, 0);
+    attachDepthStencil(width, height);
     if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
         releaseTarget();
         return false;
@@ -723,10 +729,6 @@ bool GPURenderDevice::layerTarget(size_t index)
 
 void GPURenderDevice::bindDrawTarget()
 {
-    if (!surfaces_.empty()) {
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, surfaces_.back().framebuffer);
-        return;
-    }
     gl_.BindFramebuffer(GL_FRAMEBUFFER,
                         layers_.empty() ? framebuffer_ : layerTargets_[layers_.back().target].framebuffer);
 }
@@ -833,32 +835,31 @@ void GPURenderDevice::applyScissor()
 
 namespace {
 
-// Stage-pixel bounds to a target rectangle (x, y up, width, height), one
-// target pixel more on each side; false when empty.
-bool targetRect(const float b[4], int32_t samples, int32_t width, int32_t height, int32_t out[4])
+} // namespace
+
+bool GPURenderDevice::targetRectOf(const float b[4], int32_t out[4]) const
 {
     if (!(b[2] >= b[0]) || !(b[3] >= b[1]))
         return false;
-    const double s = samples;
-    const int32_t x0 = int32_t(std::clamp(std::floor(b[0] * s) - 1, 0.0, double(width)));
-    const int32_t x1 = int32_t(std::clamp(std::ceil(b[2] * s) + 1, 0.0, double(width)));
-    const int32_t y0 = int32_t(std::clamp(std::floor(b[1] * s) - 1, 0.0, double(height)));
-    const int32_t y1 = int32_t(std::clamp(std::ceil(b[3] * s) + 1, 0.0, double(height)));
+    const double s = samples_;
+    const double w = targetWidth_, h = targetHeight_;
+    const int32_t x0 = int32_t(std::clamp(std::floor((b[0] - originX_) * s) - 1, 0.0, w));
+    const int32_t x1 = int32_t(std::clamp(std::ceil((b[2] - originX_) * s) + 1, 0.0, w));
+    const int32_t y0 = int32_t(std::clamp(std::floor((b[1] - originY_) * s) - 1, 0.0, h));
+    const int32_t y1 = int32_t(std::clamp(std::ceil((b[3] - originY_) * s) + 1, 0.0, h));
     if (x1 <= x0 || y1 <= y0)
         return false;
     out[0] = x0;
-    out[1] = height - y1;
+    out[1] = flipRows_ ? targetHeight_ - y1 : y0;
     out[2] = x1 - x0;
     out[3] = y1 - y0;
     return true;
 }
 
-} // namespace
-
 void GPURenderDevice::clearMask(uint32_t bit, const float bounds[4])
 {
     int32_t r[4];
-    if (!(bit & 0xff) || !targetRect(bounds, samples_, targetWidth_, targetHeight_, r))
+    if (!(bit & 0xff) || !targetRectOf(bounds, r))
         return;
     flushSolid();
     clearDepthStencil();
@@ -916,7 +917,7 @@ bool GPURenderDevice::popLayer(int32_t mode, const ColorTransform* ct)
     layers_.pop_back();
     bindDrawTarget();
     int32_t r[4];
-    if (!targetRect(top.bounds, samples_, targetWidth_, targetHeight_, r))
+    if (!targetRectOf(top.bounds, r))
         return true; // nothing was drawn into it
     std::copy(r, r + 4, layerTargets_[top.target].dirty);
     // What lies below is drawn over whatever masks the layer's content had.
@@ -1208,7 +1209,7 @@ const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap*
         if (b && !filtered)
             bitmap->unlockPixels();
         if (t.texture && filtered) {
-            t.texture = runFilters(*filtered, t.texture, t.width, t.height);
+            t.texture = runFilters(filtered->filters, filtered->scale, t.texture, t.width, t.height);
             if (t.texture && filtered->owner) {
                 FilteredTexture& k = filteredTextures_[filtered->owner];
                 if (k.texture && k.texture != t.texture) {
@@ -1515,16 +1516,14 @@ void GPURenderDevice::setClip(const SRECT* r, double units)
     }
     // Device units to pixels of the target (y up).
     const double k = double(samples_) / (units > 0 ? units : 1);
-    const double limit = double(std::max(width_, height_)) * samples_;
+    const double limit =
+        double(std::max({width_, height_, originX_ + targetWidth_ / samples_, originY_ + targetHeight_ / samples_})) *
+        samples_;
     auto px = [&](int32_t v) { return int32_t(std::clamp(std::lround(v * k), -1l, long(limit) + 1)); };
     const int32_t x0 = px(r->xmin), x1 = px(r->xmax), y0 = px(r->ymin), y1 = px(r->ymax);
-    const int32_t h = height_ * samples_;
-    int32_t rect[4] = {x0, h - y1, std::max(0, x1 - x0), std::max(0, y1 - y0)};
-    if (!surfaces_.empty()) {
-        // A surface's rows run top first from its own corner.
-        rect[0] = x0 - surfaces_.back().x * samples_;
-        rect[1] = y0 - surfaces_.back().y * samples_;
-    }
+    const int32_t ox = originX_ * samples_, oy = originY_ * samples_;
+    int32_t rect[4] = {x0 - ox, flipRows_ ? targetHeight_ - (y1 - oy) : y0 - oy, std::max(0, x1 - x0),
+                       std::max(0, y1 - y0)};
     if (scissor_ && std::memcmp(rect, scissorRect_, sizeof rect) == 0)
         return;
     flushSolid();
@@ -1748,65 +1747,169 @@ bool GPURenderDevice::hasSurface(const void* owner, uint64_t version, int32_t wi
            k->second.height == height && k->second.texture;
 }
 
-bool GPURenderDevice::fitsSurface(int32_t width, int32_t height) const
+bool GPURenderDevice::fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const
 {
     const int64_t w = int64_t(width) * samples_, h = int64_t(height) * samples_;
-    return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels;
+    const int64_t bytesPerPixel = int64_t(samples_) * samples_ * 8;
+    return width > 0 && height > 0 && w <= maxTexture_ && h <= maxTexture_ && w * h <= kMaxTargetPixels &&
+           pixelsOpen >= 0 && pixelsOpen <= kMaxSurfaceBytes / bytesPerPixel &&
+           (pixelsOpen + int64_t(width) * height) * bytesPerPixel <= kMaxSurfaceBytes;
+}
+
+void GPURenderDevice::swapTarget(TargetFields& t)
+{
+    std::swap(framebuffer_, t.framebuffer);
+    std::swap(colourTexture_, t.colourTexture);
+    std::swap(stencil_, t.stencil);
+    std::swap(depth_, t.depth);
+    std::swap(separateDepth_, t.separateDepth);
+    std::swap(packedStencil_, t.packedStencil);
+    std::swap(targetWidth_, t.width);
+    std::swap(targetHeight_, t.height);
+    std::swap(layerTargets_, t.layerTargets);
+    std::swap(layers_, t.layers);
+    std::swap(scratch_, t.scratch);
+    std::swap(scratchWidth_, t.scratchWidth);
+    std::swap(scratchHeight_, t.scratchHeight);
+    std::swap(depthStencilCleared_, t.depthStencilCleared);
+    std::swap(layerDepth_, t.layerDepth);
+    std::swap(strokeGroupOpen_, t.strokeGroupOpen);
+    std::swap(maskWrite_, t.maskWrite);
+    std::swap(maskTest_, t.maskTest);
+    std::swap(stencilState_, t.stencilState);
+    std::swap(scissor_, t.scissor);
+    std::swap(scissorRect_, t.scissorRect);
+    std::swap(targetLinear_, t.targetLinear);
+    std::swap(originX_, t.originX);
+    std::swap(originY_, t.originY);
+    std::swap(flipRows_, t.flipRows);
+    float p[4];
+    std::memcpy(p, t.projection, sizeof p);
+    std::memcpy(t.projection, projection_, sizeof p);
+    setProjection(p);
 }
 
 bool GPURenderDevice::beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width,
                                    int32_t height)
 {
-    if (!flushSolid() || !framebuffer_ || width <= 0 || height <= 0 || !layers_.empty() || maskWrite_ || maskTest_)
+    if (!flushSolid() || !framebuffer_ || width <= 0 || height <= 0 || maskWrite_)
         return false;
     if (!fitsSurface(width, height))
         return false;
     const int32_t w = width * samples_, h = height * samples_;
-    OpenSurface s{owner, version, x, y, width, height};
-    s.texture = emptyTexture(w, h);
-    gl_.GenFramebuffers(1, &s.framebuffer);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
-    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
-        gl_.DeleteFramebuffers(1, &s.framebuffer);
-        deleteTexture(s.texture);
-        bindDrawTarget();
+    const int64_t bytes = int64_t(w) * h * 8;
+    if (surfaceBytes_ + bytes > kMaxSurfaceBytes)
         return false;
-    }
-    std::memcpy(s.projection, projection_, sizeof projection_);
-    // Strokes that would need depth layers are outlined inside (the
-    // surface has no depth buffer of its own).
-    s.depth = depth_;
-    depth_ = 0;
-    surfaces_.push_back(s);
-    gl_.Viewport(0, 0, w, h);
-    scissor_ = false;
-    gl_.Disable(GL_SCISSOR_TEST);
-    gl_.ClearColor(0, 0, 0, 0);
-    gl_.Clear(GL_COLOR_BUFFER_BIT);
-    // Stage pixels of the rectangle onto the texture, its top row first
-    // (as a bitmap's upload lays out its rows).
+    OpenSurface s{owner, version, width, height, bytes, {}};
+    TargetFields& t = s.below;
+    t.colourTexture = emptyTexture(w, h);
+    gl_.GenFramebuffers(1, &t.framebuffer);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, t.framebuffer);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colourTexture, 0);
+    t.width = w;
+    t.height = h;
+    t.originX = x;
+    t.originY = y;
+    t.flipRows = false;
+    // Stage pixels of the rectangle onto the texture, its top row first.
     const float p[4] = {2.0f / float(width), 2.0f / float(height), -1.0f - 2.0f * float(x) / float(width),
                         -1.0f - 2.0f * float(y) / float(height)};
-    setProjection(p);
+    std::memcpy(t.projection, p, sizeof p);
+    // The surface becomes the target; t keeps the one below.
+    swapTarget(t);
+    attachDepthStencil(w, h);
+    if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || gl_.GetError() != GL_NO_ERROR) {
+        releaseTarget();
+        swapTarget(t);
+        restoreDrawState();
+        return false;
+    }
+    surfaces_.push_back(std::move(s));
+    surfaceBytes_ += bytes;
+    gl_.Viewport(0, 0, w, h);
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.Disable(GL_DEPTH_TEST);
+    gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.ClearColor(0, 0, 0, 0);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    applyStencil();
     ++surfacesDrawn_;
     return true;
 }
 
-bool GPURenderDevice::endSurface()
+uint32_t GPURenderDevice::resolveTexture(int32_t width, int32_t height)
+{
+    if (!useProgram(kResolve))
+        return 0;
+    const uint32_t source = boundTexture_;
+    const GLint filter = samples_ % 2 == 0 ? GL_LINEAR : GL_NEAREST;
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const uint32_t out = emptyTexture(width, height);
+    uint32_t framebuffer = 0;
+    gl_.GenFramebuffers(1, &framebuffer);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out, 0);
+    const bool ok = gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok) {
+        gl_.Viewport(0, 0, width, height);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.Disable(GL_STENCIL_TEST);
+        gl_.Disable(GL_DEPTH_TEST);
+        gl_.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        stencilState_[0] = stencilState_[1] = -1;
+        float saved[4];
+        std::memcpy(saved, projection_, sizeof saved);
+        // The rows stay in the order they have (the program samples by
+        // the pixel it writes).
+        const float p[4] = {2.0f / float(width), 2.0f / float(height), -1.0f, -1.0f};
+        setProjection(p);
+        useProgram(kResolve);
+        GLProgram& r = *programs_[kResolve];
+        r.setUniform1i("u_texture", 0);
+        r.setUniform2f("u_texel", 1.0f / float(width * samples_), 1.0f / float(height * samples_));
+        bindTexture(source);
+        setBlend(false);
+        drawQuad(0, 0, float(width), float(height));
+        setProjection(saved);
+    }
+    gl_.DeleteFramebuffers(1, &framebuffer);
+    if (!ok) {
+        deleteTexture(out);
+        return 0;
+    }
+    return out;
+}
+
+bool GPURenderDevice::endSurface(const SurfaceFilterList* filters, const SurfaceFilterScale* scale)
 {
     if (surfaces_.empty())
         return false;
-    const bool ok = flushSolid();
-    OpenSurface s = surfaces_.back();
+    bool ok = flushSolid();
+    OpenSurface s = std::move(surfaces_.back());
     surfaces_.pop_back();
-    gl_.DeleteFramebuffers(1, &s.framebuffer);
-    depth_ = s.depth;
-    setProjection(s.projection);
+    surfaceBytes_ -= s.bytes;
+    // The texture is kept; the rest of the surface's target goes.
+    uint32_t texture = colourTexture_;
+    colourTexture_ = 0;
+    releaseTarget();
+    swapTarget(s.below);
+    if (filters && scale) {
+        // Filtered at one sample a pixel, as the filters' pixels are.
+        bindTexture(texture);
+        const uint32_t resolved = resolveTexture(s.width, s.height);
+        deleteTexture(texture);
+        texture = resolved ? runFilters(*filters, *scale, resolved, s.width, s.height) : 0;
+        ok = ok && texture != 0;
+        if (!texture) {
+            restoreDrawState();
+            return false;
+        }
+    }
     FilteredTexture& k = surfaceTextures_[s.owner];
-    if (k.texture && k.texture != s.texture)
+    if (k.texture && k.texture != texture)
         deleteTexture(k.texture);
-    k = FilteredTexture{s.version, s.width, s.height, s.texture, frame_};
+    k = FilteredTexture{s.version, s.width, s.height, texture, frame_};
     restoreDrawState();
     return ok;
 }
@@ -1814,13 +1917,11 @@ bool GPURenderDevice::endSurface()
 void GPURenderDevice::closeSurfaces()
 {
     while (!surfaces_.empty()) {
-        OpenSurface& s = surfaces_.back();
-        gl_.DeleteFramebuffers(1, &s.framebuffer);
-        deleteTexture(s.texture);
-        depth_ = s.depth;
-        setProjection(s.projection);
+        releaseTarget();
+        swapTarget(surfaces_.back().below);
         surfaces_.pop_back();
     }
+    surfaceBytes_ = 0;
 }
 
 void GPURenderDevice::dropFrameTextures()

@@ -34,6 +34,7 @@ class RenderGlyphUse;
 class RenderFilteredPicture;
 class RenderVideoPicture;
 class SurfaceFilterList;
+struct SurfaceFilterScale;
 struct ColorTransform;
 struct RColor;
 
@@ -56,6 +57,9 @@ public:
     // Bytes the blend layers (and the read-back copy) of the target's size
     // take at most together: a deeper nesting on a large target declines.
     static constexpr int64_t kMaxLayerBytes = int64_t(256) << 20;
+    // Bytes the cached surfaces open at once take at most (their textures
+    // and depth and stencil buffers): a deeper nesting declines.
+    static constexpr int64_t kMaxSurfaceBytes = int64_t(128) << 20;
     // Pixels of the supersampled target at most.
     static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
     // Ramp textures kept across frames at most.
@@ -146,15 +150,23 @@ public:
     // A cached surface's texture, kept for owner while version stays: what
     // is drawn between beginSurface and endSurface (stage pixels, the
     // surface's rectangle at x, y of width x height) goes into it at the
-    // frame's supersampling, and RenderSurfacePicture draws it. Surfaces
-    // nest; inside one nothing may be clipped, masked or layered. A texture
-    // no frame drew is dropped at the frame's end.
+    // frame's supersampling, and RenderSurfacePicture draws it. A surface is
+    // a target of its own while it is drawn: its stencil (masks), depth
+    // (stroke layers) and blend layers are of its size, and what was open
+    // on the target below (masks, layers, the clip) is so again after
+    // endSurface. Surfaces nest. A texture no frame drew is dropped at the
+    // frame's end.
     bool hasSurface(const void* owner, uint64_t version, int32_t width, int32_t height) const;
     // True when a surface of that size fits a texture at the frame's
-    // supersampling (a larger one is drawn as a picture).
-    bool fitsSurface(int32_t width, int32_t height) const;
+    // supersampling, inside surfaces open of pixelsOpen stage pixels
+    // together within kMaxSurfaceBytes (a larger one is drawn as a
+    // picture).
+    bool fitsSurface(int32_t width, int32_t height, int64_t pixelsOpen = 0) const;
     bool beginSurface(const void* owner, uint64_t version, int32_t x, int32_t y, int32_t width, int32_t height);
-    bool endSurface();
+    // filters given: the surface's texture is kept filtered (the surface's
+    // rectangle holds the list's reach; the list is one runsFilters
+    // answers for). False: the surface could not be finished.
+    bool endSurface(const SurfaceFilterList* filters = nullptr, const SurfaceFilterScale* scale = nullptr);
     int32_t surfaceDepth() const { return int32_t(surfaces_.size()); }
     // Surfaces drawn into since the device was made (for the tests).
     int32_t surfacesDrawn() const { return surfacesDrawn_; }
@@ -242,15 +254,6 @@ private:
     static constexpr uint64_t kKeptBitmapFrames = 30;
     static constexpr uint64_t kKeptBitmapBytes = uint64_t(64) << 20;
     void dropKeptBitmaps();
-    struct OpenSurface {
-        const void* owner = nullptr;
-        uint64_t version = 0;
-        int32_t x = 0, y = 0, width = 0, height = 0;
-        uint32_t framebuffer = 0, texture = 0;
-        float projection[4] = {};
-        uint32_t depth = 0;
-    };
-    std::vector<OpenSurface> surfaces_;
     int32_t surfacesDrawn_ = 0;
     void setProjection(const float p[4]);
     void closeSurfaces();
@@ -330,9 +333,15 @@ private:
     bool drawGlyphPage(uint32_t texture, int32_t width, int32_t height, const std::vector<GPUGlyphAtlas::Vertex>& vertices);
     std::vector<uint16_t> quadIndices_;
     std::unique_ptr<GPUGlyphAtlas> atlas_;
-    // The picture's filters run over its texture (w x h, deleted here):
-    // the filtered texture, or 0 when a pass could not be drawn.
-    uint32_t runFilters(RenderFilteredPicture& picture, uint32_t source, int32_t width, int32_t height);
+    // The filters run over a picture's texture (w x h stage pixels, the
+    // list's reach included; deleted here): the filtered texture, or 0 when
+    // a pass could not be drawn.
+    uint32_t runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, uint32_t source,
+                        int32_t width, int32_t height);
+    // The bound supersampled texture of width x height stage pixels
+    // filtered down into a new texture of one sample a pixel (0: none could
+    // be made).
+    uint32_t resolveTexture(int32_t width, int32_t height);
     int32_t filterPasses_ = 0;
     // A video picture's planes uploaded and converted into an RGBA texture
     // of the picture's size (premultiplied, top row first, as a bitmap's
@@ -360,6 +369,52 @@ private:
     };
     std::vector<LayerTarget> layerTargets_;
     std::vector<OpenLayer> layers_;
+    // Where the current target lies on the stage: its corner in stage
+    // pixels, and whether its rows run bottom first (the stage's target) or
+    // top first (a cached surface's texture, as a bitmap's upload lays it
+    // out).
+    int32_t originX_ = 0, originY_ = 0;
+    bool flipRows_ = true;
+    // The stage-pixel bounds as a rectangle of the current target (x, y up
+    // in GL's terms, width, height), one target pixel more on each side;
+    // false when empty.
+    bool targetRectOf(const float bounds[4], int32_t out[4]) const;
+    // Everything that belongs to the target drawn into; a surface swaps
+    // its own in while it is open, and the one below back when it ends.
+    struct TargetFields {
+        uint32_t framebuffer = 0, colourTexture = 0, stencil = 0, depth = 0;
+        bool separateDepth = false, packedStencil = false;
+        int32_t width = 0, height = 0;
+        std::vector<LayerTarget> layerTargets;
+        std::vector<OpenLayer> layers;
+        uint32_t scratch = 0;
+        int32_t scratchWidth = 0, scratchHeight = 0;
+        bool depthStencilCleared = false;
+        float layerDepth = 1.0f;
+        bool strokeGroupOpen = false;
+        uint32_t maskWrite = 0, maskTest = 0;
+        int32_t stencilState[2] = {-1, -1};
+        bool scissor = false;
+        int32_t scissorRect[4] = {};
+        int32_t targetLinear = 0;
+        float projection[4] = {};
+        int32_t originX = 0, originY = 0;
+        bool flipRows = true;
+    };
+    void swapTarget(TargetFields& t);
+    struct OpenSurface {
+        const void* owner = nullptr;
+        uint64_t version = 0;
+        int32_t width = 0, height = 0;
+        int64_t bytes = 0;
+        TargetFields below; // the target it was opened over
+    };
+    std::vector<OpenSurface> surfaces_;
+    int64_t surfaceBytes_ = 0; // of the surfaces open
+    // A stencil and a depth buffer for the framebuffer bound, of its size:
+    // packed together where the driver can, else each of its own (depth_
+    // 0: none could be had).
+    void attachDepthStencil(int32_t width, int32_t height);
     uint32_t stencil_ = 0, scratch_ = 0;
     // The target's depth buffer (the stencil's own when packed with it; 0:
     // none), which stroke layers draw into.

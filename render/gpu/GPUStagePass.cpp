@@ -449,11 +449,47 @@ void GPUStagePass::findDirectBlends(const std::vector<REdge*>& edges, const std:
     }
 }
 
+bool GPUStagePass::endSurface(const RenderSurfacePicture& picture)
+{
+    // The surface's layers are composited into it; its masks go with its
+    // stencil.
+    static const std::vector<LayerLevel> kNoLayers;
+    const bool ok = syncLayers(kNoLayers) && device_->endSurface(picture.filters, &picture.filterScale);
+    if (!below_.empty()) {
+        std::swap(below_.back().masks, masks_);
+        std::swap(below_.back().layers, layers_);
+        std::swap(below_.back().popped, poppedMasks_);
+        below_.pop_back();
+    }
+    return ok;
+}
+
+void GPUStagePass::inSurfaces(RenderPaint& paint, const std::vector<REdge*>& edges)
+{
+    // Inside a surface nothing is drawn straight in with a blend mode: the
+    // surface is not opaque.
+    size_t surface = 0;
+    int32_t depth = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        RColor* first = nullptr;
+        for (REdge* e = edges[i]; e && !first; e = e->next)
+            first = e->colour1;
+        if (first && first->kind == RColor::kBitmap && first->bitmapFill())
+            if (auto* sp = dynamic_cast<RenderSurfacePicture*>(first->bitmapFill()->bitmap); sp && !sp->kept)
+                --depth;
+        if (surface < paint.captureSurfaces.size() && paint.captureSurfaces[surface]->begin == i)
+            depth += !paint.captureSurfaces[surface++]->kept;
+        else if (depth > 0)
+            direct_[i] = 0;
+    }
+}
+
 void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete)
 {
     masks_.clear();
     layers_.clear();
     poppedMasks_.clear();
+    below_.clear();
     if (!complete) {
         frameOK_ = false;
         pending_.clear();
@@ -486,6 +522,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             return;
         }
     findDirectBlends(edges, paint.captureStrokes);
+    inSurfaces(paint, edges);
     size_t next = 0;
     static const std::vector<RColor*> kNoMasks;
     static const std::vector<LayerLevel> kNoLayers;
@@ -497,7 +534,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             if (!p.kept && p.position == position)
                 break; // kept after the drawing is tessellated
             if (p.kept) {
-                if (!syncLayers(kNoLayers) || (device_->surfaceDepth() == 0 && !syncMasks(kNoMasks)))
+                if (!syncLayers(kNoLayers) || !syncMasks(kNoMasks))
                     return false;
                 device_->setMaskTest(0);
                 device_->setClip(p.clipped ? &p.clip : nullptr, units);
@@ -525,7 +562,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             if (auto* sp = dynamic_cast<RenderSurfacePicture*>(first->bitmapFill()->bitmap)) {
                 if (sp->kept) {
                     ++stats_.surfacesKept;
-                } else if (!device_->endSurface()) {
+                } else if (!endSurface(*sp)) {
                     frameOK_ = false;
                     break;
                 }
@@ -534,18 +571,17 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             const RenderSurfacePicture& sp = *paint.captureSurfaces[surface++];
             if (!sp.kept) {
                 ++stats_.surfacesDrawn;
-                // The masks stay open on the stage (its picture may lie in
-                // them); blend layers are closed.
-                if (!syncLayers(kNoLayers)) {
-                    frameOK_ = false;
-                    break;
-                }
-                device_->setMaskTest(0);
-                device_->setClip(nullptr, units);
+                // What is open below (masks, layers, the clip) stays open
+                // there: the picture is drawn in it.
                 if (!device_->beginSurface(sp.owner, sp.version, sp.x, sp.y, sp.width, sp.height)) {
                     frameOK_ = false;
                     break;
                 }
+                below_.emplace_back();
+                std::swap(below_.back().masks, masks_);
+                std::swap(below_.back().layers, layers_);
+                std::swap(below_.back().popped, poppedMasks_);
+                device_->setClip(nullptr, units);
             }
             continue;
         }
@@ -578,13 +614,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             continue;
         const SRECT* clip = i < paint.captureClips.size() && !SRECT::isEmpty(paint.captureClips[i]) ? &paint.captureClips[i]
                                                                                                  : nullptr;
-        // Inside a surface nothing is masked or layered (the picture is,
-        // as a whole).
-        if (device_->surfaceDepth() > 0 && (!chain_.empty() || !path_.empty() || direct_[i] || mask)) {
-            frameOK_ = false;
-            break;
-        }
-        if (device_->surfaceDepth() == 0 && !syncMasks(chain_)) {
+        if (!syncMasks(chain_)) {
             frameOK_ = false;
             break;
         }
@@ -594,7 +624,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
             if (auto* glyph = dynamic_cast<RenderGlyphUse*>(first->bitmapFill()->bitmap)) {
                 uint32_t bits = 0;
                 for (const MaskLevel& m : masks_)
-                    bits |= device_->surfaceDepth() == 0 ? m.bit : 0;
+                    bits |= m.bit;
                 device_->setMaskTest(bits);
                 device_->setDrawBlendMode(direct_[i]);
                 const bool drawn = device_->drawGlyph(*glyph);
@@ -687,7 +717,7 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
         }
         uint32_t bits = 0;
         for (const MaskLevel& m : masks_)
-            bits |= device_->surfaceDepth() == 0 ? m.bit : 0;
+            bits |= m.bit;
         device_->setMaskTest(bits);
         device_->setDrawBlendMode(direct_[i]);
         stats_.directBlends += direct_[i] != 0;

@@ -1,9 +1,13 @@
 #pragma once
 // The display-list pass of render mode gpu. The stage is walked as the
 // software renderer walks it (matrices, colour transforms, every node kind's
-// drawer, strokes built into fills, cached surfaces and text drawn into
-// pictures; shape strokes come as centre lines the stroke program extrudes
-// and fills, those that blend in depth layers), but the drawings it files
+// drawer, strokes built into fills, text drawn into pictures; shape strokes
+// come as centre lines the stroke program extrudes and fills, those that
+// blend in depth layers; a cached surface's subtree comes between a marker
+// and its picture, and is drawn into the surface's texture, which is a
+// target of its own meanwhile: masks, layers and depth inside are the
+// texture's, and what is open on the target below stays open there), but
+// the drawings it files
 // are taken before the rasteriser sees
 // them: each is tessellated into triangles per fill and drawn by the render
 // device into a supersampled target, which is filtered down into the window.
@@ -85,9 +89,9 @@ private:
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
     bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
     bool takesStrokeLines() const override { return shaderStrokes_; }
-    bool drawsSurface(int32_t width, int32_t height) const override
+    bool drawsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const override
     {
-        return device_ && device_->fitsSurface(width, height);
+        return device_ && device_->fitsSurface(width, height, pixelsOpen);
     }
     bool keptSurface(const void* owner, uint64_t version, int32_t width, int32_t height) override
     {
@@ -148,10 +152,22 @@ private:
     // the opaque stage), or 0.
     void findDirectBlends(const std::vector<REdge*>& edges, const std::vector<RenderStrokeLine>& lines);
     std::vector<int32_t> direct_;
+    // Drawings inside cached surfaces are drawn straight in with no blend
+    // mode (direct_ 0).
+    void inSurfaces(RenderPaint& paint, const std::vector<REdge*>& edges);
     std::vector<MaskLevel> masks_;
     std::vector<LayerLevel> layers_;
     std::unordered_set<const RColor*> poppedMasks_;
     std::vector<RColor*> chain_;
+    // While a cached surface is drawn, the masks and layers open on the
+    // target below it; endSurface makes them current again.
+    struct Below {
+        std::vector<MaskLevel> masks;
+        std::vector<LayerLevel> layers;
+        std::unordered_set<const RColor*> popped;
+    };
+    std::vector<Below> below_;
+    bool endSurface(const RenderSurfacePicture& picture);
     std::vector<LayerLevel> path_;
 
     std::unique_ptr<GPURenderDevice> device_;

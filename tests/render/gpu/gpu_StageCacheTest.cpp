@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -21,6 +23,9 @@
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
 #include "player/movie/SObject.h"
+#include "render/bitmap/BlurFilter.h"
+#include "render/bitmap/DropShadowFilter.h"
+#include "render/bitmap/FilterSurfaceList.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
 #include "render/gpu/GPUStagePass.h"
@@ -430,6 +435,40 @@ protected:
         return rgba;
     }
 
+    // The timeline cached as a bitmap (with the filters when given).
+    SObject* cacheTimeline(std::shared_ptr<SurfaceFilterList> filters = nullptr)
+    {
+        SObject* timeline = list_->getRoot()->firstChild;
+        if (!timeline)
+            return nullptr;
+        auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
+        timeline->setCacheSurface(surface);
+        surface->release();
+        surface->mode |= 0x02;
+        if (filters) {
+            surface->filters = std::move(filters);
+            surface->mode |= 0x10;
+        }
+        timeline->markChanged(SObject::kChangeGeneral);
+        return timeline;
+    }
+
+    // draw(), counting the GL draw calls it makes.
+    std::vector<uint8_t> drawCounted(GPUStagePass& pass, int64_t& draws)
+    {
+        auto& gl = const_cast<GLApi&>(display_->gl());
+        g_realDrawElements = gl.DrawElements;
+        g_realDrawArrays = gl.DrawArrays;
+        gl.DrawElements = &countedDrawElements;
+        gl.DrawArrays = &countedDrawArrays;
+        g_draws = 0;
+        std::vector<uint8_t> pixels = draw(pass);
+        draws = g_draws;
+        gl.DrawElements = g_realDrawElements;
+        gl.DrawArrays = g_realDrawArrays;
+        return pixels;
+    }
+
     // The cached picture against a fresh pass's: alike but along edges (a
     // kept mesh moved or turned lies within a device unit of one built at
     // the new matrix, which rounds its points to device units): at most 2 %
@@ -446,6 +485,50 @@ protected:
             far += d > 96;
         }
         return {off, far};
+    }
+    // The software renderer's frame of the stage, as draw() reads the GPU's
+    // (RGBA, bottom row first).
+    std::vector<uint8_t> software()
+    {
+        std::vector<uint32_t> argb(size_t(kWidth) * kHeight);
+        renderStage(*list_, SurfacePixels{argb.data(), kWidth, kHeight, kWidth * 4});
+        std::vector<uint8_t> rgba(argb.size() * 4);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t c = argb[size_t(y) * kWidth + x];
+                uint8_t* o = &rgba[(size_t(kHeight - 1 - y) * kWidth + x) * 4];
+                o[0] = uint8_t(c >> 16), o[1] = uint8_t(c >> 8), o[2] = uint8_t(c), o[3] = uint8_t(c >> 24);
+            }
+        return rgba;
+    }
+    // A GPU frame against the software frame, as the frame tests compare
+    // them: the worst difference where the software frame is flat around a
+    // pixel, and the pixels more than 32 apart.
+    static std::pair<int, size_t> againstSoftware(const std::vector<uint8_t>& gpu, const std::vector<uint8_t>& sw)
+    {
+        auto diff = [](const uint8_t* a, const uint8_t* b) {
+            int d = 0;
+            for (int c = 0; c < 3; ++c)
+                d = std::max(d, std::abs(int(a[c]) - int(b[c])));
+            return d;
+        };
+        int interior = 0;
+        size_t over = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const size_t i = (size_t(y) * kWidth + x) * 4;
+                const int d = diff(&gpu[i], &sw[i]);
+                over += d > 32;
+                bool flat = true;
+                for (int dy = -1; dy <= 1 && flat; ++dy)
+                    for (int dx = -1; dx <= 1 && flat; ++dx) {
+                        const int nx = std::clamp(x + dx, 0, kWidth - 1), ny = std::clamp(y + dy, 0, kHeight - 1);
+                        flat = std::memcmp(&sw[i], &sw[(size_t(ny) * kWidth + nx) * 4], 3) == 0;
+                    }
+                if (flat)
+                    interior = std::max(interior, d);
+            }
+        return {interior, over};
     }
     // Pixels of a picture that are not the white background.
     static size_t coveredPixels(const std::vector<uint8_t>& p)
@@ -517,13 +600,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
     GPUStagePass direct;
     const std::vector<uint8_t> plain = draw(direct);
     ASSERT_EQ(direct.statistics().surfacesDrawn, 0u);
-    SObject* timeline = list_->getRoot()->firstChild;
+    SObject* timeline = cacheTimeline();
     ASSERT_NE(timeline, nullptr);
-    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
-    timeline->setCacheSurface(surface);
-    surface->release();
-    surface->mode |= 0x02;
-    timeline->markChanged(SObject::kChangeGeneral);
 
     GPUStagePass pass;
     const std::vector<uint8_t> first = draw(pass);
@@ -541,16 +619,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
     EXPECT_LE(far, total / 400);
 
     // Still: the texture is drawn as it is, in a few calls.
-    auto& gl = const_cast<GLApi&>(display_->gl());
-    g_realDrawElements = gl.DrawElements;
-    g_realDrawArrays = gl.DrawArrays;
-    gl.DrawElements = &countedDrawElements;
-    gl.DrawArrays = &countedDrawArrays;
-    g_draws = 0;
-    const std::vector<uint8_t> second = draw(pass);
-    const int64_t stillDraws = g_draws;
-    gl.DrawElements = g_realDrawElements;
-    gl.DrawArrays = g_realDrawArrays;
+    int64_t stillDraws = 0;
+    const std::vector<uint8_t> second = drawCounted(pass, stillDraws);
     const GPUStageStatistics two = pass.statistics();
     EXPECT_EQ(two.surfacesDrawn, 1u);
     EXPECT_EQ(two.surfacesKept, 1u);
@@ -572,6 +642,147 @@ TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
     const auto [off3, far3] = apart(third, draw(after));
     EXPECT_LE(off3, total / 50);
     EXPECT_LE(far3, total / 400);
+}
+
+// The same with masks and blend modes inside the cached subtree: the
+// masks take stencil bits and the blended children layers of the surface's
+// own size, and the texture then stands for all of it; a still frame draws
+// the texture alone.
+TEST_F(GPUStageCacheTest, CachedSubtreeWithMasksAndBlendModesIsDrawnIntoItsTexture)
+{
+    // Masks moved over the shapes below them.
+    ASSERT_TRUE(child(6)->setMask(child(0)));
+    ASSERT_TRUE(child(13)->setMask(child(7)));
+    transform(0, 1.3, 60, 700);
+    transform(7, 1.0, 0, 900);
+    child(3)->setBlendMode(3);  // multiply
+    child(10)->setBlendMode(7); // difference
+    child(14)->setBlendMode(4); // screen
+    for (int i : {0, 6, 3, 7, 13, 10, 14})
+        child(i)->markChanged(SObject::kChangeGeneral);
+    SObject* timeline = cacheTimeline();
+    ASSERT_NE(timeline, nullptr);
+    // The blend modes act inside the surface, over its transparent pixels,
+    // as the software renderer's surface has them.
+    const std::vector<uint8_t> plain = software();
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_EQ(one.surfacesDrawn, 1u);
+    EXPECT_GE(one.masks, 2u);  // inside the surface
+    EXPECT_GE(one.layers, 2u); // multiply and difference read back, inside
+    const auto [interior, over] = againstSoftware(first, plain);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(first), total / 10);
+    // The stage is mostly edges of strokes, which the two renderers cover
+    // differently (the stage drawn without caching: 1.8 % over 32; through
+    // the texture: 2.0 %).
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, total * 3 / 100);
+
+    int64_t stillDraws = 0;
+    const std::vector<uint8_t> second = drawCounted(pass, stillDraws);
+    const GPUStageStatistics two = pass.statistics();
+    EXPECT_EQ(two.surfacesDrawn, 1u);
+    EXPECT_EQ(two.surfacesKept, 1u);
+    EXPECT_EQ(two.masks, one.masks);
+    EXPECT_EQ(two.layers, one.layers);
+    EXPECT_LE(stillDraws, 3);
+    EXPECT_EQ(second, first);
+    timeline->setCacheSurface(nullptr);
+}
+
+// A cached subtree with filters (a blur, then a drop shadow): drawn into its
+// texture, filtered down to one sample a pixel and filtered there by the
+// device; the picture is the software frame's within the frame tests'
+// tolerance, and a still frame filters nothing again.
+TEST_F(GPUStageCacheTest, FilteredCachedSubtreeIsDrawnAndFilteredOnTheGPU)
+{
+    FilterList list;
+    auto blur = std::make_unique<BlurFilter>();
+    blur->blurX = blur->blurY = 3;
+    blur->quality = 2;
+    list.append(std::move(blur));
+    auto shadow = std::make_unique<DropShadowFilter>();
+    shadow->distance = 4;
+    shadow->angle = 0.8;
+    shadow->blurX = shadow->blurY = 5;
+    shadow->quality = 1;
+    shadow->strength = 256;
+    shadow->color = 0x80302010;
+    list.append(std::move(shadow));
+    auto filters = std::make_shared<FilterSurfaceList>(std::move(list));
+    ASSERT_TRUE(GPURenderDevice::runsFilters(*filters));
+    SObject* timeline = cacheTimeline(filters);
+    ASSERT_NE(timeline, nullptr);
+    const std::vector<uint8_t> plain = software();
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_EQ(one.surfacesDrawn, 1u);
+    const int32_t passes = pass.device()->filterPasses();
+    EXPECT_GT(passes, 0);
+    const auto [interior, over] = againstSoftware(first, plain);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(first), total / 5);
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, total / 100);
+
+    int64_t stillDraws = 0;
+    const std::vector<uint8_t> second = drawCounted(pass, stillDraws);
+    EXPECT_EQ(pass.statistics().surfacesKept, 1u);
+    EXPECT_EQ(pass.device()->filterPasses(), passes);
+    EXPECT_LE(stillDraws, 3);
+    EXPECT_EQ(second, first);
+    timeline->setCacheSurface(nullptr);
+}
+
+// The timeline under a cacheAsBitmapMatrix (twice its size): its subtree is
+// drawn into the texture in the matrix's space and the texture drawn by the
+// timeline's own transform, smoothed; turning the timeline draws the same
+// texture turned, without drawing the subtree again.
+TEST_F(GPUStageCacheTest, CacheMatrixSubtreeIsDrawnIntoItsTextureInTheMatrixSpace)
+{
+    SObject* timeline = cacheTimeline();
+    ASSERT_NE(timeline, nullptr);
+    MATRIX twice;
+    MATRIX::setIdentity(twice, true);
+    MATRIX::setValues(twice, 2.0, 0, 0, 2.0, 0, 0);
+    timeline->setCacheAsBitmapMatrix(&twice);
+    timeline->markChanged(SObject::kChangeGeneral);
+    ASSERT_NE(timeline->getCacheAsBitmapMatrix(), nullptr);
+    const std::vector<uint8_t> plain = software();
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 1u);
+    const auto [interior, over] = againstSoftware(first, plain);
+    const size_t total = size_t(kWidth) * kHeight;
+    EXPECT_GT(coveredPixels(first), total / 10);
+    EXPECT_LE(interior, 2);
+    EXPECT_LE(over, total * 3 / 100);
+
+    // Turned by about 10 degrees about the stage's corner.
+    MATRIX m = timeline->matrix;
+    MATRIX::setValues(m, 0.985, 0.174, -0.174, 0.985, m.tx, m.ty);
+    timeline->setMatrix(m);
+    timeline->markChanged(SObject::kChangePosition);
+    const std::vector<uint8_t> turnedSoftware = software();
+    const uint64_t tessellations = pass.statistics().tessellations;
+    const std::vector<uint8_t> turned = draw(pass);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().surfacesKept, 1u);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations + 1); // the picture's quad
+    const auto [interior2, over2] = againstSoftware(turned, turnedSoftware);
+    EXPECT_LE(interior2, 2);
+    EXPECT_LE(over2, total * 3 / 100);
+    timeline->setCacheAsBitmapMatrix(nullptr);
+    timeline->setCacheSurface(nullptr);
 }
 
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
