@@ -21,6 +21,7 @@
 #include "player/movie/StaticTextSnapshot.h"
 #include "text/DistanceField.h"
 #include "text/SaffronRenderer.h"
+#include "text/TextPainter.h"
 
 namespace coreplayer {
 
@@ -462,11 +463,6 @@ GlyphImageCache<FontGlyphKey, FontGlyphKeyHash>& fontGlyphImages()
 constexpr int32_t kMaxGlyphImageSide = 512;
 constexpr uint32_t kMaxGlyphRecordBytes = 4096;
 
-int32_t transformChannel(int32_t c, int32_t multiplier, int32_t offset)
-{
-    return std::clamp(int32_t(std::floor((offset * 256.0 + c * multiplier) / 256.0)), 0, 255);
-}
-
 }  // namespace
 
 bool filesGlyphImages(const RenderNodeContext& ctx)
@@ -486,15 +482,22 @@ void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x,
         ctx.paint->fileGlyph(glyph, x, y, glyphImageColour(ctx, argb));
 }
 
+TextColourScope::TextColourScope(RenderNodeContext& ctx)
+    : ctx_(ctx), saved_(ctx.colorTransform), active_(ctx.colorTransform.flags && ctx.colorTransform.aAdd > 0)
+{
+    if (active_)
+        ColorTransform::setIdentity(ctx_.colorTransform);
+}
+
+TextColourScope::~TextColourScope()
+{
+    if (active_)
+        ctx_.colorTransform = saved_;
+}
+
 uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb)
 {
-    const ColorTransform& t = ctx.colorTransform;
-    if (!t.flags)
-        return argb;
-    return uint32_t(transformChannel(int32_t(argb >> 24), t.aMul, t.aAdd)) << 24 |
-           uint32_t(transformChannel(int32_t(argb >> 16 & 0xff), t.rMul, t.rAdd)) << 16 |
-           uint32_t(transformChannel(int32_t(argb >> 8 & 0xff), t.gMul, t.gAdd)) << 8 |
-           uint32_t(transformChannel(int32_t(argb & 0xff), t.bMul, t.bAdd));
+    return transformTextColour(&ctx.colorTransform, argb);
 }
 
 bool FontGlyphFiler::add(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
@@ -664,7 +667,8 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox,
     paintStaticText(def, t, toTarget, aa);
 }
 
-void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa, FontGlyphFiler* filer)
+void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa, FontGlyphFiler* filer,
+                     const ColorTransform* shade)
 {
     std::vector<StaticGlyph> glyphs;
     double m[6];
@@ -689,10 +693,12 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
     if (similar && staticTextDrawsAdvanced(def, settings))
         advanced = std::make_unique<SaffronFontGlyphs>(&def.player->textRendering, settings,
                                                        def.player->getSWFVersion());
-    for (const StaticGlyph& g : glyphs) {
-        CharacterDef* font = def.player->findCharacter(g.font);
+    for (const StaticGlyph& glyph : glyphs) {
+        CharacterDef* font = def.player->findCharacter(glyph.font);
         if (!font || font->kind != kCharFont)
             continue;
+        StaticGlyph g = glyph;
+        g.color = transformTextColour(shade, g.color);
         const double cx = m[0] * g.x + m[2] * g.y + m[4], cy = m[1] * g.x + m[3] * g.y + m[5];
         const double penX = L[0] * cx + L[2] * cy + L[4], penY = L[1] * cx + L[3] * cy + L[5];
         if (advanced && dry) {
@@ -855,12 +861,14 @@ public:
         // Outlines are aliased where the stage samples each pixel once.
         // For a stage sink that draws glyph images (the GPU's atlas) the
         // outline glyphs inside the picture are filed as such, after it.
+        const TextColourScope colours(ctx);
+        const ColorTransform* shade = colours.transform();
         const bool images = filesGlyphImages(ctx);
         if (images) {
             // When every glyph can be filed, no picture is made.
             FontGlyphFiler all;
             all.takesAll = true;
-            paintStaticText(*def, SurfacePixels{nullptr, pw, ph, 0}, toTarget, ctx.aaFactor > 1, &all);
+            paintStaticText(*def, SurfacePixels{nullptr, pw, ph, 0}, toTarget, ctx.aaFactor > 1, &all, shade);
             if (!all.refused) {
                 picture->pixels.clear();
                 all.file(ctx, int32_t(gx), int32_t(gy));
@@ -871,13 +879,13 @@ public:
         SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
         if (images) {
             FontGlyphFiler filer;
-            paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, &filer);
+            paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, &filer, shade);
             if (std::any_of(picture->pixels.begin(), picture->pixels.end(), [](uint32_t p) { return p != 0; }))
                 fileDevicePicture(ctx, target, gx, gy, 1, 1);
             filer.file(ctx, int32_t(gx), int32_t(gy));
             return;
         }
-        paintStaticText(*def, target, toTarget, ctx.aaFactor > 1);
+        paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, nullptr, shade);
         fileDevicePicture(ctx, target, gx, gy, 1, 1);
     }
 

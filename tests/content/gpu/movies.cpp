@@ -282,6 +282,10 @@ int main(int argc, char** argv)
              tinted.rAdd = 40, tinted.gAdd = -20, tinted.bAdd = 10;
              CxForm lifted = tinted;
              lifted.aAdd = -40; // not a pure alpha scale
+             CxForm raised;
+             raised.hasMult = raised.hasAdd = true;
+             raised.rMul = raised.gMul = raised.bMul = 256, raised.aMul = 100;
+             raised.aAdd = 70;
              for (int f = 0; f < 8; ++f) {
                  const bool first = f == 0;
                  auto at = [&](uint16_t depth, int id, const Matrix& mat, const CxForm* cx = nullptr) {
@@ -304,6 +308,10 @@ int main(int argc, char** argv)
                  at(12, 20, Matrix::translate(300, 6000), &tinted);
                  at(13, 21, turned(-15 - f * 4, 1, 1, 6200, 5600));
                  at(15, 21, turned(0, 1.6, 0.9, 5400, 7200 + f * 3));
+                 // Under a transform that adds to alpha: the glyphs' colour
+                 // is lifted, nothing else of the text.
+                 at(16, 10, Matrix::translate(4000, 3000), &raised);
+                 at(17, 21, Matrix::translate(300, 6800), &raised);
                  m.showFrame();
              }
              return m.swf.build();
