@@ -251,6 +251,14 @@ public:
                                  out_[0] * out_[3] - out_[1] * out_[2] > 0;
             const float scale = float(k_ * 20);
             const float rotation = out_[1] == 0 && out_[0] > 0 ? 0.0f : float(-std::atan2(out_[1], out_[0]));
+            if (similar && filer_) {
+                // For the GPU renderer, the distance field's coverage images.
+                const SRECT within{std::max(outClip.xmin, 0), std::min(outClip.xmax, target.width),
+                                   std::max(outClip.ymin, 0), std::min(outClip.ymax, target.height)};
+                if (advanced_->file(*font, uint16_t(g), uint16_t(code), float(x), float(y), float(device_.sizeTwips()),
+                                    float(scale * sx), float(scale * sy), argb, *filer_, within, rotation))
+                    return;
+            }
             if (similar && advanced_->draw(*font, uint16_t(g), uint16_t(code), float(x), float(y),
                                            float(device_.sizeTwips()), float(scale * sx), float(scale * sy), argb,
                                            target, outClip, rotation))

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -618,6 +619,76 @@ bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, 
                              float xScale, float yScale, uint32_t argb, const SurfacePixels& t, const SRECT& clip,
                              float rotation)
 {
+    return place(font, index, code, x, y, heightTwips, xScale, yScale, argb, rotation,
+                 [&](const GlyphImage& image, int32_t ix, int32_t iy, const uint32_t*) {
+                     blendGlyphCoverage(image, ix, iy, argb, t, clip);
+                 });
+}
+
+namespace {
+
+// Distance-field glyph images kept as coverage images, by the words that
+// identify the distance field's image.
+struct SaffronImageKey {
+    std::array<uint32_t, 11> words;
+    bool operator==(const SaffronImageKey&) const = default;
+};
+struct SaffronImageKeyHash {
+    size_t operator()(const SaffronImageKey& k) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t w : k.words)
+            h = (h ^ w) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+GlyphImageCache<SaffronImageKey, SaffronImageKeyHash>& saffronGlyphImages()
+{
+    static GlyphImageCache<SaffronImageKey, SaffronImageKeyHash> images;
+    return images;
+}
+
+}  // namespace
+
+bool SaffronFontGlyphs::file(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips,
+                             float xScale, float yScale, uint32_t argb, FontGlyphFiler& filer, const SRECT& clip,
+                             float rotation)
+{
+    bool inside = true;
+    const bool placed = place(
+        font, index, code, x, y, heightTwips, xScale, yScale, argb, rotation,
+        [&](const GlyphImage& image, int32_t ix, int32_t iy, const uint32_t* words) {
+            if (image.format != 0 || ix < clip.xmin || iy < clip.ymin || ix + image.width > clip.xmax ||
+                iy + image.height > clip.ymax) {
+                inside = false;
+                return;
+            }
+            using Image = GlyphImageCache<SaffronImageKey, SaffronImageKeyHash>::Image;
+            SaffronImageKey key;
+            std::copy(words, words + 11, key.words.begin());
+            const Image& kept = saffronGlyphImages().find(key, [&] {
+                Image out;
+                out.usable = true;
+                const size_t n = size_t(image.width) * image.height;
+                if (std::none_of(image.pixels, image.pixels + n, [](uint8_t c) { return c != 0; }))
+                    return out; // blank
+                out.glyph = new RenderGlyphBitmap(image.width, image.height, std::vector<uint8_t>(image.pixels, image.pixels + n));
+                out.glyph->retain();
+                return out;
+            });
+            if (!kept.glyph || !(argb >> 24))
+                return;
+            // Held until filed: the cache may let go of it before that.
+            kept.glyph->retain();
+            filer.glyphs.push_back(FontGlyphFiler::Glyph{kept.glyph, ix, iy, argb});
+        });
+    return placed && inside;
+}
+
+bool SaffronFontGlyphs::place(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips,
+                              float xScale, float yScale, uint32_t argb, float rotation, const SaffronImageUse& use)
+{
     Saffron& saffron = Saffron::get();
     if (&font != font_) {
         font_ = &font;
@@ -642,9 +713,9 @@ bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, 
     const float pixelSize = glyph.yScale * glyph.heightTwips / 20;
     glyph.row = chooseCSMRow(saffron, table_, movie_, settings_, pixelSize, argb);
     CharacterDef* f = &font;
-    return drawSaffronGlyph(saffron, glyph,
-                            [f, index, code](GlyphOutline& out) { return buildShapeGlyphOutline(*f, index, code, out); },
-                            argb, t, clip);
+    return placeSaffronGlyph(
+        saffron, glyph, [f, index, code](GlyphOutline& out) { return buildShapeGlyphOutline(*f, index, code, out); },
+        use);
 }
 
 TextRenderSettings staticTextRenderSettings(const CharacterDef& def)
@@ -701,17 +772,22 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
         g.color = transformTextColour(shade, g.color);
         const double cx = m[0] * g.x + m[2] * g.y + m[4], cy = m[1] * g.x + m[3] * g.y + m[5];
         const double penX = L[0] * cx + L[2] * cy + L[4], penY = L[1] * cx + L[3] * cy + L[5];
-        if (advanced && dry) {
-            filer->refused = true;
-            return;
-        }
         if (advanced) {
+            // For a filer, the distance field's coverage images.
             const FontTables* layout = embeddedFontLayout(*font);
             const uint16_t code = layout && g.index < layout->codes.size() ? layout->codes[g.index] : 0;
-            if (code && yScale * g.height <= 5120 &&
-                advanced->draw(*font, g.index, code, float(penX), float(penY), float(g.height), float(xScale),
-                               float(yScale), g.color, t, all, rotation))
-                continue;
+            if (code && yScale * g.height <= 5120) {
+                if (filer && advanced->file(*font, g.index, code, float(penX), float(penY), float(g.height),
+                                            float(xScale), float(yScale), g.color, *filer, all, rotation))
+                    continue;
+                if (dry) {
+                    filer->refused = true;
+                    return;
+                }
+                if (advanced->draw(*font, g.index, code, float(penX), float(penY), float(g.height), float(xScale),
+                                   float(yScale), g.color, t, all, rotation))
+                    continue;
+            }
         }
         // Font units to text space (scaled, at the pen), to target pixels.
         const double k = g.height / fontEmUnits(*font);

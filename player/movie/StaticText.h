@@ -13,6 +13,7 @@
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
 #include "text/Saffron.h"
+#include "text/SaffronRenderer.h"
 
 namespace coreplayer {
 
@@ -74,6 +75,8 @@ bool buildShapeGlyphOutline(const CharacterDef& font, uint16_t index, uint16_t c
 // Glyphs of the movie's fonts through the distance-field rasteriser: each
 // font with its CSM table, at the text object's render settings (thickness,
 // sharpness, grid fitting). Making one stamps the glyph caches' clock.
+class FontGlyphFiler;
+
 class SaffronFontGlyphs {
 public:
     SaffronFontGlyphs(const MovieTextRendering* movie, const TextRenderSettings& settings, int swfVersion);
@@ -85,8 +88,14 @@ public:
     // -rotation on the screen).
     bool draw(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
               float yScale, uint32_t argb, const SurfacePixels& target, const SRECT& clip, float rotation = 0);
+    // The same glyph's coverage given to filer as a glyph image, when it
+    // lies wholly inside clip; false: the caller draws it.
+    bool file(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
+              float yScale, uint32_t argb, FontGlyphFiler& filer, const SRECT& clip, float rotation = 0);
 
 private:
+    bool place(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
+               float yScale, uint32_t argb, float rotation, const SaffronImageUse& use);
     const MovieTextRendering* movie_;
     const TextRenderSettings& settings_;
     int version_;

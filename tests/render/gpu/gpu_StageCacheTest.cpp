@@ -159,8 +159,10 @@ std::string writeMorphMovie()
 // Text in a movie font of square glyphs: a static text "ABBA" upright, the
 // same turned, the same under a colour transform that scales alpha, the
 // same under one that adds to alpha (not drawn as glyph images), and a text
-// field in the font (embedFonts) reading "ABA".
-std::string writeTextMovie()
+// field in the font (embedFonts) reading "ABA". advanced: the static text
+// asks for advanced anti-aliasing (its glyphs go through the distance
+// field).
+std::string writeTextMovie(bool advanced = false)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
     m.tag(75, qeltest::squareGlyphFont(1, "Sq", u"AB"));
@@ -175,6 +177,11 @@ std::string writeTextMovie()
     text.flushBits();
     text.u8(0);
     m.tag(33, text.take());
+    if (advanced) {
+        qeltest::ByteWriter csm;
+        csm.u16(2).u8(0x48).u32(0).u32(0).u8(0); // advanced, pixel grid fit
+        m.tag(74, csm.take());
+    }
     qeltest::ByteWriter field;
     field.u16(3).rect(0, 2400, 0, 600);
     field.u16(0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x1000); // font, colour, read-only, text, embedded, no select
@@ -756,16 +763,18 @@ TEST_F(GPUStageMorphTest, MorphsAreTessellatedOncePerRatio)
     }
 }
 
-class GPUStageTextTest : public GPUStageCacheTest {
+class GPUStageTextTest : public GPUStageCacheTest, public ::testing::WithParamInterface<bool> {
 protected:
-    std::string movie() override { return writeTextMovie(); }
+    std::string movie() override { return writeTextMovie(GetParam()); }
 };
 
 // Static text and an embedded-font field draw their glyphs from the atlas
-// (4 + 4 + 4 of the static texts, 3 of the field); the text whose colour
-// transform adds to alpha keeps its picture. Drawn again, the same, as the
-// plain pass draws it.
-TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
+// (4 + 4 + 4 of the static texts, 3 of the field), the static text's
+// through the distance field too (advanced anti-aliasing, upright and
+// turned: the field's coverage images); the text whose colour transform
+// adds to alpha keeps its picture. Drawn again, the same, as the plain
+// pass draws it.
+TEST_P(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
 {
     GPUStagePass pass;
     std::vector<uint8_t> first = draw(pass);
@@ -775,6 +784,9 @@ TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
     EXPECT_EQ(first, second);
     expectLikePlainPass(second, "text", 50);
 }
+
+INSTANTIATE_TEST_SUITE_P(Text, GPUStageTextTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "DistanceField" : "Outlines"; });
 
 class GPUStageDeviceTextTest : public GPUStageCacheTest {
 protected:
