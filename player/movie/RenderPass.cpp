@@ -110,8 +110,8 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
 // strokes of one pixel; hinted and whole-pixel widths go with their curves
 // moved to the pixel grid as the stroker moves them; those it draws as thin
 // lines go marked so). The curves are held until the style
-// ends; those that do not all connect (the stroker joins them with an arc)
-// go marked to be outlined by the sink. Any other stroke is outlined here
+// ends; thin lines whose curves do not all connect go marked to be
+// outlined by the sink. Any other stroke is outlined here
 // as before.
 struct HandingStroker final : LineStroker {
     using LineStroker::LineStroker;
@@ -161,8 +161,10 @@ struct HandingStroker final : LineStroker {
         if (curves_.empty())
             return;
         RenderStrokeLine line;
-        line.outline = !connected_ || curves_.size() > 16384;
         line.thin = thinPath();
+        // Curves that do not all connect are extruded joined as the stroker
+        // joins them; thin lines so are outlined.
+        line.outline = (line.thin && !connected_) || curves_.size() > 16384;
         connected_ = true;
         line.drawing = paint->capture->size();
         line.colour = style_.colour;
