@@ -3,9 +3,10 @@
 // widths (their upright segments moved to the pixel grid, the slanted ones
 // not) along paths that mix both at fractions of a pixel, beside a width
 // that is not moved, with round, miter and bevel joins, opaque and
-// translucent, one moving by parts of a pixel every frame. The stroker joins such curves round about the first one's end;
-// the GPU frame tests draw the movie in cpu and gpu mode and compare the
-// pictures. Each frame traces the shapes' rounded bounds.
+// translucent, one moving by parts of a pixel every frame. The stroker
+// joins such curves round about the first one's end; the GPU frame tests
+// draw the movie in cpu and gpu mode and compare the pictures. Each frame
+// traces the shapes' rounded bounds.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
