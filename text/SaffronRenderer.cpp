@@ -167,6 +167,14 @@ void blendGlyphCoverage(const GlyphImage& image, int32_t x, int32_t y, uint32_t 
 bool drawSaffronGlyph(Saffron& saffron, const SaffronGlyph& g, const std::function<bool(GlyphOutline&)>& outline,
                       uint32_t argb, const SurfacePixels& target, const SRECT& clip)
 {
+    return placeSaffronGlyph(saffron, g, outline, [&](const GlyphImage& image, int32_t x, int32_t y, const uint32_t*) {
+        blendGlyphCoverage(image, x, y, argb, target, clip);
+    });
+}
+
+bool placeSaffronGlyph(Saffron& saffron, const SaffronGlyph& g, const std::function<bool(GlyphOutline&)>& outline,
+                       const SaffronImageUse& use)
+{
     if (!std::isfinite(g.x) || !std::isfinite(g.y) || !std::isfinite(g.xScale) || !std::isfinite(g.yScale) ||
         std::fabs(g.x) > 1e7f || std::fabs(g.y) > 1e7f)
         return false;
@@ -208,8 +216,7 @@ bool drawSaffronGlyph(Saffron& saffron, const SaffronGlyph& g, const std::functi
     const bool useImageCache = rotation == 0;
     if (useImageCache)
         if (auto* cached = static_cast<GlyphImage*>(saffron.imageCache().lookup(imageKey, true, saffron.now))) {
-            blendGlyphCoverage(*cached, wholeX + int32_t(cached->extra[0]), wholeY + int32_t(cached->extra[1]), argb,
-                               target, clip);
+            use(*cached, wholeX + int32_t(cached->extra[0]), wholeY + int32_t(cached->extra[1]), imageKey);
             return true;
         }
     const uint32_t fieldKey[3] = {g.fontKey, g.charCode, 0};
@@ -234,7 +241,7 @@ bool drawSaffronGlyph(Saffron& saffron, const SaffronGlyph& g, const std::functi
     renderGlyphImage(record, placed.params, *image);
     if (useImageCache)
         saffron.imageCache().insert(imageKey, image, saffron.now);
-    blendGlyphCoverage(*image, wholeX + placed.originX, wholeY + placed.originY, argb, target, clip);
+    use(*image, wholeX + placed.originX, wholeY + placed.originY, imageKey);
     releaseGlyphImageReference(image);
     return true;
 }

@@ -69,6 +69,13 @@ struct SaffronGlyph {
 bool drawSaffronGlyph(Saffron& saffron, const SaffronGlyph& glyph, const std::function<bool(GlyphOutline&)>& outline,
                       uint32_t argb, const SurfacePixels& target, const SRECT& clip);
 
+// The same glyph's coverage image handed to use instead, with the target
+// pixel of its top left corner and the words that identify the image (the
+// same words, the same pixels); false as for drawSaffronGlyph.
+using SaffronImageUse = std::function<void(const GlyphImage& image, int32_t x, int32_t y, const uint32_t key[11])>;
+bool placeSaffronGlyph(Saffron& saffron, const SaffronGlyph& glyph, const std::function<bool(GlyphOutline&)>& outline,
+                       const SaffronImageUse& use);
+
 // Blends 8-bit coverage at (x, y) in argb over the target within clip.
 void blendGlyphCoverage(const GlyphImage& image, int32_t x, int32_t y, uint32_t argb, const SurfacePixels& target,
                         const SRECT& clip);

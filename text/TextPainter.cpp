@@ -119,6 +119,18 @@ GlyphImage renderGlyph(FT_Face face, int64_t size26, char32_t code, FT_Vector de
 
 }  // namespace
 
+uint32_t transformTextColour(const ColorTransform* t, uint32_t argb)
+{
+    if (!t || !t->flags)
+        return argb;
+    auto channel = [](int32_t c, int32_t multiplier, int32_t offset) {
+        return uint32_t(std::clamp(int32_t(std::floor((offset * 256.0 + c * multiplier) / 256.0)), 0, 255));
+    };
+    return channel(int32_t(argb >> 24), t->aMul, t->aAdd) << 24 |
+           channel(int32_t(argb >> 16 & 0xff), t->rMul, t->rAdd) << 16 |
+           channel(int32_t(argb >> 8 & 0xff), t->gMul, t->gAdd) << 8 | channel(int32_t(argb & 0xff), t->bMul, t->bAdd);
+}
+
 void paintGlyph(FT_Face face, double pixelSize, char32_t code, double x, double y, uint32_t argb, bool antialias,
                 const SurfacePixels& t, const SRECT& clip)
 {
@@ -184,6 +196,7 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
 {
     if (t.empty())
         return;
+    auto shade = [&o](uint32_t argb) { return transformTextColour(o.colorTransform, argb); };
     // Layout units: device pixels for device text, twips for a field in
     // embedded fonts, which is drawn at its device scale.
     const bool embedded = edit.hasFlag(RichEdit::kEmbedFonts);
@@ -198,9 +211,9 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     int32_t bx1 = up(b.xmax * s, o.originX), by1 = up(b.ymax * s, o.originY);
     SRECT all{0, t.width, 0, t.height};
     if (edit.hasFlag(RichEdit::kBackground))
-        fillRect(t, all, bx0, by0, bx1, by1, edit.backgroundColor());
+        fillRect(t, all, bx0, by0, bx1, by1, shade(edit.backgroundColor()));
     if (edit.hasFlag(RichEdit::kBorder)) {
-        uint32_t c = edit.borderColor();
+        uint32_t c = shade(edit.borderColor());
         fillRect(t, all, bx0, by0, bx1, by0 + 1, c);
         fillRect(t, all, bx0, by1 - 1, bx1, by1, c);
         fillRect(t, all, bx0, by0, bx0 + 1, by1, c);
@@ -220,7 +233,7 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
     // A one-pixel caret from the line's top to its bottom.
     auto caret = [&](double x, double top, double height, uint32_t color) {
         int32_t cx = down(px(x), o.originX);
-        fillRect(t, clip, cx, down(px(top), o.originY), cx + 1, down(px(top + height), o.originY), color);
+        fillRect(t, clip, cx, down(px(top), o.originY), cx + 1, down(px(top + height), o.originY), shade(color));
     };
     // Past a final line end the caret stands on the empty line after it.
     double y = area.ymin;
@@ -255,9 +268,10 @@ void paintRichEdit(RichEdit& edit, GlyphDrawer& glyphs, const SurfacePixels& t, 
             int32_t index = lineStart + c;
             if (o.showSelection && index >= selBegin && index < selEnd) {
                 fillRect(t, clip, down(x0, o.originX), down(px(y), o.originY), up(x1, o.originX),
-                         down(px(y + m.height), o.originY), o.selectionColor);
+                         down(px(y + m.height), o.originY), shade(o.selectionColor));
                 color = 0xff000000u | (~f->color & 0xffffff);
             }
+            color = shade(color);
             glyphs.select(*f);
             char32_t code = password ? U'*' : ch.code;
             if (code >= 0xd800 && code < 0xdc00 && c + 1 < line.length()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/bitmap/SurfacePixels.h"
+#include "render/raster/ColorTransform.h"
 #include "text/DeviceFonts.h"
 #include "text/RichEdit.h"
 
@@ -22,7 +23,15 @@ struct TextPaintOptions {
     uint32_t selectionColor = 0xff000000u;
     // A caret at the selection end when the selection is empty.
     bool showCaret = false;
+    // Every colour the field is drawn in goes through it first (see
+    // transformTextColour).
+    const ColorTransform* colorTransform = nullptr;
 };
+
+// The straight colour argb through the transform (each channel
+// multiplier x channel / 256 + offset, rounded down and kept within 0..255);
+// argb itself without one or for an identity.
+uint32_t transformTextColour(const ColorTransform* transform, uint32_t argb);
 
 // Draws the glyphs of a field: select takes each character's format, draw
 // puts one glyph with its pen at (x, y) target pixels (y the baseline).

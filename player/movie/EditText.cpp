@@ -251,6 +251,14 @@ public:
                                  out_[0] * out_[3] - out_[1] * out_[2] > 0;
             const float scale = float(k_ * 20);
             const float rotation = out_[1] == 0 && out_[0] > 0 ? 0.0f : float(-std::atan2(out_[1], out_[0]));
+            if (similar && filer_) {
+                // For the GPU renderer, the distance field's coverage images.
+                const SRECT within{std::max(outClip.xmin, 0), std::min(outClip.xmax, target.width),
+                                   std::max(outClip.ymin, 0), std::min(outClip.ymax, target.height)};
+                if (advanced_->file(*font, uint16_t(g), uint16_t(code), float(x), float(y), float(device_.sizeTwips()),
+                                    float(scale * sx), float(scale * sy), argb, *filer_, within, rotation))
+                    return;
+            }
             if (similar && advanced_->draw(*font, uint16_t(g), uint16_t(code), float(x), float(y),
                                            float(device_.sizeTwips()), float(scale * sx), float(scale * sy), argb,
                                            target, outClip, rotation))
@@ -479,7 +487,9 @@ public:
         if (w > kMaxSide || h > kMaxSide)
             s *= kMaxSide / std::max(w, h);
         e.setDeviceScale(s);
+        const TextColourScope colours(ctx);
         TextPaintOptions options;
+        options.colorTransform = colours.transform();
         // Outlines are aliased where the stage samples each pixel once.
         options.antialias = !embedded || ctx.aaFactor > 1;
         // The focused field shows its selection, and an editable one its caret.
@@ -513,9 +523,12 @@ public:
             if (pw <= 0 || ph <= 0)
                 return;
             const SurfacePixels target = buffer(field->pixels, pw, ph);
-            // Drawn by the GPU renderer at one buffer pixel a device pixel:
-            // the glyphs go through its glyph atlas.
-            if (kx == 1 && ky == 1 && filesGlyphImages(ctx)) {
+            // Drawn by the GPU renderer: the glyphs go through its glyph
+            // atlas, stretched as the picture is where the field is seen
+            // stretched on one axis.
+            const bool stretched = kx != 1 || ky != 1;
+            if ((!stretched || (!embedded && !(ctx.colorTransform.flags && ctx.colorTransform.aAdd != 0))) &&
+                filesGlyphImages(ctx)) {
                 auto anyPixel = [&] {
                     return std::any_of(field->pixels.begin(), field->pixels.end(), [](uint32_t p) { return p != 0; });
                 };
@@ -533,8 +546,13 @@ public:
                 paintRichEdit(e, atlas, target, options);
                 if (anyPixel())
                     fileDevicePicture(ctx, target, left, top, kx, ky);
-                for (const AtlasGlyphDrawer::Glyph& g : atlas.glyphs)
-                    fileGlyphImage(ctx, *g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
+                for (const AtlasGlyphDrawer::Glyph& g : atlas.glyphs) {
+                    if (stretched)
+                        ctx.paint->fileStretchedGlyph(*g.glyph, left + kx * g.x, top + ky * g.y, kx, ky,
+                                                      glyphImageColour(ctx, g.argb));
+                    else
+                        fileGlyphImage(ctx, *g.glyph, int32_t(left) + g.x, int32_t(top) + g.y, g.argb);
+                }
                 return;
             }
             paint(target);

@@ -110,8 +110,8 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
 // strokes of one pixel; hinted and whole-pixel widths go with their curves
 // moved to the pixel grid as the stroker moves them; those it draws as thin
 // lines go marked so). The curves are held until the style
-// ends; those that do not all connect (the stroker joins them with an arc)
-// go marked to be outlined by the sink. Any other stroke is outlined here
+// ends; thin lines whose curves do not all connect go marked to be
+// outlined by the sink. Any other stroke is outlined here
 // as before.
 struct HandingStroker final : LineStroker {
     using LineStroker::LineStroker;
@@ -161,8 +161,10 @@ struct HandingStroker final : LineStroker {
         if (curves_.empty())
             return;
         RenderStrokeLine line;
-        line.outline = !connected_ || curves_.size() > 16384;
         line.thin = thinPath();
+        // Curves that do not all connect are extruded joined as the stroker
+        // joins them; thin lines so are outlined.
+        line.outline = (line.thin && !connected_) || curves_.size() > 16384;
         connected_ = true;
         line.drawing = paint->capture->size();
         line.colour = style_.colour;
@@ -872,7 +874,15 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
 }
 
 RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb, bool transformed)
-    : glyph(g), x(x), y(y), argb(argb), transformed(transformed)
+    : glyph(g), x(x), y(y), argb(argb), transformed(transformed), left(x), top(y)
+{
+    glyph.retain();
+}
+
+RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, double left, double top, double kx, double ky, uint32_t argb,
+                               int filter)
+    : glyph(g), x(int32_t(std::floor(left))), y(int32_t(std::floor(top))), argb(argb), transformed(false),
+      stretched(true), left(left), top(top), kx(kx), ky(ky), filter(filter)
 {
     glyph.retain();
 }
@@ -885,13 +895,21 @@ RenderGlyphUse::~RenderGlyphUse()
 const SamplerBitmap* RenderGlyphUse::lockPixels()
 {
     if (pixels_.empty() && glyph.width > 0 && glyph.height > 0) {
-        pixels_.resize(size_t(glyph.width) * size_t(glyph.height));
-        for (size_t i = 0; i < pixels_.size(); ++i)
-            pixels_[i] = glyph.coverage[i] ? premultiplyARGB(argb | 0xff000000u, ((argb >> 24) * glyph.coverage[i] + 127) / 255) : 0;
+        // A stretched glyph is sampled bilinearly as far as the transparent
+        // pixel around it.
+        const int32_t pad = stretched ? 1 : 0, w = glyph.width + 2 * pad, h = glyph.height + 2 * pad;
+        pixels_.assign(size_t(w) * size_t(h), 0);
+        for (int32_t y = 0; y < glyph.height; ++y)
+            for (int32_t x = 0; x < glyph.width; ++x) {
+                const uint8_t c = glyph.coverage[size_t(y) * size_t(glyph.width) + size_t(x)];
+                if (c)
+                    pixels_[size_t(y + pad) * size_t(w) + size_t(x + pad)] =
+                        premultiplyARGB(argb | 0xff000000u, ((argb >> 24) * c + 127) / 255);
+            }
         bitmap_.format = SamplerBitmap::kArgb;
-        bitmap_.width = glyph.width;
-        bitmap_.height = glyph.height;
-        bitmap_.rowBytes = glyph.width * 4;
+        bitmap_.width = w;
+        bitmap_.height = h;
+        bitmap_.rowBytes = w * 4;
         bitmap_.pixels = reinterpret_cast<const uint8_t*>(pixels_.data());
     }
     return pixels_.empty() ? nullptr : &bitmap_;
@@ -922,6 +940,53 @@ void RenderPaint::fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint
     for (int i = 0; i < 4; ++i)
         addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
     file(edges, c);
+}
+
+int stretchedGlyphFilter(const RRasterizer& raster, double kx, double ky)
+{
+    // Older movies sample pictures from their pixels' corners.
+    if (raster.swfVersion < 8 || !(kx > 0) || !(ky > 0) || kx > 4096 || ky > 4096)
+        return -1;
+    // As the bitmap fill samples a stretched picture: smoothed at quality
+    // bit 0, over each pixel's footprint with bit 2 where it is shrunk on
+    // an axis.
+    const uint32_t q = raster.qualityFlags;
+    return !(q & 1) ? 0 : (q & 4) && (kx < 1 || ky < 1) ? 2 : 1;
+}
+
+bool RenderPaint::fileStretchedGlyph(RenderGlyphBitmap& glyph, double left, double top, double kx, double ky,
+                                     uint32_t argb)
+{
+    const int filter = stretchedGlyphFilter(raster_, kx, ky);
+    if (filter < 0 || !std::isfinite(left) || !std::isfinite(top) || std::fabs(left) > 1e7 || std::fabs(top) > 1e7)
+        return false;
+    if (glyph.width <= 0 || glyph.height <= 0)
+        return true;
+    glyphs_.push_back(std::make_unique<RenderGlyphUse>(glyph, left, top, kx, ky, argb, filter));
+    RColor* c = new RColor(&raster_);
+    c->setKind(RColor::kBitmap);
+    RBitmapFill* f = c->bitmapFill();
+    f->bitmap = glyphs_.back().get();
+    f->fillType = 0x41; // clipped, smoothed
+    ColorTransform::setIdentity(f->colorTransform);
+    // Device pixels to the pixels of the glyph with its transparent border.
+    const double ox = left - kx, oy = top - ky;
+    auto fx = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
+    f->deviceToBitmap = MATRIX{fx(1 / kx), 0, 0, fx(1 / ky), fx(-ox / kx), fx(-oy / ky), 2};
+    c->blendMode = 1;
+    // Every pixel whose centre sees the glyph: within half a pixel of its
+    // box (the footprint) or half a texel (bilinear).
+    const double s = aaFactor_;
+    auto unit = [s](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * s), -0x3fffffffL, 0x3fffffffL)); };
+    const double ex = 0.5 + std::max(0.5, kx * 0.5), ey = 0.5 + std::max(0.5, ky * 0.5);
+    const double x0 = left - ex, y0 = top - ey;
+    const double x1 = left + kx * glyph.width + ex, y1 = top + ky * glyph.height + ey;
+    const SPOINT p[4] = {{unit(x0), unit(y0)}, {unit(x1), unit(y0)}, {unit(x1), unit(y1)}, {unit(x0), unit(y1)}};
+    REdge* edges = nullptr;
+    for (int i = 0; i < 4; ++i)
+        addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
+    file(edges, c);
+    return true;
 }
 
 void RenderPaint::finish(RBandExecutor* executor, int processors)

@@ -68,6 +68,12 @@ private:
 class RenderGlyphUse final : public RFillBitmap {
 public:
     RenderGlyphUse(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb, bool transformed = false);
+    // Stretched: the coverage's pixel (0, 0) at target point (left, top),
+    // each of its pixels kx by ky target pixels, sampled as the rasteriser
+    // samples a stretched picture (filter: 0 nearest, 1 bilinear, 2 the
+    // pixel's footprint).
+    RenderGlyphUse(RenderGlyphBitmap& glyph, double left, double top, double kx, double ky, uint32_t argb,
+                   int filter);
     ~RenderGlyphUse() override;
     RenderGlyphUse(const RenderGlyphUse&) = delete;
     RenderGlyphUse& operator=(const RenderGlyphUse&) = delete;
@@ -81,11 +87,19 @@ public:
     // Its fill carries a colour transform (one that adds to alpha) the
     // glyph's pixels go through, as a picture's do.
     const bool transformed;
+    const bool stretched = false;
+    const double left, top, kx = 1, ky = 1;
+    const int filter = 0;
 
 private:
     std::vector<uint32_t> pixels_;
     SamplerBitmap bitmap_;
 };
+
+// How the rasteriser samples a picture stretched by (kx, ky) target pixels
+// a pixel, as a stretched glyph's filter (see RenderGlyphUse): -1 where
+// glyphs cannot be sampled the same way.
+int stretchedGlyphFilter(const RRasterizer& raster, double kx, double ky);
 
 // A filtered object's picture whose filters the stage's sink runs itself:
 // the object's pixels (the buffer made larger by the list's reach) as they
@@ -207,6 +221,10 @@ public:
     // is given.
     void fileGlyph(RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb,
                    const ColorTransform* transform = nullptr);
+    // A glyph stretched (see RenderGlyphUse) in the straight colour argb,
+    // filtered as a picture stretched so would be. False (nothing filed)
+    // where the paint's pictures are sampled in a way glyphs are not.
+    bool fileStretchedGlyph(RenderGlyphBitmap& glyph, double left, double top, double kx, double ky, uint32_t argb);
     // A video picture with its planes (see RenderVideoPicture), placed as
     // filePicture places its pixels.
     void fileVideoPicture(const SurfacePixels& pixels, const RenderVideoPlanes& planes, const MATRIX& pixelToDevice,

@@ -5,6 +5,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "player/movie/StaticTextSnapshot.h"
 #include "text/DistanceField.h"
 #include "text/SaffronRenderer.h"
+#include "text/TextPainter.h"
 
 namespace coreplayer {
 
@@ -462,11 +464,6 @@ GlyphImageCache<FontGlyphKey, FontGlyphKeyHash>& fontGlyphImages()
 constexpr int32_t kMaxGlyphImageSide = 512;
 constexpr uint32_t kMaxGlyphRecordBytes = 4096;
 
-int32_t transformChannel(int32_t c, int32_t multiplier, int32_t offset)
-{
-    return std::clamp(int32_t(std::floor((offset * 256.0 + c * multiplier) / 256.0)), 0, 255);
-}
-
 }  // namespace
 
 bool filesGlyphImages(const RenderNodeContext& ctx)
@@ -486,15 +483,22 @@ void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x,
         ctx.paint->fileGlyph(glyph, x, y, glyphImageColour(ctx, argb));
 }
 
+TextColourScope::TextColourScope(RenderNodeContext& ctx)
+    : ctx_(ctx), saved_(ctx.colorTransform), active_(ctx.colorTransform.flags && ctx.colorTransform.aAdd > 0)
+{
+    if (active_)
+        ColorTransform::setIdentity(ctx_.colorTransform);
+}
+
+TextColourScope::~TextColourScope()
+{
+    if (active_)
+        ctx_.colorTransform = saved_;
+}
+
 uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb)
 {
-    const ColorTransform& t = ctx.colorTransform;
-    if (!t.flags)
-        return argb;
-    return uint32_t(transformChannel(int32_t(argb >> 24), t.aMul, t.aAdd)) << 24 |
-           uint32_t(transformChannel(int32_t(argb >> 16 & 0xff), t.rMul, t.rAdd)) << 16 |
-           uint32_t(transformChannel(int32_t(argb >> 8 & 0xff), t.gMul, t.gAdd)) << 8 |
-           uint32_t(transformChannel(int32_t(argb & 0xff), t.bMul, t.bAdd));
+    return transformTextColour(&ctx.colorTransform, argb);
 }
 
 bool FontGlyphFiler::add(const CharacterDef& font, uint16_t index, const double m[6], uint32_t argb, bool antialias,
@@ -615,6 +619,76 @@ bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, 
                              float xScale, float yScale, uint32_t argb, const SurfacePixels& t, const SRECT& clip,
                              float rotation)
 {
+    return place(font, index, code, x, y, heightTwips, xScale, yScale, argb, rotation,
+                 [&](const GlyphImage& image, int32_t ix, int32_t iy, const uint32_t*) {
+                     blendGlyphCoverage(image, ix, iy, argb, t, clip);
+                 });
+}
+
+namespace {
+
+// Distance-field glyph images kept as coverage images, by the words that
+// identify the distance field's image.
+struct SaffronImageKey {
+    std::array<uint32_t, 11> words;
+    bool operator==(const SaffronImageKey&) const = default;
+};
+struct SaffronImageKeyHash {
+    size_t operator()(const SaffronImageKey& k) const
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint32_t w : k.words)
+            h = (h ^ w) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+
+GlyphImageCache<SaffronImageKey, SaffronImageKeyHash>& saffronGlyphImages()
+{
+    static GlyphImageCache<SaffronImageKey, SaffronImageKeyHash> images;
+    return images;
+}
+
+}  // namespace
+
+bool SaffronFontGlyphs::file(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips,
+                             float xScale, float yScale, uint32_t argb, FontGlyphFiler& filer, const SRECT& clip,
+                             float rotation)
+{
+    bool inside = true;
+    const bool placed = place(
+        font, index, code, x, y, heightTwips, xScale, yScale, argb, rotation,
+        [&](const GlyphImage& image, int32_t ix, int32_t iy, const uint32_t* words) {
+            if (image.format != 0 || ix < clip.xmin || iy < clip.ymin || ix + image.width > clip.xmax ||
+                iy + image.height > clip.ymax) {
+                inside = false;
+                return;
+            }
+            using Image = GlyphImageCache<SaffronImageKey, SaffronImageKeyHash>::Image;
+            SaffronImageKey key;
+            std::copy(words, words + 11, key.words.begin());
+            const Image& kept = saffronGlyphImages().find(key, [&] {
+                Image out;
+                out.usable = true;
+                const size_t n = size_t(image.width) * image.height;
+                if (std::none_of(image.pixels, image.pixels + n, [](uint8_t c) { return c != 0; }))
+                    return out; // blank
+                out.glyph = new RenderGlyphBitmap(image.width, image.height, std::vector<uint8_t>(image.pixels, image.pixels + n));
+                out.glyph->retain();
+                return out;
+            });
+            if (!kept.glyph || !(argb >> 24))
+                return;
+            // Held until filed: the cache may let go of it before that.
+            kept.glyph->retain();
+            filer.glyphs.push_back(FontGlyphFiler::Glyph{kept.glyph, ix, iy, argb});
+        });
+    return placed && inside;
+}
+
+bool SaffronFontGlyphs::place(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips,
+                              float xScale, float yScale, uint32_t argb, float rotation, const SaffronImageUse& use)
+{
     Saffron& saffron = Saffron::get();
     if (&font != font_) {
         font_ = &font;
@@ -639,9 +713,9 @@ bool SaffronFontGlyphs::draw(CharacterDef& font, uint16_t index, uint16_t code, 
     const float pixelSize = glyph.yScale * glyph.heightTwips / 20;
     glyph.row = chooseCSMRow(saffron, table_, movie_, settings_, pixelSize, argb);
     CharacterDef* f = &font;
-    return drawSaffronGlyph(saffron, glyph,
-                            [f, index, code](GlyphOutline& out) { return buildShapeGlyphOutline(*f, index, code, out); },
-                            argb, t, clip);
+    return placeSaffronGlyph(
+        saffron, glyph, [f, index, code](GlyphOutline& out) { return buildShapeGlyphOutline(*f, index, code, out); },
+        use);
 }
 
 TextRenderSettings staticTextRenderSettings(const CharacterDef& def)
@@ -664,7 +738,8 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, double ox,
     paintStaticText(def, t, toTarget, aa);
 }
 
-void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa, FontGlyphFiler* filer)
+void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const double L[6], bool aa, FontGlyphFiler* filer,
+                     const ColorTransform* shade)
 {
     std::vector<StaticGlyph> glyphs;
     double m[6];
@@ -689,23 +764,30 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& t, const doub
     if (similar && staticTextDrawsAdvanced(def, settings))
         advanced = std::make_unique<SaffronFontGlyphs>(&def.player->textRendering, settings,
                                                        def.player->getSWFVersion());
-    for (const StaticGlyph& g : glyphs) {
-        CharacterDef* font = def.player->findCharacter(g.font);
+    for (const StaticGlyph& glyph : glyphs) {
+        CharacterDef* font = def.player->findCharacter(glyph.font);
         if (!font || font->kind != kCharFont)
             continue;
+        StaticGlyph g = glyph;
+        g.color = transformTextColour(shade, g.color);
         const double cx = m[0] * g.x + m[2] * g.y + m[4], cy = m[1] * g.x + m[3] * g.y + m[5];
         const double penX = L[0] * cx + L[2] * cy + L[4], penY = L[1] * cx + L[3] * cy + L[5];
-        if (advanced && dry) {
-            filer->refused = true;
-            return;
-        }
         if (advanced) {
+            // For a filer, the distance field's coverage images.
             const FontTables* layout = embeddedFontLayout(*font);
             const uint16_t code = layout && g.index < layout->codes.size() ? layout->codes[g.index] : 0;
-            if (code && yScale * g.height <= 5120 &&
-                advanced->draw(*font, g.index, code, float(penX), float(penY), float(g.height), float(xScale),
-                               float(yScale), g.color, t, all, rotation))
-                continue;
+            if (code && yScale * g.height <= 5120) {
+                if (filer && advanced->file(*font, g.index, code, float(penX), float(penY), float(g.height),
+                                            float(xScale), float(yScale), g.color, *filer, all, rotation))
+                    continue;
+                if (dry) {
+                    filer->refused = true;
+                    return;
+                }
+                if (advanced->draw(*font, g.index, code, float(penX), float(penY), float(g.height), float(xScale),
+                                   float(yScale), g.color, t, all, rotation))
+                    continue;
+            }
         }
         // Font units to text space (scaled, at the pen), to target pixels.
         const double k = g.height / fontEmUnits(*font);
@@ -855,12 +937,14 @@ public:
         // Outlines are aliased where the stage samples each pixel once.
         // For a stage sink that draws glyph images (the GPU's atlas) the
         // outline glyphs inside the picture are filed as such, after it.
+        const TextColourScope colours(ctx);
+        const ColorTransform* shade = colours.transform();
         const bool images = filesGlyphImages(ctx);
         if (images) {
             // When every glyph can be filed, no picture is made.
             FontGlyphFiler all;
             all.takesAll = true;
-            paintStaticText(*def, SurfacePixels{nullptr, pw, ph, 0}, toTarget, ctx.aaFactor > 1, &all);
+            paintStaticText(*def, SurfacePixels{nullptr, pw, ph, 0}, toTarget, ctx.aaFactor > 1, &all, shade);
             if (!all.refused) {
                 picture->pixels.clear();
                 all.file(ctx, int32_t(gx), int32_t(gy));
@@ -871,13 +955,13 @@ public:
         SurfacePixels target{picture->pixels.data(), pw, ph, pw * 4};
         if (images) {
             FontGlyphFiler filer;
-            paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, &filer);
+            paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, &filer, shade);
             if (std::any_of(picture->pixels.begin(), picture->pixels.end(), [](uint32_t p) { return p != 0; }))
                 fileDevicePicture(ctx, target, gx, gy, 1, 1);
             filer.file(ctx, int32_t(gx), int32_t(gy));
             return;
         }
-        paintStaticText(*def, target, toTarget, ctx.aaFactor > 1);
+        paintStaticText(*def, target, toTarget, ctx.aaFactor > 1, nullptr, shade);
         fileDevicePicture(ctx, target, gx, gy, 1, 1);
     }
 

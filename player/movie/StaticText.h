@@ -13,6 +13,7 @@
 #include "render/bitmap/SurfacePixels.h"
 #include "render/raster/Geometry.h"
 #include "text/Saffron.h"
+#include "text/SaffronRenderer.h"
 
 namespace coreplayer {
 
@@ -46,8 +47,9 @@ void paintStaticText(const CharacterDef& def, const SurfacePixels& target, doubl
 // (a, b, c, d, tx, ty): glyphs seen turned are drawn turned.
 // With a filer, the glyphs it takes are left to it instead (see
 // FontGlyphFiler::takesAll).
+// shade: the colour transform the glyphs' colours go through, or null.
 void paintStaticText(const CharacterDef& def, const SurfacePixels& target, const double toTarget[6], bool antialias,
-                     FontGlyphFiler* filer = nullptr);
+                     FontGlyphFiler* filer = nullptr, const ColorTransform* shade = nullptr);
 
 // Fills glyph `index` of a DefineFont/2/3 character, its font units mapped
 // to target pixels by m (a, b, c, d, tx, ty), in argb over the target
@@ -73,6 +75,8 @@ bool buildShapeGlyphOutline(const CharacterDef& font, uint16_t index, uint16_t c
 // Glyphs of the movie's fonts through the distance-field rasteriser: each
 // font with its CSM table, at the text object's render settings (thickness,
 // sharpness, grid fitting). Making one stamps the glyph caches' clock.
+class FontGlyphFiler;
+
 class SaffronFontGlyphs {
 public:
     SaffronFontGlyphs(const MovieTextRendering* movie, const TextRenderSettings& settings, int swfVersion);
@@ -84,8 +88,14 @@ public:
     // -rotation on the screen).
     bool draw(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
               float yScale, uint32_t argb, const SurfacePixels& target, const SRECT& clip, float rotation = 0);
+    // The same glyph's coverage given to filer as a glyph image, when it
+    // lies wholly inside clip; false: the caller draws it.
+    bool file(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
+              float yScale, uint32_t argb, FontGlyphFiler& filer, const SRECT& clip, float rotation = 0);
 
 private:
+    bool place(CharacterDef& font, uint16_t index, uint16_t code, float x, float y, float heightTwips, float xScale,
+               float yScale, uint32_t argb, float rotation, const SaffronImageUse& use);
     const MovieTextRendering* movie_;
     const TextRenderSettings& settings_;
     int version_;
@@ -188,6 +198,25 @@ uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb);
 // Files a glyph image of the straight colour argb at target pixel (x, y)
 // with the node's colour transform.
 void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
+
+// A colour transform that adds to alpha goes into the colours text is
+// drawn in, not onto its pixels (which would tint the transparent rest of
+// the text's picture): while the scope lives, the context's transform is
+// the identity and transform() (null when the scope changed nothing) is
+// the one the colours go through.
+class TextColourScope {
+public:
+    explicit TextColourScope(RenderNodeContext& ctx);
+    ~TextColourScope();
+    TextColourScope(const TextColourScope&) = delete;
+    TextColourScope& operator=(const TextColourScope&) = delete;
+    const ColorTransform* transform() const { return active_ ? &saved_ : nullptr; }
+
+private:
+    RenderNodeContext& ctx_;
+    ColorTransform saved_;
+    bool active_;
+};
 
 // Embedded-font glyphs kept as coverage images, to be filed after the
 // picture the rest of the text is drawn into.

@@ -90,8 +90,15 @@ bool GPUGlyphAtlas::tallerFirst(const Entry* a, const Entry* b)
     return a->glyph->width > b->glyph->width;
 }
 
-bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], const uint8_t rgba[4])
+bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], const uint8_t rgba[4], int filter)
 {
+    if (filter >= 0) {
+        // At least kLeastStretch stage pixels a texel, within a sane range.
+        const double kx = (double(quad[2]) - quad[0]) / (glyph ? glyph->width : 1);
+        const double ky = (double(quad[3]) - quad[1]) / (glyph ? glyph->height : 1);
+        if (filter > kFootprint || !(kx >= kLeastStretch && ky >= kLeastStretch && kx <= 4096 && ky <= 4096))
+            return false;
+    }
     if (!glyph || glyph->width <= 0 || glyph->height <= 0 || glyph->width > kPageSize || glyph->height > kPageSize ||
         glyph->coverage.size() < size_t(glyph->width) * size_t(glyph->height))
         return false;
@@ -108,6 +115,7 @@ bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], 
     p.entry = e;
     std::memcpy(p.quad, quad, sizeof p.quad);
     std::memcpy(p.rgba, rgba, sizeof p.rgba);
+    p.filter = filter;
     queued_.push_back(p);
     if (e->page)
         return true;
@@ -122,14 +130,29 @@ bool GPUGlyphAtlas::addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], 
     return true;
 }
 
-void GPUGlyphAtlas::append(Page& p, const Entry& e, const float q[4], const uint8_t rgba[4])
+void GPUGlyphAtlas::append(Page& p, const Entry& e, const Pending& pending)
 {
-    const float x = float(e.rect.x), y = float(e.rect.y), w = float(e.rect.w), h = float(e.rect.h);
-    const Vertex v[4] = {{q[0], q[1], x, y, {}}, {q[2], q[1], x + w, y, {}}, {q[0], q[3], x, y + h, {}},
-                         {q[2], q[3], x + w, y + h, {}}};
-    for (const Vertex& vertex : v) {
-        p.vertices.push_back(vertex);
-        std::memcpy(p.vertices.back().rgba, rgba, 4);
+    float x = float(e.rect.x), y = float(e.rect.y), w = float(e.rect.w), h = float(e.rect.h);
+    float q[4] = {pending.quad[0], pending.quad[1], pending.quad[2], pending.quad[3]};
+    Vertex base;
+    std::memcpy(base.rgba, pending.rgba, 4);
+    if (pending.filter >= 0) {
+        base.du = w / (q[2] - q[0]), base.dv = h / (q[3] - q[1]);
+        base.filter = float(pending.filter);
+        base.place[0] = x, base.place[1] = y, base.place[2] = x + w, base.place[3] = y + h;
+        // The quad reaches every pixel whose centre sees the glyph: within
+        // half a texel (bilinear) or half a pixel (footprint) of its box.
+        const float rx = 0.5f + std::max(0.5f, 0.5f / base.du), ry = 0.5f + std::max(0.5f, 0.5f / base.dv);
+        q[0] -= rx, q[2] += rx, q[1] -= ry, q[3] += ry;
+        x -= rx * base.du, w += 2 * rx * base.du;
+        y -= ry * base.dv, h += 2 * ry * base.dv;
+    }
+    const float corners[4][4] = {{q[0], q[1], x, y}, {q[2], q[1], x + w, y}, {q[0], q[3], x, y + h},
+                                 {q[2], q[3], x + w, y + h}};
+    for (const auto& c : corners) {
+        Vertex v = base;
+        v.x = c[0], v.y = c[1], v.u = c[2], v.v = c[3];
+        p.vertices.push_back(v);
     }
 }
 
@@ -189,7 +212,7 @@ bool GPUGlyphAtlas::flush(const DrawPage& draw)
         if (overlap && run && page != run && !drawPage(*run, draw))
             ok = false;
         run = page;
-        append(*page, *q.entry, q.quad, q.rgba);
+        append(*page, *q.entry, q);
     }
     queued_.clear();
     for (auto& p : pages_) {

@@ -7,6 +7,9 @@
 // frame takes no new glyphs until the frame ends (its texture covers only
 // what was used when it was made); pages whose used areas fit in one page
 // together are merged at the end of a frame in which a page was added.
+// A glyph drawn stretched is filtered as the software renderer filters a
+// stretched picture (nearest, bilinear or its pixel's footprint, once a
+// stage pixel at its centre), reading only its own texels of the page.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,7 +61,15 @@ public:
         float x, y;   // stage pixels
         float u, v;   // atlas pixels
         uint8_t rgba[4]; // premultiplied
+        // A stretched glyph: atlas pixels a stage pixel (0 otherwise), its
+        // filter (a Filter), and its place in the page (x0, y0, x1, y1).
+        float du = 0, dv = 0, filter = 0;
+        float place[4] = {};
     };
+    enum Filter { kNearest = 0, kBilinear = 1, kFootprint = 2 };
+    // The least stage pixels a texel a stretched glyph may take on each
+    // axis (a pixel's footprint then meets at most three texels).
+    static constexpr double kLeastStretch = 0.5;
     // Draws one page: its texture (bound on unit 0), the texture's size, and
     // the batch, four vertices a quad (top left, top right, bottom left,
     // bottom right).
@@ -71,8 +82,9 @@ public:
 
     // Queues the glyph's quad (x0, y0, x1, y1 stage pixels) in the
     // premultiplied colour; false (nothing queued) for a glyph of no size or
-    // larger than a page, which the caller draws another way.
-    bool addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], const uint8_t rgba[4]);
+    // larger than a page, which the caller draws another way. filter: a
+    // Filter for a glyph whose quad is not its size (stretched), else -1.
+    bool addGlyphQuad(RenderGlyphBitmap* glyph, const float quad[4], const uint8_t rgba[4], int filter = -1);
     bool hasPending() const { return hasPending_; }
     // Places, uploads and draws what was queued. False when a page could not
     // be drawn (its quads are dropped).
@@ -104,6 +116,7 @@ private:
         Entry* entry = nullptr;
         float quad[4] = {};
         uint8_t rgba[4] = {};
+        int filter = -1;
     };
     struct Page {
         AtlasPacker packer{kPageSize};
@@ -115,7 +128,7 @@ private:
     };
     bool place(Entry& e);
     bool placeIn(Page& p, Entry& e);
-    static void append(Page& p, const Entry& e, const float quad[4], const uint8_t rgba[4]);
+    static void append(Page& p, const Entry& e, const Pending& q);
     bool drawPage(Page& p, const DrawPage& draw);
     void compact();
     void removeEntry(Entry* e);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -107,13 +108,20 @@ std::string GPURenderDevice::vertexSource(int32_t kind)
         return "attribute vec2 a_position;\n"
                "attribute vec4 a_color;\n"
                "attribute vec2 a_texcoord;\n"
+               "attribute vec3 a_texstep;\n"
+               "attribute vec4 a_texplace;\n"
                "uniform vec4 u_projection;\n"
-               "uniform vec2 u_texel;\n"
                "varying vec4 v_color;\n"
                "varying vec2 v_tex;\n"
+               "varying vec2 v_pos;\n"
+               "varying vec3 v_step;\n"
+               "varying vec4 v_place;\n"
                "void main() {\n"
                "  v_color = a_color;\n"
-               "  v_tex = a_texcoord * u_texel;\n"
+               "  v_tex = a_texcoord;\n"
+               "  v_pos = a_position;\n"
+               "  v_step = a_texstep;\n"
+               "  v_place = a_texplace;\n"
                "  gl_Position = vec4(a_position * u_projection.xy + u_projection.zw, 0.0, 1.0);\n"
                "}\n";
     // Kept meshes are moved from the pixels they were made in (v_pos, in
@@ -236,12 +244,43 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
         s += "uniform vec4 u_solidColor;\nvoid main() {\n  vec4 cur_color = u_solidColor;\n  gl_FragColor = cur_color;\n}\n";
         break;
     case kGlyph:
-        // The glyph's coverage (an alpha texture) times its colour.
+        // The glyph's coverage (an alpha texture) times its colour. A
+        // stretched glyph (v_step: its texels a stage pixel and its filter)
+        // is sampled once a stage pixel, at its centre, as the software
+        // renderer samples a stretched picture: nearest, bilinear, or the
+        // pixel's footprint; texels outside its place count as clear.
         s += "uniform sampler2D u_texture;\n"
+             "uniform vec2 u_texel;\n"
              "varying vec4 v_color;\n"
              "varying vec2 v_tex;\n"
+             "varying vec2 v_pos;\n"
+             "varying vec3 v_step;\n"
+             "varying vec4 v_place;\n"
+             "float weight(float t, float step, float i) {\n"
+             "  if (v_step.z > 1.5)\n"
+             "    return max(0.0, min(t + 0.5 * step, i + 1.0) - max(t - 0.5 * step, i)) / step;\n"
+             "  if (v_step.z > 0.5)\n"
+             "    return max(0.0, 1.0 - abs(t - 0.5 - i));\n"
+             "  return i <= t && t < i + 1.0 ? 1.0 : 0.0;\n"
+             "}\n"
              "void main() {\n"
-             "  vec4 cur_color = v_color * texture2D(u_texture, v_tex).a;\n"
+             "  float a = 0.0;\n"
+             "  if (v_step.x > 0.0) {\n"
+             "    vec2 t = v_tex + (floor(v_pos) + 0.5 - v_pos) * v_step.xy;\n"
+             "    vec2 s = floor(v_step.z > 1.5 ? t - 0.5 * v_step.xy : t - 0.5);\n"
+             "    for (int j = 0; j < 3; ++j) {\n"
+             "      float y = s.y + float(j);\n"
+             "      float wy = y >= v_place.y && y < v_place.w ? weight(t.y, v_step.y, y) : 0.0;\n"
+             "      for (int i = 0; i < 3; ++i) {\n"
+             "        float x = s.x + float(i);\n"
+             "        float wx = x >= v_place.x && x < v_place.z ? weight(t.x, v_step.x, x) : 0.0;\n"
+             "        a += wx * wy * texture2D(u_texture, (vec2(x, y) + 0.5) * u_texel).a;\n"
+             "      }\n"
+             "    }\n"
+             "  } else {\n"
+             "    a = texture2D(u_texture, v_tex * u_texel).a;\n"
+             "  }\n"
+             "  vec4 cur_color = v_color * a;\n"
              "  gl_FragColor = cur_color;\n}\n";
         break;
     case kFilterBlur:
@@ -460,7 +499,7 @@ GLProgram* GPURenderDevice::program(int32_t kind)
     ++programsBuilt_;
     if (kind == kResolve)
         resolveFactor_ = samples_;
-    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}, AttributeName{2, "a_texcoord"}, AttributeName{3, "a_normal"}}) || p->program() == 0) {
+    if (!p->compileAndLink({AttributeName{0, "a_position"}, AttributeName{1, "a_color"}, AttributeName{2, "a_texcoord"}, AttributeName{3, "a_normal"}, AttributeName{4, "a_texstep"}, AttributeName{5, "a_texplace"}}) || p->program() == 0) {
         programFailed_[kind] = true;
         return nullptr;
     }
@@ -2048,17 +2087,21 @@ bool GPURenderDevice::drawGlyph(RenderGlyphUse& use)
     if (!atlas_)
         atlas_ = std::make_unique<GPUGlyphAtlas>(gl_);
     const RenderGlyphBitmap& g = use.glyph;
-    const float quad[4] = {float(use.x), float(use.y), float(use.x + g.width), float(use.y + g.height)};
+    const float quad[4] = {float(use.left), float(use.top), float(use.left + use.kx * g.width),
+                           float(use.top + use.ky * g.height)};
     const uint32_t a = use.argb >> 24;
     const uint8_t rgba[4] = {uint8_t((((use.argb >> 16) & 255) * a + 127) / 255),
                              uint8_t((((use.argb >> 8) & 255) * a + 127) / 255), uint8_t(((use.argb & 255) * a + 127) / 255),
                              uint8_t(a)};
     // What was queued in the solid run lies below the glyph.
     flushSolidRun();
-    if (!atlas_->addGlyphQuad(&use.glyph, quad, rgba))
+    if (!atlas_->addGlyphQuad(&use.glyph, quad, rgba, use.stretched ? use.filter : -1))
         return false;
-    extendDrawn(quad[0], quad[1]);
-    extendDrawn(quad[2], quad[3]);
+    // (A stretched glyph's quad reaches further, see GPUGlyphAtlas.)
+    const float hx = use.stretched ? 0.5f + std::max(0.5f, float(use.kx) * 0.5f) : 0;
+    const float hy = use.stretched ? 0.5f + std::max(0.5f, float(use.ky) * 0.5f) : 0;
+    extendDrawn(quad[0] - hx, quad[1] - hy);
+    extendDrawn(quad[2] + hx, quad[3] + hy);
     return true;
 }
 
@@ -2096,6 +2139,8 @@ bool GPURenderDevice::drawGlyphPage(uint32_t texture, int32_t width, int32_t hei
     bindBuffers(vertexBuffer_, indexBuffer_);
     gl_.EnableVertexAttribArray(1);
     gl_.EnableVertexAttribArray(2);
+    gl_.EnableVertexAttribArray(4);
+    gl_.EnableVertexAttribArray(5);
     constexpr GLsizei kStride = sizeof(GPUGlyphAtlas::Vertex);
     for (size_t first = 0; first < quads; first += kQuads) {
         const size_t n = std::min(kQuads, quads - first);
@@ -2104,10 +2149,16 @@ bool GPURenderDevice::drawGlyphPage(uint32_t texture, int32_t width, int32_t hei
         gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kStride, nullptr);
         gl_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride, reinterpret_cast<const void*>(uintptr_t(8)));
         gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, kStride, reinterpret_cast<const void*>(uintptr_t(16)));
+        gl_.VertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, kStride,
+                                reinterpret_cast<const void*>(offsetof(GPUGlyphAtlas::Vertex, du)));
+        gl_.VertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, kStride,
+                                reinterpret_cast<const void*>(offsetof(GPUGlyphAtlas::Vertex, place)));
         gl_.DrawElements(GL_TRIANGLES, GLsizei(n * 6), GL_UNSIGNED_SHORT, nullptr);
     }
     gl_.DisableVertexAttribArray(1);
     gl_.DisableVertexAttribArray(2);
+    gl_.DisableVertexAttribArray(4);
+    gl_.DisableVertexAttribArray(5);
     return true;
 }
 

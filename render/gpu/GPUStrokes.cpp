@@ -382,8 +382,31 @@ bool GPUStrokeBuilder::build(const std::vector<SCURVE>& curves, double units, co
     }
     const int joinStyle = style.flags & 0x30;
     const double limit = std::max(1.0, style.miterLimit / 256.0);
-    for (size_t i = 1; i < ends.size(); ++i)
-        join(ends[i - 1].endPrev, ends[i].start, ends[i].startNext, joinStyle, limit);
+    for (size_t i = 1; i < ends.size(); ++i) {
+        const Ends& a = ends[i - 1];
+        const Ends& b = ends[i];
+        if (a.end.x == b.start.x && a.end.y == b.start.y) {
+            join(a.endPrev, b.start, b.startNext, joinStyle, limit);
+            continue;
+        }
+        // Curves that do not meet (moved to the pixel grid apart): the
+        // stroker joins them round about the first one's end whatever the
+        // join, its sides carried on to the second one's start.
+        if (joinStyle == 0x30)
+            continue;
+        join(a.endPrev, a.end, Point{a.end.x + b.startNext.x - b.start.x, a.end.y + b.startNext.y - b.start.y}, 0x00,
+             limit);
+        const Vec na = unit(a.endPrev.y - a.end.y, a.end.x - a.endPrev.x);
+        const Vec nb = unit(b.start.y - b.startNext.y, b.startNext.x - b.start.x);
+        if ((na.x == 0 && na.y == 0) || (nb.x == 0 && nb.y == 0))
+            continue;
+        const uint32_t v = vertex(a.end.x, a.end.y, na.x, na.y);
+        vertex(a.end.x, a.end.y, -na.x, -na.y);
+        vertex(b.start.x, b.start.y, nb.x, nb.y);
+        vertex(b.start.x, b.start.y, -nb.x, -nb.y);
+        triangle(v, v + 2, v + 3);
+        triangle(v, v + 3, v + 1);
+    }
     const Ends& first = ends.front();
     const Ends& last = ends.back();
     const bool closed = !(style.flags & 0x400) && first.start.x == last.end.x && first.start.y == last.end.y;

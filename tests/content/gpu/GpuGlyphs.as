@@ -8,10 +8,10 @@ import tevix.text.TextField;
 
 // Text in a movie font the GPU frame tests draw in cpu and gpu mode: static
 // text of several sizes (one 300 pixels high), moving by parts of a pixel,
-// under colour transforms, turned, stretched and too large for glyph
-// images, and
-// embedded-font text fields upright, under a colour transform, turned and
-// stretched.
+// under colour transforms (one adding to alpha), turned, stretched, too
+// large for glyph images and drawn through the distance field (advanced
+// anti-aliasing), and embedded-font text fields upright, under
+// colour transforms, turned and stretched.
 // Each frame traces what the timeline holds.
 public class GpuGlyphs extends MovieClip {
     private var frame:int = 0;

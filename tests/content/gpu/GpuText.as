@@ -3,9 +3,10 @@
 // colours (their glyphs through the glyph atlas), one with a background and
 // border, one whose text changes every frame, one moving by parts of a
 // pixel, one inside a mask, one with a blend mode, one seen through an
-// alpha, one under a colour transform that takes from alpha, one 180
-// pixels high and one of 300 pixels. The GPU frame tests draw it in cpu and gpu
-// mode and compare the pictures.
+// alpha, one under a colour transform that takes from alpha and one that
+// adds to it, one 180 pixels high and one of 300 pixels, and fields
+// stretched on one axis. The GPU frame tests draw it in cpu and gpu mode
+// and compare the pictures.
 package {
 import tevix.display.Shape;
 import tevix.display.Sprite;
@@ -76,6 +77,25 @@ public class GpuText extends Sprite {
     var lifted:TextField = field("alpha offset -90", 170, 210, 16, 0x102080);
     lifted.transform.colorTransform = new ColorTransform(1, 0.8, 1, 1, 0, 40, 0, -90);
     addChild(lifted);
+    // A colour transform that adds to alpha goes into the text's colour:
+    // the glyphs are lifted, the rest of the field stays clear.
+    var raised:TextField = field("alpha offset +80", 4, 310, 16, 0x802010);
+    raised.transform.colorTransform = new ColorTransform(1, 1, 1, 0.4, 0, 0, 0, 80);
+    addChild(raised);
+    // Seen stretched on one axis: the glyphs are drawn stretched, filtered
+    // as the field's picture is.
+    var wide:TextField = field("stretched wide, gjq", 4, 250, 12, 0x602080);
+    wide.scaleX = 1.7;
+    addChild(wide);
+    var tall:TextField = field("stretched tall", 4, 280, 13, 0x106030);
+    tall.scaleY = 1.45;
+    tall.background = true;
+    tall.backgroundColor = 0xe0f0ff;
+    addChild(tall);
+    var squeezed:TextField = field("squeezed, moving", 250, 260, 15, 0x000000);
+    squeezed.scaleX = 0.73;
+    squeezed.name = "squeezed";
+    addChild(squeezed);
     trace("fields: " + (numChildren - 3));
     addEventListener(Event.ENTER_FRAME, onFrame);
   }
@@ -98,6 +118,7 @@ public class GpuText extends Sprite {
     counter.text = "frame " + frames + (frames % 2 ? " odd" : " even");
     mover.x = 4 + frames * 0.35;
     mover.y = 130 + frames * 0.2;
+    getChildByName("squeezed").x = 250 + frames * 0.3;
     if (frames == 4) trace("changing");
   }
 }

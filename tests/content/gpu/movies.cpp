@@ -271,6 +271,13 @@ int main(int argc, char** argv)
              m.tag(33, staticText(12, 720, {{"OAB", 0xfff0e0a0}}));                    // 36 px, light
              m.tag(33, staticText(13, 16000, {{"A", 0xff308030}}));                    // 800 px: a picture
              m.tag(33, staticText(14, 6000, {{"O", 0xc0a04000}}));                     // 300 px
+             // Advanced anti-aliasing: drawn through the distance field.
+             m.tag(33, staticText(15, 480, {{"BOCAOB", 0xff803020}}));
+             {
+                 ByteWriter csm;
+                 csm.u16(15).u8(0x48).u32(0).u32(0).u8(0); // advanced, pixel grid fit
+                 m.tag(74, csm.take());
+             }
              m.tag(37, editText(20, 4000, 400, 0xff602080, "ABOCAB OCA"));
              m.tag(37, editText(21, 3600, 320, 0xff000000, "OBACOBA"));
              m.script();
@@ -282,6 +289,10 @@ int main(int argc, char** argv)
              tinted.rAdd = 40, tinted.gAdd = -20, tinted.bAdd = 10;
              CxForm lifted = tinted;
              lifted.aAdd = -40; // not a pure alpha scale
+             CxForm raised;
+             raised.hasMult = raised.hasAdd = true;
+             raised.rMul = raised.gMul = raised.bMul = 256, raised.aMul = 100;
+             raised.aAdd = 70;
              for (int f = 0; f < 8; ++f) {
                  const bool first = f == 0;
                  auto at = [&](uint16_t depth, int id, const Matrix& mat, const CxForm* cx = nullptr) {
@@ -304,6 +315,14 @@ int main(int argc, char** argv)
                  at(12, 20, Matrix::translate(300, 6000), &tinted);
                  at(13, 21, turned(-15 - f * 4, 1, 1, 6200, 5600));
                  at(15, 21, turned(0, 1.6, 0.9, 5400, 7200 + f * 3));
+                 // Under a transform that adds to alpha: the glyphs' colour
+                 // is lifted, nothing else of the text.
+                 at(16, 10, Matrix::translate(4000, 3000), &raised);
+                 at(17, 21, Matrix::translate(300, 6800), &raised);
+                 // Through the distance field, still and moving by parts
+                 // of a pixel.
+                 at(18, 15, Matrix::translate(6000, 4300));
+                 at(19, 15, Matrix::translate(6000 + f * 7, 4900 + f * 3));
                  m.showFrame();
              }
              return m.swf.build();

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <list>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -906,6 +908,117 @@ TEST_F(GPUDeviceTest, GlyphsDrawFromTheAtlasAsTheyBlend)
     EXPECT_TRUE(d.endFrame(window_));
     d.forgetState();
     for (RenderGlyphBitmap* g : {big, small, page, wide})
+        g->release();
+}
+
+// Glyphs drawn stretched on one axis (device text seen stretched) are
+// filtered as the text's picture is when the software renderer stretches
+// it, once a pixel at its centre, at the stage qualities that sample it
+// nearest, bilinearly and over each pixel's footprint: each pixel within 4
+// of that picture's, drawn from the same page as glyphs drawn unstretched
+// beside them (which stay exact) and reading none of their texels. The
+// rasteriser's own drawing of stretched glyphs (for a frame the GPU
+// declines) gives the picture within 1.
+TEST_F(GPUDeviceTest, StretchedGlyphsAreFilteredAsTheirPicture)
+{
+    RenderGlyphBitmap* tall = rampGlyph(9, 13);
+    RenderGlyphBitmap* flat = rampGlyph(7, 6);
+    struct Use {
+        RenderGlyphBitmap* glyph;
+        double left, top, kx, ky;
+        uint32_t argb;
+        bool stretched;
+    };
+    const Use uses[] = {{tall, 2, 2, 1, 1, 0xff20c040u, false},      {tall, 14.3, 4.6, 2.5, 1, 0xffc02040u, true},
+                        {flat, 20, 30, 1, 1.7, 0xc02080ffu, true},   {flat, 50, 50, 1, 1, 0xffffffffu, false},
+                        {flat, 3.55, 40.25, 0.73, 1, 0xff000000u, true}, {tall, 40, 20.5, 1, 0.6, 0xfff0e0a0u, true}};
+    const uint32_t bg = 0xff102030u;
+    constexpr int32_t aa = 4;
+    for (uint32_t quality : {0u, 1u, 5u}) {
+        SCOPED_TRACE(testing::Message() << "quality flags " << quality);
+        // The picture each stretched glyph is part of, drawn by the
+        // rasteriser, and the rasteriser's stretched glyphs.
+        std::vector<uint32_t> want(size_t(kSize) * kSize, 0), fallback(size_t(kSize) * kSize, 0);
+        std::vector<int> filters;
+        {
+            RenderPaint picture(SurfacePixels{want.data(), kSize, kSize, kSize * 4}, aa, nullptr);
+            RenderPaint glyphs(SurfacePixels{fallback.data(), kSize, kSize, kSize * 4}, aa, nullptr);
+            picture.raster().qualityFlags = glyphs.raster().qualityFlags = quality;
+            picture.addBackground(bg);
+            glyphs.addBackground(bg);
+            ColorTransform identity;
+            ColorTransform::setIdentity(identity);
+            std::vector<std::unique_ptr<RenderGlyphUse>> plain;
+            std::list<std::vector<uint32_t>> fields;
+            for (const Use& u : uses) {
+                filters.push_back(stretchedGlyphFilter(glyphs.raster(), u.kx, u.ky));
+                if (!u.stretched) {
+                    picture.fileGlyph(*u.glyph, int32_t(u.left), int32_t(u.top), u.argb);
+                    glyphs.fileGlyph(*u.glyph, int32_t(u.left), int32_t(u.top), u.argb);
+                    continue;
+                }
+                // The glyph in a field's picture: clear pixels around it.
+                plain.push_back(std::make_unique<RenderGlyphUse>(*u.glyph, 0, 0, u.argb));
+                const SamplerBitmap* b = plain.back()->lockPixels();
+                ASSERT_TRUE(b);
+                const int32_t pw = b->width + 4, ph = b->height + 4;
+                fields.emplace_back(size_t(pw) * size_t(ph), 0);
+                for (int32_t y = 0; y < b->height; ++y)
+                    std::memcpy(&fields.back()[size_t(y + 2) * size_t(pw) + 2], b->pixels + y * b->rowBytes,
+                                size_t(b->width) * 4);
+                const double m[6] = {u.kx * aa, 0, 0, u.ky * aa, (u.left - 2 * u.kx) * aa, (u.top - 2 * u.ky) * aa};
+                picture.filePicture(SurfacePixels{fields.back().data(), pw, ph, pw * 4}, m, true, identity);
+                EXPECT_TRUE(glyphs.fileStretchedGlyph(*u.glyph, u.left, u.top, u.kx, u.ky, u.argb));
+            }
+            picture.finish(nullptr);
+            glyphs.finish(nullptr);
+        }
+        EXPECT_EQ(filters[1], quality == 0 ? 0 : quality == 1 ? 1 : 1);
+        EXPECT_EQ(filters[5], quality == 0 ? 0 : quality == 1 ? 1 : 2);
+        GPURenderDevice d(gl_, nullptr);
+        ASSERT_TRUE(d.beginFrame(kSize, kSize, 2, bg & 0xffffff));
+        std::vector<std::unique_ptr<RenderGlyphUse>> filed;
+        for (size_t i = 0; i < std::size(uses); ++i) {
+            const Use& u = uses[i];
+            if (u.stretched)
+                filed.push_back(
+                    std::make_unique<RenderGlyphUse>(*u.glyph, u.left, u.top, u.kx, u.ky, u.argb, filters[i]));
+            else
+                filed.push_back(std::make_unique<RenderGlyphUse>(*u.glyph, int32_t(u.left), int32_t(u.top), u.argb));
+            EXPECT_TRUE(d.drawGlyph(*filed.back()));
+        }
+        EXPECT_TRUE(d.endFrame(window_));
+        std::vector<uint8_t> rgba(size_t(kSize) * kSize * 4);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, window_);
+        gl_.ReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        d.forgetState();
+        ASSERT_TRUE(d.glyphAtlas());
+        EXPECT_EQ(d.glyphAtlas()->pageUse().size(), 1u);
+        int worstGpu = 0, worstFallback = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const uint8_t* p = &rgba[(size_t(kSize - 1 - y) * kSize + x) * 4];
+                const uint32_t got = 0xff000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                const uint32_t w = want[size_t(y) * kSize + x], f = fallback[size_t(y) * kSize + x];
+                for (int s = 0; s < 24; s += 8) {
+                    worstGpu = std::max(worstGpu, std::abs(int((got >> s) & 255) - int((w >> s) & 255)));
+                    worstFallback = std::max(worstFallback, std::abs(int((f >> s) & 255) - int((w >> s) & 255)));
+                }
+                // The unstretched glyphs' pixels are their own blend.
+                if ((x >= 2 && x < 11 && y >= 2 && y < 15) || (x >= 50 && x < 57 && y >= 50 && y < 56))
+                    expectNear(got, 0xff000000u | (w & 0xffffff), 1, "unstretched glyph");
+            }
+        EXPECT_LE(worstGpu, 4);
+        EXPECT_LE(worstFallback, 1);
+    }
+    // Squeezed below half a pixel a texel, a glyph is not taken.
+    RenderGlyphUse squeezed(*tall, 0.0, 0.0, 0.4, 2.5, 0xff000000u, 1);
+    GPURenderDevice d(gl_, nullptr);
+    ASSERT_TRUE(d.beginFrame(kSize, kSize, 1, 0));
+    EXPECT_FALSE(d.drawGlyph(squeezed));
+    EXPECT_TRUE(d.endFrame(window_));
+    d.forgetState();
+    for (RenderGlyphBitmap* g : {tall, flat})
         g->release();
 }
 

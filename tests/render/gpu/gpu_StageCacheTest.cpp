@@ -166,8 +166,10 @@ std::string writeMorphMovie()
 // Text in a movie font of square glyphs: a static text "ABBA" upright, the
 // same turned, the same under a colour transform that scales alpha, the
 // same under one that adds to alpha (not drawn as glyph images), and a text
-// field in the font (embedFonts) reading "ABA".
-std::string writeTextMovie()
+// field in the font (embedFonts) reading "ABA". advanced: the static text
+// asks for advanced anti-aliasing (its glyphs go through the distance
+// field).
+std::string writeTextMovie(bool advanced = false)
 {
     qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
     m.tag(75, qeltest::squareGlyphFont(1, "Sq", u"AB"));
@@ -182,6 +184,11 @@ std::string writeTextMovie()
     text.flushBits();
     text.u8(0);
     m.tag(33, text.take());
+    if (advanced) {
+        qeltest::ByteWriter csm;
+        csm.u16(2).u8(0x48).u32(0).u32(0).u8(0); // advanced, pixel grid fit
+        m.tag(74, csm.take());
+    }
     qeltest::ByteWriter field;
     field.u16(3).rect(0, 2400, 0, 600);
     field.u16(0x1 | 0x4 | 0x8 | 0x80 | 0x100 | 0x1000); // font, colour, read-only, text, embedded, no select
@@ -210,6 +217,36 @@ std::string writeTextMovie()
     }
     m.showFrame();
     return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-text");
+}
+
+// Device-font fields reading "ABA": one upright, one seen stretched to 1.6
+// times its width, one under a colour transform that adds to alpha.
+std::string writeDeviceTextMovie()
+{
+    qeltest::SwfMovie m(10, kWidth * 20, kHeight * 20, 30 << 8);
+    qeltest::ByteWriter field;
+    field.u16(1).rect(0, 1600, 0, 500);
+    field.u16(0x4 | 0x8 | 0x80 | 0x1000); // colour, read-only, text, no select
+    field.rgba(0xff802000u);
+    field.string("");
+    field.string("ABA");
+    m.tag(37, field.take());
+    qeltest::CxForm raised;
+    raised.hasMult = raised.hasAdd = true;
+    raised.aMul = 100, raised.aAdd = 80;
+    const qeltest::Matrix mats[3] = {qeltest::Matrix::translate(100, 100),
+                                     qeltest::Matrix::general(0x19999, 0, 0, 0x10000, 100, 900),
+                                     qeltest::Matrix::translate(100, 1800)};
+    for (int i = 0; i < 3; ++i) {
+        qeltest::PlaceObject2 p;
+        p.depth = uint16_t(1 + i);
+        p.characterId = 1;
+        p.matrix = &mats[i];
+        p.cxform = i == 2 ? &raised : nullptr;
+        m.tag(qeltest::tags::kPlaceObject2, qeltest::placeObject2Body(p));
+    }
+    m.showFrame();
+    return qeltest::writeTempMovie(m.build(), "qel-gpu-stage-device-text");
 }
 
 // Strokes the pass draws from their centre lines: an open zig-zag with
@@ -785,6 +822,71 @@ TEST_F(GPUStageCacheTest, CacheMatrixSubtreeIsDrawnIntoItsTextureInTheMatrixSpac
     timeline->setCacheSurface(nullptr);
 }
 
+// A cached subtree larger than a texture at the frame's supersampling (one
+// shape grown a hundred times, off the stage's lower right) is drawn into the
+// software surface, and the stage shows that surface's pixels as they are;
+// moved, it is drawn into the surface again and shown so.
+TEST_F(GPUStageCacheTest, CachedSubtreeTooLargeForATextureDrawsThroughItsSoftwareSurface)
+{
+    transform(0, 100.0, 60000, 40000);
+    GPUStagePass direct;
+    const std::vector<uint8_t> plain = draw(direct);
+    SObject* timeline = list_->getRoot()->firstChild;
+    ASSERT_NE(timeline, nullptr);
+    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
+    timeline->setCacheSurface(surface);
+    surface->mode |= 0x02;
+    timeline->markChanged(SObject::kChangeGeneral);
+
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    EXPECT_EQ(pass.statistics().framesDrawn, 1u);
+    EXPECT_EQ(pass.statistics().framesDeclined, 0u);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
+    EXPECT_EQ(pass.device()->surfacesDrawn(), 0);
+    // The software surface holds the whole subtree (over 4000 by 2900
+    // pixels), more than the device takes as a texture.
+    const int32_t w = surface->cacheRect.xmax - surface->cacheRect.xmin;
+    const int32_t h = surface->cacheRect.ymax - surface->cacheRect.ymin;
+    EXPECT_GT(w, 4000);
+    EXPECT_GT(h, 2900);
+    EXPECT_EQ(surface->cachePixels.size(), size_t(w) * size_t(h));
+    EXPECT_FALSE(pass.device()->fitsSurface(w, h));
+    EXPECT_GT(coveredPixels(first), size_t(kWidth) * kHeight / 10);
+    EXPECT_NE(first, plain); // the surface's own anti-aliasing
+    // The stage shows the surface's pixels, one a pixel, over the white
+    // background.
+    auto expectSurfaceShown = [&](const std::vector<uint8_t>& frame, const char* what) {
+        int worst = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int32_t sx = x - surface->cacheRect.xmin, sy = y - surface->cacheRect.ymin;
+                const uint32_t p = sx >= 0 && sy >= 0 && sx < w && sy < h
+                                       ? surface->cachePixels[size_t(sy) * size_t(w) + size_t(sx)]
+                                       : 0;
+                const uint32_t inv = 255 - (p >> 24);
+                const uint8_t* got = &frame[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+                for (int c = 0; c < 3; ++c) {
+                    const int want = int(((p >> (16 - 8 * c)) & 255) + (255 * inv + 127) / 255);
+                    worst = std::max(worst, std::abs(int(got[c]) - want));
+                }
+            }
+        EXPECT_LE(worst, 1) << what;
+    };
+    expectSurfaceShown(first, "first frame");
+
+    // Moved: drawn into the software surface again, and shown so.
+    const uint32_t renders = surface->cacheRenders;
+    transform(2, 1.0, 200, 100);
+    const std::vector<uint8_t> moved = draw(pass);
+    EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
+    EXPECT_EQ(surface->cacheRenders, renders + 1);
+    EXPECT_NE(moved, first);
+    expectSurfaceShown(moved, "moved");
+    timeline->setCacheSurface(nullptr);
+    surface->release();
+}
+
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
 {
     int children = 0;
@@ -941,16 +1043,18 @@ TEST_F(GPUStageMorphTest, MorphsAreTessellatedOncePerRatio)
     }
 }
 
-class GPUStageTextTest : public GPUStageCacheTest {
+class GPUStageTextTest : public GPUStageCacheTest, public ::testing::WithParamInterface<bool> {
 protected:
-    std::string movie() override { return writeTextMovie(); }
+    std::string movie() override { return writeTextMovie(GetParam()); }
 };
 
 // Static text and an embedded-font field draw their glyphs from the atlas
-// (4 + 4 + 4 of the static texts, 3 of the field); the text whose colour
-// transform adds to alpha keeps its picture. Drawn again, the same, as the
-// plain pass draws it.
-TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
+// (4 + 4 + 4 of the static texts, 3 of the field), the static text's
+// through the distance field too (advanced anti-aliasing, upright and
+// turned: the field's coverage images); the text whose colour transform
+// adds to alpha keeps its picture. Drawn again, the same, as the plain
+// pass draws it.
+TEST_P(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
 {
     GPUStagePass pass;
     std::vector<uint8_t> first = draw(pass);
@@ -959,6 +1063,29 @@ TEST_F(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
     EXPECT_EQ(pass.statistics().glyphs, 30u);
     EXPECT_EQ(first, second);
     expectLikePlainPass(second, "text", 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, GPUStageTextTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "DistanceField" : "Outlines"; });
+
+class GPUStageDeviceTextTest : public GPUStageCacheTest {
+protected:
+    std::string movie() override { return writeDeviceTextMovie(); }
+};
+
+// Device text seen stretched and under a colour transform that adds to
+// alpha draws its glyphs from the atlas too (3 a field), no picture: nothing
+// is tessellated. Drawn again, the same.
+TEST_F(GPUStageDeviceTextTest, StretchedAndLiftedFieldsDrawFromTheAtlas)
+{
+    GPUStagePass pass;
+    std::vector<uint8_t> first = draw(pass);
+    EXPECT_EQ(pass.statistics().glyphs, 9u);
+    EXPECT_EQ(pass.statistics().tessellations, 0u);
+    EXPECT_GT(coveredPixels(first), 100u);
+    std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().glyphs, 18u);
+    EXPECT_EQ(first, second);
 }
 
 } // namespace

@@ -34,7 +34,9 @@ struct StrokeCase {
     int32_t width; // device units
     uint16_t flags;
     uint16_t miter;
-    std::vector<std::vector<int32_t>> path; // points in pixels; three values: a curve's control point
+    // Points in pixels; three values: a curve's control point; four: the
+    // pen moves there (device units x, y) without drawing.
+    std::vector<std::vector<int32_t>> path;
 };
 
 uint16_t style(int startCap, int join, int endCap) { return uint16_t(startCap << 6 | join << 4 | endCap << 8); }
@@ -45,6 +47,10 @@ std::vector<SCURVE> curvesOf(const StrokeCase& c)
     SPOINT at{c.path[0][0] * kUnits, c.path[0][1] * kUnits};
     for (size_t i = 1; i < c.path.size(); ++i) {
         SCURVE s;
+        if (c.path[i].size() == 4) {
+            at = SPOINT{c.path[i][0], c.path[i][1]};
+            continue;
+        }
         if (c.path[i].size() == 3 && i + 1 < c.path.size()) {
             const SPOINT ctrl{c.path[i][0] * kUnits, c.path[i][1] * kUnits};
             const SPOINT to{c.path[i + 1][0] * kUnits, c.path[i + 1][1] * kUnits};
@@ -104,6 +110,14 @@ const StrokeCase kCases[] = {
     {"join and cap code 3", 40, style(3, 3, 3), 0, {{10, 10}, {30, 40}, {50, 12}, {60, 44}}},
     {"closed, join code 3", 32, style(0, 3, 0), 0, {{10, 10}, {60, 10}, {35, 50}, {10, 10}}},
     {"curves, join code 3", 40, style(3, 3, 0), 0, {{10, 30}, {30, 10, 0}, {50, 30}, {70, 50}, {90, 30}}},
+    // Curves that do not meet (the pixel grid moved them apart): joined
+    // round about the first one's end whatever the join, but for code 3.
+    {"a gap of a unit, round", 40, style(0, 0, 0), 0, {{10, 30}, {40, 30}, {161, 121, 0, 0}, {60, 60}, {90, 20}}},
+    {"gaps of two units, miter", 36, style(2, 2, 2), 0x300,
+     {{10, 60}, {30, 20}, {118, 82, 0, 0}, {50, 60}, {202, 238, 0, 0}, {80, 20}}},
+    {"a gap across a turn, bevel", 48, style(1, 1, 1), 0, {{10, 20}, {60, 20}, {242, 78, 0, 0}, {60, 70}}},
+    {"a gap of a unit, join code 3", 40, style(1, 3, 1), 0, {{10, 30}, {40, 30}, {161, 121, 0, 0}, {60, 60}}},
+    {"a gap before a curve, round", 40, style(0, 0, 0), 0, {{10, 70}, {40, 70}, {162, 278, 0, 0}, {60, 20, 0}, {90, 70}}},
 };
 
 } // namespace
