@@ -221,8 +221,21 @@ private:
     // Null past the cap on records.
     Post* recordFor(Group* g, const Bytes& id);
     void receivePosting(Group* g, const Bytes& message, Neighbour* from);
-    void relay(Group* g, Post* p, Neighbour* except);
-    void requestPost(Group* g, Post* p);
+    // Queues the post at every open link; the relay timer offers each
+    // link its queue in turn.
+    void relay(Group* g, Post* p);
+    void startRelayTimer(Group* g);
+    static void relayTimerFired(Timer*, uint32_t, void*);
+    void relayTurn(Group* g);
+    // Offers the link what is queued for it: small posts whole, others by
+    // their ID. True when something was sent.
+    bool announcePosts(Neighbour* n);
+    // An announced post is fetched a while after it was first heard of,
+    // from the first link (in turn) that offered it.
+    void queueFetch(Group* g, Post* p);
+    static void fetchTimerFired(Timer*, uint32_t, void*);
+    void fetchDue(Group* g);
+    bool requestPost(Group* g, Post* p);
     void onReplication(Neighbour* n, const uint8_t* bytes, size_t length);
     void openReplication(Neighbour* n);
     void updateInterest(Neighbour* n);

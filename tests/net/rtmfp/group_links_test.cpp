@@ -279,6 +279,63 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
 // A holder with six requesters takes the requests of four at a time: the
 // first four that open replication, then each round of 10 s the three with
 // the lowest rates (the two that waited have none) and one by chance.
+// A member offers a post to one link a turn, 50 to 149 ms apart; an
+// announced post is asked for 350 ms after it was first heard of. Links
+// that open later are offered only what is posted after.
+TEST(GroupLinks, PostsAreOfferedALinkATurnAndFetchedAfterADelay) {
+    Net net;
+    std::vector<std::unique_ptr<Member>> m;
+    for (int i = 0; i < 4; ++i)
+        m.push_back(std::make_unique<Member>(net, ("10.0.2." + std::to_string(i + 1)).c_str(), 1000));
+    std::vector<int32_t> h;
+    for (auto& x : m)
+        h.push_back(x->groups->join(kSpec));
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(m[i]->groups->addPeer(h[i], m[0]->crypto->peerIdText(), GroupManager::kPlainPeer));
+        net.advance(4000);
+    }
+    net.advance(8000);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(m[i]->groups->neighborCount(h[i]), 3) << i;
+    // The clock of each member's first post event from now on.
+    auto arrivals = [&](const Bytes& post, uint32_t ms) {
+        std::vector<size_t> before;
+        for (auto& x : m)
+            before.push_back(size_t(x->count(GroupEvent::kPosting)));
+        uint32_t at = net.clock;
+        EXPECT_TRUE(m[0]->groups->post(h[0], post));
+        std::vector<uint32_t> first(4, 0);
+        for (uint32_t t = 0; t < ms; t += 50) {
+            net.advance(50);
+            for (int i = 1; i < 4; ++i)
+                if (!first[i] && size_t(m[i]->count(GroupEvent::kPosting)) > before[i])
+                    first[i] = net.clock - at;
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(size_t(m[i]->count(GroupEvent::kPosting)), before[i] + (i ? 1 : 0)) << i;
+        return std::vector<uint32_t>(first.begin() + 1, first.end());
+    };
+    // Whole posts: not all three links hear it in the same turn.
+    std::vector<uint32_t> small = arrivals(Bytes{'h', 'i'}, 3000);
+    for (uint32_t t : small)
+        EXPECT_GE(t, 50u);
+    EXPECT_LT(*std::min_element(small.begin(), small.end()), *std::max_element(small.begin(), small.end()));
+    // Announced posts: a turn, then the fetch delay.
+    std::vector<uint32_t> large = arrivals(Bytes(100, 'x'), 3000);
+    for (uint32_t t : large)
+        EXPECT_GE(t, 400u);
+    // A fifth member that links now hears nothing of the posts before.
+    Member e(net, "10.0.2.9", 1000);
+    int32_t he = e.groups->join(kSpec);
+    ASSERT_TRUE(e.groups->addPeer(he, m[0]->crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(6000);
+    ASSERT_GE(e.groups->neighborCount(he), 1);
+    EXPECT_EQ(e.count(GroupEvent::kPosting), 0);
+    ASSERT_TRUE(m[0]->groups->post(h[0], Bytes{'n', 'e', 'w'}));
+    net.advance(3000);
+    EXPECT_EQ(e.count(GroupEvent::kPosting), 1);
+}
+
 TEST(GroupLinks, AHolderServesFourRequestersARound) {
     Net net; // the holder's rounds come at 2 s, 12 s, 22 s, ...
     Member a(net, "10.0.0.1", 1000);
