@@ -569,6 +569,19 @@ bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, int mo
     return true;
 }
 
+bool GroupManager::introducePeer(int32_t handle, const std::string& peerIdText, int mode) {
+    Group* g = groupOf(handle);
+    PeerSession* server = host_.serverSession();
+    PeerIdentity id;
+    if (!g || !server || server->state() != PeerSession::kOpen || peerIdText.size() != 64 ||
+        !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
+        return false;
+    auto via = makeRef<EndpointAddress>();
+    via->copyFrom(&server->farAddress());
+    introduce(g, id.peerIdBytes(), {via}, mode);
+    return true;
+}
+
 size_t GroupManager::peerRecordCount(int32_t handle) {
     Group* g = groupOf(handle);
     return g ? g->records.size() : 0;

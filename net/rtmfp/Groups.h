@@ -148,6 +148,9 @@ public:
     // 2 a member hint (remembered, no link of its own).
     enum { kPlainPeer = 0, kPinnedPeer = 1, kMemberHint = 2 };
     bool addPeer(int32_t handle, const std::string& peerIdText, int mode);
+    // The host's introduction of a member: needs the flow to the server,
+    // whose address is the way to the member given (false without one).
+    bool introducePeer(int32_t handle, const std::string& peerIdText, int mode);
     // The members this one knows of, and how long one that is not heard of
     // again is remembered (ms).
     size_t peerRecordCount(int32_t handle);
