@@ -1361,8 +1361,15 @@ void GroupManager::sendPeerList(Neighbour* n, bool askForReply) {
     seen.copyFrom(&n->session->farAddress());
     seen.setOrigin(2);
     putOption(m, 13, a, size_t(seen.encode(a)));
-    putAddresses(m, host_.ownAddresses());
-    putAddresses(m, g->ownAddresses);
+    // This member's addresses: first where its neighbours see it (behind
+    // a NAT, the only ones a far member can reach), then its own.
+    std::vector<Ref<EndpointAddress>> mine;
+    for (Neighbour* o : g->ring)
+        if (o->seenAddress)
+            addAddresses(mine, {o->seenAddress});
+    addAddresses(mine, host_.ownAddresses());
+    addAddresses(mine, g->ownAddresses);
+    putAddresses(m, mine);
     m.push_back(0);
     uint32_t now = instance_.secondsCounter();
     for (PeerRecord* r : selectPeers(g, n->address, false)) {

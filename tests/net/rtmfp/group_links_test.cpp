@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace coreplayer::rtmfp;
@@ -100,6 +101,11 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     }
     void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
     std::vector<Ref<EndpointAddress>> advertised; // what its peer lists say it has
+    // Behind a NAT towards one member: what it sends there comes from
+    // `mappedAs`, and what comes to that address reaches it.
+    Member* mappedFor = nullptr;
+    Ref<EndpointAddress> mappedAs;
+    std::set<const Member*> unreachable; // no session is opened to these
     std::vector<Ref<EndpointAddress>> ownAddresses() override { return advertised; }
     Bytes epd() const {
         Bytes e;
@@ -144,7 +150,7 @@ struct Net {
                 if (lose())
                     continue;
                 for (Member* m : members)
-                    if (m->address.equals(d.to.get()))
+                    if (m->address.equals(d.to.get()) || (m->mappedAs && m->mappedAs->equals(d.to.get())))
                         m->instance->receiveDatagram(d.bytes.data(), d.bytes.size(), *d.from, 0);
             }
             // The hosts answer the requests they were told of.
@@ -187,7 +193,7 @@ void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAdd
     Net::Datagram d;
     d.bytes.assign(bytes, bytes + length);
     d.from = makeRef<EndpointAddress>();
-    d.from->copyFrom(&address);
+    d.from->copyFrom(mappedFor && mappedFor->address.equals(&to) ? mappedAs.get() : &address);
     d.to = makeRef<EndpointAddress>();
     d.to->copyFrom(&to);
     net.queue.push_back(std::move(d));
@@ -198,6 +204,8 @@ void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAdd
 PeerSession* Member::sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
     for (Member* m : net.members)
         if (m->crypto->ownIdentity().peerIdBytes() == peerId) {
+            if (unreachable.count(m))
+                return nullptr;
             if (PeerSession* s = instance->findSession(m->epd()))
                 return s;
             std::vector<const EndpointAddress*> to{&m->address};
@@ -1269,6 +1277,34 @@ TEST(GroupLinks, BackOffHintsAndRecordExpiry) {
 
 // A joined group forgets a member it has heard nothing of for six minutes
 // (tries to link to it do not count as hearing of it).
+// A member behind a NAT advertises no address of its own; the address its
+// neighbour sees it at (told back in that neighbour's peer list) is what
+// it tells its other neighbours it has.
+TEST(GroupLinks, PeerListsPassOnWhereNeighboursSeeThisMember) {
+    Net net;
+    Member a(net, "10.0.3.1", 1000), b(net, "10.0.3.2", 2000), c(net, "10.0.3.3", 3000);
+    b.mappedFor = &a;
+    b.mappedAs = makeRef<EndpointAddress>();
+    sockaddr_in x{};
+    x.sin_family = AF_INET;
+    x.sin_port = htons(9999);
+    inet_pton(AF_INET, "10.9.9.9", &x.sin_addr);
+    b.mappedAs->setFromSockaddr(&x);
+    c.unreachable.insert(&a); // C hears of A only through B
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec), hc = c.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(a.groups->neighborCount(ha), 1);
+    ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(c.groups->neighborCount(hc), 1);
+    PeerRecordInfo info;
+    ASSERT_TRUE(c.groups->peerRecord(hc, b.crypto->peerIdText(), info));
+    EXPECT_EQ(info.addresses, 2u); // where C sees it, and where A does
+    ASSERT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
+    EXPECT_EQ(info.addresses, 1u); // what A sees is already known to it
+}
+
 TEST(GroupLinks, JoinedGroupsForgetMembersAfterSixMinutes) {
     Net net;
     Member a(net, "10.0.0.1", 1000);
