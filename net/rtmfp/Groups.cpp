@@ -44,8 +44,12 @@ constexpr size_t kMostRequests = 4;
 // place goes to a neighbour that opens replication or becomes interested.
 constexpr size_t kUnchokeByRate = 3, kUnchokeByChance = 1;
 constexpr uint32_t kUnchokeFirstMs = 1000, kUnchokeRoundMs = 10000;
-// The meter window of an incoming replication flow.
+// The meter window of an incoming replication flow; how long such a flow
+// is kept after its link closed while objects were asked of it (again and
+// again while it still brings at least kLingerRate bytes a second).
 constexpr uint32_t kReplicationMeterMs = 30000;
+constexpr uint32_t kLingerMs = 30000;
+constexpr double kLingerRate = 128;
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
 // of what a neighbour has, members known, addresses of one member.
@@ -310,6 +314,8 @@ GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowM
 
 GroupManager::~GroupManager() {
     closeAll();
+    while (!lingering_.empty())
+        endLingering(lingering_.begin()->second.get(), false);
     TimerList::cancel(timer_);
     TimerList::cancel(unchokeTimer_);
     if (streamTimer_)
@@ -438,6 +444,12 @@ void GroupManager::closeAll() {
 
 void GroupManager::closeGroup(Group* g) {
     g->closed = true;
+    std::vector<Lingering*> kept;
+    for (auto& [flow, l] : lingering_)
+        if (l->group == g)
+            kept.push_back(l.get());
+    for (Lingering* l : kept)
+        endLingering(l, false);
     std::vector<Neighbour*> all;
     for (auto& [id, n] : g->neighbours)
         all.push_back(n.get());
@@ -1035,7 +1047,11 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         incoming_.erase(n->controlIn.get());
         n->controlIn->reject();
     }
+    if (RtmfpRecvFlow* in = linkIn(n, kReplication); in && in->isOpen() && !n->requested.isEmpty() && !g->closed)
+        linger(n, in);
     for (auto& f : n->linksIn) {
+        if (lingering_.count(f.get()))
+            continue;
         incoming_.erase(f.get());
         f->reject();
     }
@@ -1062,6 +1078,8 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         }
     }
     std::vector<uint64_t> lost;
+    if (lingering_.count(linkIn(n, kReplication)))
+        n->requested.clear(); // the flow that brings them is kept
     for (const auto& r : n->requested.ranges())
         for (uint64_t i = r.low; i <= r.high && lost.size() < kMostRequests; ++i)
             lost.push_back(i);
@@ -1207,6 +1225,10 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
         onFeedMessage(flow, b, length);
         return true;
     }
+    if (auto l = lingering_.find(flow); l != lingering_.end()) {
+        onLingeringMessage(l->second.get(), b, length);
+        return true;
+    }
     if (in.channelGroup) {
         uint64_t type = 0;
         int k = decodeVlu64(b, &type, b + length);
@@ -1252,6 +1274,10 @@ bool GroupManager::onFlowClosed(RtmfpRecvFlow* flow) {
     if (it == incoming_.end())
         return false;
     Incoming in = it->second;
+    if (auto l = lingering_.find(flow); l != lingering_.end()) {
+        endLingering(l->second.get(), true);
+        return true;
+    }
     incoming_.erase(it);
     if (in.kind == uint32_t(FlowMetadata::kFragmentData)) {
         if (in.stream && in.stream->server && in.stream->server->data.get() == flow)
@@ -2328,6 +2354,67 @@ void GroupManager::requestObjects(Neighbour* n) {
         e.index = index;
         fanOut(g, e);
     }
+}
+
+void GroupManager::linger(Neighbour* n, RtmfpRecvFlow* flow) {
+    auto l = std::make_unique<Lingering>();
+    l->manager = this;
+    l->group = n->group;
+    l->flow = Ref<RtmfpRecvFlow>::share(flow);
+    l->requested.addAll(&n->requested);
+    l->timer = instance_.newTimer(int32_t(kLingerMs), int32_t(kLingerMs), lingerTimer, l.get());
+    // The flow now answers to no link.
+    incoming_[flow].neighbour = nullptr;
+    lingering_[flow] = std::move(l);
+}
+
+// Objects asked of the old neighbour, and its refusals; nothing else
+// matters now.
+void GroupManager::onLingeringMessage(Lingering* l, const uint8_t* b, size_t length) {
+    Group* g = l->group;
+    uint64_t index = 0;
+    int k = length ? decodeVlu64(b + 1, &index, b + length) : 0;
+    if (!k || (b[0] != 0x18 && b[0] != 0x19) || !l->requested.contains(index))
+        return;
+    l->requested.remove(index, index);
+    if (b[0] == 0x19) {
+        fetchFailed(g, index, nullptr);
+    } else if (g->requestedSet.contains(index)) {
+        g->requestedSet.remove(index, index);
+        g->want.remove(index, index);
+        GroupEvent e;
+        e.kind = GroupEvent::kFetchResult;
+        e.index = index;
+        e.data.assign(b + 1 + k, b + length);
+        fanOut(g, e);
+    }
+    if (l->requested.isEmpty())
+        endLingering(l, true);
+}
+
+void GroupManager::lingerTimer(Timer*, uint32_t, void* user) {
+    auto* l = static_cast<Lingering*>(user);
+    if (l->requested.isEmpty() || l->flow->throughput() < kLingerRate)
+        l->manager->endLingering(l, true);
+}
+
+void GroupManager::endLingering(Lingering* l, bool fetchElsewhere) {
+    auto it = lingering_.find(l->flow.get());
+    if (it == lingering_.end())
+        return;
+    std::unique_ptr<Lingering> own = std::move(it->second);
+    lingering_.erase(it);
+    TimerList::cancel(own->timer);
+    incoming_.erase(own->flow.get());
+    own->flow->reject();
+    if (!fetchElsewhere || own->group->closed)
+        return;
+    std::vector<uint64_t> owed;
+    for (const auto& r : own->requested.ranges())
+        for (uint64_t i = r.low; i <= r.high && owed.size() < kMostRequests; ++i)
+            owed.push_back(i);
+    for (uint64_t i : owed)
+        fetchFailed(own->group, i, nullptr);
 }
 
 void GroupManager::fetchFailed(Group* g, uint64_t index, Neighbour* from) {

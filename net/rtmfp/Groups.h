@@ -251,6 +251,22 @@ private:
     size_t unchokedCount() const;
     // The open incoming flow of that kind from the neighbour, or null.
     RtmfpRecvFlow* linkIn(Neighbour* n, uint32_t kind) const;
+    // A replication flow from a neighbour whose link closed while objects
+    // were asked of it: kept while they may still come.
+    struct Lingering {
+        GroupManager* manager = nullptr;
+        Group* group = nullptr;
+        Ref<RtmfpRecvFlow> flow;
+        RangeSet requested;
+        Timer* timer = nullptr;
+    };
+    void linger(Neighbour* n, RtmfpRecvFlow* flow);
+    void onLingeringMessage(Lingering* l, const uint8_t* bytes, size_t length);
+    static void lingerTimer(Timer*, uint32_t, void*);
+    // Ends the flow; what it still owed is fetched elsewhere unless the
+    // group is closing.
+    void endLingering(Lingering* l, bool fetchElsewhere);
+    std::map<const RtmfpRecvFlow*, std::unique_ptr<Lingering>> lingering_;
     static void unchokeTimer(Timer*, uint32_t, void*);
     void unchokeRound();
     void serverChannel(Group* g);

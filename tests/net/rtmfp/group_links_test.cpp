@@ -33,6 +33,8 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     std::unique_ptr<GroupManager> groups;
     std::vector<GroupEvent> events;
     std::deque<std::pair<int32_t, uint32_t>> requests; // handle, request ID
+    size_t answerSize = 0; // of the objects it gives (0: two bytes)
+    int answered = 0;
     int foreignFlows = 0, sendFailures = 0;
 
     Member(Net& n, const char* ip, uint16_t port);
@@ -158,7 +160,11 @@ struct Net {
                 while (!m->requests.empty()) {
                     auto [h, id] = m->requests.front();
                     m->requests.pop_front();
-                    m->groups->writeRequestedObject(h, id, Bytes{'o', uint8_t('0' + id % 10)});
+                    if (m->answerSize)
+                        m->groups->writeRequestedObject(h, id, Bytes(m->answerSize, uint8_t('0' + id % 10)));
+                    else
+                        m->groups->writeRequestedObject(h, id, Bytes{'o', uint8_t('0' + id % 10)});
+                    ++m->answered;
                 }
         }
     }
@@ -400,6 +406,33 @@ TEST(GroupLinks, AHolderServesFourRequestersARound) {
     for (size_t i = 0; i < first.size(); ++i)
         kept += first[i] && second[i];
     EXPECT_EQ(kept, 2u);
+}
+
+// A holder that leaves right after answering: its link closes before the
+// objects are through, and they still arrive on the replication flow,
+// kept for them.
+TEST(GroupLinks, ObjectsInFlightArriveAfterTheLinkCloses) {
+    Net net;
+    Member a(net, "10.0.4.1", 1000), b(net, "10.0.4.2", 2000);
+    a.answerSize = 12000;
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 3, true));
+    ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 3, true));
+    for (int i = 0; i < 200 && a.answered < 4; ++i)
+        net.advance(50);
+    ASSERT_EQ(a.answered, 4);
+    EXPECT_LT(b.count(GroupEvent::kFetchResult), 4); // some still on the way
+    a.groups->close(ha);
+    net.advance(5000);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborDisconnect), 1);
+    EXPECT_EQ(b.count(GroupEvent::kFetchResult), 4);
+    EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 0);
+    for (const auto& e : b.events)
+        if (e.kind == GroupEvent::kFetchResult)
+            EXPECT_EQ(e.data.size(), 12000u);
 }
 
 TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
