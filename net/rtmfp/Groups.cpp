@@ -2356,6 +2356,18 @@ void GroupManager::requestObjects(Neighbour* n) {
     }
 }
 
+void GroupManager::objectReceived(Group* g, uint64_t index, const uint8_t* from, const uint8_t* end) {
+    if (!g->requestedSet.contains(index))
+        return;
+    g->requestedSet.remove(index, index);
+    g->want.remove(index, index);
+    GroupEvent e;
+    e.kind = GroupEvent::kFetchResult;
+    e.index = index;
+    e.data.assign(from, end);
+    fanOut(g, e);
+}
+
 void GroupManager::linger(Neighbour* n, RtmfpRecvFlow* flow) {
     auto l = std::make_unique<Lingering>();
     l->manager = this;
@@ -2377,17 +2389,10 @@ void GroupManager::onLingeringMessage(Lingering* l, const uint8_t* b, size_t len
     if (!k || (b[0] != 0x18 && b[0] != 0x19) || !l->requested.contains(index))
         return;
     l->requested.remove(index, index);
-    if (b[0] == 0x19) {
+    if (b[0] == 0x19)
         fetchFailed(g, index, nullptr);
-    } else if (g->requestedSet.contains(index)) {
-        g->requestedSet.remove(index, index);
-        g->want.remove(index, index);
-        GroupEvent e;
-        e.kind = GroupEvent::kFetchResult;
-        e.index = index;
-        e.data.assign(b + 1 + k, b + length);
-        fanOut(g, e);
-    }
+    else
+        objectReceived(g, index, b + 1 + k, b + length);
     if (l->requested.isEmpty())
         endLingering(l, true);
 }
@@ -2499,15 +2504,7 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         if (!k || !n->requested.contains(index))
             return;
         n->requested.remove(index, index);
-        if (g->requestedSet.contains(index)) {
-            g->requestedSet.remove(index, index);
-            g->want.remove(index, index);
-            GroupEvent e;
-            e.kind = GroupEvent::kFetchResult;
-            e.index = index;
-            e.data.assign(p + k, end);
-            fanOut(g, e);
-        }
+        objectReceived(g, index, p + k, end);
         updateInterest(n);
         requestObjects(n);
         break;

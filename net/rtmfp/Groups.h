@@ -244,6 +244,8 @@ private:
     void updateInterest(Neighbour* n);
     void requestObjects(Neighbour* n);
     void fetchFailed(Group* g, uint64_t index, Neighbour* from);
+    // An object asked for came: the host has it.
+    void objectReceived(Group* g, uint64_t index, const uint8_t* from, const uint8_t* end);
     bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
     void choke(Neighbour* n);
     void unchoke(Neighbour* n);
