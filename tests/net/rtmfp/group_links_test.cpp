@@ -34,6 +34,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     std::vector<GroupEvent> events;
     std::deque<std::pair<int32_t, uint32_t>> requests; // handle, request ID
     size_t answerSize = 0; // of the objects it gives (0: two bytes)
+    bool muted = false;    // what it sends is lost
     int answered = 0;
     int foreignFlows = 0, sendFailures = 0;
 
@@ -196,6 +197,8 @@ void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpe
 }
 
 void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
+    if (muted)
+        return;
     Net::Datagram d;
     d.bytes.assign(bytes, bytes + length);
     d.from = makeRef<EndpointAddress>();
@@ -433,6 +436,40 @@ TEST(GroupLinks, ObjectsInFlightArriveAfterTheLinkCloses) {
     for (const auto& e : b.events)
         if (e.kind == GroupEvent::kFetchResult)
             EXPECT_EQ(e.data.size(), 12000u);
+}
+
+// The same, but nothing more comes from the holder once it told its
+// link closed: the kept flow brings nothing, and after 30 s what it owed
+// is given up.
+TEST(GroupLinks, AKeptReplicationFlowThatBringsNothingEndsAfterThirtySeconds) {
+    Net net;
+    Member a(net, "10.0.4.1", 1000), b(net, "10.0.4.2", 2000);
+    a.answerSize = 12000;
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 3, true));
+    ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 3, true));
+    for (int i = 0; i < 200 && a.answered < 4; ++i)
+        net.advance(50);
+    ASSERT_EQ(a.answered, 4);
+    // What the holder sent before it left is lost, then all it sends after
+    // the datagrams that tell its link closed.
+    size_t before = net.queue.size();
+    a.groups->close(ha);
+    a.muted = true;
+    for (size_t i = before; i-- > 0;)
+        if (net.queue[i].from->equals(&a.address))
+            net.queue.erase(net.queue.begin() + long(i));
+    net.advance(50);
+    int results = b.count(GroupEvent::kFetchResult);
+    ASSERT_EQ(b.count(GroupEvent::kNeighborDisconnect), 1);
+    ASSERT_LT(results, 4);
+    net.advance(29000);
+    EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 0);
+    net.advance(2000);
+    EXPECT_EQ(b.count(GroupEvent::kFetchResult), results);
+    EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 4 - results);
 }
 
 TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
