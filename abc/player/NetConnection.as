@@ -188,21 +188,39 @@ public class NetConnection extends EventDispatcher {
     private var m_incoming:Array = null;
 
     // ---- RTMFP: groups ------------------------------------------------
-    // Joined groups, held weakly (group -> its handle): a group script
-    // drops without closing it is closed once it is collected. The handles
-    // joined (handle -> true), and statuses waiting for the next pump.
+    // The connection's groups, held weakly (group -> its handle, or a
+    // key below 0 for one whose join failed or that joined nothing): a
+    // group script drops without closing it is closed once it is
+    // collected. The keys (key -> true), and statuses waiting for the next
+    // pump.
     private var m_groups:Dictionary = new Dictionary(true);
     private var m_groupHandles:Object = {};
     private var m_groupStatus:Array = [];
+    private var m_unjoinedKey:int = 0;
+    player_internal function attachGroup(group:NetGroup):void {
+        var key:int = --m_unjoinedKey;
+        m_groups[group] = key;
+        m_groupHandles[key] = true;
+    }
     player_internal function joinGroup(group:NetGroup, specifier:String):int {
         var handle:int = m_id != 0 ? rtmfpJoinGroup(m_id, specifier) : 0;
         if (handle != 0) {
+            delete m_groupHandles[m_groups[group]];
             m_groups[group] = handle;
             m_groupHandles[handle] = true;
         }
         return handle;
     }
+    // A group that closes lets go of the connection.
+    player_internal function detachGroup(group:NetGroup):void {
+        var key:* = m_groups[group];
+        if (key == undefined) return;
+        if (int(key) > 0) closeGroup(int(key));
+        delete m_groupHandles[key];
+        delete m_groups[group];
+    }
     private function groupOf(handle:int):NetGroup {
+        if (handle <= 0) return null;
         for (var g:* in m_groups) if (m_groups[g] == handle) return g;
         return null;
     }
@@ -215,7 +233,8 @@ public class NetConnection extends EventDispatcher {
         var gone:Array = [];
         for (var h:String in m_groupHandles) if (!live[h]) gone.push(int(h));
         for each (var handle:int in gone) {
-            closeGroup(handle);
+            if (handle > 0) closeGroup(handle);
+            delete m_groupHandles[handle];
             if (connected) dispatchInfo({code: "NetGroup.Connect.Closed", level: "status", group: null});
         }
     }
@@ -224,7 +243,7 @@ public class NetConnection extends EventDispatcher {
         return m_id != 0 && handle != 0 ? rtmfpGroupCall(m_id, handle, op, text, text2, first, second, bytes) : "";
     }
     player_internal function closeGroup(handle:int):void {
-        if (handle == 0) return;
+        if (handle <= 0) return;
         groupCall(handle, "close");
         delete m_groupHandles[handle];
         var group:NetGroup = groupOf(handle);

@@ -20,6 +20,7 @@ public class NetGroup extends EventDispatcher {
     private var m_inStatus:Boolean = false;
     private var m_closePending:Boolean = false;
     private var m_closed:Boolean = false;
+    private var m_attached:Boolean = false;
 
     public function NetGroup(connection:NetConnection, groupspec:String) {
         if (connection == null) PlayerGlue.throwError(TypeError, 2007, "connection");
@@ -29,6 +30,10 @@ public class NetGroup extends EventDispatcher {
         // Peer-to-peer networking switched off by the administrator: the
         // group exists, joins nothing and reports no connect status.
         if (peerToPeerDisabled()) return;
+        // Joined or not, the group belongs to the connection until it
+        // closes (or the connection does), and its close is told.
+        connection.attachGroup(this);
+        m_attached = true;
         m_specifier = groupspec;
         if (groupspec != null && groupspec.substr(0, 2).toUpperCase() == "G:")
             m_handle = connection.joinGroup(this, groupspec);
@@ -72,9 +77,10 @@ public class NetGroup extends EventDispatcher {
             return;
         }
         m_closed = true;
-        if (m_connection != null && m_handle != 0) {
+        if (m_connection != null && m_attached) {
+            m_attached = false;
             if (m_connection.connected) m_connection.groupStatusNow(this, "NetGroup.Connect.Closed", "status");
-            m_connection.closeGroup(m_handle);
+            m_connection.detachGroup(this);
         }
         m_handle = 0;
     }

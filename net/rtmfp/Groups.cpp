@@ -34,14 +34,22 @@ constexpr uint32_t kServerFallbackMs = 2000;
 constexpr size_t kMostPosting = 16384;       // relayed up to this length
 constexpr uint32_t kPostLifetimeMs = 300000; // a post seen is remembered this long
 constexpr uint32_t kFetchLifetimeMs = 120000;
+// Posting: a member offers what it has to one neighbour at a time, every
+// 50 to 149 ms, and asks for an announced post 350 ms after it first heard
+// of it (by then more neighbours may have offered it, or sent it whole).
+constexpr uint32_t kRelaySpreadMs = 100, kFetchDelayMs = 350;
 constexpr size_t kMostRequests = 4;
 // Neighbours whose requests this member takes: every round it picks the
 // interested ones by rate and one more by chance; between rounds a free
 // place goes to a neighbour that opens replication or becomes interested.
 constexpr size_t kUnchokeByRate = 3, kUnchokeByChance = 1;
 constexpr uint32_t kUnchokeFirstMs = 1000, kUnchokeRoundMs = 10000;
-// The meter window of an incoming replication flow.
+// The meter window of an incoming replication flow; how long such a flow
+// is kept after its link closed while objects were asked of it (again and
+// again while it still brings at least kLingerRate bytes a second).
 constexpr uint32_t kReplicationMeterMs = 30000;
+constexpr uint32_t kLingerMs = 30000;
+constexpr double kLingerRate = 128;
 // What a neighbour can make this member hold: links of a group, post
 // records, bytes of stored posts, requests waiting for the host, ranges
 // of what a neighbour has, members known, addresses of one member.
@@ -95,6 +103,24 @@ void addAddresses(std::vector<Ref<EndpointAddress>>& to, const std::vector<Ref<E
     }
 }
 
+template <typename T> void toBack(std::vector<T*>& list, T* n) {
+    auto it = std::find(list.begin(), list.end(), n);
+    if (it != list.end())
+        list.erase(it);
+    list.push_back(n);
+}
+
+template <typename T> void toFront(std::vector<T*>& list, T* n) {
+    auto it = std::find(list.begin(), list.end(), n);
+    if (it != list.end())
+        list.erase(it);
+    list.insert(list.begin(), n);
+}
+
+template <typename T> void forget(std::vector<T*>& list, T* n) {
+    list.erase(std::remove(list.begin(), list.end(), n), list.end());
+}
+
 bool write(RtmfpSendFlow* flow, const Bytes& m) { return flow && flow->isOpen() && flow->write(m.data(), m.size()); }
 
 } // namespace
@@ -102,7 +128,7 @@ bool write(RtmfpSendFlow* flow, const Bytes& m) { return flow && flow->isOpen() 
 struct GroupManager::Post {
     Bytes id;
     Bytes message;
-    bool present = false;
+    bool present = false, fetchQueued = false;
     uint32_t createdAt = 0;
     Neighbour* requestedFrom = nullptr;
     uint32_t requestDeadline = 0;
@@ -152,6 +178,8 @@ struct GroupManager::Neighbour {
     uint32_t openedAt = 0, lastCheckSent = 0;
     bool saidOverloaded = false;
     Ref<EndpointAddress> seenAddress;
+    // Posting: the IDs of posts to offer it at its next turn.
+    std::vector<Bytes> postsToAnnounce;
 };
 
 // A stream's state with one neighbour: the flows each way, what the
@@ -233,6 +261,13 @@ struct GroupManager::Group {
     std::vector<Neighbour*> ring; // open ones, clockwise from this peer
     std::map<Bytes, Post> posts;
     std::deque<Bytes> postOrder;
+    // Posting: the open links in the order they opened, as posts are
+    // offered to them in turn and fetched from them; the posts waiting to
+    // be fetched, and the two timers.
+    std::vector<Neighbour*> relayTargets, fetchCandidates;
+    std::deque<Bytes> fetchQueue;
+    Timer* relayTimer = nullptr;
+    Timer* fetchTimer = nullptr;
     RangeSet have, want, requestedSet;
     struct Request {
         Neighbour* neighbour;
@@ -279,6 +314,8 @@ GroupManager::GroupManager(RtmfpInstance& instance, GroupHost& host, const FlowM
 
 GroupManager::~GroupManager() {
     closeAll();
+    while (!lingering_.empty())
+        endLingering(lingering_.begin()->second.get(), false);
     TimerList::cancel(timer_);
     TimerList::cancel(unchokeTimer_);
     if (streamTimer_)
@@ -407,6 +444,12 @@ void GroupManager::closeAll() {
 
 void GroupManager::closeGroup(Group* g) {
     g->closed = true;
+    std::vector<Lingering*> kept;
+    for (auto& [flow, l] : lingering_)
+        if (l->group == g)
+            kept.push_back(l.get());
+    for (Lingering* l : kept)
+        endLingering(l, false);
     std::vector<Neighbour*> all;
     for (auto& [id, n] : g->neighbours)
         all.push_back(n.get());
@@ -435,7 +478,7 @@ void GroupManager::closeGroup(Group* g) {
         handles_.erase(h);
     TimerList::cancel(g->announceTimer);
     g->announceTimer = nullptr;
-    for (Timer** t : {&g->topologyTimer, &g->recordTimer})
+    for (Timer** t : {&g->topologyTimer, &g->recordTimer, &g->relayTimer, &g->fetchTimer})
         if (*t) {
             TimerList::cancel(*t);
             *t = nullptr;
@@ -535,6 +578,19 @@ bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, int mo
     if (!g || peerIdText.size() != 64 || !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
         return false;
     introduce(g, id.peerIdBytes(), {}, mode);
+    return true;
+}
+
+bool GroupManager::introducePeer(int32_t handle, const std::string& peerIdText, int mode) {
+    Group* g = groupOf(handle);
+    PeerSession* server = host_.serverSession();
+    PeerIdentity id;
+    if (!g || !server || server->state() != PeerSession::kOpen || peerIdText.size() != 64 ||
+        !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
+        return false;
+    auto via = makeRef<EndpointAddress>();
+    via->copyFrom(&server->farAddress());
+    introduce(g, id.peerIdBytes(), {via}, mode);
     return true;
 }
 
@@ -966,10 +1022,9 @@ void GroupManager::linkOpened(Neighbour* n) {
     sendPeerList(n);
     if (!g->have.isEmpty() || !g->want.isEmpty())
         openReplication(n);
-    // Posts we hold that it has not seen.
-    for (auto& [id, p] : g->posts)
-        if (p.present && !p.holds(n))
-            relay(g, &p, nullptr);
+    // Posts made from now on are offered to it, and fetched from it.
+    g->relayTargets.push_back(n);
+    g->fetchCandidates.push_back(n);
     // The streams we know.
     for (auto& [id, st] : g->streams)
         if (!st->ended)
@@ -992,12 +1047,18 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         incoming_.erase(n->controlIn.get());
         n->controlIn->reject();
     }
+    if (RtmfpRecvFlow* in = linkIn(n, kReplication); in && in->isOpen() && !n->requested.isEmpty() && !g->closed)
+        linger(n, in);
     for (auto& f : n->linksIn) {
+        if (lingering_.count(f.get()))
+            continue;
         incoming_.erase(f.get());
         f->reject();
     }
     dropStreamLinks(n);
     g->ring.erase(std::remove(g->ring.begin(), g->ring.end(), n), g->ring.end());
+    forget(g->relayTargets, n);
+    forget(g->fetchCandidates, n);
     if (PeerRecord* r = recordOf(n); r && r->neighbour == n) {
         r->neighbour = nullptr;
         r->flags &= uint8_t(~kRecordConnected);
@@ -1017,6 +1078,8 @@ void GroupManager::closeNeighbour(Neighbour* n) {
         }
     }
     std::vector<uint64_t> lost;
+    if (lingering_.count(linkIn(n, kReplication)))
+        n->requested.clear(); // the flow that brings them is kept
     for (const auto& r : n->requested.ranges())
         for (uint64_t i = r.low; i <= r.high && lost.size() < kMostRequests; ++i)
             lost.push_back(i);
@@ -1162,6 +1225,10 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
         onFeedMessage(flow, b, length);
         return true;
     }
+    if (auto l = lingering_.find(flow); l != lingering_.end()) {
+        onLingeringMessage(l->second.get(), b, length);
+        return true;
+    }
     if (in.channelGroup) {
         uint64_t type = 0;
         int k = decodeVlu64(b, &type, b + length);
@@ -1207,6 +1274,10 @@ bool GroupManager::onFlowClosed(RtmfpRecvFlow* flow) {
     if (it == incoming_.end())
         return false;
     Incoming in = it->second;
+    if (auto l = lingering_.find(flow); l != lingering_.end()) {
+        endLingering(l->second.get(), true);
+        return true;
+    }
     incoming_.erase(it);
     if (in.kind == uint32_t(FlowMetadata::kFragmentData)) {
         if (in.stream && in.stream->server && in.stream->server->data.get() == flow)
@@ -1316,8 +1387,15 @@ void GroupManager::sendPeerList(Neighbour* n, bool askForReply) {
     seen.copyFrom(&n->session->farAddress());
     seen.setOrigin(2);
     putOption(m, 13, a, size_t(seen.encode(a)));
-    putAddresses(m, host_.ownAddresses());
-    putAddresses(m, g->ownAddresses);
+    // This member's addresses: first where its neighbours see it (behind
+    // a NAT, the only ones a far member can reach), then its own.
+    std::vector<Ref<EndpointAddress>> mine;
+    for (Neighbour* o : g->ring)
+        if (o->seenAddress)
+            addAddresses(mine, {o->seenAddress});
+    addAddresses(mine, host_.ownAddresses());
+    addAddresses(mine, g->ownAddresses);
+    putAddresses(m, mine);
     m.push_back(0);
     uint32_t now = instance_.secondsCounter();
     for (PeerRecord* r : selectPeers(g, n->address, false)) {
@@ -1755,7 +1833,7 @@ bool GroupManager::post(int32_t handle, const Bytes& message) {
     g->postBytes += message.size();
     p.message = message;
     p.present = true;
-    relay(g, &p, nullptr);
+    relay(g, &p);
     return true;
 }
 
@@ -1782,37 +1860,119 @@ void GroupManager::receivePosting(Group* g, const Bytes& message, Neighbour* fro
     e.data = message;
     fanOut(g, e);
     if (!g->closed && message.size() <= kMostPosting)
-        relay(g, &p, from);
+        relay(g, &p);
 }
 
-// Small posts go whole on the post-content flow; longer ones are announced
-// by their ID, and the neighbour asks for them.
-void GroupManager::relay(Group* g, Post* p, Neighbour* except) {
-    for (Neighbour* n : g->ring) {
-        if (n == except || p->holds(n) || !n->open)
+void GroupManager::relay(Group* g, Post* p) {
+    for (Neighbour* n : g->relayTargets)
+        n->postsToAnnounce.push_back(p->id);
+    if (!g->relayTargets.empty())
+        startRelayTimer(g);
+}
+
+void GroupManager::startRelayTimer(Group* g) {
+    if (g->relayTimer || g->closed)
+        return;
+    int32_t delay = int32_t(random32() % kRelaySpreadMs + kRelaySpreadMs / 2);
+    g->relayTimer = instance_.newTimer(delay, 0, relayTimerFired, g);
+}
+
+void GroupManager::relayTimerFired(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->relayTimer == timer)
+        g->relayTimer = nullptr;
+    g->manager->relayTurn(g);
+}
+
+// One link a turn: the first one with something to send goes last, and the
+// next turn comes 50 to 149 ms later.
+void GroupManager::relayTurn(Group* g) {
+    if (g->closed)
+        return;
+    for (size_t i = 0; i < g->relayTargets.size(); ++i) {
+        if (!announcePosts(g->relayTargets[i]))
             continue;
-        if (p->message.size() <= 2 * p->id.size()) {
-            if (!n->contentOut)
-                n->contentOut = Ref<RtmfpSendFlow>::share(openLink(n, kContent, 1));
-            write(n->contentOut.get(), p->message);
-        } else {
-            if (!n->postingOut)
-                n->postingOut = Ref<RtmfpSendFlow>::share(openLink(n, kPosting, 1));
-            Bytes m{0x30};
-            m.insert(m.end(), p->id.begin(), p->id.end());
-            write(n->postingOut.get(), m);
-        }
-        p->holders.push_back(n);
+        std::rotate(g->relayTargets.begin(), g->relayTargets.begin() + long(i) + 1, g->relayTargets.end());
+        startRelayTimer(g);
+        return;
     }
 }
 
-void GroupManager::requestPost(Group* g, Post* p) {
-    (void)g;
+// Posts up to twice the ID's length go whole on the post-content flow;
+// longer ones are announced by their IDs, and the neighbour asks for them.
+bool GroupManager::announcePosts(Neighbour* n) {
+    Group* g = n->group;
+    std::vector<Bytes> queued;
+    queued.swap(n->postsToAnnounce);
+    Bytes announcement{0x30};
+    bool sent = false;
+    for (const Bytes& id : queued) {
+        auto it = g->posts.find(id);
+        if (it == g->posts.end() || !it->second.present || it->second.holds(n) || !n->open)
+            continue;
+        Post& p = it->second;
+        if (p.message.size() > 2 * p.id.size()) {
+            announcement.insert(announcement.end(), p.id.begin(), p.id.end());
+            continue;
+        }
+        if (!n->contentOut)
+            n->contentOut = Ref<RtmfpSendFlow>::share(openLink(n, kContent, 1));
+        sent = write(n->contentOut.get(), p.message) || sent;
+    }
+    if (announcement.size() > 1) {
+        if (!n->postingOut)
+            n->postingOut = Ref<RtmfpSendFlow>::share(openLink(n, kPosting, 1));
+        sent = write(n->postingOut.get(), announcement) || sent;
+    }
+    return sent;
+}
+
+void GroupManager::queueFetch(Group* g, Post* p) {
     uint32_t now = instance_.host().now();
-    if (p->present || p->requestedFrom || int32_t(now - (p->createdAt + kFetchLifetimeMs)) >= 0)
+    if (p->present || p->requestedFrom || p->fetchQueued || !timeBefore(now, p->createdAt + kFetchLifetimeMs))
         return;
-    for (Neighbour* n : p->holders) {
-        if (!n->open)
+    p->fetchQueued = true;
+    g->fetchQueue.push_back(p->id);
+    if (!g->fetchTimer && !g->closed)
+        g->fetchTimer = instance_.newTimer(int32_t(kFetchDelayMs), 0, fetchTimerFired, g);
+}
+
+void GroupManager::fetchTimerFired(Timer* timer, uint32_t, void* user) {
+    auto* g = static_cast<Group*>(user);
+    if (g->fetchTimer == timer)
+        g->fetchTimer = nullptr;
+    g->manager->fetchDue(g);
+}
+
+void GroupManager::fetchDue(Group* g) {
+    if (g->closed)
+        return;
+    uint32_t now = instance_.host().now();
+    while (!g->fetchQueue.empty()) {
+        auto it = g->posts.find(g->fetchQueue.front());
+        if (it != g->posts.end() && timeBefore(now, it->second.createdAt + kFetchDelayMs)) {
+            g->fetchTimer = instance_.newTimer(int32_t(it->second.createdAt + kFetchDelayMs - now), 0,
+                                               fetchTimerFired, g);
+            return;
+        }
+        g->fetchQueue.pop_front();
+        if (it == g->posts.end())
+            continue;
+        it->second.fetchQueued = false;
+        requestPost(g, &it->second);
+    }
+}
+
+// Asks the first link (in turn) that offered the post and takes the
+// request; that link goes last. False when none takes it: a later
+// announcement queues the post again.
+bool GroupManager::requestPost(Group* g, Post* p) {
+    uint32_t now = instance_.host().now();
+    if (p->present || p->requestedFrom || !timeBefore(now, p->createdAt + kFetchLifetimeMs))
+        return false;
+    for (size_t i = 0; i < g->fetchCandidates.size(); ++i) {
+        Neighbour* n = g->fetchCandidates[i];
+        if (!n->open || !p->holds(n))
             continue;
         if (!n->postingOut)
             n->postingOut = Ref<RtmfpSendFlow>::share(openLink(n, kPosting, 1));
@@ -1820,12 +1980,14 @@ void GroupManager::requestPost(Group* g, Post* p) {
         m.insert(m.end(), p->id.begin(), p->id.end());
         MessageOptions limits;
         limits.startWithin = 5000;
-        if (n->postingOut && n->postingOut->write(m.data(), m.size(), &limits)) {
+        if (n->postingOut && n->postingOut->isOpen() && n->postingOut->write(m.data(), m.size(), &limits)) {
             p->requestedFrom = n;
             p->requestDeadline = now + n->session->erto() + 10000;
-            return;
+            toBack(g->fetchCandidates, n);
+            return true;
         }
     }
+    return false;
 }
 
 void GroupManager::onPostingMessage(Neighbour* n, const uint8_t* b, size_t length) {
@@ -1842,7 +2004,7 @@ void GroupManager::onPostingMessage(Neighbour* n, const uint8_t* b, size_t lengt
             Post& p = *record;
             if (!p.holds(n))
                 p.holders.push_back(n);
-            requestPost(g, &p);
+            queueFetch(g, &p);
             continue;
         }
         auto it = g->posts.find(id);
@@ -1893,10 +2055,7 @@ void GroupManager::onTick() {
         streamTick(g.get(), now);
         for (auto& [id, p] : g->posts)
             if (p.requestedFrom && int32_t(now - p.requestDeadline) >= 0) {
-                Neighbour* was = p.requestedFrom;
                 p.requestedFrom = nullptr;
-                p.holders.erase(std::remove(p.holders.begin(), p.holders.end(), was), p.holders.end());
-                p.holders.push_back(was);
                 requestPost(g.get(), &p);
             }
         while (!g->postOrder.empty()) {
@@ -2197,6 +2356,72 @@ void GroupManager::requestObjects(Neighbour* n) {
     }
 }
 
+void GroupManager::objectReceived(Group* g, uint64_t index, const uint8_t* from, const uint8_t* end) {
+    if (!g->requestedSet.contains(index))
+        return;
+    g->requestedSet.remove(index, index);
+    g->want.remove(index, index);
+    GroupEvent e;
+    e.kind = GroupEvent::kFetchResult;
+    e.index = index;
+    e.data.assign(from, end);
+    fanOut(g, e);
+}
+
+void GroupManager::linger(Neighbour* n, RtmfpRecvFlow* flow) {
+    auto l = std::make_unique<Lingering>();
+    l->manager = this;
+    l->group = n->group;
+    l->flow = Ref<RtmfpRecvFlow>::share(flow);
+    l->requested.addAll(&n->requested);
+    l->timer = instance_.newTimer(int32_t(kLingerMs), int32_t(kLingerMs), lingerTimer, l.get());
+    // The flow now answers to no link.
+    incoming_[flow].neighbour = nullptr;
+    lingering_[flow] = std::move(l);
+}
+
+// Objects asked of the old neighbour, and its refusals; nothing else
+// matters now.
+void GroupManager::onLingeringMessage(Lingering* l, const uint8_t* b, size_t length) {
+    Group* g = l->group;
+    uint64_t index = 0;
+    int k = length ? decodeVlu64(b + 1, &index, b + length) : 0;
+    if (!k || (b[0] != 0x18 && b[0] != 0x19) || !l->requested.contains(index))
+        return;
+    l->requested.remove(index, index);
+    if (b[0] == 0x19)
+        fetchFailed(g, index, nullptr);
+    else
+        objectReceived(g, index, b + 1 + k, b + length);
+    if (l->requested.isEmpty())
+        endLingering(l, true);
+}
+
+void GroupManager::lingerTimer(Timer*, uint32_t, void* user) {
+    auto* l = static_cast<Lingering*>(user);
+    if (l->requested.isEmpty() || l->flow->throughput() < kLingerRate)
+        l->manager->endLingering(l, true);
+}
+
+void GroupManager::endLingering(Lingering* l, bool fetchElsewhere) {
+    auto it = lingering_.find(l->flow.get());
+    if (it == lingering_.end())
+        return;
+    std::unique_ptr<Lingering> own = std::move(it->second);
+    lingering_.erase(it);
+    TimerList::cancel(own->timer);
+    incoming_.erase(own->flow.get());
+    own->flow->reject();
+    if (!fetchElsewhere || own->group->closed)
+        return;
+    std::vector<uint64_t> owed;
+    for (const auto& r : own->requested.ranges())
+        for (uint64_t i = r.low; i <= r.high && owed.size() < kMostRequests; ++i)
+            owed.push_back(i);
+    for (uint64_t i : owed)
+        fetchFailed(own->group, i, nullptr);
+}
+
 void GroupManager::fetchFailed(Group* g, uint64_t index, Neighbour* from) {
     if (g->closed || !g->requestedSet.contains(index))
         return;
@@ -2279,15 +2504,7 @@ void GroupManager::onReplication(Neighbour* n, const uint8_t* b, size_t length) 
         if (!k || !n->requested.contains(index))
             return;
         n->requested.remove(index, index);
-        if (g->requestedSet.contains(index)) {
-            g->requestedSet.remove(index, index);
-            g->want.remove(index, index);
-            GroupEvent e;
-            e.kind = GroupEvent::kFetchResult;
-            e.index = index;
-            e.data.assign(p + k, end);
-            fanOut(g, e);
-        }
+        objectReceived(g, index, p + k, end);
         updateInterest(n);
         requestObjects(n);
         break;
@@ -2619,27 +2836,6 @@ GroupManager::StreamLink& GroupManager::streamLink(McStream* st, Neighbour* n) {
     return st->links[n];
 }
 
-namespace {
-
-template <typename T> void toBack(std::vector<T*>& list, T* n) {
-    auto it = std::find(list.begin(), list.end(), n);
-    if (it != list.end())
-        list.erase(it);
-    list.push_back(n);
-}
-
-template <typename T> void toFront(std::vector<T*>& list, T* n) {
-    auto it = std::find(list.begin(), list.end(), n);
-    if (it != list.end())
-        list.erase(it);
-    list.insert(list.begin(), n);
-}
-
-template <typename T> void forget(std::vector<T*>& list, T* n) {
-    list.erase(std::remove(list.begin(), list.end(), n), list.end());
-}
-
-} // namespace
 
 bool GroupManager::sendStreamControl(McStream* st, Neighbour* n, const Bytes& m) {
     auto it = st->links.find(n);

@@ -148,6 +148,9 @@ public:
     // 2 a member hint (remembered, no link of its own).
     enum { kPlainPeer = 0, kPinnedPeer = 1, kMemberHint = 2 };
     bool addPeer(int32_t handle, const std::string& peerIdText, int mode);
+    // The host's introduction of a member: needs the flow to the server,
+    // whose address is the way to the member given (false without one).
+    bool introducePeer(int32_t handle, const std::string& peerIdText, int mode);
     // The members this one knows of, and how long one that is not heard of
     // again is remembered (ms).
     size_t peerRecordCount(int32_t handle);
@@ -221,13 +224,28 @@ private:
     // Null past the cap on records.
     Post* recordFor(Group* g, const Bytes& id);
     void receivePosting(Group* g, const Bytes& message, Neighbour* from);
-    void relay(Group* g, Post* p, Neighbour* except);
-    void requestPost(Group* g, Post* p);
+    // Queues the post at every open link; the relay timer offers each
+    // link its queue in turn.
+    void relay(Group* g, Post* p);
+    void startRelayTimer(Group* g);
+    static void relayTimerFired(Timer*, uint32_t, void*);
+    void relayTurn(Group* g);
+    // Offers the link what is queued for it: small posts whole, others by
+    // their ID. True when something was sent.
+    bool announcePosts(Neighbour* n);
+    // An announced post is fetched a while after it was first heard of,
+    // from the first link (in turn) that offered it.
+    void queueFetch(Group* g, Post* p);
+    static void fetchTimerFired(Timer*, uint32_t, void*);
+    void fetchDue(Group* g);
+    bool requestPost(Group* g, Post* p);
     void onReplication(Neighbour* n, const uint8_t* bytes, size_t length);
     void openReplication(Neighbour* n);
     void updateInterest(Neighbour* n);
     void requestObjects(Neighbour* n);
     void fetchFailed(Group* g, uint64_t index, Neighbour* from);
+    // An object asked for came: the host has it.
+    void objectReceived(Group* g, uint64_t index, const uint8_t* from, const uint8_t* end);
     bool answerRequest(int32_t handle, uint32_t requestId, const Bytes* object);
     void choke(Neighbour* n);
     void unchoke(Neighbour* n);
@@ -235,6 +253,22 @@ private:
     size_t unchokedCount() const;
     // The open incoming flow of that kind from the neighbour, or null.
     RtmfpRecvFlow* linkIn(Neighbour* n, uint32_t kind) const;
+    // A replication flow from a neighbour whose link closed while objects
+    // were asked of it: kept while they may still come.
+    struct Lingering {
+        GroupManager* manager = nullptr;
+        Group* group = nullptr;
+        Ref<RtmfpRecvFlow> flow;
+        RangeSet requested;
+        Timer* timer = nullptr;
+    };
+    void linger(Neighbour* n, RtmfpRecvFlow* flow);
+    void onLingeringMessage(Lingering* l, const uint8_t* bytes, size_t length);
+    static void lingerTimer(Timer*, uint32_t, void*);
+    // Ends the flow; what it still owed is fetched elsewhere unless the
+    // group is closing.
+    void endLingering(Lingering* l, bool fetchElsewhere);
+    std::map<const RtmfpRecvFlow*, std::unique_ptr<Lingering>> lingering_;
     static void unchokeTimer(Timer*, uint32_t, void*);
     void unchokeRound();
     void serverChannel(Group* g);

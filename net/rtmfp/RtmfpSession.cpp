@@ -1202,9 +1202,12 @@ PeerSession* RtmfpSession::sessionToPeer(const Bytes& peerId, const std::vector<
     if (PeerSession* s = instance_->findSession(epd))
         return s;
     std::vector<const EndpointAddress*> to;
-    for (const auto& a : addresses)
+    bool viaServer = false;
+    for (const auto& a : addresses) {
         to.push_back(a.get());
-    if (server_ && server_->state() == PeerSession::kOpen)
+        viaServer = viaServer || (server_ && a->equals(&server_->farAddress()));
+    }
+    if (server_ && server_->state() == PeerSession::kOpen && !viaServer)
         to.push_back(&server_->farAddress());
     return to.empty() ? nullptr : instance_->openSession(epd, to, 1000);
 }
@@ -1326,7 +1329,7 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
             g.denyRequestedObject(group, uint32_t(first));
         } else if (op == "addNeighbor" || op == "addMemberHint") {
             int mode = op == "addMemberHint" ? GroupManager::kMemberHint : GroupManager::kPlainPeer;
-            result = g.addPeer(group, text, mode) ? "1" : "";
+            result = g.introducePeer(group, text, mode) ? "1" : "";
         } else if (op == "info") {
             double v[8];
             g.info(group, v);

@@ -105,6 +105,11 @@ qel_rtmfp_test(GroupRefusals RtmfpGroupRefusals RtmfpGroupRefusalsB)
 # A member lets go of its group without closing it: once collected, the
 # group is left and its neighbour sees it go.
 qel_rtmfp_test(GroupDropped RtmfpGroupDropped RtmfpGroupKeeper)
+# A holder leaves its group right after it wrote what its neighbour asked
+# for: the objects on the way when the link closes still arrive.
+qel_rtmfp_movie(RtmfpGroupLeaver)
+qel_rtmfp_movie(RtmfpGroupLeaverB RtmfpGroupLeaver)
+qel_rtmfp_test(GroupLeaver RtmfpGroupLeaver RtmfpGroupLeaverB)
 # Members that know only one other learn the rest from its peer lists.
 qel_rtmfp_test(GroupTrio RtmfpGroupTrio RtmfpGroupTrioJoiner RtmfpGroupTrioJoiner)
 # Groups on a player whose system configuration switches peer-to-peer

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 using namespace coreplayer::rtmfp;
@@ -32,6 +33,9 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     std::unique_ptr<GroupManager> groups;
     std::vector<GroupEvent> events;
     std::deque<std::pair<int32_t, uint32_t>> requests; // handle, request ID
+    size_t answerSize = 0; // of the objects it gives (0: two bytes)
+    bool muted = false;    // what it sends is lost
+    int answered = 0;
     int foreignFlows = 0, sendFailures = 0;
 
     Member(Net& n, const char* ip, uint16_t port);
@@ -100,6 +104,11 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     }
     void sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpec&) override;
     std::vector<Ref<EndpointAddress>> advertised; // what its peer lists say it has
+    // Behind a NAT towards one member: what it sends there comes from
+    // `mappedAs`, and what comes to that address reaches it.
+    Member* mappedFor = nullptr;
+    Ref<EndpointAddress> mappedAs;
+    std::set<const Member*> unreachable; // no session is opened to these
     std::vector<Ref<EndpointAddress>> ownAddresses() override { return advertised; }
     Bytes epd() const {
         Bytes e;
@@ -144,7 +153,7 @@ struct Net {
                 if (lose())
                     continue;
                 for (Member* m : members)
-                    if (m->address.equals(d.to.get()))
+                    if (m->address.equals(d.to.get()) || (m->mappedAs && m->mappedAs->equals(d.to.get())))
                         m->instance->receiveDatagram(d.bytes.data(), d.bytes.size(), *d.from, 0);
             }
             // The hosts answer the requests they were told of.
@@ -152,7 +161,11 @@ struct Net {
                 while (!m->requests.empty()) {
                     auto [h, id] = m->requests.front();
                     m->requests.pop_front();
-                    m->groups->writeRequestedObject(h, id, Bytes{'o', uint8_t('0' + id % 10)});
+                    if (m->answerSize)
+                        m->groups->writeRequestedObject(h, id, Bytes(m->answerSize, uint8_t('0' + id % 10)));
+                    else
+                        m->groups->writeRequestedObject(h, id, Bytes{'o', uint8_t('0' + id % 10)});
+                    ++m->answered;
                 }
         }
     }
@@ -184,10 +197,12 @@ void Member::sendMulticast(const uint8_t* b, size_t n, const MulticastAddressSpe
 }
 
 void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAddress& to, int32_t) {
+    if (muted)
+        return;
     Net::Datagram d;
     d.bytes.assign(bytes, bytes + length);
     d.from = makeRef<EndpointAddress>();
-    d.from->copyFrom(&address);
+    d.from->copyFrom(mappedFor && mappedFor->address.equals(&to) ? mappedAs.get() : &address);
     d.to = makeRef<EndpointAddress>();
     d.to->copyFrom(&to);
     net.queue.push_back(std::move(d));
@@ -198,6 +213,8 @@ void Member::sendDatagram(const uint8_t* bytes, size_t length, const EndpointAdd
 PeerSession* Member::sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) {
     for (Member* m : net.members)
         if (m->crypto->ownIdentity().peerIdBytes() == peerId) {
+            if (unreachable.count(m))
+                return nullptr;
             if (PeerSession* s = instance->findSession(m->epd()))
                 return s;
             std::vector<const EndpointAddress*> to{&m->address};
@@ -279,6 +296,63 @@ TEST(GroupLinks, PeerListsPostingRoutingAndReplication) {
 // A holder with six requesters takes the requests of four at a time: the
 // first four that open replication, then each round of 10 s the three with
 // the lowest rates (the two that waited have none) and one by chance.
+// A member offers a post to one link a turn, 50 to 149 ms apart; an
+// announced post is asked for 350 ms after it was first heard of. Links
+// that open later are offered only what is posted after.
+TEST(GroupLinks, PostsAreOfferedALinkATurnAndFetchedAfterADelay) {
+    Net net;
+    std::vector<std::unique_ptr<Member>> m;
+    for (int i = 0; i < 4; ++i)
+        m.push_back(std::make_unique<Member>(net, ("10.0.2." + std::to_string(i + 1)).c_str(), 1000));
+    std::vector<int32_t> h;
+    for (auto& x : m)
+        h.push_back(x->groups->join(kSpec));
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(m[i]->groups->addPeer(h[i], m[0]->crypto->peerIdText(), GroupManager::kPlainPeer));
+        net.advance(4000);
+    }
+    net.advance(8000);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(m[i]->groups->neighborCount(h[i]), 3) << i;
+    // The clock of each member's first post event from now on.
+    auto arrivals = [&](const Bytes& post, uint32_t ms) {
+        std::vector<size_t> before;
+        for (auto& x : m)
+            before.push_back(size_t(x->count(GroupEvent::kPosting)));
+        uint32_t at = net.clock;
+        EXPECT_TRUE(m[0]->groups->post(h[0], post));
+        std::vector<uint32_t> first(4, 0);
+        for (uint32_t t = 0; t < ms; t += 50) {
+            net.advance(50);
+            for (int i = 1; i < 4; ++i)
+                if (!first[i] && size_t(m[i]->count(GroupEvent::kPosting)) > before[i])
+                    first[i] = net.clock - at;
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(size_t(m[i]->count(GroupEvent::kPosting)), before[i] + (i ? 1 : 0)) << i;
+        return std::vector<uint32_t>(first.begin() + 1, first.end());
+    };
+    // Whole posts: not all three links hear it in the same turn.
+    std::vector<uint32_t> small = arrivals(Bytes{'h', 'i'}, 3000);
+    for (uint32_t t : small)
+        EXPECT_GE(t, 50u);
+    EXPECT_LT(*std::min_element(small.begin(), small.end()), *std::max_element(small.begin(), small.end()));
+    // Announced posts: a turn, then the fetch delay.
+    std::vector<uint32_t> large = arrivals(Bytes(100, 'x'), 3000);
+    for (uint32_t t : large)
+        EXPECT_GE(t, 400u);
+    // A fifth member that links now hears nothing of the posts before.
+    Member e(net, "10.0.2.9", 1000);
+    int32_t he = e.groups->join(kSpec);
+    ASSERT_TRUE(e.groups->addPeer(he, m[0]->crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(6000);
+    ASSERT_GE(e.groups->neighborCount(he), 1);
+    EXPECT_EQ(e.count(GroupEvent::kPosting), 0);
+    ASSERT_TRUE(m[0]->groups->post(h[0], Bytes{'n', 'e', 'w'}));
+    net.advance(3000);
+    EXPECT_EQ(e.count(GroupEvent::kPosting), 1);
+}
+
 TEST(GroupLinks, AHolderServesFourRequestersARound) {
     Net net; // the holder's rounds come at 2 s, 12 s, 22 s, ...
     Member a(net, "10.0.0.1", 1000);
@@ -335,6 +409,67 @@ TEST(GroupLinks, AHolderServesFourRequestersARound) {
     for (size_t i = 0; i < first.size(); ++i)
         kept += first[i] && second[i];
     EXPECT_EQ(kept, 2u);
+}
+
+// A holder that leaves right after answering: its link closes before the
+// objects are through, and they still arrive on the replication flow,
+// kept for them.
+TEST(GroupLinks, ObjectsInFlightArriveAfterTheLinkCloses) {
+    Net net;
+    Member a(net, "10.0.4.1", 1000), b(net, "10.0.4.2", 2000);
+    a.answerSize = 12000;
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 3, true));
+    ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 3, true));
+    for (int i = 0; i < 200 && a.answered < 4; ++i)
+        net.advance(50);
+    ASSERT_EQ(a.answered, 4);
+    EXPECT_LT(b.count(GroupEvent::kFetchResult), 4); // some still on the way
+    a.groups->close(ha);
+    net.advance(5000);
+    EXPECT_EQ(b.count(GroupEvent::kNeighborDisconnect), 1);
+    EXPECT_EQ(b.count(GroupEvent::kFetchResult), 4);
+    EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 0);
+    for (const auto& e : b.events)
+        if (e.kind == GroupEvent::kFetchResult)
+            EXPECT_EQ(e.data.size(), 12000u);
+}
+
+// The same, but nothing more comes from the holder once it told its
+// link closed: the kept flow brings nothing, and after 30 s what it owed
+// is given up.
+TEST(GroupLinks, AKeptReplicationFlowThatBringsNothingEndsAfterThirtySeconds) {
+    Net net;
+    Member a(net, "10.0.4.1", 1000), b(net, "10.0.4.2", 2000);
+    a.answerSize = 12000;
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_TRUE(a.groups->changeObjects(ha, true, 0, 3, true));
+    ASSERT_TRUE(b.groups->changeObjects(hb, false, 0, 3, true));
+    for (int i = 0; i < 200 && a.answered < 4; ++i)
+        net.advance(50);
+    ASSERT_EQ(a.answered, 4);
+    // What the holder sent before it left is lost, then all it sends after
+    // the datagrams that tell its link closed.
+    size_t before = net.queue.size();
+    a.groups->close(ha);
+    a.muted = true;
+    for (size_t i = before; i-- > 0;)
+        if (net.queue[i].from->equals(&a.address))
+            net.queue.erase(net.queue.begin() + long(i));
+    net.advance(50);
+    int results = b.count(GroupEvent::kFetchResult);
+    ASSERT_EQ(b.count(GroupEvent::kNeighborDisconnect), 1);
+    ASSERT_LT(results, 4);
+    net.advance(29000);
+    EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 0);
+    net.advance(2000);
+    EXPECT_EQ(b.count(GroupEvent::kFetchResult), results);
+    EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 4 - results);
 }
 
 TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
@@ -1212,6 +1347,34 @@ TEST(GroupLinks, BackOffHintsAndRecordExpiry) {
 
 // A joined group forgets a member it has heard nothing of for six minutes
 // (tries to link to it do not count as hearing of it).
+// A member behind a NAT advertises no address of its own; the address its
+// neighbour sees it at (told back in that neighbour's peer list) is what
+// it tells its other neighbours it has.
+TEST(GroupLinks, PeerListsPassOnWhereNeighboursSeeThisMember) {
+    Net net;
+    Member a(net, "10.0.3.1", 1000), b(net, "10.0.3.2", 2000), c(net, "10.0.3.3", 3000);
+    b.mappedFor = &a;
+    b.mappedAs = makeRef<EndpointAddress>();
+    sockaddr_in x{};
+    x.sin_family = AF_INET;
+    x.sin_port = htons(9999);
+    inet_pton(AF_INET, "10.9.9.9", &x.sin_addr);
+    b.mappedAs->setFromSockaddr(&x);
+    c.unreachable.insert(&a); // C hears of A only through B
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec), hc = c.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(a.groups->neighborCount(ha), 1);
+    ASSERT_TRUE(c.groups->addPeer(hc, b.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(c.groups->neighborCount(hc), 1);
+    PeerRecordInfo info;
+    ASSERT_TRUE(c.groups->peerRecord(hc, b.crypto->peerIdText(), info));
+    EXPECT_EQ(info.addresses, 2u); // where C sees it, and where A does
+    ASSERT_TRUE(a.groups->peerRecord(ha, b.crypto->peerIdText(), info));
+    EXPECT_EQ(info.addresses, 1u); // what A sees is already known to it
+}
+
 TEST(GroupLinks, JoinedGroupsForgetMembersAfterSixMinutes) {
     Net net;
     Member a(net, "10.0.0.1", 1000);

@@ -109,7 +109,10 @@ public class RtmfpGroupHolder extends Sprite {
     trace("replication rates: send " + (group.info.objectReplicationSendBytesPerSecond > 0) + ", receive " +
           (group.info.objectReplicationReceiveBytesPerSecond > 0));
     group.post({kind: "bye"});
-    setTimeout(function():void { trace("done"); }, 500);
+    // Posts are offered to one neighbour at a time and fetched a while
+    // after they are announced: the links stay up until every requester
+    // had it (each reads its rates from the link to this member).
+    setTimeout(function():void { trace("done"); }, 3000);
   }
 }
 }

@@ -4,14 +4,18 @@ import tevix.events.NetStatusEvent;
 import tevix.net.GroupSpecifier;
 import tevix.net.NetConnection;
 import tevix.net.NetGroup;
+import tevix.utils.setTimeout;
 
 // One member alone on a serverless connection: the constructor's errors,
 // GroupSpecifier's texts, joins that fail, and what a group answers with
 // no neighbour (routing to itself, receive modes, strategies, ranges).
+// Groups whose join failed are told closed too: one by its close, the
+// other by the connection's.
 public class RtmfpGroupRules extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
   private var quiet:NetGroup;
+  private var failed:Array = [];
   private var own:String;
 
   public function RtmfpGroupRules() {
@@ -53,12 +57,14 @@ public class RtmfpGroupRules extends Sprite {
 
   private function connectionStatus(e:NetStatusEvent):void {
     var which:String = e.info.group == null ? "" : e.info.group == group ? " (the group)" :
-                       e.info.group == quiet ? " (the quiet group)" : " (another group)";
+                       e.info.group == quiet ? " (the quiet group)" :
+                       failed.indexOf(e.info.group) >= 0 ? " (failed group " + failed.indexOf(e.info.group) + ")" :
+                       " (another group)";
     trace("connection: " + e.info.code + " " + e.info.level + which);
     if (e.info.code == "NetConnection.Connect.Success") {
       own = nc.nearID;
-      new NetGroup(nc, "G:zz");
-      new NetGroup(nc, "a plain name");
+      failed.push(new NetGroup(nc, "G:zz"));
+      failed.push(new NetGroup(nc, "a plain name"));
       var s:GroupSpecifier = new GroupSpecifier("rules");
       s.routingEnabled = true;
       s.postingEnabled = true;
@@ -72,7 +78,14 @@ public class RtmfpGroupRules extends Sprite {
     } else if (which == " (the group)" && e.info.code == "NetGroup.Connect.Closed") {
       trace("after close: strategy " + group.replicationStrategy + ", post " + group.post("x") + ", info " +
             group.info.routingReceiveBytesPerSecond + " " + group.info.objectReplicationReceiveBytesPerSecond);
-      trace("done");
+      failed[0].close();
+      failed[0].close();
+      quiet.close();
+      // A connection is not closed from inside its own status handler.
+      setTimeout(function():void {
+        nc.close();
+        trace("done");
+      }, 100);
     }
   }
 

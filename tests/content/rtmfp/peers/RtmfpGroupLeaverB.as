@@ -1,0 +1,5 @@
+package {
+public class RtmfpGroupLeaverB extends RtmfpGroupLeaver {
+  override protected function names():Array { return ["b", "a"]; }
+}
+}
