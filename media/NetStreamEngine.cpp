@@ -27,6 +27,10 @@ namespace qelmedia {
 namespace {
 
 constexpr double kFramesPerMs = 44.1;
+// Sound tags of a file that start this much later than the sound before
+// them ends leave a gap; gaps up to the longest silence are filled.
+constexpr double kSoundGapMs = 50;
+constexpr double kLongestSilenceMs = 10000;
 // A stream on a connection made to null buffers at least this long.
 constexpr double kMinNullBufferMs = 2000;
 // Notices of the buffer go out at most this often.
@@ -170,6 +174,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<AudioScaler> scaler;
     std::vector<int16_t> decoded, scaled;
     int64_t pcmPushed = 0, pcmPopped = 0;
+    // The stream time at which the sound decoded so far ends (the last
+    // sound tag's time plus what it gave); -1 before the first tag since
+    // the clock last started.
+    double soundEndMs = -1;
     std::deque<std::pair<int64_t, int64_t>> cutFrames;
     // What the time-scaler held back, given out when the sound runs out or
     // before the speed changes: it already counts as cut, so these frames
@@ -488,6 +496,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         lastFrameTime = -1;
         pcm.clear();
         pcmPushed = pcmPopped = 0;
+        soundEndMs = -1;
         uncounted.clear();
         cutFrames.clear();
         scaler.reset();
@@ -636,6 +645,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (kind != 2) {
             if (rebaseClock) {
                 baseMs = tag.timestamp;
+                soundEndMs = -1;
                 framesPlayed = 0;
                 wallStart = -1;
                 rebaseClock = false;
@@ -953,10 +963,32 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), 10000.0);
             pcm.insert(pcm.end(), size_t(std::llround(gap * kFramesPerMs)) * 2, int16_t(0));
             pcmPushed += std::llround(gap * kFramesPerMs);
+            soundEndMs = double(tag.timestamp) + gap;
             return true;
         }
         if (tag.data.size() < 2)
             return true;
+        // Sound missing from a file (its tags jump ahead): silence over the
+        // gap, so that the clock, which counts the sound played, stays with
+        // the times of the sound and pictures after it. A jump longer than
+        // the longest silence made moves the clock at once.
+        if (mode == kPlayFile && soundEndMs >= 0 && double(tag.timestamp) > soundEndMs + kSoundGapMs) {
+            const double gap = double(tag.timestamp) - soundEndMs;
+            if (gap <= kLongestSilenceMs) {
+                const int64_t frames = std::llround(gap * kFramesPerMs);
+                pcm.insert(pcm.end(), size_t(frames) * 2, int16_t(0));
+                pcmPushed += frames;
+            } else {
+                baseMs += gap;
+            }
+        }
+        const int64_t pushedBefore = pcmPushed;
+        struct SoundEnd {
+            Stream& s;
+            double start;
+            int64_t before;
+            ~SoundEnd() { s.soundEndMs = start + double(s.pcmPushed - before) / kFramesPerMs; }
+        } soundEnd{*this, double(tag.timestamp), pushedBefore};
         const int header = tag.data[0];
         const int codec = header >> 4;
         if (codec == 10) {
@@ -1828,6 +1860,7 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
     Stream* s = this;
     s->pcm.clear();
     s->pcmPushed = s->pcmPopped = 0;
+    s->soundEndMs = -1;
     s->uncounted.clear();
     s->cutFrames.clear();
     s->scaler.reset();

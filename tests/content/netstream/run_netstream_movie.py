@@ -79,6 +79,29 @@ def make_media(media):
     open(os.path.join(media, "empty.flv"), "wb").close()
     with open(os.path.join(media, "header-only.flv"), "wb") as f:
         f.write(data[:13])
+    make_sound_gap(media)
+
+
+def flv_tags(data):
+    """The whole tags of an FLV file: (offset, length with the previous-tag
+    size, type, timestamp)."""
+    at = int.from_bytes(data[5:9], "big") + 4
+    while at + 11 <= len(data):
+        size = int.from_bytes(data[at + 1:at + 4], "big")
+        if at + 15 + size > len(data):
+            break
+        yield at, 15 + size, data[at], int.from_bytes(data[at + 4:at + 7], "big") | data[at + 7] << 24
+        at += 15 + size
+
+
+def make_sound_gap(media):
+    """tone-gap.flv: tone.flv without its sound tags from 1 s to 2 s."""
+    data = open(os.path.join(media, "tone.flv"), "rb").read()
+    out = bytearray(data[:int.from_bytes(data[5:9], "big") + 4])
+    for at, size, kind, t in flv_tags(data):
+        if not (kind == 8 and 1000 <= t < 2000):
+            out += data[at:at + size]
+    open(os.path.join(media, "tone-gap.flv"), "wb").write(bytes(out))
 
 
 AVC_SIZE = (128, 96)
