@@ -28,8 +28,9 @@ namespace {
 
 constexpr double kFramesPerMs = 44.1;
 // Sound tags of a file that start this much later than the sound before
-// them ends leave a gap; gaps up to the longest silence are filled.
-constexpr double kSoundGapMs = 50;
+// them ends leave a gap (more than a frame a decoder may hold back); gaps
+// up to the longest silence are filled.
+constexpr double kSoundGapMs = 100;
 constexpr double kLongestSilenceMs = 10000;
 // A stream on a connection made to null buffers at least this long.
 constexpr double kMinNullBufferMs = 2000;
@@ -981,13 +982,19 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             } else {
                 baseMs += gap;
             }
+            soundEndMs = double(tag.timestamp);
         }
         const int64_t pushedBefore = pcmPushed;
         struct SoundEnd {
             Stream& s;
             double start;
             int64_t before;
-            ~SoundEnd() { s.soundEndMs = start + double(s.pcmPushed - before) / kFramesPerMs; }
+            // A decoder that holds a frame back gives nothing for its first
+            // tag: the sound's end is known from the first that gives some.
+            ~SoundEnd() {
+                if (s.pcmPushed != before)
+                    s.soundEndMs = start + double(s.pcmPushed - before) / kFramesPerMs;
+            }
         } soundEnd{*this, double(tag.timestamp), pushedBefore};
         const int header = tag.data[0];
         const int codec = header >> 4;
