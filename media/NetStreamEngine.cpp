@@ -812,6 +812,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         baseMs = records[recordPos].time;
         repeatConfig = true;
         mp4Pending.clear();
+        // Back at the first record the metadata (and the XMP packet) come
+        // again, as at the start.
+        if (recordPos == 0)
+            metaSent = xmpSent = false;
         if (mp4.hasText || mp4.hasImage) {
             std::vector<bool> done(mp4.tracks.size());
             for (size_t i = recordPos; i-- > 0;) {
@@ -857,7 +861,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 break;
             const int type = p[0] & 0x1f;
             const uint32_t time = (uint32_t(p[4]) << 16 | uint32_t(p[5]) << 8 | p[6]) | uint32_t(p[7]) << 24;
-            if (type == 8 || type == 9)
+            // Data tags too: a seek that lands on one (the metadata at the
+            // start of a file without pictures) gives it again.
+            if (type == 8 || type == 9 || type == 15 || type == 18)
                 index.push_back({time, indexedTo, type == 9 && dataSize > 0 && (p[11] >> 4) == 1});
             indexedTo += 11 + dataSize + 4;
         }
@@ -1474,7 +1480,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 i++;
             if (size_t(i) >= index.size())
                 return -1;
-            while (i > 0 && index[size_t(i - 1)].time == index[size_t(i)].time && index[size_t(i - 1)].key)
+            // What shares the key frame's time comes with it (sound, and
+            // the metadata of the file's first tags); pictures before the
+            // key frame are dropped on arrival.
+            while (i > 0 && index[size_t(i - 1)].time == index[size_t(i)].time)
                 i--;
         }
         return i;
