@@ -967,7 +967,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (tag.data.empty() && tag.savedTimestamp >= 0 && !lists[0].empty() &&
             lists[0].front().timestamp > tag.timestamp) {
             // A seek's mark: silence until the next sound is due.
-            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), 10000.0);
+            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), kLongestSilenceMs);
             pcm.insert(pcm.end(), size_t(std::llround(gap * kFramesPerMs)) * 2, int16_t(0));
             pcmPushed += std::llround(gap * kFramesPerMs);
             soundEndMs = double(tag.timestamp) + gap;
