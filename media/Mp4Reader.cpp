@@ -1424,6 +1424,9 @@ bool packageMp4Record(const Mp4Parser& p, const Mp4SampleRecord& r, const uint8_
     const uint8_t frame = r.syncKind ? 0x10 : 0x20;
     switch (r.type) {
     case kMp4Amf0: out.type = 18; with({}); return true;
+    // An AMF3 data message: the sample as it stands (its 0 byte, then the
+    // values).
+    case kMp4Amf3: out.type = 15; with({}); return true;
     case kMp4Vp6: case kMp4Vp6Alpha: {
         int w = 0, h = 0;
         if (p.videoTrack >= 0)

@@ -27,6 +27,11 @@ namespace qelmedia {
 namespace {
 
 constexpr double kFramesPerMs = 44.1;
+// Sound tags of a file that start this much later than the sound before
+// them ends leave a gap (more than a frame a decoder may hold back); gaps
+// up to the longest silence are filled.
+constexpr double kSoundGapMs = 100;
+constexpr double kLongestSilenceMs = 10000;
 // A stream on a connection made to null buffers at least this long.
 constexpr double kMinNullBufferMs = 2000;
 // Notices of the buffer go out at most this often.
@@ -170,6 +175,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<AudioScaler> scaler;
     std::vector<int16_t> decoded, scaled;
     int64_t pcmPushed = 0, pcmPopped = 0;
+    // The stream time at which the sound decoded so far ends (the last
+    // sound tag's time plus what it gave); -1 before the first tag since
+    // the clock last started.
+    double soundEndMs = -1;
     std::deque<std::pair<int64_t, int64_t>> cutFrames;
     // What the time-scaler held back, given out when the sound runs out or
     // before the speed changes: it already counts as cut, so these frames
@@ -491,6 +500,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         lastFrameTime = -1;
         pcm.clear();
         pcmPushed = pcmPopped = 0;
+        soundEndMs = -1;
         uncounted.clear();
         cutFrames.clear();
         scaler.reset();
@@ -639,6 +649,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (kind != 2) {
             if (rebaseClock) {
                 baseMs = tag.timestamp;
+                soundEndMs = -1;
                 framesPlayed = 0;
                 wallStart = -1;
                 rebaseClock = false;
@@ -804,6 +815,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         baseMs = records[recordPos].time;
         repeatConfig = true;
         mp4Pending.clear();
+        // Back at the first record the metadata (and the XMP packet) come
+        // again, as at the start.
+        if (recordPos == 0)
+            metaSent = xmpSent = false;
         if (mp4.hasText || mp4.hasImage) {
             std::vector<bool> done(mp4.tracks.size());
             for (size_t i = recordPos; i-- > 0;) {
@@ -849,7 +864,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 break;
             const int type = p[0] & 0x1f;
             const uint32_t time = (uint32_t(p[4]) << 16 | uint32_t(p[5]) << 8 | p[6]) | uint32_t(p[7]) << 24;
-            if (type == 8 || type == 9)
+            // Data tags too: a seek that lands on one (the metadata at the
+            // start of a file without pictures) gives it again.
+            if (type == 8 || type == 9 || type == 15 || type == 18)
                 index.push_back({time, indexedTo, type == 9 && dataSize > 0 && (p[11] >> 4) == 1});
             indexedTo += 11 + dataSize + 4;
         }
@@ -955,13 +972,41 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (tag.data.empty() && tag.savedTimestamp >= 0 && !lists[0].empty() &&
             lists[0].front().timestamp > tag.timestamp) {
             // A seek's mark: silence until the next sound is due.
-            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), 10000.0);
+            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), kLongestSilenceMs);
             pcm.insert(pcm.end(), size_t(std::llround(gap * kFramesPerMs)) * 2, int16_t(0));
             pcmPushed += std::llround(gap * kFramesPerMs);
+            soundEndMs = double(tag.timestamp) + gap;
             return true;
         }
         if (tag.data.size() < 2)
             return true;
+        // Sound missing from a file (its tags jump ahead): silence over the
+        // gap, so that the clock, which counts the sound played, stays with
+        // the times of the sound and pictures after it. A jump longer than
+        // the longest silence made moves the clock at once.
+        if (mode == kPlayFile && soundEndMs >= 0 && double(tag.timestamp) > soundEndMs + kSoundGapMs) {
+            const double gap = double(tag.timestamp) - soundEndMs;
+            if (gap <= kLongestSilenceMs) {
+                const int64_t frames = std::llround(gap * kFramesPerMs);
+                pcm.insert(pcm.end(), size_t(frames) * 2, int16_t(0));
+                pcmPushed += frames;
+            } else {
+                baseMs += gap;
+            }
+            soundEndMs = double(tag.timestamp);
+        }
+        const int64_t pushedBefore = pcmPushed;
+        struct SoundEnd {
+            Stream& s;
+            double start;
+            int64_t before;
+            // A decoder that holds a frame back gives nothing for its first
+            // tag: the sound's end is known from the first that gives some.
+            ~SoundEnd() {
+                if (s.pcmPushed != before)
+                    s.soundEndMs = start + double(s.pcmPushed - before) / kFramesPerMs;
+            }
+        } soundEnd{*this, double(tag.timestamp), pushedBefore};
         const int header = tag.data[0];
         const int codec = header >> 4;
         if (codec == 10) {
@@ -1440,7 +1485,10 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 i++;
             if (size_t(i) >= index.size())
                 return -1;
-            while (i > 0 && index[size_t(i - 1)].time == index[size_t(i)].time && index[size_t(i - 1)].key)
+            // What shares the key frame's time comes with it (sound, and
+            // the metadata of the file's first tags); pictures before the
+            // key frame are dropped on arrival.
+            while (i > 0 && index[size_t(i - 1)].time == index[size_t(i)].time)
                 i--;
         }
         return i;
@@ -1833,6 +1881,7 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
     Stream* s = this;
     s->pcm.clear();
     s->pcmPushed = s->pcmPopped = 0;
+    s->soundEndMs = -1;
     s->uncounted.clear();
     s->cutFrames.clear();
     s->scaler.reset();

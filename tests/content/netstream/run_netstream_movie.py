@@ -79,6 +79,68 @@ def make_media(media):
     open(os.path.join(media, "empty.flv"), "wb").close()
     with open(os.path.join(media, "header-only.flv"), "wb") as f:
         f.write(data[:13])
+    make_sound_gap(media)
+    make_data_tracks(media)
+
+
+def flv_tags(data):
+    """The whole tags of an FLV file: (offset, length with the previous-tag
+    size, type, timestamp)."""
+    at = int.from_bytes(data[5:9], "big") + 4
+    while at + 11 <= len(data):
+        size = int.from_bytes(data[at + 1:at + 4], "big")
+        if at + 15 + size > len(data):
+            break
+        yield at, 15 + size, data[at], int.from_bytes(data[at + 4:at + 7], "big") | data[at + 7] << 24
+        at += 15 + size
+
+
+def make_sound_gap(media):
+    """tone-gap.flv: tone.flv without its sound tags from 1 s to 2 s."""
+    data = open(os.path.join(media, "tone.flv"), "rb").read()
+    out = bytearray(data[:int.from_bytes(data[5:9], "big") + 4])
+    for at, size, kind, t in flv_tags(data):
+        if not (kind == 8 and 1000 <= t < 2000):
+            out += data[at:at + size]
+    open(os.path.join(media, "tone-gap.flv"), "wb").write(bytes(out))
+
+
+def make_data_tracks(media):
+    """data-amf0.mp4 and data-amf3.mp4: one script-data track each, two
+    samples (at 0 and 0.5 s) calling onCuePoint with a name; the AMF3
+    track's samples are AMF3 data messages (a 0 byte before the values)."""
+    def full(kind, payload):
+        return box(kind, b"\0\0\0\0" + payload)
+
+    def u32(*values):
+        return b"".join(v.to_bytes(4, "big") for v in values)
+
+    def amf0_string(text):
+        return b"\2" + len(text).to_bytes(2, "big") + text
+
+    def cue(name):
+        return (amf0_string(b"onCuePoint") + b"\3" + (4).to_bytes(2, "big") + b"name" +
+                amf0_string(name) + b"\0\0\x09")
+
+    identity = u32(0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000)
+    for kind, prefix in ((b"amf0", b""), (b"amf3", b"\0")):
+        samples = [prefix + cue(b"one"), prefix + cue(b"two")]
+
+        def movie(offset):
+            stbl = box(b"stbl", full(b"stsd", u32(1) + box(kind, bytes(6) + b"\0\1")) +
+                       full(b"stts", u32(1, 2, 500)) + full(b"stsc", u32(1, 1, 2, 1)) +
+                       full(b"stsz", u32(0, 2, *[len(x) for x in samples])) + full(b"stco", u32(1, offset)))
+            mdia = box(b"mdia", full(b"mdhd", u32(0, 0, 1000, 1000) + b"\x55\xc4\0\0") +
+                       box(b"minf", stbl))
+            trak = box(b"trak", full(b"tkhd", u32(0, 0, 1, 0, 1000) + bytes(16) + identity + u32(0, 0)) + mdia)
+            mvhd = full(b"mvhd", u32(0, 0, 1000, 1000, 0x10000) + b"\1\0" + bytes(10) + identity +
+                        bytes(24) + u32(2))
+            return box(b"moov", mvhd + trak)
+
+        ftyp = box(b"ftyp", b"isom\0\0\2\0isom")
+        head = ftyp + movie(0)
+        data = ftyp + movie(len(head) + 8) + box(b"mdat", b"".join(samples))
+        open(os.path.join(media, "data-%s.mp4" % kind.decode()), "wb").write(data)
 
 
 AVC_SIZE = (128, 96)
