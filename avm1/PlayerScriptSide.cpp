@@ -253,6 +253,7 @@ ScriptObject* PlayerScriptSide::objectFor(SObject* node) {
         ScriptAtom proto = rt_.getMember(cls, rt_.nPrototype);
         if (proto.isObject()) o->setPrototype(proto);
     }
+    if (kind == ObjectKind::TextField) installTextFieldProperties(rt_, o);
     auto data = std::make_unique<DisplayObjectData>();
     data->node = node;
     data->side = this;

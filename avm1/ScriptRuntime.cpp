@@ -432,6 +432,43 @@ ScriptObject* ScriptRuntime::newNativeFunction(int nativeClass, int selector) {
     return o;
 }
 
+namespace {
+
+// The prototype an object's native property list goes onto, or null when
+// it has none or already holds a list (which it then keeps).
+ScriptObject* prototypeForNativeProperties(ScriptObject* object) {
+    ScriptObject* proto = object ? object->getPrototype() : nullptr;
+    if (!proto || proto->nativePropertiesInstalled) return nullptr;
+    proto->nativePropertiesInstalled = true;
+    return proto;
+}
+
+void addNativeProperty(ScriptRuntime& rt, ScriptObject* proto, int nativeClass, const char* name, int getter) {
+    proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(nativeClass, getter)),
+                       rt.objectValue(rt.newNativeFunction(nativeClass, getter + 1)), VarFlags::DontEnum);
+}
+
+} // namespace
+
+bool ScriptRuntime::installNativeProperties(ScriptObject* object, int nativeClass, std::span<const NativeProperty> list) {
+    ScriptObject* proto = prototypeForNativeProperties(object);
+    if (!proto) return false;
+    for (const NativeProperty& p : list) addNativeProperty(*this, proto, nativeClass, p.name, p.getter);
+    return true;
+}
+
+bool ScriptRuntime::installNativeProperties(ScriptObject* object, int nativeClass, std::span<const char* const> names,
+                                            int first) {
+    ScriptObject* proto = prototypeForNativeProperties(object);
+    if (!proto) return false;
+    int getter = first;
+    for (const char* name : names) {
+        addNativeProperty(*this, proto, nativeClass, name, getter);
+        getter += 2;
+    }
+    return true;
+}
+
 ScriptAtom ScriptRuntime::call(ScriptAtom fn, ScriptAtom thisValue, std::span<const ScriptAtom> args,
                                bool constructing) {
     ScriptObject* f = fn.object();

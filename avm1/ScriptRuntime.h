@@ -116,6 +116,18 @@ public:
     ScriptObject* newArray();
     ScriptObject* newHostFunction(HostFunction f);
     ScriptObject* newNativeFunction(int nativeClass, int selector);
+    // A native getter/setter list put on the prototype of an object when the
+    // object is constructed: for each name, getter selector g and setter
+    // g + 1, not enumerated. A prototype takes one list only, the first
+    // installed on it; false when the object has no prototype or its
+    // prototype already holds a list.
+    struct NativeProperty {
+        const char* name;
+        int getter;
+    };
+    bool installNativeProperties(ScriptObject* object, int nativeClass, std::span<const NativeProperty> list);
+    // The same with the getters first, first + 2, ... in the order of the names.
+    bool installNativeProperties(ScriptObject* object, int nativeClass, std::span<const char* const> names, int first);
     void registerNativeClass(int nativeClass, NativeDispatch d) { natives_[nativeClass] = d; }
     bool hasNativeClass(int nativeClass) const { return natives_.count(nativeClass) != 0; }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "avm1/ClipCreation.h"
 #include "avm1/FilterNatives.h"
@@ -133,6 +135,26 @@ const struct { int get; uint32_t flag; const char* name; } kFlagProperties[] = {
 
 const char* const kAutoSizeNames[] = {"none", "left", "center", "right"};
 
+// The field's property list, made on first use: the value properties, then
+// the flag properties.
+std::span<const ScriptRuntime::NativeProperty> propertyList() {
+    static const std::vector<ScriptRuntime::NativeProperty> list = [] {
+        std::vector<ScriptRuntime::NativeProperty> l = {
+            {"scroll", GetScroll},       {"maxscroll", GetMaxScroll}, {"borderColor", GetBorderColor},
+            {"backgroundColor", GetBackgroundColor}, {"textColor", GetTextColor}, {"tabIndex", GetTabIndex},
+            {"autoSize", GetAutoSize},   {"text", GetText},           {"type", GetType},
+            {"htmlText", GetHtmlText},   {"variable", GetVariable},   {"maxChars", GetMaxChars},
+            {"length", GetLength},       {"bottomScroll", GetBottomScroll}, {"restrict", GetRestrict},
+            {"condenseWhite", GetCondenseWhite}, {"hscroll", GetHScroll}, {"maxhscroll", GetMaxHScroll},
+            {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled},
+            {"filters", GetFilters}, {"styleSheet", GetStyleSheet}, {"gridFitType", GetGridFitType},
+            {"antiAliasType", GetAntiAliasType}, {"thickness", GetThickness}, {"sharpness", GetSharpness}};
+        for (const auto& p : kFlagProperties) l.push_back({p.name, p.get});
+        return l;
+    }();
+    return list;
+}
+
 bool equalsNoCase(std::u16string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
@@ -171,6 +193,7 @@ void dispatchTextField(NativeCall& c) {
     if (c.selector == Ctor) {
         ScriptObject* self = c.thisValue.object();
         if (c.constructing && self) {
+            installTextFieldProperties(rt, self);
             ScriptObject* listeners = rt.newArray();
             listeners->pushElement(c.thisValue);
             rt.setMember(self, "_listeners", rt.objectValue(listeners), VarFlags::DontEnum | VarFlags::DontDelete);
@@ -394,30 +417,19 @@ void dispatchTextField(NativeCall& c) {
 
 } // namespace
 
+void installTextFieldProperties(ScriptRuntime& rt, ScriptObject* field) {
+    rt.installNativeProperties(field, kTextFieldNatives, propertyList());
+}
+
 void installTextFieldNatives(ScriptRuntime& rt) {
     const NativeMethod methods[] = {
         {"getDepth", GetDepth},           {"replaceText", ReplaceText},           {"removeTextField", RemoveTextField},
         {"replaceSel", ReplaceSel},       {"getTextFormat", GetTextFormat},       {"setTextFormat", SetTextFormat},
         {"getNewTextFormat", GetNewTextFormat}, {"setNewTextFormat", SetNewTextFormat}};
     ScriptObject* ctor = nullptr;
-    ScriptObject* proto = installNativeClass(rt, kTextFieldNatives, dispatchTextField, Ctor, "TextField", methods, &ctor);
+    // The property list goes onto the prototype when the first field is made.
+    installNativeClass(rt, kTextFieldNatives, dispatchTextField, Ctor, "TextField", methods, &ctor);
     rt.setMember(ctor, "getFontList", rt.objectValue(rt.newNativeFunction(kTextFieldNatives, FontList)), VarFlags::DontEnum);
-    const struct { const char* name; int get; } props[] = {
-        {"scroll", GetScroll},       {"maxscroll", GetMaxScroll}, {"borderColor", GetBorderColor},
-        {"backgroundColor", GetBackgroundColor}, {"textColor", GetTextColor}, {"tabIndex", GetTabIndex},
-        {"autoSize", GetAutoSize},   {"text", GetText},           {"type", GetType},
-        {"htmlText", GetHtmlText},   {"variable", GetVariable},   {"maxChars", GetMaxChars},
-        {"length", GetLength},       {"bottomScroll", GetBottomScroll}, {"restrict", GetRestrict},
-        {"condenseWhite", GetCondenseWhite}, {"hscroll", GetHScroll}, {"maxhscroll", GetMaxHScroll},
-        {"textWidth", GetTextWidth}, {"textHeight", GetTextHeight}, {"mouseWheelEnabled", GetMouseWheelEnabled},
-        {"filters", GetFilters}, {"styleSheet", GetStyleSheet}, {"gridFitType", GetGridFitType},
-        {"antiAliasType", GetAntiAliasType}, {"thickness", GetThickness}, {"sharpness", GetSharpness}};
-    auto add = [&](const char* name, int get) {
-        proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get)),
-                           rt.objectValue(rt.newNativeFunction(kTextFieldNatives, get + 1)), VarFlags::DontEnum);
-    };
-    for (const auto& p : props) add(p.name, p.get);
-    for (const auto& p : kFlagProperties) add(p.name, p.get);
     if (ScriptObject* clipClass = rt.getMember(rt.global, "MovieClip").object())
         if (ScriptObject* clipProto = rt.getMember(clipClass, rt.nPrototype).object())
             clipProto->setMember(rt.intern("createTextField"),

@@ -7,6 +7,8 @@
 namespace avm1 {
 
 void installTextFieldNatives(ScriptRuntime& rt);
+// Puts the property list on a new field's prototype (once per prototype).
+void installTextFieldProperties(ScriptRuntime& rt, ScriptObject* field);
 constexpr int kTextFieldNatives = 104;
 
 } // namespace avm1

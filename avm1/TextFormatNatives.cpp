@@ -268,6 +268,9 @@ void construct(NativeCall& c) {
     ScriptRuntime& rt = c.rt;
     ScriptObject* self = c.thisValue.object();
     if (!c.constructing || !self) return;
+    // Kerning and letter spacing, the last two, are properties from SWF 8 on.
+    const int listed = rt.contentVersion() >= 8 ? PropertyCount : Kerning;
+    rt.installNativeProperties(self, kTextFormatNatives, std::span(kPropertyNames, size_t(listed)), 1);
     makeTextFormat(rt, self);
     TextFormatCore& core = *textFormatCore(c.thisValue);
     for (size_t i = 0; i < std::min<size_t>(c.argc(), 17); ++i) {
@@ -452,10 +455,8 @@ ScriptAtom newTextFormat(ScriptRuntime& rt, const TextFormatCore& core) {
 }
 
 void installTextFormatNatives(ScriptRuntime& rt) {
-    ScriptObject* proto = installNativeClass(rt, kTextFormatNatives, dispatchTextFormat, Ctor, "TextFormat", {});
-    for (int p = 0; p < PropertyCount; ++p)
-        proto->addProperty(rt.intern(kPropertyNames[p]), rt.objectValue(rt.newNativeFunction(kTextFormatNatives, 2 * p + 1)),
-                           rt.objectValue(rt.newNativeFunction(kTextFormatNatives, 2 * p + 2)), VarFlags::DontEnum);
+    // The property list goes onto the prototype when the first format is made.
+    installNativeClass(rt, kTextFormatNatives, dispatchTextFormat, Ctor, "TextFormat", {});
 }
 
 } // namespace avm1

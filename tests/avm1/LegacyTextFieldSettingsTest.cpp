@@ -8,6 +8,8 @@
 #include <string>
 
 #include "LegacyClipsFixture.h"
+#include "NativesFixture.h"
+#include "avm1/TextFieldNatives.h"
 #include "avm1/StyleSheetNatives.h"
 #include "avm1/XMLNatives.h"
 #include "player/SettingsManager.h"
@@ -31,6 +33,39 @@ using LegacyTextFieldSettings = FieldSettings<6>;
 using LegacyTextFieldSettings9 = FieldSettings<9>;
 
 } // namespace
+
+// The field properties go onto TextField.prototype when the first field's
+// object is made: the object of a placed field, or one made with new.
+TEST_F(LegacyTextFieldSettings, PropertyListGoesOnWithTheFirstField) {
+    auto ownTest = [](ScriptRuntime& r, ScriptAtom proto) {
+        return [&r, proto](const char* name) {
+            const ScriptAtom arg = r.string(std::string_view(name));
+            return r.toBoolean(r.callMethod(proto, r.intern("hasOwnProperty"), std::span(&arg, 1)));
+        };
+    };
+    ScriptAtom proto = get(rt().getMember(rt().global, "TextField"), "prototype");
+    auto own = ownTest(rt(), proto);
+    EXPECT_FALSE(own("text"));
+    EXPECT_FALSE(own("selectable"));
+    EXPECT_EQ(read("text"), "hello");
+    for (const char* name : {"scroll", "text", "htmlText", "variable", "textWidth", "sharpness", "embedFonts", "selectable"})
+        EXPECT_TRUE(own(name)) << name;
+    EXPECT_FALSE(rt().toBoolean(call(path("t"), "hasOwnProperty", {str("text")})));
+    EXPECT_FALSE(rt().toBoolean(call(proto, "isPropertyEnumerable", {str("text")})));
+    EXPECT_EQ(read("variable"), "score");
+
+    avm1test::Natives n(6);
+    installTextFieldNatives(n.rt);
+    ScriptAtom madeProto = n.rt.getMember(n.global("TextField").object(), "prototype");
+    auto madeOwn = ownTest(n.rt, madeProto);
+    EXPECT_FALSE(madeOwn("text"));
+    n.rt.call(n.global("TextField"), n.rt.objectValue(n.rt.newObject()), {}); // a plain call makes nothing
+    EXPECT_FALSE(madeOwn("text"));
+    ScriptAtom made = n.rt.construct(n.global("TextField"), {});
+    EXPECT_TRUE(madeOwn("text"));
+    EXPECT_TRUE(madeOwn("wordWrap"));
+    EXPECT_EQ(n.show(n.rt.getMember(made.object(), "text")), "undefined"); // no field behind it
+}
 
 TEST_F(LegacyTextFieldSettings, StyleSheetIsKeptAppliedAndRefreshed) {
     ScriptObject* sheet = rt().newObject(ObjectKindXML::StyleSheet);

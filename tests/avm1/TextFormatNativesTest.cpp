@@ -50,6 +50,34 @@ TEST(TextFormatNatives, TheConstructorFillsByPosition) {
     EXPECT_EQ(textFormatCore(f.rt.call(f.global("TextFormat"), f.rt.objectValue(f.rt.newObject()), {})), nullptr);
 }
 
+// The accessors go onto the prototype when the first format is made, once:
+// before that the prototype has none of its own, and one deleted after
+// stays deleted. Kerning and letterSpacing are listed from SWF 8 on.
+TEST(TextFormatNatives, PropertyListGoesOnAtFirstConstruction) {
+    for (int version : {7, 8}) {
+        Formats f(version);
+        ScriptAtom proto = f.rt.getMember(f.global("TextFormat").object(), "prototype");
+        auto own = [&](const char* name) { return f.rt.toBoolean(f.method(proto, "hasOwnProperty", {f.str(name)})); };
+        EXPECT_FALSE(own("font")) << version;
+        EXPECT_FALSE(own("letterSpacing")) << version;
+        ScriptAtom first = f.make({f.str("Arial")});
+        for (const char* name : {"font", "size", "color", "url", "target", "bold", "italic", "underline", "align",
+                                 "leftMargin", "rightMargin", "indent", "leading", "blockIndent", "tabStops", "bullet",
+                                 "display"})
+            EXPECT_TRUE(own(name)) << name << " in SWF " << version;
+        EXPECT_EQ(own("kerning"), version >= 8) << version;
+        EXPECT_EQ(own("letterSpacing"), version >= 8) << version;
+        EXPECT_FALSE(f.rt.toBoolean(f.method(first, "hasOwnProperty", {f.str("font")})));
+        EXPECT_FALSE(f.rt.toBoolean(f.method(proto, "isPropertyEnumerable", {f.str("font")})));
+        EXPECT_EQ(f.read(first, "font"), "Arial");
+        proto.object()->deleteMember(f.rt.intern("size"));
+        ScriptAtom second = f.make({f.str("Verdana"), f.num(12)});
+        EXPECT_FALSE(own("size")) << version;
+        EXPECT_EQ(f.read(second, "size"), "undefined") << version;
+        EXPECT_EQ(f.read(second, "font"), "Verdana") << version;
+    }
+}
+
 TEST(TextFormatNatives, PropertiesConvertByVersion) {
     const struct {
         int version;
@@ -67,14 +95,18 @@ TEST(TextFormatNatives, PropertiesConvertByVersion) {
         {8, "display", NAN, "none", "none"},     {8, "align", NAN, "Justify", "justify"},
         {8, "align", NAN, "middle", "null"},     {8, "font", NAN, "A\\B", "A"},
         {8, "bold", 0, nullptr, "false"},        {8, "bullet", 1, nullptr, "true"},
-        {8, "letterSpacing", 0.25, nullptr, "0.25"}, {7, "letterSpacing", 0.25, nullptr, "undefined"},
-        {7, "kerning", 1, nullptr, "undefined"}, {8, "url", NAN, "a.html", "a.html"},
+        // Below SWF 8 kerning and letterSpacing are not format properties:
+        // a store makes a plain member and the format is left as it was.
+        {8, "letterSpacing", 0.25, nullptr, "0.25"}, {7, "letterSpacing", 0.25, nullptr, "0.25"},
+        {7, "kerning", 1, nullptr, "1"}, {8, "url", NAN, "a.html", "a.html"},
     };
     for (const auto& k : cases) {
         Formats f(k.version);
         ScriptAtom tf = f.make({});
         f.rt.setMember(tf.object(), k.property, k.text ? f.str(k.text) : f.num(k.number));
         EXPECT_EQ(f.read(tf, k.property), k.expected) << k.property << " in SWF " << k.version;
+        if (k.version < 8)
+            EXPECT_EQ(textFormatCore(tf)->defined & (TextFormatCore::kKerning | TextFormatCore::kLetterSpacing), 0u);
     }
     // null clears a property, except align, which null cannot clear.
     Formats f(8);
