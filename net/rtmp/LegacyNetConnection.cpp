@@ -362,6 +362,16 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
         closed(rt, *c, self);
         return;
     }
+    // Groups collected without a close were left as they went; the
+    // connection hears them closed, naming no group (the object is gone).
+    for (auto it = c->groups.begin(); it != c->groups.end();) {
+        if (!it->second.expired()) {
+            ++it;
+            continue;
+        }
+        it = c->groups.erase(it);
+        legacyConnectionStatus(self, "NetGroup.Connect.Closed", "status", "group", ScriptAtom::null(), false);
+    }
     // Statuses of its groups and streams posted since the last pass.
     if (!c->pendingStatus.empty()) {
         std::vector<std::unique_ptr<ScriptRoot>> waiting = std::move(c->pendingStatus);
