@@ -909,6 +909,10 @@ void legacyConnectionStatus(ScriptAtom connection, const char* code, const char*
     ScriptRoot keep(rt, info);
     rt.setMember(info.object(), member, value);
     if (now) {
+        std::erase_if(c->pendingStatus, [&](const std::unique_ptr<ScriptRoot>& waiting) {
+            ScriptObject* o = waiting->get().object();
+            return o && value.isObject() && rt.getMember(o, member).sameWord(value);
+        });
         ScriptRoot keepSelf(rt, connection);
         deliverStatus(rt, connection, info);
     } else if (c->self) {

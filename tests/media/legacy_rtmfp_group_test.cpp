@@ -1,8 +1,10 @@
 // The legacy NetGroup's own life on a connection without a server
 // ("rtmfp:"): a close asked for inside the group's status handler runs once
-// the handler returned, and a group that content let go without closing it
-// is left once collected, the connection hearing "NetGroup.Connect.Closed"
-// with no group (the object is gone), as the script class has it.
+// the handler returned; a group closed before the connection's next pass is
+// never said to have joined after its close; and a group that content let
+// go without closing it is left once collected, the connection hearing
+// "NetGroup.Connect.Closed" with no group (the object is gone), as the
+// script class has it.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,20 @@ TEST_F(LegacyRtmfpGroupTest, CloseInsideTheGroupsStatusRunsAfterIt) {
     play([] { return false; }, 200);
     EXPECT_EQ(all(), "") << "a second close says nothing";
     EXPECT_EQ(text(call(group, "post", {str("x")})), "null");
+}
+
+// Closed before the connection's next pass: its join is not told after
+// the close. A group that could not join keeps its failure.
+TEST_F(LegacyRtmfpGroupTest, AGroupClosedAtOnceIsNotSaidToJoinAfterIt) {
+    connect();
+    group = hold(newGroup());
+    call(group, "close");
+    ScriptAtom bad = hold(rt().construct(rt().getMember(rt().global, "NetGroup"),
+                                         std::vector<ScriptAtom>{nc, str("not a group")}));
+    call(bad, "close");
+    play([] { return false; }, 300);
+    EXPECT_EQ(all(), "connection NetGroup.Connect.Closed group=this\n"
+                     "connection NetGroup.Connect.Failed group=other\n");
 }
 
 // A group nothing refers to: once collected it is left, and the connection
