@@ -261,8 +261,10 @@ public class NetConnection extends EventDispatcher {
         m_groupStatus.push([0, {code: code, level: level, stream: stream}]);
         schedulePoll();
     }
-    // The connection's own status at once (the group's close).
+    // The connection's own status at once (the group's close); what was
+    // waiting for the next pump about that group is not said after it.
     player_internal function groupStatusNow(group:NetGroup, code:String, level:String):void {
+        m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean { return e[1].group != group; });
         dispatchInfo({code: code, level: level, group: group});
     }
     private function deliverGroupStatus():void {

@@ -785,10 +785,14 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             a->copyFrom(&from);
             at.push_back(a);
             // Both members hear each other: the one with the lower peer ID
-            // opens the link, so that no two sessions open at once.
+            // opens the link, so that no two sessions open at once. The
+            // first ten are linked to; the others, and those that open the
+            // link themselves, are remembered as hints for the topology.
             if (g->introductions < 10 && ownPeerId_ < peer) {
                 ++g->introductions;
                 introduce(g, peer, at);
+            } else {
+                introduce(g, peer, at, kMemberHint);
             }
             if (g->suppression > 0)
                 --g->suppression;

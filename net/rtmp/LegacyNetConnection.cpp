@@ -362,6 +362,16 @@ void service(ScriptRuntime& rt, const std::shared_ptr<Connection>& c) {
         closed(rt, *c, self);
         return;
     }
+    // Groups collected without a close were left as they went; the
+    // connection hears them closed, naming no group (the object is gone).
+    for (auto it = c->groups.begin(); it != c->groups.end();) {
+        if (!it->second.expired()) {
+            ++it;
+            continue;
+        }
+        it = c->groups.erase(it);
+        legacyConnectionStatus(self, "NetGroup.Connect.Closed", "status", "group", ScriptAtom::null(), false);
+    }
     // Statuses of its groups and streams posted since the last pass.
     if (!c->pendingStatus.empty()) {
         std::vector<std::unique_ptr<ScriptRoot>> waiting = std::move(c->pendingStatus);
@@ -899,6 +909,10 @@ void legacyConnectionStatus(ScriptAtom connection, const char* code, const char*
     ScriptRoot keep(rt, info);
     rt.setMember(info.object(), member, value);
     if (now) {
+        std::erase_if(c->pendingStatus, [&](const std::unique_ptr<ScriptRoot>& waiting) {
+            ScriptObject* o = waiting->get().object();
+            return o && value.isObject() && rt.getMember(o, member).sameWord(value);
+        });
         ScriptRoot keepSelf(rt, connection);
         deliverStatus(rt, connection, info);
     } else if (c->self) {

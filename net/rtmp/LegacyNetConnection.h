@@ -122,7 +122,8 @@ std::string legacyStreamGroupCall(avm1::ScriptAtom connection, uint32_t streamId
                                   const std::string& text = std::string(), double first = 0, double second = 0);
 // A status on the connection's "onStatus" whose info also holds `member`
 // (`group` or `stream`) = `value`: now, or at the connection's next
-// service pass.
+// service pass. One said now (the object's close) drops those still
+// waiting about the same object: nothing is said of it after its close.
 void legacyConnectionStatus(avm1::ScriptAtom connection, const char* code, const char* level, const char* member,
                             avm1::ScriptAtom value, bool now);
 

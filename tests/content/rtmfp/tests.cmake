@@ -126,6 +126,10 @@ qel_rtmfp_test(GroupMulticast RtmfpGroupMulticast RtmfpGroupMulticast RtmfpGroup
 # neighbours, to all its digits.
 qel_rtmfp_test(GroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate
                RtmfpGroupEstimate)
+# Groups closed before the connection's next pump: closed, and never said
+# to have joined after that.
+qel_rtmfp_movie(RtmfpGroupClosedAtOnce)
+qel_rtmfp_test(GroupClosedAtOnce RtmfpGroupClosedAtOnce)
 # A member hint opens no link by itself; the group's topology links to the
 # member at its first look, 15 s after the join.
 qel_rtmfp_movie(RtmfpGroupHint)

@@ -1,0 +1,44 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.NetStatusEvent;
+import tevix.net.GroupSpecifier;
+import tevix.net.NetConnection;
+import tevix.net.NetGroup;
+import tevix.utils.setTimeout;
+
+// Groups closed before the connection's next pump, on one serverless
+// member: the connection hears each closed and never that it joined
+// afterwards. A group that could not be joined keeps its failure, and a
+// group closed later hears both, in their order.
+public class RtmfpGroupClosedAtOnce extends Sprite {
+  private var nc:NetConnection;
+  private var first:NetGroup, bad:NetGroup, later:NetGroup;
+
+  public function RtmfpGroupClosedAtOnce() {
+    nc = new NetConnection();
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      var g:Object = e.info.group;
+      trace("connection: " + e.info.code + (g == null ? "" : g == first ? " (first)" : g == bad ? " (bad)" :
+                                             g == later ? " (later)" : " (another)"));
+      if (e.info.code == "NetConnection.Connect.Success") steps();
+    });
+    nc.connect("rtmfp:");
+  }
+
+  private function steps():void {
+    var s:GroupSpecifier = new GroupSpecifier("closed at once");
+    s.postingEnabled = true;
+    first = new NetGroup(nc, s.groupspecWithAuthorizations());
+    first.close();
+    trace("first closed, neighbours " + first.neighborCount);
+    bad = new NetGroup(nc, "not a group");
+    bad.close();
+    trace("bad closed");
+    later = new NetGroup(nc, s.groupspecWithAuthorizations());
+    setTimeout(function():void {
+      later.close();
+      setTimeout(function():void { trace("done"); }, 500);
+    }, 500);
+  }
+}
+}
