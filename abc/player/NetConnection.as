@@ -262,9 +262,12 @@ public class NetConnection extends EventDispatcher {
         schedulePoll();
     }
     // The connection's own status at once (the group's close); what was
-    // waiting for the next pump about that group is not said after it.
+    // waiting for the next pump about that group is not said after it,
+    // but for a failed join, which stays true of the closed group.
     player_internal function groupStatusNow(group:NetGroup, code:String, level:String):void {
-        m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean { return e[1].group != group; });
+        m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean {
+            return e[1].group != group || e[1].code == "NetGroup.Connect.Failed";
+        });
         dispatchInfo({code: code, level: level, group: group});
     }
     private function deliverGroupStatus():void {
