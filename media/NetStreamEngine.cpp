@@ -64,6 +64,10 @@ bool playableAudio(int header) {
     }
 }
 
+// The picture codecs the stream decodes: Sorenson H.263, screen video (both
+// versions), VP6 (with and without alpha) and H.264.
+bool decodableVideo(int codec) { return codec >= 2 && codec <= 7; }
+
 std::string decimal(double v) {
     char text[40];
     if (v == std::floor(v) && std::fabs(v) < 1e15)
@@ -103,6 +107,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     double seekPending = -1;
     bool startReported = false;
     bool stopReported = false;
+    // A sound or picture of a codec nothing here decodes arrived: the
+    // play cannot start (or go on) and fails once the buffer would let it.
+    bool undecodable = false;
     std::vector<NetStreamReport> reports; // posted at the next tick, in order
 
     // An MP4/F4V/MOV file: its boxes once the movie box is all there, the
@@ -530,6 +537,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return std::max(requestedBufferMs, minNullBufferMs);
     }
 
+    // Whether sound or pictures wait to be played.
+    bool holdsMedia() const {
+        if (!pcm.empty())
+            return true;
+        for (int kind = 0; kind < 2; kind++)
+            for (const FlvTag& tag : lists[kind])
+                if (!tag.data.empty())
+                    return true;
+        return false;
+    }
+
     void checkFull() {
         if (!buffering)
             return;
@@ -592,11 +610,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return;
         const int kind = tag.kind();
         if (kind == 0) {
-            if (!tag.data.empty() && !playableAudio(tag.data[0]))
+            if (!tag.data.empty() && !playableAudio(tag.data[0])) {
+                undecodable = true;
                 return;
+            }
             if (!tag.data.empty())
                 audioSeen = true;
         } else if (kind == 1) {
+            if (!tag.data.empty() && tag.frameType() != 5 && !decodableVideo(tag.videoCodec())) {
+                undecodable = true;
+                return;
+            }
             if (waitKeyFrame && !tag.data.empty()) {
                 const int type = tag.frameType();
                 if (type != 1 && type != 5)
@@ -1510,6 +1534,7 @@ void NetStreamEngine::play(int32_t id, int kind) {
         std::lock_guard<std::mutex> hold(s->lock);
         s->mode = kind;
         s->playing = true;
+        s->undecodable = false;
         s->paused = false;
         s->audioSeen = false;
         s->bufferTimeMs = s->effectiveBufferTime();
@@ -2143,7 +2168,20 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         // A stream that played out waits for a new play or seek.
         if (!s->stopReported)
             s->checkFull();
+        if (s->undecodable && (!s->buffering || s->ended || !s->holdsMedia())) {
+            // Nothing can play what came: the start fails, told as the
+            // status of a play that stopped (no buffer notice goes out).
+            s->playing = false;
+            s->clearLists();
+            s->fullAt = s->emptyAt = -1;
+        }
         s->updateWallClock();
+    }
+    if (!s->playing) {
+        s->stopSound();
+        out.push_back(status("NetStream.Play.Failed", "status"));
+        out.push_back(status("NetStream.Play.Stop", "status"));
+        return;
     }
     s->deliverData(out);
     s->presentDue();

@@ -68,6 +68,8 @@ public class NetStream extends EventDispatcher {
     private var m_infoMetaData:* = undefined;
     private var m_infoXmpData:* = undefined;
     private var m_resourceName:String = null;
+    // The engine could not start the play: its stop is no completed play.
+    private var m_startFailed:Boolean = false;
     private var m_uri:String = null;
     // Counts plays and closes: reports of an earlier play are not raised
     // once a handler has started another or closed the stream.
@@ -1565,6 +1567,7 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             clearInfo();
         }
+        if (lower == "netstream.play.failed") m_startFailed = true;
         var info:Object = {code: code, level: r[2]};
         if (r[3] != null) info.description = r[3];
         if (r[4] != null) info.details = r[4];
@@ -1572,7 +1575,9 @@ public class NetStream extends EventDispatcher {
         // The end of a file or platform play, from SWF 12 on, is told as
         // the data of its play status too, at once (the status follows).
         var generation:int = m_generation;
-        if (code == "NetStream.Play.Stop" && m_local && !m_appendMode && m_swfVersion >= 12) {
+        var failed:Boolean = m_startFailed;
+        if (code == "NetStream.Play.Stop") m_startFailed = false;
+        if (code == "NetStream.Play.Stop" && !failed && m_local && !m_appendMode && m_swfVersion >= 12) {
             var complete:Object = createOnPlayStatusCompleteObject();
             // The client's handler hears it, then the stream's listeners.
             callClient("onPlayStatus", [complete]);
