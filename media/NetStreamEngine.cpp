@@ -1370,7 +1370,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 playing = false;
                 break;
             case PlatformVideoPlayer::Event::kFailed: {
-                NetStreamReport r = status("unavailable", "Unknown", "Platform,StageVideoView");
+                NetStreamReport r = status("unavailable", "Unknown", "iOS,StageVideoView");
                 r.kind = NetStreamReport::kRenderState;
                 out.push_back(std::move(r));
                 out.push_back(status("NetStream.Play.Failed", "error"));
