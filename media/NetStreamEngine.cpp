@@ -195,6 +195,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<PlatformAvcDecoder> avc;
     std::unique_ptr<PlatformAacDecoder> aac;
     bool avcDrained = false;
+    // The size of the pictures shown since the play began; a new one is
+    // told once.
+    int32_t shownWidth = 0, shownHeight = 0;
+    bool dimensionChanged = false;
+    void noteSize(const coreplayer::VideoPicture& picture) {
+        if (picture.empty() || (picture.width == shownWidth && picture.height == shownHeight))
+            return;
+        shownWidth = picture.width;
+        shownHeight = picture.height;
+        dimensionChanged = true;
+    }
     // The platform video player of a play handed to it.
     std::unique_ptr<PlatformVideoPlayer> platform;
     double decodedFrames = 0, droppedFrames = 0;
@@ -1191,6 +1202,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             decodedFrames++;
             feed->setCodecInfo(video->describe(), true);
             feed->present(video->picture());
+            noteSize(video->picture());
             return true;
         }
         if (video->picture().empty() && !feed->picture().empty()) {
@@ -1283,6 +1295,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         feed->setCodecInfo(avc->describe(), true);
         feed->present(picture);
+        noteSize(picture);
         return shownAt >= 0 ? double(shownAt) : t;
     }
 
@@ -1535,6 +1548,8 @@ void NetStreamEngine::play(int32_t id, int kind) {
         s->mode = kind;
         s->playing = true;
         s->undecodable = false;
+        s->shownWidth = s->shownHeight = 0;
+        s->dimensionChanged = false;
         s->paused = false;
         s->audioSeen = false;
         s->bufferTimeMs = s->effectiveBufferTime();
@@ -2185,6 +2200,10 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
     }
     s->deliverData(out);
     s->presentDue();
+    if (s->dimensionChanged) {
+        s->dimensionChanged = false;
+        out.push_back(status("NetStream.Video.DimensionChange", "status"));
+    }
     {
         // A step of a stream without pictures ends with the tick after it.
         std::lock_guard<std::mutex> hold(s->lock);
