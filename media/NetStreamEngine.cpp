@@ -68,6 +68,12 @@ bool playableAudio(int header) {
 // versions), VP6 (with and without alpha) and H.264.
 bool decodableVideo(int codec) { return codec >= 2 && codec <= 7; }
 
+coreplayer::NetStreamReport framePresented() {
+    coreplayer::NetStreamReport r;
+    r.kind = coreplayer::NetStreamReport::kFramePresented;
+    return r;
+}
+
 std::string decimal(double v) {
     char text[40];
     if (v == std::floor(v) && std::fabs(v) < 1e15)
@@ -1214,7 +1220,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Decodes the pictures due by the stream time, skipping to the last
     // key frame already due when playback is late.
-    void presentDue() {
+    bool presentDue() {
         std::vector<FlvTag> due;
         double t = 0;
         bool drain = false;
@@ -1280,6 +1286,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             std::lock_guard<std::mutex> hold(lock);
             seekReached(shownAt);
         }
+        return shownAt >= 0;
     }
 
     // The H.264 picture due by the stream time, when a new one is: the
@@ -1422,6 +1429,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             feed->setCodecInfo(platform->describe(), true);
             feed->present(picture, true);
         }
+        // The platform draws on while it plays.
+        if (playing && !paused)
+            out.push_back(framePresented());
     }
 
     // onMetaData of the platform player: its duration and picture size.
@@ -2199,7 +2209,7 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         return;
     }
     s->deliverData(out);
-    s->presentDue();
+    const bool presented = s->presentDue();
     if (s->dimensionChanged) {
         s->dimensionChanged = false;
         out.push_back(status("NetStream.Video.DimensionChange", "status"));
@@ -2215,6 +2225,9 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
             s->seekReached(std::floor(s->timeMs()));
     }
     s->deliverNotices(out);
+    // A new picture is told as the stream's "render" event.
+    if (presented)
+        out.push_back(framePresented());
     s->deliverComplete(out);
     bool stop = false;
     {

@@ -1560,6 +1560,9 @@ public class NetStream extends EventDispatcher {
                 callClient("onSeekPoint", [r[6], r[7]]);
             } else if (kind == 3) {
                 if (m_stageVideo != null) m_stageVideo.renderState(r[1], r[2], r[3]);
+            } else if (kind == 4) {
+                // A new picture: content from SWF 10 on hears "render".
+                if (m_swfVersion >= 10) dispatchEvent(new Event("render"));
             }
             at += length;
         }
