@@ -1,11 +1,11 @@
 // FLV tags from whole files and from pieces, and the stream engine's seeking
 // and notices over a file it is fed.
-#include <algorithm>
 #include "media/FlvReader.h"
 #include "media/NetStreamEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
