@@ -25,7 +25,7 @@ namespace qelmedia {
     X(avcodec_send_packet)
 #define QEL_AVFORMAT_FUNCTIONS(X)                                                                                      \
     X(av_read_frame) X(av_seek_frame) X(avformat_alloc_context) X(avformat_close_input) X(avformat_find_stream_info)  \
-    X(avformat_open_input) X(avio_size)
+    X(avformat_index_get_entries_count) X(avformat_index_get_entry) X(avformat_open_input)
 #define QEL_SWRESAMPLE_FUNCTIONS(X)                                                                                    \
     X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)
 #define QEL_SWSCALE_FUNCTIONS(X) X(sws_freeContext) X(sws_getContext) X(sws_scale)

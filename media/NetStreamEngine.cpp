@@ -69,6 +69,16 @@ bool playableAudio(int header) {
     }
 }
 
+// The picture codecs the stream decodes: Sorenson H.263, screen video (both
+// versions), VP6 (with and without alpha) and H.264.
+bool decodableVideo(int codec) { return codec >= 2 && codec <= 7; }
+
+coreplayer::NetStreamReport framePresented() {
+    coreplayer::NetStreamReport r;
+    r.kind = coreplayer::NetStreamReport::kFramePresented;
+    return r;
+}
+
 std::string decimal(double v) {
     char text[40];
     if (v == std::floor(v) && std::fabs(v) < 1e15)
@@ -108,6 +118,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     double seekPending = -1;
     bool startReported = false;
     bool stopReported = false;
+    // A sound or picture of a codec nothing here decodes arrived: the
+    // play cannot start (or go on) and fails once the buffer would let it.
+    bool undecodable = false;
     std::vector<NetStreamReport> reports; // posted at the next tick, in order
 
     // An MP4/F4V/MOV file: its boxes once the movie box is all there, the
@@ -200,6 +213,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     std::unique_ptr<PlatformAvcDecoder> avc;
     std::unique_ptr<PlatformAacDecoder> aac;
     bool avcDrained = false;
+    // The size of the pictures shown since the play began; a new one is
+    // told once.
+    int32_t shownWidth = 0, shownHeight = 0;
+    bool dimensionChanged = false;
+    void noteSize(const coreplayer::VideoPicture& picture) {
+        if (picture.empty() || (picture.width == shownWidth && picture.height == shownHeight))
+            return;
+        shownWidth = picture.width;
+        shownHeight = picture.height;
+        dimensionChanged = true;
+    }
     // The platform video player of a play handed to it.
     std::unique_ptr<PlatformVideoPlayer> platform;
     double decodedFrames = 0, droppedFrames = 0;
@@ -543,6 +567,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return std::max(requestedBufferMs, minNullBufferMs);
     }
 
+    // Whether sound or pictures wait to be played.
+    bool holdsMedia() const {
+        if (!pcm.empty())
+            return true;
+        for (int kind = 0; kind < 2; kind++)
+            for (const FlvTag& tag : lists[kind])
+                if (!tag.data.empty())
+                    return true;
+        return false;
+    }
+
     void checkFull() {
         if (!buffering)
             return;
@@ -605,11 +640,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             return;
         const int kind = tag.kind();
         if (kind == 0) {
-            if (!tag.data.empty() && !playableAudio(tag.data[0]))
+            if (!tag.data.empty() && !playableAudio(tag.data[0])) {
+                undecodable = true;
                 return;
+            }
             if (!tag.data.empty())
                 audioSeen = true;
         } else if (kind == 1) {
+            if (!tag.data.empty() && tag.frameType() != 5 && !decodableVideo(tag.videoCodec())) {
+                undecodable = true;
+                return;
+            }
             if (waitKeyFrame && !tag.data.empty()) {
                 const int type = tag.frameType();
                 if (type != 1 && type != 5)
@@ -1217,6 +1258,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             decodedFrames++;
             feed->setCodecInfo(video->describe(), true);
             feed->present(video->picture());
+            noteSize(video->picture());
             return true;
         }
         if (video->picture().empty() && !feed->picture().empty()) {
@@ -1228,7 +1270,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     // Decodes the pictures due by the stream time, skipping to the last
     // key frame already due when playback is late.
-    void presentDue() {
+    bool presentDue() {
         std::vector<FlvTag> due;
         double t = 0;
         bool drain = false;
@@ -1294,6 +1336,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             std::lock_guard<std::mutex> hold(lock);
             seekReached(shownAt);
         }
+        return shownAt >= 0;
     }
 
     // The H.264 picture due by the stream time, when a new one is: the
@@ -1309,6 +1352,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         feed->setCodecInfo(avc->describe(), true);
         feed->present(picture);
+        noteSize(picture);
         return shownAt >= 0 ? double(shownAt) : t;
     }
 
@@ -1396,7 +1440,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 playing = false;
                 break;
             case PlatformVideoPlayer::Event::kFailed: {
-                NetStreamReport r = status("unavailable", "Unknown", "Platform,StageVideoView");
+                NetStreamReport r = status("unavailable", "Unknown", "iOS,StageVideoView");
                 r.kind = NetStreamReport::kRenderState;
                 out.push_back(std::move(r));
                 out.push_back(status("NetStream.Play.Failed", "error"));
@@ -1435,6 +1479,9 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             feed->setCodecInfo(platform->describe(), true);
             feed->present(picture, true);
         }
+        // The platform draws on while it plays.
+        if (playing && !paused)
+            out.push_back(framePresented());
     }
 
     // onMetaData of the platform player: its duration and picture size.
@@ -1563,6 +1610,9 @@ void NetStreamEngine::play(int32_t id, int kind) {
         std::lock_guard<std::mutex> hold(s->lock);
         s->mode = kind;
         s->playing = true;
+        s->undecodable = false;
+        s->shownWidth = s->shownHeight = 0;
+        s->dimensionChanged = false;
         s->paused = false;
         s->audioSeen = false;
         s->bufferTimeMs = s->effectiveBufferTime();
@@ -2208,10 +2258,27 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         // A stream that played out waits for a new play or seek.
         if (!s->stopReported)
             s->checkFull();
+        if (s->undecodable && (!s->buffering || s->ended || !s->holdsMedia())) {
+            // Nothing can play what came: the start fails, told as the
+            // status of a play that stopped (no buffer notice goes out).
+            s->playing = false;
+            s->clearLists();
+            s->fullAt = s->emptyAt = -1;
+        }
         s->updateWallClock();
     }
+    if (!s->playing) {
+        s->stopSound();
+        out.push_back(status("NetStream.Play.Failed", "status"));
+        out.push_back(status("NetStream.Play.Stop", "status"));
+        return;
+    }
     s->deliverData(out);
-    s->presentDue();
+    const bool presented = s->presentDue();
+    if (s->dimensionChanged) {
+        s->dimensionChanged = false;
+        out.push_back(status("NetStream.Video.DimensionChange", "status"));
+    }
     {
         // A step of a stream without pictures ends with the tick after it.
         std::lock_guard<std::mutex> hold(s->lock);
@@ -2223,6 +2290,9 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
             s->seekReached(std::floor(s->timeMs()));
     }
     s->deliverNotices(out);
+    // A new picture is told as the stream's "render" event.
+    if (presented)
+        out.push_back(framePresented());
     s->deliverComplete(out);
     bool stop = false;
     {

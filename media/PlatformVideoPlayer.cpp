@@ -32,6 +32,20 @@ int64_t toMs(int64_t v, AVRational base) {
     return v == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av().av_rescale_q(v, base, AVRational{1, 1000});
 }
 
+// The bytes of all the samples of all the tracks, as a movie file's index
+// lists them (not its boxes); a live stream's playlist lists none.
+double sampleBytes(AVFormatContext* fmt) {
+    double total = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; i++) {
+        AVStream* st = fmt->streams[i];
+        const int n = av().avformat_index_get_entries_count(st);
+        for (int k = 0; k < n; k++)
+            if (const AVIndexEntry* e = av().avformat_index_get_entry(st, k))
+                total += double(e->size);
+    }
+    return total;
+}
+
 } // namespace
 
 PlatformVideoPlayer::PlatformVideoPlayer() = default;
@@ -354,7 +368,7 @@ void PlatformVideoPlayer::run(Source source, uint64_t generation) {
         hasVideo_ = videoIndex >= 0;
         hasAudio_ = audioIndex >= 0;
         durationMs_ = fmt->duration > 0 ? double(fmt->duration) / 1000.0 : 0;
-        bytesTotal_ = fmt->pb ? double(std::max<int64_t>(0, av().avio_size(fmt->pb))) : 0;
+        bytesTotal_ = sampleBytes(fmt);
         ready_ = true;
         post(Event::kReady);
     }

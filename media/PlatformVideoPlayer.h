@@ -77,7 +77,8 @@ public:
     int32_t height() const;
     double bytesTotal() const;
     bool hasVideo() const;
-    std::string describe() const { return "Platform,H264,,,StageVideo"; }
+    // The platform player names itself as the device's does.
+    std::string describe() const { return "iOS,H264,,,StageVideo"; }
 
     void setSoundTransform(const coreplayer::SoundXform& xform);
 

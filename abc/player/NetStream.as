@@ -78,6 +78,11 @@ public class NetStream extends EventDispatcher {
     // recorded stream from then on).
     private var m_localPlayed:Boolean = false;
     private var m_resourceName:String = null;
+    // The engine could not start the play: its stop is no completed play.
+    private var m_startFailed:Boolean = false;
+    // The play went to the platform player, whose item end is told as the
+    // stop first and then the play-complete data.
+    private var m_onPlatform:Boolean = false;
     private var m_uri:String = null;
     // Counts plays and closes: reports of an earlier play are not raised
     // once a handler has started another or closed the stream.
@@ -841,7 +846,9 @@ public class NetStream extends EventDispatcher {
         m_uri = name;
         // Relative names are beside the content that plays them.
         m_playBase = PlayerGlue.urlOfContext(PlayerGlue.currentContext());
+        m_onPlatform = false;
         if (m_stageVideo != null && platformName(name) && enginePlatform(name, m_playBase)) {
+            m_onPlatform = true;
             startTicking();
             return;
         }
@@ -994,7 +1001,8 @@ public class NetStream extends EventDispatcher {
         if (m_stageVideo == null) return false;
         stopDownload();
         m_chunk.length = 0;
-        if (!enginePlatform(m_resourceName, m_playBase)) engineEnd(true);
+        if (enginePlatform(m_resourceName, m_playBase)) m_onPlatform = true;
+        else engineEnd(true);
         return true;
     }
 
@@ -1696,6 +1704,9 @@ public class NetStream extends EventDispatcher {
                 callClient("onSeekPoint", [r[6], r[7]]);
             } else if (kind == 3) {
                 if (m_stageVideo != null) m_stageVideo.renderState(r[1], r[2], r[3]);
+            } else if (kind == 4) {
+                // A new picture: content from SWF 10 on hears "render".
+                if (m_swfVersion >= 10) dispatchEvent(new Event("render"));
             }
             at += length;
         }
@@ -1709,6 +1720,7 @@ public class NetStream extends EventDispatcher {
             m_resourceName = null;
             clearInfo();
         }
+        if (lower == "netstream.play.failed") m_startFailed = true;
         var info:Object = {code: code, level: r[2]};
         if (r[3] != null) info.description = r[3];
         if (r[4] != null) info.details = r[4];
@@ -1716,16 +1728,29 @@ public class NetStream extends EventDispatcher {
         // The end of a file or platform play, from SWF 12 on, is told as
         // the data of its play status too, at once (the status follows).
         var generation:int = m_generation;
-        if (code == "NetStream.Play.Stop" && m_local && !m_appendMode && m_swfVersion >= 12) {
-            var complete:Object = createOnPlayStatusCompleteObject();
-            // The client's handler hears it, then the stream's listeners.
-            callClient("onPlayStatus", [complete]);
-            if (generation != m_generation) return;
-            dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, figure(0) / 1000,
-                                           {handler: "onPlayStatus", args: [complete]}));
-        }
+        var failed:Boolean = m_startFailed;
+        if (code == "NetStream.Play.Stop") m_startFailed = false;
+        var completed:Boolean = code == "NetStream.Play.Stop" && !failed && m_local && !m_appendMode &&
+                                m_swfVersion >= 12;
+        var at:Number = figure(0) / 1000;
+        if (completed && !m_onPlatform && !playComplete(generation, at)) return;
         if (generation == m_generation)
             dispatchEvent(new NetStatusEvent(NetStatusEvent.NET_STATUS, false, false, info));
+        // The platform player's end tells its stop, then the play-complete
+        // data, whatever the stop's handlers did.
+        if (completed && m_onPlatform) playComplete(m_generation, at);
+    }
+
+    // The play-complete data stamped `at`: the client's handler hears it,
+    // then the stream's listeners. False when a handler started something
+    // new.
+    private function playComplete(generation:int, at:Number):Boolean {
+        var complete:Object = createOnPlayStatusCompleteObject();
+        callClient("onPlayStatus", [complete]);
+        if (generation != m_generation) return false;
+        dispatchEvent(new NetDataEvent(NetDataEvent.MEDIA_TYPE_DATA, false, false, at,
+                                       {handler: "onPlayStatus", args: [complete]}));
+        return generation == m_generation;
     }
 
     private static function createOnPlayStatusCompleteObject():Object {

@@ -22,7 +22,8 @@ namespace coreplayer {
 struct NetStreamReport {
     // A render state: code the status ("accelerated", "software",
     // "unavailable"), level the colour space, description the codec info.
-    enum Kind { kStatus = 0, kData = 1, kSeekPoint = 2, kRenderState = 3 };
+    // A frame presented: a new picture was shown.
+    enum Kind { kStatus = 0, kData = 1, kSeekPoint = 2, kRenderState = 3, kFramePresented = 4 };
     int kind = kStatus;
     std::string code;
     std::string level;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,8 @@ std::vector<uint8_t> videoFile() {
 std::vector<std::string> codes(const std::vector<NetStreamReport>& reports) {
     std::vector<std::string> out;
     for (const NetStreamReport& r : reports)
-        out.push_back(r.code + (r.details.empty() ? "" : " " + r.details));
+        if (r.kind != NetStreamReport::kFramePresented)
+            out.push_back(r.code + (r.details.empty() ? "" : " " + r.details));
     return out;
 }
 
@@ -294,7 +296,7 @@ TEST(NetStreamEnginePictures, AServerStreamWithoutABufferTimeShowsEachPictureWhe
     EXPECT_EQ(feed->picture().height, 1);
     for (int i = 0; i < 5; i++) // notices go out at most every 100 ms
         engine.tick(id, now += 20, out);
-    EXPECT_EQ(codes(out), (std::vector<std::string>{"NetStream.Buffer.Full"}));
+    EXPECT_EQ(codes(out), (std::vector<std::string>{"NetStream.Video.DimensionChange", "NetStream.Buffer.Full"}));
     engine.pushMessage(id, 9, 1100, second, 2);
     engine.tick(id, now += 100, out);
     EXPECT_EQ(feed->picture().height, 2);
@@ -321,7 +323,8 @@ TEST(NetStreamEnginePictures, AServerStreamWithoutABufferTimeShowsEachPictureWhe
     engine.pushMessage(buffered, 9, 1000, first, 2);
     for (int i = 0; i < 10; i++)
         engine.tick(buffered, now += 20, out);
-    EXPECT_TRUE(codes(out).empty());
+    // The first picture shows while the buffer fills; no buffer notice yet.
+    EXPECT_EQ(codes(out), (std::vector<std::string>{"NetStream.Video.DimensionChange"}));
     engine.close(buffered);
     coreplayer::setVideoDecoderFactory(nullptr);
 }
@@ -388,11 +391,17 @@ TEST(NetStreamEnginePictures, AServerPlaySeeksInsideItsBufferAndHoldsAtASwitchPo
     // Key frame 16 at 1500 ms, then 17 and 18 up to 1720 ms (skipped to at once).
     EXPECT_EQ(MarkDecoder::decoded.front(), 1);
     EXPECT_EQ(MarkDecoder::decoded[1], 16);
-    const std::vector<std::string> seen = codes(out);
+    std::vector<std::string> seen = codes(out);
+    // The first picture's size is told too; the seek's notices are looked at.
+    std::erase(seen, "NetStream.Video.DimensionChange");
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen[0], "NetStream.Seek.Notify");
     EXPECT_EQ(seen[1], "NetStream.Play.Start");
-    EXPECT_EQ(out[0].description, "Seeking 1720;client-inBufferSeek");
+    const auto notify = std::find_if(out.begin(), out.end(), [](const coreplayer::NetStreamReport& r) {
+        return r.code == "NetStream.Seek.Notify";
+    });
+    ASSERT_NE(notify, out.end());
+    EXPECT_EQ(notify->description, "Seeking 1720;client-inBufferSeek");
     // Held at 2000 ms until the switch comes.
     engine.setFeedHorizon(id, 2000);
     for (int i = 0; i < 20; i++)

@@ -255,6 +255,7 @@ protected:
 // of SWF 10 or less hears the buffer's flush once the file is in and once
 // more before the stop.
 constexpr const char* kClipPlayedOut = "status NetStream.Buffer.Full status\n"
+                                       "status NetStream.Video.DimensionChange status\n"
                                        "status NetStream.Buffer.Flush status\n"
                                        "status NetStream.Buffer.Flush status\n"
                                        "status NetStream.Play.Stop status\n";

@@ -52,7 +52,10 @@ public class FfmpegLive extends Sprite {
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code == "NetStream.Buffer.Full" && p.full < 0) p.full = getTimer();
       // Each code once: when a live stream runs dry is the publisher's pace.
-      if (p.seen[e.info.code] || e.info.code == "NetStream.Buffer.Empty") return;
+      // When the first picture comes against the buffer's filling is its
+      // pace's affair too.
+      if (p.seen[e.info.code] || e.info.code == "NetStream.Buffer.Empty" ||
+          e.info.code == "NetStream.Video.DimensionChange") return;
       p.seen[e.info.code] = true;
       p.lines.push("status " + e.info.code + " " + e.info.level);
     });

@@ -162,7 +162,8 @@ public class H264Play extends Sprite {
     video.attachNetStream(s);
     s.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       var c:String = e.info.code;
-      if (c == "NetStream.Buffer.Full" || c == "NetStream.Buffer.Empty" || c == "NetStream.Buffer.Flush") return;
+      if (c == "NetStream.Buffer.Full" || c == "NetStream.Buffer.Empty" || c == "NetStream.Buffer.Flush" ||
+          c == "NetStream.Video.DimensionChange") return;
       trace(name + ": " + c + " " + e.info.level);
       if (c != "NetStream.Play.Start") {
         s.close();

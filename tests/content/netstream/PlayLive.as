@@ -62,6 +62,8 @@ public class PlayLive extends Sprite {
       var key:String = phase + " " + e.info.code;
       // Whether the buffer runs dry while nginx switches is its pace's affair.
       if (phase == 2 && e.info.code.indexOf("NetStream.Buffer.") == 0) return;
+      // So is when the first picture comes against the buffer's filling.
+      if (e.info.code == "NetStream.Video.DimensionChange") return;
       if (seen[key]) return;
       seen[key] = true;
       trace("status " + e.info.code + " " + e.info.level);

@@ -59,8 +59,10 @@ public class RtmpVod extends Sprite {
     ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       // When the server has sent the whole clip (it says so with a stop,
       // and with its end-of-stream event, which the stream shows as a
-      // flush) depends on its pace: those are not traced.
-      if (e.info.code != "NetStream.Play.Stop" && e.info.code != "NetStream.Buffer.Flush")
+      // flush) depends on its pace: those are not traced, nor when the
+      // first picture comes against the buffer's filling.
+      if (e.info.code != "NetStream.Play.Stop" && e.info.code != "NetStream.Buffer.Flush" &&
+          e.info.code != "NetStream.Video.DimensionChange")
         trace("status " + e.info.code + " " + e.info.level);
       if (e.info.code == waitFor) { waitFor = null; var f:Function = then; then = null; f(); }
     });

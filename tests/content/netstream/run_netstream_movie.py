@@ -79,6 +79,14 @@ def make_media(media):
     open(os.path.join(media, "empty.flv"), "wb").close()
     with open(os.path.join(media, "header-only.flv"), "wb") as f:
         f.write(data[:13])
+    # Key frames of a picture codec that no decoder plays (id 8), then
+    # sound of a reserved format (9) beside Sorenson pictures.
+    with open(os.path.join(media, "codec8.flv"), "wb") as f:
+        f.write(b"FLV\1\1\0\0\0\x09\0\0\0\0")
+        for i in range(30):
+            body = bytes([0x18]) + bytes(40)
+            f.write(bytes([9]) + len(body).to_bytes(3, "big") + (i * 100).to_bytes(3, "big") + bytes(4))
+            f.write(body + (11 + len(body)).to_bytes(4, "big"))
     make_sound_gap(media)
     make_data_tracks(media)
 
