@@ -1788,10 +1788,28 @@ struct Visit {
                 return false;
         }
         SurfacePixels shown{s->cachePixels.data(), w, h, w * 4};
-        if (sinkFilters)
+        if (sinkFilters) {
             paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale, s, s->cacheKey);
-        else
-            paint.filePicture(shown, place, false, t.colorTransform);
+        } else {
+            // The stage's sink takes a picture as one texture, and samples a
+            // large one wrongly far from its origin: of a surface drawn
+            // straight onto the stage, only the part over the stage (and a
+            // pixel around it) is filed.
+            if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && sinkPixelsOpen == 0 &&
+                paint.target().width > 0 && paint.target().height > 0) {
+                const SurfacePixels& stage = paint.target();
+                auto within = [](int64_t v, int32_t hi) { return int32_t(std::clamp<int64_t>(v, 0, hi)); };
+                const int32_t x0 = within(-1 - int64_t(p.xmin), w), y0 = within(-1 - int64_t(p.ymin), h);
+                const int32_t x1 = std::max(x0, within(int64_t(stage.width) + 1 - p.xmin, w));
+                const int32_t y1 = std::max(y0, within(int64_t(stage.height) + 1 - p.ymin, h));
+                shown = SurfacePixels{s->cachePixels.data() + size_t(y0) * size_t(w) + size_t(x0), x1 - x0, y1 - y0,
+                                      w * 4};
+                place.tx += x0 * aa;
+                place.ty += y0 * aa;
+            }
+            if (!shown.empty())
+                paint.filePicture(shown, place, false, t.colorTransform);
+        }
         if (regions)
             regions->surfaceDrawn(o, p, rebuilt, false);
         return true;

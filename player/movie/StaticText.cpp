@@ -484,7 +484,7 @@ void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x,
 }
 
 TextColourScope::TextColourScope(RenderNodeContext& ctx)
-    : ctx_(ctx), saved_(ctx.colorTransform), active_(ctx.colorTransform.flags && ctx.colorTransform.aAdd > 0)
+    : ctx_(ctx), saved_(ctx.colorTransform), active_(ctx.colorTransform.flags && ctx.colorTransform.aAdd != 0)
 {
     if (active_)
         ColorTransform::setIdentity(ctx_.colorTransform);

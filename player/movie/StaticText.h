@@ -199,9 +199,10 @@ uint32_t glyphImageColour(const RenderNodeContext& ctx, uint32_t argb);
 // with the node's colour transform.
 void fileGlyphImage(RenderNodeContext& ctx, RenderGlyphBitmap& glyph, int32_t x, int32_t y, uint32_t argb);
 
-// A colour transform that adds to alpha goes into the colours text is
-// drawn in, not onto its pixels (which would tint the transparent rest of
-// the text's picture): while the scope lives, the context's transform is
+// A colour transform that adds to or takes from alpha goes into the
+// colours text is drawn in, not onto its pixels (an offset on the pixels
+// would tint the transparent rest of the text's picture, or thicken or thin
+// the glyphs' edges): while the scope lives, the context's transform is
 // the identity and transform() (null when the scope changed nothing) is
 // the one the colours go through.
 class TextColourScope {

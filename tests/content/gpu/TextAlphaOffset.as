@@ -2,7 +2,9 @@
 // not the field's pixels: the clear rest of a field stays clear (it used
 // to take the offset as a tinted box over the whole field), the glyphs
 // cover the pixels they cover without it, and their solid parts take the
-// lifted alpha. Drawn into bitmaps with the transform given to draw() and
+// lifted alpha. One that takes from alpha lowers the colour likewise: the
+// glyphs' faint edge pixels stay, scaled (they used to lose the offset
+// each and vanish, thinning the glyphs). Drawn into bitmaps with the transform given to draw() and
 // with the field's own transform; a field with a background keeps it
 // solid.
 package {
@@ -29,12 +31,24 @@ public class TextAlphaOffset extends Sprite {
     plain.transform.colorTransform = new ColorTransform(1, 1, 1, 1, 200, 0, 0, 60);
     var red:BitmapData = draw(holder, null);
     trace("red lifted: " + summary(red, none) + " reddest " + reddest(red).toString(16));
+    // Alpha lowered by 100: solid glyph pixels 155, every edge pixel kept.
+    var lower:ColorTransform = new ColorTransform(1, 1, 1, 1, 0, 0, 0, -100);
+    plain.transform.colorTransform = new ColorTransform();
+    trace("lowered, given to draw: " + summary(draw(holder, lower), none));
+    plain.transform.colorTransform = lower;
+    trace("lowered, the field's own: " + summary(draw(holder, null), none));
+    plain.transform.colorTransform = new ColorTransform(1, 1, 1, 0.8, 0, 0, 0, -60);
+    trace("scaled and lowered: " + summary(draw(holder, null), none));
     var boxed:TextField = field(true);
     var box:Sprite = new Sprite();
     box.addChild(boxed);
     boxed.transform.colorTransform = lift;
     var b:BitmapData = draw(box, null);
     trace("with a background: inside " + b.getPixel32(8, 8).toString(16) + " outside " +
+          b.getPixel32(190, 70).toString(16));
+    boxed.transform.colorTransform = lower;
+    b = draw(box, null);
+    trace("lowered with a background: inside " + b.getPixel32(8, 8).toString(16) + " outside " +
           b.getPixel32(190, 70).toString(16));
   }
 

@@ -823,68 +823,89 @@ TEST_F(GPUStageCacheTest, CacheMatrixSubtreeIsDrawnIntoItsTextureInTheMatrixSpac
 }
 
 // A cached subtree larger than a texture at the frame's supersampling (one
-// shape grown a hundred times, off the stage's lower right) is drawn into the
-// software surface, and the stage shows that surface's pixels as they are;
-// moved, it is drawn into the surface again and shown so.
+// shape grown a hundred times) is drawn into the software surface, and the
+// stage shows that surface's pixels as they are, wherever the surface lies
+// about the stage: beyond its lower right, or reaching far past its left or
+// top edge; moved, it is drawn into the surface again and shown so.
 TEST_F(GPUStageCacheTest, CachedSubtreeTooLargeForATextureDrawsThroughItsSoftwareSurface)
 {
-    transform(0, 100.0, 60000, 40000);
-    GPUStagePass direct;
-    const std::vector<uint8_t> plain = draw(direct);
     SObject* timeline = list_->getRoot()->firstChild;
     ASSERT_NE(timeline, nullptr);
-    auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
-    timeline->setCacheSurface(surface);
-    surface->mode |= 0x02;
-    timeline->markChanged(SObject::kChangeGeneral);
-
-    GPUStagePass pass;
-    const std::vector<uint8_t> first = draw(pass);
-    EXPECT_EQ(pass.statistics().framesDrawn, 1u);
-    EXPECT_EQ(pass.statistics().framesDeclined, 0u);
-    EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
-    EXPECT_EQ(pass.device()->surfacesDrawn(), 0);
-    // The software surface holds the whole subtree (over 4000 by 2900
-    // pixels), more than the device takes as a texture.
-    const int32_t w = surface->cacheRect.xmax - surface->cacheRect.xmin;
-    const int32_t h = surface->cacheRect.ymax - surface->cacheRect.ymin;
-    EXPECT_GT(w, 4000);
-    EXPECT_GT(h, 2900);
-    EXPECT_EQ(surface->cachePixels.size(), size_t(w) * size_t(h));
-    EXPECT_FALSE(pass.device()->fitsSurface(w, h));
-    EXPECT_GT(coveredPixels(first), size_t(kWidth) * kHeight / 10);
-    EXPECT_NE(first, plain); // the surface's own anti-aliasing
-    // The stage shows the surface's pixels, one a pixel, over the white
-    // background.
-    auto expectSurfaceShown = [&](const std::vector<uint8_t>& frame, const char* what) {
-        int worst = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const int32_t sx = x - surface->cacheRect.xmin, sy = y - surface->cacheRect.ymin;
-                const uint32_t p = sx >= 0 && sy >= 0 && sx < w && sy < h
-                                       ? surface->cachePixels[size_t(sy) * size_t(w) + size_t(sx)]
-                                       : 0;
-                const uint32_t inv = 255 - (p >> 24);
-                const uint8_t* got = &frame[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
-                for (int c = 0; c < 3; ++c) {
-                    const int want = int(((p >> (16 - 8 * c)) & 255) + (255 * inv + 127) / 255);
-                    worst = std::max(worst, std::abs(int(got[c]) - want));
-                }
-            }
-        EXPECT_LE(worst, 1) << what;
+    const MATRIX start = child(0)->matrix;
+    // The grown shape's offset in twips: the surface then lies from the
+    // stage's corner, or from (-3275, 10), (12, -2475) or (-3275, -2475).
+    struct Placement {
+        const char* what;
+        int32_t dx, dy;
     };
-    expectSurfaceShown(first, "first frame");
+    const Placement placements[] = {
+        {"lower right", 60000, 40000},
+        {"far left", -40000, 40000},
+        {"far above", 60000, -30000},
+        {"far left and above", -40000, -30000},
+    };
+    for (const Placement& at : placements) {
+        SCOPED_TRACE(at.what);
+        child(0)->setMatrix(start);
+        transform(0, 100.0, at.dx, at.dy);
+        GPUStagePass direct;
+        const std::vector<uint8_t> plain = draw(direct);
+        auto* surface = new RasterTarget(list_, list_->getAntialiasFactor());
+        timeline->setCacheSurface(surface);
+        surface->mode |= 0x02;
+        timeline->markChanged(SObject::kChangeGeneral);
 
-    // Moved: drawn into the software surface again, and shown so.
-    const uint32_t renders = surface->cacheRenders;
-    transform(2, 1.0, 200, 100);
-    const std::vector<uint8_t> moved = draw(pass);
-    EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
-    EXPECT_EQ(surface->cacheRenders, renders + 1);
-    EXPECT_NE(moved, first);
-    expectSurfaceShown(moved, "moved");
-    timeline->setCacheSurface(nullptr);
-    surface->release();
+        GPUStagePass pass;
+        const std::vector<uint8_t> first = draw(pass);
+        EXPECT_EQ(pass.statistics().framesDrawn, 1u);
+        EXPECT_EQ(pass.statistics().framesDeclined, 0u);
+        EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
+        EXPECT_EQ(pass.device()->surfacesDrawn(), 0);
+        // The software surface holds the subtree (over 3400 by 2600 pixels
+        // where it reaches past the stage's left or top edge), more than the
+        // device takes as a texture.
+        const int32_t w = surface->cacheRect.xmax - surface->cacheRect.xmin;
+        const int32_t h = surface->cacheRect.ymax - surface->cacheRect.ymin;
+        EXPECT_GT(w, 3400);
+        EXPECT_GT(h, 2600);
+        EXPECT_EQ(surface->cachePixels.size(), size_t(w) * size_t(h));
+        EXPECT_FALSE(pass.device()->fitsSurface(w, h));
+        EXPECT_GT(coveredPixels(first), size_t(kWidth) * kHeight / 10);
+        EXPECT_NE(first, plain); // the surface's own anti-aliasing
+        // The stage shows the surface's pixels, one a pixel, over the white
+        // background.
+        auto expectSurfaceShown = [&](const std::vector<uint8_t>& frame, const char* when) {
+            int worst = 0;
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const int32_t sx = x - surface->cacheRect.xmin, sy = y - surface->cacheRect.ymin;
+                    const uint32_t p = sx >= 0 && sy >= 0 && sx < w && sy < h
+                                           ? surface->cachePixels[size_t(sy) * size_t(w) + size_t(sx)]
+                                           : 0;
+                    const uint32_t inv = 255 - (p >> 24);
+                    const uint8_t* got = &frame[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+                    for (int c = 0; c < 3; ++c) {
+                        const int want = int(((p >> (16 - 8 * c)) & 255) + (255 * inv + 127) / 255);
+                        worst = std::max(worst, std::abs(int(got[c]) - want));
+                    }
+                }
+            EXPECT_LE(worst, 1) << when << ", surface from (" << surface->cacheRect.xmin << ", "
+                                << surface->cacheRect.ymin << ")";
+        };
+        expectSurfaceShown(first, "first frame");
+
+        // Moved: drawn into the software surface again, and shown so.
+        const uint32_t renders = surface->cacheRenders;
+        transform(2, 1.0, 200, 100);
+        const std::vector<uint8_t> moved = draw(pass);
+        EXPECT_EQ(pass.statistics().surfacesDrawn, 0u);
+        EXPECT_EQ(surface->cacheRenders, renders + 1);
+        EXPECT_NE(moved, first);
+        expectSurfaceShown(moved, "moved");
+        transform(2, 1.0, -200, -100);
+        timeline->setCacheSurface(nullptr);
+        surface->release();
+    }
 }
 
 TEST_F(GPUStageCacheTest, StillAndMovedShapesAreDrawnFromTheCache)
@@ -1049,18 +1070,18 @@ protected:
 };
 
 // Static text and an embedded-font field draw their glyphs from the atlas
-// (4 + 4 + 4 of the static texts, 3 of the field), the static text's
+// (4 + 4 + 4 + 4 of the static texts, 3 of the field), the static text's
 // through the distance field too (advanced anti-aliasing, upright and
 // turned: the field's coverage images); the text whose colour transform
-// adds to alpha keeps its picture. Drawn again, the same, as the plain
-// pass draws it.
+// takes from alpha takes it in its glyphs' colour. Drawn again, the same,
+// as the plain pass draws it.
 TEST_P(GPUStageTextTest, MovieFontGlyphsDrawFromTheAtlas)
 {
     GPUStagePass pass;
     std::vector<uint8_t> first = draw(pass);
-    EXPECT_EQ(pass.statistics().glyphs, 15u);
+    EXPECT_EQ(pass.statistics().glyphs, 19u);
     std::vector<uint8_t> second = draw(pass);
-    EXPECT_EQ(pass.statistics().glyphs, 30u);
+    EXPECT_EQ(pass.statistics().glyphs, 38u);
     EXPECT_EQ(first, second);
     expectLikePlainPass(second, "text", 50);
 }
