@@ -39,8 +39,8 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     std::unique_ptr<GroupManager> groups;
     EndpointAddress address;
     int32_t handle = 0;
-    Bytes last; // the last post heard
-    size_t posts = 0;
+    Bytes last; // the last post heard, and when
+    Clock::time_point heardAt;
 
     explicit Member(Swarm& s);
     ~Member() override {
@@ -80,7 +80,7 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     void groupEvent(int32_t, const GroupEvent& e) override {
         if (e.kind == GroupEvent::kPosting) {
             last = e.data;
-            ++posts;
+            heardAt = Clock::now();
         }
     }
     PeerSession* sessionToPeer(const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses) override;
@@ -212,15 +212,16 @@ Swarm* formed() {
 
 // Each iteration posts a new message (the same one twice is not sent
 // again) from the next member in turn, and times it until the other seven
-// have it. Besides the mean, the median and the slowest are given, and
-// how many of the posts were in by 500 ms.
+// have it. Besides the mean, the median and the slowest are given, how
+// many of the posts were in by 500 ms, and the median time until the
+// first of the seven had it.
 void reachAll(benchmark::State& state, size_t length) {
     Swarm* swarm = formed();
     if (!swarm) {
         state.SkipWithError("the group did not form");
         return;
     }
-    std::vector<double> times;
+    std::vector<double> times, firsts;
     size_t serial = 0, lost = 0;
     for (auto _ : state) {
         Member& poster = *swarm->members[serial % kMembers];
@@ -243,13 +244,20 @@ void reachAll(benchmark::State& state, size_t length) {
             swarm->serve();
         double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
         lost += !heardByAll();
+        double first = seconds;
+        for (auto& m : swarm->members)
+            if (m.get() != &poster && m->last == post)
+                first = std::min(first, std::chrono::duration<double>(m->heardAt - t0).count());
+        firsts.push_back(first);
         times.push_back(seconds);
         state.SetIterationTime(seconds);
         swarm->serveFor(0.3); // what is still queued for links that already have it
     }
     std::sort(times.begin(), times.end());
+    std::sort(firsts.begin(), firsts.end());
     if (times.empty())
         return;
+    state.counters["median_first_ms"] = firsts[firsts.size() / 2] * 1e3;
     state.counters["median_ms"] = times[times.size() / 2] * 1e3;
     state.counters["max_ms"] = times.back() * 1e3;
     state.counters["within_500ms"] =
