@@ -268,6 +268,28 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
     }
 
+    // The server's word on a server play: recorded, or live (it may fall
+    // behind and catch up).
+    bool recorded = false;
+    // A stream without sound catches up on its wall clock: one millisecond
+    // more for every catch-up interval that passes (the sound of a stream
+    // with sound is shortened instead). -1 while it does not catch up.
+    double catchUpTick = -1;
+    void catchUpWallClock() {
+        const int interval = audioClock() || wallStart < 0 ? 0 : catchUpInterval();
+        if (interval <= 0) {
+            catchUpTick = -1;
+            return;
+        }
+        if (catchUpTick < 0 || now < catchUpTick) {
+            catchUpTick = now;
+            return;
+        }
+        const double steps = std::floor((now - catchUpTick) / interval);
+        baseMs += steps;
+        catchUpTick += steps * interval;
+    }
+
     double bufferLengthMs() const {
         const bool empty = lists[0].empty() && lists[1].empty() && pcm.empty();
         if (empty || latestMs < 0)
@@ -1145,12 +1167,14 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
     }
 
-    // Bytes appended beyond the stream's bufferTimeMax play faster: the
-    // further past it the buffer is (against the room between bufferTime
-    // and bufferTimeMax), the more (1/16, 1/32 or 1/64 shorter); 0 plays
-    // at speed.
+    // A play that can fall behind its source (appended bytes, a live
+    // server stream) plays faster while more than its bufferTimeMax is
+    // buffered: the further past it the buffer is (against the room
+    // between bufferTime and bufferTimeMax), the more (1/16, 1/32 or 1/64
+    // shorter); 0 plays at speed. A recorded stream or a file never does.
     int catchUpInterval() const {
-        if (mode != kPlayAppend || bufferTimeMaxMs <= 0)
+        const bool live = mode == kPlayAppend || (mode == kPlayServer && !recorded);
+        if (!live || bufferTimeMaxMs <= 0)
             return 0;
         const double len = bufferLengthMs();
         if (len < bufferTimeMaxMs)
@@ -2165,6 +2189,13 @@ void NetStreamEngine::setBufferTimeMax(int32_t id, double ms) {
         s->bufferTimeMaxMs = std::max(0.0, ms);
 }
 
+void NetStreamEngine::setRecorded(int32_t id, bool recorded) {
+    if (Stream* s = find(id)) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->recorded = recorded;
+    }
+}
+
 void NetStreamEngine::setSoundAccess(int32_t id, int32_t verdict, const std::string& url) {
     Stream* s = find(id);
     if (!s)
@@ -2266,6 +2297,7 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
             s->fullAt = s->emptyAt = -1;
         }
         s->updateWallClock();
+        s->catchUpWallClock();
     }
     if (!s->playing) {
         s->stopSound();

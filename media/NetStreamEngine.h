@@ -47,6 +47,7 @@ public:
     void close(int32_t id) override;
     void setBufferTime(int32_t id, double ms) override;
     void setBufferTimeMax(int32_t id, double ms) override;
+    void setRecorded(int32_t id, bool recorded) override;
     void setSoundAccess(int32_t id, int32_t verdict, const std::string& url) override;
     void setSoundTransform(int32_t id, const coreplayer::SoundXform& xform) override;
     void tick(int32_t id, double nowMs, std::vector<coreplayer::NetStreamReport>& out) override;

@@ -559,9 +559,11 @@ public class NetStream extends EventDispatcher {
                 // A recorded stream: one played without a buffer gets the
                 // least buffer of a recorded play.
                 m_recorded = true;
+                if (m_engine) engineRecorded(true);
                 if (m_bufferTime == 0) bufferTime = 2;
             } else if (event == 5) {
                 m_recorded = false;
+                if (m_engine) engineRecorded(false);
             } else if ((event == 31 || event == 32) && m_engine) {
                 // The server marks a span the maximum rate leaves out.
                 engineMark(event);
@@ -750,6 +752,7 @@ public class NetStream extends EventDispatcher {
     private native function engineClose():void;
     private native function engineBufferTime(ms:Number):void;
     private native function engineBufferTimeMax(ms:Number):void;
+    private native function engineRecorded(recorded:Boolean):void;
     private native function engineSoundAccess(verdict:int, url:String):void;
     private native function engineSoundTransform(volume:Number, ll:Number, lr:Number, rl:Number, rr:Number):void;
     private native function engineTick(now:Number, into:ByteArray):Array;

@@ -219,6 +219,11 @@ void NetStreamObject::engineBufferTimeMax(double ms) {
         s->setBufferTimeMax(id_, ms);
 }
 
+void NetStreamObject::engineRecorded(bool recorded) {
+    if (NetStreamService* s = netStreamService(); s && id_)
+        s->setRecorded(id_, recorded);
+}
+
 void NetStreamObject::engineSoundAccess(int32_t verdict, String* url) {
     if (NetStreamService* s = netStreamService(); s && id_)
         s->setSoundAccess(id_, verdict, url ? scriptText(url) : std::string());

@@ -57,6 +57,7 @@ public:
     void engineClose();
     void engineBufferTime(double ms);
     void engineBufferTimeMax(double ms);
+    void engineRecorded(bool recorded);
     void engineSoundAccess(int32_t verdict, skarvel::String* url);
     void engineSoundTransform(double volume, double ll, double lr, double rl, double rr);
     // The reports of one tick: per report [kind, code, level, description,

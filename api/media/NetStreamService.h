@@ -126,6 +126,10 @@ public:
     virtual void close(int32_t id) = 0;
     virtual void setBufferTime(int32_t id, double ms) = 0;
     virtual void setBufferTimeMax(int32_t id, double ms) = 0;
+    // The server says the stream a server play plays is recorded (true) or
+    // live (false, the default): only a live one catches up to its
+    // bufferTimeMax, as appended bytes do.
+    virtual void setRecorded(int32_t /*id*/, bool /*recorded*/) {}
     // The verdict the stream's sound carries for the mixer's access checks
     // (0 none; a server stream's 1 with sample access granted, else 4), with
     // the URL a refusal names.

@@ -344,6 +344,7 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         if (NetStreamService* s = netStreamService(); s && engine) {
             s->publish(engine, false);
             s->close(engine);
+            s->setRecorded(engine, false);
         }
         valid = false;
         settled = false;
@@ -602,9 +603,11 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
             // buffer of a recorded play.
             if (playing) s.streamBegin(engine, true);
             recorded = true;
+            s.setRecorded(engine, true);
             if (bufferTimeMs == 0) setBufferTime(kMinNullBufferTimeMs);
         } else if (event == 5) {
             recorded = false;
+            s.setRecorded(engine, false);
         }
     }
 

@@ -436,3 +436,40 @@ TEST(NetStreamEnginePictures, AServerFillsAStreamOnlyUpToItsLimit) {
 }
 
 } // namespace
+
+// A live server play without sound that holds more than its bufferTimeMax
+// runs its clock faster, one millisecond every 16 while it is past it by
+// more than twice the room between bufferTime and bufferTimeMax; a recorded
+// one, or one without a bufferTimeMax, plays at speed.
+TEST(NetStreamEnginePictures, ALiveServerPlayWithoutSoundCatchesUpARecordedOneDoesNot) {
+    MarkFactory factory;
+    coreplayer::setVideoDecoderFactory(&factory);
+    struct Case {
+        bool recorded;
+        double bufferTimeMax;
+        double gained;
+    };
+    for (const Case c : {Case{false, 1000, 62}, Case{true, 1000, 0}, Case{false, 0, 0}}) {
+        NetStreamEngine engine;
+        const int32_t id = engine.create(13);
+        engine.setBufferTime(id, 2000);
+        engine.setBufferTimeMax(id, c.bufferTimeMax);
+        engine.setRecorded(id, c.recorded);
+        engine.play(id, coreplayer::NetStreamService::kPlayServer);
+        for (uint32_t n = 0; n <= 40; n++) {
+            const uint8_t frame[] = {uint8_t(n % 10 == 0 ? 0x12 : 0x22), uint8_t(n + 1)};
+            engine.pushMessage(id, 9, n * 100, frame, 2);
+        }
+        std::vector<coreplayer::NetStreamReport> out;
+        double now = 0;
+        for (int i = 0; i < 5; i++)
+            engine.tick(id, now += 10, out);
+        const double from = engine.figures(id).timeMs;
+        for (int i = 0; i < 100; i++)
+            engine.tick(id, now += 10, out);
+        EXPECT_NEAR(engine.figures(id).timeMs - from, 1000 + c.gained, 1.5)
+            << c.recorded << " " << c.bufferTimeMax;
+        engine.close(id);
+    }
+    coreplayer::setVideoDecoderFactory(nullptr);
+}

@@ -31,8 +31,29 @@ def reference_bars():
     return out
 
 
-def main():
-    qel, movie, source, out = sys.argv[1:5]
+def publisher(port, name, sound=True):
+    """ffmpeg publishing the bars (and the tone) in real time as `name`."""
+    args = ["ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i", BARS]
+    if sound:
+        args += ["-f", "lavfi", "-i", "sine=frequency=440:sample_rate=22050"]
+    args += ["-t", "120", "-c:v", "flv", "-q:v", "3", "-g", "15"]
+    args += ["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"] if sound else ["-an"]
+    args += ["-f", "flv", f"rtmp://127.0.0.1:{port}/live/{name}"]
+    return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True)
+
+
+def stop(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
+def play_live(qel, movie, out, streams, seconds=90):
+    """Runs the movie beside nginx, with ffmpeg publishing each of `streams`
+    (name, with sound) into its live application; the player's result."""
     if shutil.which("nginx") is None or shutil.which("ffmpeg") is None or not os.path.exists(peer.MODULE):
         print("nginx with its RTMP module and ffmpeg are needed (scripts/install-deps)")
         sys.exit(1)
@@ -40,31 +61,24 @@ def main():
     media = os.path.join(out, "media")
     os.makedirs(media)
     proc, port = peer.start_nginx(out)
-    publisher = None
+    publishers = []
     try:
         copy = os.path.join(media, os.path.basename(movie))
         shutil.copyfile(movie, copy)
         with open(os.path.join(media, "rtmp-port.txt"), "w") as f:
             f.write(str(port))
-        publisher = subprocess.Popen(
-            ["ffmpeg", "-v", "error", "-re", "-f", "lavfi", "-i", BARS, "-f", "lavfi",
-             "-i", "sine=frequency=440:sample_rate=22050", "-t", "120", "-c:v", "flv", "-q:v", "3", "-g", "15",
-             "-c:a", "nellymoser", "-ar", "22050", "-ac", "1", "-f", "flv", f"rtmp://127.0.0.1:{port}/live/ff"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        player = subprocess.run([qel, "--trace", "--clock", "real", "--end-on-trace", "done", "--seconds", "90", copy],
-                                capture_output=True, text=True, timeout=150)
+        publishers = [publisher(port, name, sound) for name, sound in streams]
+        return subprocess.run([qel, "--trace", "--clock", "real", "--end-on-trace", "done", "--seconds",
+                               str(seconds), copy], capture_output=True, text=True, timeout=seconds + 60)
     finally:
-        if publisher is not None:
-            publisher.terminate()
-            try:
-                publisher.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                publisher.kill()
-        proc.terminate()
-        try:
-            proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
+        for p in publishers:
+            stop(p)
+        stop(proc)
+
+
+def main():
+    qel, movie, source, out = sys.argv[1:5]
+    player = play_live(qel, movie, out, [("ff", True)])
     lines = player.stdout.splitlines(keepends=True)
     got = "".join(l for l in lines if not l.startswith("bars "))
     want = open(os.path.join(source, "FfmpegLive.published")).read()

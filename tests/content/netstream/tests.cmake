@@ -79,3 +79,13 @@ add_test(NAME content.netstream.FfmpegLive
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/FfmpegLive.swf ${CMAKE_CURRENT_LIST_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/FfmpegLive.out)
 set_tests_properties(content.netstream.FfmpegLive PROPERTIES TIMEOUT 200)
+
+# A live play catches up to its bufferTimeMax: ffmpeg publishes with -re a
+# stream with sound and one without; LiveCatchUp plays both with more
+# buffered than their bufferTimeMax and sees the buffers shrink.
+qel_content_extra_movie(netstream LiveCatchUp)
+add_test(NAME content.netstream.LiveCatchUp
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_live_catchup.py $<TARGET_FILE:qel>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveCatchUp.swf ${CMAKE_CURRENT_LIST_DIR}
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveCatchUp.out)
+set_tests_properties(content.netstream.LiveCatchUp PROPERTIES TIMEOUT 200)
