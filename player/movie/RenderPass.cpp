@@ -38,8 +38,16 @@ public:
     int swfVersion() const override { return version_; }
     int contentSwfVersion() const override { return version_; }
     bool useFloatMatrices() const override { return false; }
-    RFillBitmap* findBitmap(uint16_t id) override { return gFillBitmaps ? gFillBitmaps->find(def_, id) : nullptr; }
+    RFillBitmap* findBitmap(uint16_t id) override
+    {
+        RFillBitmap* b = gFillBitmaps ? gFillBitmaps->find(def_, id) : nullptr;
+        if (found && std::none_of(found->begin(), found->end(), [&](const auto& f) { return f.first == id; }))
+            found->emplace_back(id, b);
+        return b;
+    }
     void markContentInvalid() override {}
+    // Given: the bitmap ids asked for, each once, with what they found.
+    std::vector<std::pair<uint16_t, RFillBitmap*>>* found = nullptr;
 
 private:
     const CharacterDef& def_;
@@ -223,7 +231,10 @@ public:
         RenderPaint* paint = ctx.paint;
         RenderCaptureSink* sink = !ctx.clipLayer ? keepingSink(paint) : nullptr;
         KeptShapeQuery query;
+        std::vector<std::pair<uint16_t, RFillBitmap*>> bitmaps;
         if (sink) {
+            host.found = &bitmaps;
+            query.definition = def;
             query.data = def->data;
             query.length = def->dataLength;
             query.tag = def->tag;
@@ -263,6 +274,7 @@ public:
         if (sink && paint->capture->size() == before + 1) {
             query.strokes = stroker.stroked || stroker.handed;
             query.snapped = stroker.snapped;
+            query.bitmaps = &bitmaps;
             sink->filedShape(query, before);
         }
     }

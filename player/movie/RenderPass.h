@@ -7,6 +7,7 @@
 // painted in one rasteriser paint per target.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "player/movie/RenderNode.h"
@@ -372,6 +373,11 @@ struct KeptShapeQuery {
     const ColorTransform* colorTransform = nullptr;
     bool strokes = false;           // filedShape: the drawing holds strokes
     bool snapped = false;           // filedShape: some of them snap to pixels (kept for whole-pixel moves only)
+    // Shape characters: the definition, whose bitmap fill ids the bitmap
+    // library resolves (null: a drawing list); filedShape: the ids its
+    // fills asked for, and what each found (null: none).
+    const CharacterDef* definition = nullptr;
+    const std::vector<std::pair<uint16_t, RFillBitmap*>>* bitmaps = nullptr;
 };
 
 class RenderCaptureSink {

@@ -23,7 +23,7 @@ size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
     for (const GPUKeptStroke& k : s.strokeMeshes)
         n += sizeof k + k.vertices.capacity() * sizeof(float) + k.indices.capacity() * sizeof(uint16_t) +
              k.fill.ramp.capacity() * sizeof(uint32_t);
-    return n;
+    return n + s.bitmaps.capacity() * sizeof(GPUKeptBitmap);
 }
 
 GPUKeptShape* GPUShapeCache::peek(const uint8_t* key, size_t length, uint64_t hash)

@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "render/gpu/EdgeTessellator.h"
+#include "render/raster/RColor.h"
 
 namespace coreplayer {
 
-class RFillBitmap;
-
 // How a mesh is coloured: the program and its uniforms, taken from the
 // rasteriser's colour (fills of the frame keep the colour's bitmap; kept
-// fills never hold a bitmap).
+// fills hold one only while they are drawn, the one their shape's bitmap
+// id finds then).
 struct GPUMeshFill {
     int32_t program = -1; // GPURenderDevice::Program
     float colour[4] = {}; // solid: premultiplied RGBA
@@ -59,6 +59,7 @@ struct GPUKeptMesh {
     std::vector<uint16_t> indices;
     std::vector<GPUTriangleBatch> batches;
     uint32_t vertexBuffer = 0, indexBuffer = 0; // made when first drawn
+    int32_t bitmap = -1; // bitmap fills: the index in GPUKeptShape::bitmaps
 };
 
 // A stroke drawn from its centre line (GPUStrokes.h), kept with its fill.
@@ -70,6 +71,14 @@ struct GPUKeptStroke {
     float lineWidth = 0; // above 0: GL lines (GPUStrokeMesh::lineWidth)
     std::vector<float> vertices; // x, y, normal x, normal y
     std::vector<uint16_t> indices;
+    int32_t bitmap = -1; // as GPUKeptMesh::bitmap
+};
+
+// A bitmap a kept shape's fills were made from: its character id, and the
+// pixels it had (drawn again only while the id finds the same).
+struct GPUKeptBitmap {
+    uint16_t id = 0;
+    RPixelsIdentity pixels;
 };
 
 struct GPUKeptShape {
@@ -83,6 +92,7 @@ struct GPUKeptShape {
     bool snapped = false; // strokes snapped to pixels: drawn moved by whole pixels only
     std::vector<GPUKeptMesh> meshes;
     std::vector<GPUKeptStroke> strokeMeshes;
+    std::vector<GPUKeptBitmap> bitmaps;
     size_t bytes = 0;
     uint64_t lastUse = 0;
 };

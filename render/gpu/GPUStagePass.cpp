@@ -185,8 +185,21 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     const double ty = double(q.matrix->ty) - (d[1] * kept->tx + d[3] * kept->ty);
     // Drawn from: it counts as drawn this frame (a rejected one may be
     // replaced by the drawing built instead).
-    device_->shapeCache().touch(*kept);
     Pending p;
+    // Its bitmaps must still be the pixels it was made from.
+    if (!kept->bitmaps.empty()) {
+        RenderFillBitmaps* library = renderFillBitmaps();
+        if (!q.definition || !library)
+            return false;
+        for (const GPUKeptBitmap& b : kept->bitmaps) {
+            RFillBitmap* found = library->find(*q.definition, b.id);
+            const RPixelsIdentity now = found ? found->pixelsIdentity() : RPixelsIdentity{};
+            if (now.key != b.pixels.key || now.version != b.pixels.version)
+                return false;
+            p.bitmaps.emplace_back(b.id, found);
+        }
+    }
+    device_->shapeCache().touch(*kept);
     p.position = position;
     p.kept = kept;
     if (q.clip) {
@@ -223,7 +236,21 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
     p.units = q.aaFactor;
     p.strokes = q.strokes;
     p.snapped = q.snapped;
+    if (q.definition && q.bitmaps)
+        p.bitmaps = *q.bitmaps;
     pending_.push_back(std::move(p));
+}
+
+void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
+{
+    auto lend = [&](GPUMeshFill& fill, int32_t bitmap) {
+        if (bitmap >= 0)
+            fill.bitmap = p && size_t(bitmap) < p->bitmaps.size() ? p->bitmaps[size_t(bitmap)].second : nullptr;
+    };
+    for (GPUKeptMesh& m : shape.meshes)
+        lend(m.fill, m.bitmap);
+    for (GPUKeptStroke& k : shape.strokeMeshes)
+        lend(k.fill, k.bitmap);
 }
 
 bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale&)
@@ -261,11 +288,29 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
                         const std::vector<GPUStrokeMesh>& strokes)
 {
     auto shape = std::make_unique<GPUKeptShape>();
+    for (const auto& [id, bitmap] : p.bitmaps)
+        shape->bitmaps.push_back({id, bitmap ? bitmap->pixelsIdentity() : RPixelsIdentity{}});
+    // A bitmap fill is kept when its shape's bitmap id found it and its
+    // pixels stay as they are while their identity does; the fill holds the
+    // bitmap's index, and the bitmap found by the id in the frame it is
+    // drawn in.
+    auto bitmapOf = [&](GPUMeshFill& fill, int32_t& index) {
+        if (fill.program != GPURenderDevice::kBitmap)
+            return true;
+        if (!fill.bitmap || fill.perspective || fill.bitmap->pixelsIdentity().version == 0)
+            return false;
+        for (size_t j = 0; j < p.bitmaps.size(); ++j)
+            if (p.bitmaps[j].second == fill.bitmap) {
+                index = int32_t(j);
+                fill.bitmap = nullptr;
+                return true;
+            }
+        return false;
+    };
     shape->meshes.resize(meshes.size());
     for (size_t i = 0; i < meshes.size(); ++i) {
         GPUKeptMesh& k = shape->meshes[i];
-        // A bitmap is the frame's: such drawings are built every frame.
-        if (!device_->describeFill(*meshes[i].colour, k.fill) || k.fill.program == GPURenderDevice::kBitmap)
+        if (!device_->describeFill(*meshes[i].colour, k.fill) || !bitmapOf(k.fill, k.bitmap))
             return;
         k.vertices = meshes[i].vertices;
         k.indices = meshes[i].indices;
@@ -275,7 +320,7 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     for (size_t i = 0; i < strokes.size(); ++i) {
         const GPUStrokeMesh& m = strokes[i];
         GPUKeptStroke& k = shape->strokeMeshes[i];
-        if (!device_->describeFill(*m.colour, k.fill) || k.fill.program == GPURenderDevice::kBitmap)
+        if (!device_->describeFill(*m.colour, k.fill) || !bitmapOf(k.fill, k.bitmap))
             return;
         k.newGroup = i == 0 || strokes[i - 1].colour != m.colour;
         k.halfWidth = m.halfWidth;
@@ -538,7 +583,10 @@ void GPUStagePass::drawings(RenderPaint& paint, const std::vector<REdge*>& edges
                     return false;
                 device_->setMaskTest(0);
                 device_->setClip(p.clipped ? &p.clip : nullptr, units);
-                if (!device_->drawKept(*p.kept, p.move))
+                lendBitmaps(*p.kept, &p);
+                const bool drawn = device_->drawKept(*p.kept, p.move);
+                lendBitmaps(*p.kept, nullptr);
+                if (!drawn)
                     return false;
             }
         }

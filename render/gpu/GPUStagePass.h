@@ -115,7 +115,13 @@ private:
         bool strokes = false, snapped = false;
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
+        // Shape characters: the bitmaps their fill ids find this frame (a
+        // kept shape's in the order of its bitmaps).
+        std::vector<std::pair<uint16_t, RFillBitmap*>> bitmaps;
     };
+    // Sets the kept shape's bitmap fills to the bitmaps found for them (null:
+    // none, after it was drawn).
+    static void lendBitmaps(GPUKeptShape& shape, const Pending* p);
     void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes, const std::vector<GPUStrokeMesh>& strokes);
     std::vector<Pending> pending_;
     std::vector<uint8_t> key_;

@@ -22,6 +22,7 @@
 #include "player/View.h"
 #include "player/movie/DisplayList.h"
 #include "player/movie/RasterTarget.h"
+#include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
@@ -1280,3 +1281,123 @@ TEST_F(GPUStageBitmapTest, BitmapTexturesAreKeptAcrossFrames)
     expectLikePlainPass(draw(pass), "moved", 20);
 }
 
+namespace {
+
+// A bitmap whose pixels a test changes, moving its version with them.
+class ChangingBitmap final : public RFillBitmap {
+public:
+    explicit ChangingBitmap(uint32_t argb) : words_(16 * 16, argb)
+    {
+        bm_.width = bm_.height = 16;
+        bm_.rowBytes = 64;
+        bm_.pixels = reinterpret_cast<const uint8_t*>(words_.data());
+    }
+    void paint(uint32_t argb)
+    {
+        std::fill(words_.begin(), words_.end(), argb);
+        ++version_;
+    }
+    bool hasAlpha() const override { return false; }
+    bool canSupplyPixels() const override { return true; }
+    const SamplerBitmap* lockPixels() override { return &bm_; }
+    RPixelsIdentity pixelsIdentity() const override { return {key_.value(), version_}; }
+
+private:
+    std::vector<uint32_t> words_;
+    SamplerBitmap bm_;
+    RPixelsKey key_;
+    uint64_t version_ = 1;
+};
+
+// The movie's bitmap library, with its bitmap 9 replaced when one is given.
+class ReplacingBitmaps final : public RenderFillBitmaps {
+public:
+    explicit ReplacingBitmaps(RenderFillBitmaps* library) : library_(library) {}
+    RFillBitmap* find(const CharacterDef& shape, uint16_t id) override
+    {
+        if (id == 9 && replacement)
+            return replacement;
+        return library_ ? library_->find(shape, id) : nullptr;
+    }
+    RFillBitmap* replacement = nullptr;
+
+private:
+    RenderFillBitmaps* library_;
+};
+
+// The colour of a stage pixel within 3 of rgb.
+::testing::AssertionResult pixelNear(const std::vector<uint8_t>& frame, int x, int y, uint32_t rgb)
+{
+    const uint8_t* p = &frame[(size_t(kHeight - 1 - y) * kWidth + size_t(x)) * 4];
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(p[c]) - int((rgb >> (16 - 8 * c)) & 255)) > 3)
+            return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is " << int(p[0]) << ","
+                                                 << int(p[1]) << "," << int(p[2]);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Shapes filled with a bitmap are kept as other shapes are: on the second
+// frame only the one shape scaled out of its bucket is tessellated, the
+// bitmap shapes moved by parts of a pixel are drawn from the cache, and the
+// picture is a fresh pass's.
+TEST_F(GPUStageBitmapTest, BitmapFilledShapesAreKept)
+{
+    GPUStagePass pass;
+    draw(pass);
+    const GPUStageStatistics first = pass.statistics();
+    ASSERT_EQ(first.framesDrawn, 1u);
+    EXPECT_EQ(first.keptDraws, 0u);
+    transform(kBitmapShapes + 1, 3.0, 130, 70);
+    for (int i = 0; i < kBitmapShapes; i += 2)
+        transform(i, 1.0, 7 + i, -3 * i);
+    const std::vector<uint8_t> moved = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations - first.tessellations, 1u);
+    EXPECT_EQ(pass.statistics().keptDraws, uint64_t(kBitmapShapes + 1));
+    EXPECT_EQ(pass.device()->texturesUploaded(), 1);
+    expectLikePlainPass(moved, "moved", 20);
+}
+
+// A kept bitmap shape is drawn with the pixels its bitmap id finds now:
+// another bitmap in its place, or the same one changed, is what shows.
+TEST_F(GPUStageBitmapTest, KeptBitmapShapesShowTheirBitmapsChanges)
+{
+    RenderFillBitmaps* library = renderFillBitmaps();
+    ASSERT_NE(library, nullptr);
+    ReplacingBitmaps replacing(library);
+    setRenderFillBitmaps(&replacing);
+    struct Restore {
+        RenderFillBitmaps* library;
+        ~Restore() { setRenderFillBitmaps(library); }
+    } restore{library};
+    GPUStagePass pass;
+    const std::vector<uint8_t> one = draw(pass);
+    ASSERT_EQ(pass.statistics().framesDrawn, 1u);
+    const uint64_t tessellations = pass.statistics().tessellations;
+    draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations); // all kept
+    // The first bitmap shape covers (10..42, 15..47) in pixels, the
+    // bitmap's texels a pixel each from its corner: red, then green.
+    EXPECT_TRUE(pixelNear(one, 13, 18, 0xc02020));
+    EXPECT_TRUE(pixelNear(one, 21, 18, 0x20c020));
+
+    ChangingBitmap other(0xff10e0f0);
+    replacing.replacement = &other;
+    const std::vector<uint8_t> two = draw(pass);
+    EXPECT_TRUE(pixelNear(two, 13, 18, 0x10e0f0));
+    EXPECT_TRUE(pixelNear(two, 21, 18, 0x10e0f0));
+    expectLikePlainPass(two, "another bitmap", 20);
+
+    other.paint(0xff602080);
+    const std::vector<uint8_t> three = draw(pass);
+    EXPECT_TRUE(pixelNear(three, 13, 18, 0x602080));
+    expectLikePlainPass(three, "changed", 20);
+
+    // Unchanged again: drawn from the cache.
+    const uint64_t kept = pass.statistics().keptDraws, again = pass.statistics().tessellations;
+    const std::vector<uint8_t> four = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, again);
+    EXPECT_GE(pass.statistics().keptDraws - kept, uint64_t(kBitmapShapes));
+    EXPECT_EQ(four, three);
+}

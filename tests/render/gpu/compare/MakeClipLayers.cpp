@@ -5,8 +5,13 @@
 // clip depth is drawn unclipped, and a third layer after the first has
 // ended clips its own depths. With --cached the timeline is a sprite's,
 // placed twice with cacheAsBitmap (upright, and turned in multiply): its
-// clip layers are drawn inside the cached surfaces.
-// Usage: make_gpu_clip_layers [--cached] out.swf
+// clip layers are drawn inside the cached surfaces. With --bitmaps it
+// builds "GpuBitmapShapes.swf" instead: shapes filled with the movie's
+// bitmaps (repeating and smoothed, clipped and not, turned), placed more
+// than once, moved by parts of a pixel, turned and scaled over the frames
+// beside a solid shape that moves.
+// Usage: make_gpu_clip_layers [--cached | --bitmaps] out.swf
+#include "tests/support/BitmapTags.h"
 #include "tests/support/SwfWriter.h"
 
 #include <cmath>
@@ -106,18 +111,82 @@ Matrix turned(double degrees, double scale, int32_t x, int32_t y)
     return Matrix::general(c, s, -s, c, x, y);
 }
 
+int writeMovie(SwfMovie& movie, const char* path)
+{
+    const std::vector<uint8_t> swf = movie.build();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(swf.data()), static_cast<std::streamsize>(swf.size()));
+    if (!out) {
+        std::fprintf(stderr, "make_gpu_clip_layers: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
+void bitmapShapes(SwfMovie& movie)
+{
+    // Bitmap 9: 16 x 16, its colour in small steps, one quarter
+    // translucent (premultiplied); bitmap 10: 24 x 16 opaque, in small steps too (the
+    // renderers' bitmap sampling differs at steps between texels).
+    std::vector<uint32_t> quarters(16 * 16), stripes(24 * 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            quarters[size_t(y * 16 + x)] = x < 8 || y < 8 ? 0xff000060u | uint32_t(x * 12) << 16 | uint32_t(y * 12) << 8
+                                                          : 0xa0000030u | uint32_t(x * 6) << 16 | uint32_t(y * 6) << 8;
+        for (int x = 0; x < 24; ++x)
+            stripes[size_t(y * 24 + x)] = 0xff000080u | uint32_t(x * 10) << 16 | uint32_t(y * 12) << 8;
+    }
+    movie.raw(tag(36, lossless32WithId(9, 16, 16, quarters), true));
+    movie.raw(tag(36, lossless32WithId(10, 24, 16, stripes), true));
+    for (int k = 0; k < 2; ++k) {
+        ShapeWriter w(3);
+        const int fill = k == 0 ? w.addFill(FillStyle::bitmap(9, Matrix::scale(40 << 16, 40 << 16), 0x42))
+                                : w.addFill(FillStyle::bitmap(10, turned(10, 120, -400, -700), 0x41));
+        w.startRecords();
+        w.styleChange().moveTo(0, 0).fill1(fill).end();
+        if (k == 0)
+            w.lineTo(1600, 0).lineTo(0, 1200).lineTo(-1600, 0).lineTo(0, -1200);
+        else
+            w.curveTo(800, -600, 800, 600).lineTo(-400, 900).curveTo(-600, 300, -600, -1200);
+        w.endShape();
+        int32_t bounds[4] = {-200, 1600, -600, 1200};
+        movie.raw(tag(tags::kDefineShape3, defineShapeBody(uint16_t(21 + k), bounds, w)));
+    }
+    movie.raw(shape(23, 3));
+    Timeline timeline;
+    timeline.movie = &movie;
+    for (int f = 0; f < 8; ++f) {
+        const bool move = f > 0;
+        place(timeline, move, 1, 21, Matrix::translate(300 + f * 7, 300 + f * 3));
+        if (!move) {
+            place(timeline, false, 2, 21, turned(20, 1, 3000, 400));
+            place(timeline, false, 4, 22, turned(0, 1.3, 3900, 2300));
+        }
+        place(timeline, move, 3, 22, turned(f * 4, 1, 1200 + f * 13, 2200));
+        place(timeline, move, 5, 23, turned(f * 9, 1 + f * 0.3, 2600 + f * 40, 1800));
+        timeline.showFrame();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool cached = argc == 3 && std::string(argv[1]) == "--cached";
-    if (argc != 2 && !cached) {
-        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached] out.swf\n");
+    const std::string mode = argc == 3 ? argv[1] : "";
+    const bool cached = mode == "--cached";
+    if (argc != 2 && !cached && mode != "--bitmaps") {
+        std::fprintf(stderr, "usage: make_gpu_clip_layers [--cached | --bitmaps] out.swf\n");
         return 2;
     }
     const char* path = argv[argc - 1];
-    SwfMovie movie(10, 6000, 4000, 30 << 8);
+    // The bitmap shapes' stage has room about them: what their edges may
+    // differ by is a share of the stage.
+    SwfMovie movie(10, mode == "--bitmaps" ? 9000 : 6000, mode == "--bitmaps" ? 6000 : 4000, 30 << 8);
     movie.tag(tags::kSetBackgroundColor, ByteWriter().rgb(0xFFFFFFFF).take());
+    if (mode == "--bitmaps") {
+        bitmapShapes(movie);
+        return writeMovie(movie, path);
+    }
     for (int k = 0; k < 4; ++k)
         movie.raw(shape(uint16_t(1 + k), k));
     Timeline timeline;
@@ -152,12 +221,5 @@ int main(int argc, char** argv)
         movie.raw(placeCached(2, 10, turned(-20, 0.55, 2600, 2000), 3));
         movie.showFrame();
     }
-    const std::vector<uint8_t> swf = movie.build();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(swf.data()), static_cast<std::streamsize>(swf.size()));
-    if (!out) {
-        std::fprintf(stderr, "make_gpu_clip_layers: cannot write %s\n", path);
-        return 1;
-    }
-    return 0;
+    return writeMovie(movie, path);
 }
