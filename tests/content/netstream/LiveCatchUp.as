@@ -59,6 +59,8 @@ public class LiveCatchUp extends Sprite {
         p.first = -1;
         return;
       }
+      // Where the first picture's size change lands depends on the server's pace.
+      if (code == "NetStream.Video.DimensionChange") return;
       if (p.codes.indexOf(code) < 0) p.codes.push(code);
     });
     var video:Video = new Video(320, 240);
