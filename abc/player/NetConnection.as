@@ -261,6 +261,13 @@ public class NetConnection extends EventDispatcher {
         m_groupStatus.push([0, {code: code, level: level, stream: stream}]);
         schedulePoll();
     }
+    // A stream closed before the next pump is not said to have joined its
+    // group after its close (a failure to join stays true of it).
+    player_internal function dropStreamStatus(stream:NetStream):void {
+        m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean {
+            return e[1].stream != stream || e[1].code == "NetStream.Connect.Failed";
+        });
+    }
     // The connection's own status at once (the group's close); what was
     // waiting for the next pump about that group is not said after it,
     // but for a failed join, which stays true of the closed group.

@@ -1162,6 +1162,7 @@ public class NetStream extends EventDispatcher {
         stopTicking();
         if (m_group) {
             if (m_publishName != null) groupPublish(null);
+            m_connection.dropStreamStatus(this);
             m_connection.closePeerStream(m_streamId);
             m_connection.forgetPeerStream(m_streamId);
             m_streamId = 0;
