@@ -261,20 +261,20 @@ public class NetConnection extends EventDispatcher {
         m_groupStatus.push([0, {code: code, level: level, stream: stream}]);
         schedulePoll();
     }
-    // A stream closed before the next pump is not said to have joined its
-    // group after its close (a failure to join stays true of it).
-    player_internal function dropStreamStatus(stream:NetStream):void {
+    // A group or stream closed before the next pump is not said to have
+    // joined after its close: what waits about it (`about` is "group" or
+    // "stream") is dropped, but for a failed join, which stays true of it.
+    private function dropWaitingStatus(about:String, subject:Object):void {
         m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean {
-            return e[1].stream != stream || e[1].code == "NetStream.Connect.Failed";
+            return e[1][about] != subject || e[1].code.substr(-15) == ".Connect.Failed";
         });
     }
-    // The connection's own status at once (the group's close); what was
-    // waiting for the next pump about that group is not said after it,
-    // but for a failed join, which stays true of the closed group.
+    player_internal function dropStreamStatus(stream:NetStream):void {
+        dropWaitingStatus("stream", stream);
+    }
+    // The connection's own status at once (the group's close).
     player_internal function groupStatusNow(group:NetGroup, code:String, level:String):void {
-        m_groupStatus = m_groupStatus.filter(function(e:Array, i:int, a:Array):Boolean {
-            return e[1].group != group || e[1].code == "NetGroup.Connect.Failed";
-        });
+        dropWaitingStatus("group", group);
         dispatchInfo({code: code, level: level, group: group});
     }
     private function deliverGroupStatus():void {
