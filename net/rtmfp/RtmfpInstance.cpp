@@ -10,6 +10,9 @@ namespace {
 
 constexpr uint32_t kOpenLimitMs = 95000;
 constexpr uint32_t kResendStepMs = 1500;
+// An address of origin 3 is a relay's (the server a group member joined
+// through): the far end's own addresses have this long to answer first.
+constexpr uint32_t kRelayAddressDelayMs = 5000;
 constexpr uint32_t kFarCloseLingerMs = 19000;
 constexpr uint32_t kNearCloseGiveUpMs = 90000;
 constexpr uint32_t kCloseResendMs = 5000;
@@ -515,7 +518,7 @@ PeerSession* RtmfpInstance::openSession(const Bytes& epd, const std::vector<cons
     uint32_t delay = 0;
     for (const EndpointAddress* a : addresses) {
         if (a)
-            s->tryAddress(*a, delay);
+            s->tryAddress(*a, a->origin() == 3 ? std::max(delay, kRelayAddressDelayMs) : delay);
         delay += spacingMs;
     }
     return s;

@@ -231,7 +231,8 @@ public:
     Timer* newTimer(int32_t delayMs, int32_t periodMs, Timer::Callback callback, void* user);
 
     // Opens a session to the end named by the EPD, trying the addresses in
-    // turn (the n-th n * spacing ms after the start). Null while shutting down.
+    // turn (the n-th n * spacing ms after the start; one of origin 3, a
+    // relay's, not before 5000 ms). Null while shutting down.
     PeerSession* openSession(const Bytes& epd, const std::vector<const EndpointAddress*>& addresses,
                              uint32_t spacingMs = 0);
     PeerSession* findSession(const Bytes& epd) const;

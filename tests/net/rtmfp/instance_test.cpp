@@ -162,6 +162,29 @@ TEST(RtmfpInstance, HandshakePingAndOrderlyClose) {
     EXPECT_EQ(b.instance->sessionCount(), 0u); // the far end lingered 19 s
 }
 
+// An address of origin 3 names a relay (the server a group member joined
+// through): it is tried 5 s after the start, when the far end's own
+// addresses had their chance; other addresses go at once.
+TEST(RtmfpInstance, ARelaysAddressIsTriedFiveSecondsAfterTheStart) {
+    Net net;
+    Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000), c(net, "10.0.0.3", 3000);
+    EndpointAddress relayed, nobody;
+    relayed.copyFrom(&b.address);
+    relayed.setOrigin(3);
+    setV4(nobody, "10.0.0.9", 9);
+    PeerSession* late = a.instance->openSession(epdOf(b), {&nobody, &relayed});
+    PeerSession* direct = a.instance->openSession(epdOf(c), {&c.address});
+    ASSERT_TRUE(late && direct);
+    Ref<PeerSession> held = Ref<PeerSession>::share(late);
+    net.advance(4800);
+    EXPECT_EQ(direct->state(), PeerSession::kOpen);
+    EXPECT_EQ(late->state(), PeerSession::kIHelloSent);
+    EXPECT_EQ(b.opened, 0);
+    net.advance(500);
+    EXPECT_EQ(late->state(), PeerSession::kOpen);
+    EXPECT_EQ(b.opened, 1);
+}
+
 TEST(RtmfpInstance, RepeatedKeyingGetsTheSameAnswerAndNoSecondSession) {
     Net net;
     Node a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
