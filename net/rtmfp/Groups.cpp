@@ -380,9 +380,7 @@ int32_t GroupManager::join(const std::string& specifier) {
         // minutes; the server's address is one of ours (peers may reach us
         // through it).
         slot->recordLifetimeMs = kJoinedRecordLifetimeMs;
-        if (PeerSession* server = host_.serverSession(); server && server->state() == PeerSession::kOpen) {
-            auto a = makeRef<EndpointAddress>();
-            a->copyFrom(&server->farAddress());
+        if (Ref<EndpointAddress> a = serverAddress()) {
             a->setOrigin(3);
             slot->ownAddresses.push_back(a);
         }
@@ -404,14 +402,11 @@ int32_t GroupManager::join(const std::string& specifier) {
     // Each join may name addresses of its own (they follow the marker).
     openMulticast(g, spec.multicastAddresses);
     // Bootstrap peers are linked to while the group has few links, and
-    // remembered as hints after that; the server is the way to them.
-    std::vector<Ref<EndpointAddress>> viaServer;
-    if (PeerSession* server = host_.serverSession(); server && server->state() == PeerSession::kOpen) {
-        viaServer.push_back(makeRef<EndpointAddress>());
-        viaServer.back()->copyFrom(&server->farAddress());
-    }
-    for (const Bytes& peer : spec.bootstrapPeers)
-        introduce(g, peer, viaServer, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
+    // remembered as hints after that; the server is the way to them, and
+    // without one they are not introduced.
+    if (Ref<EndpointAddress> viaServer = serverAddress())
+        for (const Bytes& peer : spec.bootstrapPeers)
+            introduce(g, peer, {viaServer}, g->neighbours.size() < 10 ? kPlainPeer : kMemberHint);
     // The new handle hears of the neighbours the group already has.
     for (Neighbour* n : g->ring) {
         GroupEvent e;
@@ -520,13 +515,22 @@ void GroupManager::serverChannel(Group* g) {
     }
 }
 
-void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses,
+Ref<EndpointAddress> GroupManager::serverAddress() {
+    PeerSession* server = host_.serverSession();
+    if (!server || server->state() != PeerSession::kOpen)
+        return Ref<EndpointAddress>();
+    auto a = makeRef<EndpointAddress>();
+    a->copyFrom(&server->farAddress());
+    return a;
+}
+
+bool GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses,
                              int mode) {
     if (g->closed)
-        return;
+        return false;
     PeerRecord* r = recordOf(g, peerId, true, mode != kMemberHint);
     if (!r)
-        return;
+        return false;
     if (!r->neighbour && r->addresses.empty())
         for (size_t i = 0; i < addresses.size() && i < kMostRecordAddresses; ++i)
             r->addresses.push_back(addresses[i]);
@@ -542,6 +546,7 @@ void GroupManager::introduce(Group* g, const Bytes& peerId, const std::vector<Re
         r->flags &= uint8_t(~kRecordPinned);
     if (mode != kMemberHint)
         connectTo(g, r, addresses);
+    return true;
 }
 
 void GroupManager::connectTo(Group* g, PeerRecord* r, const std::vector<Ref<EndpointAddress>>& addresses) {
@@ -577,21 +582,17 @@ bool GroupManager::addPeer(int32_t handle, const std::string& peerIdText, int mo
     PeerIdentity id;
     if (!g || peerIdText.size() != 64 || !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
         return false;
-    introduce(g, id.peerIdBytes(), {}, mode);
-    return true;
+    return introduce(g, id.peerIdBytes(), {}, mode);
 }
 
 bool GroupManager::introducePeer(int32_t handle, const std::string& peerIdText, int mode) {
     Group* g = groupOf(handle);
-    PeerSession* server = host_.serverSession();
+    Ref<EndpointAddress> via = serverAddress();
     PeerIdentity id;
-    if (!g || !server || server->state() != PeerSession::kOpen || peerIdText.size() != 64 ||
-        !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
+    if (!g || !via || peerIdText.size() != 64 || !id.setFromPeerIdText(peerIdText) || mode < 0 || mode > kMemberHint)
         return false;
-    auto via = makeRef<EndpointAddress>();
-    via->copyFrom(&server->farAddress());
-    introduce(g, id.peerIdBytes(), {via}, mode);
-    return true;
+    // False when no record could be kept (a hint past the cap on records).
+    return introduce(g, id.peerIdBytes(), {via}, mode);
 }
 
 size_t GroupManager::peerRecordCount(int32_t handle) {
@@ -798,8 +799,12 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
                 --g->suppression;
             else if (g->burst == 0 && g->announceTimer)
                 scheduleAnnounce(g, 15000 + random32() % 15000);
+        } else if (o.type == 0x1b && g->spec.memberUpdates && o.length == 32) {
+            // A member update: a hint, reached through the server (none
+            // without one).
+            if (Ref<EndpointAddress> via = serverAddress())
+                introduce(g, Bytes(o.value, o.value + 32), {via}, kMemberHint);
         } else if (o.type == 0x2a) {
-            // (0x1b, a member hint, opens no link: hints are not kept.)
             asked = true;
         }
     }
@@ -1237,9 +1242,10 @@ bool GroupManager::onMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t lengt
         uint64_t type = 0;
         int k = decodeVlu64(b, &type, b + length);
         // 0x0b introduces a member to link to; 0x1b, a member hint, is
-        // only remembered.
+        // only remembered. The server is the way to either.
         if (k && (type == 0x0b || type == 0x1b) && length - size_t(k) == 32)
-            introduce(in.channelGroup, Bytes(b + k, b + length), {}, type == 0x0b ? kPlainPeer : kMemberHint);
+            if (Ref<EndpointAddress> via = serverAddress())
+                introduce(in.channelGroup, Bytes(b + k, b + length), {via}, type == 0x0b ? kPlainPeer : kMemberHint);
         return true;
     }
     if (!in.neighbour) {
@@ -2158,7 +2164,8 @@ int GroupManager::sendToNeighbors(int32_t handle, const Bytes& message, int mode
         targets.push_back(mode == 0 ? g->ring.front() : g->ring.back());
     if (targets.empty())
         return -1;
-    int result = -1;
+    // To one neighbour: -2 when the write fails; to all: 0 when one took it.
+    int result = mode == 2 ? -1 : -2;
     for (Neighbour* n : targets) {
         if (!n->directOut)
             n->directOut = Ref<RtmfpSendFlow>::share(openLink(n, kDirect, 2));

@@ -273,9 +273,12 @@ private:
     void unchokeRound();
     void serverChannel(Group* g);
     // addPeer's modes for a member heard of (by the server, a bootstrap
-    // entry, the host, an announcement).
-    void introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {},
+    // entry, the host, an announcement): false when it has no record (a
+    // hint past the cap on records, this member's own ID).
+    bool introduce(Group* g, const Bytes& peerId, const std::vector<Ref<EndpointAddress>>& addresses = {},
                    int mode = kPlainPeer);
+    // The open server session's address (a copy), or null.
+    Ref<EndpointAddress> serverAddress();
     // Opens a link to the member unless there is one.
     void connectTo(Group* g, PeerRecord* r, const std::vector<Ref<EndpointAddress>>& addresses = {});
     // Null for this member's own ID and other lengths; when `force` is

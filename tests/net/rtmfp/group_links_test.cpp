@@ -61,7 +61,12 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
     std::vector<Ref<RtmfpRecvFlow>> taken;
     std::vector<std::pair<RtmfpRecvFlow*, Bytes>> received;
     std::vector<RtmfpRecvFlow*> closedFlows;
+    std::set<uint32_t> refusedLinks; // link flows of these kinds are refused
     void onNewFlow(RtmfpRecvFlow* f) override {
+        if (f->metadata() && refusedLinks.count(f->metadata()->linkKind())) {
+            f->reject();
+            return;
+        }
         if (serverRole) {
             f->accept(130048);
             taken.push_back(Ref<RtmfpRecvFlow>::share(f));
@@ -470,6 +475,29 @@ TEST(GroupLinks, AKeptReplicationFlowThatBringsNothingEndsAfterThirtySeconds) {
     net.advance(2000);
     EXPECT_EQ(b.count(GroupEvent::kFetchResult), results);
     EXPECT_EQ(b.count(GroupEvent::kFetchFailed), 4 - results);
+}
+
+// A neighbour that refuses the flow of messages addressed to it: a send to
+// it fails from then on, which is an error (-2), not "no route"; to all
+// neighbours it is "no route" when none took it.
+TEST(GroupLinks, AFailedSendToANeighbourIsAnError) {
+    Net net;
+    Member a(net, "10.0.5.1", 1000), b(net, "10.0.5.2", 2000);
+    b.refusedLinks.insert(29);
+    int32_t ha = a.groups->join(kSpec), hb = b.groups->join(kSpec);
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), GroupManager::kPlainPeer));
+    net.advance(4000);
+    ASSERT_EQ(a.groups->neighborCount(ha), 1);
+    EXPECT_EQ(a.groups->sendToNeighbors(ha, Bytes{'x'}, 0), 0); // queued on a new flow
+    net.advance(1000);
+    EXPECT_EQ(a.groups->sendToNeighbors(ha, Bytes{'x'}, 0), -2);
+    EXPECT_EQ(a.groups->sendToNeighbors(ha, Bytes{'x'}, 1), -2);
+    EXPECT_EQ(a.groups->sendToNeighbors(ha, Bytes{'x'}, 2), -1);
+    std::string bAddress = GroupManager::groupAddressText(b.crypto->peerIdText());
+    EXPECT_EQ(a.groups->sendToNearest(ha, Bytes{'x'}, bAddress, nullptr, nullptr), -2);
+    net.advance(1000);
+    EXPECT_EQ(b.count(GroupEvent::kSendTo), 0);
+    EXPECT_EQ(a.groups->neighborCount(ha), 1);
 }
 
 TEST(GroupLinks, JoinsWithoutTheGroupOrItsProofAreRefused) {
@@ -1386,4 +1414,59 @@ TEST(GroupLinks, JoinedGroupsForgetMembersAfterSixMinutes) {
     EXPECT_TRUE(a.groups->peerRecord(ha, nobody, info));
     net.advance(200000);
     EXPECT_FALSE(a.groups->peerRecord(ha, nobody, info));
+}
+
+// Members named by the server (its group channel: 0x0b a member to link
+// to, 0x1b a hint), by the specifier's bootstrap entries and by member
+// updates in the group's datagrams (0x1b) are reached through the server:
+// their records hold its address. Without a server none of them is taken.
+TEST(GroupLinks, MembersNamedThroughTheServerAreReachedThroughIt) {
+    Net net;
+    Member server(net, "10.0.6.9", 9000), m(net, "10.0.6.1", 1000), alone(net, "10.0.6.2", 2000);
+    server.serverRole = true;
+    m.server = &server;
+    m.multicastLost = alone.multicastLost = true;
+    std::vector<const EndpointAddress*> to{&server.address};
+    ASSERT_TRUE(m.instance->openSession(server.epd(), to));
+    net.advance(1000);
+    ASSERT_TRUE(m.serverSession() && m.serverSession()->state() == PeerSession::kOpen);
+    auto id = [](char c) { return std::string(64, c); };
+    auto bytesOf = [](const std::string& text) {
+        Bytes out;
+        for (size_t i = 0; i < text.size(); i += 2)
+            out.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+        return out;
+    };
+    // Server channel, member updates, name "b"; after the marker
+    // 239.1.2.3:30000 and a bootstrap peer.
+    const std::string spec = "G:010c011b020e6200070aef0102037530210b" + id('1');
+    int32_t h = m.groups->join(spec), ha = alone.groups->join(spec);
+    ASSERT_TRUE(h && ha);
+    net.advance(500);
+    ASSERT_EQ(server.taken.size(), 1u) << "the group channel";
+    RtmfpRecvFlow* channel = server.taken[0].get();
+    RtmfpSendFlow* introductions = channel->session().openFlow(Bytes{'G', 'C'}, 3, channel);
+    ASSERT_TRUE(introductions);
+    for (auto [type, c] : {std::pair<uint8_t, char>{0x0b, '2'}, {0x1b, '3'}}) {
+        Bytes message{type};
+        Bytes peer = bytesOf(id(c));
+        message.insert(message.end(), peer.begin(), peer.end());
+        ASSERT_TRUE(send(introductions, message));
+    }
+    Bytes update = groupDatagram(spec, {{0x1b, bytesOf(id('4'))}});
+    for (Member* x : {&m, &alone})
+        x->groups->multicastDatagram(update.data(), update.size(), server.address, 7);
+    net.advance(1000);
+    struct Case {
+        char id;
+        uint8_t hintFlag;
+    };
+    for (Case c : {Case{'1', 0}, Case{'2', 0}, Case{'3', 8}, Case{'4', 8}}) {
+        PeerRecordInfo info;
+        ASSERT_TRUE(m.groups->peerRecord(h, id(c.id), info)) << c.id;
+        EXPECT_EQ(info.addresses, 1u) << c.id;
+        EXPECT_EQ(info.flags & 8, c.hintFlag) << c.id;
+        EXPECT_FALSE(alone.groups->peerRecord(ha, id(c.id), info)) << c.id;
+    }
+    EXPECT_EQ(alone.groups->peerRecordCount(ha), 0u);
 }
