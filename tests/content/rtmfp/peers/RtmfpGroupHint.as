@@ -14,13 +14,29 @@ import tevix.utils.setTimeout;
 // peer ID with the server; RtmfpGroupHintB learns it and gives it to its
 // group as a member hint. A hint opens no link by itself: the link comes
 // when the group's topology first looks at the members it knows, 15 s
-// after the join. Then the second member posts to the first.
+// after the join. Then the second member posts to the first, and fills its
+// table of members with hints.
 public class RtmfpGroupHint extends Sprite {
   private var nc:NetConnection;
   private var group:NetGroup;
   private var joinedAt:Number;
 
   protected function get joiner():Boolean { return false; }
+
+  private var firstHint:String;
+
+  // A group keeps at most 1,024 members: once the table is full a new
+  // hint is not taken; one it holds already still is.
+  private function fillHints():void {
+    var taken:int = 0;
+    for (var i:int = 0; i < 1100; i++) {
+      var id:String = i.toString(16);
+      while (id.length < 62) id = "0" + id;
+      if (!group.addMemberHint("ab" + id)) break;
+      taken++;
+    }
+    trace("hints taken: " + taken + ", a known one after that: " + group.addMemberHint(firstHint));
+  }
 
   public function RtmfpGroupHint() {
     var l:URLLoader = new URLLoader();
@@ -57,7 +73,10 @@ public class RtmfpGroupHint extends Sprite {
         if (joiner) {
           trace("linked after the topology's first look: " + (new Date().getTime() - joinedAt >= 14000));
           group.post({from: "joiner"});
-          setTimeout(function():void { trace("done"); }, 2000);
+          setTimeout(function():void {
+            fillHints();
+            trace("done");
+          }, 2000);
         } else {
           trace("linked");
         }
@@ -67,6 +86,7 @@ public class RtmfpGroupHint extends Sprite {
       }
     });
     if (hinted == null) return;
+    firstHint = hinted;
     trace("hint taken: " + group.addMemberHint(hinted));
     setTimeout(function():void { trace("neighbours after 10 s: " + group.neighborCount); }, 10000);
   }
