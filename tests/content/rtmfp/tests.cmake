@@ -175,3 +175,12 @@ qel_rtmfp_test(ServerFeed RtmfpServerFeed)
 qel_rtmfp_movie(RtmfpServerFeedPair RtmfpServerFeed)
 qel_rtmfp_movie(RtmfpServerFeedPairB RtmfpServerFeed RtmfpServerFeedPair)
 qel_rtmfp_test(ServerFeedPair RtmfpServerFeedPair RtmfpServerFeedPairB)
+# Two members of a group, each on an IP-multicast address of its own: a
+# test peer hears the second's announcements and passes it on to the first
+# as a member update (a hint, reached through the server), and the first
+# links to it at its topology's first look.
+qel_rtmfp_movie(RtmfpGroupUpdates)
+qel_rtmfp_movie(RtmfpGroupUpdatesB RtmfpGroupUpdates)
+qel_rtmfp_test_with(run_rtmfp_movies.py
+                    "--peer;group_update_peer.py,updates,239.254.52.12:30612,239.254.52.11:30611"
+                    GroupUpdates RtmfpGroupUpdates RtmfpGroupUpdatesB)

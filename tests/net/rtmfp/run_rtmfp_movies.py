@@ -9,8 +9,11 @@ that holds that file as its system configuration.
 
 With the option --forward-hellos the server passes a hello for a client on
 to that client (Forwarded IHello) instead of redirecting the initiator.
+With --peer SCRIPT,ARGUMENT a test peer of this folder runs beside the
+movies (given the text after the comma and the server's port) until they
+end.
 
-usage: run_rtmfp_movies.py [--forward-hellos] QEL OUTDIR MOVIE EXPECTED [MOVIE EXPECTED ...]
+usage: run_rtmfp_movies.py [--forward-hellos] [--peer SCRIPT,ARGUMENT] QEL OUTDIR MOVIE EXPECTED [...]
 """
 import os
 import shutil
@@ -50,6 +53,10 @@ def main():
     if args and args[0] == "--forward-hellos":
         server_env["RTMFP_FORWARD_HELLOS"] = "1"
         args = args[1:]
+    peer = None
+    if args and args[0] == "--peer":
+        peer = args[1].split(",", 1)
+        args = args[2:]
     qel, out = args[:2]
     pairs = list(zip(args[2::2], args[3::2]))
     os.makedirs(out, exist_ok=True)
@@ -63,7 +70,11 @@ def main():
     # Groups' IP-multicast datagrams stay on loopback.
     env = dict(os.environ, XDG_DATA_HOME=os.path.join(out, "data"), QEL_RTMFP_MULTICAST_INTERFACE="127.0.0.1")
     runs = []
+    helper = None
     try:
+        if peer:
+            helper = subprocess.Popen([sys.executable, os.path.join(HERE, peer[0]), peer[1], port],
+                                      stderr=open(os.path.join(out, "peer.log"), "w"))
         for n, (movie, expected) in enumerate(pairs):
             # A movie may run more than once: each run has a copy of its own.
             copy = os.path.join(out, "%d-%s" % (n, os.path.basename(movie)))
@@ -79,6 +90,9 @@ def main():
         for r in runs:
             if r.poll() is None:
                 r.kill()
+        if helper:
+            helper.terminate()
+            helper.wait(timeout=5)
         server.terminate()
         server.wait(timeout=5)
     sys.exit(1 if verdict(out, pairs, runs, results) else 0)

@@ -1,0 +1,5 @@
+package {
+public class RtmfpGroupUpdatesB extends RtmfpGroupUpdates {
+  override protected function get heard():Boolean { return true; }
+}
+}
