@@ -271,7 +271,10 @@ bool Amf0Serializer::readAmf3String(std::string& out) {
     if (!(header & 1)) {
         if ((header >> 1) >= amf3Strings_.size()) return fail();
         out = amf3Strings_[header >> 1];
-        return true;
+        // A long string named again and again would make far more text
+        // than the bytes hold: past a bound the value is not read.
+        amf3Budget_ -= int64_t(out.size());
+        return amf3Budget_ >= 0 || fail();
     }
     if (!readRaw(header >> 1, out)) return false;
     // The empty string is never a reference.
@@ -280,6 +283,7 @@ bool Amf0Serializer::readAmf3String(std::string& out) {
 }
 
 ScriptAtom Amf0Serializer::readAmf3Value() {
+    amf3Budget_ = int64_t(stream_.size() - stream_.position()) * 64 + 65536;
     amf3Strings_.clear();
     amf3Objects_.clear();
     amf3Traits_.clear();

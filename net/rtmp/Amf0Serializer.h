@@ -78,6 +78,8 @@ private:
     std::vector<std::string> amf3Strings_;
     std::vector<avm1::ScriptAtom> amf3Objects_;
     std::vector<Amf3Traits> amf3Traits_;
+    // Bytes of text that string references may still make.
+    int64_t amf3Budget_ = 0;
     avm1::ScriptRuntime& rt_;
     AmfByteStream& stream_;
     std::unordered_map<const avm1::ScriptObject*, uint32_t> written_;
