@@ -22,9 +22,9 @@ public:
     int32_t open(const std::string& host, int port, const RtmpRouteRequest& route) override {
         if (route.scheme != RtmpRouteRequest::kRtmfp)
             return other_ ? other_->open(host, port, route) : 0;
-        int32_t id = route.session;
-        if (!reserved_.erase(id))
-            id = reserveRtmfp();
+        // The session made for its peer ID, or a new one; it starts once.
+        int32_t id = reserved_.count(route.session) ? route.session : reserveRtmfp();
+        reserved_.erase(id);
         if (!sessions_[id]->start(host, route.explicitPort ? port : 1935, route.uri, route.turnProxy)) {
             sessions_.erase(id);
             return 0;
