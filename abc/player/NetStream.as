@@ -1607,9 +1607,19 @@ public class NetStream extends EventDispatcher {
         var f:Array = m_engine ? engineFigures()
                                : [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
         var total:Number = f[15] + f[16] + f[17];
+        var p:Array = peerFlowFigures();
         return new NetStreamInfo(f[20], total, f[21], f[22], f[15], f[23], f[16], f[24], f[17], f[25], f[18],
                                  f[12], f[13], f[14], f[9] / 1000, f[10] / 1000, f[11] / 1000,
-                                 0, 0, 0, m_infoMetaData, m_infoXmpData, m_uri, m_resourceName, !m_local && !m_recorded);
+                                 p[0], p[1], p[2], m_infoMetaData, m_infoXmpData, m_uri, m_resourceName,
+                                 !m_local && !m_recorded);
+    }
+
+    // The smoothed round trip (ms) and the audio and video loss rates of
+    // the stream's peer flows; 0 for a stream without any.
+    private function peerFlowFigures():Array {
+        var t:String = m_connection != null && m_streamId != 0 ? m_connection.peerText(5, m_streamId) : "";
+        var v:Array = t.split("\n");
+        return v.length == 3 ? [Number(v[0]), Number(v[1]), Number(v[2])] : [0, 0, 0];
     }
 
     private function clearInfo():void {

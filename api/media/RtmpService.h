@@ -33,6 +33,9 @@ struct RtmpRouteRequest {
     // RTMFP: the host of the TURN relay the administrator configured
     // ("RTMFPTURNProxy"); empty for none.
     std::string turnProxy;
+    // RTMFP: a session made before the connect (RtmpService::reserveRtmfp),
+    // which the connection takes with its peer ID; 0 for a new one.
+    int32_t session = 0;
     bool explicitPort = true;
     std::string contentType = "application/x-tcs";
     int proxy = kProxyNone;
@@ -99,8 +102,16 @@ public:
     // addresses to tell the server changed (a relay was allocated), 'R'
     // when a multicast stream plays a stream of its group afresh.
     // 0 nearID, 1 farID, 2 nearNonce, 3 farNonce of the connection (stream 0)
-    // or of a peer stream; 4 the addresses to tell the server, one a line.
+    // or of a peer stream; 4 the addresses to tell the server, one a line;
+    // 5 a stream's figures of its peer flows, one a line: the smoothed
+    // round trip (ms, 0 without a measure), then the audio and the video
+    // loss rates ("" for a stream without peer flows).
     virtual std::string peerText(int32_t, int, int32_t) { return std::string(); }
+    // An RTMFP session that is not connected yet: its id (0 when none can
+    // be made), whose peerText(id, 0, 0) is its peer ID already; open()
+    // with RtmpRouteRequest::session set to it connects it, and close()
+    // lets it go unused.
+    virtual int32_t reserveRtmfp() { return 0; }
     // The stream id of a new stream that plays from the peer with this ID
     // (one that is no peer ID reaches nobody), 0 without a connection.
     virtual int32_t openPeerStream(int32_t, const std::string&) { return 0; }

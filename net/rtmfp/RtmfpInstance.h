@@ -90,6 +90,8 @@ public:
     uint32_t cwnd() const { return cwnd_; }
     uint32_t erto() const { return erto_; }
     uint32_t srtt() const { return srtt_; }
+    // Whether a round trip was measured yet (srtt() is a guess before).
+    bool rttMeasured() const { return rttMeasured_; }
     size_t outstandingCount() const { return outstanding_.size(); }
 
 private:

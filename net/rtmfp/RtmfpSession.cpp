@@ -592,6 +592,12 @@ std::string RtmfpSession::text(int what, int32_t streamId) {
         return peerInfoAddresses();
     std::string out;
     syncCall([&] {
+        if (what == 5) {
+            auto it = streams_.find(streamId);
+            if (it != streams_.end())
+                out = flowFigures(it->second);
+            return;
+        }
         PeerSession* s = nullptr;
         if (streamId == 0) {
             s = server_.get();
@@ -623,6 +629,29 @@ std::string RtmfpSession::text(int what, int32_t streamId) {
         }
     });
     return out;
+}
+
+// The round trip of the first of the stream's send flows (its session's; a
+// stream that only receives, its incoming flow's), and the loss rates of
+// its sound and picture flows: those it sends on, else those the last
+// sound and pictures came by. Only peer streams have peer flows.
+std::string RtmfpSession::flowFigures(const Stream& s) const {
+    if (!s.peer)
+        return std::string();
+    const PeerSession* carrier = nullptr;
+    for (const auto& f : s.flows)
+        if (f) {
+            carrier = &f->session();
+            break;
+        }
+    if (!carrier && s.lastIncoming)
+        carrier = &s.lastIncoming->session();
+    const double srtt = carrier && carrier->rttMeasured() ? carrier->srtt() : 0;
+    const double audio = s.flows[0] ? 1 - s.flows[0]->smoothedDeliveryRatio() : s.audioLoss;
+    const double video = s.flows[1] ? 1 - s.flows[1]->smoothedDeliveryRatio() : s.videoLoss;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.17g\n%.17g\n%.17g", srtt, audio, video);
+    return buf;
 }
 
 std::vector<Ref<EndpointAddress>> RtmfpSession::reachableAddresses(const uint16_t ports[2],
@@ -1110,6 +1139,8 @@ void RtmfpSession::onMessage(RtmfpRecvFlow* flow, const uint8_t* bytes, size_t l
     }
     if (r.streamId == 0 && stream)
         return;
+    if (stream && stream->peer && (r.type == 8 || r.type == 9))
+        (r.type == 8 ? stream->audioLoss : stream->videoLoss) = 1 - flow->smoothedDeliveryRatio();
     deliver(std::move(r));
 }
 

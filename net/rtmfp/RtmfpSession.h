@@ -110,6 +110,9 @@ private:
         bool closed = false;
         bool noticed = false;
         bool audioReliable = true, videoReliable = true, dataReliable = true;
+        // The losses of the peer flow that brought the last sound and the
+        // last pictures (1 - its delivery ratio).
+        double audioLoss = 0, videoLoss = 0;
         rtmfp::Ref<rtmfp::FlowSyncTable> sync;
         // A multicast stream: its own handle of the group, and the stream
         // it publishes or plays there (0 for none yet), with the settings
@@ -120,6 +123,7 @@ private:
         rtmfp::StreamParameters groupParameters;
     };
 
+    std::string flowFigures(const Stream& s) const;
     std::string streamCall(Stream& s, const std::string& op, const std::string& text, double first, double second);
     void leaveGroupStream(Stream& s);
 

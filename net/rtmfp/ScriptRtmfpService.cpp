@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace coreplayer {
@@ -21,11 +22,21 @@ public:
     int32_t open(const std::string& host, int port, const RtmpRouteRequest& route) override {
         if (route.scheme != RtmpRouteRequest::kRtmfp)
             return other_ ? other_->open(host, port, route) : 0;
-        auto s = std::make_unique<RtmfpSession>();
-        if (!s->start(host, route.explicitPort ? port : 1935, route.uri, route.turnProxy))
+        // The session made for its peer ID, or a new one; it starts once.
+        int32_t id = reserved_.count(route.session) ? route.session : reserveRtmfp();
+        reserved_.erase(id);
+        if (!sessions_[id]->start(host, route.explicitPort ? port : 1935, route.uri, route.turnProxy)) {
+            sessions_.erase(id);
             return 0;
+        }
+        return id;
+    }
+
+    // A session that keeps its identity (made at once) until its connect.
+    int32_t reserveRtmfp() override {
         int32_t id = next_++;
-        sessions_[id] = std::move(s);
+        sessions_[id] = std::make_unique<RtmfpSession>();
+        reserved_.insert(id);
         return id;
     }
 
@@ -85,6 +96,7 @@ public:
         auto it = sessions_.find(id);
         if (it == sessions_.end())
             return;
+        reserved_.erase(id);
         it->second->requestStop();
         closing_.push_back(std::move(it->second));
         sessions_.erase(it);
@@ -156,6 +168,8 @@ private:
     RtmpService* other_;
     std::vector<std::unique_ptr<RtmfpSession>> closing_;
     int32_t next_ = kFirstId;
+    // Sessions made for their peer ID, not connected yet.
+    std::set<int32_t> reserved_;
     std::map<int32_t, std::unique_ptr<RtmfpSession>> sessions_;
 };
 

@@ -18,7 +18,14 @@ namespace {
 enum Marker : uint32_t {
     kNumber = 0, kBoolean = 1, kString = 2, kObject = 3, kNull = 5, kUndefined = 6, kReference = 7,
     kEcmaArray = 8, kObjectEnd = 9, kStrictArray = 10, kDate = 11, kLongString = 12, kUnsupported = 13,
-    kXmlDocument = 15, kTypedObject = 16,
+    kXmlDocument = 15, kTypedObject = 16, kAvmPlus = 17,
+};
+
+// AMF3 markers.
+enum Amf3Marker : uint32_t {
+    k3Undefined = 0, k3Null = 1, k3False = 2, k3True = 3, k3Integer = 4, k3Double = 5, k3String = 6,
+    k3XmlDocument = 7, k3Date = 8, k3Array = 9, k3Object = 10, k3Xml = 11, k3ByteArray = 12, k3VectorInt = 13,
+    k3VectorUint = 14, k3VectorDouble = 15, k3VectorObject = 16, k3Dictionary = 17,
 };
 
 uint64_t bitsOf(double d) {
@@ -176,6 +183,8 @@ ScriptAtom Amf0Serializer::readValue() {
         read_.push_back(out);
         return out;
     }
+    case kAvmPlus:
+        return readAmf3Value();
     case kObject:
     case kEcmaArray:
     case kTypedObject:
@@ -233,6 +242,230 @@ ScriptAtom Amf0Serializer::readObjectBody(ScriptObject* into) {
     return rt_.objectValue(into);
 }
 
+bool Amf0Serializer::fail() {
+    stream_.setPosition(stream_.size());
+    stream_.readU8();
+    return false;
+}
+
+bool Amf0Serializer::readRaw(uint32_t n, std::string& out) {
+    if (stream_.error() || n > uint32_t(stream_.size() - stream_.position())) return fail();
+    out.assign(reinterpret_cast<const char*>(stream_.buffer()) + stream_.position(), n);
+    stream_.setPosition(stream_.position() + int32_t(n));
+    return true;
+}
+
+uint32_t Amf0Serializer::readU29() {
+    uint32_t v = 0;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t b = stream_.readU8();
+        v = v << 7 | (b & 0x7F);
+        if (!(b & 0x80)) return v;
+    }
+    return v << 8 | stream_.readU8();
+}
+
+bool Amf0Serializer::readAmf3String(std::string& out) {
+    const uint32_t header = readU29();
+    if (stream_.error()) return false;
+    if (!(header & 1)) {
+        if ((header >> 1) >= amf3Strings_.size()) return fail();
+        out = amf3Strings_[header >> 1];
+        // A long string named again and again would make far more text
+        // than the bytes hold: past a bound the value is not read.
+        amf3Budget_ -= int64_t(out.size());
+        return amf3Budget_ >= 0 || fail();
+    }
+    if (!readRaw(header >> 1, out)) return false;
+    // The empty string is never a reference.
+    if (!out.empty()) amf3Strings_.push_back(out);
+    return true;
+}
+
+ScriptAtom Amf0Serializer::readAmf3Value() {
+    amf3Budget_ = int64_t(stream_.size() - stream_.position()) * 64 + 65536;
+    amf3Strings_.clear();
+    amf3Objects_.clear();
+    amf3Traits_.clear();
+    const ScriptAtom v = readAmf3();
+    amf3Strings_.clear();
+    amf3Objects_.clear();
+    amf3Traits_.clear();
+    return stream_.error() || tooDeep_ ? ScriptAtom::undefined() : v;
+}
+
+ScriptAtom Amf0Serializer::readAmf3() {
+    const uint32_t marker = stream_.readU8();
+    if (stream_.error()) return ScriptAtom::undefined();
+    switch (marker) {
+    case k3Undefined: return ScriptAtom::undefined();
+    case k3Null: return ScriptAtom::null();
+    case k3False: return ScriptAtom::boolean(false);
+    case k3True: return ScriptAtom::boolean(true);
+    case k3Integer: {
+        const uint32_t u = readU29();
+        return rt_.number(double(int32_t(u << 3) >> 3)); // 29 bits, signed
+    }
+    case k3Double: return rt_.number(doubleOf(stream_.readU64()));
+    case k3String: {
+        std::string text;
+        return readAmf3String(text) ? rt_.string(std::string_view(text)) : ScriptAtom::undefined();
+    }
+    default: break;
+    }
+    // Everything else may be a reference to an object read before.
+    if (marker > k3Dictionary) {
+        fail();
+        return ScriptAtom::undefined();
+    }
+    const uint32_t header = readU29();
+    if (stream_.error()) return ScriptAtom::undefined();
+    if (!(header & 1)) {
+        if ((header >> 1) >= amf3Objects_.size()) {
+            fail();
+            return ScriptAtom::undefined();
+        }
+        return amf3Objects_[header >> 1];
+    }
+    const uint32_t count = header >> 1;
+    const uint32_t left = uint32_t(stream_.size() - stream_.position());
+    switch (marker) {
+    case k3XmlDocument:
+    case k3Xml: {
+        std::string text;
+        if (!readRaw(count, text)) return ScriptAtom::undefined();
+        const ScriptAtom out = rt_.string(std::string_view(text));
+        amf3Objects_.push_back(out);
+        return out;
+    }
+    case k3ByteArray: {
+        std::string bytes;
+        if (!readRaw(count, bytes)) return ScriptAtom::undefined();
+        amf3Objects_.push_back(ScriptAtom::undefined());
+        return ScriptAtom::undefined();
+    }
+    case k3Date: {
+        const double t = avm1::timeClip(doubleOf(stream_.readU64()));
+        ScriptObject* date = rt_.newObject(avm1::ObjectKind::Date);
+        if (rt_.datePrototype) date->setPrototype(rt_.objectValue(rt_.datePrototype));
+        date->setPrimitive(rt_.number(t));
+        const ScriptAtom out = rt_.objectValue(date);
+        amf3Objects_.push_back(out);
+        return out;
+    }
+    default: break;
+    }
+    if (depth_ >= kMaxDepth) {
+        tooDeep_ = true;
+        fail();
+        return ScriptAtom::undefined();
+    }
+    struct Nest {
+        int& depth;
+        explicit Nest(int& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(depth_);
+    if (marker == k3Object) {
+        // The traits: a reference to those of an object read before, or
+        // inline (externalizable ones cannot be read).
+        Amf3Traits traits;
+        if (!(header & 2)) {
+            if ((header >> 2) >= amf3Traits_.size()) {
+                fail();
+                return ScriptAtom::undefined();
+            }
+            traits = amf3Traits_[header >> 2];
+        } else {
+            if (header & 4) {
+                fail();
+                return ScriptAtom::undefined();
+            }
+            traits.dynamic = (header & 8) != 0;
+            const uint32_t sealed = header >> 4;
+            std::string className;
+            if (!readAmf3String(className) || sealed > left) {
+                fail();
+                return ScriptAtom::undefined();
+            }
+            for (uint32_t i = 0; i < sealed && !stream_.error(); ++i) {
+                std::string name;
+                if (readAmf3String(name)) traits.members.push_back(std::move(name));
+            }
+            if (stream_.error()) return ScriptAtom::undefined();
+            amf3Traits_.push_back(traits);
+        }
+        ScriptObject* object = rt_.newObject();
+        const ScriptAtom out = rt_.objectValue(object);
+        amf3Objects_.push_back(out);
+        for (const std::string& name : traits.members) {
+            const ScriptAtom v = readAmf3();
+            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
+            object->setMember(rt_.intern(std::string_view(name)), v);
+        }
+        while (traits.dynamic) {
+            std::string name;
+            if (!readAmf3String(name)) return ScriptAtom::undefined();
+            if (name.empty()) break;
+            const ScriptAtom v = readAmf3();
+            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
+            object->setMember(rt_.intern(std::string_view(name)), v);
+        }
+        return out;
+    }
+    // Every element takes at least one byte (a vector's its fixed size).
+    const uint32_t itemSize = marker == k3VectorInt || marker == k3VectorUint ? 4 : marker == k3VectorDouble ? 8 : 1;
+    if (uint64_t(count) * itemSize > left) {
+        fail();
+        return ScriptAtom::undefined();
+    }
+    ScriptObject* object = marker == k3Dictionary ? rt_.newObject() : rt_.newArray();
+    const ScriptAtom out = rt_.objectValue(object);
+    amf3Objects_.push_back(out);
+    if (marker == k3Array) {
+        // The named members first, up to an empty name; then the dense ones.
+        for (;;) {
+            std::string name;
+            if (!readAmf3String(name)) return ScriptAtom::undefined();
+            if (name.empty()) break;
+            const ScriptAtom v = readAmf3();
+            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
+            object->setMember(rt_.intern(std::string_view(name)), v);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const ScriptAtom v = readAmf3();
+            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
+            object->pushElement(v);
+        }
+        return out;
+    }
+    stream_.readU8(); // a vector's fixed flag, a dictionary's weak keys
+    if (marker == k3VectorObject) {
+        std::string typeName;
+        if (!readAmf3String(typeName)) return ScriptAtom::undefined();
+    }
+    for (uint32_t i = 0; i < count && !stream_.error(); ++i) {
+        if (marker == k3VectorInt) {
+            object->pushElement(rt_.number(double(int32_t(stream_.readU32()))));
+        } else if (marker == k3VectorUint) {
+            object->pushElement(rt_.number(double(stream_.readU32())));
+        } else if (marker == k3VectorDouble) {
+            object->pushElement(rt_.number(doubleOf(stream_.readU64())));
+        } else if (marker == k3VectorObject) {
+            const ScriptAtom v = readAmf3();
+            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
+            object->pushElement(v);
+        } else {
+            // A dictionary's key and value: the member named by the key's text.
+            const ScriptAtom key = readAmf3();
+            avm1::ScriptRoot keepKey(rt_, key);
+            const ScriptAtom v = readAmf3();
+            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
+            object->setMember(rt_.intern(std::string_view(rt_.toUtf8(key))), v);
+        }
+    }
+    return stream_.error() ? ScriptAtom::undefined() : out;
+}
+
 std::string encodeAmf0Values(avm1::ScriptRuntime& rt, std::span<const avm1::ScriptAtom> values) {
     AmfByteStream s;
     Amf0Serializer amf(rt, s);
@@ -252,6 +485,26 @@ std::vector<avm1::ScriptAtom> decodeAmf0Values(avm1::ScriptRuntime& rt, const st
         values.push_back(value);
     }
     return values;
+}
+
+} // namespace coreplayer
+
+namespace coreplayer {
+
+avm1::ScriptAtom decodePeerValue(avm1::ScriptRuntime& rt, const std::string& payload,
+                                 std::vector<std::unique_ptr<avm1::ScriptRoot>>& held) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(payload.data());
+    const int32_t size = int32_t(payload.size());
+    avm1::ScriptAtom first;
+    for (int amf3 = 0; amf3 < 2; ++amf3) {
+        AmfByteStream in(bytes, size);
+        Amf0Serializer amf(rt, in);
+        const avm1::ScriptAtom v = amf3 ? amf.readAmf3Value() : amf.readValue();
+        held.push_back(std::make_unique<avm1::ScriptRoot>(rt, v));
+        if (!in.error() && in.position() == in.size()) return v;
+        if (!amf3) first = v;
+    }
+    return first;
 }
 
 } // namespace coreplayer

@@ -3,8 +3,16 @@
 // arrays, dates and references to objects already written. Functions and
 // clip references are written as undefined. Reading takes the markers
 // other writers use too (strict arrays, typed objects as plain ones, XML
-// documents as their text); an unknown marker, a reference past the table,
+// documents as their text, and AMF3 values behind the AVM+ marker 17, which
+// script peers write); an unknown marker, a reference past the table,
 // nesting past kMaxDepth or bytes past the end set the error and stop.
+//
+// AMF3 values become legacy ones: objects of any class plain objects with
+// their sealed and dynamic members, arrays Arrays with their dense and
+// named members, vectors Arrays, dictionaries objects named by their keys'
+// text, dates Dates, XML its text, integers and doubles numbers; byte arrays
+// (which legacy content has not) undefined. Externalizable objects cannot
+// be read.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +49,8 @@ public:
     bool writeName(const std::u16string& text);
     // Undefined once the stream's error is set (the caller tests it).
     avm1::ScriptAtom readValue();
+    // One AMF3 value, with AMF3 reference tables of its own.
+    avm1::ScriptAtom readAmf3Value();
     std::u16string readName();
 
     // Forgets the objects written or read: the next value starts a new table.
@@ -55,6 +65,21 @@ public:
 private:
     void writeObjectBody(avm1::ScriptObject* object);
     avm1::ScriptAtom readObjectBody(avm1::ScriptObject* into);
+    struct Amf3Traits {
+        bool dynamic = false;
+        std::vector<std::string> members;
+    };
+    avm1::ScriptAtom readAmf3();
+    uint32_t readU29();
+    bool readAmf3String(std::string& out);
+    // `n` raw bytes; false (the error set) when fewer are left.
+    bool readRaw(uint32_t n, std::string& out);
+    bool fail();
+    std::vector<std::string> amf3Strings_;
+    std::vector<avm1::ScriptAtom> amf3Objects_;
+    std::vector<Amf3Traits> amf3Traits_;
+    // Bytes of text that string references may still make.
+    int64_t amf3Budget_ = 0;
     avm1::ScriptRuntime& rt_;
     AmfByteStream& stream_;
     std::unordered_map<const avm1::ScriptObject*, uint32_t> written_;
@@ -70,5 +95,12 @@ std::string encodeAmf0Values(avm1::ScriptRuntime& rt, std::span<const avm1::Scri
 // Each value is rooted in `held` for as long as the caller keeps it.
 std::vector<avm1::ScriptAtom> decodeAmf0Values(avm1::ScriptRuntime& rt, const std::string& payload, size_t most,
                                                std::vector<std::unique_ptr<avm1::ScriptRoot>>& held);
+// The one value of a peer's group message (a post, a send, an object),
+// which the peer wrote in its connection's encoding, AMF0 or AMF3: AMF0
+// when the bytes are exactly one AMF0 value, else AMF3 when they are
+// exactly one AMF3 value, else what AMF0 reading made of them. Rooted in
+// `held`.
+avm1::ScriptAtom decodePeerValue(avm1::ScriptRuntime& rt, const std::string& payload,
+                                 std::vector<std::unique_ptr<avm1::ScriptRoot>>& held);
 
 } // namespace coreplayer

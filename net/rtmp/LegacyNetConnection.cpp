@@ -82,6 +82,22 @@ struct Connection {
     bool rtmfp = false;
     std::map<int32_t, std::weak_ptr<LegacyGroupSink>> groups;
     std::vector<std::unique_ptr<ScriptRoot>> pendingStatus;
+    // The RTMFP session nearID made before any RTMFP connect: the next
+    // one connects it, so the ID content read stays the connection's.
+    int32_t reserved = 0;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() {
+        if (reserved != 0)
+            if (RtmpService* s = rtmpService()) s->close(reserved);
+    }
+    // A route over RTMFP takes the session made for nearID, if any.
+    void takeReserved(RtmpRouteRequest& route) {
+        route.session = reserved;
+        reserved = 0;
+    }
 };
 
 // The URL of the movie whose code is running, when it is a movie loaded
@@ -520,6 +536,7 @@ bool connect(NativeCall& call, Connection& c) {
         route.scheme = RtmpRouteRequest::kRtmfp;
         route.uri = "rtmfp:";
         route.turnProxy = turnProxy();
+        c.takeReserved(route);
         RtmpService* s = rtmpService();
         c.id = s ? s->open("", -1, route) : 0;
         c.failPending = c.id == 0;
@@ -554,6 +571,7 @@ bool connect(NativeCall& call, Connection& c) {
         route.scheme = RtmpRouteRequest::kRtmfp;
         route.uri = resolved;
         route.turnProxy = turnProxy();
+        c.takeReserved(route);
     } else if (scheme == "http" || scheme == "https") {
         // A remoting gateway: no transport, calls go out over HTTP.
         c.remoting = std::make_unique<LegacyRemoting>(rt, resolved, self);
@@ -739,10 +757,20 @@ void dispatchNetConnection(NativeCall& call) {
         break;
     }
     case NearId:
-    case FarId:
+    case FarId: {
+        // The identities of the connection's RTMFP session, which is made
+        // when there is none: a peer ID before any connect (and no far one).
+        RtmpService* s = rtmpService();
+        const bool own = c->rtmfp && c->id != 0;
+        if (s && !own && c->reserved == 0) c->reserved = s->reserveRtmfp();
+        const int32_t session = own ? c->id : c->reserved;
+        const std::string t = s && session != 0 ? s->peerText(session, call.selector - NearId, 0) : std::string();
+        call.result = rt.string(std::string_view(t));
+        break;
+    }
     case NearNonce:
     case FarNonce: {
-        // Identities and nonces of the RTMFP session; empty for others.
+        // The nonces of the session with the server, while it is up.
         RtmpService* s = rtmpService();
         const std::string t =
             s && c->rtmfp && c->connected && c->id != 0 ? s->peerText(c->id, call.selector - NearId, 0) : std::string();

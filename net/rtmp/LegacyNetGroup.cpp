@@ -185,10 +185,8 @@ struct Group final : LegacyGroupSink, std::enable_shared_from_this<Group> {
         ScriptObject* info = rt.newObject();
         ScriptRoot hold(rt, rt.objectValue(info));
         std::vector<std::unique_ptr<ScriptRoot>> held;
-        auto decoded = [&]() {
-            std::vector<ScriptAtom> v = decodeAmf0Values(rt, data, 1, held);
-            return v.empty() ? ScriptAtom::undefined() : v[0];
-        };
+        // In the sender's encoding: a script peer may speak AMF3.
+        auto decoded = [&]() { return decodePeerValue(rt, data, held); };
         auto set = [&](const char* member, ScriptAtom value) { rt.setMember(info, member, value); };
         static const char* const codes[] = {"NetGroup.Replication.Fetch.SendNotify",
                                             "NetGroup.Replication.Fetch.Failed",

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -77,6 +79,13 @@ enum {
     Step = 453,
     GetInBufferSeek = 454,
     SetInBufferSeek = 455,
+    // The multicast settings of a group stream (index 0 the push neighbour
+    // limit, 1 to 4 the window, relay margin, availability update and fetch
+    // periods in seconds, 5 availability to all neighbours), got and set,
+    // and its statistics.
+    GetMulticastParameter = 600,
+    SetMulticastParameter = 610,
+    GetMulticastInfo = 620,
     ReadOnly = 1000,
     // The prototype's methods: each a stream command (id 202) of its name,
     // its time arguments in milliseconds.
@@ -89,7 +98,8 @@ enum {
     Play2 = 506,
 };
 
-constexpr uint8_t kCommand = 20, kUserControl = 4, kAudio = 8, kVideo = 9, kData = 18;
+constexpr uint8_t kCommand = 20, kUserControl = 4, kAudio = 8, kVideo = 9, kData = 18, kAmf3Data = 15,
+                  kAmf3Command = 17;
 // A buffer time asked of a stream of a connection to null is at least this.
 constexpr double kMinNullBufferTimeMs = 2000;
 // A paused recorded play keeps taking the server's messages (the server
@@ -532,7 +542,19 @@ struct Stream final : LegacyStreamSink, URLStreamCallback, std::enable_shared_fr
         publishTargets();
     }
 
-    void streamMessage(const RtmpMessageRecord& m) override {
+    void streamMessage(const RtmpMessageRecord& message) override {
+        // A script peer on an AMF3 connection sends its commands (type 17)
+        // and data (15) as AMF0 behind a zero byte, its values AMF3 behind
+        // marker 17, which the reader takes.
+        RtmpMessageRecord amf0;
+        const bool amf3 = (message.type == kAmf3Command || message.type == kAmf3Data) && !message.payload.empty();
+        if (amf3) {
+            amf0.type = message.type == kAmf3Command ? kCommand : kData;
+            amf0.streamId = message.streamId;
+            amf0.timestamp = message.timestamp;
+            amf0.payload = message.payload.substr(1);
+        }
+        const RtmpMessageRecord& m = amf3 ? amf0 : message;
         if (incoming) {
             // A subscribing peer's commands on the stream made for it.
             if (m.type != kCommand) return;
@@ -1369,8 +1391,23 @@ double secondsAsMs(ScriptRuntime& rt, ScriptAtom v) {
     return ms > 0 ? ms : 0;
 }
 
+// The round trip and the loss rates of a peer stream's flows (srtt ms,
+// audio, video), all 0 for other streams.
+struct PeerFlowFigures {
+    double srtt = 0, audioLoss = 0, videoLoss = 0;
+};
+
+PeerFlowFigures peerFlowFigures(const Stream& s) {
+    PeerFlowFigures out;
+    if (s.local || !s.streamId || (!s.peer && !s.incoming)) return out;
+    const std::string t = legacyPeerText(s.connection, 5, s.streamId);
+    double v[3];
+    if (std::sscanf(t.c_str(), "%lf\n%lf\n%lf", &v[0], &v[1], &v[2]) == 3) out = {v[0], v[1], v[2]};
+    return out;
+}
+
 // The info object of id 343, from the figures (all 0 without a stream).
-void fillInfo(ScriptRuntime& rt, ScriptObject* info, const NetStreamFigures* f) {
+void fillInfo(ScriptRuntime& rt, ScriptObject* info, const NetStreamFigures* f, const PeerFlowFigures& flows) {
     const NetStreamFigures none;
     const NetStreamFigures& x = f ? *f : none;
     const double byteCount = x.audioBytes + x.videoBytes + x.dataBytes;
@@ -1392,11 +1429,35 @@ void fillInfo(ScriptRuntime& rt, ScriptObject* info, const NetStreamFigures* f) 
         {"audioBufferLength", x.audioBufferMs / 1000},
         {"videoBufferLength", x.videoBufferMs / 1000},
         {"dataBufferLength", x.dataBufferMs / 1000},
-        // No peer flows: no round trip and no losses.
-        {"SRTT", 0},
-        {"audioLossRate", 0},
-        {"videoLossRate", 0}};
+        {"SRTT", flows.srtt},
+        {"audioLossRate", flows.audioLoss},
+        {"videoLossRate", flows.videoLoss}};
     for (const auto& [name, value] : values) rt.setMember(info, name, rt.number(value));
+}
+
+// The statistics of the multicast stream a group stream publishes or
+// plays, as a plain object with the members of the script class's
+// NetStreamMulticastInfo; null while it has none.
+ScriptAtom multicastInfo(ScriptRuntime& rt, const Stream& s) {
+    static const char* const names[] = {
+        "sendDataBytesPerSecond", "sendControlBytesPerSecond", "receiveDataBytesPerSecond",
+        "receiveControlBytesPerSecond", "bytesPushedToPeers", "fragmentsPushedToPeers", "bytesRequestedByPeers",
+        "fragmentsRequestedByPeers", "bytesPushedFromPeers", "fragmentsPushedFromPeers", "bytesRequestedFromPeers",
+        "fragmentsRequestedFromPeers", "sendControlBytesPerSecondToServer", "receiveDataBytesPerSecondFromServer",
+        "bytesReceivedFromServer", "fragmentsReceivedFromServer", "receiveDataBytesPerSecondFromIPMulticast",
+        "bytesReceivedFromIPMulticast", "fragmentsReceivedFromIPMulticast"};
+    const std::string t = s.group ? legacyStreamGroupCall(s.connection, s.streamId, "streamInfo") : std::string();
+    std::vector<double> figures;
+    for (size_t at = 0; at < t.size() && figures.size() < std::size(names);) {
+        size_t end = t.find('\n', at);
+        if (end == std::string::npos) end = t.size();
+        figures.push_back(std::atof(t.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    if (figures.size() < std::size(names)) return ScriptAtom::null();
+    ScriptObject* info = rt.newObject();
+    for (size_t i = 0; i < std::size(names); ++i) rt.setMember(info, names[i], rt.number(figures[i]));
+    return rt.objectValue(info);
 }
 
 void dispatchNetStream(NativeCall& call) {
@@ -1428,7 +1489,7 @@ void dispatchNetStream(NativeCall& call) {
     std::shared_ptr<Stream> s = streamOf(call.thisValue);
     if (!s) {
         // The statistics of no stream are all 0.
-        if (call.selector == GetInfo && call.argc() && call.arg(0).isObject()) fillInfo(rt, call.arg(0).object(), nullptr);
+        if (call.selector == GetInfo && call.argc() && call.arg(0).isObject()) fillInfo(rt, call.arg(0).object(), nullptr, PeerFlowFigures());
         return;
     }
     // A stream of a connection that is not connected answers its figures
@@ -1504,7 +1565,10 @@ void dispatchNetStream(NativeCall& call) {
     case GetVideoCodec: call.result = rt.number(f.videoCodec); break;
     case GetAudioCodec: call.result = rt.number(f.audioCodec); break;
     case GetInfo:
-        if (call.argc() && call.arg(0).isObject()) fillInfo(rt, call.arg(0).object(), &f);
+        if (call.argc() && call.arg(0).isObject()) fillInfo(rt, call.arg(0).object(), &f, peerFlowFigures(*s));
+        break;
+    case GetMulticastInfo:
+        call.result = multicastInfo(rt, *s);
         break;
     case GetMaxPauseBufferTime: call.result = rt.number(s->maxPauseBufferTimeMs / 1000); break;
     case SetMaxPauseBufferTime:
@@ -1545,7 +1609,22 @@ void dispatchNetStream(NativeCall& call) {
         call.result = text(rt, t);
         break;
     }
-    default: break;
+    default:
+        // A group stream's settings, as the script class has them: 0 for
+        // any other stream; a setting given to a stream of no group goes.
+        if (call.selector >= GetMulticastParameter && call.selector <= GetMulticastParameter + 5) {
+            const int index = call.selector - GetMulticastParameter;
+            const double v = s->group ? std::atof(legacyStreamGroupCall(s->connection, s->streamId, "streamParameter",
+                                                                        "", index).c_str())
+                                      : 0;
+            call.result = index == 5 ? ScriptAtom::boolean(v != 0) : rt.number(v);
+        } else if (call.selector >= SetMulticastParameter && call.selector <= SetMulticastParameter + 5 &&
+                   call.argc() && s->group) {
+            const int index = call.selector - SetMulticastParameter;
+            const double v = index == 5 ? (rt.toBoolean(call.arg(0)) ? 1 : 0) : rt.toNumber(call.arg(0));
+            legacyStreamGroupCall(s->connection, s->streamId, "streamSetParameter", "", index, v);
+        }
+        break;
     }
 }
 
@@ -1627,11 +1706,21 @@ void installLegacyNetStreamNatives(ScriptRuntime& rt) {
         {"time", GetTime},           {"currentFps", GetCurrentFps},     {"bufferTime", GetBufferTime},
         {"bufferLength", GetBufferLength}, {"liveDelay", GetLiveDelay}, {"bytesLoaded", GetBytesLoaded},
         {"bytesTotal", GetBytesTotal}, {"decodedFrames", GetDecodedFrames}, {"videocodec", GetVideoCodec},
-        {"audiocodec", GetAudioCodec}, {"farID", GetFarId}, {"nearNonce", GetNearNonce}, {"farNonce", GetFarNonce}};
+        {"audiocodec", GetAudioCodec}, {"farID", GetFarId}, {"nearNonce", GetNearNonce}, {"farNonce", GetFarNonce},
+        {"multicastInfo", GetMulticastInfo}};
     for (const auto& [name, id] : figures)
         proto->addProperty(rt.intern(name), rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, id)),
                            rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, ReadOnly)),
                            avm1::VarFlags::DontEnum);
+    static const char* const multicast[] = {"multicastPushNeighborLimit",        "multicastWindowDuration",
+                                            "multicastRelayMarginDuration",      "multicastAvailabilityUpdatePeriod",
+                                            "multicastFetchPeriod",              "multicastAvailabilitySendToAll"};
+    for (int i = 0; i < 6; ++i)
+        proto->addProperty(
+            rt.intern(multicast[i]),
+            rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, GetMulticastParameter + i)),
+            rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, SetMulticastParameter + i)),
+            avm1::VarFlags::DontEnum);
     proto->addProperty(rt.intern("checkPolicyFile"),
                        rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, GetCheckPolicyFile)),
                        rt.objectValue(rt.newNativeFunction(kLegacyNetStreamNatives, SetCheckPolicyFile)),

@@ -4,11 +4,13 @@
 // never said to have joined after its close; and a group that content let
 // go without closing it is left once collected, the connection hearing
 // "NetGroup.Connect.Closed" with no group (the object is gone), as the
-// script class has it.
+// script class has it. And a peer's group value read in the encoding the
+// peer wrote it in (AMF0 or AMF3).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "avm1/ScriptRuntime.h"
 #include "net/rtmfp/ScriptRtmfpService.h"
 #include "net/rtmp/LegacyNetConnection.h"
+#include "net/rtmp/Amf0Serializer.h"
 #include "net/rtmp/LegacyNetGroup.h"
 #include "net/rtmp/ScriptRtmpService.h"
 #include "tests/avm1/LegacyVideoFixture.h"
@@ -155,6 +158,54 @@ TEST_F(LegacyRtmfpGroupTest, ACollectedGroupIsClosed) {
     heard.clear();
     call(nc, "close");
     EXPECT_EQ(all(), "connection NetConnection.Connect.Closed\n");
+}
+
+// A group message of a peer is one value in the peer's encoding: AMF0
+// when the bytes are exactly one AMF0 value, else AMF3 when they are one
+// AMF3 value. String references of AMF3 that would make far more text than
+// the message holds are not followed.
+TEST_F(LegacyRtmfpGroupTest, APeersGroupValueInItsEncoding) {
+    auto shown = [&](const std::string& bytes) {
+        std::vector<std::unique_ptr<ScriptRoot>> held;
+        const ScriptAtom v = coreplayer::decodePeerValue(rt(), bytes, held);
+        if (v.isObject()) {
+            ScriptAtom length = rt().getMember(v.object(), "length");
+            return std::string("object ") + (length.isUndefined() ? "" : text(length));
+        }
+        return v.isNull() ? std::string("null") : text(v);
+    };
+    const struct {
+        std::string bytes;
+        const char* value;
+    } cases[] = {
+        {std::string("\x02\x00\x02hi", 5), "hi"},                      // AMF0 string
+        {std::string("\x00\x40\x04\0\0\0\0\0\0", 9), "2.5"},      // AMF0 number
+        {std::string("\x06\x05hi", 4), "hi"},                           // AMF3 string
+        {std::string("\x04\x7f", 2), "127"},                            // AMF3 integer
+        {std::string("\x04\xff\xff\xff\xff", 5), "-1"},              // AMF3 integer, 29 bits
+        {std::string("\x01", 1), "null"},                                // AMF3 null
+        {std::string("\x09\x05\x01\x04\x01\x06\x03x", 8), "object 2"}, // AMF3 array [1, "x"]
+        {std::string("\x05", 1), "null"},                                // AMF0 null
+        {std::string("\x0a\x0b\x01\x01", 4), "object "},              // AMF3 empty dynamic object
+        {std::string("\x11", 1), "undefined"},                           // neither: cut short
+    };
+    for (const auto& c : cases) EXPECT_EQ(shown(c.bytes), c.value) << c.value;
+
+    // An array of 200000 references to a string of 60000 bytes (12 GB of
+    // text if each were made).
+    std::string bomb = "\x09";
+    const uint32_t count = 200000;
+    auto u29 = [&](uint32_t v) {
+        bomb += char(0x80 | (v >> 14 & 0x7f));
+        bomb += char(0x80 | (v >> 7 & 0x7f));
+        bomb += char(v & 0x7f);
+    };
+    u29(count << 1 | 1);
+    bomb += "\x01\x06";
+    u29(60000 << 1 | 1);
+    bomb += std::string(60000, 'a');
+    for (uint32_t i = 1; i < count; ++i) bomb += "\x06\x00";
+    EXPECT_EQ(shown(bomb), "undefined");
 }
 
 } // namespace legacy_rtmfp_group_test

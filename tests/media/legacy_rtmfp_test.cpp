@@ -127,10 +127,10 @@ protected:
 
     // `qel` running the partner movie beside "rtmfp-port.txt"; its trace
     // goes to partner.trace.
-    void startPartner(int port) {
+    void startPartner(int port, const std::string& swf = QEL_LEGACY_PARTNER) {
         const std::string folder = dir + "/partner";
-        ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && cp '" QEL_LEGACY_PARTNER "' '" + folder + "/'").c_str()),
-                  0);
+        const std::string name = swf.substr(swf.rfind('/') + 1);
+        ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && cp '" + swf + "' '" + folder + "/'").c_str()), 0);
         std::ofstream(folder + "/rtmfp-port.txt") << port;
         partner.pid = fork();
         if (partner.pid == 0) {
@@ -139,7 +139,7 @@ protected:
             dup2(out, 1);
             dup2(err, 2);
             setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
-            const std::string movie = folder + "/RtmfpLegacyPartner.swf";
+            const std::string movie = folder + "/" + name;
             execl(QEL_PATH, QEL_PATH, "--trace", "--clock", "real", "--seconds", "60", "--end-on-trace", "done",
                   "--camera", "pattern", movie.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -211,6 +211,58 @@ protected:
         return nc;
     }
 
+    // The peer ID the server keeps under the name, once it has one.
+    std::string lookup(ScriptAtom nc, const char* name) {
+        std::string id;
+        for (int attempt = 0; attempt < 100 && id.empty(); ++attempt) {
+            ScriptRoot answer(rt());
+            ScriptAtom responder = object({});
+            bool answered = false;
+            rt().setMember(responder.object(), "onResult", rt().objectValue(rt().newHostFunction(
+                [&](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
+                    answered = true;
+                    if (!a.empty()) answer.set(a[0]);
+                    return ScriptAtom::undefined();
+                })));
+            call(nc, "call", {str("lookup"), responder, str(name)});
+            play([&] { return answered; }, 5000);
+            if (answer.get().isText()) id = text(answer.get());
+            if (id.empty()) play([] { return false; }, 100);
+        }
+        return id;
+    }
+    // The partner's trace lines in their order of kind (the peers' own
+    // order varies with the network).
+    std::string sortedPartnerTrace() const {
+        std::vector<std::string> lines;
+        std::istringstream in(partnerTrace());
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        std::string sorted;
+        for (const std::string& line : lines) sorted += line + "\n";
+        return sorted;
+    }
+    // Plays the partner's "cam" by its peer ID into the Video (statuses
+    // "stream ...") until two greetings came (counted in `greetings`) and
+    // five pictures were decoded.
+    ScriptAtom playPartnerCamera(ScriptAtom nc, const std::string& partnerId, int& greetings) {
+        const ScriptAtom args[2] = {nc, str(partnerId)};
+        ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
+        groupValue = ns;
+        rt().setMember(ns.object(), "onStatus", recorder("stream"));
+        rt().setMember(ns.object(), "greet", recorder("greet", [&greetings](ScriptAtom) { ++greetings; }));
+        call(video, "attachVideo", {ns});
+        call(ns, "play", {str("cam")});
+        play([&] { return greetings >= 2 && rt().toNumber(get(ns, "decodedFrames")) >= 5; }, 30000);
+        return ns;
+    }
+    // The class's operation `id` called on `self`, as its script class
+    // would call it.
+    ScriptAtom operation(ScriptAtom self, int id, std::vector<ScriptAtom> args = {}) {
+        return rt().call(rt().objectValue(rt().newNativeFunction(coreplayer::kLegacyNetStreamNatives, id)), self,
+                         args);
+    }
+
     std::shared_ptr<std::vector<std::string>> heard;
     std::vector<std::unique_ptr<ScriptRoot>> keep;
     // The group or stream a status of the connection should name.
@@ -236,22 +288,7 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
     EXPECT_TRUE(isPeerId(text(call(nc, "farNonce"))));
 
     // The partner's peer ID, once it registered it.
-    std::string partnerId;
-    for (int attempt = 0; attempt < 100 && partnerId.empty(); ++attempt) {
-        ScriptRoot answer(rt());
-        ScriptAtom responder = object({});
-        bool answered = false;
-        rt().setMember(responder.object(), "onResult", rt().objectValue(rt().newHostFunction(
-            [&](ScriptRuntime&, ScriptAtom, std::span<const ScriptAtom> a) {
-                answered = true;
-                if (!a.empty()) answer.set(a[0]);
-                return ScriptAtom::undefined();
-            })));
-        call(nc, "call", {str("lookup"), responder, str("partner")});
-        play([&] { return answered; }, 5000);
-        if (answer.get().isText()) partnerId = text(answer.get());
-        if (partnerId.empty()) play([] { return false; }, 100);
-    }
+    const std::string partnerId = lookup(nc, "partner");
     ASSERT_TRUE(isPeerId(partnerId)) << partnerTrace();
 
     // The group: the connection hears that it joined, the group its
@@ -295,15 +332,8 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
               "sent");
 
     // The partner's camera by its peer ID: greetings and pictures.
-    const ScriptAtom args[2] = {nc, str(partnerId)};
-    ScriptAtom ns = hold(rt().construct(rt().getMember(rt().global, "NetStream"), args));
-    groupValue = ns;
     int greetings = 0;
-    rt().setMember(ns.object(), "onStatus", recorder("stream"));
-    rt().setMember(ns.object(), "greet", recorder("greet", [&](ScriptAtom) { ++greetings; }));
-    call(video, "attachVideo", {ns});
-    call(ns, "play", {str("cam")});
-    play([&] { return greetings >= 2 && rt().toNumber(get(ns, "decodedFrames")) >= 5; }, 30000);
+    ScriptAtom ns = playPartnerCamera(nc, partnerId, greetings);
     EXPECT_TRUE(heardLine("stream NetStream.Play.Start")) << all();
     EXPECT_TRUE(heardLine("greet hello 1") || heardLine("greet hello 2")) << all();
     EXPECT_GE(rt().toNumber(get(ns, "decodedFrames")), 5) << all();
@@ -384,15 +414,8 @@ TEST_F(LegacyRtmfpTest, GroupAndPeerStreamWithAScriptPartner) {
     EXPECT_EQ(text(get(group, "replicationStrategy")), "error");
     play([&] { return partnerTrace().find("done") != std::string::npos; }, 30000);
     EXPECT_TRUE(partner.endsWithin(10000));
-    // The partner's lines in their order of kind (the peers' own order
-    // varies with the network).
-    std::vector<std::string> lines;
-    std::istringstream in(partnerTrace());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::sort(lines.begin(), lines.end());
-    std::string sorted;
-    for (const std::string& line : lines) sorted += line + "\n";
-    EXPECT_EQ(sorted, readFile(QEL_LEGACY_PARTNER_TRACE)) << partnerTrace() << readFile(dir + "/partner/partner.log");
+    EXPECT_EQ(sortedPartnerTrace(), readFile(QEL_LEGACY_PARTNER_TRACE))
+        << partnerTrace() << readFile(dir + "/partner/partner.log");
     call(nc, "close");
     EXPECT_FALSE(rt().toBoolean(get(nc, "isConnected")));
 }
@@ -445,6 +468,197 @@ TEST_F(LegacyRtmfpTest, Serverless) {
     call(nc, "close");
     EXPECT_EQ(all(), "connection NetGroup.Connect.Closed (group)\nconnection NetConnection.Connect.Closed\n");
     EXPECT_EQ(text(get(group, "neighborCount")), "undefined") << "nothing answers without a connection";
+}
+
+} // namespace legacy_rtmfp_test
+
+namespace legacy_rtmfp_test {
+
+// nearID makes the connection's RTMFP session when it has none: a peer ID
+// before any connect (no far one), its own for each connection, and the
+// one the connection keeps once it connects over RTMFP.
+TEST_F(LegacyRtmfpTest, NearIdBeforeConnect) {
+    ScriptAtom nc = make("NetConnection", {});
+    rt().setMember(nc.object(), "onStatus", recorder("connection"));
+    const std::string before = text(call(nc, "nearID"));
+    EXPECT_TRUE(isPeerId(before)) << before;
+    EXPECT_EQ(text(call(nc, "nearID")), before);
+    EXPECT_EQ(text(call(nc, "farID")), "");
+    EXPECT_EQ(text(call(nc, "nearNonce")), "");
+    ScriptAtom other = make("NetConnection", {});
+    EXPECT_TRUE(isPeerId(text(call(other, "nearID"))));
+    EXPECT_NE(text(call(other, "nearID")), before);
+    call(nc, "connect", {str("rtmfp:")});
+    EXPECT_EQ(text(call(nc, "nearID")), before) << "connecting";
+    play([&] { return !heard->empty(); }, 5000);
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success\n");
+    EXPECT_EQ(text(call(nc, "nearID")), before);
+    call(nc, "close");
+    EXPECT_TRUE(isPeerId(text(call(nc, "nearID")))) << "a closed connection makes a session again";
+}
+
+// A group stream's multicast settings (seconds, negative ones 0, the
+// largest 4294967295 ms) and its statistics once it publishes; other
+// streams have none.
+TEST_F(LegacyRtmfpTest, GroupStreamMulticastSettingsAndInfo) {
+    ScriptAtom nc = connect("rtmfp:");
+    play([&] { return !heard->empty(); }, 5000);
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success\n");
+    heard->clear();
+    ScriptAtom cast = make("NetStream", {nc, str(kGroupSpec)});
+    groupValue = cast;
+    rt().setMember(cast.object(), "onStatus", recorder("cast"));
+    play([&] { return heardLine("connection NetStream.Connect.Success (stream)"); }, 5000);
+    ASSERT_TRUE(heardLine("connection NetStream.Connect.Success (stream)")) << all();
+    auto setting = [&](const char* name) { return text(get(cast, name)); };
+    auto set = [&](const char* name, ScriptAtom v) { rt().setMember(cast.object(), name, v); };
+    EXPECT_EQ(setting("multicastPushNeighborLimit"), "4");
+    EXPECT_EQ(setting("multicastWindowDuration"), "8");
+    EXPECT_EQ(setting("multicastRelayMarginDuration"), "2");
+    EXPECT_EQ(setting("multicastAvailabilityUpdatePeriod"), "0.1");
+    EXPECT_EQ(setting("multicastFetchPeriod"), "2.5");
+    EXPECT_EQ(setting("multicastAvailabilitySendToAll"), "false");
+    EXPECT_TRUE(get(cast, "multicastInfo").isNull()) << "nothing published or played yet";
+    set("multicastWindowDuration", num(-3));
+    EXPECT_EQ(setting("multicastWindowDuration"), "0");
+    set("multicastWindowDuration", num(5000000));
+    EXPECT_EQ(setting("multicastWindowDuration"), "4294967.295");
+    set("multicastPushNeighborLimit", num(2.7));
+    EXPECT_EQ(setting("multicastPushNeighborLimit"), "2");
+    set("multicastAvailabilitySendToAll", ScriptAtom::boolean(true));
+    EXPECT_EQ(setting("multicastAvailabilitySendToAll"), "true");
+    set("multicastFetchPeriod", num(1.25));
+
+    call(cast, "publish", {str("solo")});
+    EXPECT_TRUE(heardLine("cast NetStream.Publish.Start")) << all();
+    for (int i = 0; i < 5; ++i) {
+        call(cast, "send", {str("tick"), num(i)});
+        play([] { return false; }, 50);
+    }
+    ScriptAtom info = get(cast, "multicastInfo");
+    ASSERT_TRUE(info.isObject());
+    for (const char* member : {"sendDataBytesPerSecond", "bytesPushedToPeers", "fragmentsRequestedFromPeers",
+                               "bytesReceivedFromServer", "fragmentsReceivedFromIPMulticast"})
+        EXPECT_TRUE(get(info, member).isNumber()) << member;
+    // The published stream took the settings given before.
+    EXPECT_EQ(setting("multicastWindowDuration"), "4294967.295");
+    EXPECT_EQ(setting("multicastFetchPeriod"), "1.25");
+    EXPECT_EQ(setting("multicastPushNeighborLimit"), "2");
+
+    // A stream of no group: 0, false and no statistics.
+    ScriptAtom plain = make("NetStream", {nc});
+    EXPECT_EQ(text(get(plain, "multicastWindowDuration")), "0");
+    EXPECT_EQ(text(get(plain, "multicastAvailabilitySendToAll")), "false");
+    rt().setMember(plain.object(), "multicastWindowDuration", num(3));
+    EXPECT_EQ(text(get(plain, "multicastWindowDuration")), "0");
+    EXPECT_TRUE(get(plain, "multicastInfo").isNull());
+    call(cast, "close");
+    call(nc, "close");
+}
+
+// A script partner that keeps AMF3, its connection's default: its posts,
+// sends and replicated object reach the legacy group as legacy values
+// (objects, arrays, a date, strings, numbers, a vector and a dictionary);
+// its peer stream's statuses (AMF3 commands) reach the legacy player, whose
+// info gives the peer flows' round trip and losses; and its play command
+// reaches the legacy direct publisher.
+TEST_F(LegacyRtmfpTest, ValuesAndStreamsOfAnAmf3ScriptPartner) {
+    const int port = startServer();
+    ASSERT_GT(port, 0) << readFile(dir + "/server.log");
+    startPartner(port, QEL_LEGACY_AMF3_PARTNER);
+    ScriptAtom nc = connect("rtmfp://127.0.0.1:" + std::to_string(port) + "/app");
+    play([&] { return !heard->empty(); });
+    ASSERT_EQ(all(), "connection NetConnection.Connect.Success\n");
+    const std::string partnerId = lookup(nc, "partner");
+    ASSERT_TRUE(isPeerId(partnerId)) << partnerTrace();
+
+    // GroupSpecifier("legacy") as the partner makes it, with object
+    // replication too.
+    ScriptAtom group = make("NetGroup", {nc, str("G:0100010101020103010c070e6c656761637900")});
+    ScriptRoot post(rt()), sent(rt()), fetched(rt());
+    rt().setMember(group.object(), "onStatus", recorder("group", [&](ScriptAtom info) {
+        const std::string code = rt().toUtf8(get(info, "code"));
+        if (code == "NetGroup.Posting.Notify") post.set(info);
+        if (code == "NetGroup.SendTo.Notify") sent.set(info);
+        if (code == "NetGroup.Replication.Fetch.Result") fetched.set(info);
+    }));
+    play([&] { return post.get().isObject() && sent.get().isObject(); }, 30000);
+    ASSERT_TRUE(post.get().isObject()) << all() << partnerTrace();
+    ASSERT_TRUE(sent.get().isObject()) << all() << partnerTrace();
+    auto member = [&](ScriptAtom o, const char* name) { return o.isObject() ? get(o, name) : ScriptAtom::undefined(); };
+    for (ScriptAtom info : {post.get(), sent.get()}) {
+        ScriptAtom m = get(info, "message");
+        ASSERT_TRUE(m.isObject()) << text(m);
+        EXPECT_EQ(text(member(m, "from")), "script3");
+        EXPECT_EQ(text(member(m, "text")), "h\xc3\xa9llo");
+        EXPECT_EQ(rt().toNumber(member(m, "n")), 2.5);
+        EXPECT_EQ(rt().toNumber(member(m, "i")), -7);
+        EXPECT_EQ(rt().toNumber(member(m, "big")), 4294967296.0);
+        EXPECT_TRUE(member(m, "nothing").isNull());
+        ScriptAtom list = member(m, "list");
+        EXPECT_EQ(text(member(list, "length")), "3");
+        EXPECT_EQ(text(member(list, "0")), "1");
+        EXPECT_EQ(text(member(list, "1")), "two");
+        EXPECT_EQ(text(member(member(list, "2"), "deep")), "true");
+        ScriptAtom when = member(m, "when");
+        ASSERT_TRUE(when.isObject());
+        EXPECT_EQ(rt().toNumber(call(when, "getTime")), 86400000);
+        EXPECT_EQ(rt().toNumber(call(when, "getUTCDate")), 2);
+        ScriptAtom vector = member(m, "vector");
+        EXPECT_EQ(text(member(vector, "length")), "3");
+        EXPECT_EQ(text(call(vector, "join", {str(",")})), "1,-2,300000");
+        EXPECT_EQ(text(member(member(m, "dictionary"), "key")), "value");
+    }
+    EXPECT_EQ(text(get(get(post.get(), "message"), "kind")), "post");
+    EXPECT_EQ(text(get(get(sent.get(), "message"), "kind")), "send");
+    EXPECT_TRUE(isPeerId(text(get(post.get(), "messageID"))));
+    // Object 0, which the partner holds.
+    call(group, "addWantObjects", {num(0), num(0)});
+    play([&] { return fetched.get().isObject(); }, 30000);
+    ASSERT_TRUE(fetched.get().isObject()) << all() << partnerTrace();
+    ScriptAtom object0 = get(fetched.get(), "object");
+    EXPECT_EQ(text(member(object0, "index")), "0");
+    EXPECT_EQ(text(call(member(object0, "words"), "join", {str("+")})), "a+b");
+    EXPECT_EQ(rt().toNumber(call(member(object0, "when"), "getTime")), 0);
+
+    // The partner's camera by its peer ID: its statuses come as AMF3
+    // commands; the stream's info gives the peer flows' figures.
+    int greetings = 0;
+    ScriptAtom ns = playPartnerCamera(nc, partnerId, greetings);
+    EXPECT_TRUE(heardLine("stream NetStream.Play.Reset")) << all();
+    EXPECT_TRUE(heardLine("stream NetStream.Play.Start")) << all();
+    EXPECT_GE(greetings, 2) << all();
+    ScriptAtom info = hold(rt().objectValue(rt().newObject()));
+    operation(ns, 343, {info});
+    EXPECT_GT(rt().toNumber(get(info, "SRTT")), 0);
+    for (const char* rate : {"audioLossRate", "videoLossRate"}) {
+        const double r = rt().toNumber(get(info, rate));
+        EXPECT_TRUE(r >= 0 && r <= 1) << rate << " " << r;
+    }
+    EXPECT_GT(rt().toNumber(get(info, "videoByteCount")), 0);
+
+    // Our camera for direct connections: the partner (an AMF3 connection)
+    // plays it by our peer ID.
+    ScriptAtom pub = make("NetStream", {nc, str("directConnections")});
+    rt().setMember(pub.object(), "onStatus", recorder("publisher"));
+    call(pub, "publish", {str("legacycam")});
+    call(nc, "call", {str("register"), ScriptAtom::null(), str("legacy")});
+    play([&] { return heardLine("publisher NetStream.Play.Start"); }, 30000);
+    ASSERT_TRUE(heardLine("publisher NetStream.Play.Start")) << all() << partnerTrace();
+    for (int i = 0; i < 300 && partnerTrace().find("legacy greets") == std::string::npos; ++i) {
+        call(pub, "send", {str("greet"), str("hello from legacy")});
+        play([] { return false; }, 100);
+    }
+    call(pub, "close");
+    call(ns, "close");
+    const ScriptAtom released[1] = {ScriptAtom::null()};
+    call(video, "attachVideo", {released[0]});
+    play([&] { return partnerTrace().find("done") != std::string::npos; }, 30000);
+    EXPECT_TRUE(partner.endsWithin(10000));
+    EXPECT_EQ(sortedPartnerTrace(), readFile(QEL_LEGACY_AMF3_PARTNER_TRACE))
+        << partnerTrace() << readFile(dir + "/partner/partner.log");
+    call(group, "close");
+    call(nc, "close");
 }
 
 } // namespace legacy_rtmfp_test

@@ -68,8 +68,10 @@ qel_rtmfp_movie(RtmfpPeerToPeerOff)
 qel_rtmfp_movie(RtmfpGroupHolder)
 qel_rtmfp_movie(RtmfpGroupRequester RtmfpGroupHolder)
 qel_rtmfp_movie(RtmfpPeerToPeerOn RtmfpPeerToPeerOff)
-# The script partner of the legacy classes' test (tests/media/legacy_rtmfp_test.cpp).
+# The script partners of the legacy classes' test (tests/media/legacy_rtmfp_test.cpp):
+# one speaking AMF0, one AMF3.
 qel_rtmfp_movie(RtmfpLegacyPartner)
+qel_rtmfp_movie(RtmfpLegacyAmf3Partner)
 qel_rtmfp_test(Connection RtmfpConnection)
 qel_rtmfp_test(DirectStreams RtmfpPublisher RtmfpSubscriber)
 # The same through a server that passes the subscriber's hello on to the

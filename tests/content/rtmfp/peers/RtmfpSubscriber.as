@@ -73,8 +73,15 @@ public class RtmfpSubscriber extends Sprite {
     client.greet = function(text:String, n:Number, o:Object):void {
       greets++;
       trace(which(s) + ": greet(" + text + ", " + n + ", " + o.n + ")");
-      // Playing false stops; the publisher lets the stream go.
-      if (greets == 3) s.play(false);
+      if (greets == 3) {
+        // The peer flows' round trip was measured; loss rates are shares.
+        var info:Object = s.info;
+        trace(which(s) + ": round trip measured " + (info.SRTT > 0) + ", loss rates shares " +
+              (info.audioLossRate >= 0 && info.audioLossRate <= 1 && info.videoLossRate >= 0 &&
+               info.videoLossRate <= 1));
+        // Playing false stops; the publisher lets the stream go.
+        s.play(false);
+      }
     };
     client.onStatus = function(text:String):void { trace("reserved handler called: " + text); };
     s.client = client;
