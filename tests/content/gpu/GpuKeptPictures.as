@@ -4,7 +4,9 @@
 // growing (within a scale bucket and out of it), smoothed and not; a
 // drawing-API bitmap fill moved and turned; a text field with a border and
 // background moved; a cached sprite and a filtered one moved by whole
-// pixels. The bitmap's colours change in small steps, so that both
+// pixels. On the third frame a still Bitmap is given another BitmapData of
+// another size, on the fifth a still one's data is drawn into and another's
+// disposed. The bitmap's colours change in small steps, so that both
 // renderers' sampling stays within the frame tests' tolerance. The GPU
 // frame tests draw it in cpu and gpu mode and compare the pictures.
 package {
@@ -15,6 +17,7 @@ import tevix.display.Sprite;
 import tevix.events.Event;
 import tevix.filters.GlowFilter;
 import tevix.geom.Matrix;
+import tevix.geom.Rectangle;
 import tevix.text.TextField;
 import tevix.text.TextFormat;
 
@@ -27,6 +30,9 @@ public class GpuKeptPictures extends Sprite {
   private var field:TextField;
   private var cached:Sprite;
   private var glowing:Sprite;
+  private var swapped:Bitmap;
+  private var drawnInto:BitmapData;
+  private var gone:BitmapData;
 
   public function GpuKeptPictures() {
     var bg:Shape = new Shape();
@@ -39,6 +45,11 @@ public class GpuKeptPictures extends Sprite {
       for (var x:int = 0; x < 20; x++)
         bd.setPixel(x, y, (60 + x * 8) << 16 | (80 + y * 9) << 8 | 150);
     addChild(bitmap(bd, 10, 10, 2, false));
+    swapped = bitmap(bd, 10, 300, 2, false);
+    drawnInto = bd.clone();
+    bitmap(drawnInto, 80, 300, 2, false);
+    gone = bd.clone();
+    bitmap(gone, 150, 300, 2, false);
     moved = bitmap(bd, 80, 10.3, 2, true);
     turned = bitmap(bd, 200, 30, 2, true);
     turned.rotation = 10;
@@ -105,6 +116,20 @@ public class GpuKeptPictures extends Sprite {
     field.x += 1.3;
     cached.x += 2;
     glowing.y -= 1;
+    if (frames == 3) {
+      var other:BitmapData = new BitmapData(30, 10, false, 0);
+      for (var x:int = 0; x < 30; x++)
+        other.fillRect(new Rectangle(x, 0, 1, 10), (90 + x * 5) << 16 | 0x6040);
+      swapped.bitmapData = other;
+    }
+    if (frames == 5) {
+      var dot:Shape = new Shape();
+      dot.graphics.beginFill(0xa0c0d0);
+      dot.graphics.drawCircle(10, 7, 5);
+      dot.graphics.endFill();
+      drawnInto.draw(dot);
+      gone.dispose();
+    }
     if (frames == 6)
       trace("frame 6");
   }
