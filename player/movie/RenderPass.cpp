@@ -73,12 +73,16 @@ void appendBytes(std::vector<uint8_t>& out, const T& v)
 }
 
 // The content of a drawing command list as key bytes: its records with
-// the gradients and paths they refer to. False for lists whose drawing
-// depends on more than that (bitmaps, shaders, triangles). strokes: it has
-// line styles.
-bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& strokes)
+// the gradients, bitmaps and paths they refer to (a bitmap by what its
+// pixels are: their identity, which changes with them; bitmaps gives each
+// bitmap once, numbered in the order the key names them). False for lists
+// whose drawing depends on more than that (shaders, triangles, bitmaps whose
+// pixels tell no identity). strokes: it has line styles.
+bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& strokes,
+                 std::vector<std::pair<uint16_t, RFillBitmap*>>& bitmaps)
 {
     out.clear();
+    bitmaps.clear();
     strokes = false;
     const uint8_t tag[4] = {'G', 'R', 'P', 'H'};
     out.insert(out.end(), tag, tag + 4);
@@ -86,8 +90,7 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
     for (uint32_t i = 0; r && i < g.recordCount && out.size() < (size_t(1) << 24); ++i, r = GraphicsCommands::nextRecord(r)) {
         const uint8_t kind = GraphicsCommands::recordKind(r);
         const uint8_t size = GraphicsCommands::recordSize(r);
-        if (size == 0 || kind == GraphicsCommands::kBitmapFill || kind == GraphicsCommands::kShaderFill ||
-            kind == GraphicsCommands::kTriangleBatch)
+        if (size == 0 || kind == GraphicsCommands::kShaderFill || kind == GraphicsCommands::kTriangleBatch)
             return false;
         if (kind == GraphicsCommands::kMarker || kind == GraphicsCommands::kUnused)
             break;
@@ -97,6 +100,21 @@ bool graphicsKey(const GraphicsCommands& g, std::vector<uint8_t>& out, bool& str
         if (kind == GraphicsCommands::kGradientFill) {
             appendBytes(out, g.gradientMatrix(r));
             appendBytes(out, g.gradientRecord(r));
+        } else if (kind == GraphicsCommands::kBitmapFill) {
+            RFillBitmap* b = g.fillBitmap(r);
+            const RPixelsIdentity id = b ? b->pixelsIdentity() : RPixelsIdentity{};
+            if (id.version == 0)
+                return false;
+            auto known = std::find_if(bitmaps.begin(), bitmaps.end(), [&](const auto& f) { return f.second == b; });
+            if (known == bitmaps.end()) {
+                if (bitmaps.size() >= 0xffff)
+                    return false;
+                known = bitmaps.emplace(bitmaps.end(), uint16_t(bitmaps.size()), b);
+            }
+            appendBytes(out, known->first);
+            appendBytes(out, g.bitmapMatrix(r));
+            appendBytes(out, id.key);
+            appendBytes(out, id.version);
         } else if (kind == GraphicsCommands::kPathBatch) {
             const GraphicsPathData* d = g.pathStore();
             const PathRange p = GraphicsCommands::pathRange(r);
@@ -848,15 +866,74 @@ const SamplerBitmap* RenderFilteredPicture::lockPixels()
     return &result_;
 }
 
+bool RenderPaint::pictureKey(RFillBitmap* bitmap, int32_t width, int32_t height, int16_t fillType)
+{
+    // What the picture shows: a bitmap's pixels by their identity, a cached
+    // or filtered surface's by its owner and version; pixels made again
+    // every frame (text) by nothing more than their size. The sink draws a
+    // kept quad with the frame's own bitmap, so the key need only say what
+    // shapes it.
+    uint8_t kind = 0;
+    uint64_t shows[2] = {0, 0};
+    if (auto* s = dynamic_cast<RenderSurfacePicture*>(bitmap)) {
+        kind = 1;
+        shows[0] = uint64_t(reinterpret_cast<uintptr_t>(s->owner));
+        shows[1] = s->version;
+    } else if (auto* f = dynamic_cast<RenderFilteredPicture*>(bitmap)) {
+        kind = 2;
+        shows[0] = uint64_t(reinterpret_cast<uintptr_t>(f->owner));
+        shows[1] = f->version;
+    } else if (dynamic_cast<RenderVideoPicture*>(bitmap)) {
+        kind = 3;
+    } else if (dynamic_cast<RenderGlyphUse*>(bitmap)) {
+        return false;
+    } else {
+        const RPixelsIdentity id = bitmap->pixelsIdentity();
+        shows[0] = id.key;
+        shows[1] = id.version;
+    }
+    pictureKey_.clear();
+    const uint8_t tag[4] = {'P', 'I', 'C', 'T'};
+    pictureKey_.insert(pictureKey_.end(), tag, tag + 4);
+    appendBytes(pictureKey_, kind);
+    appendBytes(pictureKey_, fillType);
+    appendBytes(pictureKey_, width);
+    appendBytes(pictureKey_, height);
+    appendBytes(pictureKey_, shows);
+    return true;
+}
+
 void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height, const double m[6], bool smooth,
                              const ColorTransform& transform, const double* polygonX, const double* polygonY,
                              int polygonCount)
 {
+    const int16_t fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
+    // A stage sink that kept the picture's rectangle draws it itself.
+    RenderCaptureSink* sink = polygonCount < 3 ? keepingSink(this) : nullptr;
+    KeptShapeQuery query;
+    if (sink && pictureKey(bitmap, width, height, fillType)) {
+        pictureBitmap_.assign(1, {uint16_t(0), bitmap});
+        query.data = pictureKey_.data();
+        query.length = int32_t(pictureKey_.size());
+        query.aaFactor = aaFactor_;
+        query.pixelToDevice = m;
+        query.colorTransform = &transform;
+        query.clip = clip ? captureClipRect(clip) : nullptr;
+        query.bitmaps = &pictureBitmap_;
+        query.picture = true;
+        // A surface drawn this frame ends at its picture's drawing: that is
+        // filed, and may be kept.
+        auto* surface = dynamic_cast<RenderSurfacePicture*>(bitmap);
+        if ((!surface || surface->kept) && sink->keptShape(query, capture->size()))
+            return;
+    } else {
+        sink = nullptr;
+    }
     RColor* c = new RColor(&raster_);
     c->setKind(RColor::kBitmap);
     RBitmapFill* f = c->bitmapFill();
     f->bitmap = bitmap;
-    f->fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
+    f->fillType = fillType;
     f->colorTransform = transform;
     // Device pixels (not units) to bitmap pixels, 16.16.
     double s = aaFactor_;
@@ -882,7 +959,10 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
         for (int i = 0; i < 4; ++i)
             addCurveEdge(p[i], p[(i + 1) & 3], c, 1, false, &edges, nullptr, &allocator_);
     }
+    const size_t before = sink ? capture->size() : 0;
     file(edges, c);
+    if (sink && capture->size() == before + 1)
+        sink->filedShape(query, before);
 }
 
 RenderGlyphUse::RenderGlyphUse(RenderGlyphBitmap& g, int32_t x, int32_t y, uint32_t argb, bool transformed)
@@ -1388,6 +1468,7 @@ struct Visit {
     RenderPaint& paint;
     int32_t aa;
     std::vector<uint8_t> keyBytes; // a drawing command list's, for the stage sink
+    std::vector<std::pair<uint16_t, RFillBitmap*>> keyBitmaps; // the bitmaps its fills draw
     RenderPlaneCache* planes = nullptr;
     bool clipPlanes = true;
     RenderRegionObserver* regions = nullptr; // the stage's paint only
@@ -1440,7 +1521,8 @@ struct Visit {
             // A stage sink may keep the drawing of the list (by its content).
             RenderCaptureSink* sink = !clipLayer ? keepingSink(paint) : nullptr;
             KeptShapeQuery query;
-            if (sink && graphicsKey(*g, keyBytes, query.strokes)) {
+            if (sink && graphicsKey(*g, keyBytes, query.strokes, keyBitmaps)) {
+                query.bitmaps = &keyBitmaps;
                 query.data = keyBytes.data();
                 query.length = int32_t(keyBytes.size());
                 query.contentVersion = ctx.contentVersion;

@@ -310,6 +310,10 @@ private:
     void fileCaptured(REdge* edges);
     void fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height, const double pixelToDevice[6], bool smooth,
                     const ColorTransform& transform, const double* polygonX, const double* polygonY, int polygonCount);
+    // The key bytes of a picture the stage sink may keep (false: not one).
+    bool pictureKey(RFillBitmap* bitmap, int32_t width, int32_t height, int16_t fillType);
+    std::vector<uint8_t> pictureKey_;
+    std::vector<std::pair<uint16_t, RFillBitmap*>> pictureBitmap_;
     int32_t groupIds_ = 0;
     SRECT captureClipNext_{SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty, SRECT::kEmpty};
     RColor* filingClip_ = nullptr; // non-null: filing a mask into this clip colour
@@ -360,24 +364,33 @@ private:
 // the shape from what it kept (nothing is built then), and after a drawing
 // was filed it tells the sink which shape it was. position is the index in
 // the edge lists the draw belongs before (keptShape) or the index of the
-// filed drawing (filedShape).
+// filed drawing (filedShape). Drawing-API lists are asked about by their
+// content, and pictures (a bitmap drawn as its rectangle: Bitmap objects,
+// text, cached and filtered pictures) by what they show and their size.
 struct KeptShapeQuery {
-    const uint8_t* data = nullptr; // the character's definition bytes
+    const uint8_t* data = nullptr; // the character's definition bytes (lists and pictures: their key bytes)
     int32_t length = 0;
     uint16_t tag = 0;
     uint16_t ratio = 0;            // morph ratio
     int32_t contentVersion = 0;
     int32_t aaFactor = 1;
     const MATRIX* matrix = nullptr; // object twips to device units
+    // Pictures: pixels to device units (a, b, c, d, tx, ty), in place of
+    // matrix.
+    const double* pixelToDevice = nullptr;
     const SRECT* clip = nullptr;    // keptShape: the device rectangle it is clipped to (null: none)
     const ColorTransform* colorTransform = nullptr;
     bool strokes = false;           // filedShape: the drawing holds strokes
     bool snapped = false;           // filedShape: some of them snap to pixels (kept for whole-pixel moves only)
     // Shape characters: the definition, whose bitmap fill ids the bitmap
-    // library resolves (null: a drawing list); filedShape: the ids its
-    // fills asked for, and what each found (null: none).
+    // library resolves (null: a drawing list or a picture); filedShape: the
+    // ids its fills asked for, and what each found (null: none). Lists and
+    // pictures (both calls): the bitmaps they draw this frame, numbered in
+    // the order their key bytes name them; a picture's is its one bitmap,
+    // whatever its pixels (the key says what they show).
     const CharacterDef* definition = nullptr;
     const std::vector<std::pair<uint16_t, RFillBitmap*>>* bitmaps = nullptr;
+    bool picture = false;
 };
 
 class RenderCaptureSink {

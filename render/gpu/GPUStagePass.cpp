@@ -98,22 +98,35 @@ void append(std::vector<uint8_t>& out, const T& v)
     out.insert(out.end(), b, b + sizeof v);
 }
 
-void linearOf(const MATRIX& m, double out[4])
+// The query's matrix as (a, b, c, d, tx, ty) in device units; false
+// without one.
+bool affineOf(const KeptShapeQuery& q, double out[6])
 {
-    out[0] = MATRIX::getA(m);
-    out[1] = MATRIX::getB(m);
-    out[2] = MATRIX::getC(m);
-    out[3] = MATRIX::getD(m);
+    if (q.pixelToDevice) {
+        std::memcpy(out, q.pixelToDevice, 6 * sizeof(double));
+    } else if (q.matrix) {
+        out[0] = MATRIX::getA(*q.matrix);
+        out[1] = MATRIX::getB(*q.matrix);
+        out[2] = MATRIX::getC(*q.matrix);
+        out[3] = MATRIX::getD(*q.matrix);
+        out[4] = q.matrix->tx;
+        out[5] = q.matrix->ty;
+    } else {
+        return false;
+    }
+    for (int i = 0; i < 6; ++i)
+        if (!std::isfinite(out[i]))
+            return false;
+    return true;
 }
 
 } // namespace
 
 bool GPUStagePass::shapeKey(const KeptShapeQuery& q)
 {
-    if (!q.data || q.length <= 0 || !q.matrix || !q.colorTransform)
+    double l[6];
+    if (!q.data || q.length <= 0 || !affineOf(q, l) || !q.colorTransform)
         return false;
-    double l[4];
-    linearOf(*q.matrix, l);
     const double det = l[0] * l[3] - l[1] * l[2];
     if (!std::isfinite(det) || !(std::fabs(det) > 1e-18))
         return false;
@@ -135,10 +148,9 @@ bool GPUStagePass::shapeKey(const KeptShapeQuery& q)
     return true;
 }
 
-void GPUStagePass::appendLinear(const MATRIX& m)
+void GPUStagePass::appendLinear(const double m[6])
 {
-    double l[4];
-    linearOf(m, l);
+    double l[4] = {m[0], m[1], m[2], m[3]};
     append(key_, l);
 }
 
@@ -146,14 +158,14 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
 {
     if (!device_ || !shapeKey(q))
         return false;
+    double l[6];
+    affineOf(q, l);
     if (stroked_.count(GPUShapeCache::hashKey(key_.data(), key_.size())))
-        appendLinear(*q.matrix);
+        appendLinear(l);
     GPUKeptShape* kept =
         device_->shapeCache().peek(key_.data(), key_.size(), GPUShapeCache::hashKey(key_.data(), key_.size()));
     if (!kept)
         return false;
-    double l[4];
-    linearOf(*q.matrix, l);
     const double* k = kept->linear;
     // The move from the pixels the meshes were made in: this matrix after
     // the inverse of theirs.
@@ -162,12 +174,12 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     double d[4] = {l[0] * inv[0] + l[2] * inv[1], l[1] * inv[0] + l[3] * inv[1], l[0] * inv[2] + l[2] * inv[3],
                    l[1] * inv[2] + l[3] * inv[3]};
     if (kept->strokes) {
-        if (std::memcmp(l, k, sizeof l) != 0)
+        if (std::memcmp(l, k, 4 * sizeof(double)) != 0)
             return false;
         // Hinted lines were snapped to the pixels they lay in.
         const int64_t unit = q.aaFactor > 0 ? q.aaFactor : 1;
-        if (kept->snapped && ((int64_t(q.matrix->tx) - int64_t(kept->tx)) % unit != 0 ||
-                              (int64_t(q.matrix->ty) - int64_t(kept->ty)) % unit != 0))
+        if (kept->snapped && ((int64_t(l[4]) - int64_t(kept->tx)) % unit != 0 ||
+                              (int64_t(l[5]) - int64_t(kept->ty)) % unit != 0))
             return false;
         d[0] = d[3] = 1;
         d[1] = d[2] = 0;
@@ -181,18 +193,25 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
         if (!std::isfinite(smax) || smax > 2.0 || smin < 0.5)
             return false;
     }
-    const double tx = double(q.matrix->tx) - (d[0] * kept->tx + d[2] * kept->ty);
-    const double ty = double(q.matrix->ty) - (d[1] * kept->tx + d[3] * kept->ty);
+    const double tx = l[4] - (d[0] * kept->tx + d[2] * kept->ty);
+    const double ty = l[5] - (d[1] * kept->tx + d[3] * kept->ty);
     // Drawn from: it counts as drawn this frame (a rejected one may be
     // replaced by the drawing built instead).
     Pending p;
-    // Its bitmaps must still be the pixels it was made from.
+    // Its bitmaps must still be the pixels it was made from: a shape's as
+    // its ids find them now, a list's and a picture's as the query has them
+    // (a picture's own bitmap is drawn whatever its pixels).
     if (!kept->bitmaps.empty()) {
-        RenderFillBitmaps* library = renderFillBitmaps();
-        if (!q.definition || !library)
+        RenderFillBitmaps* library = q.definition ? renderFillBitmaps() : nullptr;
+        if (q.definition ? !library : !q.bitmaps || q.bitmaps->size() != kept->bitmaps.size())
             return false;
-        for (const GPUKeptBitmap& b : kept->bitmaps) {
-            RFillBitmap* found = library->find(*q.definition, b.id);
+        for (size_t j = 0; j < kept->bitmaps.size(); ++j) {
+            const GPUKeptBitmap& b = kept->bitmaps[j];
+            RFillBitmap* found = nullptr;
+            if (library)
+                found = library->find(*q.definition, b.id);
+            else if ((*q.bitmaps)[j].first == b.id)
+                found = (*q.bitmaps)[j].second;
             const RPixelsIdentity now = found ? found->pixelsIdentity() : RPixelsIdentity{};
             if (now.key != b.pixels.key || now.version != b.pixels.version)
                 return false;
@@ -200,6 +219,9 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
         }
     }
     device_->shapeCache().touch(*kept);
+    if (q.picture)
+        if (auto* sp = dynamic_cast<RenderSurfacePicture*>(p.bitmaps.empty() ? nullptr : p.bitmaps[0].second))
+            stats_.surfacesKept += sp->kept;
     p.position = position;
     p.kept = kept;
     if (q.clip) {
@@ -210,7 +232,7 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
     const float move[6] = {float(d[0]), float(d[1]), float(d[2]), float(d[3]), float(tx / units), float(ty / units)};
     std::memcpy(p.move, move, sizeof move);
     pending_.push_back(std::move(p));
-    ++stats_.keptDraws;
+    ++(q.picture ? stats_.keptPictures : stats_.keptDraws);
     return true;
 }
 
@@ -218,25 +240,28 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
 {
     if (!device_ || !shapeKey(q))
         return;
+    double l[6];
+    affineOf(q, l);
     if (q.strokes) {
         // Kept per linear part: a stroke's outline does not scale with its
         // shape everywhere (hairlines, strokes that do not scale).
         if (stroked_.size() >= kMaxStroked)
             stroked_.clear();
         stroked_.insert(GPUShapeCache::hashKey(key_.data(), key_.size()));
-        appendLinear(*q.matrix);
+        appendLinear(l);
     }
     Pending p;
     p.position = position;
     p.key = key_;
     p.hash = GPUShapeCache::hashKey(key_.data(), key_.size());
-    linearOf(*q.matrix, p.linear);
-    p.tx = q.matrix->tx;
-    p.ty = q.matrix->ty;
+    std::memcpy(p.linear, l, sizeof p.linear);
+    p.tx = l[4];
+    p.ty = l[5];
     p.units = q.aaFactor;
     p.strokes = q.strokes;
     p.snapped = q.snapped;
-    if (q.definition && q.bitmaps)
+    p.picture = q.picture;
+    if (q.bitmaps)
         p.bitmaps = *q.bitmaps;
     pending_.push_back(std::move(p));
 }
@@ -290,14 +315,15 @@ void GPUStagePass::keep(const Pending& p, const std::vector<GPUFillMesh>& meshes
     auto shape = std::make_unique<GPUKeptShape>();
     for (const auto& [id, bitmap] : p.bitmaps)
         shape->bitmaps.push_back({id, bitmap ? bitmap->pixelsIdentity() : RPixelsIdentity{}});
-    // A bitmap fill is kept when its shape's bitmap id found it and its
-    // pixels stay as they are while their identity does; the fill holds the
-    // bitmap's index, and the bitmap found by the id in the frame it is
-    // drawn in.
+    // A bitmap fill is kept when its shape's bitmap id (or its list's
+    // bitmap) found it and its pixels stay as they are while their identity
+    // does; the fill holds the bitmap's index, and the bitmap found by the
+    // id in the frame it is drawn in. A picture's quad is drawn with the
+    // frame's picture, whatever its pixels.
     auto bitmapOf = [&](GPUMeshFill& fill, int32_t& index) {
         if (fill.program != GPURenderDevice::kBitmap)
             return true;
-        if (!fill.bitmap || fill.perspective || fill.bitmap->pixelsIdentity().version == 0)
+        if (!fill.bitmap || fill.perspective || (!p.picture && fill.bitmap->pixelsIdentity().version == 0))
             return false;
         for (size_t j = 0; j < p.bitmaps.size(); ++j)
             if (p.bitmaps[j].second == fill.bitmap) {

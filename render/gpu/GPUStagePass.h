@@ -11,9 +11,10 @@
 // are taken before the rasteriser sees
 // them: each is tessellated into triangles per fill and drawn by the render
 // device into a supersampled target, which is filtered down into the window.
-// Shape characters and drawing-API lists are asked for first: one the
-// device's shape cache keeps is drawn from there, moved, and never built;
-// one built is kept after it was tessellated. Axis-aligned scrollRects clip
+// Shape characters, drawing-API lists and pictures (bitmaps drawn as their
+// rectangle) are asked for first: one the device's shape cache keeps is
+// drawn from there, moved, and never built; one built is kept after it was
+// tessellated. A kept picture is drawn with the frame's own bitmap. Axis-aligned scrollRects clip
 // with the scissor.
 //
 // Masks (script masks, the timeline's clip layers, turned scrollRects and
@@ -52,6 +53,7 @@ struct GPUStageStatistics {
     uint64_t triangles = 0;
     uint64_t tessellations = 0; // drawings tessellated
     uint64_t keptDraws = 0;     // shapes drawn from the shape cache
+    uint64_t keptPictures = 0;  // pictures drawn from the quads the shape cache keeps of them
     uint64_t masks = 0;         // mask levels drawn into the stencil
     uint64_t layers = 0;        // blend layers composited
     uint64_t directBlends = 0;  // blended drawings drawn straight in, without a layer
@@ -113,10 +115,12 @@ private:
         double tx = 0, ty = 0;
         int32_t units = 1;
         bool strokes = false, snapped = false;
+        bool picture = false;
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
-        // Shape characters: the bitmaps their fill ids find this frame (a
-        // kept shape's in the order of its bitmaps).
+        // The bitmaps the fills draw this frame: shape characters' as their
+        // fill ids find them, lists' and pictures' as filed (a kept shape's
+        // in the order of its bitmaps).
         std::vector<std::pair<uint16_t, RFillBitmap*>> bitmaps;
     };
     // Sets the kept shape's bitmap fills to the bitmaps found for them (null:
@@ -125,7 +129,7 @@ private:
     void keep(const Pending& p, const std::vector<GPUFillMesh>& meshes, const std::vector<GPUStrokeMesh>& strokes);
     std::vector<Pending> pending_;
     std::vector<uint8_t> key_;
-    void appendLinear(const MATRIX& m);
+    void appendLinear(const double m[6]);
     // The shapes (keys without the matrix) whose drawings hold strokes.
     static constexpr size_t kMaxStroked = 65536;
     std::unordered_set<uint64_t> stroked_;

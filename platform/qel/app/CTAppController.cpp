@@ -1,6 +1,7 @@
 #include "platform/qel/app/CTAppController.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "api/media/AppExtensions.h"
@@ -230,8 +231,14 @@ void CTAppController::applicationDidReceiveMemoryWarning() {
     qelhost::consolePrint("Application received a memory warning from the system.\n");
     events_.add("memory warning");
     if (!player_) return;
+    // As much as can be freed: the heap's listeners are asked (the
+    // collectors collect in full, the player gives back its caches and
+    // purges its render resources, the GPU renderer's among them, with its
+    // next frame). They are asked whether or not the heap gives free pages
+    // back to the system: this host keeps swept pages committed (the heap
+    // starts with returnMemory off), which would make freeMemory do nothing.
     player_->enter([] {
-        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) heap->freeMemory(-1);
+        if (QzGC::GCHeap* heap = QzGC::GCHeap::getHeap()) heap->requestFreeMemory(SIZE_MAX);
     });
 }
 

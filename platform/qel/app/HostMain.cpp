@@ -187,6 +187,10 @@ bool startHeap(const qelhost::ConfigSettings& config) {
     QzGC::setPlatformLogStream(stderr);
     QzGC::GCHeapConfig heapConfig;
     heapConfig.initialSize = 512; // pages reserved and committed at start
+    // Pages a sweep frees stay committed for the next allocations instead
+    // of going back to the system after each collection. A memory warning
+    // still asks the heap's listeners to free what they can
+    // (CTAppController).
     heapConfig.returnMemory = false;
     if (config.HeapSoftLimitBlocks) heapConfig.heapSoftLimit = config.HeapSoftLimitBlocks;
     if (config.HeapHardLimitBlocks) heapConfig.heapLimit = config.HeapHardLimitBlocks;

@@ -6,6 +6,9 @@
 #   cmake -DQEL=... -DQELPACK=... -DCOMPARE=gpu_frame_compare
 #         -DMOVIES="a.swf;b.swf" -DEXPECT="gpu;declined" -DFRAMES="n;m"
 #         -DTOLERANCE="--interior 8 --edge 32 --edge-share 0.01" -DOUT=... -P GpuFrames.cmake
+# Optional: INPUT, a timed input script both modes run with; EVENTS, a
+# regular expression the gpu run's host event log must match; SAME, pairs
+# of gpu frames ("3:6;4:9") that must be the same picture.
 cmake_minimum_required(VERSION 3.25)
 set(plain [[<?xml version="1.0" encoding="utf-8"?>
 <application xmlns="http://ns.vexli.com/qel/application/2.7">
@@ -38,13 +41,35 @@ foreach(i RANGE ${last})
     endif()
     set(ENV{XDG_DATA_HOME} ${d}/data)
     set(ENV{MESA_GLES_VERSION_OVERRIDE} 2.0)
-    execute_process(COMMAND ${QEL} --frames ${frames} --log-dir ${d}/logs --png-every 1 ${d}/frames ${d}/app.bundle
+    set(input "")
+    if(INPUT)
+      set(input --input ${INPUT})
+    endif()
+    execute_process(COMMAND ${QEL} --frames ${frames} --log-dir ${d}/logs --png-every 1 ${d}/frames ${input} ${d}/app.bundle
                     RESULT_VARIABLE rc ERROR_VARIABLE err TIMEOUT 240)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "qel ${name} ${mode}: ${rc}\n${err}")
     endif()
   endforeach()
   file(READ ${OUT}/${name}-gpu/logs/hostevents.txt events)
+  if(EVENTS AND NOT events MATCHES "${EVENTS}")
+    message(FATAL_ERROR "${name}: the host event log does not match ${EVENTS}\n${events}")
+  endif()
+  foreach(pair IN LISTS SAME)
+    string(REPLACE ":" ";" pair "${pair}")
+    list(GET pair 0 a)
+    list(GET pair 1 b)
+    foreach(f a b)
+      string(LENGTH "${${f}}" n)
+      math(EXPR n "5 - ${n}")
+      string(REPEAT "0" ${n} zeros)
+      set(${f} ${OUT}/${name}-gpu/frames/frame-${zeros}${${f}}.png)
+    endforeach()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      message(FATAL_ERROR "${name}: gpu frames ${a} and ${b} differ")
+    endif()
+  endforeach()
   if(expect STREQUAL "gpu")
     if(NOT events MATCHES "stage drawn by the GPU renderer" OR events MATCHES "the GPU renderer declined")
       message(FATAL_ERROR "${name}: the GPU renderer did not draw every frame\n${events}")

@@ -24,11 +24,13 @@
 #include "player/movie/RasterTarget.h"
 #include "player/movie/RenderPass.h"
 #include "player/movie/SObject.h"
+#include "player/movie/SObjectGraphics.h"
 #include "render/bitmap/BlurFilter.h"
 #include "render/bitmap/DropShadowFilter.h"
 #include "render/bitmap/FilterSurfaceList.h"
 #include "render/gl/GLApi.h"
 #include "render/gl/GLDisplay.h"
+#include "render/raster/GraphicsCommands.h"
 #include "render/gpu/GPUStagePass.h"
 #include "tests/render/gpu/CountingGL.h"
 #include "tests/support/BitmapTags.h"
@@ -631,8 +633,9 @@ protected:
 
 // The timeline holding every shape cached as a bitmap: its subtree is drawn
 // by the GPU into the surface's texture (strokes extruded there), which
-// then stands for it; a still frame draws nothing of the subtree again,
-// and a moved child draws it again.
+// then stands for it; a still frame draws nothing of the subtree again
+// and tessellates nothing (the picture's quad is kept), and a moved child
+// draws it again.
 TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
 {
     GPUStagePass direct;
@@ -662,7 +665,8 @@ TEST_F(GPUStageCacheTest, CachedSubtreeIsDrawnIntoItsTextureOnceWhileStill)
     const GPUStageStatistics two = pass.statistics();
     EXPECT_EQ(two.surfacesDrawn, 1u);
     EXPECT_EQ(two.surfacesKept, 1u);
-    EXPECT_EQ(two.tessellations, one.tessellations + 1); // the picture's rectangle
+    EXPECT_EQ(two.tessellations, one.tessellations); // the picture's rectangle is kept too
+    EXPECT_EQ(two.keptPictures, one.keptPictures + 1);
     EXPECT_EQ(two.keptDraws, one.keptDraws);
     EXPECT_EQ(two.strokes, one.strokes);
     EXPECT_EQ(pass.device()->surfacesDrawn(), 1);
@@ -815,7 +819,7 @@ TEST_F(GPUStageCacheTest, CacheMatrixSubtreeIsDrawnIntoItsTextureInTheMatrixSpac
     const std::vector<uint8_t> turned = draw(pass);
     EXPECT_EQ(pass.statistics().surfacesDrawn, 1u);
     EXPECT_EQ(pass.statistics().surfacesKept, 1u);
-    EXPECT_EQ(pass.statistics().tessellations, tessellations + 1); // the picture's quad
+    EXPECT_EQ(pass.statistics().tessellations, tessellations); // the picture's quad, kept and turned
     const auto [interior2, over2] = againstSoftware(turned, turnedSoftware);
     EXPECT_LE(interior2, 2);
     EXPECT_LE(over2, total * 3 / 100);
@@ -1400,4 +1404,172 @@ TEST_F(GPUStageBitmapTest, KeptBitmapShapesShowTheirBitmapsChanges)
     EXPECT_EQ(pass.statistics().tessellations, again);
     EXPECT_GE(pass.statistics().keptDraws - kept, uint64_t(kBitmapShapes));
     EXPECT_EQ(four, three);
+}
+
+// Drawing-API lists filled with a bitmap are kept by their content and the
+// bitmap's identity: a still frame tessellates nothing; the bitmap changed,
+// the lists show its new pixels, and still again nothing is tessellated.
+TEST_F(GPUStageBitmapTest, DrawingListBitmapFillsAreKept)
+{
+    auto bitmap = std::make_shared<ChangingBitmap>(0xff2040c0);
+    // Below three of the bitmap shapes: the first covers (10..42, 49..58).
+    for (int i : {0, 1, 3}) {
+        SObject* o = child(i);
+        ASSERT_NE(o, nullptr);
+        SObjectGraphicsOwner owner(o);
+        GraphicsCommands* g = o->getGraphics();
+        g->bitmapFill(&owner, bitmap, MATRIX{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, 0, 0, 0}, false,
+                      false, false);
+        g->moveTo(&owner, 0, 680);
+        g->lineTo(&owner, 640, 680);
+        g->lineTo(&owner, 640, 860);
+        g->lineTo(&owner, 0, 860);
+        g->lineTo(&owner, 0, 680);
+        g->endFill(&owner);
+    }
+    GPUStagePass pass;
+    draw(pass);
+    const uint64_t tessellations = pass.statistics().tessellations;
+    const std::vector<uint8_t> one = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, tessellations);
+    EXPECT_EQ(pass.statistics().keptDraws, uint64_t(kBitmapShapes + 2 + 3));
+    EXPECT_TRUE(pixelNear(one, 20, 53, 0x2040c0));
+
+    bitmap->paint(0xffe08010);
+    const std::vector<uint8_t> two = draw(pass);
+    EXPECT_TRUE(pixelNear(two, 20, 53, 0xe08010));
+    EXPECT_TRUE(pixelNear(two, 13, 18, 0xc02020)); // the shape's own bitmap
+    expectLikePlainPass(two, "changed", 20);
+    const uint64_t again = pass.statistics().tessellations;
+    EXPECT_EQ(draw(pass), two);
+    EXPECT_EQ(pass.statistics().tessellations, again);
+}
+
+namespace {
+
+// Pictures (what Bitmaps, text, cached and filtered objects draw: their
+// pixels as a rectangle) in place of the stage's shapes, of pixels the test
+// sets: the left half one colour, the right half another, with an identity
+// (a bitmap's) or none (text pictures have none).
+class TestPictures final : public RenderNodeDrawer {
+public:
+    void draw(SObject&, RenderNodeContext& ctx) override
+    {
+        const MATRIX toObject{20 * MATRIX::kFixedOne, 0, 0, 20 * MATRIX::kFixedOne, -200, -160, 0};
+        ctx.addPicture(SurfacePixels{words.data(), width, height, width * 4}, toObject, false,
+                       identified ? RPixelsIdentity{key.value(), version} : RPixelsIdentity{});
+    }
+    void bounds(const SObject&, SRECT& out) override { out = SRECT{-200, -200 + width * 20, -160, -160 + height * 20}; }
+    void set(int32_t w, int32_t h, uint32_t left, uint32_t right)
+    {
+        width = w;
+        height = h;
+        words.resize(size_t(w) * size_t(h));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                words[size_t(y * w + x)] = x < w / 2 ? left : right;
+        ++version;
+    }
+    std::vector<uint32_t> words;
+    int32_t width = 0, height = 0;
+    bool identified = true;
+    RPixelsKey key;
+    uint64_t version = 0;
+};
+
+} // namespace
+
+class GPUStagePictureTest : public GPUStageCacheTest {
+protected:
+    void SetUp() override
+    {
+        pictures_.set(16, 12, 0xffc02020, 0xff20c020);
+        setRenderDrawer(SObject::kShape, &pictures_);
+        GPUStageCacheTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GPUStageCacheTest::TearDown();
+        setRenderDrawer(SObject::kShape, nullptr);
+    }
+    TestPictures pictures_;
+};
+
+// Pictures are kept as shapes are: a still stage's second frame tessellates
+// nothing, and then draws the same frame each time; pictures moved by parts of a pixel,
+// some scaled by a fifth, half of them turned, are drawn from their kept
+// quads as a fresh pass draws them, and as the software renderer does.
+TEST_F(GPUStagePictureTest, StillAndMovedPicturesAreDrawnFromTheirKeptQuads)
+{
+    GPUStagePass pass;
+    const std::vector<uint8_t> first = draw(pass);
+    const GPUStageStatistics one = pass.statistics();
+    ASSERT_EQ(one.framesDrawn, 1u);
+    EXPECT_EQ(one.tessellations, uint64_t(3 * kEach));
+    EXPECT_EQ(one.keptPictures, 0u);
+    const std::vector<uint8_t> second = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    EXPECT_EQ(pass.statistics().keptPictures, uint64_t(3 * kEach));
+    // Within a supersample of the first along the turned ones' edges (the
+    // kept quads are moved by a matrix within rounding of the identity),
+    // and then the same frame after frame.
+    const auto [off, far] = apart(second, first);
+    EXPECT_LE(off, size_t(kWidth) * kHeight / 100);
+    EXPECT_EQ(far, 0u);
+    EXPECT_EQ(draw(pass), second);
+    EXPECT_TRUE(pixelNear(second, 18, 22, 0xc02020));
+    EXPECT_TRUE(pixelNear(second, 28, 22, 0x20c020));
+
+    for (int i = 0; i < 3 * kEach; ++i)
+        transform(i, i % 3 == 0 ? 1.2 : 1.0, 37 + i, -23 + 3 * i);
+    const std::vector<uint8_t> moved = draw(pass);
+    EXPECT_EQ(pass.statistics().tessellations, one.tessellations);
+    EXPECT_EQ(pass.statistics().keptPictures, uint64_t(9 * kEach));
+    expectLikePlainPass(moved, "moved", 20);
+    // As near the software frame as a fresh pass's (unsmoothed pixels
+    // turned: both differ from it along the edges).
+    GPUStagePass plain;
+    const std::vector<uint8_t> sw = software();
+    const auto [plainInterior, plainOver] = againstSoftware(draw(plain), sw);
+    const auto [interior, over] = againstSoftware(moved, sw);
+    EXPECT_LE(interior, std::max(plainInterior, 2));
+    EXPECT_LE(over, plainOver + size_t(kWidth) * kHeight / 400);
+}
+
+// A kept quad is drawn with the frame's own pixels: pixels changed, or
+// pixels of another size in their place (a bitmapData swapped), show at
+// once, with an identity and without, as a fresh pass draws them;
+// unchanged again, they are drawn from the cache.
+TEST_F(GPUStagePictureTest, KeptPicturesShowTheirChanges)
+{
+    for (bool identified : {true, false}) {
+        SCOPED_TRACE(identified ? "with an identity" : "without one");
+        pictures_.identified = identified;
+        pictures_.set(16, 12, 0xffc02020, 0xff20c020);
+        GPUStagePass pass;
+        draw(pass);
+        const std::vector<uint8_t> one = draw(pass);
+        ASSERT_EQ(pass.statistics().keptPictures, uint64_t(3 * kEach));
+        // The first picture covers (15..31, 17..29).
+        EXPECT_TRUE(pixelNear(one, 18, 22, 0xc02020));
+
+        pictures_.set(16, 12, 0xff1060e0, 0xffe0e020);
+        const std::vector<uint8_t> two = draw(pass);
+        EXPECT_TRUE(pixelNear(two, 18, 22, 0x1060e0));
+        EXPECT_TRUE(pixelNear(two, 28, 22, 0xe0e020));
+        expectLikePlainPass(two, "changed", 20);
+
+        // Larger: (15..39, 17..33), its right half from x 27.
+        pictures_.set(24, 16, 0xff602080, 0xff20a0a0);
+        const std::vector<uint8_t> three = draw(pass);
+        EXPECT_TRUE(pixelNear(three, 18, 22, 0x602080));
+        EXPECT_TRUE(pixelNear(three, 36, 31, 0x20a0a0));
+        expectLikePlainPass(three, "another size", 20);
+
+        const uint64_t tessellations = pass.statistics().tessellations;
+        const std::vector<uint8_t> four = draw(pass);
+        EXPECT_EQ(pass.statistics().tessellations, tessellations);
+        EXPECT_EQ(draw(pass), four);
+        expectLikePlainPass(four, "still", 20);
+    }
 }
