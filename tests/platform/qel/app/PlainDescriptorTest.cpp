@@ -20,6 +20,7 @@
 #include "vm/Toplevel.h"
 #include "vm/builtins/DataIO.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +32,13 @@
 namespace {
 
 const std::string kNs = "http://ns.vexli.com/qel/application/2.7";
+
+const std::string kFuzzSeed =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application xmlns=\"http://ns.vexli.com/qel/application/3.4\">"
+    "<id>a.b</id><versionNumber>1.0</versionNumber><initialWindow><content>m.swf</content><renderMode>gpu</renderMode>"
+    "</initialWindow><extensions><extensionID>x.y</extensionID></extensions><supportedProfiles>mobileDevice"
+    "</supportedProfiles><iPhone><InfoAdditions><![CDATA[<key>UIStatusBarHidden</key><true/>]]></InfoAdditions>"
+    "</iPhone></application>";
 
 std::string app(const std::string& inside, const std::string& ns = kNs) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<application xmlns=\"" + ns + "\">" + inside +
@@ -186,8 +194,43 @@ TEST_F(PlainDescriptorRead, RepositoryDescriptorsReadAlike) {
                         "  <extensions><extensionID>com.example.Hello</extensionID>"
                         "<extensionID>com.example.Missing</extensionID></extensions>\n",
                         "http://ns.vexli.com/qel/application/3.4"));
+    // The descriptor fuzz_app_descriptors starts from.
+    texts.push_back(kFuzzSeed);
     for (const std::string& t : texts)
         EXPECT_TRUE(compare(t)) << "the host's read left a descriptor of the repository to the script:\n" << t;
+}
+
+// Descriptors damaged a few bytes at a time with XML's own characters: the
+// host takes some and leaves the rest, and the two roads agree on each.
+TEST_F(PlainDescriptorRead, DamagedDescriptorsReadAlike) {
+    const std::string seeds[] = {
+        kFuzzSeed,
+        app("\n  <id> com.a <!-- c --> b&amp;c </id>\n  <versionNumber>1.0</versionNumber>\n"
+            "  <version>2</version><initialWindow><content>m.swf</content></initialWindow>\n"),
+    };
+    const char alphabet[] = "<>/=\"'&;![]-? \n\tax:#0CDATAbcdefgh  ";
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    int plain = 0, left = 0;
+    for (int i = 0; i < 160; i++) {
+        std::string t = seeds[i % 2];
+        for (uint32_t edits = 1 + next() % 2; edits > 0; edits--) {
+            size_t at = next() % t.size();
+            char c = alphabet[next() % (sizeof alphabet - 1)];
+            switch (next() % 3) {
+            case 0: t[at] = c; break;
+            case 1: t.insert(t.begin() + long(at), c); break;
+            default: t.erase(at, 1); break;
+            }
+        }
+        (compare(t) ? plain : left)++;
+    }
+    EXPECT_GT(plain, 10) << left;
+    std::printf("damaged descriptors: %d taken by the host, %d left to the script\n", plain, left);
+    EXPECT_GT(left, 20) << plain;
 }
 
 // Plain descriptors whose texts need care: the host takes them itself.
