@@ -382,7 +382,7 @@ bool AbcParser::bindMethod(uint32_t id, Traits* traits) {
     if (MethodInfo* m = pool->_methods.get(id))
         return m->makeMethodOf(traits);
     PoolObject::LazyMethod& waiting = pool->_lazyMethods[id];
-    if (waiting.declarer)
+    if (waiting.declarer || waiting.initOfClass)
         return false;
     waiting.declarer = traits;
     return true;
@@ -391,7 +391,7 @@ bool AbcParser::bindMethod(uint32_t id, Traits* traits) {
 bool AbcParser::methodHasDeclarer(uint32_t id) const {
     if (MethodInfo* m = pool->_methods.get(id))
         return m->hasDeclarer();
-    return pool->_lazyMethods[id].declarer != nullptr;
+    return pool->_lazyMethods[id].declarer != nullptr || pool->_lazyMethods[id].initOfClass != 0;
 }
 
 void AbcParser::bindInit(uint32_t id, Traits* traits) {
@@ -1144,6 +1144,10 @@ bool AbcParser::parseInstanceInfos() {
 void AbcParser::parseClassInfos() {
     BuiltinTraits* bt = core->traits;
     bool initClassTypes = bt && !bt->class_ctraits;
+    const bool lazyClasses = natives && listEnds_ && bt && !initClassTypes && classCount > 0 && pool->_lazyMethods &&
+                             !NativeTableLoader::eagerBuiltinBindings;
+    if (lazyClasses)
+        pool->_lazyClasses.resize(classCount);
     for (uint32_t i = 0; i < classCount; i++) {
         const uint8_t* recordPos = pos;
         uint32_t cinit = methodIndex(readU30(pos));
@@ -1152,6 +1156,35 @@ void AbcParser::parseClassInfos() {
         uint16_t size = nativeObject ? nci->classObjectSize : kClassObjectSize;
         uint16_t offset = nativeObject ? nci->classSlotsOffset : kClassObjectSize;
         Traits* itraits = instances.get(i);
+        // A built-in block's class object types wait for first use, but for
+        // the VM block's (the built-in types are looked up among them) and
+        // any whose initializer is already made.
+        if (lazyClasses && pool->isMethodPending(cinit)) {
+            checkRemaining(pos, 1);
+            const uint32_t end = listEnds_[2 * i + 1];
+            if (end > uint32_t(abcEnd - abcStart) || abcStart + end <= pos)
+                loadError(1107);
+            if (methodHasDeclarer(cinit))
+                loadError(1071, methodName(resolveMethodInfo(cinit)),
+                          traitsName(resolveMethodInfo(cinit)->declaringTraits()));
+            pos = abcStart + end;
+            if (nci) {
+                if (nci->restrictedInheritance)
+                    itraits->setRestrictedInheritance();
+                if (nci->abstractBase)
+                    itraits->setAbstractBase();
+            }
+            PoolObject::LazyClass& c = pool->_lazyClasses[i];
+            c.factory = nci && nci->classFactory ? nci->classFactory : &ClassClosure::createClassClosure;
+            c.cinit = cinit;
+            c.size = size;
+            c.offset = offset;
+            c.customConstruct = nci && nci->customConstruct;
+            c.recordPos = recordPos;
+            pool->_classes.set(i, itraits);
+            pool->_lazyMethods[cinit].initOfClass = i + 1;
+            continue;
+        }
         // A built-in block's class names are made when first asked for.
         String* name = natives ? nullptr : Traits::classObjectName(core, itraits->name());
         TraitsArgs args{size, offset, bt ? bt->class_itraits : nullptr, itraits->ns(), name, nullptr, kClass,

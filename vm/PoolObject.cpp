@@ -193,6 +193,11 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
     uint32_t flags = p.flags;
     Traits* declarer = p.declarer;
     const uint8_t* bodyPos = p.bodyPos;
+    if (!declarer && p.initOfClass) {
+        // The initializer of a class not made yet: the class binds it.
+        getClassTraits(p.initOfClass - 1);
+        declarer = p.declarer;
+    }
     if (_lazyMethodTraits) {
         // What the instance or class list that binds it, skipped at load,
         // would have set.
@@ -222,6 +227,36 @@ MethodInfo* PoolObject::makeLazyMethod(uint32_t id) const {
     if (_lazyMethodTraits && !p.bodyPos)
         makeLazyActivation(m);
     return m;
+}
+
+// A class object type the parser left for first use, made as the parser
+// makes it: its list is read by the bindings, its initializer bound to it.
+Traits* PoolObject::makeLazyClass(uint32_t i) const {
+    PoolObject* self = const_cast<PoolObject*>(this);
+    LazyClass& c = self->_lazyClasses[i];
+    Traits* itraits = _classes.get(i);
+    BuiltinTraits* bt = core->traits;
+    Traits* ct = Traits::newTraits(self, bt ? bt->class_itraits : nullptr, c.size, c.offset, c.recordPos,
+                                   TRAITSTYPE_CLASS);
+    c.recordPos = nullptr;
+    ct->setNames(itraits->ns(), nullptr);
+    ct->setProtectedNamespace(itraits->getProtectedNamespace());
+    ct->setFinal();
+    if (c.customConstruct)
+        ct->setCustomConstruct();
+    ct->createClassClosure = c.factory;
+    if (MethodInfo* m = _methods.get(c.cinit)) {
+        m->makeMethodOf(ct);
+        ct->setInit(m);
+    } else {
+        self->_lazyMethods[c.cinit].declarer = ct;
+        self->_lazyMethods[c.cinit].initOfClass = 0;
+        ct->setLazyInit(c.cinit);
+    }
+    ct->setItraits(itraits);
+    ct->setDynamic(true);
+    self->_classes.set(i, ct);
+    return ct;
 }
 
 // The activation traits of a method whose body the parser left to the

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace skarvel {
 
@@ -149,9 +150,24 @@ public:
     // The block's instance and class lists were skipped at load (the
     // bindings read them when a class is first used).
     bool traitListsSkipped() const { return _lazyMethodTraits != nullptr; }
+    // How many class object types wait for first use.
+    uint32_t waitingClassCount() const {
+        uint32_t n = 0;
+        for (const LazyClass& c : _lazyClasses)
+            n += c.recordPos != nullptr;
+        return n;
+    }
     // Whether method `id` is still waiting to be made.
     bool isMethodPending(uint32_t id) const { return _lazyMethods && id < _methods.length() && !_methods.get(id); }
-    Traits* getClassTraits(uint32_t i) const { return i < _classes.length() ? _classes.get(i) : nullptr; }
+    // A built-in block's class object types are made when first asked for
+    // (see LazyClass below); every one is the same object once made.
+    Traits* getClassTraits(uint32_t i) const {
+        if (i >= _classes.length())
+            return nullptr;
+        if (!_lazyClasses.empty() && _lazyClasses[i].recordPos) [[unlikely]]
+            return makeLazyClass(i);
+        return _classes.get(i);
+    }
     uint32_t classCount() const { return _classes.length(); }
     Traits* getScriptTraits(uint32_t i) const { return i < _scripts.length() ? _scripts.get(i) : nullptr; }
     uint32_t scriptCount() const { return _scripts.length(); }
@@ -265,12 +281,28 @@ private:
         const uint8_t* bodyPos = nullptr;
         const NativeMethodInfo* native = nullptr;
         uint32_t flags = 0; // added to the flags the constructor sets
+        // 1 + the class whose initializer this is while that class waits
+        // (LazyClass): the class binds it when made.
+        uint32_t initOfClass = 0;
     };
     // The build's method index (two words per method: the info's offset and
     // its flags byte, the name's string index above it).
     uint32_t lazyInfoOffset(uint32_t id) const { return _lazyMethodIndex[2 * id]; }
     uint8_t lazyAbcFlags(uint32_t id) const { return uint8_t(_lazyMethodIndex[2 * id + 1]); }
     MethodInfo* makeLazyMethod(uint32_t id) const;
+    // A built-in block's class object type not made yet: what the parser
+    // would have given it (AbcParser::parseClassInfos). Until it is made,
+    // the class's entry of _classes holds its instance type.
+    struct LazyClass {
+        const uint8_t* recordPos = nullptr; // null once made, or when made at load
+        ClassClosure* (*factory)(VTable*) = nullptr;
+        uint32_t cinit = 0;
+        uint16_t size = 0;
+        uint16_t offset = 0;
+        bool customConstruct = false;
+    };
+    std::vector<LazyClass> _lazyClasses;
+    Traits* makeLazyClass(uint32_t i) const;
     void makeLazyActivation(MethodInfo* m) const;
     struct FreeLazyMethods {
         void operator()(LazyMethod* p) const { std::free(p); }

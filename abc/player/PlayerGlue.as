@@ -512,7 +512,32 @@ public final class PlayerGlue {
     // version elements as they stand, and the root content's folder. They
     // live here, so that the start makes none of the application classes
     // before content asks for them.
-    player_internal static var startDescriptor:XML = null;
+    // The descriptor's text when the host took its texts itself: parsed
+    // when content first asks for the descriptor (startDescriptor), so that
+    // the start sets up no XML.
+    private static var startDescriptorText:String = null;
+    private static var startDescriptorXML:XML = null;
+    player_internal static function get startDescriptor():XML {
+        if (startDescriptorXML == null && startDescriptorText != null) {
+            // Read as the start reads it: under XML's default parse settings,
+            // whatever content has set since.
+            var comments:Boolean = XML.ignoreComments;
+            var instructions:Boolean = XML.ignoreProcessingInstructions;
+            var white:Boolean = XML.ignoreWhitespace;
+            XML.ignoreComments = true;
+            XML.ignoreProcessingInstructions = true;
+            XML.ignoreWhitespace = true;
+            try {
+                startDescriptorXML = new XML(startDescriptorText);
+            } finally {
+                XML.ignoreComments = comments;
+                XML.ignoreProcessingInstructions = instructions;
+                XML.ignoreWhitespace = white;
+            }
+            startDescriptorText = null;
+        }
+        return startDescriptorXML;
+    }
     player_internal static var startIdText:String = "";
     player_internal static var startVersionNumberText:String = "";
     player_internal static var startVersionText:String = "";
@@ -594,7 +619,8 @@ public final class PlayerGlue {
         // ("0"), in code-unit order.
         if (!(uri >= DESCRIPTOR_NAMESPACE && uri < DESCRIPTOR_NAMESPACE_END))
             return "error:namespace '" + uri + "' is not an application descriptor namespace";
-        startDescriptor = xml;
+        startDescriptorXML = xml;
+        startDescriptorText = null;
         startIdText = childText(xml, "id");
         startVersionNumberText = childText(xml, "versionNumber");
         startVersionText = childText(xml, "version");
@@ -602,6 +628,23 @@ public final class PlayerGlue {
         startContentName = contentName;
         startContentFile = null;
         return "id:" + startIdText;
+    }
+    // The start of an application whose descriptor the host read and found
+    // plain: its text (parsed when first asked for) and the texts of its id,
+    // versionNumber and version elements, as startApplication would keep
+    // them. Answers as startApplication does.
+    player_internal static function startPlainApplication(descriptorText:String, idText:String,
+                                                          versionNumberText:String, versionText:String,
+                                                          contentPath:String, contentName:String):String {
+        startDescriptorXML = null;
+        startDescriptorText = descriptorText;
+        startIdText = idText;
+        startVersionNumberText = versionNumberText;
+        startVersionText = versionText;
+        startContentPath = contentPath;
+        startContentName = contentName;
+        startContentFile = null;
+        return "id:" + idText;
     }
     // The title of the application's first window, set down at the end of
     // the start (null until then); the window itself is made when content

@@ -23,6 +23,7 @@
 #include "media/NetStreamEngine.h"
 #include "platform/host/HostRunLoop.h"
 #include "platform/qel/app/EGLDevice.h"
+#include "platform/qel/app/PlainDescriptor.h"
 #include "platform/host/HostServices.h"
 #include "platform/host/LogOutput.h"
 #include "player/MessageQueue.h"
@@ -327,6 +328,46 @@ std::optional<std::string> CTPlayer::callGlueText(const char* method, const std:
     std::optional<std::string> answer;
     core.guarded([&] {
         skarvel::Atom result = callGlueWithStrings(core, method, args, bytes);
+        if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
+    });
+    return answer;
+}
+
+coreplayer::PlayerAvmCore* CTPlayer::scriptCore() { return bridge_ ? &bridge_->core() : nullptr; }
+
+std::optional<std::string> CTPlayer::startApplication(const std::vector<std::string>& paths,
+                                                      const std::vector<uint8_t>* bytes) {
+    if (!bridge_ || paths.size() != 4) return std::nullopt;
+    coreplayer::PlayerAvmCore& core = bridge_->core();
+    std::optional<std::string> answer;
+    core.guarded([&] {
+        // The descriptor's text, its three texts, the content folder and its
+        // last part, each where the collector sees it while the next is made.
+        std::vector<skarvel::Atom> argv(6, skarvel::undefinedAtom);
+        QzGC::GCRoot held(core.GetGC(), argv.data(), argv.size() * sizeof(skarvel::Atom), 0, true);
+        PlainDescriptor plain;
+        if (bytes && !bytes->empty()) {
+            skarvel::String* text =
+                skarvel::dataio::decodeUTF8Bytes(&core, bytes->data(), static_cast<uint32_t>(bytes->size()));
+            argv[0] = text->toAtom();
+            if (readPlainDescriptor(&core, text, plain)) {
+                const std::u16string* texts[] = {&plain.id, &plain.versionNumber, &plain.version};
+                for (int i = 0; i < 3; ++i)
+                    argv[size_t(i) + 1] =
+                        (texts[i]->empty() ? core.kEmptyString
+                                           : core.newStringUTF16(reinterpret_cast<const uint16_t*>(texts[i]->data()),
+                                                                 static_cast<int32_t>(texts[i]->size())))
+                            ->toAtom();
+                for (int i = 0; i < 2; ++i)
+                    argv[size_t(i) + 4] =
+                        core.internStringUTF8(paths[size_t(i) + 2].c_str(), static_cast<int32_t>(paths[size_t(i) + 2].size()))
+                            ->toAtom();
+                skarvel::Atom result = core.callGlueMethod("startPlainApplication", 6, argv.data());
+                if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
+                return;
+            }
+        }
+        skarvel::Atom result = callGlueWithStrings(core, "startApplication", paths, bytes);
         if (skarvel::isString(result)) answer = coreplayer::scriptText(skarvel::atomToString(&core, result));
     });
     return answer;

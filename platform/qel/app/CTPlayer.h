@@ -24,6 +24,7 @@ class HostEventLog;
 
 namespace coreplayer {
 class InputController;
+class PlayerAvmCore;
 class ScriptBridge;
 } // namespace coreplayer
 
@@ -173,6 +174,17 @@ public:
     // UTF-8 text, decoded as ByteArray.readUTFBytes decodes them.
     std::optional<std::string> callGlueText(const char* method, const std::vector<std::string>& args,
                                             const std::vector<uint8_t>* bytes = nullptr);
+    // The application's start (`paths`: the descriptor's path and last part,
+    // the content folder's and its last part; `bytes`: the descriptor as the
+    // host read it, or null). A plain descriptor's texts are taken here and
+    // the script keeps its text, parsed as XML when content first asks for
+    // it; any other goes through the script's own read and parse, which give
+    // the errors. The answer is startApplication's: "id:" and the id's text,
+    // or "error:" and why.
+    std::optional<std::string> startApplication(const std::vector<std::string>& paths,
+                                                const std::vector<uint8_t>* bytes);
+    // The script side's core (null before attachScript).
+    coreplayer::PlayerAvmCore* scriptCore();
     // Between frames: the script connections poll now (a socket had news),
     // their answers and statuses reaching script as in a frame's timer pass;
     // the legacy connections take theirs too.

@@ -183,8 +183,8 @@ bool QELRuntime::initApplicationInfo(const std::string& descriptorPath, const st
     // reports why it cannot.
     std::vector<uint8_t> bytes;
     const bool read = readWholeFile(descriptor, bytes, kDescriptorLimit);
-    std::optional<std::string> answer = player_->callGlueText(
-        "startApplication", {descriptor, lastPart(descriptor), content, content.empty() ? content : lastPart(content)},
+    std::optional<std::string> answer = player_->startApplication(
+        {descriptor, lastPart(descriptor), content, content.empty() ? content : lastPart(content)},
         read ? &bytes : nullptr);
     if (!answer) {
         error = "the descriptor could not be read";

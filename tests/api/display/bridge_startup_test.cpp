@@ -315,19 +315,22 @@ std::vector<std::string> typesOf(skarvel::PoolObject* pool) {
 
 // The blocks read whole, from the indexes with every method made at load,
 // from the indexes with the methods made at first use and the instance and
-// class lists read at load, and with those lists read at first use (a
-// movie's start).
+// class lists read at load, and with those lists read and the player
+// block's class object types made at first use (a movie's start): once with
+// the types asked for first, once with every method made first (a waiting
+// class initializer then makes its class).
 TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
-    std::vector<std::string> seen[4];
-    const char* ways[4] = {"read whole", "from the indexes, methods made at load",
+    std::vector<std::string> seen[5];
+    const char* ways[5] = {"read whole", "from the indexes, methods made at load",
                            "from the indexes, methods made at first use, lists read at load",
-                           "from the indexes, methods made and lists read at first use"};
-    for (int way = 0; way < 4; way++) {
+                           "from the indexes, methods made and lists read at first use",
+                           "from the indexes, methods made and lists read at first use, methods asked for first"};
+    for (int way = 0; way < 5; way++) {
         SCOPED_TRACE(ways[way]);
         makeCore();
         skarvel::NativeTableLoader::useBuildIndex = way > 0;
         skarvel::NativeTableLoader::lazyBuiltinMethods = way >= 2;
-        skarvel::NativeTableLoader::lazyBuiltinTraits = way == 3;
+        skarvel::NativeTableLoader::lazyBuiltinTraits = way >= 3;
         bool started = core->start();
         skarvel::NativeTableLoader::useBuildIndex = true;
         skarvel::NativeTableLoader::lazyBuiltinMethods = true;
@@ -344,15 +347,38 @@ TEST_F(StartUpTest, BuiltinBlocksFromTheBuildIndexesMatchTheFullRead) {
             EXPECT_GT(waiting, 3000u);
         }
         for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
-            EXPECT_EQ(pool->traitListsSkipped(), way == 3);
+            EXPECT_EQ(pool->traitListsSkipped(), way >= 3);
+        // The VM block's class types are made at load (the built-in types
+        // are found among them); most of the player block's still wait.
+        EXPECT_EQ(core->builtinPool->waitingClassCount(), 0u);
+        if (way >= 3)
+            EXPECT_GT(playerBlock->waitingClassCount(), playerBlock->classCount() / 2);
+        else
+            EXPECT_EQ(playerBlock->waitingClassCount(), 0u);
         core->guarded([&] {
+            // A method made before its class knows its class all the same.
+            size_t declaredFirst = 0, declaredLast = 0;
+            if (way == 4) {
+                for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
+                    for (uint32_t i = 0; i < pool->methodCount(); i++)
+                        declaredFirst += pool->getMethodInfo(i)->declaringTraits() != nullptr;
+                // Every class has an initializer: making them made the classes.
+                EXPECT_EQ(playerBlock->waitingClassCount(), 0u);
+                for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
+                    for (uint32_t i = 0; i < pool->classCount(); i++)
+                        pool->getClassTraits(i);
+                for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
+                    for (uint32_t i = 0; i < pool->methodCount(); i++)
+                        declaredLast += pool->getMethodInfo(i)->declaringTraits() != nullptr;
+                EXPECT_EQ(declaredFirst, declaredLast);
+            }
             for (skarvel::PoolObject* pool : {core->builtinPool, playerBlock})
                 for (auto* of : {&methodsOf, &constantsOf, &typesOf})
                     for (std::string& line : (*of)(pool))
                         seen[way].push_back(std::move(line));
         });
     }
-    for (int way = 1; way < 4; way++) {
+    for (int way = 1; way < 5; way++) {
         SCOPED_TRACE(ways[way]);
         ASSERT_EQ(seen[0].size(), seen[way].size());
         for (size_t i = 0; i < seen[0].size(); i++)
