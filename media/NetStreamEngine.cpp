@@ -294,9 +294,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool audioClock() const { return audioSeen; }
 
     double timeMs() const {
-        if (liveAudio)
-            if (const int64_t t = liveAudio->timeMs(); t > 0)
-                return double(t);
+        // The live player's clock once it has played (until then the
+        // time of the first sound).
+        if (liveAudio) {
+            const int64_t t = liveAudio->timeMs();
+            return t > 0 ? double(t) : baseMs;
+        }
         if (audioClock())
             return baseMs + double(framesPlayed) / kFramesPerMs;
         if (wallStart >= 0)

@@ -490,9 +490,15 @@ void LiveAudioStream::packetPlayed(AudioPacket* packet) {
     buffered_ = std::max(0, buffered_ - packet->duration);
     playTimestamp_ = packet->timestamp;
     playStamp_ = now();
+    // Its start is reported even when it is the last one buffered.
+    lastReported_ = packet->timestamp;
     if (buffered_ == 0 && !isSpeechCodec()) {
+        // Run dry: the clock stands at what was reported until the next
+        // packet starts (a cleared timestamp with the old stamp would
+        // count from 0).
         prebuffering_ = true;
         playTimestamp_ = 0;
+        playStamp_ = -1;
     }
 }
 

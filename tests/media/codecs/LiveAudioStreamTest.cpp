@@ -182,6 +182,22 @@ TEST(LiveAudioStreamTest, PlaysThroughTheMixerAndKeepsItsClock) {
     const int64_t t = s.timeMs();
     // The packet that started last ends at 100 or 200 ms; 40 ms have passed since.
     EXPECT_TRUE(t == 140 || t == 240) << t;
+    // Played out: the clock stands at the end of the last packet, also once
+    // new sound is buffered and before it starts.
+    render(mix, 44100);
+    EXPECT_FALSE(s.isPlaying());
+    const int64_t ended = s.timeMs();
+    EXPECT_GE(ended, 490);
+    EXPECT_LE(ended, 500);
+    clock = 5000;
+    s.pushMessage(pcm(kPcmMono, 500, 2205, 1234));
+    s.pushMessage(pcm(kPcmMono, 600, 2205, 1234));
+    EXPECT_FALSE(s.prebuffering());
+    EXPECT_EQ(s.timeMs(), ended);
+    render(mix, 4410);
+    clock = 5100;
+    EXPECT_GT(s.timeMs(), 600);
+    EXPECT_LE(s.timeMs(), 800);
 }
 
 TEST(LiveAudioStreamTest, LostSpeechIsConcealedFiveTimesThenSilent) {
