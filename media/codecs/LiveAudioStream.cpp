@@ -331,11 +331,13 @@ LiveAudioMessage SpeechTranscoder::transcode(LiveAudioMessage message, bool& cha
         in = 3528;
     }
     const int32_t out = int32_t(int64_t(in) * targetRate / sourceRate);
-    samples_.assign(size_t(std::max(in, out)) + 1, 0);
+    const int channels = g711 && soundStereo(header) ? 2 : 1;
+    samples_.assign(size_t(std::max(in * channels, out)) + 1, 0);
     int32_t got = in > 0 ? decoder_->decode(reinterpret_cast<uint8_t*>(samples_.data()), in) : 0;
     if (got < 0) got = 0;
-    // Stereo G.711 is kept to its left channel.
-    if (g711 && soundStereo(header)) got = 0;
+    // Stereo G.711 keeps its left channel.
+    if (channels == 2)
+        for (int32_t i = 0; i < got; ++i) samples_[size_t(i)] = samples_[size_t(2 * i)];
     const int32_t outCount = int32_t(int64_t(got) * targetRate / sourceRate);
     resampleLinear(samples_.data(), got, outCount);
     LiveAudioMessage pcm;
