@@ -19,11 +19,13 @@ import tevix.utils.getTimer;
 // - "live-short": 50 ms of sound at 1 s, less than the stream waits for
 //   before it plays, and then the empty message that ends the sound: what
 //   was held plays, and the time is that of its end;
+// - "live-speex": speech through the jitter buffer, three messages lost:
+//   the stream's time runs on with it;
 // - "live-switch": two seconds of MP3, then Nellymoser: the stream plays on
 //   across the change of codec.
 public class AppLiveAudio extends Sprite {
   private var lines:Object = {};
-  private var left:int = 3;
+  private var left:int = 4;
 
   public function AppLiveAudio() {
     var l:URLLoader = new URLLoader();
@@ -35,6 +37,9 @@ public class AppLiveAudio extends Sprite {
       });
       play(port, "live-short", 1500, function(ns:NetStream, since:int):String {
         return "time " + ns.time;
+      });
+      play(port, "live-speex", 2500, function(ns:NetStream, since:int):String {
+        return "plays " + (ns.time > 1.5 && ns.time < 3);
       });
       play(port, "live-switch", 4500, function(ns:NetStream, since:int):String {
         return "plays on " + (ns.time > 3.5) + ", sound " + (ns.info.audioByteCount > 0);
@@ -69,7 +74,7 @@ public class AppLiveAudio extends Sprite {
   private function report(name:String, line:String):void {
     lines[name] = line;
     if (--left > 0) return;
-    for each (var n:String in ["live-burst", "live-short", "live-switch"]) trace(n + ": " + lines[n]);
+    for each (var n:String in ["live-burst", "live-short", "live-speex", "live-switch"]) trace(n + ": " + lines[n]);
     trace("done");
   }
 }

@@ -62,7 +62,8 @@ Live sound (a 440 Hz tone): a play of "live-burst" gets four seconds of
 22050 Hz PCM at once and then 100 ms messages at their pace from 4000 to
 11900 ms; "live-short" 50 ms at 1000 ms and, 0.3 s later, the empty message
 that ends the sound; "live-switch" two seconds of MP3 and then three of
-Nellymoser (22050 Hz), at their pace (ffmpeg codes them).
+Nellymoser (22050 Hz), at their pace (ffmpeg codes them); "live-speex"
+three seconds of Speex at their pace, the 41st to 43rd message left out.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -240,6 +241,11 @@ def live_audio(conn, sid, name):
                  ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"], 3)]
         for ts, body in tags:
             paced(ts, body, ts)
+    elif name == "live-speex":
+        tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
+        for k, (ts, body) in enumerate(tags):
+            if k not in (40, 41, 42):
+                paced(ts, body, ts)
 
 
 class Conn:
