@@ -386,6 +386,13 @@ void LiveAudioStream::recreateJitter(int32_t step) {
 
 int32_t LiveAudioStream::sampleRate() const { return liveRateOf(input_.format); }
 
+int32_t LiveAudioStream::format() const {
+    const int32_t f = input_.format, codec = soundCodec(f);
+    if (codec == kCodecRawNative || codec == kCodecRawLittle) return f;
+    const bool monoOnly = codec == kCodecNelly16 || codec == kCodecNelly8 || codec == kCodecNelly || codec == kCodecSpeex;
+    return monoOnly ? (f | 2) & ~1 : f | 2;
+}
+
 bool LiveAudioStream::isSpeechCodec() const { return liveSpeechCodec(input_.format) || forceSpeech_; }
 
 bool LiveAudioStream::isPlaying() {
@@ -562,7 +569,7 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
     const int32_t bpf = bytesPerFrame();
     const int32_t capacity = framesPerBlock_ * bpf + kLivePacketSlack;
     AudioPacket* p = takePacket(capacity);
-    p->format = input_.format;
+    p->format = format();
     const int32_t room = std::min(framesPerBlock_, (capacity - kLivePacketSlack) / bpf);
     int32_t frames = decoder_->decode(p->data.data(), room);
     if (frames <= 0) {
@@ -582,20 +589,20 @@ bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<
         const int divisor = buffered > estimate + 1200 ? 16 : buffered > estimate + 600 ? 32
                             : buffered > estimate + 300 ? 64 : 128;
         if (!scaler_) {
-            if (soundStereo(input_.format)) scaler_ = std::make_unique<FrameDropScaler>();
+            if (soundStereo(format())) scaler_ = std::make_unique<FrameDropScaler>();
             else scaler_ = std::make_unique<TimeScaler>();
         }
-        frames = sound16Bit(input_.format)
-                     ? scaler_->process(reinterpret_cast<int16_t*>(p->data.data()), frames, divisor, capacity, input_.format)
+        frames = sound16Bit(format())
+                     ? scaler_->process(reinterpret_cast<int16_t*>(p->data.data()), frames, divisor, capacity, format())
                      : frames;
         duration = int32_t(int64_t(frames) * 1000 / rate);
         p->timestamp = message.timestamp + uint32_t(duration);
     } else {
         duration = int32_t(int64_t(frames) * 1000 / rate);
         p->timestamp = message.timestamp + uint32_t(duration);
-        if (scaler_ && sound16Bit(input_.format)) {
+        if (scaler_ && sound16Bit(format())) {
             const int32_t drained =
-                scaler_->process(reinterpret_cast<int16_t*>(p->data.data()), frames, 0, capacity, input_.format);
+                scaler_->process(reinterpret_cast<int16_t*>(p->data.data()), frames, 0, capacity, format());
             if (drained == 0) {
                 frames = 0;
             } else if (drained != frames) {
@@ -739,7 +746,9 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
             if (jitter_) {
                 JitterBufferPacket jp{};
                 jp.data = reinterpret_cast<char*>(const_cast<uint8_t*>(payload));
-                jp.len = spx_uint32_t(payloadLength);
+                // No more than the payload buffer a packet is read back
+                // into: the jitter buffer keeps copies of up to 200.
+                jp.len = spx_uint32_t(std::min<size_t>(size_t(payloadLength), speechPayload_.size()));
                 jp.timestamp = message.timestamp;
                 jp.span = spx_uint32_t(packetSpan_);
                 jitter_buffer_put(jitter_, &jp);
@@ -837,8 +846,8 @@ int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
         }
         if (frames <= 0) return frames;
     }
-    packet->format = input_.format;
-    packet->length = frames * 2;
+    packet->format = format();
+    packet->length = frames * bytesPerFrame();
     packet->timestamp = timestamp;
     packet->duration = int32_t(int64_t(frames) * 1000 / rate);
     {

@@ -157,7 +157,9 @@ public:
     void packetReturned(AudioPacket* packet);
     int32_t fillSpeechPacket(AudioPacket* packet);
     AudioPacket* speechPacket();
-    int32_t format() const { return input_.format; }
+    // The format of the decoded packets: 16-bit but for raw sound, mono for
+    // the codecs that only decode mono, whatever the header says.
+    int32_t format() const;
 
     // Speech codecs play natively through the jitter buffer (set) or are
     // transcoded to PCM first.
@@ -186,7 +188,7 @@ private:
     void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);
     int32_t framesPerBlock(int32_t header, const uint8_t* payload, int32_t length) const;
     void recreateJitter(int32_t step);
-    int32_t bytesPerFrame() const { return soundBytesPerFrame(input_.format); }
+    int32_t bytesPerFrame() const { return soundBytesPerFrame(format()); }
     void discard(const LiveAudioMessage& message);
 
     const void* player_;

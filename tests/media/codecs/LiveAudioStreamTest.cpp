@@ -323,3 +323,26 @@ TEST(LiveAudioStreamTest, ResampleLinearStretchesFromTheEnd) {
         EXPECT_EQ(v, c.want);
     }
 }
+
+TEST(LiveAudioStreamTest, GarbageOfEveryCodecPlaysWithoutHarm) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    uint32_t ts = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Headers of every codec, runs of one codec, sizes up to 100000.
+        const int header = round % 7 == 0 ? int(next() >> 24) : int((round / 20 * 37) & 0xff);
+        const size_t size = round % 50 == 0 ? 100000 : next() % 3000;
+        LiveAudioMessage m = bytes(header, ts, size);
+        for (size_t i = 1; i < m.data.size(); ++i) m.data[i] = uint8_t(next() >> 24);
+        s.pushMessage(std::move(m));
+        ts += next() % 200;
+        if (round % 3 == 0) render(mix, 1024);
+    }
+    render(mix, 44100);
+    EXPECT_LE(s.bufferedMs(), 20000);
+    s.reset(true);
+    EXPECT_EQ(s.bufferedMs(), 0);
+}
