@@ -8,12 +8,14 @@
 #include "media/TransferHistory.h"
 #include "avm1/MicrophoneService.h"
 #include "media/codecs/CameraInstance.h"
+#include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/MicrophoneInstance.h"
 #include "media/codecs/SoundDecoder.h"
 #include "media/codecs/TimeScaler.h"
 #include "media/codecs/VideoDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -205,6 +207,58 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     coreplayer::SoundXform xform;
     int32_t audioCodec = 0;
 
+    // The sound of a server play without a buffer goes through a live
+    // audio player of its own (made at its first sound), which catches up
+    // when the stream falls behind and plays speech through a jitter
+    // buffer; its clock is the stream's. A new segment flushes it.
+    std::unique_ptr<LiveAudioStream> liveAudio;
+    std::atomic<int64_t> liveNow{0};
+    bool liveSound = false, liveRestart = false;
+    static int64_t liveClock(void* self) { return static_cast<Stream*>(self)->liveNow.load(); }
+    // The codecs it plays (AAC stays with the mixer's path, the platform's).
+    static bool livePlays(int header) {
+        const int codec = header >> 4;
+        return codec <= 8 || codec == 11;
+    }
+    void pushLiveAudio(uint32_t timestamp, const uint8_t* data, size_t length) {
+        bool restart = false;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (resumeHorizon >= 0) {
+                if (double(timestamp) <= resumeHorizon)
+                    return;
+                resumeHorizon = -1;
+            }
+            if (rebaseClock) {
+                baseMs = timestamp;
+                wallStart = -1;
+                rebaseClock = false;
+            }
+            latestMs = std::max(latestMs, double(timestamp));
+            bytesOf[0] += double(length);
+            arrived[0].addBytes(clockMs(), uint32_t(length), 8);
+            arrivedAll.addBytes(clockMs(), uint32_t(length), 0);
+            played.addPlayed(timestamp, uint32_t(length), 8);
+            if (length)
+                audioCodec = data[0] >> 4;
+            liveSound = true;
+            restart = liveRestart;
+            liveRestart = false;
+            checkFull();
+        }
+        if (!liveAudio) {
+            liveAudio = std::make_unique<LiveAudioStream>(nullptr, this);
+            liveAudio->setClock(liveClock, this);
+            liveAudio->output().setAccess(soundVerdict, soundUrl);
+        } else if (restart) {
+            liveAudio->reset(true);
+        }
+        LiveAudioMessage m;
+        m.data.assign(data, data + length);
+        m.timestamp = timestamp;
+        liveAudio->pushMessage(std::move(m), true, &xform);
+    }
+
     // Pictures.
     std::shared_ptr<coreplayer::VideoFeed> feed = std::make_shared<coreplayer::VideoFeed>();
     std::unique_ptr<coreplayer::VideoFrameDecoder> video;
@@ -240,6 +294,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool audioClock() const { return audioSeen; }
 
     double timeMs() const {
+        // The live player's clock once it has played (until then the
+        // time of the first sound).
+        if (liveAudio) {
+            const int64_t t = liveAudio->timeMs();
+            return t > 0 ? double(t) : baseMs;
+        }
         if (audioClock())
             return baseMs + double(framesPlayed) / kFramesPerMs;
         if (wallStart >= 0)
@@ -604,7 +664,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (!buffering)
             return;
         // Without a buffer time the first sound or picture fills it.
-        const bool media = !lists[0].empty() || !lists[1].empty() || !pcm.empty();
+        const bool media = !lists[0].empty() || !lists[1].empty() || !pcm.empty() || liveSound;
         if (ended || (bufferLengthMs() >= bufferTimeMs && (bufferTimeMs > 0 || media))) {
             buffering = false;
             fullAt = now;
@@ -618,6 +678,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         resetBuffer();
         baseMs = at;
         rebaseClock = true;
+        liveRestart = liveAudio != nullptr;
         resumeHorizon = -1;
         feedHorizon = -1;
     }
@@ -968,6 +1029,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     // while a video shows it).
     void dropPlay(bool keepPicture = false) {
         stopSound();
+        liveAudio.reset();
+        liveSound = liveRestart = false;
         {
             std::lock_guard<std::mutex> hold(lock);
             resetBuffer();
@@ -1675,6 +1738,13 @@ void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, cons
     FlvTag tag;
     tag.type = uint8_t(type);
     tag.timestamp = timestamp;
+    if (type == 8 && s->zeroBuffer() && (length ? Stream::livePlays(data[0]) : s->liveAudio != nullptr)) {
+        s->pushLiveAudio(timestamp, data, length);
+        return;
+    }
+    // Sound the live player does not play goes the mixer's way.
+    if (type == 8 && length)
+        s->liveAudio.reset();
     tag.data.assign(data, data + length);
     std::lock_guard<std::mutex> hold(s->lock);
     s->accept(std::move(tag));
@@ -2145,9 +2215,13 @@ void NetStreamEngine::pause(int32_t id, int how, std::vector<NetStreamReport>& n
                 s->resumeHorizon = s->latestMs;
         }
     }
-    // A server tells of its pause itself.
-    if (s->mode == kPlayServer)
+    // A server tells of its pause itself. What the live player holds
+    // plays out.
+    if (s->mode == kPlayServer) {
+        if (want && s->liveAudio)
+            s->liveAudio->pushMessage(LiveAudioMessage(), true, &s->xform);
         return;
+    }
     if (s->mode == kPlayPlatform && s->platform)
         s->platform->pause(s->paused);
     if (s->swfVersion >= 12 || s->mode == kPlayAppend || s->mode == kPlayPlatform)
@@ -2179,9 +2253,13 @@ void NetStreamEngine::setBufferTime(int32_t id, double ms) {
     Stream* s = find(id);
     if (!s)
         return;
-    std::lock_guard<std::mutex> hold(s->lock);
-    s->requestedBufferMs = std::max(0.0, ms);
-    s->bufferTimeMs = s->effectiveBufferTime();
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->requestedBufferMs = std::max(0.0, ms);
+        s->bufferTimeMs = s->effectiveBufferTime();
+    }
+    if (!s->zeroBuffer())
+        s->liveAudio.reset();
 }
 
 void NetStreamEngine::setBufferTimeMax(int32_t id, double ms) {
@@ -2202,6 +2280,8 @@ void NetStreamEngine::setSoundAccess(int32_t id, int32_t verdict, const std::str
         return;
     s->soundVerdict = verdict;
     s->soundUrl = url;
+    if (s->liveAudio)
+        s->liveAudio->output().setAccess(verdict, url);
     if (s->channel)
         if (coreplayer::SoundService* mixer = coreplayer::soundService())
             mixer->setChannelAccess(s->channel, verdict, url);
@@ -2214,6 +2294,8 @@ void NetStreamEngine::setSoundTransform(int32_t id, const coreplayer::SoundXform
     s->xform = xform;
     if (s->platform)
         s->platform->setSoundTransform(xform);
+    if (s->liveAudio)
+        s->liveAudio->output().setTransform(xform);
     if (s->channel)
         if (coreplayer::SoundService* mixer = coreplayer::soundService())
             mixer->setChannelTransform(s->channel, xform);
@@ -2234,6 +2316,11 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         for (const std::string& code : notices) out.push_back(status(code.c_str(), "status"));
     }
     s->now = nowMs;
+    s->liveNow = int64_t(nowMs);
+    if (s->liveAudio && s->liveRestart) {
+        s->liveRestart = false;
+        s->liveAudio->reset(true);
+    }
     if (s->mode == kPlayPlatform) {
         s->tickPlatform(out);
         return;

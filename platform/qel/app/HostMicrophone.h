@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/Microphone.h"
 
 namespace qelapp {
@@ -43,8 +44,8 @@ public:
     int32_t count() override { return kind_ == Kind::None ? 0 : 1; }
     std::unique_ptr<qelmedia::MicrophoneInput> makeInput(qelmedia::CoreMicrophone& device) override;
     // Echo suppression halves the input while sound can come out: the host
-    // has an audio output (nothing else plays outside the mixer here).
-    bool outputIdle() override { return !outputOpen_.load(); }
+    // has an audio output, or a live audio stream plays.
+    bool outputIdle() override { return !outputOpen_.load() && qelmedia::SpeakerManager::instance().areAllIdle(); }
     void setOutputOpen(bool open) { outputOpen_ = open; }
 
     // Once a tick, on the main thread: the player clock's time. Open inputs

@@ -58,6 +58,12 @@ logged as "<stream id> <type> _result|_error <id> <values>"; "pause" and "pauseR
 NetStream.Pause.Notify or Unpause.Notify (as nginx does); a play2 of the
 streamName "unanswered" gets no answer. The application "seekable"
 announces the in-buffer seek capability (0x40) in its connect answer.
+Live sound (a 440 Hz tone): a play of "live-burst" gets four seconds of
+22050 Hz PCM at once and then 100 ms messages at their pace from 4000 to
+11900 ms; "live-short" 50 ms at 1000 ms and, 0.3 s later, the empty message
+that ends the sound; "live-switch" two seconds of MP3 and then three of
+Nellymoser (22050 Hz), at their pace (ffmpeg codes them); "live-speex"
+three seconds of Speex at their pace, the 41st to 43rd message left out.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -177,6 +183,69 @@ def avc_tags():
             at += 11 + size + 4
         _avc_tags = tags
     return _avc_tags
+
+
+def ffmpeg_audio_tags(codec_args, seconds):
+    """The audio tags (time, body) of a 440 Hz tone that ffmpeg codes into
+    FLV with the given codec arguments."""
+    import subprocess
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "a.flv")
+        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=44100", "-t", str(seconds)] + codec_args + [path],
+                       check=True)
+        data = open(path, "rb").read()
+    tags, at = [], 9 + 4
+    while at + 11 <= len(data):
+        t, size = data[at], int.from_bytes(data[at + 1:at + 4], "big")
+        ts = int.from_bytes(data[at + 4:at + 7], "big") | data[at + 7] << 24
+        if t == 8:
+            tags.append((ts, data[at + 11:at + 11 + size]))
+        at += 11 + size + 4
+    return tags
+
+
+def tone_pcm(first_ms, ms):
+    """22050 Hz 16-bit mono PCM of a 440 Hz tone (header 0x3A)."""
+    frames = ms * 2205 // 100
+    start = first_ms * 2205 // 100
+    import math
+    return b"\x3a" + b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * (start + i) / 22050)))
+                              for i in range(frames))
+
+
+def live_audio(conn, sid, name):
+    """The live sound plays (see the module's text)."""
+    start = time.monotonic()
+
+    def paced(ts, body, at_ms):
+        wait = start + at_ms / 1000 - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+        conn.send(8, body, csid=6, sid=sid, ts=ts)
+
+    if name == "live-burst":
+        for i in range(40):
+            conn.send(8, tone_pcm(i * 100, 100), csid=6, sid=sid, ts=i * 100)
+        for i in range(40, 120):
+            paced(i * 100, tone_pcm(i * 100, 100), (i - 40) * 100)
+    elif name == "live-short":
+        conn.send(8, tone_pcm(1000, 50), csid=6, sid=sid, ts=1000)
+        time.sleep(0.3)
+        conn.send(8, b"", csid=6, sid=sid, ts=1050)
+    elif name == "live-switch":
+        tags = ffmpeg_audio_tags(["-c:a", "libmp3lame", "-ar", "44100", "-b:a", "64k"], 2)
+        tags = [(ts, body) for ts, body in tags if ts < 2000]
+        tags += [(2000 + ts, body) for ts, body in
+                 ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"], 3)]
+        for ts, body in tags:
+            paced(ts, body, ts)
+    elif name == "live-speex":
+        tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
+        for k, (ts, body) in enumerate(tags):
+            if k not in (40, 41, 42):
+                paced(ts, body, ts)
 
 
 class Conn:
@@ -395,6 +464,8 @@ class Conn:
                     self.send(18, b"".join(amf0.encode(v) for v in values), csid=7, sid=sid, ts=ts)
                     for i in range(10, 200):
                         self.send(8, b"\x30" + bytes(551), csid=6, sid=sid, ts=i * 100)
+            if name == "play" and args and isinstance(args[0], str) and args[0].startswith("live-"):
+                live_audio(self, sid, args[0])
             if name == "play" and args and args[0] == "calling":
                 # Calls of the client's methods on the stream: answered (5),
                 # of a method it lacks (6), and without a transaction id.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "media/codecs/LiveAudioStream.h"
 #include "platform/qel/app/HostMicrophone.h"
 
 namespace {
@@ -89,6 +90,24 @@ TEST(HostMicrophone, ToneAndSpecs) {
     EXPECT_EQ(mics.sampleAt(2, 8000), 8192);
     EXPECT_EQ(mics.sampleAt(6, 8000), -8192);
     EXPECT_EQ(mics.sampleAt(8000 * 3600 + 2, 8000), 8192); // an hour on, still exact
+}
+
+// Echo suppression counts the sound output busy while the mixer's output is
+// open or a live audio stream has sound.
+TEST(HostMicrophone, LiveStreamsKeepTheOutputBusy) {
+    qelapp::HostMicrophones mics;
+    EXPECT_TRUE(mics.outputIdle());
+    mics.setOutputOpen(true);
+    EXPECT_FALSE(mics.outputIdle());
+    mics.setOutputOpen(false);
+    qelmedia::LiveAudioStream live(nullptr, nullptr);
+    qelmedia::LiveAudioMessage m;
+    m.data.assign(1 + 441 * 2, 0);
+    m.data[0] = 0x0a;
+    live.pushMessage(m);
+    EXPECT_FALSE(mics.outputIdle());
+    live.pushMessage(qelmedia::LiveAudioMessage());
+    EXPECT_TRUE(mics.outputIdle());
 }
 
 } // namespace

@@ -1,0 +1,884 @@
+#include "media/codecs/LiveAudioStream.h"
+
+#include <speex/speex_jitter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "media/codecs/SoundMix.h"
+#include "platform/ios/PlatformClock.h"
+
+namespace qelmedia {
+
+namespace {
+
+constexpr int32_t kLiveOutputRate = 44100;
+// Room a packet has beyond one block of frames (what a time-scaler may
+// give back of the input it held).
+constexpr int32_t kLivePacketSlack = 2960;
+// Consecutive lost speech packets that are concealed; later ones are silent.
+constexpr int32_t kLiveMaxConcealed = 5;
+
+int32_t liveRateOf(int32_t format) {
+    switch (soundCodec(format)) {
+    case kCodecNelly8:
+    case kCodecAlaw:
+    case kCodecMulaw: return 8000;
+    case kCodecNelly16:
+    case kCodecSpeex: return 16000;
+    default: return soundRate(format);
+    }
+}
+
+bool liveSpeechCodec(int32_t format) {
+    const int32_t c = soundCodec(format);
+    return c == kCodecSpeex || c == kCodecAlaw || c == kCodecMulaw;
+}
+
+int64_t liveTickClock(void*) { return getTickCountMs(); }
+
+coreplayer::SoundXform liveReadXform(const uint8_t* p) {
+    int32_t v[5];
+    for (int i = 0; i < 5; ++i) std::memcpy(&v[i], p + 4 * i, 4);
+    coreplayer::SoundXform x;
+    x.volume = v[0];
+    x.ll = v[1];
+    x.lr = v[2];
+    x.rl = v[3];
+    x.rr = v[4];
+    return x;
+}
+
+} // namespace
+
+void resampleLinear(int16_t* samples, int32_t count, int32_t outCount) {
+    if (!samples || count <= 0 || outCount <= 0 || count == outCount) return;
+    const int16_t last = samples[count - 1];
+    auto at = [&](int32_t k) {
+        const double pos = double(k) * count / outCount;
+        const int32_t i = std::min(int32_t(pos), count - 1);
+        const int32_t j = std::min(i + 1, count - 1);
+        const double frac = pos - i;
+        return int16_t(std::lrint(samples[i] + (samples[j] - samples[i]) * frac));
+    };
+    if (outCount > count) {
+        // Growing: every source sample a write needs lies at or before it.
+        samples[outCount - 1] = last;
+        for (int32_t k = outCount - 2; k >= 0; --k) samples[k] = at(k);
+    } else {
+        for (int32_t k = 0; k < outCount - 1; ++k) samples[k] = at(k);
+        samples[outCount - 1] = last;
+    }
+}
+
+// ---- the output ---------------------------------------------------------
+
+StreamAudioOutput::StreamAudioOutput(LiveAudioStream& stream) : stream_(stream) {}
+
+StreamAudioOutput::~StreamAudioOutput() { stop(); }
+
+coreplayer::SoundService* StreamAudioOutput::service() const {
+    return service_ ? service_ : coreplayer::soundService();
+}
+
+bool StreamAudioOutput::start() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        wanted_ = true;
+        if (running_ || paused_) return true;
+    }
+    open();
+    return true;
+}
+
+void StreamAudioOutput::open() {
+    coreplayer::SoundService* mixer = service();
+    if (!mixer) return;
+    coreplayer::ScriptSoundPlay play;
+    play.source = this;
+    play.player = player_;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        play.xform = xform_;
+    }
+    const int32_t id = mixer->playScriptSound(play, nullptr);
+    int32_t verdict = 0;
+    std::string url;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        verdict = verdict_;
+        url = url_;
+    }
+    if (id && verdict) mixer->setChannelAccess(id, verdict, url);
+    std::lock_guard<std::mutex> hold(lock_);
+    channel_ = id;
+    running_ = id != 0;
+    device_.clear();
+    deviceRead_ = 0;
+    phase_ = 0;
+}
+
+void StreamAudioOutput::stop() {
+    int32_t channel = 0;
+    std::deque<AudioPacket*> returned;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        wanted_ = false;
+        channel = channel_;
+        channel_ = 0;
+        running_ = false;
+        returned.swap(playList_);
+        device_.clear();
+        deviceRead_ = 0;
+        phase_ = 0;
+    }
+    if (channel)
+        if (coreplayer::SoundService* mixer = service()) mixer->stopChannel(channel);
+    for (AudioPacket* p : returned) stream_.packetReturned(p);
+}
+
+void StreamAudioOutput::setTransform(const coreplayer::SoundXform& x) {
+    int32_t channel = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const bool same = x.volume == xform_.volume && x.ll == xform_.ll && x.lr == xform_.lr && x.rl == xform_.rl &&
+                          x.rr == xform_.rr;
+        if (same) return;
+        xform_ = x;
+        channel = channel_;
+    }
+    if (channel)
+        if (coreplayer::SoundService* mixer = service()) mixer->setChannelTransform(channel, x);
+}
+
+void StreamAudioOutput::setAccess(int32_t verdict, const std::string& url) {
+    int32_t channel = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        verdict_ = verdict;
+        url_ = url;
+        channel = channel_;
+    }
+    if (channel && verdict)
+        if (coreplayer::SoundService* mixer = service()) mixer->setChannelAccess(channel, verdict, url);
+}
+
+void StreamAudioOutput::pause() { paused_ = true; }
+
+void StreamAudioOutput::resume() {
+    paused_ = false;
+    bool openNow = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        openNow = wanted_ && !running_;
+    }
+    if (openNow) open();
+}
+
+bool StreamAudioOutput::isPaused() const { return paused_; }
+
+bool StreamAudioOutput::isRunning() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return running_;
+}
+
+void StreamAudioOutput::enqueuePacket(AudioPacket* packet) {
+    // Packets queue while the output is paused too: a paused output plays
+    // silence, and what was queued plays once it resumes.
+    std::lock_guard<std::mutex> hold(lock_);
+    playList_.push_back(packet);
+}
+
+size_t StreamAudioOutput::queuedPackets() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return playList_.size();
+}
+
+int32_t StreamAudioOutput::bufferBytes() const {
+    const int32_t format = stream_.format();
+    const int32_t rate = liveRateOf(format);
+    const int32_t bytes = rate * soundBytesPerFrame(format);
+    return liveSpeechCodec(format) ? bytes * 40 / 1000 : bytes / 10;
+}
+
+void StreamAudioOutput::appendSilence(int32_t frames) {
+    device_.insert(device_.end(), size_t(std::max(frames, 1)) * 2, int16_t(0));
+}
+
+void StreamAudioOutput::widen(const AudioPacket& packet) {
+    const int32_t format = packet.format;
+    const int32_t rate = liveRateOf(format);
+    if (rate != deviceRate_) {
+        // Another rate: what the device holds of the old one goes.
+        device_.erase(device_.begin(), device_.begin() + ptrdiff_t(std::min(device_.size(), deviceRead_ * 2)));
+        deviceRead_ = 0;
+        deviceRate_ = rate;
+    }
+    const int bpf = soundBytesPerFrame(format);
+    const bool stereo = soundStereo(format), wide = sound16Bit(format);
+    const int32_t frames = packet.length / bpf;
+    for (int32_t i = 0; i < frames; ++i) {
+        const uint8_t* f = packet.data.data() + size_t(i) * bpf;
+        int16_t l, r;
+        if (wide) {
+            std::memcpy(&l, f, 2);
+            if (stereo) std::memcpy(&r, f + 2, 2);
+            else r = l;
+        } else {
+            l = int16_t((int(f[0]) - 128) << 8);
+            r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
+        }
+        device_.push_back(l);
+        device_.push_back(r);
+    }
+}
+
+void StreamAudioOutput::fillDeviceBuffer() {
+    if (deviceRate_ == 0) deviceRate_ = liveRateOf(stream_.format());
+    const int32_t room = bufferBytes();
+    int32_t copied = 0;
+    while (!playList_.empty()) {
+        AudioPacket* p = playList_.front();
+        // A packet larger than a whole buffer still goes, alone.
+        if (copied > 0 && copied + p->length > room) break;
+        widen(*p);
+        copied += std::max(p->length, 1);
+        playList_.pop_front();
+        stream_.packetPlayed(p);
+    }
+    if (copied == 0) appendSilence(room / std::max(1, soundBytesPerFrame(stream_.format())) / 2);
+    // Speech is taken from the jitter buffer as the device plays.
+    if (playList_.size() <= 4) {
+        for (int k = 0; k < 2 && playList_.size() < 6; ++k) {
+            AudioPacket* p = stream_.speechPacket();
+            if (!p) break;
+            if (stream_.fillSpeechPacket(p) <= 0) {
+                stream_.packetReturned(p);
+                break;
+            }
+            playList_.push_back(p);
+        }
+    }
+}
+
+int32_t StreamAudioOutput::readMixFrames(int16_t* stereo, int32_t frames) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!running_ || paused_) {
+        std::fill(stereo, stereo + size_t(frames) * 2, int16_t(0));
+        return frames;
+    }
+    for (int32_t j = 0; j < frames; ++j) {
+        for (int guard = 0; deviceRead_ + 1 >= device_.size() / 2 && guard < 64; ++guard) fillDeviceBuffer();
+        const size_t i = deviceRead_ * 2;
+        const bool next = i + 3 < device_.size();
+        for (int c = 0; c < 2; ++c) {
+            const int32_t a = i + c < device_.size() ? device_[i + c] : 0;
+            const int32_t b = next ? device_[i + 2 + c] : a;
+            stereo[2 * j + c] = int16_t(a + std::lrint((b - a) * phase_));
+        }
+        phase_ += double(deviceRate_) / kLiveOutputRate;
+        while (phase_ >= 1) {
+            phase_ -= 1;
+            ++deviceRead_;
+        }
+    }
+    if (deviceRead_ > 8192) {
+        device_.erase(device_.begin(), device_.begin() + ptrdiff_t(std::min(device_.size(), deviceRead_ * 2)));
+        deviceRead_ = 0;
+    }
+    return frames;
+}
+
+int32_t StreamAudioOutput::pullSamples(float* stereo, int32_t frames) {
+    std::vector<int16_t> pcm(size_t(frames) * 2);
+    const int32_t got = readMixFrames(pcm.data(), frames);
+    for (size_t i = 0; i < size_t(got) * 2; ++i) stereo[i] = float(pcm[i]) / 32768.0f;
+    return got;
+}
+
+// ---- transcoding speech -------------------------------------------------
+
+LiveAudioMessage SpeechTranscoder::transcode(LiveAudioMessage message, bool& changed) {
+    changed = false;
+    if (message.data.empty()) return message;
+    const int32_t header = message.data[0];
+    const int32_t codec = soundCodec(header);
+    const bool nelly = header >= 0x40 && header <= 0x5f, g711 = header >= 0x70 && header <= 0x8f,
+               speex = header >= 0xb0 && header <= 0xbf;
+    const bool nellyAny = nelly || soundCodec(header) == kCodecNelly;
+    if (!nellyAny && !g711 && !speex) return message;
+    if (codec != codec_ || !decoder_) {
+        decoder_ = createSoundDecoder(codec);
+        codec_ = codec;
+    }
+    if (!decoder_) return message;
+    const bool wide = codec == kCodecNelly16 || speex;
+    input_ = SoundInput();
+    input_.format = header;
+    input_.data = message.data.data() + 1;
+    input_.length = int32_t(message.data.size() - 1);
+    input_.sampleCount = 0x7fffffff;
+    input_.complete = true;
+    decoder_->attach(&input_, true, true);
+    const int32_t sourceRate = liveRateOf(header), targetRate = wide ? 22050 : 11025;
+    int32_t in = 0;
+    if (nellyAny) {
+        in = input_.length / 64 * 256;
+    } else if (g711) {
+        in = input_.length / (soundStereo(header) ? 2 : 1);
+    } else {
+        in = 3528;
+    }
+    const int32_t out = int32_t(int64_t(in) * targetRate / sourceRate);
+    const int channels = g711 && soundStereo(header) ? 2 : 1;
+    samples_.assign(size_t(std::max(in * channels, out)) + 1, 0);
+    int32_t got = in > 0 ? decoder_->decode(reinterpret_cast<uint8_t*>(samples_.data()), in) : 0;
+    if (got < 0) got = 0;
+    // Stereo G.711 keeps its left channel.
+    if (channels == 2)
+        for (int32_t i = 0; i < got; ++i) samples_[size_t(i)] = samples_[size_t(2 * i)];
+    const int32_t outCount = int32_t(int64_t(got) * targetRate / sourceRate);
+    resampleLinear(samples_.data(), got, outCount);
+    LiveAudioMessage pcm;
+    pcm.timestamp = message.timestamp;
+    pcm.streamId = message.streamId;
+    pcm.data.resize(1 + size_t(outCount) * 2);
+    pcm.data[0] = uint8_t(wide ? 0x0a : 0x06);
+    std::memcpy(pcm.data.data() + 1, samples_.data(), size_t(outCount) * 2);
+    changed = true;
+    return pcm;
+}
+
+// ---- the stream ---------------------------------------------------------
+
+LiveAudioStream::LiveAudioStream(const void* player, const void* owner)
+    : player_(player), owner_(owner), output_(*this) {
+    input_.format = kCodecNelly8 | 0x2; // Nellymoser 8 kHz 16-bit mono until the first message
+    output_.setPlayer(player);
+    recreateJitter(20);
+    SpeakerManager::instance().add(this);
+}
+
+LiveAudioStream::~LiveAudioStream() {
+    SpeakerManager::instance().remove(this);
+    reset(true);
+    std::lock_guard<std::mutex> hold(jitterLock_);
+    if (jitter_) jitter_buffer_destroy(jitter_);
+    jitter_ = nullptr;
+}
+
+void LiveAudioStream::setClock(Clock clock, void* context) {
+    std::lock_guard<std::mutex> hold(lock_);
+    clock_ = clock;
+    clockContext_ = context;
+}
+
+int64_t LiveAudioStream::now() { return clock_ ? clock_(clockContext_) : liveTickClock(nullptr); }
+
+void LiveAudioStream::recreateJitter(int32_t step) {
+    std::lock_guard<std::mutex> hold(jitterLock_);
+    if (jitter_) jitter_buffer_destroy(jitter_);
+    jitter_ = jitter_buffer_init(step);
+    jitterStep_ = jitter_ ? step : 0;
+    ++jitterMade_;
+}
+
+int32_t LiveAudioStream::sampleRate() const { return liveRateOf(input_.format); }
+
+int32_t LiveAudioStream::format() const {
+    const int32_t f = input_.format, codec = soundCodec(f);
+    if (codec == kCodecRawNative || codec == kCodecRawLittle) return f;
+    const bool monoOnly = codec == kCodecNelly16 || codec == kCodecNelly8 || codec == kCodecNelly || codec == kCodecSpeex;
+    return monoOnly ? (f | 2) & ~1 : f | 2;
+}
+
+bool LiveAudioStream::isSpeechCodec() const { return liveSpeechCodec(input_.format) || forceSpeech_; }
+
+bool LiveAudioStream::isPlaying() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return !idle_ && buffered_ > 0;
+}
+
+bool LiveAudioStream::isIdle() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return idle_;
+}
+
+int32_t LiveAudioStream::bufferedMs() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return buffered_;
+}
+
+int32_t LiveAudioStream::dropBudget() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return dropBudget_;
+}
+
+bool LiveAudioStream::prebuffering() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return prebuffering_;
+}
+
+int64_t LiveAudioStream::timeMs() {
+    const bool paused = output_.isPaused();
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!idle_ && buffered_ > 0 && !paused && playStamp_ >= 0)
+        lastReported_ = int64_t(playTimestamp_) + (now() - playStamp_);
+    return lastReported_;
+}
+
+int32_t LiveAudioStream::framesPerBlock(int32_t header, const uint8_t* payload, int32_t length) const {
+    if (length <= 0) return 0;
+    const int32_t codec = soundCodec(header);
+    switch (codec) {
+    case kCodecRawNative:
+    case kCodecRawLittle: return length / soundBytesPerFrame(header);
+    case kCodecAdpcm:
+    case kCodecMp3: {
+        SoundInput in;
+        in.format = header;
+        in.data = payload;
+        in.length = length;
+        in.sampleCount = 0x7fffffff;
+        in.validateSampleCount();
+        return in.sampleCount == 0x7fffffff ? 0 : in.sampleCount;
+    }
+    case kCodecNelly16:
+    case kCodecNelly8:
+    case kCodecNelly: return length / 64 * 256;
+    case kCodecAlaw:
+    case kCodecMulaw: return length / (soundStereo(header) ? 2 : 1);
+    case kCodecSpeex: return 320;
+    default: return 0;
+    }
+}
+
+int32_t LiveAudioStream::messageDurationMs(const LiveAudioMessage& message) {
+    if (message.data.empty()) return 0;
+    const int32_t header = message.data[0];
+    const int32_t frames = framesPerBlock(header, message.data.data() + 1, int32_t(message.data.size() - 1));
+    return int32_t(int64_t(frames) * 1000 / liveRateOf(header));
+}
+
+void LiveAudioStream::discard(const LiveAudioMessage& message) {
+    const int32_t d = messageDurationMs(message);
+    std::lock_guard<std::mutex> hold(lock_);
+    dropBudget_ -= d;
+}
+
+AudioPacket* LiveAudioStream::takePacket(int32_t capacity) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& p : packets_)
+        if (p->free && p->capacity == capacity) {
+            p->free = false;
+            p->length = 0;
+            p->duration = 0;
+            return p.get();
+        }
+    // A free packet of another size makes room for the new one.
+    auto other = std::find_if(packets_.begin(), packets_.end(), [](const auto& p) { return p->free; });
+    if (other != packets_.end()) packets_.erase(other);
+    auto p = std::make_unique<AudioPacket>();
+    p->stream = this;
+    p->free = false;
+    p->capacity = capacity;
+    p->data.assign(size_t(capacity), 0);
+    packets_.push_back(std::move(p));
+    return packets_.back().get();
+}
+
+AudioPacket* LiveAudioStream::speechPacket() {
+    if (!isSpeechCodec()) return nullptr;
+    return takePacket(320 * 2 + kLivePacketSlack);
+}
+
+void LiveAudioStream::packetPlayed(AudioPacket* packet) {
+    std::lock_guard<std::mutex> hold(lock_);
+    packet->free = true;
+    buffered_ = std::max(0, buffered_ - packet->duration);
+    playTimestamp_ = packet->timestamp;
+    playStamp_ = now();
+    // Its start is reported even when it is the last one buffered.
+    lastReported_ = packet->timestamp;
+    if (buffered_ == 0 && !isSpeechCodec()) {
+        // Run dry: the clock stands at what was reported until the next
+        // packet starts (a cleared timestamp with the old stamp would
+        // count from 0).
+        prebuffering_ = true;
+        playTimestamp_ = 0;
+        playStamp_ = -1;
+    }
+}
+
+void LiveAudioStream::packetReturned(AudioPacket* packet) {
+    std::lock_guard<std::mutex> hold(lock_);
+    packet->free = true;
+    buffered_ = std::max(0, buffered_ - packet->duration);
+    packet->duration = 0;
+}
+
+void LiveAudioStream::reset(bool flush) {
+    output_.stop();
+    {
+        std::lock_guard<std::mutex> hold(decodeLock_);
+        decoder_.reset();
+        scaler_.reset();
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (flush) packets_.clear();
+        buffered_ = 0;
+        prebuffering_ = true;
+        idle_ = true;
+        // The last reported time stays: the stream's time does not jump
+        // back while the next codec's first packet is on its way.
+        playTimestamp_ = 0;
+        playStamp_ = -1;
+    }
+    std::lock_guard<std::mutex> hold(jitterLock_);
+    if (jitter_) jitter_buffer_reset(jitter_);
+    speechTimestamp_ = 0;
+    insertionSpan_ = 0;
+    concealTimestamp_ = 0;
+    missing_ = 0;
+    lastFrameSpan_ = 0;
+    lastJitterTimestamp_ = 0;
+}
+
+void LiveAudioStream::applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform) {
+    // A microphone's message carries its transform behind the sound.
+    coreplayer::SoundXform carried;
+    const bool fromMicrophone = message.streamId == 0xffffff && message.data.size() >= 21;
+    if (fromMicrophone) {
+        carried = liveReadXform(message.data.data() + message.data.size() - 20);
+        message.data.resize(message.data.size() - 20);
+    }
+    if (!timeline) return;
+    coreplayer::SoundXform x;
+    if (xform) x = SoundMix::combine(x, *xform);
+    else if (fromMicrophone) x = SoundMix::combine(x, carried);
+    // The output's channel carries it (the mixer widens mono to stereo
+    // with it, and puts the player's transform outermost, as for every
+    // other sound).
+    output_.setTransform(x);
+}
+
+bool LiveAudioStream::decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out,
+                                   int32_t& produced) {
+    const int32_t bpf = bytesPerFrame();
+    const int32_t capacity = framesPerBlock_ * bpf + kLivePacketSlack;
+    AudioPacket* p = takePacket(capacity);
+    p->format = format();
+    const int32_t room = std::min(framesPerBlock_, (capacity - kLivePacketSlack) / bpf);
+    int32_t frames = decoder_->decode(p->data.data(), room);
+    if (frames <= 0) {
+        packetReturned(p);
+        return false;
+    }
+    p->length = frames * bpf;
+    int32_t buffered = 0, estimate = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        buffered = buffered_;
+        estimate = estimator_.estimate();
+    }
+    const int32_t rate = sampleRate();
+    int32_t duration = 0;
+    if (buffered > estimate * 6 / 5) {
+        const int divisor = buffered > estimate + 1200 ? 16 : buffered > estimate + 600 ? 32
+                            : buffered > estimate + 300 ? 64 : 128;
+        if (!scaler_) {
+            if (soundStereo(format())) scaler_ = std::make_unique<FrameDropScaler>();
+            else scaler_ = std::make_unique<TimeScaler>();
+        }
+        frames = sound16Bit(format())
+                     ? scaler_->process(reinterpret_cast<int16_t*>(p->data.data()), frames, divisor, capacity, format())
+                     : frames;
+        duration = int32_t(int64_t(frames) * 1000 / rate);
+        p->timestamp = message.timestamp + uint32_t(duration);
+    } else {
+        duration = int32_t(int64_t(frames) * 1000 / rate);
+        p->timestamp = message.timestamp + uint32_t(duration);
+        if (scaler_ && sound16Bit(format())) {
+            const int32_t drained =
+                scaler_->process(reinterpret_cast<int16_t*>(p->data.data()), frames, 0, capacity, format());
+            if (drained == 0) {
+                frames = 0;
+            } else if (drained != frames) {
+                frames = drained;
+            }
+            duration = int32_t(int64_t(frames) * 1000 / rate);
+            p->timestamp = message.timestamp + uint32_t(duration);
+        }
+    }
+    p->length = frames * bpf;
+    p->duration = duration;
+    if (duration <= 0) {
+        packetReturned(p);
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        buffered_ += duration;
+    }
+    produced += duration;
+    out.push_back(p);
+    return true;
+}
+
+int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, const coreplayer::SoundXform* xform) {
+    applyTransform(timeline, message, xform);
+    const int32_t length = int32_t(message.data.size());
+    bool speech = false;
+    int32_t buffered = 0, maximum = 0, estimate = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        idle_ = length == 0;
+        buffered = buffered_;
+        maximum = estimator_.maximum();
+        estimate = estimator_.estimate();
+        speech = isSpeechCodec();
+    }
+    if (length == 0) {
+        // The end of the audio: what waits plays out.
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            dropBudget_ = 0;
+            estimator_.foldSlot();
+            if (prebuffering_ && buffered_ > 0) {
+                prebuffering_ = false;
+                resume = true;
+            }
+        }
+        if (resume) output_.resume();
+        std::lock_guard<std::mutex> hold(decodeLock_);
+        scaler_.reset();
+        return 0;
+    }
+    {
+        bool drop = false;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (dropBudget_ <= 0 && buffered >= maximum && !speech) dropBudget_ = maximum - estimate;
+            drop = dropBudget_ > 0;
+        }
+        if (drop) {
+            discard(message);
+            return 0;
+        }
+    }
+    if (!speech && prebuffering() && !output_.isPaused()) output_.pause();
+    if (!nativeSpeech_) {
+        bool changed = false;
+        message = transcoder_.transcode(std::move(message), changed);
+        if (message.data.empty()) return 0;
+    }
+    const int32_t header = message.data[0];
+    const uint8_t* payload = message.data.data() + 1;
+    const int32_t payloadLength = int32_t(message.data.size() - 1);
+    if (header == (input_.format & 0xff)) {
+        framesPerBlock_ = framesPerBlock(header, payload, payloadLength);
+    } else {
+        if (message.data.size() == 5 && (header == 0x0b || header == 0x0f)) return 0;
+        const int32_t was = soundCodec(input_.format), next = soundCodec(header);
+        reset(true);
+        const bool wasG711 = was == kCodecAlaw || was == kCodecMulaw, nextG711 = next == kCodecAlaw || next == kCodecMulaw;
+        if ((was == kCodecSpeex && nextG711) || (wasG711 && next == kCodecSpeex))
+            recreateJitter(next == kCodecSpeex ? 10 : 20);
+        {
+            std::lock_guard<std::mutex> hold(decodeLock_);
+            input_ = SoundInput();
+            input_.format = header;
+            framesPerBlock_ = framesPerBlock(header, payload, payloadLength);
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        estimator_.resetSlot();
+        // The reset left the stream idle; this message has sound.
+        idle_ = false;
+        speech = isSpeechCodec();
+    }
+    const int32_t rate = sampleRate();
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        estimator_.addMessage(message.timestamp, int32_t(int64_t(framesPerBlock_) * 1000 / rate));
+    }
+    if (!output_.start()) {
+        std::lock_guard<std::mutex> hold(lock_);
+        forceSpeech_ = false;
+        dropBudget_ = 0;
+        idle_ = true;
+        estimator_.foldSlot();
+        return 0;
+    }
+    const int32_t blockResult = framesPerBlock_ << soundRateShift(input_.format);
+    const bool mp3 = soundCodec(header) == kCodecMp3;
+    std::vector<AudioPacket*> decoded;
+    int32_t produced = 0;
+    {
+        std::lock_guard<std::mutex> hold(decodeLock_);
+        const bool created = !decoder_;
+        if (created) decoder_ = createSoundDecoder(soundCodec(header));
+        if (!decoder_) return blockResult;
+        if (speech) {
+            if (created) {
+                speechInput_ = SoundInput();
+                speechInput_.format = input_.format;
+                decoder_->attach(&speechInput_, true, true);
+            }
+        } else {
+            payload_.assign(payload, payload + payloadLength);
+            input_.data = payload_.data();
+            input_.length = payloadLength;
+            input_.complete = !mp3;
+            input_.sampleCount = 0x7fffffff;
+            decoder_->attach(&input_, created || !mp3, true);
+            for (int guard = 0; guard < 64; ++guard)
+                if (!decodePacket(message, decoded, produced) || !mp3) break;
+            input_.data = nullptr;
+            input_.length = 0;
+        }
+    }
+    if (speech) {
+        {
+            std::lock_guard<std::mutex> hold(jitterLock_);
+            if (jitter_) {
+                JitterBufferPacket jp{};
+                jp.data = reinterpret_cast<char*>(const_cast<uint8_t*>(payload));
+                // No more than the payload buffer a packet is read back
+                // into: the jitter buffer keeps copies of up to 200.
+                jp.len = spx_uint32_t(std::min<size_t>(size_t(payloadLength), speechPayload_.size()));
+                jp.timestamp = message.timestamp;
+                jp.span = spx_uint32_t(packetSpan_);
+                jitter_buffer_put(jitter_, &jp);
+            }
+        }
+        if (output_.isPaused()) output_.resume();
+        std::lock_guard<std::mutex> hold(lock_);
+        prebuffering_ = false;
+        return blockResult;
+    }
+    for (AudioPacket* p : decoded) output_.enqueuePacket(p);
+    bool resume = false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (prebuffering_ && buffered_ >= estimator_.estimate()) {
+            prebuffering_ = false;
+            resume = true;
+        }
+    }
+    if (resume) output_.resume();
+    return produced > 0 ? produced : blockResult;
+}
+
+int32_t LiveAudioStream::fillSpeechPacket(AudioPacket* packet) {
+    if (!isSpeechCodec()) return -1;
+    {
+        std::lock_guard<std::mutex> hold(jitterLock_);
+        if (!jitter_) return 0;
+    }
+    const int32_t codec = soundCodec(input_.format);
+    const bool g711 = codec == kCodecAlaw || codec == kCodecMulaw;
+    const int32_t span = g711 ? 10 : 20, block = g711 ? 80 : 320;
+    const int32_t rate = sampleRate();
+    std::lock_guard<std::mutex> hold(decodeLock_);
+    if (packet->capacity < block * 2) return -1;
+    if (!decoder_) return 0;
+    // What the decoder still holds of the last payload comes first.
+    int32_t frames = speechInput_.data ? decoder_->decode(packet->data.data(), block) : 0;
+    uint32_t timestamp = 0;
+    if (frames > 0) {
+        std::lock_guard<std::mutex> jhold(jitterLock_);
+        jitter_buffer_tick(jitter_);
+        lastFrameSpan_ += int32_t(int64_t(frames) * 1000 / rate);
+        timestamp = lastJitterTimestamp_ + uint32_t(lastFrameSpan_);
+    } else {
+        if (lastFrameSpan_ > 0) packetSpan_ = lastFrameSpan_;
+        frames = 0;
+        if (insertionSpan_ <= 0) {
+            JitterBufferPacket jp{};
+            jp.data = reinterpret_cast<char*>(speechPayload_.data());
+            jp.len = spx_uint32_t(speechPayload_.size());
+            spx_int32_t offset = 0;
+            int status = 0;
+            {
+                std::lock_guard<std::mutex> jhold(jitterLock_);
+                status = jitter_buffer_get(jitter_, &jp, span, &offset);
+            }
+            if (status == JITTER_BUFFER_OK) {
+                speechInput_ = SoundInput();
+                speechInput_.format = input_.format;
+                speechInput_.data = speechPayload_.data();
+                speechInput_.length = int32_t(std::min<spx_uint32_t>(jp.len, spx_uint32_t(speechPayload_.size())));
+                speechInput_.sampleCount = 0x7fffffff;
+                decoder_->attach(&speechInput_, false, false);
+                lastJitterTimestamp_ = jp.timestamp;
+                missing_ = 0;
+                frames = decoder_->decode(packet->data.data(), block);
+                lastFrameSpan_ = span;
+                timestamp = jp.timestamp + uint32_t(span);
+            } else if (status == JITTER_BUFFER_INSERTION) {
+                frames = decoder_->conceal(packet->data.data(), block);
+                if (frames > 0) ++concealed_;
+                insertionSpan_ = int32_t(jp.span) - span;
+                speechTimestamp_ = jp.timestamp + uint32_t(span);
+                timestamp = speechTimestamp_;
+            } else if (status == JITTER_BUFFER_MISSING) {
+                if (missing_ < kLiveMaxConcealed) {
+                    frames = decoder_->conceal(packet->data.data(), block);
+                    if (frames > 0) ++concealed_;
+                }
+                ++missing_;
+                timestamp = jp.timestamp + uint32_t(span);
+            }
+            std::lock_guard<std::mutex> jhold(jitterLock_);
+            jitter_buffer_tick(jitter_);
+        } else {
+            if (missing_ < kLiveMaxConcealed) {
+                frames = decoder_->conceal(packet->data.data(), block);
+                if (frames > 0) ++concealed_;
+            }
+            insertionSpan_ -= span;
+            speechTimestamp_ += uint32_t(span);
+            ++missing_;
+            timestamp = speechTimestamp_;
+        }
+        if (frames <= 0) return frames;
+    }
+    packet->format = format();
+    packet->length = frames * bytesPerFrame();
+    packet->timestamp = timestamp;
+    packet->duration = int32_t(int64_t(frames) * 1000 / rate);
+    {
+        std::lock_guard<std::mutex> shold(lock_);
+        buffered_ += packet->duration;
+    }
+    return frames;
+}
+
+// ---- the speakers -------------------------------------------------------
+
+SpeakerManager& SpeakerManager::instance() {
+    static SpeakerManager manager;
+    return manager;
+}
+
+void SpeakerManager::add(LiveAudioStream* stream) {
+    std::lock_guard<std::mutex> hold(lock_);
+    streams_.insert(streams_.begin(), stream);
+}
+
+void SpeakerManager::remove(LiveAudioStream* stream) {
+    std::lock_guard<std::mutex> hold(lock_);
+    streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
+}
+
+bool SpeakerManager::areAllIdle() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (LiveAudioStream* s : streams_)
+        if (!s->isIdle()) return false;
+    return true;
+}
+
+} // namespace qelmedia

@@ -1,0 +1,249 @@
+#pragma once
+// Streamed audio that arrives over time (the sound of a live NetStream, a
+// microphone or stream attached to a timeline). Messages are pushed in,
+// decoded at once into packets of PCM and queued on the stream's own output,
+// which the mixer plays as one channel. The stream holds playback until the
+// delay its estimator proposes is buffered, plays faster (frames dropped or
+// time-scaled) when it falls behind, drops whole messages when far behind,
+// and plays speech (Speex, G.711) through a jitter buffer that conceals
+// lost packets.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "media/codecs/AudioDelayEstimator.h"
+#include "media/codecs/SoundDecoder.h"
+#include "media/codecs/TimeScaler.h"
+#include "player/SoundService.h"
+
+struct JitterBuffer_;
+
+namespace qelmedia {
+
+class LiveAudioStream;
+
+// Decoded audio of one stream: 16-bit PCM (8-bit for 8-bit raw sound) in the
+// stream's format at its sample rate.
+struct AudioPacket {
+    LiveAudioStream* stream = nullptr;
+    bool free = true;
+    int32_t capacity = 0; // bytes
+    int32_t length = 0;   // bytes
+    uint32_t timestamp = 0; // ms: the end of its audio
+    int32_t duration = 0;   // ms
+    int32_t format = 0;     // the format word of its samples
+    std::vector<uint8_t> data;
+};
+
+// An FLV audio message: the header byte and the payload after it.
+struct LiveAudioMessage {
+    std::vector<uint8_t> data;
+    uint32_t timestamp = 0;
+    // 0xffffff: a microphone's message, a SoundXform in its last 20 bytes.
+    uint32_t streamId = 0;
+};
+
+// Stretches count samples in place to outCount by linear interpolation,
+// working from the end backwards; the last sample stays last.
+void resampleLinear(int16_t* samples, int32_t count, int32_t outCount);
+
+// The output of one stream: a play list of packets that the mixer takes as
+// one channel, in device buffers of 100 ms of the stream's audio (40 ms for
+// speech), widened to 44100 Hz stereo.
+class StreamAudioOutput final : public coreplayer::ScriptSampleSource {
+public:
+    explicit StreamAudioOutput(LiveAudioStream& stream);
+    ~StreamAudioOutput() override;
+    StreamAudioOutput(const StreamAudioOutput&) = delete;
+    StreamAudioOutput& operator=(const StreamAudioOutput&) = delete;
+
+    // Opens (unless paused) a channel of the mixer; always 1.
+    bool start();
+    // Closes the channel and gives every queued packet back to the stream.
+    void stop();
+    void close() { stop(); }
+    void pause();
+    void resume();
+    bool isPaused() const;
+    bool isRunning() const;
+    void enqueuePacket(AudioPacket* packet);
+    size_t queuedPackets() const;
+    // The size of a device buffer for the stream's current format.
+    int32_t bufferBytes() const;
+    // The mixer that plays it (the installed one when none is given).
+    void setSoundService(coreplayer::SoundService* service) { service_ = service; }
+    void setPlayer(const void* player) { player_ = player; }
+    // The transform of the channel (the stream's sound transform).
+    void setTransform(const coreplayer::SoundXform& xform);
+    // What the channel tells the mixer's access checks (SoundOwner).
+    void setAccess(int32_t verdict, const std::string& url);
+
+    int32_t readMixFrames(int16_t* stereo, int32_t frames) override;
+    int32_t pullSamples(float* stereo, int32_t frames) override;
+
+private:
+    // One device buffer: the packets that fit (each told played), silence
+    // when none did, then the speech path's next packets.
+    void fillDeviceBuffer();
+    void widen(const AudioPacket& packet);
+    void appendSilence(int32_t frames);
+    void open();
+    coreplayer::SoundService* service() const;
+
+    LiveAudioStream& stream_;
+    coreplayer::SoundService* service_ = nullptr;
+    const void* player_ = nullptr;
+    mutable std::mutex lock_;
+    coreplayer::SoundXform xform_;
+    int32_t verdict_ = 0;
+    std::string url_;
+    std::atomic<bool> paused_{false};
+    bool running_ = false;
+    bool wanted_ = false; // started and not stopped: a resume opens it
+    int32_t channel_ = 0;
+    std::deque<AudioPacket*> playList_;
+    // The device's input: stereo frames at the stream's rate, and the
+    // position of the next 44100 Hz frame between them.
+    std::vector<int16_t> device_;
+    size_t deviceRead_ = 0;
+    double phase_ = 0;
+    int32_t deviceRate_ = 0;
+};
+
+// The decoder that turns speech messages into 16-bit mono PCM messages
+// (Nellymoser and G.711 at 11025 Hz, Nellymoser 16 kHz and Speex at 22050).
+class SpeechTranscoder {
+public:
+    // The message to play: the one given, or a PCM one (changed set).
+    LiveAudioMessage transcode(LiveAudioMessage message, bool& changed);
+
+private:
+    std::unique_ptr<SoundDecoder> decoder_;
+    int32_t codec_ = -1;
+    SoundInput input_;
+    std::vector<int16_t> samples_;
+};
+
+class LiveAudioStream {
+public:
+    // The local clock in ms (the tick clock unless one is given).
+    using Clock = int64_t (*)(void* context);
+
+    LiveAudioStream(const void* player, const void* owner);
+    ~LiveAudioStream();
+    LiveAudioStream(const LiveAudioStream&) = delete;
+    LiveAudioStream& operator=(const LiveAudioStream&) = delete;
+
+    // Milliseconds of audio produced, or, when none was, the frames per
+    // block shifted left by the rate shift. With a timeline the sound
+    // transform given (else one a microphone's message carries) shapes it.
+    int32_t pushMessage(LiveAudioMessage message, bool timeline = false,
+                        const coreplayer::SoundXform* xform = nullptr);
+    void reset(bool flush);
+    bool isPlaying();
+    bool isIdle();
+    int64_t timeMs();
+    int32_t bufferedMs();
+    int32_t sampleRate() const;
+    bool isSpeechCodec() const;
+    int32_t messageDurationMs(const LiveAudioMessage& message);
+
+    // Called by the output.
+    void packetPlayed(AudioPacket* packet);
+    void packetReturned(AudioPacket* packet);
+    int32_t fillSpeechPacket(AudioPacket* packet);
+    AudioPacket* speechPacket();
+    // The format of the decoded packets: 16-bit but for raw sound, mono for
+    // the codecs that only decode mono, whatever the header says.
+    int32_t format() const;
+
+    // Speech codecs play natively through the jitter buffer (set) or are
+    // transcoded to PCM first.
+    void setNativeSpeech(bool on) { nativeSpeech_ = on; }
+    void setClock(Clock clock, void* context);
+    AudioDelayEstimator& estimator() { return estimator_; }
+    StreamAudioOutput& output() { return output_; }
+    int32_t dropBudget();
+    bool prebuffering();
+    // Whether a jitter buffer exists and the step it was made with.
+    int32_t jitterStep() const { return jitterStep_; }
+    int32_t jitterBuffersMade() const { return jitterMade_; }
+    // Concealment blocks made since the stream started or was reset.
+    int32_t concealedBlocks() const { return concealed_; }
+
+private:
+    struct Decoded {
+        AudioPacket* packet;
+        int32_t duration;
+    };
+    int64_t now();
+    AudioPacket* takePacket(int32_t capacity);
+    bool decodePacket(const LiveAudioMessage& message, std::vector<AudioPacket*>& out, int32_t& produced);
+    // Takes a microphone's transform off its message; with a timeline the
+    // transform that applies goes to the output.
+    void applyTransform(bool timeline, LiveAudioMessage& message, const coreplayer::SoundXform* xform);
+    int32_t framesPerBlock(int32_t header, const uint8_t* payload, int32_t length) const;
+    void recreateJitter(int32_t step);
+    int32_t bytesPerFrame() const { return soundBytesPerFrame(format()); }
+    void discard(const LiveAudioMessage& message);
+
+    const void* player_;
+    const void* owner_;
+    std::mutex lock_;       // buffered time, flags, the clock, the packet list
+    std::mutex decodeLock_; // the decoder and its input
+    std::mutex jitterLock_;
+    int32_t buffered_ = 0;
+    bool prebuffering_ = true;
+    bool idle_ = true;
+    AudioDelayEstimator estimator_;
+    uint32_t playTimestamp_ = 0;
+    int64_t lastReported_ = 0;
+    int64_t playStamp_ = -1;
+    SoundInput input_;
+    int32_t framesPerBlock_ = 0;
+    std::unique_ptr<SoundDecoder> decoder_;
+    int32_t dropBudget_ = 0;
+    StreamAudioOutput output_;
+    SpeechTranscoder transcoder_;
+    bool nativeSpeech_ = true;
+    std::unique_ptr<AudioScaler> scaler_;
+    bool forceSpeech_ = false;
+    JitterBuffer_* jitter_ = nullptr;
+    int32_t jitterStep_ = 0;
+    int32_t jitterMade_ = 0;
+    uint32_t lastJitterTimestamp_ = 0;
+    int32_t packetSpan_ = 40;
+    std::vector<std::unique_ptr<AudioPacket>> packets_;
+    // The speech clock.
+    uint32_t speechTimestamp_ = 0;
+    int32_t insertionSpan_ = 0;
+    uint32_t concealTimestamp_ = 0;
+    int32_t missing_ = 0;
+    int32_t lastFrameSpan_ = 0;
+    int32_t concealed_ = 0;
+    std::vector<uint8_t> speechPayload_ = std::vector<uint8_t>(4096);
+    SoundInput speechInput_;
+    std::vector<uint8_t> payload_;
+    Clock clock_ = nullptr;
+    void* clockContext_ = nullptr;
+};
+
+// Every live audio stream of the process, for the echo suppression of the
+// microphone (are all of them idle?).
+class SpeakerManager {
+public:
+    static SpeakerManager& instance();
+    void add(LiveAudioStream* stream);
+    void remove(LiveAudioStream* stream);
+    bool areAllIdle();
+
+private:
+    std::mutex lock_;
+    std::vector<LiveAudioStream*> streams_;
+};
+
+} // namespace qelmedia

@@ -1,0 +1,81 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.events.TimerEvent;
+import tevix.net.NetConnection;
+import tevix.net.NetStream;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.Timer;
+import tevix.utils.getTimer;
+
+// Live sound without a buffer (bufferTime 0) from the application peer,
+// each play on a connection of its own:
+// - "live-burst": four seconds of sound at once, then sound at its pace.
+//   The stream catches up (what arrives while it is far behind is dropped,
+//   what it holds plays faster): six seconds later its time is within a
+//   second of the newest sound the peer has sent, and not ahead of it;
+// - "live-short": 50 ms of sound at 1 s, less than the stream waits for
+//   before it plays, and then the empty message that ends the sound: what
+//   was held plays, and the time is that of its end;
+// - "live-speex": speech through the jitter buffer, three messages lost:
+//   the stream's time runs on with it;
+// - "live-switch": two seconds of MP3, then Nellymoser: the stream plays on
+//   across the change of codec.
+public class AppLiveAudio extends Sprite {
+  private var lines:Object = {};
+  private var left:int = 4;
+
+  public function AppLiveAudio() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      var port:String = String(l.data);
+      play(port, "live-burst", 6000, function(ns:NetStream, since:int):String {
+        var newest:Number = 4000 + since, t:Number = ns.time * 1000;
+        return "caught up " + (t > newest - 1000) + ", not ahead " + (t < newest + 300);
+      });
+      play(port, "live-short", 1500, function(ns:NetStream, since:int):String {
+        return "time " + ns.time;
+      });
+      play(port, "live-speex", 2500, function(ns:NetStream, since:int):String {
+        return "plays " + (ns.time > 1.5 && ns.time < 3);
+      });
+      play(port, "live-switch", 4500, function(ns:NetStream, since:int):String {
+        return "plays on " + (ns.time > 3.5) + ", sound " + (ns.info.audioByteCount > 0);
+      });
+    });
+    l.load(new URLRequest("rtmp-port.txt"));
+  }
+
+  private function play(port:String, name:String, after:int, check:Function):void {
+    var nc:NetConnection = new NetConnection();
+    nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+      if (e.info.code != "NetConnection.Connect.Success") return;
+      var ns:NetStream = new NetStream(nc);
+      ns.bufferTime = 0;
+      var started:int = -1;
+      ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+        if (e.info.code != "NetStream.Play.Start" || started >= 0) return;
+        started = getTimer();
+        var t:Timer = new Timer(after, 1);
+        t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
+          report(name, check(ns, getTimer() - started));
+          ns.close();
+          nc.close();
+        });
+        t.start();
+      });
+      ns.play(name);
+    });
+    nc.connect("rtmp://127.0.0.1:" + port + "/app");
+  }
+
+  private function report(name:String, line:String):void {
+    lines[name] = line;
+    if (--left > 0) return;
+    for each (var n:String in ["live-burst", "live-short", "live-speex", "live-switch"]) trace(n + ": " + lines[n]);
+    trace("done");
+  }
+}
+}

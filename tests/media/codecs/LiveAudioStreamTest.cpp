@@ -1,0 +1,348 @@
+// The live audio player: prebuffering, catching up (dropped messages,
+// shortened packets), speech through the jitter buffer with concealment,
+// codec changes, and its output played by the mixer.
+#include <gtest/gtest.h>
+#include <speex/speex.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "media/codecs/LiveAudioStream.h"
+#include "media/codecs/SoundMix.h"
+
+using namespace qelmedia;
+
+namespace {
+
+constexpr int kPcmStereo = 0x0b; // raw, 22050 Hz, 16-bit, stereo
+constexpr int kPcmMono = 0x0a;
+
+LiveAudioMessage pcm(int header, uint32_t ts, int32_t frames, int16_t value = 1000) {
+    LiveAudioMessage m;
+    m.timestamp = ts;
+    const int channels = (header & 1) ? 2 : 1;
+    m.data.resize(1 + size_t(frames) * channels * 2);
+    m.data[0] = uint8_t(header);
+    for (size_t i = 0; i < size_t(frames) * channels; ++i) std::memcpy(&m.data[1 + 2 * i], &value, 2);
+    return m;
+}
+
+LiveAudioMessage bytes(int header, uint32_t ts, size_t payload, uint8_t fill = 0) {
+    LiveAudioMessage m;
+    m.timestamp = ts;
+    m.data.assign(1 + payload, fill);
+    m.data[0] = uint8_t(header);
+    return m;
+}
+
+// Every slot of the estimator holds a spread of `spread` ms: it proposes that.
+void settle(AudioDelayEstimator& e, int32_t spread) {
+    for (int k = 0; k < AudioDelayEstimator::kSlots; ++k) {
+        e.addMessageAt(0, 0, 0);
+        e.addMessageAt(spread, 0, 10001);
+    }
+}
+
+// Speex wide-band packets of a 440 Hz tone, one 20 ms frame each.
+std::vector<std::vector<uint8_t>> speexTone(int count) {
+    void* enc = speex_encoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
+    SpeexBits bits;
+    speex_bits_init(&bits);
+    std::vector<std::vector<uint8_t>> out;
+    int64_t n = 0;
+    for (int i = 0; i < count; ++i) {
+        int16_t frame[320];
+        for (int16_t& s : frame) s = int16_t(8000 * std::sin(2 * M_PI * 440 * double(n++) / 16000));
+        speex_bits_reset(&bits);
+        speex_encode_int(enc, frame, &bits);
+        std::vector<uint8_t> p(size_t(speex_bits_nbytes(&bits)));
+        p.resize(size_t(speex_bits_write(&bits, reinterpret_cast<char*>(p.data()), int(p.size()))));
+        out.push_back(std::move(p));
+    }
+    speex_bits_destroy(&bits);
+    speex_encoder_destroy(enc);
+    return out;
+}
+
+LiveAudioMessage speex(uint32_t ts, const std::vector<uint8_t>& packet) {
+    LiveAudioMessage m;
+    m.timestamp = ts;
+    m.data.push_back(0xb2);
+    m.data.insert(m.data.end(), packet.begin(), packet.end());
+    return m;
+}
+
+int64_t peak(const std::vector<int16_t>& v) {
+    int64_t p = 0;
+    for (int16_t s : v) p = std::max<int64_t>(p, std::abs(int(s)));
+    return p;
+}
+
+std::vector<int16_t> render(SoundMix& mix, int32_t frames) {
+    std::vector<int16_t> out(size_t(frames) * 2);
+    mix.render(out.data(), frames);
+    return out;
+}
+
+} // namespace
+
+TEST(LiveAudioStreamTest, FarBehindDropsMessagesUntilTheBudgetIsSpent) {
+    SoundMix mix; // never rendered: nothing plays
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    EXPECT_EQ(s.estimator().estimate(), 120);
+    uint32_t ts = 0;
+    while (s.bufferedMs() < s.estimator().maximum()) {
+        ASSERT_GT(s.pushMessage(pcm(kPcmStereo, ts, 2205)), 0);
+        ts += 100;
+        ASSERT_LT(ts, 100000u);
+    }
+    const int32_t buffered = s.bufferedMs();
+    // The next message sets the budget to maximum - estimate and is the
+    // first one dropped; 100 ms messages then go until it is spent.
+    int dropped = 0;
+    for (;; ++dropped, ts += 100) {
+        EXPECT_EQ(s.pushMessage(pcm(kPcmStereo, ts, 2205)), 0);
+        if (dropped == 0) {
+            EXPECT_EQ(s.dropBudget(), 3000 - 120 - 100);
+        }
+        if (s.dropBudget() <= 0) break;
+    }
+    EXPECT_EQ(dropped + 1, 29);
+    EXPECT_EQ(s.bufferedMs(), buffered);
+    // Still that far behind: the next one starts a new budget.
+    EXPECT_EQ(s.pushMessage(pcm(kPcmStereo, ts + 100, 2205)), 0);
+    EXPECT_EQ(s.dropBudget(), 2880 - 100);
+    // An empty message clears the budget.
+    s.pushMessage(LiveAudioMessage());
+    EXPECT_EQ(s.dropBudget(), 0);
+}
+
+TEST(LiveAudioStreamTest, BehindScheduleShortensPacketsByTheDivisorOfTheLag) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    settle(s.estimator(), 500);
+    ASSERT_EQ(s.estimator().estimate(), 500);
+    // Stereo streams drop every n-th frame: 2205 frames keep 2205 - ceil(2205 / n).
+    auto expected = [](int32_t buffered) {
+        const int n = buffered <= 600 ? 0 : buffered > 1700 ? 16 : buffered > 1100 ? 32 : buffered > 800 ? 64 : 128;
+        const int32_t kept = n ? 2205 - (2205 + n - 1) / n : 2205;
+        return kept * 1000 / 22050;
+    };
+    bool sawNone = false, saw64 = false, saw16 = false;
+    uint32_t ts = 0;
+    while (s.bufferedMs() < 2500) {
+        const int32_t before = s.bufferedMs();
+        const int32_t got = s.pushMessage(pcm(kPcmStereo, ts, 2205));
+        EXPECT_EQ(got, expected(before)) << "buffered " << before;
+        sawNone |= before > 500 && before <= 600;
+        saw64 |= before > 800 && before <= 1100;
+        saw16 |= before > 1700;
+        ts += 100;
+    }
+    EXPECT_TRUE(sawNone && saw64 && saw16);
+}
+
+TEST(LiveAudioStreamTest, EmptyMessageWhilePrebufferingStartsPlayback) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    // 50 ms is short of the 120 ms the estimator wants: the output waits.
+    s.pushMessage(pcm(kPcmStereo, 0, 1102, 4000));
+    EXPECT_TRUE(s.prebuffering());
+    EXPECT_TRUE(s.output().isPaused());
+    EXPECT_EQ(peak(render(mix, 4096)), 0);
+    EXPECT_FALSE(s.isIdle());
+    s.pushMessage(LiveAudioMessage());
+    EXPECT_FALSE(s.prebuffering());
+    EXPECT_FALSE(s.output().isPaused());
+    EXPECT_TRUE(s.isIdle());
+    const std::vector<int16_t> out = render(mix, 8192);
+    EXPECT_EQ(peak(out), 4000);
+    // It played out: the buffer is empty and the stream waits again.
+    EXPECT_EQ(s.bufferedMs(), 0);
+    EXPECT_TRUE(s.prebuffering());
+}
+
+TEST(LiveAudioStreamTest, PlaysThroughTheMixerAndKeepsItsClock) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    int64_t clock = 0;
+    s.setClock([](void* c) { return *static_cast<int64_t*>(c); }, &clock);
+    // Mono 22050 Hz: each output frame repeats a source frame twice over.
+    for (uint32_t ts = 0; ts < 500; ts += 100) s.pushMessage(pcm(kPcmMono, ts, 2205, 1234));
+    EXPECT_FALSE(s.prebuffering());
+    const std::vector<int16_t> out = render(mix, 4410);
+    EXPECT_EQ(out[2000], 1234);
+    EXPECT_EQ(out[2001], 1234);
+    EXPECT_TRUE(s.isPlaying());
+    clock = 40;
+    const int64_t t = s.timeMs();
+    // The packet that started last ends at 100 or 200 ms; 40 ms have passed since.
+    EXPECT_TRUE(t == 140 || t == 240) << t;
+    // Played out: the clock stands at the end of the last packet, also once
+    // new sound is buffered and before it starts.
+    render(mix, 44100);
+    EXPECT_FALSE(s.isPlaying());
+    const int64_t ended = s.timeMs();
+    EXPECT_GE(ended, 490);
+    EXPECT_LE(ended, 500);
+    clock = 5000;
+    s.pushMessage(pcm(kPcmMono, 500, 2205, 1234));
+    s.pushMessage(pcm(kPcmMono, 600, 2205, 1234));
+    EXPECT_FALSE(s.prebuffering());
+    EXPECT_EQ(s.timeMs(), ended);
+    render(mix, 4410);
+    clock = 5100;
+    EXPECT_GT(s.timeMs(), 600);
+    EXPECT_LE(s.timeMs(), 800);
+}
+
+TEST(LiveAudioStreamTest, LostSpeechIsConcealedFiveTimesThenSilent) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    const auto packets = speexTone(60);
+    // Messages arrive at their pace (the jitter buffer settles its delay
+    // over the first ones); 30, 31 and 32 are lost.
+    int32_t settled = 0, recovered = 0;
+    for (int i = 0; i < 60; ++i) {
+        if (i < 30 || i > 32) s.pushMessage(speex(uint32_t(i) * 20, packets[size_t(i)]));
+        const std::vector<int16_t> out = render(mix, 882);
+        if (i == 25) settled = s.concealedBlocks();
+        if (i == 45) recovered = s.concealedBlocks();
+        // The tone plays on through the loss.
+        if (i >= 28 && i <= 40) EXPECT_GT(peak(out), 1000) << i;
+    }
+    EXPECT_EQ(recovered - settled, 3);
+    // The stream stops: five more concealments, then silence.
+    render(mix, 44100);
+    EXPECT_EQ(s.concealedBlocks() - recovered, 5);
+    EXPECT_EQ(peak(render(mix, 4410)), 0);
+}
+
+TEST(LiveAudioStreamTest, CodecChangesResetTheStreamAndRemakeTheJitterBuffer) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    const auto packets = speexTone(1);
+    EXPECT_EQ(s.jitterBuffersMade(), 1);
+    s.pushMessage(speex(0, packets[0]));
+    EXPECT_TRUE(s.isSpeechCodec());
+    EXPECT_EQ(s.sampleRate(), 16000);
+    EXPECT_EQ(s.jitterBuffersMade(), 1);
+    // Speex to G.711 and back: a new jitter buffer each time.
+    s.pushMessage(bytes(0x72, 20, 160, 0xd5));
+    EXPECT_EQ(s.jitterBuffersMade(), 2);
+    EXPECT_EQ(s.jitterStep(), 20);
+    EXPECT_EQ(s.sampleRate(), 8000);
+    s.pushMessage(speex(40, packets[0]));
+    EXPECT_EQ(s.jitterBuffersMade(), 3);
+    EXPECT_EQ(s.jitterStep(), 10);
+    // MP3 (silent frames) and then Nellymoser: the stream is reset but kept
+    // and the new codec plays.
+    std::vector<uint8_t> mp3 = {0xff, 0xfb, 0x90, 0x44};
+    mp3.resize(417, 0);
+    LiveAudioMessage m;
+    m.data.push_back(0x2f);
+    for (int k = 0; k < 3; ++k) m.data.insert(m.data.end(), mp3.begin(), mp3.end());
+    for (uint32_t ts = 60; ts < 600; ts += 78) {
+        m.timestamp = ts;
+        s.pushMessage(m);
+    }
+    EXPECT_FALSE(s.isSpeechCodec());
+    EXPECT_GT(s.bufferedMs(), 0);
+    EXPECT_EQ(s.jitterBuffersMade(), 3);
+    EXPECT_EQ(s.pushMessage(bytes(0x52, 700, 64 * 4)), 128);
+    EXPECT_EQ(s.bufferedMs(), 128);
+    EXPECT_EQ(s.jitterBuffersMade(), 3);
+    // A 5-byte message of another header (0x0B, 0x0F) changes nothing.
+    EXPECT_EQ(s.pushMessage(bytes(0x0b, 800, 4)), 0);
+    EXPECT_EQ(s.bufferedMs(), 128);
+}
+
+TEST(LiveAudioStreamTest, SpeakersAreIdleUntilAStreamGetsSound) {
+    SoundMix mix;
+    auto s = std::make_unique<LiveAudioStream>(nullptr, nullptr);
+    s->output().setSoundService(&mix);
+    EXPECT_TRUE(SpeakerManager::instance().areAllIdle());
+    s->pushMessage(pcm(kPcmMono, 0, 2205));
+    EXPECT_FALSE(SpeakerManager::instance().areAllIdle());
+    s->pushMessage(LiveAudioMessage());
+    EXPECT_TRUE(SpeakerManager::instance().areAllIdle());
+    s->pushMessage(pcm(kPcmMono, 100, 2205));
+    s.reset();
+    EXPECT_TRUE(SpeakerManager::instance().areAllIdle());
+}
+
+TEST(LiveAudioStreamTest, TranscodedSpeechIsPcmAtItsPlayingRate) {
+    SpeechTranscoder t;
+    bool changed = false;
+    LiveAudioMessage g711 = bytes(0x72, 5, 160, 0xd5);
+    const LiveAudioMessage out = t.transcode(g711, changed);
+    EXPECT_TRUE(changed);
+    ASSERT_EQ(out.data.size(), 1 + 220u * 2);
+    EXPECT_EQ(out.data[0], 0x06);
+    EXPECT_EQ(out.timestamp, 5u);
+    int16_t last;
+    std::memcpy(&last, &out.data[out.data.size() - 2], 2);
+    EXPECT_EQ(last, alawToLinear(0xd5));
+    // Other codecs pass as they are.
+    const LiveAudioMessage raw = t.transcode(pcm(kPcmMono, 0, 10), changed);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(raw.data.size(), 21u);
+    // Played without native speech, Speex becomes 22050 Hz PCM.
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    s.setNativeSpeech(false);
+    s.pushMessage(speex(0, speexTone(1)[0]));
+    EXPECT_FALSE(s.isSpeechCodec());
+    EXPECT_EQ(s.format(), 0x0a);
+}
+
+TEST(LiveAudioStreamTest, ResampleLinearStretchesFromTheEnd) {
+    struct Case {
+        std::vector<int16_t> in;
+        int32_t out;
+        std::vector<int16_t> want;
+    };
+    const Case cases[] = {
+        {{0, 100}, 3, {0, 67, 100}},
+        {{0, 100, 200, 300}, 8, {0, 50, 100, 150, 200, 250, 300, 300}},
+        {{7}, 4, {7, 7, 7, 7}},
+        {{10, 20, 30}, 3, {10, 20, 30}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> v = c.in;
+        v.resize(size_t(std::max<int32_t>(c.out, int32_t(c.in.size()))));
+        resampleLinear(v.data(), int32_t(c.in.size()), c.out);
+        v.resize(size_t(c.out));
+        EXPECT_EQ(v, c.want);
+    }
+}
+
+TEST(LiveAudioStreamTest, GarbageOfEveryCodecPlaysWithoutHarm) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    uint32_t ts = 0;
+    for (int round = 0; round < 400; ++round) {
+        // Headers of every codec, runs of one codec, sizes up to 100000.
+        const int header = round % 7 == 0 ? int(next() >> 24) : int((round / 20 * 37) & 0xff);
+        const size_t size = round % 50 == 0 ? 100000 : next() % 3000;
+        LiveAudioMessage m = bytes(header, ts, size);
+        for (size_t i = 1; i < m.data.size(); ++i) m.data[i] = uint8_t(next() >> 24);
+        s.pushMessage(std::move(m));
+        ts += next() % 200;
+        if (round % 3 == 0) render(mix, 1024);
+    }
+    render(mix, 44100);
+    EXPECT_LE(s.bufferedMs(), 20000);
+    s.reset(true);
+    EXPECT_EQ(s.bufferedMs(), 0);
+}
