@@ -17,9 +17,6 @@ class StreamPublisher;
 
 class NetStreamEngine final : public coreplayer::NetStreamService {
 public:
-    // Limits on what one stream keeps: the bytes of a download (past it the
-    // file ends there) and appended bytes waiting for a whole tag.
-    static constexpr size_t kMaxDownloadBytes = size_t(1) << 30;
     static constexpr int kMaxSeeksPerTick = 10;
 
     NetStreamEngine();
