@@ -1076,6 +1076,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool decodeAudioTag() {
         if (lists[0].empty() || beyondHorizon(lists[0].front()))
             return false;
+        if (silentSound())
+            return playSilentTag();
         FlvTag tag = std::move(lists[0].front());
         lists[0].pop_front();
         takePacket(tag, 8);
@@ -1083,10 +1085,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (tag.data.empty() && tag.savedTimestamp >= 0 && !lists[0].empty() &&
             lists[0].front().timestamp > tag.timestamp) {
             // A seek's mark: silence until the next sound is due.
-            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), kLongestSilenceMs);
-            pcm.insert(pcm.end(), size_t(std::llround(gap * kFramesPerMs)) * 2, int16_t(0));
-            pcmPushed += std::llround(gap * kFramesPerMs);
-            soundEndMs = double(tag.timestamp) + gap;
+            pushSilence(tag.timestamp, lists[0].front().timestamp);
             return true;
         }
         if (tag.data.size() < 2)
@@ -1154,6 +1153,42 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         input.data = nullptr;
         input.length = 0;
         return true;
+    }
+
+    // A stream whose sound is only empty messages, without pictures, plays
+    // silence: its clock runs over the sound's times.
+    bool silentSound() const {
+        return mode != kPlayAppend && lists[0].front().data.empty() && lists[0].front().savedTimestamp < 0 &&
+               decoderHeader < 0 && !aac && !fileHasVideo && lists[1].empty() && videoCodec == 0;
+    }
+
+    // Silence from an empty sound message up to the next one; the last
+    // waits for the next or the end.
+    bool playSilentTag() {
+        auto& l = lists[0];
+        if (l.size() < 2 && !ended)
+            return false;
+        FlvTag tag = std::move(l.front());
+        l.pop_front();
+        takePacket(tag, 8);
+        backAppend(tag, l.empty() ? nullptr : &l.front());
+        if (!audioSeen) {
+            freezeWallClock();
+            audioSeen = true;
+        }
+        if (!l.empty() && l.front().timestamp > tag.timestamp)
+            pushSilence(tag.timestamp, l.front().timestamp);
+        return true;
+    }
+
+    // Silence from one sound time up to a later one (at most the longest
+    // silence), where the sound decoded so far then ends.
+    void pushSilence(uint32_t from, uint32_t to) {
+        const double gap = std::min(double(to - from), kLongestSilenceMs);
+        const int64_t frames = std::llround(gap * kFramesPerMs);
+        pcm.insert(pcm.end(), size_t(frames) * 2, int16_t(0));
+        pcmPushed += frames;
+        soundEndMs = double(from) + gap;
     }
 
     // At the end of the sound the MP3 decoder gives its last frame, which
