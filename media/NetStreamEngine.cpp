@@ -2520,6 +2520,19 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     return f;
 }
 
+uint64_t NetStreamEngine::networkMemoryBytes() {
+    uint64_t total = 0;
+    for (auto& [id, s] : streams_) {
+        if (s->download)
+            total += uint64_t(s->download->pendingBytes());
+        std::lock_guard<std::mutex> hold(s->lock);
+        for (const auto& list : s->lists)
+            for (const FlvTag& t : list)
+                total += t.data.size();
+    }
+    return total;
+}
+
 std::shared_ptr<coreplayer::VideoFeed> NetStreamEngine::videoFeed(int32_t id) {
     Stream* s = find(id);
     return s ? s->feed : nullptr;

@@ -50,6 +50,7 @@ public:
     void tick(int32_t id, double nowMs, std::vector<coreplayer::NetStreamReport>& out) override;
     void endFrame(int32_t id) override;
     coreplayer::NetStreamFigures figures(int32_t id) override;
+    uint64_t networkMemoryBytes() override;
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
     bool playPlatform(int32_t id, const std::string& name, const std::string& base) override;
     void publish(int32_t id, bool on) override;
