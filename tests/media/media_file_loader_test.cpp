@@ -7,6 +7,7 @@
 #include "media/FlvReader.h"
 #include "media/MediaFileLoader.h"
 #include "media/Mp4Reader.h"
+#include "media/NetStreamEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -421,4 +422,30 @@ TEST(MediaFileLoader, Mp4ThroughTheLoader) {
         EXPECT_EQ(x.done, y.done);
         EXPECT_EQ(x.xmp, y.xmp);
     }
+}
+
+// The streams' network memory: what their buffers hold (and what waits for
+// a cache file); nothing once they close.
+TEST(MediaFileLoader, NetworkMemoryOfTheStreams) {
+    const auto& files = ffmpegFlvs();
+    if (files.empty())
+        GTEST_SKIP() << "ffmpeg is needed";
+    const Bytes& f = files[0];
+    NetStreamEngine engine;
+    const int32_t id = engine.create(13);
+    EXPECT_EQ(engine.networkMemoryBytes(), 0u);
+    engine.play(id, coreplayer::NetStreamService::kPlayFile);
+    engine.feed(id, f.data(), f.size(), double(f.size()));
+    engine.end(id, false);
+    std::vector<coreplayer::NetStreamReport> out;
+    for (int i = 0; i < 3; i++)
+        engine.tick(id, i * 40.0, out);
+    const uint64_t held = engine.networkMemoryBytes();
+    EXPECT_GT(held, 1000u);
+    // The buffered tags, and at most the whole file still waiting.
+    EXPECT_LE(held, 2 * f.size());
+    EXPECT_EQ(engine.figures(id).bytesLoaded, double(f.size()));
+    engine.close(id);
+    EXPECT_EQ(engine.networkMemoryBytes(), 0u);
+    engine.destroy(id);
 }
