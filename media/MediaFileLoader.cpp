@@ -36,20 +36,17 @@ bool MediaFileLoader::makeSource() {
     return true;
 }
 
-// Appends at the end of the source (the caller holds no lock).
-bool MediaFileLoader::writeDirect(const uint8_t* bytes, int64_t length) {
+// Appends at the end of the source (the caller holds no lock); the size
+// the source then has, -1 when the write failed. The caller takes it into
+// bytesAvailable_ together with what it took from the queue, so that readers
+// never count a chunk twice.
+int64_t MediaFileLoader::writeDirect(const uint8_t* bytes, int64_t length) {
     source_->lock(false);
     int64_t end = 0, size = 0;
     const bool ok = source_->seek(0, ByteSource::kFromEnd, &end) && source_->write(bytes, length) &&
                     source_->size(size);
     source_->unlock(false);
-    std::lock_guard<std::mutex> hold(lock_);
-    if (!ok) {
-        failed_ = true;
-        return false;
-    }
-    bytesAvailable_ = size;
-    return true;
+    return ok ? size : -1;
 }
 
 bool MediaFileLoader::onStreamData(const uint8_t* bytes, size_t length, int64_t totalBytes) {
@@ -79,9 +76,13 @@ bool MediaFileLoader::onStreamData(const uint8_t* bytes, size_t length, int64_t 
     if (failed_)
         return false;
     hold.unlock();
-    if (!writeDirect(bytes, int64_t(length)))
-        return false;
+    const int64_t size = writeDirect(bytes, int64_t(length));
     hold.lock();
+    if (size < 0) {
+        failed_ = true;
+        return false;
+    }
+    bytesAvailable_ = size;
     arrived_ += int64_t(length);
     return true;
 }
@@ -107,14 +108,15 @@ void MediaFileLoader::run() {
         Chunk& c = pending_.front();
         writing_ = true;
         hold.unlock();
-        const bool ok = failed_ ? false : writeDirect(c.bytes.get(), c.length);
+        const int64_t size = writeDirect(c.bytes.get(), c.length);
         hold.lock();
         writing_ = false;
-        if (!ok) {
+        if (size < 0) {
             failed_ = true;
             written_.notify_all();
             return;
         }
+        bytesAvailable_ = size;
         pendingTotal_ -= c.length;
         pending_.pop_front();
         written_.notify_all();

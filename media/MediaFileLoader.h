@@ -61,7 +61,7 @@ private:
         int64_t length = 0;
     };
     bool makeSource();
-    bool writeDirect(const uint8_t* bytes, int64_t length);
+    int64_t writeDirect(const uint8_t* bytes, int64_t length);
     void run();
 
     const bool useCacheFile_;
