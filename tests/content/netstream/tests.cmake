@@ -101,3 +101,6 @@ add_test(NAME content.netstream.LargeDownload
                  ${CMAKE_CURRENT_LIST_DIR}/LargeDownload.wanted
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LargeDownload.out)
 set_tests_properties(content.netstream.LargeDownload PROPERTIES TIMEOUT 400)
+if(QEL_SANITIZE)
+  set_property(TEST content.netstream.LargeDownload APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
+endif()
