@@ -1,7 +1,10 @@
 // FLV demuxing from memory (the goal: 500 MB/s or more): a file of
 // interleaved 400-byte sound tags and 6000-byte picture tags read whole,
-// and the same bytes through the parser of appended data in 64 KiB pieces.
+// and the same bytes through the parser of appended data in 64 KiB pieces,
+// and read tag by tag from the store a download goes into (memory, or the
+// temporary cache file), as a file play reads them.
 #include "media/FlvReader.h"
+#include "media/MediaFileLoader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,5 +61,36 @@ void appendedPieces(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
 }
 BENCHMARK(appendedPieces);
+
+// Argument: 0 the memory store, 1 the cache file (written before timing).
+void downloadStore(benchmark::State& state) {
+    const std::vector<uint8_t> file = makeFile();
+    MediaFileLoader store(state.range(0) == 1);
+    for (size_t at = 0; at < file.size(); at += 65536)
+        store.onStreamData(file.data() + at, std::min<size_t>(65536, file.size() - at), int64_t(file.size()));
+    store.onStreamEnd();
+    store.drain();
+    if (store.queuedWrites() != (state.range(0) == 1))
+        state.SkipWithError("no cache file");
+    std::vector<uint8_t> window;
+    for (auto _ : state) {
+        size_t at = 13, tags = 0;
+        FlvTag tag;
+        size_t size = 0;
+        uint8_t head[11];
+        while (store.readAt(int64_t(at), head, 11)) {
+            const size_t body = size_t(head[1]) << 16 | size_t(head[2]) << 8 | head[3];
+            window.resize(11 + body);
+            if (!store.readAt(int64_t(at), window.data(), window.size()) ||
+                readFlvTag(window.data(), window.size(), tag, size) != FlvRead::kOk)
+                break;
+            at += size;
+            tags++;
+        }
+        benchmark::DoNotOptimize(tags);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));
+}
+BENCHMARK(downloadStore)->Arg(0)->Arg(1);
 
 } // namespace

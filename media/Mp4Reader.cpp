@@ -48,25 +48,64 @@ bool looksLikeMp4(const uint8_t* d, size_t n) {
 }
 
 // Big-endian reads with a limit: a read past it sets `err` and gives 0.
+// Positions are file offsets; the bytes are those of the window that starts
+// at `base` (the whole file so far, or, read through a reader, the box being
+// parsed).
 struct Mp4Parser::Cursor {
     const uint8_t* data;
     int64_t limit;
     int64_t pos = 0;
     bool err = false;
+    int64_t base = 0;
+    const Mp4ReadAt* reader = nullptr;
+    std::vector<uint8_t>* window = nullptr;
+    const uint8_t* at(int64_t p) const { return data + (p - base); }
+    // Makes [from, to) readable; false when it cannot be read.
+    bool cover(int64_t from, int64_t to) {
+        if (!reader)
+            return true;
+        if (from >= base && to <= base + int64_t(window->size()))
+            return true;
+        if (to - from > kMaxWindow)
+            return false;
+        window->resize(size_t(to - from));
+        if (!(*reader)(from, window->data(), window->size())) {
+            window->clear();
+            data = window->data();
+            base = from;
+            return false;
+        }
+        data = window->data();
+        base = from;
+        return true;
+    }
     uint64_t be(int n) {
-        if (n > 8 || pos < 0 || pos > limit - n) {
+        if (n > 8 || pos < 0 || pos > limit - n || !cover(pos, std::min(limit, pos + std::max(n, 16)))) {
             err = true;
             return 0;
         }
         uint64_t v = 0;
         for (int i = 0; i < n; i++)
-            v = v << 8 | data[pos + i];
+            v = v << 8 | at(pos)[i];
         pos += n;
         return v;
     }
     void skip(int64_t n) { pos = n > limit - pos ? limit + 1 : pos + n; }
     int64_t left() const { return std::max<int64_t>(0, limit - pos); }
 };
+
+namespace {
+// The top-level boxes the parser reads (any other is passed over unread).
+bool parsedBox(uint32_t t) {
+    for (const char* name : {"auth", "avcC", "chpl", "co64", "cprt", "ctts", "dscp", "esds", "ilst", "mdhd", "mdia",
+                             "meta", "minf", "mvhd", "pdin", "stbl", "stco", "stsc", "stsd", "stss", "stsz", "stts",
+                             "titl", "tkhd", "trak", "udta"})
+        if (t == (uint32_t(uint8_t(name[0])) << 24 | uint32_t(uint8_t(name[1])) << 16 |
+                  uint32_t(uint8_t(name[2])) << 8 | uint8_t(name[3])))
+            return true;
+    return false;
+}
+} // namespace
 
 void Mp4Parser::reset() {
     *this = Mp4Parser();
@@ -78,6 +117,22 @@ Mp4Parser::Result Mp4Parser::parse(const uint8_t* data, size_t available, int64_
     available_ = int64_t(available);
     Cursor c{data, int64_t(available)};
     level(c, int64_t(available), 0, true);
+    return outcome();
+}
+
+Mp4Parser::Result Mp4Parser::parse(const Mp4ReadAt& read, int64_t available, int64_t size) {
+    reset();
+    fileSize = size;
+    available_ = available;
+    std::vector<uint8_t> window;
+    Cursor c{window.data(), available};
+    c.reader = &read;
+    c.window = &window;
+    level(c, available, 0, true);
+    return outcome();
+}
+
+Mp4Parser::Result Mp4Parser::outcome() const {
     if (invalid_)
         return Result::kInvalid;
     if (unsupported_)
@@ -133,6 +188,11 @@ void Mp4Parser::level(Cursor& c, int64_t end, int depth, bool top) {
                 c.err = true;
                 return;
             }
+            if (!c.cover(start, boxEnd)) {
+                // More than a stream reads of a movie box.
+                unsupported_ = true;
+                return;
+            }
             const int64_t saved = c.limit;
             c.limit = boxEnd;
             level(c, boxEnd, depth + 1, false);
@@ -146,7 +206,7 @@ void Mp4Parser::level(Cursor& c, int64_t end, int depth, bool top) {
             moovSeen_ = true;
             return;
         }
-        if (!top || boxEnd <= available_) {
+        if (!top || (boxEnd <= available_ && (!c.reader || (parsedBox(type) && c.cover(start, boxEnd))))) {
             const int64_t saved = c.limit;
             c.limit = std::min(saved, boxEnd);
             box(c, type, c.pos, boxEnd, depth);
@@ -458,7 +518,7 @@ void Mp4Parser::box(Cursor& c, uint32_t type, int64_t payload, int64_t end, int 
             const int64_t len = int64_t(c.be(1));
             if (c.err || len > c.left())
                 break;
-            ch.title.assign(reinterpret_cast<const char*>(c.data + c.pos), size_t(len));
+            ch.title.assign(reinterpret_cast<const char*>(c.at(c.pos)), size_t(len));
             ch.title.resize(std::strlen(ch.title.c_str()));
             c.skip(len);
             read.push_back(std::move(ch));
@@ -477,7 +537,7 @@ void Mp4Parser::box(Cursor& c, uint32_t type, int64_t payload, int64_t end, int 
         if (c.err)
             return;
         const int64_t k = std::min<int64_t>(c.left(), 65535);
-        tag.text.assign(reinterpret_cast<const char*>(c.data + c.pos), size_t(k));
+        tag.text.assign(reinterpret_cast<const char*>(c.at(c.pos)), size_t(k));
         tag.text.resize(std::strlen(tag.text.c_str()));
         tags.push_back(std::move(tag));
         return;
@@ -496,7 +556,7 @@ void Mp4Parser::box(Cursor& c, uint32_t type, int64_t payload, int64_t end, int 
             Mp4Tag tag;
             tag.key = type;
             tag.kind = 1;
-            tag.text.assign(reinterpret_cast<const char*>(c.data + c.pos), size_t(len));
+            tag.text.assign(reinterpret_cast<const char*>(c.at(c.pos)), size_t(len));
             tag.text.resize(std::strlen(tag.text.c_str()));
             tags.push_back(std::move(tag));
         }
@@ -513,7 +573,7 @@ void Mp4Parser::sampleDescriptions(Cursor& c, Mp4Track& t, int64_t end, int dept
         if (c.err || end - c.pos < 8)
             return;
         for (int64_t i = c.pos; i + 4 <= end; i++) {
-            const uint8_t* p = c.data + i;
+            const uint8_t* p = c.at(i);
             if ((uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) == want && i - 4 >= c.pos) {
                 c.pos = i - 4;
                 level(c, end, depth + 1, false);
@@ -594,7 +654,7 @@ void Mp4Parser::sampleDescriptions(Cursor& c, Mp4Track& t, int64_t end, int dept
             const int64_t len = int64_t(c.be(1));
             if (c.err || len > c.left())
                 break;
-            font.name.assign(reinterpret_cast<const char*>(c.data + c.pos), size_t(len));
+            font.name.assign(reinterpret_cast<const char*>(c.at(c.pos)), size_t(len));
             c.skip(len);
             e.fonts.push_back(std::move(font));
         }
@@ -665,7 +725,7 @@ void Mp4Parser::aacConfig(Cursor& c, int64_t end) {
         return;
     entry_->configPosition = c.pos;
     entry_->configSize = int32_t(size);
-    const uint8_t* p = c.data + c.pos;
+    const uint8_t* p = c.at(c.pos);
     const int objectType = p[0] >> 3;
     Mp4Track& t = tracks[size_t(entryTrack_)];
     t.aacObjectType = objectType;
@@ -699,7 +759,7 @@ void Mp4Parser::items(Cursor& c, int64_t end) {
                     kind = 1;
                 c.skip(4);
                 const int64_t len = boxEnd - c.pos;
-                const uint8_t* p = c.data + c.pos;
+                const uint8_t* p = c.at(c.pos);
                 Mp4Tag tag;
                 tag.key = key;
                 tag.kind = kind;
@@ -1355,17 +1415,28 @@ constexpr uint8_t kXmpUuid[16] = {0xBE, 0x7A, 0xCF, 0xCB, 0x97, 0xA9, 0x42, 0xE8
 } // namespace
 
 void Mp4XmpScanner::scan(const uint8_t* d, size_t available, int64_t fileSize) {
+    const Mp4ReadAt read = [&](int64_t at, uint8_t* out, size_t n) {
+        if (at < 0 || uint64_t(at) > available || n > available - size_t(at))
+            return false;
+        std::memcpy(out, d + at, n);
+        return true;
+    };
+    scan(read, int64_t(available), fileSize);
+}
+
+void Mp4XmpScanner::scan(const Mp4ReadAt& read, int64_t available, int64_t fileSize) {
     if (done)
         return;
     found = false;
     xmp.clear();
-    const int64_t end = int64_t(available);
+    const int64_t end = available;
     // Waits for more of the file, unless it is all here.
     const bool whole = fileSize >= 0 && end >= fileSize;
-    auto be = [&](int64_t at, int n) {
+    uint8_t head[32];
+    auto be = [&](int at, int n) {
         uint64_t v = 0;
         for (int i = 0; i < n; i++)
-            v = v << 8 | d[at + i];
+            v = v << 8 | head[at + i];
         return v;
     };
     int64_t pos = 0;
@@ -1379,11 +1450,13 @@ void Mp4XmpScanner::scan(const uint8_t* d, size_t available, int64_t fileSize) {
             done = whole;
             return;
         }
-        uint64_t size = be(pos, 4);
-        const uint32_t type = uint32_t(be(pos + 4, 4));
+        if (!read(pos, head, size_t(std::min<int64_t>(32, end - pos))))
+            return;
+        uint64_t size = be(0, 4);
+        const uint32_t type = uint32_t(be(4, 4));
         int64_t header = 8;
         if (size == 1) {
-            size = be(pos + 8, 8);
+            size = be(8, 8);
             header = 16;
         }
         // A box of size 0 runs to the end; one smaller than its header or
@@ -1400,8 +1473,11 @@ void Mp4XmpScanner::scan(const uint8_t* d, size_t available, int64_t fileSize) {
                     done = whole;
                     return;
                 }
-                if (std::memcmp(d + pos + header, kXmpUuid, 16) == 0) {
-                    xmp.assign(reinterpret_cast<const char*>(d + pos + header + 16), size_t(size) - size_t(header) - 16);
+                if (std::memcmp(head + header, kXmpUuid, 16) == 0) {
+                    std::string text(size_t(size) - size_t(header) - 16, '\0');
+                    if (!read(pos + header + 16, reinterpret_cast<uint8_t*>(text.data()), text.size()))
+                        return;
+                    xmp = std::move(text);
                     xmp.resize(std::strlen(xmp.c_str()));
                     found = true;
                 }

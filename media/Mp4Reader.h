@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ struct Mp4SampleRecord {
     uint8_t syncKind = 0; // 0 none, 1 key frame (or AVC configuration), 2 other sync
 };
 
+// Reads n bytes at a file offset; false when they have not arrived.
+using Mp4ReadAt = std::function<bool(int64_t pos, uint8_t* out, size_t n)>;
+
 // The first 8 bytes of an MP4/F4V/MOV file.
 bool looksLikeMp4(const uint8_t* data, size_t length);
 
@@ -121,6 +125,11 @@ public:
     // -1 while unknown). kNeedMore: the movie box is not all there yet;
     // kUnsupported: more tracks or samples than a stream plays.
     Result parse(const uint8_t* data, size_t available, int64_t fileSize);
+    // The same over a reader of the first `available` bytes: only the boxes
+    // it parses are read.
+    Result parse(const Mp4ReadAt& read, int64_t available, int64_t fileSize);
+    // The most of one box read at once (a bigger movie box is not played).
+    static constexpr int64_t kMaxWindow = int64_t(512) << 20;
 
     std::vector<Mp4Track> tracks;
     std::vector<Mp4Tag> tags;
@@ -145,6 +154,7 @@ private:
     Mp4SampleEntry* entry_ = nullptr;
     int entryTrack_ = -1;
     void reset();
+    Result outcome() const;
     void level(Cursor& c, int64_t end, int depth, bool top);
     void box(Cursor& c, uint32_t type, int64_t payload, int64_t end, int depth);
     Mp4Track* trackBox(uint32_t bit);
@@ -178,6 +188,7 @@ struct Mp4XmpScanner {
     bool done = false, found = false;
     std::string xmp;
     void scan(const uint8_t* data, size_t available, int64_t fileSize);
+    void scan(const Mp4ReadAt& read, int64_t available, int64_t fileSize);
 };
 
 // The tag for one record whose bytes are `bytes` (false for a record that

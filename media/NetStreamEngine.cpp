@@ -1,6 +1,7 @@
 #include "media/NetStreamEngine.h"
 
 #include "media/FlvReader.h"
+#include "media/MediaFileLoader.h"
 #include "media/Mp4Reader.h"
 #include "media/PlatformDecoders.h"
 #include "media/PlatformVideoPlayer.h"
@@ -103,14 +104,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     int mode = 0; // 0 idle, kPlayFile, kPlayAppend
     bool playing = false;
 
-    // The download of a file play: its bytes so far, the read position of
+    // The download of a file play: where its bytes go, the read position of
     // the next tag, and the index of the tags seen (for seeking).
-    std::vector<uint8_t> file;
+    std::unique_ptr<MediaFileLoader> download;
+    std::vector<uint8_t> window;
     size_t readPos = 0;
     bool headerRead = false;
     bool fileHasVideo = false;
     bool downloadEnded = false;
     bool downloadFailed = false;
+    // The download could not be stored: the play closes.
+    bool storeFailed = false;
     bool structureBad = false;
     double bytesTotal = 0;
     std::vector<IndexEntry> index;
@@ -792,13 +796,48 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     }
 
     // ---- the download ---------------------------------------------------
+    size_t fileAvailable() const { return download ? size_t(download->available()) : 0; }
+
+    // n bytes of the download at pos, when they arrived (valid until the
+    // next call).
+    const uint8_t* fileBytes(size_t pos, size_t n) {
+        window.resize(std::max<size_t>(n, 1));
+        return download && download->readAt(int64_t(pos), window.data(), n) ? window.data() : nullptr;
+    }
+
+    // The first bytes of the download (up to n).
+    const uint8_t* fileHead(size_t n, size_t& got) {
+        got = std::min(n, fileAvailable());
+        return fileBytes(0, got);
+    }
+
+    Mp4ReadAt fileReader() {
+        return [this](int64_t pos, uint8_t* out, size_t n) { return download && download->readAt(pos, out, n); };
+    }
+
+    // The header of the tag at pos (11 bytes and the first byte of its
+    // body, when there is one): false before it arrived.
+    bool tagHead(size_t pos, uint8_t (&head)[12], size_t& bodySize) {
+        const size_t have = fileAvailable();
+        if (pos + 11 > have)
+            return false;
+        const uint8_t* p = fileBytes(pos, std::min<size_t>(12, have - pos));
+        if (!p)
+            return false;
+        std::memcpy(head, p, std::min<size_t>(12, have - pos));
+        bodySize = size_t(head[1]) << 16 | size_t(head[2]) << 8 | head[3];
+        return true;
+    }
+
     // Reads the next tag at readPos; false when there is none (yet).
     bool readFileTag(FlvTag& tag) {
         if (isMp4)
             return readMp4Tag(tag);
         if (!headerRead) {
             FlvHeader h;
-            FlvRead r = readFlvHeader(file.data(), file.size(), h);
+            size_t got = 0;
+            const uint8_t* head = fileHead(9, got);
+            FlvRead r = head ? readFlvHeader(head, got, h) : FlvRead::kNeedMore;
             if (r == FlvRead::kNeedMore)
                 return false;
             if (r == FlvRead::kBad) {
@@ -809,10 +848,13 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             fileHasVideo = h.hasVideo;
             readPos = size_t(h.dataOffset) + 4;
         }
-        if (readPos >= file.size())
+        uint8_t head[12];
+        size_t body = 0;
+        if (!tagHead(readPos, head, body) || readPos + 11 + body > fileAvailable())
             return false;
+        const uint8_t* p = fileBytes(readPos, 11 + body);
         size_t size = 0;
-        if (readFlvTag(file.data() + readPos, file.size() - readPos, tag, size) != FlvRead::kOk)
+        if (!p || readFlvTag(p, 11 + body, tag, size) != FlvRead::kOk)
             return false;
         tag.position = readPos;
         readPos += size;
@@ -821,14 +863,14 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
 
     int64_t knownFileSize() const {
         if (downloadEnded)
-            return int64_t(file.size());
+            return int64_t(fileAvailable());
         return bytesTotal > 0 ? int64_t(bytesTotal) : -1;
     }
 
     // Parses the movie box once it is all there: true when the play is
     // settled (started or failed), with its report.
     bool openMp4(std::vector<NetStreamReport>& out) {
-        const Mp4Parser::Result r = mp4.parse(file.data(), file.size(), knownFileSize());
+        const Mp4Parser::Result r = mp4.parse(fileReader(), int64_t(fileAvailable()), knownFileSize());
         if (r == Mp4Parser::Result::kNeedMore && !downloadEnded)
             return false;
         if (r == Mp4Parser::Result::kOk)
@@ -844,13 +886,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         return true;
     }
 
-    // The bytes of a record, when they have arrived.
-    const uint8_t* recordBytes(const Mp4SampleRecord& r) const {
+    // The bytes of a record, when they have arrived (valid until the next
+    // read of the download).
+    const uint8_t* recordBytes(const Mp4SampleRecord& r) {
         if (r.size == 0)
-            return file.data();
-        if (r.offset < 0 || uint64_t(r.offset) + r.size > file.size())
+            return fileBytes(0, 0);
+        if (r.offset < 0 || uint64_t(r.offset) + r.size > fileAvailable())
             return nullptr;
-        return file.data() + r.offset;
+        return fileBytes(size_t(r.offset), r.size);
+    }
+    bool recordArrived(const Mp4SampleRecord& r) const {
+        return r.size == 0 || (r.offset >= 0 && uint64_t(r.offset) + r.size <= fileAvailable());
     }
 
     bool readMp4Tag(FlvTag& tag) {
@@ -866,7 +912,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         // The XMP packet follows the metadata, or goes before the next
         // record once it is found.
         if (!xmp.done)
-            xmp.scan(file.data(), file.size(), knownFileSize());
+            xmp.scan(fileReader(), int64_t(fileAvailable()), knownFileSize());
         if (xmp.found && !xmpSent) {
             xmpSent = true;
             tag = FlvTag();
@@ -876,8 +922,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
         while (mp4Pending.empty() && recordPos < records.size()) {
             const Mp4SampleRecord& r = records[recordPos];
-            const uint8_t* bytes = recordBytes(r);
-            if (!bytes)
+            if (!recordArrived(r))
                 return false;
             // After a seek a picture stream restarts with its decoder
             // configuration, sent again at the time of the key frame.
@@ -902,7 +947,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             recordPos++;
             if (r.type >= kMp4Vp6 && r.type <= kMp4AvcEnd)
                 mp4HadVideo = true;
-            if (packageMp4Record(mp4, r, bytes, t, amf3Data))
+            const uint8_t* bytes = recordBytes(r);
+            if (bytes && packageMp4Record(mp4, r, bytes, t, amf3Data))
                 mp4Pending.push_back(std::move(t));
         }
         if (mp4Pending.empty())
@@ -915,7 +961,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool atMp4End() const {
         if (!mp4Ready || !metaSent || !mp4Pending.empty())
             return false;
-        return recordPos >= records.size() || (downloadEnded && !recordBytes(records[recordPos]));
+        return recordPos >= records.size() || (downloadEnded && !recordArrived(records[recordPos]));
     }
 
     // A seek of an MP4 file: to the record it resumes from, with the
@@ -976,15 +1022,17 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void extendIndex() {
         if (!indexHeaderDone) {
             FlvHeader h;
-            if (readFlvHeader(file.data(), file.size(), h) != FlvRead::kOk)
+            size_t got = 0;
+            const uint8_t* head = fileHead(9, got);
+            if (!head || readFlvHeader(head, got, h) != FlvRead::kOk)
                 return;
             indexHeaderDone = true;
             indexedTo = size_t(h.dataOffset) + 4;
         }
-        while (indexedTo + 11 <= file.size()) {
-            const uint8_t* p = file.data() + indexedTo;
-            const size_t dataSize = size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-            if (indexedTo + 11 + dataSize > file.size())
+        uint8_t p[12];
+        size_t dataSize = 0;
+        while (tagHead(indexedTo, p, dataSize)) {
+            if (indexedTo + 11 + dataSize > fileAvailable())
                 break;
             const int type = p[0] & 0x1f;
             const uint32_t time = (uint32_t(p[4]) << 16 | uint32_t(p[5]) << 8 | p[6]) | uint32_t(p[7]) << 24;
@@ -996,15 +1044,14 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         }
     }
 
-    bool atFileEnd() const {
+    bool atFileEnd() {
         if (isMp4)
             return atMp4End();
-        return downloadEnded && headerRead && (readPos >= file.size() || readPos + 11 > file.size() ||
-                                               [&] {
-                                                   const uint8_t* p = file.data() + readPos;
-                                                   size_t n = size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-                                                   return readPos + 11 + n > file.size();
-                                               }());
+        if (!downloadEnded || !headerRead)
+            return false;
+        uint8_t p[12];
+        size_t n = 0;
+        return !tagHead(readPos, p, n) || readPos + 11 + n > fileAvailable();
     }
 
     // Moves tags of the download into the play buffer while it wants them.
@@ -1036,13 +1083,14 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             resetBuffer();
             baseMs = 0;
         }
-        file.clear();
-        file.shrink_to_fit();
+        download.reset();
+        window.clear();
+        window.shrink_to_fit();
         readPos = 0;
         headerRead = indexHeaderDone = false;
         index.clear();
         indexedTo = 0;
-        downloadEnded = downloadFailed = structureBad = false;
+        downloadEnded = downloadFailed = structureBad = storeFailed = false;
         bytesTotal = 0;
         isMp4 = mp4Ready = metaSent = mp4HadVideo = repeatConfig = false;
         mp4 = Mp4Parser();
@@ -1091,6 +1139,8 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     bool decodeAudioTag() {
         if (lists[0].empty() || beyondHorizon(lists[0].front()))
             return false;
+        if (silentSound())
+            return playSilentTag();
         FlvTag tag = std::move(lists[0].front());
         lists[0].pop_front();
         takePacket(tag, 8);
@@ -1098,10 +1148,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         if (tag.data.empty() && tag.savedTimestamp >= 0 && !lists[0].empty() &&
             lists[0].front().timestamp > tag.timestamp) {
             // A seek's mark: silence until the next sound is due.
-            const double gap = std::min(double(lists[0].front().timestamp - tag.timestamp), kLongestSilenceMs);
-            pcm.insert(pcm.end(), size_t(std::llround(gap * kFramesPerMs)) * 2, int16_t(0));
-            pcmPushed += std::llround(gap * kFramesPerMs);
-            soundEndMs = double(tag.timestamp) + gap;
+            pushSilence(tag.timestamp, lists[0].front().timestamp);
             return true;
         }
         if (tag.data.size() < 2)
@@ -1169,6 +1216,42 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
         input.data = nullptr;
         input.length = 0;
         return true;
+    }
+
+    // A stream whose sound is only empty messages, without pictures, plays
+    // silence: its clock runs over the sound's times.
+    bool silentSound() const {
+        return mode != kPlayAppend && lists[0].front().data.empty() && lists[0].front().savedTimestamp < 0 &&
+               decoderHeader < 0 && !aac && !fileHasVideo && lists[1].empty() && videoCodec == 0;
+    }
+
+    // Silence from an empty sound message up to the next one; the last
+    // waits for the next or the end.
+    bool playSilentTag() {
+        auto& l = lists[0];
+        if (l.size() < 2 && !ended)
+            return false;
+        FlvTag tag = std::move(l.front());
+        l.pop_front();
+        takePacket(tag, 8);
+        backAppend(tag, l.empty() ? nullptr : &l.front());
+        if (!audioSeen) {
+            freezeWallClock();
+            audioSeen = true;
+        }
+        if (!l.empty() && l.front().timestamp > tag.timestamp)
+            pushSilence(tag.timestamp, l.front().timestamp);
+        return true;
+    }
+
+    // Silence from one sound time up to a later one (at most the longest
+    // silence), where the sound decoded so far then ends.
+    void pushSilence(uint32_t from, uint32_t to) {
+        const double gap = std::min(double(to - from), kLongestSilenceMs);
+        const int64_t frames = std::llround(gap * kFramesPerMs);
+        pcm.insert(pcm.end(), size_t(frames) * 2, int16_t(0));
+        pcmPushed += frames;
+        soundEndMs = double(from) + gap;
     }
 
     // At the end of the sound the MP3 decoder gives its last frame, which
@@ -1727,8 +1810,10 @@ void NetStreamEngine::feed(int32_t id, const uint8_t* data, size_t length, doubl
     if (!s || s->mode != kPlayFile || s->downloadEnded)
         return;
     s->bytesTotal = bytesTotal;
-    const size_t room = kMaxDownloadBytes - std::min(kMaxDownloadBytes, s->file.size());
-    s->file.insert(s->file.end(), data, data + std::min(room, length));
+    if (!s->download)
+        s->download = std::make_unique<MediaFileLoader>();
+    if (!s->download->onStreamData(data, length, bytesTotal > 0 ? int64_t(bytesTotal) : -1))
+        s->storeFailed = true;
 }
 
 void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, const uint8_t* data, size_t length) {
@@ -2064,12 +2149,13 @@ void NetStreamEngine::end(int32_t id, bool failed) {
     if (!s || s->mode != kPlayFile || s->downloadEnded)
         return;
     s->downloadEnded = true;
-    s->downloadFailed = failed || s->file.empty();
+    // A download that ends before any data finds no stream.
+    s->downloadFailed = failed || !s->download || !s->download->onStreamEnd() || s->fileAvailable() == 0;
     // Too short for a file header: not a file this stream can play.
-    if (s->file.size() < 9)
+    if (s->fileAvailable() < 9)
         s->structureBad = true;
     if (s->bytesTotal <= 0)
-        s->bytesTotal = double(s->file.size());
+        s->bytesTotal = double(s->fileAvailable());
 }
 
 bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length,
@@ -2325,15 +2411,25 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
         s->tickPlatform(out);
         return;
     }
+    if (s->playing && s->mode == kPlayFile && s->storeFailed) {
+        // What arrived could not be kept: the stream closes.
+        s->dropPlay(true);
+        s->playing = false;
+        s->mode = 0;
+        return;
+    }
     if (s->playing && s->mode == kPlayFile) {
         // What the download reports, in order: the start, a failure, the
         // seek's outcome.
-        if (!s->isMp4 && !s->headerRead && looksLikeMp4(s->file.data(), s->file.size()))
+        size_t got = 0;
+        const uint8_t* head = nullptr;
+        if (!s->isMp4 && !s->headerRead && (head = s->fileHead(9, got)) && looksLikeMp4(head, got))
             s->isMp4 = true;
         if (!s->startReported && !s->headerRead && !s->structureBad && !s->isMp4 &&
-            (s->file.size() >= 8 || s->downloadEnded)) {
+            (s->fileAvailable() >= 8 || s->downloadEnded)) {
             FlvHeader h;
-            const FlvRead r = readFlvHeader(s->file.data(), s->file.size(), h);
+            head = s->fileHead(9, got);
+            const FlvRead r = head ? readFlvHeader(head, got, h) : FlvRead::kNeedMore;
             if (r == FlvRead::kBad)
                 s->structureBad = true;
         }
@@ -2348,7 +2444,7 @@ void NetStreamEngine::tick(int32_t id, double nowMs, std::vector<NetStreamReport
                         s->stopSound();
                     }
                 }
-            } else if (!s->startReported && (s->file.size() >= 9 || s->downloadEnded)) {
+            } else if (!s->startReported && (s->fileAvailable() >= 9 || s->downloadEnded)) {
                 s->startReported = true;
                 if (s->downloadFailed || s->structureBad) {
                     out.push_back(status("NetStream.Play.StreamNotFound", "error"));
@@ -2467,8 +2563,8 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     }
     f.bufferTimeMs = s->bufferTimeMs;
     f.bufferLengthMs = s->playing ? s->bufferLengthMs() : 0;
-    f.bytesLoaded = s->mode == kPlayFile ? double(s->file.size()) : 0;
-    f.bytesTotal = s->mode == kPlayFile ? std::max(s->bytesTotal, double(s->file.size())) : 0;
+    f.bytesLoaded = s->mode == kPlayFile ? double(s->fileAvailable()) : 0;
+    f.bytesTotal = s->mode == kPlayFile ? std::max(s->bytesTotal, double(s->fileAvailable())) : 0;
     f.decodedFrames = s->decodedFrames;
     f.droppedFrames = s->droppedFrames;
     f.latestMs = std::max(s->latestMs, f.timeMs);
@@ -2509,6 +2605,19 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
         f.dataBytesPerSecond = rates.data;
     }
     return f;
+}
+
+uint64_t NetStreamEngine::networkMemoryBytes() {
+    uint64_t total = 0;
+    for (auto& [id, s] : streams_) {
+        if (s->download)
+            total += uint64_t(s->download->pendingBytes());
+        std::lock_guard<std::mutex> hold(s->lock);
+        for (const auto& list : s->lists)
+            for (const FlvTag& t : list)
+                total += t.data.size();
+    }
+    return total;
 }
 
 std::shared_ptr<coreplayer::VideoFeed> NetStreamEngine::videoFeed(int32_t id) {

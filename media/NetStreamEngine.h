@@ -17,9 +17,6 @@ class StreamPublisher;
 
 class NetStreamEngine final : public coreplayer::NetStreamService {
 public:
-    // Limits on what one stream keeps: the bytes of a download (past it the
-    // file ends there) and appended bytes waiting for a whole tag.
-    static constexpr size_t kMaxDownloadBytes = size_t(1) << 30;
     static constexpr int kMaxSeeksPerTick = 10;
 
     NetStreamEngine();
@@ -53,6 +50,7 @@ public:
     void tick(int32_t id, double nowMs, std::vector<coreplayer::NetStreamReport>& out) override;
     void endFrame(int32_t id) override;
     coreplayer::NetStreamFigures figures(int32_t id) override;
+    uint64_t networkMemoryBytes() override;
     std::shared_ptr<coreplayer::VideoFeed> videoFeed(int32_t id) override;
     bool playPlatform(int32_t id, const std::string& name, const std::string& base) override;
     void publish(int32_t id, bool on) override;

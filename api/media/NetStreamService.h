@@ -142,6 +142,9 @@ public:
     // ten seeks again.
     virtual void endFrame(int32_t) {}
     virtual NetStreamFigures figures(int32_t id) = 0;
+    // The memory the streams hold of the network: their buffered bytes and
+    // the downloaded bytes still waiting to be written to a cache file.
+    virtual uint64_t networkMemoryBytes() { return 0; }
     // The pictures of the stream for the Video objects that show it.
     virtual std::shared_ptr<VideoFeed> videoFeed(int32_t id) = 0;
     // Hands the name to the platform video player (the stream is shown on a

@@ -2,6 +2,7 @@
 
 #include "api/display/DisplayBinding.h"
 #include "api/display/PackageNatives.h"
+#include "api/media/NetStreamService.h"
 #include "diagnostics/telemetry/TelemetryRecords.h"
 #include "gc/GC.h"
 #include "gc/GCHeap.h"
@@ -143,7 +144,8 @@ void PlayerTelemetry::sendMemoryMetrics() {
     sendChangedMetric(kMemBitmapData, ".mem.bitmap.data", 0);
     sendChangedMetric(kMemBitmapDisplay, ".mem.bitmap.display", 0);
     sendChangedMetric(kMemScript, ".mem.script", 0);
-    sendChangedMetric(kMemNetwork, ".mem.network", 0);
+    coreplayer::NetStreamService* streams = coreplayer::netStreamService();
+    sendChangedMetric(kMemNetwork, ".mem.network", streams ? streams->networkMemoryBytes() >> 10 : 0);
 }
 
 void PlayerTelemetry::serviceSampler() {

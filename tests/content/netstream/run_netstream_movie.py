@@ -88,6 +88,11 @@ def make_media(media):
             f.write(bytes([9]) + len(body).to_bytes(3, "big") + (i * 100).to_bytes(3, "big") + bytes(4))
             f.write(body + (11 + len(body)).to_bytes(4, "big"))
     make_sound_gap(media)
+    with open(os.path.join(media, "empty-sound.flv"), "wb") as f:
+        # Sound tags with no body every 100 ms to 3 s, no pictures.
+        f.write(b"FLV\1\4\0\0\0\x09\0\0\0\0")
+        for i in range(31):
+            f.write(bytes([8, 0, 0, 0]) + (i * 100).to_bytes(3, "big") + bytes(4) + (11).to_bytes(4, "big"))
     make_data_tracks(media)
 
 

@@ -89,3 +89,18 @@ add_test(NAME content.netstream.LiveCatchUp
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveCatchUp.swf ${CMAKE_CURRENT_LIST_DIR}
                  ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LiveCatchUp.out)
 set_tests_properties(content.netstream.LiveCatchUp PROPERTIES TIMEOUT 200)
+
+# A large progressive download held in a temporary cache file (and, without
+# one, in memory): run_large_download.py plays it from nginx at a limited
+# rate and watches the player's resident memory.
+qel_content_extra_movie(netstream LargeDownload)
+add_test(NAME content.netstream.LargeDownload
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/run_large_download.py $<TARGET_FILE:qel>
+                 $<TARGET_FILE:qelpack>
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LargeDownload.swf
+                 ${CMAKE_CURRENT_LIST_DIR}/LargeDownload.wanted
+                 ${CMAKE_CURRENT_BINARY_DIR}/content/netstream/LargeDownload.out)
+set_tests_properties(content.netstream.LargeDownload PROPERTIES TIMEOUT 400)
+if(QEL_SANITIZE)
+  set_property(TEST content.netstream.LargeDownload APPEND PROPERTY ENVIRONMENT QEL_SANITIZED=1)
+endif()
