@@ -771,9 +771,11 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             fragments.emplace_back(o.value, o.length);
             continue;
         }
-        // (0x21, a stream published in the group: every member takes each
-        // stream its neighbours announce, by the header that names its ID,
-        // so a key alone makes nothing.)
+        if (o.type == 0x21 && g->spec.multicast) {
+            // A stream published in the group, by its key.
+            receiveStreamKey(g, std::string(reinterpret_cast<const char*>(o.value), o.length));
+            continue;
+        }
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
             Bytes peer(o.value, o.value + 32);
             if (peer == ownPeerId_) {
@@ -814,23 +816,66 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     }
     if (fragments.empty() || !hasKey || !g->spec.multicast)
         return;
-    // The stream is looked up, not made: its key is its name.
-    McStream* st = nullptr;
+    // The streams are looked up, not made: their key is their name. A
+    // member may know one stream of the name by the key and another by a
+    // neighbour's header (the same publisher's fragments): each takes them,
+    // so the one its players are bound to has them all.
+    std::vector<McStream*> to;
     for (auto& [sid, s] : g->streams)
-        if (!s->publisher && s->name.size() == key.size() && std::equal(key.begin(), key.end(), s->name.begin()) &&
-            (!st || st->ended))
-            st = s.get();
+        if (!s->publisher && !s->ended && s->name.size() == key.size() &&
+            std::equal(key.begin(), key.end(), s->name.begin()))
+            to.push_back(s.get());
+    uint32_t now = instance_.host().now();
+    for (McStream* st : to)
+        for (const auto& [bytes, size] : fragments) {
+            if (st->ended)
+                break;
+            st->stats.ipFragments++;
+            st->stats.ipBytes += size;
+            st->ipMeter.add(size, now);
+            StreamFragment f;
+            if (decodeStreamFragment(bytes, size, f))
+                takeFragment(st, f, nullptr);
+        }
+}
+
+// A stream known by its key alone (a server feeds it, or a member's datagram
+// names it) has an ID made of the key: every member makes the same, so
+// their neighbours take it for one stream. Neighbours' headers carry
+// 32-byte IDs: this one is never one of them.
+Bytes GroupManager::keyStreamId(const std::string& key) {
+    Bytes id{'F', 'D'};
+    id.insert(id.end(), key.begin(), key.end());
+    if (id.size() == 32)
+        id.push_back(0);
+    return id;
+}
+
+// A stream named by a datagram: a stream of that name this member knows
+// serves (its own too); else one is made for the key, as long as the group
+// knows fewer than kMostStreams, and the group hears of the name.
+void GroupManager::receiveStreamKey(Group* g, const std::string& key) {
+    if (key.empty() || g->closed)
+        return;
+    for (auto& [id, s] : g->streams)
+        if (!s->ended && s->name == key)
+            return;
+    Bytes id = keyStreamId(key);
+    if (g->streams.count(id))
+        return; // its ended stream, still relaying what it holds
+    McStream* st = streamFor(g, id, true);
     if (!st)
         return;
-    uint32_t now = instance_.host().now();
-    for (const auto& [bytes, size] : fragments) {
-        st->stats.ipFragments++;
-        st->stats.ipBytes += size;
-        st->ipMeter.add(size, now);
-        StreamFragment f;
-        if (decodeStreamFragment(bytes, size, f))
-            takeFragment(st, f, nullptr);
-    }
+    st->name = key;
+    st->lastReceived = instance_.host().now();
+    if (g->spec.streamNames.count(Bytes(key.begin(), key.end())))
+        st->idleTimeoutMs = 0;
+    st->header = headerOf(st);
+    GroupEvent e;
+    e.kind = GroupEvent::kStreamPublish;
+    e.name = key;
+    fanOut(g, e);
+    attachPlayers(st);
 }
 
 // --- neighbours -----------------------------------------------------------------------
@@ -3102,7 +3147,11 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
             st->idleTimeoutMs = 0;
         st->lastReceived = instance_.host().now();
         st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
-        if (!st->name.empty()) {
+        // The group hears of a name once, while any stream of it lives.
+        bool named = false;
+        for (auto& [sid, other] : g->streams)
+            named = named || (other.get() != st && !other->ended && other->name == st->name);
+        if (!st->name.empty() && !named) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
             e.name = st->name;
@@ -3425,13 +3474,8 @@ void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t l
                 if (!s->publisher && !s->ended && s->name == key)
                     found = s.get();
             if (!found) {
-                // Stream IDs of neighbours' headers are 32 bytes: this one
-                // is never one of them.
-                Bytes id{'F', 'D'};
-                id.insert(id.end(), b, b + length);
-                if (id.size() == 32)
-                    id.push_back(0);
-                found = streamFor(g, id, !g->streams.count(id));
+                Bytes id = keyStreamId(key);
+                found = streamFor(g, id, true);
                 if (found && found->name.empty()) {
                     // Every member the server feeds makes the same ID of the
                     // key, so their neighbours take it for one stream and
