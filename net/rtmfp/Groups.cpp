@@ -207,6 +207,9 @@ struct GroupManager::McStream {
     std::string name;
     Bytes header;
     bool publisher = false, ended = false;
+    // Made of a key a datagram named: known to no neighbour by that ID, it
+    // is not announced, and takes the ID of the first header of its key.
+    bool byKey = false;
     // The publisher sends a keepalive after kStreamKeepaliveMs without a
     // message; a member ends a stream that brought nothing new for its
     // idle time (the header's).
@@ -851,6 +854,27 @@ Bytes GroupManager::keyStreamId(const std::string& key) {
     return id;
 }
 
+// A stream this member knows by its key alone, as a datagram named it, is
+// the one a neighbour's header of that key names: it takes the header's ID
+// and goes on, with what it holds and delivered, and its players.
+bool GroupManager::adoptKeyStream(Group* g, const StreamHeader& h) {
+    std::string key(h.key.begin(), h.key.end());
+    if (!h.hasKey || key.empty())
+        return false;
+    auto it = g->streams.find(keyStreamId(key));
+    if (it == g->streams.end())
+        return false;
+    McStream* k = it->second.get();
+    if (!k->byKey || k->ended)
+        return false;
+    k->byKey = false;
+    std::unique_ptr<McStream> moved = std::move(it->second);
+    g->streams.erase(it);
+    moved->id = h.streamId;
+    g->streams[h.streamId] = std::move(moved);
+    return true;
+}
+
 // A stream named by a datagram: a stream of that name this member knows
 // serves (its own too); else one is made for the key, as long as the group
 // knows fewer than kMostStreams, and the group hears of the name.
@@ -867,6 +891,7 @@ void GroupManager::receiveStreamKey(Group* g, const std::string& key) {
     if (!st)
         return;
     st->name = key;
+    st->byKey = true;
     st->lastReceived = instance_.host().now();
     if (g->spec.streamNames.count(Bytes(key.begin(), key.end())))
         st->idleTimeoutMs = 0;
@@ -1081,7 +1106,7 @@ void GroupManager::linkOpened(Neighbour* n) {
     g->fetchCandidates.push_back(n);
     // The streams we know.
     for (auto& [id, st] : g->streams)
-        if (!st->ended)
+        if (!st->ended && !st->byKey)
             announceStream(st.get(), n);
 }
 
@@ -3124,6 +3149,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     StreamHeader h;
     bool parsed = g->spec.multicast && decodeStreamHeader(b, length, h);
     bool known = parsed && g->streams.count(h.streamId) != 0;
+    bool adopted = parsed && !known && adoptKeyStream(g, h);
     st = parsed ? streamFor(g, h.streamId, true) : nullptr;
     if (!st) {
         incoming_.erase(flow);
@@ -3131,6 +3157,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         return;
     }
     incoming_[flow].stream = st;
+    st->byKey = false;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
@@ -3151,7 +3178,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         bool named = false;
         for (auto& [sid, other] : g->streams)
             named = named || (other.get() != st && !other->ended && other->name == st->name);
-        if (!st->name.empty() && !named) {
+        if (!st->name.empty() && !named && !adopted) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
             e.name = st->name;
@@ -3471,16 +3498,18 @@ void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t l
         McStream* found = nullptr;
         if (!g->closed && g->spec.multicast && !key.empty()) {
             for (auto& [id, s] : g->streams)
-                if (!s->publisher && !s->ended && s->name == key)
+                if (!s->publisher && !s->ended && !s->byKey && s->name == key)
                     found = s.get();
             if (!found) {
+                // (One a datagram named has this ID already.)
                 Bytes id = keyStreamId(key);
                 found = streamFor(g, id, true);
-                if (found && found->name.empty()) {
+                if (found && (found->name.empty() || found->byKey)) {
                     // Every member the server feeds makes the same ID of the
                     // key, so their neighbours take it for one stream and
                     // relay it between them.
                     found->name = key;
+                    found->byKey = false;
                     found->lastReceived = instance_.host().now();
                     found->header = headerOf(found);
                     for (auto& [pid, n] : g->neighbours)
