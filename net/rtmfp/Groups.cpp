@@ -207,6 +207,9 @@ struct GroupManager::McStream {
     std::string name;
     Bytes header;
     bool publisher = false, ended = false;
+    // Made of a key a datagram named: known to no neighbour by that ID, it
+    // is not announced, and takes the ID of the first header of its key.
+    bool byKey = false;
     // The publisher sends a keepalive after kStreamKeepaliveMs without a
     // message; a member ends a stream that brought nothing new for its
     // idle time (the header's).
@@ -771,9 +774,11 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
             fragments.emplace_back(o.value, o.length);
             continue;
         }
-        // (0x21, a stream published in the group: every member takes each
-        // stream its neighbours announce, by the header that names its ID,
-        // so a key alone makes nothing.)
+        if (o.type == 0x21 && g->spec.multicast) {
+            // A stream published in the group, by its key.
+            receiveStreamKey(g, std::string(reinterpret_cast<const char*>(o.value), o.length));
+            continue;
+        }
         if (o.type == 0x1a && g->spec.memberUpdates && o.length == 32) {
             Bytes peer(o.value, o.value + 32);
             if (peer == ownPeerId_) {
@@ -814,23 +819,88 @@ void GroupManager::multicastDatagram(const uint8_t* b, size_t length, const Endp
     }
     if (fragments.empty() || !hasKey || !g->spec.multicast)
         return;
-    // The stream is looked up, not made: its key is its name.
-    McStream* st = nullptr;
+    // The streams are looked up, not made: their key is their name. A
+    // member may know one stream of the name by the key and another by a
+    // neighbour's header (the same publisher's fragments): each takes them,
+    // so the one its players are bound to has them all.
+    std::vector<McStream*> to;
     for (auto& [sid, s] : g->streams)
-        if (!s->publisher && s->name.size() == key.size() && std::equal(key.begin(), key.end(), s->name.begin()) &&
-            (!st || st->ended))
-            st = s.get();
+        if (!s->publisher && !s->ended && s->name.size() == key.size() &&
+            std::equal(key.begin(), key.end(), s->name.begin()))
+            to.push_back(s.get());
+    uint32_t now = instance_.host().now();
+    for (McStream* st : to)
+        for (const auto& [bytes, size] : fragments) {
+            if (st->ended)
+                break;
+            st->stats.ipFragments++;
+            st->stats.ipBytes += size;
+            st->ipMeter.add(size, now);
+            StreamFragment f;
+            if (decodeStreamFragment(bytes, size, f))
+                takeFragment(st, f, nullptr);
+        }
+}
+
+// A stream known by its key alone (a server feeds it, or a member's datagram
+// names it) has an ID made of the key: every member makes the same, so
+// their neighbours take it for one stream. Neighbours' headers carry
+// 32-byte IDs: this one is never one of them.
+Bytes GroupManager::keyStreamId(const std::string& key) {
+    Bytes id{'F', 'D'};
+    id.insert(id.end(), key.begin(), key.end());
+    if (id.size() == 32)
+        id.push_back(0);
+    return id;
+}
+
+// A stream this member knows by its key alone, as a datagram named it, is
+// the one a neighbour's header of that key names: it takes the header's ID
+// and goes on, with what it holds and delivered, and its players.
+bool GroupManager::adoptKeyStream(Group* g, const StreamHeader& h) {
+    std::string key(h.key.begin(), h.key.end());
+    if (!h.hasKey || key.empty())
+        return false;
+    auto it = g->streams.find(keyStreamId(key));
+    if (it == g->streams.end())
+        return false;
+    McStream* k = it->second.get();
+    if (!k->byKey || k->ended)
+        return false;
+    k->byKey = false;
+    std::unique_ptr<McStream> moved = std::move(it->second);
+    g->streams.erase(it);
+    moved->id = h.streamId;
+    g->streams[h.streamId] = std::move(moved);
+    return true;
+}
+
+// A stream named by a datagram: a stream of that name this member knows
+// serves (its own too); else one is made for the key, as long as the group
+// knows fewer than kMostStreams, and the group hears of the name.
+void GroupManager::receiveStreamKey(Group* g, const std::string& key) {
+    if (key.empty() || g->closed)
+        return;
+    for (auto& [id, s] : g->streams)
+        if (!s->ended && s->name == key)
+            return;
+    Bytes id = keyStreamId(key);
+    if (g->streams.count(id))
+        return; // its ended stream, still relaying what it holds
+    McStream* st = streamFor(g, id, true);
     if (!st)
         return;
-    uint32_t now = instance_.host().now();
-    for (const auto& [bytes, size] : fragments) {
-        st->stats.ipFragments++;
-        st->stats.ipBytes += size;
-        st->ipMeter.add(size, now);
-        StreamFragment f;
-        if (decodeStreamFragment(bytes, size, f))
-            takeFragment(st, f, nullptr);
-    }
+    st->name = key;
+    st->byKey = true;
+    st->lastReceived = instance_.host().now();
+    if (g->spec.streamNames.count(Bytes(key.begin(), key.end())))
+        st->idleTimeoutMs = 0;
+    st->header = headerOf(st);
+    GroupEvent e;
+    e.kind = GroupEvent::kStreamPublish;
+    e.name = key;
+    fanOut(g, e);
+    attachPlayers(st);
 }
 
 // --- neighbours -----------------------------------------------------------------------
@@ -1036,7 +1106,7 @@ void GroupManager::linkOpened(Neighbour* n) {
     g->fetchCandidates.push_back(n);
     // The streams we know.
     for (auto& [id, st] : g->streams)
-        if (!st->ended)
+        if (!st->ended && !st->byKey)
             announceStream(st.get(), n);
 }
 
@@ -3079,6 +3149,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
     StreamHeader h;
     bool parsed = g->spec.multicast && decodeStreamHeader(b, length, h);
     bool known = parsed && g->streams.count(h.streamId) != 0;
+    bool adopted = parsed && !known && adoptKeyStream(g, h);
     st = parsed ? streamFor(g, h.streamId, true) : nullptr;
     if (!st) {
         incoming_.erase(flow);
@@ -3086,6 +3157,7 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
         return;
     }
     incoming_[flow].stream = st;
+    st->byKey = false;
     streamLink(st, n).controlIn = Ref<RtmfpRecvFlow>::share(flow);
     if (!known) {
         st->name.assign(h.key.begin(), h.key.end());
@@ -3102,7 +3174,11 @@ void GroupManager::onStreamControl(RtmfpRecvFlow* flow, Neighbour* n, McStream* 
             st->idleTimeoutMs = 0;
         st->lastReceived = instance_.host().now();
         st->nextPushAt = instance_.host().now() + 1950 + random32() % 100;
-        if (!st->name.empty()) {
+        // The group hears of a name once, while any stream of it lives.
+        bool named = false;
+        for (auto& [sid, other] : g->streams)
+            named = named || (other.get() != st && !other->ended && other->name == st->name);
+        if (!st->name.empty() && !named && !adopted) {
             GroupEvent e;
             e.kind = GroupEvent::kStreamPublish;
             e.name = st->name;
@@ -3422,21 +3498,18 @@ void GroupManager::onFeedMessage(RtmfpRecvFlow* flow, const uint8_t* b, size_t l
         McStream* found = nullptr;
         if (!g->closed && g->spec.multicast && !key.empty()) {
             for (auto& [id, s] : g->streams)
-                if (!s->publisher && !s->ended && s->name == key)
+                if (!s->publisher && !s->ended && !s->byKey && s->name == key)
                     found = s.get();
             if (!found) {
-                // Stream IDs of neighbours' headers are 32 bytes: this one
-                // is never one of them.
-                Bytes id{'F', 'D'};
-                id.insert(id.end(), b, b + length);
-                if (id.size() == 32)
-                    id.push_back(0);
-                found = streamFor(g, id, !g->streams.count(id));
-                if (found && found->name.empty()) {
+                // (One a datagram named has this ID already.)
+                Bytes id = keyStreamId(key);
+                found = streamFor(g, id, true);
+                if (found && (found->name.empty() || found->byKey)) {
                     // Every member the server feeds makes the same ID of the
                     // key, so their neighbours take it for one stream and
                     // relay it between them.
                     found->name = key;
+                    found->byKey = false;
                     found->lastReceived = instance_.host().now();
                     found->header = headerOf(found);
                     for (auto& [pid, n] : g->neighbours)

@@ -314,6 +314,9 @@ private:
     void multicastFragment(McStream* s, const StreamFragment& f);
     uint32_t random32();
     McStream* streamFor(Group* g, const Bytes& id, bool make);
+    static Bytes keyStreamId(const std::string& key);
+    void receiveStreamKey(Group* g, const std::string& key);
+    bool adoptKeyStream(Group* g, const StreamHeader& header);
     static Bytes headerOf(const McStream* s);
     StreamLink& streamLink(McStream* s, Neighbour* n);
     void announceStream(McStream* s, Neighbour* n);

@@ -1240,7 +1240,9 @@ PeerSession* RtmfpSession::sessionToPeer(const Bytes& peerId, const std::vector<
     }
     if (server_ && server_->state() == PeerSession::kOpen && !viaServer)
         to.push_back(&server_->farAddress());
-    return to.empty() ? nullptr : instance_->openSession(epd, to, 1000);
+    // Every address is tried at once, but a relay's (origin 3), which
+    // waits its 5 s.
+    return to.empty() ? nullptr : instance_->openSession(epd, to);
 }
 
 namespace {

@@ -186,3 +186,9 @@ qel_rtmfp_movie(RtmfpGroupUpdatesB RtmfpGroupUpdates)
 qel_rtmfp_test_with(run_rtmfp_movies.py
                     "--peer;group_update_peer.py,updates,239.254.52.12:30612,239.254.52.11:30611"
                     GroupUpdates RtmfpGroupUpdates RtmfpGroupUpdatesB)
+# A member plays a multicast stream that a test peer publishes by IP
+# multicast alone: it learns of the group's streams from the keys the
+# peer's datagrams name (16 at most) and takes the fragments that follow.
+qel_rtmfp_movie(RtmfpGroupKeyStream)
+qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key stream,239.254.52.21:30621"
+                    GroupKeyStream RtmfpGroupKeyStream)

@@ -126,6 +126,14 @@ struct Member : InstanceHost, InstanceListener, GroupHost {
             n += e.kind == kind;
         return n;
     }
+    // The multicast stream messages its handles got, in order.
+    std::vector<Bytes> messages() const {
+        std::vector<Bytes> got;
+        for (const auto& e : events)
+            if (e.kind == GroupEvent::kStreamMessage)
+                got.push_back(e.data);
+        return got;
+    }
 };
 
 struct Net {
@@ -783,14 +791,7 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     EXPECT_EQ(sent[0], (std::pair<uint8_t, Bytes>{0x01, Bytes{'l', 'i', 'v', 'e'}}));
     EXPECT_EQ(sent[1], (std::pair<uint8_t, Bytes>{0x0d, Bytes{0x20, 1, 'o', 'n', 'e'}}));
     net.advance(4000);
-    auto messages = [&] {
-        std::vector<Bytes> got;
-        for (const auto& e : b.events)
-            if (e.kind == GroupEvent::kStreamMessage)
-                got.push_back(e.data);
-        return got;
-    };
-    ASSERT_EQ(messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
+    ASSERT_EQ(b.messages(), std::vector<Bytes>{Bytes({'o', 'n', 'e'})});
 
     // Fragment 2 of "live" over IP multicast, with the key after a fragment
     // of a stream nobody has and a fragment that does not parse.
@@ -809,7 +810,7 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
         b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
     }
     net.advance(100);
-    EXPECT_EQ(messages(), (std::vector<Bytes>{Bytes({'o', 'n', 'e'}), Bytes({'i', 'p'})}));
+    EXPECT_EQ(b.messages(), (std::vector<Bytes>{Bytes({'o', 'n', 'e'}), Bytes({'i', 'p'})}));
     StreamStatistics st;
     ASSERT_TRUE(b.groups->streamStatistics(play, st));
     // Every fragment of a datagram goes to the stream of its last key (the
@@ -818,6 +819,55 @@ TEST(GroupLinks, StreamFragmentsOverIpMulticast) {
     EXPECT_EQ(st.ipFragments, 4u);
     EXPECT_EQ(st.ipBytes, 5 + 0 + fragment.size() + 1);
     EXPECT_EQ(st.counters[5] + st.counters[7], 0u) << "from neighbours";
+}
+
+// A member that hears a publisher only by IP multicast learns of its stream
+// from the key a datagram names (0x21) and plays what the datagrams bring;
+// once linked, the publisher's own header names the same stream again, and
+// the group is told of the name once.
+TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
+    // Multicast, posting, name "s"; after the marker 239.1.2.3:30000.
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    int32_t play = b.groups->playStream(hb, "live");
+    int32_t pub = a.groups->publishStream(ha, "live");
+    ASSERT_TRUE(play && pub);
+    std::vector<Bytes> sent;
+    auto write = [&](int i) {
+        sent.push_back(Bytes{'m', uint8_t(i)});
+        ASSERT_TRUE(a.groups->writeStreamMessage(pub, sent.back()));
+        net.advance(100);
+    };
+    write(1);
+    EXPECT_TRUE(b.messages().empty()) << "a stream nobody named";
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 0);
+    // Named twice (and by an empty key): one stream.
+    Bytes d = groupDatagram(spec, {{0x21, Bytes{}}, {0x21, Bytes{'l', 'i', 'v', 'e'}}, {0x21, Bytes{'l', 'i', 'v', 'e'}}});
+    b.groups->multicastDatagram(d.data(), d.size(), a.address, 7);
+    ASSERT_EQ(b.count(GroupEvent::kStreamPublish), 1);
+    // The publisher hears its own key and makes nothing of it.
+    a.groups->multicastDatagram(d.data(), d.size(), b.address, 7);
+    EXPECT_EQ(a.count(GroupEvent::kStreamPublish), 0);
+    for (int i = 2; i <= 5; ++i)
+        write(i);
+    EXPECT_EQ(b.messages(), std::vector<Bytes>(sent.begin() + 1, sent.end()));
+    EXPECT_EQ(b.groups->neighborCount(hb), 0);
+
+    // Linked: the publisher's header names the stream by its own ID.
+    ASSERT_TRUE(b.groups->addPeer(hb, a.crypto->peerIdText(), false));
+    net.advance(4000);
+    ASSERT_EQ(b.groups->neighborCount(hb), 1);
+    for (int i = 6; i <= 30; ++i)
+        write(i);
+    a.groups->closeStream(pub);
+    net.advance(12000);
+    EXPECT_EQ(b.messages(), std::vector<Bytes>(sent.begin() + 1, sent.end())) << "each once, in order";
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 1) << "the name, once";
+    EXPECT_EQ(b.count(GroupEvent::kStreamReset), 1);
+    EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
 }
 
 // A member that publishes names its streams in its announcements; a stream

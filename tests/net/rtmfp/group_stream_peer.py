@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""A group's IP-multicast test peer that publishes a multicast stream by
+datagrams alone: no member links to it. Every half second it names the
+streams published in the group (options 0x21): "other0" to "other14",
+"live", then "extra"; a group knows at most 16 streams, so a member that
+heard of none before takes all but "extra". Every 100 ms it sends the next
+message of "live" (1, 2, 3, ... until it is stopped) as one fragment
+(option 0x01 with the key, option 0x0d with the fragment: flags 0x20,
+VLU index, the message). A message is a data message (type 18, the
+timestamp, AMF0 "onChunk", its number and a text of 10 + number % 7
+letters a, b, c, ...), as the rendezvous server feeds them. Datagrams are the group's (group_update_peer.py).
+
+The group is a specifier's with multicast, named NAME, a space and the
+test run's server port (so that runs at the same time do not hear each
+other).
+
+usage: group_stream_peer.py NAME,GROUP:PORT SERVER_PORT
+"""
+import socket
+import sys
+import time
+
+from group_update_peer import LOOPBACK, Group, address
+from rtmfp_peer import option, vlu
+from rtmfp_rendezvous import Rendezvous
+
+
+def main():
+    name, at = sys.argv[1].split(",")
+    group = Group("G:" + (option(0x01, b"") + option(0x0e, (name + " " + sys.argv[2]).encode())).hex())
+    to = address(at)
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, LOOPBACK)
+    sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+    keys = [b"other%d" % k for k in range(15)] + [b"live", b"extra"]
+    announcement = group.seal(b"".join(option(0x21, k) for k in keys))
+    i = 0
+    while True:
+        if i % 5 == 0:
+            sender.sendto(announcement, to)
+        i += 1
+        fragment = b"\x20" + vlu(i) + Rendezvous.chunk_message(i)
+        sender.sendto(group.seal(option(0x01, b"live") + option(0x0d, fragment)), to)
+        time.sleep(0.1)
+
+
+if __name__ == "__main__":
+    main()
