@@ -325,6 +325,12 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
     return toplevel->objectDeclares(plain->traits(), s) ? nullptr : s;
 }
 
+// The inline table of an instance of Object itself.
+[[gnu::always_inline]] inline InlineHashtable* ownPlainTable(Toplevel* toplevel, ScriptObject* o) {
+    return reinterpret_cast<InlineHashtable*>(reinterpret_cast<char*>(o) +
+                                              toplevel->plainTableVTable()->traits()->getHashtableOffset());
+}
+
 // getproperty and setproperty of a name from the stack, as the interpreter
 // does them. The full lookups are out of line: their multiname on the
 // stack made every access save and restore all registers.
@@ -353,8 +359,16 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return o->getUintProperty(uint32_t(i));
         if (isObject(name) && o->traits()->hasHashtablePointer())
             return o->getAtomProperty(name);
-        if (String* s = plainObjectName(env, o, name, plainSite))
-            return env->toplevel()->plainObjectGet(o, s);
+        if (String* s = plainObjectName(env, o, name, plainSite)) {
+            // The object's own table first (a name known to be no index is
+            // its own key), then the chain as Toplevel::plainObjectGet reads it.
+            Toplevel* toplevel = env->toplevel();
+            const InlineHashtable* t = ownPlainTable(toplevel, o);
+            Atom v;
+            if ((s->flags() & String::kNotInt) && t->isInitialized() && t->getIfPresentName(s->toAtom(), &v) && v != 0)
+                return v;
+            return toplevel->plainObjectGet(o, s);
+        }
     }
     return getLatePropertyByName(env, obj, name, nameIndex);
 }
@@ -373,7 +387,15 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return;
         }
         if (String* s = plainObjectName(env, o, name, plainSite)) {
-            o->setAtomProperty(s->toAtom(), value);
+            // ScriptObject::setAtomProperty on the object's own table, once
+            // it has one: Object is dynamic and a name known to be no index
+            // is its own key.
+            Toplevel* toplevel = env->toplevel();
+            InlineHashtable* t = ownPlainTable(toplevel, o);
+            if (t->isInitialized() && (s->flags() & String::kNotInt))
+                t->add(s->toAtom(), value, toplevel);
+            else
+                o->setAtomProperty(s->toAtom(), value);
             return;
         }
     }
