@@ -371,6 +371,59 @@ bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
     return false;
 }
 
+namespace {
+
+// ScriptObject::tableKey of a string's atom; a string known to be no int
+// keeps its atom without the calls.
+inline Atom tableKeyOf(const String* s) {
+    const Atom atom = pointerToAtom(s, kStringType);
+    return (s->flags() & String::kNotInt) ? atom : ScriptObject::tableKey(atom);
+}
+
+inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable* plain) {
+    return reinterpret_cast<const InlineHashtable*>(reinterpret_cast<const char*>(o) +
+                                                    plain->traits()->getHashtableOffset());
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline bool Toplevel::chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name,
+                                        Atom key) {
+    PrototypeMiss& m = prototypeMisses_[objectMissSlot(name)];
+    const uint32_t adds = t->adds();
+    if (m.name == name && m.object == o && m.adds == adds)
+        return false;
+    Atom unused;
+    if (t->getIfPresentName(key, &unused))
+        return true;
+    if (adds != InlineHashtable::kAddsUnknown && objectClass && o == objectClass->prototypePtr())
+        m = {name, o, adds};
+    return false;
+}
+
+[[gnu::always_inline]] inline bool Toplevel::chainHas(ScriptObject* o, String* name) {
+    const Atom atom = pointerToAtom(name, kStringType);
+    const Atom key = tableKeyOf(name);
+    const VTable* plain = plainTableVTable();
+    for (; o; o = o->getDelegate()) {
+        if (o->vtable.value() == plain) {
+            const InlineHashtable* t = inlineTableOf(o, plain);
+            Atom unused;
+            if (!t->isInitialized())
+                continue;
+            if (!o->getDelegate())
+                return chainEndHas(o, t, name, key);
+            if (t->getIfPresentName(key, &unused))
+                return true;
+        } else if (o->hasAtomProperty(atom)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+[[gnu::hot]] bool Toplevel::chainHasProperty(ScriptObject* o, String* name) { return chainHas(o, name); }
+
 [[gnu::hot]] bool Toplevel::in(Atom name, Atom obj) {
     // The usual case first: a string on an instance of Object itself, which
     // its type declares in no namespace.
@@ -379,7 +432,7 @@ bool Toplevel::objectDeclaresSlow(Traits* objectTraits, const String* name) {
         if (VTable* plain = plainTableVTable(); plain && o->vtable.value() == plain) {
             String* s = core()->internString(static_cast<String*>(atomPtr(name)));
             if (!objectDeclares(plain->traits(), s))
-                return chainHasProperty(o, s);
+                return chainHas(o, s);
         }
     }
     // The other cases, out of line: their multiname on the stack made the
@@ -425,56 +478,6 @@ VTable* Toplevel::findPlainTableVTable() const {
     return t->isDynamic() && t->getHashtableOffset() != 0 && !t->hasHashtablePointer() ? vt : nullptr;
 }
 
-namespace {
-
-// ScriptObject::tableKey of a string's atom; a string known to be no int
-// keeps its atom without the calls.
-inline Atom tableKeyOf(const String* s) {
-    const Atom atom = pointerToAtom(s, kStringType);
-    return (s->flags() & String::kNotInt) ? atom : ScriptObject::tableKey(atom);
-}
-
-inline const InlineHashtable* inlineTableOf(const ScriptObject* o, const VTable* plain) {
-    return reinterpret_cast<const InlineHashtable*>(reinterpret_cast<const char*>(o) +
-                                                    plain->traits()->getHashtableOffset());
-}
-
-} // namespace
-
-[[gnu::always_inline]] inline bool Toplevel::chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name,
-                                        Atom key) {
-    PrototypeMiss& m = prototypeMisses_[objectMissSlot(name)];
-    const uint32_t adds = t->adds();
-    if (m.name == name && m.object == o && m.adds == adds)
-        return false;
-    Atom unused;
-    if (t->getIfPresentName(key, &unused))
-        return true;
-    if (adds != InlineHashtable::kAddsUnknown && objectClass && o == objectClass->prototypePtr())
-        m = {name, o, adds};
-    return false;
-}
-
-[[gnu::hot]] bool Toplevel::chainHasProperty(ScriptObject* o, String* name) {
-    const Atom atom = pointerToAtom(name, kStringType);
-    const Atom key = tableKeyOf(name);
-    const VTable* plain = plainTableVTable();
-    for (; o; o = o->getDelegate()) {
-        if (o->vtable.value() == plain) {
-            const InlineHashtable* t = inlineTableOf(o, plain);
-            Atom unused;
-            if (!t->isInitialized())
-                continue;
-            if (!o->getDelegate())
-                return chainEndHas(o, t, name, key);
-            if (t->getIfPresentName(key, &unused))
-                return true;
-        } else if (o->hasAtomProperty(atom)) {
-            return true;
-        }
-    }
-    return false;
-}
 
 [[gnu::hot]] Atom Toplevel::plainObjectGet(ScriptObject* o, String* name) {
     const Atom atom = pointerToAtom(name, kStringType);

@@ -224,6 +224,7 @@ private:
     // Whether `o`, the end of a delegate chain with an inline table `t`, is
     // known to lack `name`; else probes and remembers a miss.
     bool chainEndHas(const ScriptObject* o, const InlineHashtable* t, const String* name, Atom key);
+    bool chainHas(ScriptObject* o, String* name);
 };
 
 // The package functions of the VM block, as their native thunks call them.

@@ -827,6 +827,19 @@ void Translator::compareBranch(uint8_t opcode, uint32_t target) {
             break;
         }
     }
+    // An equality test against null or undefined (a walk down a chain):
+    // the constant second.
+    const bool equality =
+        opcode == OP_ifeq || opcode == OP_ifne || opcode == OP_ifstricteq || opcode == OP_ifstrictne;
+    auto nullish = [this](Operand v) {
+        return v.rep == Rep::kAtom && isConstant(v.reg) && isNullOrUndefined(constantValue(v.reg).a);
+    };
+    if (op == kT_ifcmp && equality && a.rep == Rep::kAtom && b.rep == Rep::kAtom) {
+        if (nullish(a) && !nullish(b))
+            std::swap(a, b);
+        if (nullish(b))
+            op = kT_ifcmp_null;
+    }
     branchTo(emit(op, a.reg, b.reg, 0, opcode, target), target);
 }
 
@@ -1455,9 +1468,17 @@ bool Translator::translate(const DecodedInstruction& in) {
             return false;
         vs_.push_back({scopeBase_ + uint32_t(in.imm8), Rep::kAtom});
         return true;
-    case OP_getglobalscope:
+    case OP_getglobalscope: {
+        // Without an outer chain (a script's own functions) the global scope
+        // is the body's first scope entry, read where it lies.
+        const ScopeTypeChain* outer = m_->declaringScope();
+        if (cur_->scopeDepth > 0 && outer && outer->size() == 0) {
+            vs_.push_back({scopeBase_, Rep::kAtom});
+            return true;
+        }
         emitResult(kT_getglobalscope, Rep::kAtom, scopeBase_, 0, cur_->scopeDepth > 0 ? 1 : 0);
         return true;
+    }
     case OP_getouterscope:
         emitResult(kT_getouterscope, Rep::kAtom, 0, 0, 0, in.imm30);
         return true;
@@ -1993,6 +2014,27 @@ const TypedCode* Translator::run(QzGC::GC* gc) {
         out_[i] = f;
         ops_[i] = kT_madd;
     }
+
+    // 'in' and the branch on its result (maps searched along a chain): one
+    // instruction, which still stores the result and goes on after the
+    // branch when it is not taken.
+    for (size_t i = 0; i + 1 < out_.size(); i++) {
+        if (ops_[i] != kT_in || (ops_[i + 1] != kT_iftrue_a && ops_[i + 1] != kT_iffalse_a) ||
+            out_[i + 1].a != out_[i].a)
+            continue;
+        out_[i].t = out_[i + 1].t;
+        out_[i].s = ops_[i + 1] == kT_iftrue_a ? 1 : 0;
+        ops_[i] = kT_in_branch;
+    }
+
+    // A move into a call's argument register and the call: one instruction,
+    // which makes the move and goes on as the call (the next instruction
+    // stays for the code that jumps to it).
+    for (size_t i = 0; i + 1 < out_.size(); i++)
+        if (ops_[i] == kT_mov && ops_[i + 1] == kT_call_b) {
+            out_[i].t = out_[i + 1].t;
+            ops_[i] = kT_mov_call_b;
+        }
 
     for (size_t i = 0; i < out_.size(); i++)
         if (ops_[i] == kT_ret_raw || ops_[i] == kT_ret_atom)

@@ -83,18 +83,18 @@ static_assert(sizeof(TypedSlot) == 8);
     X(addi) X(subi) X(muli) X(muli_exact)                                                                       \
     X(bitand) X(bitor) X(bitxor) X(shl) X(shr) X(ushr) X(bitnot)                                               \
     X(neg_i) X(neg_d) X(negi) X(inc_i) X(inc_d) X(dec_i) X(dec_d) X(inci) X(deci)                              \
-    X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(in) X(unary)                                \
+    X(not_a) X(not_i) X(not_d) X(cmp_ii) X(cmp_dd) X(binary) X(modulo) X(in) X(in_branch) X(unary)                                \
     X(jump) X(jump_back) X(interrupt) X(lookupswitch_i) X(lookupswitch_a) X(switch_eq_i) X(switch_eq_a) X(switch_str_a) X(switch_text)                                                                           \
     X(iflt_ii) X(ifle_ii) X(ifgt_ii) X(ifge_ii) X(ifeq_ii) X(ifne_ii)                                          \
     X(iflt_dd) X(ifle_dd) X(ifgt_dd) X(ifge_dd) X(ifnlt_dd) X(ifnle_dd) X(ifngt_dd) X(ifnge_dd)                \
-    X(ifeq_dd) X(ifne_dd) X(ifcmp) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \
+    X(ifeq_dd) X(ifne_dd) X(ifcmp) X(ifcmp_null) X(iftrue_a) X(iffalse_a) X(iftrue_i) X(iffalse_i) X(iftrue_d) X(iffalse_d)  \
     X(loop_lt_ii) X(loop_le_ii) X(loop_gt_ii) X(loop_ge_ii) X(loop_ne_ii)                                      \
     X(inc_loop_lt) X(inc_loop_le) X(inc_loop_ne) X(dec_loop_gt) X(dec_loop_ge) X(bitand_d) X(madd)                    \
     X(ret_raw) X(ret_atom) X(throw_a)                                                                           \
     X(pushscope) X(getglobalscope) X(getouterscope)                                                             \
     X(findprop) X(getlex) X(getprop) X(setprop) X(initprop) X(getprop_rt) X(getprop_rt_i) X(setprop_rt) X(setprop_rt_i) X(getslot) X(setslot) X(getslot_b) X(setslot_b) X(getslot_int) X(getslot_double) X(getslot_atom) X(setslot_int) X(setslot_double) X(setslot_int_at) X(setslot_double_at)    \
     X(getglobalslot) X(setglobalslot) X(string_length) X(hasnext2) X(nextname) X(nextvalue)                                                                           \
-    X(newcatch) X(call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray) X(applytype) X(newactivation) X(newfunction) \
+    X(newcatch) X(call_b) X(mov_call_b) X(callprop) X(constructprop) X(constructsuper) X(call) X(construct) X(newobject) X(newarray) X(applytype) X(newactivation) X(newfunction) \
     X(coerce) X(istype) X(astype) X(coerce_t) X(astype_t)                                                                               \
     QEL_TYPED_PAIR_OPS(X)
 

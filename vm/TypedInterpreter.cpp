@@ -325,6 +325,12 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
     return toplevel->objectDeclares(plain->traits(), s) ? nullptr : s;
 }
 
+// The inline table of an instance of Object itself.
+[[gnu::always_inline]] inline InlineHashtable* ownPlainTable(Toplevel* toplevel, ScriptObject* o) {
+    return reinterpret_cast<InlineHashtable*>(reinterpret_cast<char*>(o) +
+                                              toplevel->plainTableVTable()->traits()->getHashtableOffset());
+}
+
 // getproperty and setproperty of a name from the stack, as the interpreter
 // does them. The full lookups are out of line: their multiname on the
 // stack made every access save and restore all registers.
@@ -353,8 +359,16 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return o->getUintProperty(uint32_t(i));
         if (isObject(name) && o->traits()->hasHashtablePointer())
             return o->getAtomProperty(name);
-        if (String* s = plainObjectName(env, o, name, plainSite))
-            return env->toplevel()->plainObjectGet(o, s);
+        if (String* s = plainObjectName(env, o, name, plainSite)) {
+            // The object's own table first (a name known to be no index is
+            // its own key), then the chain as Toplevel::plainObjectGet reads it.
+            Toplevel* toplevel = env->toplevel();
+            const InlineHashtable* t = ownPlainTable(toplevel, o);
+            Atom v;
+            if ((s->flags() & String::kNotInt) && t->isInitialized() && t->getIfPresentName(s->toAtom(), &v) && v != 0)
+                return v;
+            return toplevel->plainObjectGet(o, s);
+        }
     }
     return getLatePropertyByName(env, obj, name, nameIndex);
 }
@@ -373,7 +387,15 @@ void markArrayLengthSite(Toplevel* toplevel, const PropertyCache::Entry* e, VTab
             return;
         }
         if (String* s = plainObjectName(env, o, name, plainSite)) {
-            o->setAtomProperty(s->toAtom(), value);
+            // ScriptObject::setAtomProperty on the object's own table, once
+            // it has one: Object is dynamic and a name known to be no index
+            // is its own key.
+            Toplevel* toplevel = env->toplevel();
+            InlineHashtable* t = ownPlainTable(toplevel, o);
+            if (t->isInitialized() && (s->flags() & String::kNotInt))
+                t->add(s->toAtom(), value, toplevel);
+            else
+                o->setAtomProperty(s->toAtom(), value);
             return;
         }
     }
@@ -770,6 +792,14 @@ template <bool kCatches>
         ip = code + (index);                                                                                    \
         goto* ip->h;                                                                                            \
     } while (0)
+// A switch lands on its table's entry: a plain jump there is
+// taken at once, without the dispatch of the jump itself.
+#define SWITCH_TO()                                                                                             \
+    do {                                                                                                        \
+        if (ip->h == &&L_jump)                                                                                  \
+            ip = code + ip->t;                                                                                  \
+        goto* ip->h;                                                                                            \
+    } while (0)
 #define A R[ip->a]
 #define B R[ip->b]
 #define C R[ip->c]
@@ -960,6 +990,16 @@ L_modulo:
 L_in:
     A.a = booleanToAtom(toplevel->in(B.a, C.a));
     NEXT();
+L_in_branch: {
+    // in, then the branch on its result that follows it: t the branch's
+    // target, s whether it is taken when the name is there.
+    const bool has = toplevel->in(B.a, C.a);
+    A.a = booleanToAtom(has);
+    if (has == (ip->s != 0))
+        JUMP(ip->t);
+    ip++;
+    NEXT();
+}
 L_unary:
     A.a = unaryOp(env, ip->x, B.a);
     NEXT();
@@ -969,17 +1009,17 @@ L_jump:
 L_lookupswitch_i:
     // The case's jump, or the default's after the last case's.
     ip += 1 + (uint32_t(A.i) <= ip->t ? uint32_t(A.i) : ip->t + 1);
-    goto* ip->h;
+    SWITCH_TO();
 L_lookupswitch_a: {
     // The int conversion of the interpreter's rule (wrapping, not saturating).
     uint32_t index = uint32_t(isInteger(A.a) ? atomInt(A.a) : core->atomToInt32(A.a));
     ip += 1 + (index <= ip->t ? index : ip->t + 1);
-    goto* ip->h;
+    SWITCH_TO();
 }
 L_switch_eq_i:
     // The jump of the first test equal to the int, or on past the table.
     ip += 1 + (uint32_t(A.i) - ip->s <= ip->t ? uint32_t(A.i) - ip->s : ip->t + 1);
-    goto* ip->h;
+    SWITCH_TO();
 L_switch_eq_a: {
     // Strict equality with an int constant: only a number can be equal,
     // a double by its value (so -0 is 0, NaN nothing).
@@ -993,7 +1033,7 @@ L_switch_eq_a: {
     }
     uint64_t index = uint64_t(k - int64_t(int32_t(ip->s)));
     ip += 1 + (index <= ip->t ? index : ip->t + 1);
-    goto* ip->h;
+    SWITCH_TO();
 }
 L_switch_str_a: {
     // The jump of the first text equal to a string, or on past the jumps.
@@ -1004,7 +1044,7 @@ L_switch_str_a: {
         for (uint32_t n = 0; n < count; n++)
             if (sameText(v, static_cast<const String*>(atomPtr(R[text[n].a].a)))) {
                 ip = text + count + n;
-                goto* ip->h;
+                SWITCH_TO();
             }
     }
     ip = text + 2 * count;
@@ -1042,6 +1082,24 @@ L_interrupt:
     BRANCH(ifeq_dd, A.d == B.d)
     BRANCH(ifne_dd, A.d != B.d)
     BRANCH(ifcmp, untypedBranchTaken(core, ip->x, A.a, B.a))
+L_ifcmp_null: {
+    // An equality branch of a value against null or undefined (b): an object
+    // equals neither, strictly or loosely, but for an XMLList (by its length).
+    const Atom v = A.a;
+    if (isObject(v)) [[likely]] {
+        const uint32_t op = ip->x;
+        const bool strict = op == OP_ifstrictne || op == OP_ifstricteq;
+        const Traits* t = strict ? nullptr : asObj(v)->traits();
+        if (strict || (t && t->getBuiltinType() != BUILTIN_xmlList)) {
+            if (op == OP_ifne || op == OP_ifstrictne)
+                JUMP(ip->t);
+            NEXT();
+        }
+    }
+    if (untypedBranchTaken(core, ip->x, v, B.a))
+        JUMP(ip->t);
+    NEXT();
+}
     BRANCH(iftrue_a, isTrue(A.a))
     BRANCH(iffalse_a, !isTrue(A.a))
     BRANCH(iftrue_i, A.i != 0)
@@ -1442,6 +1500,11 @@ L_call_b: {
     callBound(env, tc, c, R);
     NEXT();
 }
+L_mov_call_b:
+    // The move, then the call at the next instruction.
+    A = B;
+    ip++;
+    goto L_call_b;
 L_callprop: {
     const TypedCall& c = tc->calls()[ip->t];
     Atom r = callProperty(env, c, reinterpret_cast<Atom*>(R + c.base));
@@ -1564,6 +1627,7 @@ done:
     return result;
 #undef NEXT
 #undef JUMP
+#undef SWITCH_TO
 #undef A
 #undef B
 #undef C
