@@ -33,8 +33,8 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "  return clamp(t, 0.0, 1.0);\n"
                                   "}\n"
                                   "vec4 ramp(float t) {\n"
-                                  "  float i = min(floor(spreadT(t) * 256.0), 256.0);\n"
-                                  "  return texture2D(u_ramp, vec2((i + 0.5) / 257.0, 0.5));\n"
+                                  "  float i = min(floor(spreadT(t) * 256.0), 255.0);\n"
+                                  "  return texture2D(u_ramp, vec2((i + 0.5) / 256.0, 0.5));\n"
                                   "}\n";
 
 // A colour transform of the premultiplied cur_color (u_transform set):
@@ -52,16 +52,6 @@ void transformUniforms(const ColorTransform& ct, float mul[4], float add[4])
     const float a[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
     std::memcpy(mul, m, sizeof m);
     std::memcpy(add, a, sizeof a);
-}
-
-uint64_t hashWords(const uint32_t* w, size_t n)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= w[i];
-        h *= 1099511628211ull;
-    }
-    return h;
 }
 
 void wordToRGBA(uint32_t argb, uint8_t* out)
@@ -418,8 +408,7 @@ void GPURenderDevice::releaseGL()
     cache_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
-    for (auto& r : ramps_)
-        gl_.DeleteTextures(1, &r.second.texture);
+    ramps_.clear([&](uint32_t texture) { deleteTexture(texture); });
     for (auto& t : frameTextures_)
         if (!t.second.kept)
             gl_.DeleteTextures(1, &t.second.texture);
@@ -448,7 +437,7 @@ void GPURenderDevice::contextLost()
     deleteKept_ = false;
     cache_.clear();
     deleteKept_ = true;
-    ramps_.clear();
+    ramps_.clear([](uint32_t) {});
     frameTextures_.clear();
     lineWidths_[0] = lineWidths_[1] = 0;
     currentLineWidth_ = 0;
@@ -1121,34 +1110,28 @@ bool GPURenderDevice::perspectiveOf(RColor& c, PerspectiveBitmap& out)
     return s->shader->perspectiveBitmap(out) && out.bitmap && out.record;
 }
 
-uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
+uint32_t GPURenderDevice::rampTexture(const GPUGradientFill& gradient)
 {
-    auto it = ramps_.find(key);
-    if (it != ramps_.end()) {
-        it->second.lastUse = frame_;
-        return it->second.texture;
+    // The stops come with the colour transform applied.
+    GradientRampTexture* r = ramps_.find(gradient, nullptr);
+    if (!r->texture) {
+        gl_.GenTextures(1, &r->texture);
+        bindTexture(r->texture);
+        nearestClamp();
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GradientRampTexture::kEntries, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       nullptr);
+        r->dirty = true;
     }
-    if (ramps_.size() >= kMaxRamps) {
-        auto oldest = std::min_element(ramps_.begin(), ramps_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-        if (boundTexture_ == oldest->second.texture)
-            boundTexture_ = ~0u;
-        gl_.DeleteTextures(1, &oldest->second.texture);
-        ramps_.erase(oldest);
+    if (r->dirty) {
+        uint8_t rgba[GradientRampTexture::kEntries * 4];
+        buildGradientRampTexels(r->gradient, r->transform, rgba);
+        bindTexture(r->texture);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GradientRampTexture::kEntries, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        ++rampsUploaded_;
+        r->dirty = false;
     }
-    uint8_t rgba[257 * 4];
-    for (int i = 0; i < 257; ++i)
-        wordToRGBA(ramp[i], rgba + i * 4);
-    Ramp r;
-    r.lastUse = frame_;
-    gl_.GenTextures(1, &r.texture);
-    bindTexture(r.texture);
-    nearestClamp();
-    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 257, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    ++rampsUploaded_;
-    ramps_.emplace(key, r);
-    return r.texture;
+    return r->texture;
 }
 
 const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap* bitmap, bool smooth)
@@ -1328,17 +1311,21 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         if (!g->ramp)
             return false;
         out.program = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
-        out.ramp.assign(g->ramp, g->ramp + 257);
-        out.rampKey = hashWords(g->ramp, 257);
+        const GradientRecord& rec = g->gradient;
+        out.gradient = GPUGradientFill(out.program == kLinear ? GPUGradientFill::kLinear
+                                       : out.program == kRadial ? GPUGradientFill::kRadial
+                                                                : GPUGradientFill::kFocal);
+        out.gradient.setStops(std::min<int>(rec.stopCount, GradientRecord::kMaxStops), rec.stopColours,
+                              rec.stopRatios);
+        out.gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         const uint8_t spread = g->spreadMode();
         out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
         // The focal point stays 250/256 of the radius from the centre at
         // most, as the rasteriser keeps it.
         out.focal = std::clamp(g->focalPoint, int16_t(-250), int16_t(250)) / 256.0f;
-        bool opaque = true;
-        for (int i = 0; i < 257 && opaque; ++i)
-            opaque = (g->ramp[i] >> 24) == 0xff;
+        // Opaque stops give an opaque ramp.
+        const bool opaque = out.gradient.count > 0 && !out.gradient.translucent;
         // A gradient without stops counts as opaque where it was filed (no
         // stop lets light through): its ramp is written, not blended, as
         // the rasteriser paints it (black on the stage).
@@ -1399,9 +1386,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
     if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
-        if (f.ramp.size() != 257)
-            return false;
-        ramp = rampTexture(f.rampKey, f.ramp.data());
+        ramp = rampTexture(f.gradient);
     } else if (f.program == kBitmap) {
         if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
             return false;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUFills.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -38,8 +39,8 @@ struct GPUMeshFill {
     float mapX[3] = {1, 0, 0}, mapY[3] = {0, 1, 0}; // gradient and bitmap coordinates from pixels
     float spread = 0, focal = 0;
     bool blend = false;
-    uint64_t rampKey = 0;
-    std::vector<uint32_t> ramp; // 257 colours (gradients)
+    // Gradients: the stops, type and interpolation their ramp is made of.
+    GPUGradientFill gradient{GPUGradientFill::kLinear};
     // Bitmaps, of this frame only.
     RFillBitmap* bitmap = nullptr;
     bool smooth = false, repeat = false;
