@@ -10,6 +10,7 @@
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
 #include "player/movie/RenderPass.h"
+#include "render/raster/BitmapFillProcs.h"
 #include "render/raster/BitmapSampler.h"
 #include "render/raster/RColor.h"
 
@@ -52,6 +53,30 @@ void transformUniforms(const ColorTransform& ct, float mul[4], float add[4])
     const float a[4] = {ct.rAdd / 255.0f, ct.gAdd / 255.0f, ct.bAdd / 255.0f, ct.aAdd / 255.0f};
     std::memcpy(mul, m, sizeof m);
     std::memcpy(add, a, sizeof a);
+}
+
+// The parts of a 16.16 row a x + c y + t that the bitmap program adds up
+// exactly in single precision (pixel coordinates below 2^13): the whole
+// parts of a, c and t, the high and low bytes of the fractions of a and c,
+// and the fraction of t. False when the row is too large for that.
+bool nearestRow(int64_t a, int64_t c, int64_t t, float out[8])
+{
+    auto whole = [](int64_t v) { return v >= 0 ? v / 65536 : -((-v + 65535) / 65536); };
+    const int64_t ah = whole(a), ch = whole(c), th = whole(t);
+    if (std::llabs(ah) > 1024 || std::llabs(ch) > 1024 || std::llabs(th) > (int64_t(1) << 22))
+        return false;
+    const int64_t al = a - ah * 65536, cl = c - ch * 65536, tl = t - th * 65536;
+    const float parts[8] = {float(ah), float(ch), float(th), float(tl),
+                            float(al >> 8), float(cl >> 8), float(al & 255), float(cl & 255)};
+    std::memcpy(out, parts, sizeof parts);
+    return true;
+}
+
+bool nearestRows(const MATRIX& m, bool modern, float u[8], float v[8])
+{
+    int32_t du = 0, dv = 0;
+    nearestSampleOffset(m, modern, du, dv);
+    return nearestRow(m.a, m.c, int64_t(m.tx) + du, u) && nearestRow(m.b, m.d, int64_t(m.ty) + dv, v);
 }
 
 void wordToRGBA(uint32_t argb, uint8_t* out)
@@ -210,7 +235,23 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "uniform vec4 u_mul;\n"
              "uniform vec4 u_add;\n"
              "uniform sampler2D u_texture;\n"
+             "uniform float u_nearest;\n"
+             "uniform vec4 u_nearU0;\n"
+             "uniform vec4 u_nearU1;\n"
+             "uniform vec4 u_nearV0;\n"
+             "uniform vec4 u_nearV1;\n"
              "varying vec2 v_pos;\n"
+             // The whole part of (a x + c y + t) / 65536 from its parts,
+             // every sum an exact whole number.
+             "float texelOf(vec4 k0, vec4 k1, vec2 p) {\n"
+             "  float low = k1.z * p.x + k1.w * p.y + k0.w;\n"
+             "  float mid = floor((k1.x * p.x + k1.y * p.y + floor(low / 256.0)) / 256.0);\n"
+             "  return k0.x * p.x + k0.y * p.y + k0.z + mid;\n"
+             "}\n"
+             "float wrapTexel(float i, float n) {\n"
+             "  float r = i - n * floor(i / n);\n"
+             "  return r < 0.0 ? r + n : (r >= n ? r - n : r);\n"
+             "}\n"
              "void main() {\n"
              "  vec3 p = vec3(v_pos, 1.0);\n"
              "  vec2 d = floor(v_stage) + 0.5 - v_stage;\n"
@@ -225,6 +266,15 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "    vec2 s = vec2(dot(u_mapX, q), dot(u_mapY, q)) / dot(u_mapW, q);\n"
              "    s = u_repeat > 0.5 ? fract(s) * u_max : clamp(s, vec2(0.0), u_max);\n"
              "    t = (s + 0.5) / u_size;\n"
+             "  }\n"
+             // Unsmoothed: the texel the rasteriser's samplers take, from
+             // the stage pixel's whole coordinates (ties as it rounds them).
+             "  if (u_nearest > 0.5) {\n"
+             "    vec2 px = floor(v_stage);\n"
+             "    vec2 i = vec2(texelOf(u_nearU0, u_nearU1, px), texelOf(u_nearV0, u_nearV1, px));\n"
+             "    i = u_repeat > 0.5 ? vec2(wrapTexel(i.x, u_size.x), wrapTexel(i.y, u_size.y))\n"
+             "                       : clamp(i, vec2(0.0), u_size - 1.0);\n"
+             "    t = (i + 0.5) / u_size;\n"
              "  }\n"
              "  vec4 cur_color = texture2D(u_texture, t);\n";
         s += kColourTransformOp;
@@ -1368,6 +1418,8 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.repeat = !(f->fillType & 1);
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
+        if (!out.smooth && out.pixelCentres)
+            out.nearest = nearestRows(f->deviceToBitmap, !c.owner || c.owner->swfVersion >= 8, out.nearU, out.nearV);
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
         transformUniforms(ct, out.mul, out.add);
@@ -1444,6 +1496,16 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             std::memcpy(c.snap, snap, sizeof snap);
         }
         set1("u_perspective", c.perspective, f.perspective ? 1.0f : 0.0f);
+        // The exact texels where the mesh is drawn where it was made.
+        const bool unmoved = move[0] == 1 && move[1] == 0 && move[2] == 0 && move[3] == 1 && move[4] == 0 && move[5] == 0;
+        const bool nearest = f.nearest && !f.perspective && unmoved;
+        set1("u_nearest", c.nearest, nearest ? 1.0f : 0.0f);
+        if (nearest) {
+            p.setUniform4fv("u_nearU0", f.nearU, 1);
+            p.setUniform4fv("u_nearU1", f.nearU + 4, 1);
+            p.setUniform4fv("u_nearV0", f.nearV, 1);
+            p.setUniform4fv("u_nearV1", f.nearV + 4, 1);
+        }
         if (f.perspective) {
             p.setUniform3fv("u_mapW", f.mapW, 1);
             p.setUniform2f("u_max", f.spread, f.focal); // the last texel's position

@@ -317,7 +317,7 @@ private:
         float move[6] = {};
         float size[2] = {};
         float repeat = 0, transform = 0, spread = 0, focal = 0;
-        float snap[4] = {}, perspective = 0;
+        float snap[4] = {}, perspective = 0, nearest = 0;
     };
     FillUniforms fillUniforms_[kPrograms];
     float layerDepth_ = 1.0f;

@@ -52,6 +52,12 @@ struct GPUMeshFill {
     float mapW[3] = {0, 0, 1};
     bool transform = false;
     float mul[4] = {1, 1, 1, 1}, add[4] = {};
+    // Unsmoothed bitmaps: the texel of device pixel (x, y) is the 16.16
+    // value a x + c y + t of each row (t with the samplers' offset), cut
+    // into parts the program adds up exactly: (a, c, t high; a, c middle
+    // bytes, a, c low bytes and t low part).
+    bool nearest = false;
+    float nearU[8] = {}, nearV[8] = {};
 };
 
 struct GPUKeptMesh {
