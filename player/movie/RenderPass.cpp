@@ -1833,10 +1833,9 @@ struct Visit {
         if (sinkFilters) {
             paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale, s, s->cacheKey);
         } else {
-            // The stage's sink takes a picture as one texture, and samples a
-            // large one wrongly far from its origin: of a surface drawn
-            // straight onto the stage, only the part over the stage (and a
-            // pixel around it) is filed.
+            // The stage's sink takes a picture as one texture: of a surface
+            // drawn straight onto the stage, only the part over the stage
+            // (and a pixel around it) is filed, a smaller upload.
             if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && sinkPixelsOpen == 0 &&
                 paint.target().width > 0 && paint.target().height > 0) {
                 const SurfacePixels& stage = paint.target();

@@ -18,7 +18,11 @@ namespace coreplayer {
 
 namespace {
 
-const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n";
+// Samplers too: a sampler's default precision is low, and a driver may then
+// take its texture coordinates at half precision, which near the far end of
+// a texture thousands of texels wide is two or three texels off.
+const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\nprecision highp sampler2D;\n#else\n"
+                               "precision mediump float;\n#endif\n";
 
 // The fill coordinates come from the stage pixel each fragment lies in: the
 // mapping from stage pixels is a uniform pair of rows.
