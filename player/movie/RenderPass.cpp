@@ -487,20 +487,50 @@ SRECT renderPixelRect(const SRECT& u, int32_t aa)
 
 namespace {
 
+// Stencil bits a surface's masks may take and blend layers a surface may
+// open inside one another (what the GPU renderer's surfaces have).
+constexpr int kSurfaceMaskLevels = 7;
+constexpr int kSurfaceLayerLevels = 8;
+
 // True when a sink that draws surfaces itself can draw what a cached
 // surface's subtree files: masks, clip layers, scrollRects and blend modes
 // are drawn into the surface's own stencil and layers; 3D and shader blends
-// are not, and such subtrees go through a surface of pixels.
-bool surfaceTreeDrawable(const SObject& node, bool top)
+// are not, and neither are masks or layers nested deeper than the surface
+// has room for: such subtrees go through a surface of pixels. masks and
+// layers: the levels open around node within the surface (counted
+// generously: every scrollRect as a mask); a cached or filtered descendant
+// is a surface of its own and counts only as its picture.
+bool surfaceTreeDrawable(const SObject& node, bool top, int masks = 0, int layers = 0)
 {
+    const SObjectAuxiliaryData& aux = node.aux();
     if (!top) {
-        if (node.is3D() || node.aux().blendMode == 15)
+        if (node.is3D() || aux.blendMode == 15)
             return false;
+        if (aux.maskPartner && !node.has(SObject::kIsMask) && aux.clipDepth == 0)
+            ++masks;
+        if (aux.blendMode > 1 && aux.blendMode < 15)
+            ++layers;
+        if (usesOwnSurface(node))
+            return masks <= kSurfaceMaskLevels && layers <= kSurfaceLayerLevels;
     }
+    if (aux.cacheSurface && aux.cacheSurface->hasScrollRect)
+        ++masks;
+    if (masks > kSurfaceMaskLevels || layers > kSurfaceLayerLevels)
+        return false;
+    // Clip layers open a mask over the children of the depths they cover.
+    int32_t clipEnds[kSurfaceMaskLevels + 1];
+    int open = 0;
     for (const SObject* c = node.firstChild; c; c = c->nextSibling) {
         if (c->has(SObject::kRemoved) || !c->has(SObject::kVisible))
             continue;
-        if (!surfaceTreeDrawable(*c, false))
+        while (open > 0 && c->depth > clipEnds[open - 1])
+            --open;
+        if (c->aux().clipDepth > 0) {
+            if (masks + open + 1 > kSurfaceMaskLevels)
+                return false;
+            clipEnds[open++] = c->aux().clipDepth;
+        }
+        if (!surfaceTreeDrawable(*c, false, masks + open, layers))
             return false;
     }
     return true;
@@ -1885,10 +1915,9 @@ struct Visit {
         if (sinkFilters) {
             paint.fileFilteredPicture(shown, place, t.colorTransform, *s->filters, filterScale, s, s->cacheKey);
         } else {
-            // The stage's sink takes a picture as one texture, and samples a
-            // large one wrongly far from its origin: of a surface drawn
-            // straight onto the stage, only the part over the stage (and a
-            // pixel around it) is filed.
+            // The stage's sink takes a picture as one texture: of a surface
+            // drawn straight onto the stage, only the part over the stage
+            // (and a pixel around it) is filed, a smaller upload.
             if (paint.captureSink && paint.capture && paint.capture == paint.sinkCapture && sinkPixelsOpen == 0 &&
                 paint.target().width > 0 && paint.target().height > 0) {
                 const SurfacePixels& stage = paint.target();

@@ -10,6 +10,7 @@
 #include "render/gl/GLApi.h"
 #include "render/gl/GLProgram.h"
 #include "player/movie/RenderPass.h"
+#include "render/raster/BitmapFillProcs.h"
 #include "render/raster/BitmapSampler.h"
 #include "render/raster/RColor.h"
 
@@ -17,7 +18,11 @@ namespace coreplayer {
 
 namespace {
 
-const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\n#else\nprecision mediump float;\n#endif\n";
+// Samplers too: a sampler's default precision is low, and a driver may then
+// take its texture coordinates at half precision, which near the far end of
+// a texture thousands of texels wide is two or three texels off.
+const char* const kPrecision = "#ifdef GL_FRAGMENT_PRECISION_HIGH\nprecision highp float;\nprecision highp sampler2D;\n#else\n"
+                               "precision mediump float;\n#endif\n";
 
 // The fill coordinates come from the stage pixel each fragment lies in: the
 // mapping from stage pixels is a uniform pair of rows.
@@ -33,8 +38,8 @@ const char* const kGradientHead = "uniform vec3 u_mapX;\n"
                                   "  return clamp(t, 0.0, 1.0);\n"
                                   "}\n"
                                   "vec4 ramp(float t) {\n"
-                                  "  float i = min(floor(spreadT(t) * 256.0), 256.0);\n"
-                                  "  return texture2D(u_ramp, vec2((i + 0.5) / 257.0, 0.5));\n"
+                                  "  float i = min(floor(spreadT(t) * 256.0), 255.0);\n"
+                                  "  return texture2D(u_ramp, vec2((i + 0.5) / 256.0, 0.5));\n"
                                   "}\n";
 
 // A colour transform of the premultiplied cur_color (u_transform set):
@@ -54,14 +59,28 @@ void transformUniforms(const ColorTransform& ct, float mul[4], float add[4])
     std::memcpy(add, a, sizeof a);
 }
 
-uint64_t hashWords(const uint32_t* w, size_t n)
+// The parts of a 16.16 row a x + c y + t that the bitmap program adds up
+// exactly in single precision (pixel coordinates below 2^13): the whole
+// parts of a, c and t, the high and low bytes of the fractions of a and c,
+// and the fraction of t. False when the row is too large for that.
+bool nearestRow(int64_t a, int64_t c, int64_t t, float out[8])
 {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= w[i];
-        h *= 1099511628211ull;
-    }
-    return h;
+    auto whole = [](int64_t v) { return v >= 0 ? v / 65536 : -((-v + 65535) / 65536); };
+    const int64_t ah = whole(a), ch = whole(c), th = whole(t);
+    if (std::llabs(ah) > 1024 || std::llabs(ch) > 1024 || std::llabs(th) > (int64_t(1) << 22))
+        return false;
+    const int64_t al = a - ah * 65536, cl = c - ch * 65536, tl = t - th * 65536;
+    const float parts[8] = {float(ah), float(ch), float(th), float(tl),
+                            float(al >> 8), float(cl >> 8), float(al & 255), float(cl & 255)};
+    std::memcpy(out, parts, sizeof parts);
+    return true;
+}
+
+bool nearestRows(const MATRIX& m, bool modern, float u[8], float v[8])
+{
+    int32_t du = 0, dv = 0;
+    nearestSampleOffset(m, modern, du, dv);
+    return nearestRow(m.a, m.c, int64_t(m.tx) + du, u) && nearestRow(m.b, m.d, int64_t(m.ty) + dv, v);
 }
 
 void wordToRGBA(uint32_t argb, uint8_t* out)
@@ -220,7 +239,23 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "uniform vec4 u_mul;\n"
              "uniform vec4 u_add;\n"
              "uniform sampler2D u_texture;\n"
+             "uniform float u_nearest;\n"
+             "uniform vec4 u_nearU0;\n"
+             "uniform vec4 u_nearU1;\n"
+             "uniform vec4 u_nearV0;\n"
+             "uniform vec4 u_nearV1;\n"
              "varying vec2 v_pos;\n"
+             // The whole part of (a x + c y + t) / 65536 from its parts,
+             // every sum an exact whole number.
+             "float texelOf(vec4 k0, vec4 k1, vec2 p) {\n"
+             "  float low = k1.z * p.x + k1.w * p.y + k0.w;\n"
+             "  float mid = floor((k1.x * p.x + k1.y * p.y + floor(low / 256.0)) / 256.0);\n"
+             "  return k0.x * p.x + k0.y * p.y + k0.z + mid;\n"
+             "}\n"
+             "float wrapTexel(float i, float n) {\n"
+             "  float r = i - n * floor(i / n);\n"
+             "  return r < 0.0 ? r + n : (r >= n ? r - n : r);\n"
+             "}\n"
              "void main() {\n"
              "  vec3 p = vec3(v_pos, 1.0);\n"
              "  vec2 d = floor(v_stage) + 0.5 - v_stage;\n"
@@ -235,6 +270,15 @@ std::string GPURenderDevice::fragmentSource(int32_t kind, int32_t factor)
              "    vec2 s = vec2(dot(u_mapX, q), dot(u_mapY, q)) / dot(u_mapW, q);\n"
              "    s = u_repeat > 0.5 ? fract(s) * u_max : clamp(s, vec2(0.0), u_max);\n"
              "    t = (s + 0.5) / u_size;\n"
+             "  }\n"
+             // Unsmoothed: the texel the rasteriser's samplers take, from
+             // the stage pixel's whole coordinates (ties as it rounds them).
+             "  if (u_nearest > 0.5) {\n"
+             "    vec2 px = floor(v_stage);\n"
+             "    vec2 i = vec2(texelOf(u_nearU0, u_nearU1, px), texelOf(u_nearV0, u_nearV1, px));\n"
+             "    i = u_repeat > 0.5 ? vec2(wrapTexel(i.x, u_size.x), wrapTexel(i.y, u_size.y))\n"
+             "                       : clamp(i, vec2(0.0), u_size - 1.0);\n"
+             "    t = (i + 0.5) / u_size;\n"
              "  }\n"
              "  vec4 cur_color = texture2D(u_texture, t);\n";
         s += kColourTransformOp;
@@ -418,8 +462,7 @@ void GPURenderDevice::releaseGL()
     cache_.clear();
     for (auto& p : programs_)
         p.reset(); // deletes the program objects
-    for (auto& r : ramps_)
-        gl_.DeleteTextures(1, &r.second.texture);
+    ramps_.clear([&](uint32_t texture) { deleteTexture(texture); });
     for (auto& t : frameTextures_)
         if (!t.second.kept)
             gl_.DeleteTextures(1, &t.second.texture);
@@ -448,7 +491,7 @@ void GPURenderDevice::contextLost()
     deleteKept_ = false;
     cache_.clear();
     deleteKept_ = true;
-    ramps_.clear();
+    ramps_.clear([](uint32_t) {});
     frameTextures_.clear();
     lineWidths_[0] = lineWidths_[1] = 0;
     currentLineWidth_ = 0;
@@ -1121,34 +1164,28 @@ bool GPURenderDevice::perspectiveOf(RColor& c, PerspectiveBitmap& out)
     return s->shader->perspectiveBitmap(out) && out.bitmap && out.record;
 }
 
-uint32_t GPURenderDevice::rampTexture(uint64_t key, const uint32_t* ramp)
+uint32_t GPURenderDevice::rampTexture(const GPUGradientFill& gradient)
 {
-    auto it = ramps_.find(key);
-    if (it != ramps_.end()) {
-        it->second.lastUse = frame_;
-        return it->second.texture;
+    // The stops come with the colour transform applied.
+    GradientRampTexture* r = ramps_.find(gradient, nullptr);
+    if (!r->texture) {
+        gl_.GenTextures(1, &r->texture);
+        bindTexture(r->texture);
+        nearestClamp();
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GradientRampTexture::kEntries, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       nullptr);
+        r->dirty = true;
     }
-    if (ramps_.size() >= kMaxRamps) {
-        auto oldest = std::min_element(ramps_.begin(), ramps_.end(),
-                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
-        if (boundTexture_ == oldest->second.texture)
-            boundTexture_ = ~0u;
-        gl_.DeleteTextures(1, &oldest->second.texture);
-        ramps_.erase(oldest);
+    if (r->dirty) {
+        uint8_t rgba[GradientRampTexture::kEntries * 4];
+        buildGradientRampTexels(r->gradient, r->transform, rgba);
+        bindTexture(r->texture);
+        gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GradientRampTexture::kEntries, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        ++rampsUploaded_;
+        r->dirty = false;
     }
-    uint8_t rgba[257 * 4];
-    for (int i = 0; i < 257; ++i)
-        wordToRGBA(ramp[i], rgba + i * 4);
-    Ramp r;
-    r.lastUse = frame_;
-    gl_.GenTextures(1, &r.texture);
-    bindTexture(r.texture);
-    nearestClamp();
-    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 257, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    ++rampsUploaded_;
-    ramps_.emplace(key, r);
-    return r.texture;
+    return r->texture;
 }
 
 const GPURenderDevice::FrameTexture* GPURenderDevice::bitmapTexture(RFillBitmap* bitmap, bool smooth)
@@ -1328,17 +1365,21 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         if (!g->ramp)
             return false;
         out.program = g->type == 0x10 ? kLinear : g->type == 0x12 ? kRadial : kFocal;
-        out.ramp.assign(g->ramp, g->ramp + 257);
-        out.rampKey = hashWords(g->ramp, 257);
+        const GradientRecord& rec = g->gradient;
+        out.gradient = GPUGradientFill(out.program == kLinear ? GPUGradientFill::kLinear
+                                       : out.program == kRadial ? GPUGradientFill::kRadial
+                                                                : GPUGradientFill::kFocal);
+        out.gradient.setStops(std::min<int>(rec.stopCount, GradientRecord::kMaxStops), rec.stopColours,
+                              rec.stopRatios);
+        out.gradient.setInterpolation((g->flags & 3) == 1 ? 1 : 0);
         rows(g->deviceToGradient, 256.0, out.mapX, out.mapY);
         const uint8_t spread = g->spreadMode();
         out.spread = spread == 1 ? 1.0f : spread == 2 ? 2.0f : 0.0f;
         // The focal point stays 250/256 of the radius from the centre at
         // most, as the rasteriser keeps it.
         out.focal = std::clamp(g->focalPoint, int16_t(-250), int16_t(250)) / 256.0f;
-        bool opaque = true;
-        for (int i = 0; i < 257 && opaque; ++i)
-            opaque = (g->ramp[i] >> 24) == 0xff;
+        // Opaque stops give an opaque ramp.
+        const bool opaque = out.gradient.count > 0 && !out.gradient.translucent;
         // A gradient without stops counts as opaque where it was filed (no
         // stop lets light through): its ramp is written, not blended, as
         // the rasteriser paints it (black on the stage).
@@ -1381,6 +1422,8 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.repeat = !(f->fillType & 1);
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
+        if (!out.smooth && out.pixelCentres)
+            out.nearest = nearestRows(f->deviceToBitmap, !c.owner || c.owner->swfVersion >= 8, out.nearU, out.nearV);
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
         transformUniforms(ct, out.mul, out.add);
@@ -1399,9 +1442,7 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
     uint32_t ramp = 0;
     const FrameTexture* t = nullptr;
     if (f.program == kLinear || f.program == kRadial || f.program == kFocal) {
-        if (f.ramp.size() != 257)
-            return false;
-        ramp = rampTexture(f.rampKey, f.ramp.data());
+        ramp = rampTexture(f.gradient);
     } else if (f.program == kBitmap) {
         if (!f.bitmap || !(t = bitmapTexture(f.bitmap, f.smooth)))
             return false;
@@ -1459,6 +1500,16 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             std::memcpy(c.snap, snap, sizeof snap);
         }
         set1("u_perspective", c.perspective, f.perspective ? 1.0f : 0.0f);
+        // The exact texels where the mesh is drawn where it was made.
+        const bool unmoved = move[0] == 1 && move[1] == 0 && move[2] == 0 && move[3] == 1 && move[4] == 0 && move[5] == 0;
+        const bool nearest = f.nearest && !f.perspective && unmoved;
+        set1("u_nearest", c.nearest, nearest ? 1.0f : 0.0f);
+        if (nearest) {
+            p.setUniform4fv("u_nearU0", f.nearU, 1);
+            p.setUniform4fv("u_nearU1", f.nearU + 4, 1);
+            p.setUniform4fv("u_nearV0", f.nearV, 1);
+            p.setUniform4fv("u_nearV1", f.nearV + 4, 1);
+        }
         if (f.perspective) {
             p.setUniform3fv("u_mapW", f.mapW, 1);
             p.setUniform2f("u_max", f.spread, f.focal); // the last texel's position

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "player/kit/ListenerList.h"
+#include "render/gpu/GPUGradientRamps.h"
 #include "render/gpu/EdgeTessellator.h"
 #include "render/gpu/GPUGlyphAtlas.h"
 #include "render/gpu/GPUShapeCache.h"
@@ -62,8 +63,6 @@ public:
     static constexpr int64_t kMaxSurfaceBytes = int64_t(128) << 20;
     // Pixels of the supersampled target at most.
     static constexpr int64_t kMaxTargetPixels = int64_t(1) << 24;
-    // Ramp textures kept across frames at most.
-    static constexpr size_t kMaxRamps = 64;
 
     // resources: the display's resource list, which tells the device when
     // the context goes (null: none).
@@ -226,10 +225,6 @@ public:
     static std::string videoFragmentSource();
 
 private:
-    struct Ramp {
-        uint32_t texture = 0;
-        uint64_t lastUse = 0;
-    };
     struct FrameTexture {
         uint32_t texture = 0;
         int32_t width = 0, height = 0;
@@ -266,7 +261,8 @@ private:
     void setBlendState(int32_t state);
     bool packedStencil_ = false;
     int32_t drawMode_ = 0;
-    uint32_t rampTexture(uint64_t key, const uint32_t* ramp);
+    // The ramp texture of a gradient, built when its entry is new or recycled.
+    uint32_t rampTexture(const GPUGradientFill& gradient);
     const FrameTexture* bitmapTexture(RFillBitmap* bitmap, bool smooth);
     // Two triangles over the stage-pixel rectangle with the current program.
     void drawQuad(float x0, float y0, float x1, float y1);
@@ -321,7 +317,7 @@ private:
         float move[6] = {};
         float size[2] = {};
         float repeat = 0, transform = 0, spread = 0, focal = 0;
-        float snap[4] = {}, perspective = 0;
+        float snap[4] = {}, perspective = 0, nearest = 0;
     };
     FillUniforms fillUniforms_[kPrograms];
     float layerDepth_ = 1.0f;
@@ -447,7 +443,7 @@ private:
     int32_t maxTexture_ = 0;
     float projection_[4] = {0, 0, -1, 1};
     uint64_t frame_ = 0;
-    std::unordered_map<uint64_t, Ramp> ramps_;
+    GradientRampCache ramps_;
     std::unordered_map<const void*, FrameTexture> frameTextures_;
     int32_t programsBuilt_ = 0, rampsUploaded_ = 0, texturesUploaded_ = 0;
     uint32_t boundArray_ = ~0u, boundElements_ = ~0u;

@@ -19,10 +19,9 @@ size_t GPUShapeCache::byteSize(const GPUKeptShape& s)
     size_t n = sizeof s + s.key.capacity();
     for (const GPUKeptMesh& m : s.meshes)
         n += sizeof m + m.vertices.capacity() * sizeof(float) + m.indices.capacity() * sizeof(uint16_t) +
-             m.batches.capacity() * sizeof(GPUTriangleBatch) + m.fill.ramp.capacity() * sizeof(uint32_t);
+             m.batches.capacity() * sizeof(GPUTriangleBatch);
     for (const GPUKeptStroke& k : s.strokeMeshes)
-        n += sizeof k + k.vertices.capacity() * sizeof(float) + k.indices.capacity() * sizeof(uint16_t) +
-             k.fill.ramp.capacity() * sizeof(uint32_t);
+        n += sizeof k + k.vertices.capacity() * sizeof(float) + k.indices.capacity() * sizeof(uint16_t);
     return n + s.bitmaps.capacity() * sizeof(GPUKeptBitmap);
 }
 

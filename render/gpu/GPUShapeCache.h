@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "render/gpu/EdgeTessellator.h"
+#include "render/gpu/GPUFills.h"
 #include "render/raster/RColor.h"
 
 namespace coreplayer {
@@ -38,8 +39,8 @@ struct GPUMeshFill {
     float mapX[3] = {1, 0, 0}, mapY[3] = {0, 1, 0}; // gradient and bitmap coordinates from pixels
     float spread = 0, focal = 0;
     bool blend = false;
-    uint64_t rampKey = 0;
-    std::vector<uint32_t> ramp; // 257 colours (gradients)
+    // Gradients: the stops, type and interpolation their ramp is made of.
+    GPUGradientFill gradient{GPUGradientFill::kLinear};
     // Bitmaps, of this frame only.
     RFillBitmap* bitmap = nullptr;
     bool smooth = false, repeat = false;
@@ -51,6 +52,12 @@ struct GPUMeshFill {
     float mapW[3] = {0, 0, 1};
     bool transform = false;
     float mul[4] = {1, 1, 1, 1}, add[4] = {};
+    // Unsmoothed bitmaps: the texel of device pixel (x, y) is the 16.16
+    // value a x + c y + t of each row (t with the samplers' offset), cut
+    // into parts the program adds up exactly: (a, c, t high; a, c middle
+    // bytes, a, c low bytes and t low part).
+    bool nearest = false;
+    float nearU[8] = {}, nearV[8] = {};
 };
 
 struct GPUKeptMesh {

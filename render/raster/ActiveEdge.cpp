@@ -26,28 +26,30 @@ void ActiveEdge::init(RRasterizer* r, const REdge* e, int32_t y, bool floatStep,
     direction = e->direction;
     fillRule = e->fillRule;
     edgeClass = 2;
-    int32_t dy = e->y2 - e->y1;
-    int32_t n = 2 * dy;
+    // Edges of huge shapes reach far: differences are taken in 64 bits.
+    const int64_t dy = int64_t(e->y2) - e->y1;
+    const int64_t n = 2 * dy;
     // Curves taller than the reciprocal tables reach are split by the edge
     // builders; any that slip through are drawn as lines.
     bool line = e->isLine || n > 512 || n <= 0;
     if (line) {
+        const int64_t width = int64_t(e->x2) - e->x1;
         if (floatStep) {
-            float dx = dy > 0 ? static_cast<float>(e->x2 - e->x1) / static_cast<float>(dy) : static_cast<float>(e->x2 - e->x1);
+            float dx = dy > 0 ? static_cast<float>(width) / static_cast<float>(dy) : static_cast<float>(width);
             stepX.f = dx;
-            x = nearest(static_cast<float>(e->x1) + dx * static_cast<float>(y - e->y1));
+            x = nearest(static_cast<float>(e->x1) + dx * static_cast<float>(int64_t(y) - e->y1));
             stepType = dx == 0 ? kVertical : kFloatLine;
         } else {
-            int64_t dx = int64_t(e->x2 - e->x1) * 65536;
+            int64_t dx = width * 65536;
             if (dy > 0) dx /= dy;
-            fixedX = int64_t(e->x1) * 65536 + int64_t(y - e->y1) * dx;
+            fixedX = int64_t(e->x1) * 65536 + (int64_t(y) - e->y1) * dx;
             fixedStepX = dx;
             x = roundFixed(fixedX);
             stepType = dx == 0 ? kVertical : kFixedLine;
         }
         return;
     }
-    stepsLeft = n;
+    stepsLeft = static_cast<int32_t>(n);
     exact_ = exact;
     if (floatStep) {
         float rcp = reciprocalFloatTable[n];

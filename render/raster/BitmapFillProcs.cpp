@@ -179,6 +179,14 @@ namespace {
 int64_t magnitude(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
 } // namespace
 
+void nearestSampleOffset(const MATRIX& m, bool modern, int32_t& du, int32_t& dv) {
+    du = dv = 0;
+    if (!modern) return;
+    const double a = m.a, b = m.b, c = m.c, d = m.d;
+    du = std::min({m.a, m.c, 0}) + nearestInt(std::sqrt(a * a + c * c) / 2);
+    dv = std::min({m.b, m.d, 0}) + nearestInt(std::sqrt(b * b + d * d) / 2);
+}
+
 bool BitmapFillProcs::build(RColor* c) {
     RBitmapFill* f = c->bitmapFill();
     RRasterizer* owner = c->owner;
@@ -215,16 +223,11 @@ bool BitmapFillProcs::build(RColor* c) {
         s->dv0 = footprint(m.b, m.d);
         s->useBox = true;
         s->box = BoxFilterSpan{b, s->clipped, c->blendMode, m.a, m.b, m.c, m.d};
+    } else if (modern && s->smooth) {
+        s->du0 = std::min({m.a, m.c, 0}) - nearestInt((65536.0 - std::sqrt(a * a + cc * cc)) / 2);
+        s->dv0 = std::min({m.b, m.d, 0}) - nearestInt((65536.0 - std::sqrt(bb * bb + d * d)) / 2);
     } else if (modern) {
-        s->du0 = std::min({m.a, m.c, 0});
-        s->dv0 = std::min({m.b, m.d, 0});
-        if (s->smooth) {
-            s->du0 -= nearestInt((65536.0 - std::sqrt(a * a + cc * cc)) / 2);
-            s->dv0 -= nearestInt((65536.0 - std::sqrt(bb * bb + d * d)) / 2);
-        } else {
-            s->du0 += nearestInt(std::sqrt(a * a + cc * cc) / 2);
-            s->dv0 += nearestInt(std::sqrt(bb * bb + d * d) / 2);
-        }
+        nearestSampleOffset(m, true, s->du0, s->dv0);
     }
     if (ColourTable::needed(f->colorTransform, owner->swfVersion)) {
         s->table.build(f->colorTransform, owner->swfVersion, c->blendMode != 0);

@@ -19,6 +19,11 @@ public:
     static void sampleRow(RColor* colour, int32_t x, int32_t y, int32_t count, WideColor* out);
 };
 
+// Where an unsmoothed fill samples device pixel (x, y): the mapping's value
+// at the pixel's corner (16.16) moved by (du, dv), as the samplers take it
+// (content before version 8 samples the corner).
+void nearestSampleOffset(const MATRIX& m, bool modern, int32_t& du, int32_t& dv);
+
 void bitmapSpanDirect(RColor* c, int32_t x1, int32_t x2, int opaque);
 // The word fast path of 32-bit fills (on by default); off, the
 // same pixels come through the wide samplers (for the differential check).

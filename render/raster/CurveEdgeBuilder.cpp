@@ -33,7 +33,7 @@ CurveEdgeBuilder::CurveEdgeBuilder(REdgeAllocator* allocator, int version, REdge
 }
 
 bool CurveEdgeBuilder::addSplit(const SCURVE& first, const SCURVE& second) {
-    if (depth + 1 > kMaxDepth) return false; // dropped: too many levels
+    if (depth + 1 > kMaxSplitDepth) return false; // dropped: too many levels
     ++depth;
     addCurve(first);
     addCurve(second);
@@ -55,7 +55,27 @@ void CurveEdgeBuilder::splitMidpoint(const SCURVE& oriented, int direction) {
     addSplit(second, first);
 }
 
+bool CurveEdgeBuilder::reachesFar(const SCURVE& c) {
+    auto far = [](int32_t v) { return v > kFar || v < -kFar; };
+    return far(c.anchor1.x) || far(c.anchor1.y) || far(c.control.x) || far(c.control.y) || far(c.anchor2.x) ||
+           far(c.anchor2.y);
+}
+
+// Whether a piece of a curve that reaches far can be taken as its chord: it
+// lies wholly beyond the far limits (where only its winding counts, and the
+// chord stays on the same side), or it is as straight as its chord within
+// a unit.
+bool CurveEdgeBuilder::chordWillDo(const SCURVE& piece) {
+    SRECT r;
+    SCURVE::controlBounds(r, piece);
+    if (r.xmin > kFar || r.xmax < -kFar || r.ymin > kFar || r.ymax < -kFar) return true;
+    const int64_t mx = (static_cast<int64_t>(piece.anchor1.x) + piece.anchor2.x) >> 1;
+    const int64_t my = (static_cast<int64_t>(piece.anchor1.y) + piece.anchor2.y) >> 1;
+    return abs64(mx - piece.control.x) <= 1 && abs64(my - piece.control.y) <= 1;
+}
+
 void CurveEdgeBuilder::addCurve(const SCURVE& c) {
+    if (depth == 0) far_ = reachesFar(c);
     SCURVE piece = c;
     int direction = 1;
     if (piece.anchor2.y < piece.anchor1.y) {
@@ -65,6 +85,14 @@ void CurveEdgeBuilder::addCurve(const SCURVE& c) {
     const SPOINT& a = piece.anchor1; // upper
     const SPOINT& b = piece.anchor2; // lower
     SCURVE first, second;
+    if (!piece.line() && (depth >= kMaxDepth || (far_ && chordWillDo(piece)))) {
+        // As deep as curves are split (a tiny part of a huge curve), or a
+        // piece of a huge curve its chord stands for: the chord keeps the
+        // outline closed.
+        piece.control = SPOINT{static_cast<int32_t>((static_cast<int64_t>(a.x) + b.x) >> 1),
+                               static_cast<int32_t>((static_cast<int64_t>(a.y) + b.y) >> 1)};
+        piece.isLine = 1;
+    }
     if (!piece.line()) {
         int64_t cy = piece.control.y;
         bool extremum = false;
@@ -90,6 +118,16 @@ void CurveEdgeBuilder::addCurve(const SCURVE& c) {
                 t = fixedDivide(static_cast<int32_t>(num), static_cast<int32_t>(den));
             }
             SCURVE::splitAt(c, t, first, second);
+            // Both halves meet at the extremum with a level tangent: their
+            // controls stay on their anchors' side of it. Split in fixed
+            // point, a huge curve's control can lie past it, which would
+            // split it at its end again and again.
+            auto level = [](SCURVE& h) {
+                const int32_t lo = std::min(h.anchor1.y, h.anchor2.y), hi = std::max(h.anchor1.y, h.anchor2.y);
+                h.control.y = std::clamp(h.control.y, lo, hi);
+            };
+            level(first);
+            level(second);
             addSplit(first, second);
             return;
         }

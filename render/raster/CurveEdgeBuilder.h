@@ -23,7 +23,15 @@ public:
         kFirstBoundsOfFills = 4,  // unite into the first bounds of gradient/bitmap fills
         kFirstBoundsOfAll = 8,    // (without bit 2) into the first bounds of both fills
     };
+    // Curves are split this many levels at most; deeper pieces are taken as
+    // their chords. Pieces of lines that leave the 16-bit range of old
+    // content may be split further, up to kMaxSplitDepth.
     static constexpr int kMaxDepth = 16;
+    static constexpr int kMaxSplitDepth = 32;
+    // Curves with a point beyond this many units from the origin (far past
+    // any surface) are split less finely: pieces beyond it, or straight
+    // within a unit, are taken as their chords.
+    static constexpr int32_t kFar = int32_t(1) << 22;
 
     // version: the content SWF version; new edges are pushed at the head of *out.
     CurveEdgeBuilder(REdgeAllocator* allocator, int version, REdge** out);
@@ -43,6 +51,9 @@ public:
     int32_t depth = 0;
 
 private:
+    static bool reachesFar(const SCURVE& c);
+    static bool chordWillDo(const SCURVE& piece);
+    bool far_ = false; // the curve being added reaches beyond kFar
     // Adds both halves one level deeper; returns false when too deep.
     bool addSplit(const SCURVE& first, const SCURVE& second);
     // Splits a downward piece at its midpoint, keeping the source direction.

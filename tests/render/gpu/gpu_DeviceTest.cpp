@@ -176,6 +176,11 @@ protected:
         RGradientFill* f = g->gradientFill();
         f->type = 0x10;
         f->ramp = ramp_;
+        f->gradient.stopCount = 2; // the stops of ramp_
+        f->gradient.stopRatios[0] = 0;
+        f->gradient.stopRatios[1] = 255;
+        f->gradient.stopColours[0] = 0xffff0000u;
+        f->gradient.stopColours[1] = 0xff0000ffu;
         // Stage pixel x to the square: x * 512 - 16384.
         f->deviceToGradient = MATRIX{512 * 65536, 0, 0, 0, -16384 * 256, 0, 2};
         g->flags |= RColor::kCacheBuilt; // its ramp is ours

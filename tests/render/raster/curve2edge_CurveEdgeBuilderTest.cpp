@@ -171,13 +171,56 @@ TEST(CurveToEdge, SixteenBitRangeOfOldContent) {
     }
 }
 
-TEST(CurveToEdge, TooDeepSplittingDropsThePieceAndRestoresTheDepth) {
+// Pieces past the split depth are kept as their chords (dropping them left
+// the outline open: the fill ran along the rows to the stage's edge), and
+// the depth comes back for the next curve.
+TEST(CurveToEdge, TooDeepSplittingKeepsThePieceAsItsChordAndRestoresTheDepth) {
     Built b(13);
     b.builder.addCurve(curve(0, 0, 1, 1 << 25, 0, 1 << 26));
-    EXPECT_TRUE(b.edges().empty());
+    const auto tall = b.edges();
+    ASSERT_FALSE(tall.empty());
+    EXPECT_LT(tall.size(), 5000u);
+    EXPECT_EQ(signedHeight(tall), int64_t(1) << 26);
+    for (REdge* e : tall) EXPECT_EQ(e->isLine, 1);
     EXPECT_EQ(b.builder.depth, 0);
     b.builder.addCurve(curve(0, 0, 10, 150, 0, 300));
-    EXPECT_EQ(b.edges().size(), 2u);
+    EXPECT_EQ(b.edges().size() - tall.size(), 2u);
+}
+
+// A curve whose control point lies far outside the coordinate range goes out
+// to it and comes back: both halves give edges, which join from one anchor
+// to the other (the return half once split at its end over and over, and
+// was dropped).
+TEST(CurveToEdge, FarControlPointKeepsBothHalvesJoined) {
+    struct Case {
+        SCURVE c;
+    };
+    const Case cases[] = {
+        {curve(400, 400, 40000000, -40000000, 800, 1000)},
+        {curve(400, 400, -40000000, 40000000, 800, 1000)},
+        {curve(400, 400, 12000000, -80000000, 800, 1000)},
+        {curve(400, 400, 2000000000, -2000000000, 800, 1000)},
+    };
+    for (const Case& k : cases) {
+        Built b(13);
+        b.builder.addCurve(k.c);
+        const auto edges = b.edges();
+        ASSERT_FALSE(edges.empty());
+        EXPECT_LT(edges.size(), 5000u);
+        EXPECT_EQ(b.builder.depth, 0);
+        // From anchor 1 to anchor 2 the directed pieces join end to start.
+        SPOINT at = k.c.anchor1;
+        for (REdge* e : edges) {
+            const SPOINT from = e->direction > 0 ? SPOINT{e->x1, e->y1} : SPOINT{e->x2, e->y2};
+            const SPOINT to = e->direction > 0 ? SPOINT{e->x2, e->y2} : SPOINT{e->x1, e->y1};
+            EXPECT_EQ(from.x, at.x);
+            EXPECT_EQ(from.y, at.y);
+            at = to;
+        }
+        EXPECT_EQ(at.x, k.c.anchor2.x);
+        EXPECT_EQ(at.y, k.c.anchor2.y);
+        EXPECT_EQ(signedHeight(edges), int64_t(k.c.anchor2.y) - k.c.anchor1.y);
+    }
 }
 
 TEST(CurveToEdge, BoundsOfGradientAndBitmapFills) {
