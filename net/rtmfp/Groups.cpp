@@ -2798,9 +2798,17 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
         out.rates[2] += rate(link.fragmentsIn);
         out.rates[3] += rate(link.controlIn);
     }
+    if (const ServerFeed* feed = st->server.get()) {
+        out.serverControlRate = rate(feed->reply);
+        out.serverDataRate = rate(feed->data);
+        out.serverFragments = feed->counters[3];
+        out.serverBytes = feed->counters[4];
+    }
     out.ipRate = st->ipMeter.rate(instance_.host().now());
-    // What came over IP multicast came in too.
-    out.rates[2] += out.ipRate;
+    // What went to the server and came from it or over IP multicast counts
+    // in the totals too.
+    out.rates[1] += out.serverControlRate;
+    out.rates[2] += out.serverDataRate + out.ipRate;
     return true;
 }
 

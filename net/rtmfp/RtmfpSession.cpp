@@ -1441,20 +1441,26 @@ std::string RtmfpSession::streamCall(Stream& s, const std::string& op, const std
         StreamStatistics st;
         if (!s.groupStream || !g.streamStatistics(s.groupStream, st))
             return std::string();
-        // Rates and counters; no server feeds the stream (those four
-        // figures are 0), then what came over IP multicast.
+        // Rates and counters, then what went to and came from a server
+        // that feeds the stream, then what came over IP multicast.
         std::string out;
-        char buf[64];
-        for (double r : st.rates) {
+        auto rate = [&out](double r) {
+            char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g\n", r);
             out += buf;
-        }
+        };
+        auto count = [&out](uint64_t c) { out += std::to_string(c) + "\n"; };
+        for (double r : st.rates)
+            rate(r);
         for (uint64_t c : st.counters)
-            out += std::to_string(c) + "\n";
-        out += "0\n0\n0\n0\n";
-        std::snprintf(buf, sizeof buf, "%.17g\n", st.ipRate);
-        out += buf;
-        out += std::to_string(st.ipBytes) + "\n" + std::to_string(st.ipFragments) + "\n";
+            count(c);
+        rate(st.serverControlRate);
+        rate(st.serverDataRate);
+        count(st.serverBytes);
+        count(st.serverFragments);
+        rate(st.ipRate);
+        count(st.ipBytes);
+        count(st.ipFragments);
         return out;
     }
     return std::string();
