@@ -197,10 +197,14 @@ public class NetConnection extends EventDispatcher {
     private var m_groupHandles:Object = {};
     private var m_groupStatus:Array = [];
     private var m_unjoinedKey:int = 0;
+    // The order the groups were made in, which their closes follow when
+    // the connection closes.
+    private var m_groupOrder:Dictionary = new Dictionary(true);
     player_internal function attachGroup(group:NetGroup):void {
         var key:int = --m_unjoinedKey;
         m_groups[group] = key;
         m_groupHandles[key] = true;
+        m_groupOrder[group] = -key;
     }
     player_internal function joinGroup(group:NetGroup, specifier:String):int {
         var handle:int = m_id != 0 ? rtmfpJoinGroup(m_id, specifier) : 0;
@@ -546,8 +550,10 @@ public class NetConnection extends EventDispatcher {
         }
         var groups:Array = [];
         for (var g:* in m_groups) groups.push(g);
-        for each (var group:NetGroup in groups) group.close();
+        groups.sort(function(a:NetGroup, b:NetGroup):int { return m_groupOrder[a] - m_groupOrder[b]; });
+        for each (var group:NetGroup in groups) group.connectionClosed();
         m_groups = new Dictionary(true);
+        m_groupOrder = new Dictionary(true);
         m_groupHandles = {};
         m_groupStatus = [];
         if (m_id != 0) rtmpClose(m_id);

@@ -76,8 +76,11 @@ public class RtmfpGroupRules extends Sprite {
     } else if (which == " (the quiet group)" && e.info.code == "NetGroup.Connect.Success") {
       alone();
     } else if (which == " (the group)" && e.info.code == "NetGroup.Connect.Closed") {
-      trace("after close: strategy " + group.replicationStrategy + ", post " + group.post("x") + ", info " +
-            group.info.routingReceiveBytesPerSecond + " " + group.info.objectReplicationReceiveBytesPerSecond);
+      // The closed group has let go of its connection; its info is all 0.
+      tryIt("after close: strategy", function():void { group.replicationStrategy; });
+      tryIt("after close: post", function():void { group.post("x"); });
+      trace("after close: info " + group.info.routingReceiveBytesPerSecond + " " +
+            group.info.objectReplicationReceiveBytesPerSecond);
       failed[0].close();
       failed[0].close();
       quiet.close();
