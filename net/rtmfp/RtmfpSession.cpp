@@ -1301,7 +1301,11 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
                                     const std::string& text2, double first, double second, const std::string& bytes) {
     std::string result;
     Bytes data(bytes.begin(), bytes.end());
-    auto index = [](double v) -> uint64_t { return v <= 0 ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
+    auto index = [](double v) -> uint64_t { return !(v > 0) ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
+    // A request ID comes as a script int (-1 is 0xffffffff); anything else is 0.
+    auto requestId = [](double v) -> uint32_t {
+        return v > -2147483649.0 && v < 4294967296.0 ? uint32_t(int64_t(v)) : 0;
+    };
     auto word = [](int r) { return std::string(r == 0 || r == 1 ? "sent" : r == -1 ? "no route" : "error"); };
     // Numbers go to script whole (a member estimate such as 4 / f + 1 has
     // more than six decimals).
@@ -1355,9 +1359,9 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
         } else if (op == "have" || op == "want") {
             g.changeObjects(group, op == "have", index(first), index(second), text == "add");
         } else if (op == "writeRequestedObject") {
-            g.writeRequestedObject(group, uint32_t(first), data);
+            g.writeRequestedObject(group, requestId(first), data);
         } else if (op == "denyRequestedObject") {
-            g.denyRequestedObject(group, uint32_t(first));
+            g.denyRequestedObject(group, requestId(first));
         } else if (op == "addNeighbor" || op == "addMemberHint") {
             int mode = op == "addMemberHint" ? GroupManager::kMemberHint : GroupManager::kPlainPeer;
             result = g.introducePeer(group, text, mode) ? "1" : "";

@@ -78,6 +78,7 @@ public class RtmfpGroupAfterClose extends Sprite {
             tryIt("all", function():* { return g.sendToAllNeighbors("x"); }),
             tryIt("neighbour", function():* { return g.addNeighbor(own); }),
             tryIt("have", function():* { g.addHaveObjects(0, 1); return "done"; }),
+            tryIt("deny", function():* { g.denyRequestedObject(-1); g.writeRequestedObject(-2, "x"); return "done"; }),
             tryIt("info", function():* { return g.info.routingSendBytesPerSecond; }),
             tryIt("address", function():* { return g.convertPeerIDToGroupAddress(own).length; }),
             tryIt("coverage", function():* { return g.localCoverageFrom.length; })].join(", ");
