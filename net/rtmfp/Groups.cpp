@@ -1834,12 +1834,17 @@ bool GroupManager::post(int32_t handle, const Bytes& message) {
     uint8_t digest[32];
     if (!sha256OneShot(message.data(), message.size(), digest))
         return false;
-    Post* record = recordFor(g, Bytes(digest, digest + 8));
+    Bytes id(digest, digest + 8);
+    auto known = g->posts.find(id);
+    if (known != g->posts.end() && known->second.present)
+        return true;
+    // The posts kept (ours and those heard) are bounded as those heard are.
+    if (g->postBytes + message.size() > kMostPostBytes)
+        return false;
+    Post* record = recordFor(g, id);
     if (!record)
         return false;
     Post& p = *record;
-    if (p.present)
-        return true;
     g->postBytes += message.size();
     p.message = message;
     p.present = true;
