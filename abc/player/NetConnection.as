@@ -200,6 +200,9 @@ public class NetConnection extends EventDispatcher {
     // The order the groups were made in, which their closes follow when
     // the connection closes.
     private var m_groupOrder:Dictionary = new Dictionary(true);
+    // Groups made while peer-to-peer networking is switched off.
+    private var m_quietGroups:Dictionary = new Dictionary(true);
+    player_internal function keepQuietGroup(group:NetGroup):void { m_quietGroups[group] = true; }
     player_internal function attachGroup(group:NetGroup):void {
         var key:int = --m_unjoinedKey;
         m_groups[group] = key;
@@ -551,7 +554,9 @@ public class NetConnection extends EventDispatcher {
         var groups:Array = [];
         for (var g:* in m_groups) groups.push(g);
         groups.sort(function(a:NetGroup, b:NetGroup):int { return m_groupOrder[a] - m_groupOrder[b]; });
+        for (var q:* in m_quietGroups) groups.push(q);
         for each (var group:NetGroup in groups) group.connectionClosed();
+        m_quietGroups = new Dictionary(true);
         m_groups = new Dictionary(true);
         m_groupOrder = new Dictionary(true);
         m_groupHandles = {};

@@ -31,8 +31,12 @@ public class NetGroup extends EventDispatcher {
         if (!connection.isRtmfp) PlayerGlue.throwError(ArgumentError, 2129, groupspec == null ? "null" : groupspec);
         m_connection = connection;
         // Peer-to-peer networking switched off by the administrator: the
-        // group exists, joins nothing and reports no connect status.
-        if (peerToPeerDisabled()) return;
+        // group exists, joins nothing and reports no connect status (nor
+        // its close), and goes with the connection.
+        if (peerToPeerDisabled()) {
+            connection.keepQuietGroup(this);
+            return;
+        }
         // Joined or not, the group belongs to the connection until it
         // closes (or the connection does), and its close is told.
         connection.attachGroup(this);
