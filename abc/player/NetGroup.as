@@ -144,7 +144,7 @@ public class NetGroup extends EventDispatcher {
     }
     public function set receiveMode(value:String):void { call("setReceiveMode", value); }
     // Eight byte rates; all 0 once the group is closed or when it was
-    // never joined.
+    // never joined. A group its connection's close took has none.
     public function get info():NetGroupInfo {
         if (m_gone) PlayerGlue.throwError(Error, 2154);
         var text:String = m_closed || !m_connection.connected ? "" : call("info");
