@@ -197,10 +197,17 @@ public class NetConnection extends EventDispatcher {
     private var m_groupHandles:Object = {};
     private var m_groupStatus:Array = [];
     private var m_unjoinedKey:int = 0;
+    // The order the groups were made in, which their closes follow when
+    // the connection closes.
+    private var m_groupOrder:Dictionary = new Dictionary(true);
+    // Groups made while peer-to-peer networking is switched off.
+    private var m_quietGroups:Dictionary = new Dictionary(true);
+    player_internal function keepQuietGroup(group:NetGroup):void { m_quietGroups[group] = true; }
     player_internal function attachGroup(group:NetGroup):void {
         var key:int = --m_unjoinedKey;
         m_groups[group] = key;
         m_groupHandles[key] = true;
+        m_groupOrder[group] = -key;
     }
     player_internal function joinGroup(group:NetGroup, specifier:String):int {
         var handle:int = m_id != 0 ? rtmfpJoinGroup(m_id, specifier) : 0;
@@ -210,6 +217,20 @@ public class NetConnection extends EventDispatcher {
             m_groupHandles[handle] = true;
         }
         return handle;
+    }
+    // The connection ends: its groups close (told while it is still
+    // connected), in the order they were made, and are gone.
+    private function closeGroups():void {
+        var groups:Array = [];
+        for (var g:* in m_groups) groups.push(g);
+        groups.sort(function(a:NetGroup, b:NetGroup):int { return m_groupOrder[a] - m_groupOrder[b]; });
+        for (var q:* in m_quietGroups) groups.push(q);
+        for each (var group:NetGroup in groups) group.connectionClosed();
+        m_quietGroups = new Dictionary(true);
+        m_groups = new Dictionary(true);
+        m_groupOrder = new Dictionary(true);
+        m_groupHandles = {};
+        m_groupStatus = [];
     }
     // A group that closes lets go of the connection.
     player_internal function detachGroup(group:NetGroup):void {
@@ -544,12 +565,7 @@ public class NetConnection extends EventDispatcher {
             if (m_flush != null) m_flush.stop();
             m_flush = null;
         }
-        var groups:Array = [];
-        for (var g:* in m_groups) groups.push(g);
-        for each (var group:NetGroup in groups) group.close();
-        m_groups = new Dictionary(true);
-        m_groupHandles = {};
-        m_groupStatus = [];
+        closeGroups();
         if (m_id != 0) rtmpClose(m_id);
         m_id = 0;
         m_local = false;
@@ -984,13 +1000,16 @@ public class NetConnection extends EventDispatcher {
         // its answer can bring.
         if (m_id == id && got[0] != 2) rtmpFlush(id);
         if (m_id == id && got[0] == 2) {
-            // The transport closed.
+            // The transport closed. Its groups go after the connection's
+            // status, without a word (unless a handler of that status
+            // connected again, which closed them).
             m_id = 0;
             stopPolling();
             m_responders = {};
             sharedObjectsGone();
             if (m_connected) connectionClosed();
             else connectFailed();
+            if (m_id == 0) closeGroups();
         }
     }
 

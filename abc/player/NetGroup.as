@@ -21,6 +21,9 @@ public class NetGroup extends EventDispatcher {
     private var m_closePending:Boolean = false;
     private var m_closed:Boolean = false;
     private var m_attached:Boolean = false;
+    // The connection closed: the group is gone with it, and what is asked
+    // of it does nothing.
+    private var m_gone:Boolean = false;
 
     public function NetGroup(connection:NetConnection, groupspec:String) {
         if (connection == null) PlayerGlue.throwError(TypeError, 2007, "connection");
@@ -28,8 +31,12 @@ public class NetGroup extends EventDispatcher {
         if (!connection.isRtmfp) PlayerGlue.throwError(ArgumentError, 2129, groupspec == null ? "null" : groupspec);
         m_connection = connection;
         // Peer-to-peer networking switched off by the administrator: the
-        // group exists, joins nothing and reports no connect status.
-        if (peerToPeerDisabled()) return;
+        // group exists, joins nothing and reports no connect status (nor
+        // its close), and goes with the connection.
+        if (peerToPeerDisabled()) {
+            connection.keepQuietGroup(this);
+            return;
+        }
         // Joined or not, the group belongs to the connection until it
         // closes (or the connection does), and its close is told.
         connection.attachGroup(this);
@@ -42,13 +49,18 @@ public class NetGroup extends EventDispatcher {
                                    m_handle != 0 ? "status" : "error");
     }
 
+    // A closed group has let go of its connection.
     private function needConnected():void {
-        if (m_connection == null || !m_connection.connected) PlayerGlue.throwError(ArgumentError, 2126);
+        if (m_closed || m_gone || m_connection == null || !m_connection.connected)
+            PlayerGlue.throwError(ArgumentError, 2126);
     }
+    // undefined once the connection closed; the operation's answer
+    // otherwise ("" when the group never joined).
     private function call(op:String, text:String = null, text2:String = null, first:Number = 0, second:Number = 0,
-                          bytes:ByteArray = null):String {
+                          bytes:ByteArray = null):* {
+        if (m_gone) return undefined;
         needConnected();
-        return m_closed ? "" : m_connection.groupCall(m_handle, op, text, text2, first, second, bytes);
+        return m_connection.groupCall(m_handle, op, text, text2, first, second, bytes);
     }
     private function serialise(value:*):ByteArray {
         var b:ByteArray = new ByteArray();
@@ -76,6 +88,19 @@ public class NetGroup extends EventDispatcher {
             m_closePending = true;
             return;
         }
+        detach();
+    }
+
+    // The connection closes: the group is closed at once (inside its own
+    // status handler too) and is gone.
+    player_internal function connectionClosed():void {
+        m_closePending = false;
+        detach();
+        m_gone = true;
+    }
+
+    private function detach():void {
+        if (m_closed) return;
         m_closed = true;
         if (m_connection != null && m_attached) {
             m_attached = false;
@@ -85,10 +110,10 @@ public class NetGroup extends EventDispatcher {
         m_handle = 0;
     }
 
-    // "error" once the group is closed or when it was never joined.
+    // "error" when the group never joined.
     public function get replicationStrategy():String {
-        var strategy:String = call("replicationStrategy");
-        return strategy == "" ? "error" : strategy;
+        var strategy:* = call("replicationStrategy");
+        return strategy === "" ? "error" : strategy;
     }
     public function set replicationStrategy(value:String):void { call("setReplicationStrategy", value); }
     public function addHaveObjects(startIndex:Number, endIndex:Number):void {
@@ -113,12 +138,17 @@ public class NetGroup extends EventDispatcher {
     public function denyRequestedObject(requestID:int):void { call("denyRequestedObject", null, null, requestID); }
     public function get estimatedMemberCount():Number { return Number(call("estimatedMemberCount")); }
     public function get neighborCount():Number { return Number(call("neighborCount")); }
-    public function get receiveMode():String { return m_handle == 0 ? "exact" : call("receiveMode"); }
+    public function get receiveMode():String {
+        var mode:* = call("receiveMode");
+        return mode === "" ? "exact" : mode;
+    }
     public function set receiveMode(value:String):void { call("setReceiveMode", value); }
     // Eight byte rates; all 0 once the group is closed or when it was
-    // never joined.
+    // never joined. A group its connection's close took has none.
     public function get info():NetGroupInfo {
-        var v:Array = call("info").split("\n");
+        if (m_gone) PlayerGlue.throwError(Error, 2154);
+        var text:String = m_closed || !m_connection.connected ? "" : call("info");
+        var v:Array = text.split("\n");
         var n:Array = [];
         for (var i:int = 0; i < 8; i++) n.push(i < v.length && v[i] != "" ? Number(v[i]) : 0);
         return new NetGroupInfo(n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]);
@@ -127,24 +157,33 @@ public class NetGroup extends EventDispatcher {
         needConnected();
         return groupAddressOf(peerID == null ? "" : peerID);
     }
-    public function get localCoverageFrom():String { return call("localCoverageFrom"); }
-    public function get localCoverageTo():String { return call("localCoverageTo"); }
+    public function get localCoverageFrom():String {
+        needConnected();
+        return call("localCoverageFrom");
+    }
+    public function get localCoverageTo():String {
+        needConnected();
+        return call("localCoverageTo");
+    }
 
     // The message ID (SHA-256 of the serialised message) when the group
     // took it, else null.
     public function post(message:Object):String {
         var b:ByteArray = serialise(message);
-        if (call("post", null, null, 0, 0, b) != "1") return null;
+        if (call("post", null, null, 0, 0, b) !== "1") return null;
         return sha256Hex(b);
     }
     public function sendToNearest(message:Object, groupAddress:String):String {
+        if (m_gone) return null;
         needConnected();
         if (groupAddress == null) return "error";
-        return call("sendToNearest", groupAddress, null, 0, 0, serialise(message));
+        return resultWord(call("sendToNearest", groupAddress, null, 0, 0, serialise(message)));
     }
     public function sendToNeighbor(message:Object, sendMode:String):String {
-        return call("sendToNeighbor", sendMode, null, 0, 0, serialise(message));
+        return resultWord(call("sendToNeighbor", sendMode, null, 0, 0, serialise(message)));
     }
+    // A group that never joined sends nothing: "error".
+    private static function resultWord(result:*):String { return result === "" ? "error" : result; }
     public function sendToAllNeighbors(message:Object):String { return sendToNeighbor(message, "allNeighbors"); }
     public function addNeighbor(peerID:String):Boolean { return call("addNeighbor", peerID) == "1"; }
     public function addMemberHint(peerID:String):Boolean { return call("addMemberHint", peerID) == "1"; }

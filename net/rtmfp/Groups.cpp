@@ -1904,12 +1904,17 @@ bool GroupManager::post(int32_t handle, const Bytes& message) {
     uint8_t digest[32];
     if (!sha256OneShot(message.data(), message.size(), digest))
         return false;
-    Post* record = recordFor(g, Bytes(digest, digest + 8));
+    Bytes id(digest, digest + 8);
+    auto known = g->posts.find(id);
+    if (known != g->posts.end() && known->second.present)
+        return true;
+    // The posts kept (ours and those heard) are bounded as those heard are.
+    if (g->postBytes + message.size() > kMostPostBytes)
+        return false;
+    Post* record = recordFor(g, id);
     if (!record)
         return false;
     Post& p = *record;
-    if (p.present)
-        return true;
     g->postBytes += message.size();
     p.message = message;
     p.present = true;
@@ -2868,9 +2873,17 @@ bool GroupManager::streamStatistics(int32_t stream, StreamStatistics& out) {
         out.rates[2] += rate(link.fragmentsIn);
         out.rates[3] += rate(link.controlIn);
     }
+    if (const ServerFeed* feed = st->server.get()) {
+        out.serverControlRate = rate(feed->reply);
+        out.serverDataRate = rate(feed->data);
+        out.serverFragments = feed->counters[3];
+        out.serverBytes = feed->counters[4];
+    }
     out.ipRate = st->ipMeter.rate(instance_.host().now());
-    // What came over IP multicast came in too.
-    out.rates[2] += out.ipRate;
+    // What went to the server and came from it or over IP multicast counts
+    // in the totals too.
+    out.rates[1] += out.serverControlRate;
+    out.rates[2] += out.serverDataRate + out.ipRate;
     return true;
 }
 

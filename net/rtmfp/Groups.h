@@ -93,6 +93,10 @@ struct StreamParameters {
 struct StreamStatistics {
     double rates[4] = {0, 0, 0, 0};
     uint64_t counters[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // A server's feed of the stream: the rates of our reply flow and of
+    // its data flow, and the fragments and bytes taken from the data flow.
+    double serverControlRate = 0, serverDataRate = 0;
+    uint64_t serverBytes = 0, serverFragments = 0;
     // Fragments of the stream in the group's IP-multicast datagrams.
     double ipRate = 0;
     uint64_t ipBytes = 0, ipFragments = 0;

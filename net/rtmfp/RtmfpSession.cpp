@@ -1303,7 +1303,11 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
                                     const std::string& text2, double first, double second, const std::string& bytes) {
     std::string result;
     Bytes data(bytes.begin(), bytes.end());
-    auto index = [](double v) -> uint64_t { return v <= 0 ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
+    auto index = [](double v) -> uint64_t { return !(v > 0) ? 0 : v >= 18446744073709551615.0 ? UINT64_MAX : uint64_t(v); };
+    // A request ID comes as a script int (-1 is 0xffffffff); anything else is 0.
+    auto requestId = [](double v) -> uint32_t {
+        return v > -2147483649.0 && v < 4294967296.0 ? uint32_t(int64_t(v)) : 0;
+    };
     auto word = [](int r) { return std::string(r == 0 || r == 1 ? "sent" : r == -1 ? "no route" : "error"); };
     // Numbers go to script whole (a member estimate such as 4 / f + 1 has
     // more than six decimals).
@@ -1357,9 +1361,9 @@ std::string RtmfpSession::groupCall(int32_t group, const std::string& op, const 
         } else if (op == "have" || op == "want") {
             g.changeObjects(group, op == "have", index(first), index(second), text == "add");
         } else if (op == "writeRequestedObject") {
-            g.writeRequestedObject(group, uint32_t(first), data);
+            g.writeRequestedObject(group, requestId(first), data);
         } else if (op == "denyRequestedObject") {
-            g.denyRequestedObject(group, uint32_t(first));
+            g.denyRequestedObject(group, requestId(first));
         } else if (op == "addNeighbor" || op == "addMemberHint") {
             int mode = op == "addMemberHint" ? GroupManager::kMemberHint : GroupManager::kPlainPeer;
             result = g.introducePeer(group, text, mode) ? "1" : "";
@@ -1443,20 +1447,26 @@ std::string RtmfpSession::streamCall(Stream& s, const std::string& op, const std
         StreamStatistics st;
         if (!s.groupStream || !g.streamStatistics(s.groupStream, st))
             return std::string();
-        // Rates and counters; no server feeds the stream (those four
-        // figures are 0), then what came over IP multicast.
+        // Rates and counters, then what went to and came from a server
+        // that feeds the stream, then what came over IP multicast.
         std::string out;
-        char buf[64];
-        for (double r : st.rates) {
+        auto rate = [&out](double r) {
+            char buf[64];
             std::snprintf(buf, sizeof buf, "%.17g\n", r);
             out += buf;
-        }
+        };
+        auto count = [&out](uint64_t c) { out += std::to_string(c) + "\n"; };
+        for (double r : st.rates)
+            rate(r);
         for (uint64_t c : st.counters)
-            out += std::to_string(c) + "\n";
-        out += "0\n0\n0\n0\n";
-        std::snprintf(buf, sizeof buf, "%.17g\n", st.ipRate);
-        out += buf;
-        out += std::to_string(st.ipBytes) + "\n" + std::to_string(st.ipFragments) + "\n";
+            count(c);
+        rate(st.serverControlRate);
+        rate(st.serverDataRate);
+        count(st.serverBytes);
+        count(st.serverFragments);
+        rate(st.ipRate);
+        count(st.ipBytes);
+        count(st.ipFragments);
         return out;
     }
     return std::string();

@@ -132,6 +132,13 @@ qel_rtmfp_test(GroupEstimate RtmfpGroupEstimate RtmfpGroupEstimate RtmfpGroupEst
 # to have joined after that.
 qel_rtmfp_movie(RtmfpGroupClosedAtOnce)
 qel_rtmfp_test(GroupClosedAtOnce RtmfpGroupClosedAtOnce)
+# Groups once closed, and once their connection closed (in the order
+# they were made, inside a group's status handler too).
+qel_rtmfp_movie(RtmfpGroupAfterClose)
+qel_rtmfp_test(GroupAfterClose RtmfpGroupAfterClose)
+# The server ends a member's session: the group goes with its connection.
+qel_rtmfp_movie(RtmfpGroupServerGone)
+qel_rtmfp_test(GroupServerGone RtmfpGroupServerGone)
 # A member hint opens no link by itself; the group's topology links to the
 # member at its first look, 15 s after the join.
 qel_rtmfp_movie(RtmfpGroupHint)

@@ -34,7 +34,14 @@ public class RtmfpGroupClosedAtOnce extends Sprite {
     s.postingEnabled = true;
     first = new NetGroup(nc, s.groupspecWithAuthorizations());
     first.close();
-    trace("first closed, neighbours " + first.neighborCount);
+    // A closed group has let go of its connection.
+    var n:String;
+    try {
+      n = String(first.neighborCount);
+    } catch (e:Error) {
+      n = "error " + e.errorID;
+    }
+    trace("first closed, neighbours " + n);
     bad = new NetGroup(nc, "not a group");
     bad.close();
     trace("bad closed");

@@ -76,8 +76,11 @@ public class RtmfpGroupRules extends Sprite {
     } else if (which == " (the quiet group)" && e.info.code == "NetGroup.Connect.Success") {
       alone();
     } else if (which == " (the group)" && e.info.code == "NetGroup.Connect.Closed") {
-      trace("after close: strategy " + group.replicationStrategy + ", post " + group.post("x") + ", info " +
-            group.info.routingReceiveBytesPerSecond + " " + group.info.objectReplicationReceiveBytesPerSecond);
+      // The closed group has let go of its connection; its info is all 0.
+      tryIt("after close: strategy", function():void { group.replicationStrategy; });
+      tryIt("after close: post", function():void { group.post("x"); });
+      trace("after close: info " + group.info.routingReceiveBytesPerSecond + " " +
+            group.info.objectReplicationReceiveBytesPerSecond);
       failed[0].close();
       failed[0].close();
       quiet.close();
@@ -101,6 +104,19 @@ public class RtmfpGroupRules extends Sprite {
     group.replicationStrategy = "rarestFirst";
     trace("after rarestFirst " + group.replicationStrategy);
     trace("post id " + group.post({n: 1}).length + ", quiet post " + quiet.post({n: 1}));
+    // The posts a group keeps are bounded (16 MiB in all): one that would
+    // pass that is refused, a small one after it is not.
+    var million:String = "0123456789";
+    while (million.length < 1000000) million += million;
+    million = million.substr(0, 999990);
+    var taken:int = 0;
+    var refused:String = "";
+    for (var i:int = 0; i < 17; i++) {
+      if (group.post("post " + (100 + i) + million) != null) taken++;
+      else refused += " " + i;
+    }
+    trace("posts of a million bytes taken: " + taken + ", refused:" + refused + ", a small one after them: " +
+          (group.post("small") != null));
     trace("to self " + group.sendToNearest("to myself", address));
     trace("to another address " + group.sendToNearest("elsewhere", "00"));
     trace("to the quiet group " + quiet.sendToNearest("x", address));

@@ -73,6 +73,12 @@ public class RtmfpPeerToPeerOff extends Sprite {
         for each (var g:NetGroup in groups) g.close();
         later(500, function():void {
           trace("statuses after close " + statuses);
+          // A group the connection's close finds open is gone with it:
+          // what is asked of it does nothing.
+          var last:NetGroup = new NetGroup(nc, texts[0]);
+          groups.push(last);
+          nc.close();
+          trace("after the connection closed: post " + last.post({hello: 2}) + ", neighbours " + last.neighborCount);
           trace("done");
         });
       }));

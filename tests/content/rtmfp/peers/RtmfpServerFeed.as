@@ -97,6 +97,11 @@ public class RtmfpServerFeed extends Sprite {
   protected function arrived():void {
     var info:Object = ns.multicastInfo;
     trace("from neighbours: " + (info.fragmentsPushedFromPeers + info.fragmentsRequestedFromPeers));
+    // Every fragment came on the server's data flow, and its rate is part
+    // of the stream's.
+    trace("from the server: " + info.fragmentsReceivedFromServer + " fragments, " + info.bytesReceivedFromServer +
+          " bytes, at a rate " + (info.receiveDataBytesPerSecondFromServer > 0) + ", within the stream's " +
+          (info.receiveDataBytesPerSecond >= info.receiveDataBytesPerSecondFromServer));
     report(0);
   }
 
