@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
-"""Reads the mix AppSpeexLoss wrote (--audio wav:): a 440 Hz Speex tone of
-three seconds with three blocks of 20 ms lost at 800 ms and ten at 1800 ms.
-Lost blocks are concealed, five in a row at most, then there is silence: so
-inside the sound there is one silent stretch, of about the five blocks not
-concealed (100 ms), in the last half, and none at the first loss."""
+"""Reads the mix AppSpeexLoss wrote (--audio wav:): three seconds of a 440 Hz
+Speex tone, sent at once, with three blocks of 20 ms lost at 800 ms and ten
+at 1800 ms. The jitter buffer catches up on what came early (the sound is
+shorter than three seconds). Lost blocks are concealed, five in a row at
+most, then there is silence: so inside the sound there is one silent
+stretch, of about the five blocks not concealed less the fading of the
+concealment (60 to 140 ms; concealing all ten leaves less than 40), in its
+second half, and none at the first loss."""
 import struct, sys, wave
 
 path = sys.argv[1]
@@ -26,5 +29,5 @@ for i in range(first, last + 1):
     run = 0
 span = (last - first) * 1000 // rate
 print('sound %d ms, silent stretches (start, length ms): %s' % (span, gaps))
-ok = span > 2500 and len(gaps) == 1 and 80 <= gaps[0][1] <= 140 and gaps[0][0] > span // 2
+ok = span > 1200 and len(gaps) == 1 and 60 <= gaps[0][1] <= 140 and gaps[0][0] > span // 2
 sys.exit(0 if ok else 1)

@@ -10,9 +10,9 @@ import tevix.net.URLRequest;
 import tevix.utils.Timer;
 
 // Speech without a buffer (bufferTime 0) from the application peer: three
-// seconds of Speex at their pace, with three messages lost at 800 ms and
-// ten at 1800 ms. The player conceals up to five lost blocks in a row and
-// is silent after that: check_speex_loss.py finds in the mix written by
+// seconds of Speex sent at once, with three messages lost at 800 ms and ten
+// at 1800 ms. The player conceals up to five lost blocks in a row and is
+// silent after that: check_speex_loss.py finds in the mix written by
 // --audio wav: no gap at the first loss and one of about 100 ms at the
 // second.
 public class AppSpeexLoss extends Sprite {
