@@ -2581,6 +2581,8 @@ coreplayer::NetStreamFigures NetStreamEngine::figures(int32_t id) {
     f.dataBytesPerSecond = s->arrived[2].currentRate(now);
     f.playbackBytesPerSecond = s->played.averageRate();
     f.backBufferLengthMs = s->backBufferLength();
+    if (s->zeroBuffer())
+        f.liveDelayMs = std::max(s->playing ? s->bufferLengthMs() : 0.0, s->liveAudio ? double(s->liveAudio->bufferedMs()) : 0.0);
     for (int k = 0; k < 3; k++) {
         double bytes = 0;
         for (const FlvTag& t : s->lists[k])

@@ -1430,7 +1430,7 @@ public class NetStream extends EventDispatcher {
     public function get currentFPS():Number { valid(); return figure(6); }
     public function get audioCodec():uint { valid(); return figure(7); }
     public function get videoCodec():uint { valid(); return figure(8); }
-    public function get liveDelay():Number { valid(); return 0; }
+    public function get liveDelay():Number { valid(); return figure(27) / 1000; }
     public function get backBufferLength():Number { valid(); return m_engine && inBufferSeekActive() ? engineFigures()[26] / 1000 : 0; }
 
     public function get bufferTime():Number {

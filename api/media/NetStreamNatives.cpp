@@ -263,7 +263,7 @@ ScriptObject* NetStreamObject::engineFigures() {
                              f.videoBufferBytes, f.dataBufferBytes, f.audioBytes, f.videoBytes, f.dataBytes,
                              f.droppedFrames, f.latestMs, f.currentBytesPerSecond, f.maxBytesPerSecond,
                              f.audioBytesPerSecond, f.videoBytesPerSecond, f.dataBytesPerSecond,
-                             f.playbackBytesPerSecond, f.backBufferLengthMs};
+                             f.playbackBytesPerSecond, f.backBufferLengthMs, f.liveDelayMs};
     ScriptObject* list = toplevel()->newArray(0);
     uint32_t i = 0;
     for (double v : values)

@@ -67,6 +67,10 @@ struct NetStreamFigures {
     // The time of the latest sound or picture buffered (the stream time
     // when none is).
     double latestMs = 0;
+    // How far behind the newest sound a play without a buffer is: what
+    // waits in its live buffer, or what its live audio player holds when
+    // that is more.
+    double liveDelayMs = 0;
 };
 
 class NetStreamService {

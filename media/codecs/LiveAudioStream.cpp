@@ -72,6 +72,87 @@ void resampleLinear(int16_t* samples, int32_t count, int32_t outCount) {
     }
 }
 
+// ---- band-limited resampling --------------------------------------------
+
+namespace {
+
+// The kernel tabulated at kKernelSteps points per input frame.
+constexpr int32_t kKernelSteps = 1024;
+
+double besselI0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 50; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+        if (term < sum * 1e-17) break;
+    }
+    return sum;
+}
+
+const std::vector<float>& resamplingKernel() {
+    static const std::vector<float> table = [] {
+        const int32_t half = BandLimitedResampler::kHalfTaps;
+        std::vector<float> t(size_t(half * kKernelSteps + 2), 0.0f);
+        const double cutoff = 0.97, beta = 9;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double d = double(i) / kKernelSteps;
+            if (d >= half) break;
+            const double x = M_PI * cutoff * d;
+            const double sinc = d == 0 ? 1 : std::sin(x) / x;
+            const double r = d / half;
+            t[i] = float(cutoff * sinc * besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta));
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+void BandLimitedResampler::restart(int32_t rate) {
+    rate_ = rate;
+    // The filter's first taps reach back before the first frame: silence.
+    left_.assign(size_t(kHalfTaps), 0.0f);
+    right_.assign(size_t(kHalfTaps), 0.0f);
+    position_ = kHalfTaps;
+}
+
+void BandLimitedResampler::push(const int16_t* stereo, size_t frames, std::vector<int16_t>& out) {
+    if (rate_ == kLiveOutputRate || rate_ <= 0) {
+        out.insert(out.end(), stereo, stereo + frames * 2);
+        return;
+    }
+    for (size_t i = 0; i < frames; ++i) {
+        left_.push_back(stereo[2 * i]);
+        right_.push_back(stereo[2 * i + 1]);
+    }
+    const std::vector<float>& kernel = resamplingKernel();
+    const double step = double(rate_) / kLiveOutputRate;
+    while (size_t(position_) + size_t(kHalfTaps) < left_.size()) {
+        const size_t at = size_t(position_);
+        const double frac = position_ - double(at);
+        double l = 0, r = 0;
+        for (int32_t k = 1 - kHalfTaps; k <= kHalfTaps; ++k) {
+            const double d = std::fabs(frac - k) * kKernelSteps;
+            const size_t i = size_t(d);
+            if (i + 1 >= kernel.size()) continue;
+            const double w = kernel[i] + (kernel[i + 1] - kernel[i]) * (d - double(i));
+            l += w * left_[at + size_t(k)];
+            r += w * right_[at + size_t(k)];
+        }
+        out.push_back(int16_t(std::clamp(std::lrint(l), -32768L, 32767L)));
+        out.push_back(int16_t(std::clamp(std::lrint(r), -32768L, 32767L)));
+        position_ += step;
+    }
+    // Keep only what the next outputs reach back to.
+    const size_t keep = size_t(position_) - size_t(kHalfTaps - 1);
+    if (keep > 0) {
+        left_.erase(left_.begin(), left_.begin() + long(keep));
+        right_.erase(right_.begin(), right_.begin() + long(keep));
+        position_ -= double(keep);
+    }
+}
+
 // ---- the output ---------------------------------------------------------
 
 StreamAudioOutput::StreamAudioOutput(LiveAudioStream& stream) : stream_(stream) {}
@@ -98,6 +179,7 @@ void StreamAudioOutput::open() {
     coreplayer::ScriptSoundPlay play;
     play.source = this;
     play.player = player_;
+    play.context = context_;
     {
         std::lock_guard<std::mutex> hold(lock_);
         play.xform = xform_;
@@ -116,7 +198,7 @@ void StreamAudioOutput::open() {
     running_ = id != 0;
     device_.clear();
     deviceRead_ = 0;
-    phase_ = 0;
+    resampler_.restart(resampler_.rate());
 }
 
 void StreamAudioOutput::stop() {
@@ -131,7 +213,7 @@ void StreamAudioOutput::stop() {
         returned.swap(playList_);
         device_.clear();
         deviceRead_ = 0;
-        phase_ = 0;
+        resampler_.restart(resampler_.rate());
     }
     if (channel)
         if (coreplayer::SoundService* mixer = service()) mixer->stopChannel(channel);
@@ -203,21 +285,19 @@ int32_t StreamAudioOutput::bufferBytes() const {
 }
 
 void StreamAudioOutput::appendSilence(int32_t frames) {
-    device_.insert(device_.end(), size_t(std::max(frames, 1)) * 2, int16_t(0));
+    frames_.assign(size_t(std::max(frames, 1)) * 2, int16_t(0));
+    resampler_.push(frames_.data(), frames_.size() / 2, device_);
 }
 
 void StreamAudioOutput::widen(const AudioPacket& packet) {
     const int32_t format = packet.format;
+    // Another rate: the filter starts again.
     const int32_t rate = liveRateOf(format);
-    if (rate != deviceRate_) {
-        // Another rate: what the device holds of the old one goes.
-        device_.erase(device_.begin(), device_.begin() + ptrdiff_t(std::min(device_.size(), deviceRead_ * 2)));
-        deviceRead_ = 0;
-        deviceRate_ = rate;
-    }
+    if (rate != resampler_.rate()) resampler_.restart(rate);
     const int bpf = soundBytesPerFrame(format);
     const bool stereo = soundStereo(format), wide = sound16Bit(format);
     const int32_t frames = packet.length / bpf;
+    frames_.resize(size_t(std::max(frames, 0)) * 2);
     for (int32_t i = 0; i < frames; ++i) {
         const uint8_t* f = packet.data.data() + size_t(i) * bpf;
         int16_t l, r;
@@ -229,13 +309,14 @@ void StreamAudioOutput::widen(const AudioPacket& packet) {
             l = int16_t((int(f[0]) - 128) << 8);
             r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
         }
-        device_.push_back(l);
-        device_.push_back(r);
+        frames_[2 * size_t(i)] = l;
+        frames_[2 * size_t(i) + 1] = r;
     }
+    resampler_.push(frames_.data(), size_t(std::max(frames, 0)), device_);
 }
 
 void StreamAudioOutput::fillDeviceBuffer() {
-    if (deviceRate_ == 0) deviceRate_ = liveRateOf(stream_.format());
+    if (resampler_.rate() == 0) resampler_.restart(liveRateOf(stream_.format()));
     const int32_t room = bufferBytes();
     int32_t copied = 0;
     while (!playList_.empty()) {
@@ -268,23 +349,13 @@ int32_t StreamAudioOutput::readMixFrames(int16_t* stereo, int32_t frames) {
         std::fill(stereo, stereo + size_t(frames) * 2, int16_t(0));
         return frames;
     }
-    for (int32_t j = 0; j < frames; ++j) {
-        for (int guard = 0; deviceRead_ + 1 >= device_.size() / 2 && guard < 64; ++guard) fillDeviceBuffer();
-        const size_t i = deviceRead_ * 2;
-        const bool next = i + 3 < device_.size();
-        for (int c = 0; c < 2; ++c) {
-            const int32_t a = i + c < device_.size() ? device_[i + c] : 0;
-            const int32_t b = next ? device_[i + 2 + c] : a;
-            stereo[2 * j + c] = int16_t(a + std::lrint((b - a) * phase_));
-        }
-        phase_ += double(deviceRate_) / kLiveOutputRate;
-        while (phase_ >= 1) {
-            phase_ -= 1;
-            ++deviceRead_;
-        }
-    }
+    for (int guard = 0; device_.size() / 2 < deviceRead_ + size_t(frames) && guard < 64; ++guard) fillDeviceBuffer();
+    const size_t have = std::min(device_.size() / 2 - deviceRead_, size_t(frames));
+    std::copy_n(device_.begin() + ptrdiff_t(deviceRead_ * 2), have * 2, stereo);
+    std::fill(stereo + have * 2, stereo + size_t(frames) * 2, int16_t(0));
+    deviceRead_ += have;
     if (deviceRead_ > 8192) {
-        device_.erase(device_.begin(), device_.begin() + ptrdiff_t(std::min(device_.size(), deviceRead_ * 2)));
+        device_.erase(device_.begin(), device_.begin() + ptrdiff_t(deviceRead_ * 2));
         deviceRead_ = 0;
     }
     return frames;
@@ -750,7 +821,15 @@ int32_t LiveAudioStream::pushMessage(LiveAudioMessage message, bool timeline, co
                 // into: the jitter buffer keeps copies of up to 200.
                 jp.len = spx_uint32_t(std::min<size_t>(size_t(payloadLength), speechPayload_.size()));
                 jp.timestamp = message.timestamp;
-                jp.span = spx_uint32_t(packetSpan_);
+                // G.711 tells its duration by its length: a longer span
+                // (the 40 ms assumed at the start) makes the jitter buffer
+                // step over the messages that arrived before playback
+                // began. Speex learns it from the frames decoded.
+                const int32_t codec = soundCodec(header);
+                const int32_t own = codec == kCodecAlaw || codec == kCodecMulaw
+                                        ? int32_t(int64_t(framesPerBlock_) * 1000 / std::max(1, sampleRate()))
+                                        : 0;
+                jp.span = spx_uint32_t(own > 0 ? own : packetSpan_);
                 jitter_buffer_put(jitter_, &jp);
             }
         }

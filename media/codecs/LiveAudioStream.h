@@ -51,9 +51,31 @@ struct LiveAudioMessage {
 // working from the end backwards; the last sample stays last.
 void resampleLinear(int16_t* samples, int32_t count, int32_t outCount);
 
+// Band-limited interpolation of stereo frames to 44100 Hz: a Kaiser-windowed
+// sinc (beta 9) cut at 0.97 of the input's half rate, kHalfTaps input
+// frames each side, carried across calls (an output frame waits until
+// kHalfTaps input frames after it are in). 44100 Hz input passes as it is.
+class BandLimitedResampler {
+public:
+    static constexpr int32_t kHalfTaps = 16;
+    // Another input rate; also drops the history (the next sound starts
+    // after silence).
+    void restart(int32_t rate);
+    int32_t rate() const { return rate_; }
+    // Appends to `out` the 44100 Hz stereo frames that `frames` more input
+    // frames (interleaved stereo) complete.
+    void push(const int16_t* stereo, size_t frames, std::vector<int16_t>& out);
+
+private:
+    std::vector<float> left_ = std::vector<float>(size_t(kHalfTaps), 0.0f);
+    std::vector<float> right_ = std::vector<float>(size_t(kHalfTaps), 0.0f);
+    double position_ = kHalfTaps;
+    int32_t rate_ = 0;
+};
+
 // The output of one stream: a play list of packets that the mixer takes as
 // one channel, in device buffers of 100 ms of the stream's audio (40 ms for
-// speech), widened to 44100 Hz stereo.
+// speech), brought to 44100 Hz stereo by a BandLimitedResampler.
 class StreamAudioOutput final : public coreplayer::ScriptSampleSource {
 public:
     explicit StreamAudioOutput(LiveAudioStream& stream);
@@ -61,6 +83,8 @@ public:
     StreamAudioOutput(const StreamAudioOutput&) = delete;
     StreamAudioOutput& operator=(const StreamAudioOutput&) = delete;
 
+    // The code context the channel belongs to (-1: the root movie's).
+    void setContext(int32_t context) { context_ = context; }
     // Opens (unless paused) a channel of the mixer; always 1.
     bool start();
     // Closes the channel and gives every queued packet back to the stream.
@@ -106,12 +130,12 @@ private:
     bool wanted_ = false; // started and not stopped: a resume opens it
     int32_t channel_ = 0;
     std::deque<AudioPacket*> playList_;
-    // The device's input: stereo frames at the stream's rate, and the
-    // position of the next 44100 Hz frame between them.
+    // What the device plays: 44100 Hz stereo frames, read from deviceRead_.
     std::vector<int16_t> device_;
     size_t deviceRead_ = 0;
-    double phase_ = 0;
-    int32_t deviceRate_ = 0;
+    BandLimitedResampler resampler_;
+    std::vector<int16_t> frames_; // one packet's stereo frames at its rate
+    int32_t context_ = -1;
 };
 
 // The decoder that turns speech messages into 16-bit mono PCM messages

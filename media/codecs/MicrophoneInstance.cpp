@@ -89,9 +89,9 @@ void MicrophoneLoopback::push(const std::vector<uint8_t>& message, uint32_t time
         // starts a new measurement.
         estimator_.foldSlot();
         // The sound's last samples leave the filter; the next sound starts afresh.
-        const std::vector<int16_t> tail(size_t(kHalfTaps), 0);
+        const std::vector<int16_t> tail(size_t(BandLimitedResampler::kHalfTaps), 0);
         resample(tail.data(), tail.size());
-        restartResampling();
+        resampler_.restart(resampler_.rate());
         if ((fifo_.size() - read_) / 2 > 0) buffering_ = false;
         return;
     }
@@ -100,7 +100,7 @@ void MicrophoneLoopback::push(const std::vector<uint8_t>& message, uint32_t time
         if (header_ >= 0) {
             fifo_.clear();
             read_ = 0;
-            restartResampling();
+            resampler_.restart(resampler_.rate());
             buffering_ = true;
             estimator_.resetSlot();
         }
@@ -110,10 +110,7 @@ void MicrophoneLoopback::push(const std::vector<uint8_t>& message, uint32_t time
     decode(message, scratch_, rate);
     if (scratch_.empty()) return;
     estimator_.addMessageAt(nowMs, timestamp, int32_t(scratch_.size() * 1000 / size_t(rate)));
-    if (rate != rate_) {
-        rate_ = rate;
-        restartResampling();
-    }
+    if (rate != resampler_.rate()) resampler_.restart(rate);
     resample(scratch_.data(), scratch_.size());
     const size_t queued = (fifo_.size() - read_) / 2;
     if (queued > kMaxQueuedFrames) read_ += (queued - kMaxQueuedFrames) * 2;
@@ -123,81 +120,10 @@ void MicrophoneLoopback::push(const std::vector<uint8_t>& message, uint32_t time
     }
 }
 
-namespace {
-
-// The resampler's kernel: a Kaiser-windowed sinc (beta 9) cut at 0.97 of the
-// input's half rate, kHalfTaps input samples each side, tabulated at
-// kKernelSteps points per input sample.
-constexpr int32_t kKernelSteps = 1024;
-
-double besselI0(double x) {
-    double sum = 1, term = 1;
-    for (int k = 1; k < 50; ++k) {
-        term *= (x / (2 * k)) * (x / (2 * k));
-        sum += term;
-        if (term < sum * 1e-17) break;
-    }
-    return sum;
-}
-
-const std::vector<float>& resamplingKernel() {
-    static const std::vector<float> table = [] {
-        const int32_t half = MicrophoneLoopback::kHalfTaps;
-        std::vector<float> t(size_t(half * kKernelSteps + 2), 0.0f);
-        const double cutoff = 0.97, beta = 9;
-        for (size_t i = 0; i < t.size(); ++i) {
-            const double d = double(i) / kKernelSteps;
-            if (d >= half) break;
-            const double x = M_PI * cutoff * d;
-            const double sinc = d == 0 ? 1 : std::sin(x) / x;
-            const double r = d / half;
-            t[i] = float(cutoff * sinc * besselI0(beta * std::sqrt(1 - r * r)) / besselI0(beta));
-        }
-        return t;
-    }();
-    return table;
-}
-
-} // namespace
-
-void MicrophoneLoopback::restartResampling() {
-    // The filter's first taps reach back before the first sample: silence.
-    input_.assign(size_t(kHalfTaps), 0.0f);
-    position_ = kHalfTaps;
-}
-
 void MicrophoneLoopback::resample(const int16_t* samples, size_t count) {
-    if (rate_ == 44100) {
-        for (size_t i = 0; i < count; ++i) fifo_.insert(fifo_.end(), 2, samples[i]);
-        return;
-    }
-    // Band-limited interpolation to 44100 Hz, carried across messages: an
-    // output sample waits until kHalfTaps input samples after it are in.
-    input_.insert(input_.end(), samples, samples + count);
-    const std::vector<float>& kernel = resamplingKernel();
-    const double step = double(rate_) / 44100.0;
-    while (size_t(position_) + size_t(kHalfTaps) < input_.size()) {
-        const size_t at = size_t(position_);
-        const double frac = position_ - double(at);
-        double sum = 0;
-        for (int32_t k = 1 - kHalfTaps; k <= kHalfTaps; ++k) {
-            const double d = std::fabs(frac - k) * kKernelSteps;
-            const size_t i = size_t(d);
-            if (i + 1 >= kernel.size()) continue;
-            const double w = kernel[i] + (kernel[i + 1] - kernel[i]) * (d - double(i));
-            sum += w * input_[at + size_t(k)];
-        }
-        const int16_t s = int16_t(std::clamp(std::lrint(sum), -32768L, 32767L));
-        fifo_.push_back(s);
-        fifo_.push_back(s);
-        position_ += step;
-    }
-    // Keep only what the next outputs reach back to.
-    const size_t keep = size_t(position_) - size_t(kHalfTaps - 1);
-    if (keep > 0) {
-        input_.erase(input_.begin(), input_.begin() + long(keep));
-        position_ -= double(keep);
-    }
+    stereo_.resize(count * 2);
+    for (size_t i = 0; i < count; ++i) stereo_[2 * i] = stereo_[2 * i + 1] = samples[i];
+    resampler_.push(stereo_.data(), count, fifo_);
 }
 
 size_t MicrophoneLoopback::queuedFrames() {

@@ -13,6 +13,7 @@
 
 #include "avm1/MicrophoneService.h"
 #include "media/codecs/AudioDelayEstimator.h"
+#include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/MediaAttachments.h"
 #include "media/codecs/Microphone.h"
 #include "player/SoundService.h"
@@ -21,12 +22,10 @@ namespace qelmedia {
 
 // A movie's sound output playing a microphone: the device's messages are
 // decoded, brought to 44100 Hz stereo by a band-limited (windowed sinc)
-// resampler and held back by the delay the estimator proposes, then mixed
+// resampler (the live audio output's) and held back by the delay the estimator proposes, then mixed
 // as one channel.
 class MicrophoneLoopback final : public coreplayer::ScriptSampleSource, public coreplayer::ScriptSoundListener {
 public:
-    // Input samples the resampler's filter reaches on each side.
-    static constexpr int32_t kHalfTaps = 16;
     MicrophoneLoopback();
     ~MicrophoneLoopback() override;
     // On the capture thread. An empty message: the sound stopped.
@@ -39,17 +38,13 @@ public:
 
 private:
     void decode(const std::vector<uint8_t>& message, std::vector<int16_t>& out, int32_t& rate);
-    void restartResampling();
     void resample(const int16_t* samples, size_t count);
     std::mutex lock_;
     std::vector<int16_t> fifo_; // stereo frames
     size_t read_ = 0;
     bool buffering_ = true;
-    // The resampler: input samples from kHalfTaps before the next output's
-    // position on, that position, and the rate they came at.
-    std::vector<float> input_ = std::vector<float>(size_t(kHalfTaps), 0.0f);
-    double position_ = kHalfTaps;
-    int32_t rate_ = 0;
+    BandLimitedResampler resampler_;
+    std::vector<int16_t> stereo_; // the decoded samples as stereo frames
     int32_t header_ = -1; // the format of the messages queued
     AudioDelayEstimator estimator_;
     struct NellyHandle* nelly_ = nullptr;

@@ -1558,7 +1558,7 @@ void dispatchNetStream(NativeCall& call) {
     case GetCurrentFps: call.result = rt.number(f.currentFps); break;
     case GetBufferTime: call.result = rt.number(s->bufferTimeMs / 1000); break;
     case GetBufferLength: call.result = rt.number(f.bufferLengthMs / 1000); break;
-    case GetLiveDelay: call.result = rt.number(0); break;
+    case GetLiveDelay: call.result = rt.number(f.liveDelayMs / 1000); break;
     case GetBytesLoaded: call.result = rt.number(f.bytesLoaded); break;
     case GetBytesTotal: call.result = rt.number(f.bytesTotal); break;
     case GetDecodedFrames: call.result = rt.number(f.decodedFrames); break;

@@ -73,8 +73,21 @@ foreach(src IN LISTS rtmp_server_movies)
     set(camera --camera pattern)
     set(seconds 100)
   endif()
+  # A movie checked by its sound as well writes the mix to <Name>.wav,
+  # which check_<name>.py reads after it.
+  set(wav)
+  set(wav_file ${CMAKE_CURRENT_BINARY_DIR}/content/rtmp/server/${name}.wav)
+  if(name STREQUAL "AppSpeexLoss")
+    set(wav --audio wav:${wav_file})
+  endif()
   qel_rtmp_movie(server ${src} run_movie_with_peer.py RUNNER_ARGS ${peer}
-                 OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera})
+                 OPTIONS --clock real --seconds ${seconds} --end-on-trace done ${camera} ${wav})
+  if(wav)
+    set_tests_properties(content.rtmp.server.${name} PROPERTIES FIXTURES_SETUP rtmp_wav_${name})
+    add_test(NAME content.rtmp.server.${name}.wav
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_speex_loss.py ${wav_file})
+    set_tests_properties(content.rtmp.server.${name}.wav PROPERTIES FIXTURES_REQUIRED rtmp_wav_${name})
+  endif()
   if(name MATCHES "Publish$")
     set_tests_properties(content.rtmp.server.${name} PROPERTIES TIMEOUT 150)
   endif()

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
+#include "AudioReference.h"
+#include "media/codecs/G711Concealer.h"
 #include "media/codecs/LiveAudioStream.h"
 #include "media/codecs/SoundMix.h"
 
@@ -76,6 +79,18 @@ int64_t peak(const std::vector<int16_t>& v) {
     int64_t p = 0;
     for (int16_t s : v) p = std::max<int64_t>(p, std::abs(int(s)));
     return p;
+}
+
+// The amplitude of one frequency in 44100 Hz samples (Goertzel).
+double toneAmplitude(const std::vector<int16_t>& v, double hz) {
+    const double k = 2 * std::cos(2 * M_PI * hz / 44100);
+    double s1 = 0, s2 = 0;
+    for (int16_t x : v) {
+        const double s0 = x + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / double(v.size());
 }
 
 std::vector<int16_t> render(SoundMix& mix, int32_t frames) {
@@ -159,7 +174,15 @@ TEST(LiveAudioStreamTest, EmptyMessageWhilePrebufferingStartsPlayback) {
     EXPECT_FALSE(s.output().isPaused());
     EXPECT_TRUE(s.isIdle());
     const std::vector<int16_t> out = render(mix, 8192);
-    EXPECT_EQ(peak(out), 4000);
+    // Its level in the middle (the resampler's filter rings at the edges).
+    size_t from = out.size(), to = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::abs(int(out[i])) > 2000) {
+            from = std::min(from, i);
+            to = i;
+        }
+    ASSERT_GT(to, from + 2000);
+    EXPECT_NEAR(out[(from + to) / 2], 4000, 8);
     // It played out: the buffer is empty and the stream waits again.
     EXPECT_EQ(s.bufferedMs(), 0);
     EXPECT_TRUE(s.prebuffering());
@@ -345,4 +368,52 @@ TEST(LiveAudioStreamTest, GarbageOfEveryCodecPlaysWithoutHarm) {
     EXPECT_LE(s.bufferedMs(), 20000);
     s.reset(true);
     EXPECT_EQ(s.bufferedMs(), 0);
+}
+
+// A second of 8 kHz mu-law, all of it in before playback starts, played
+// through the mixer beside ffmpeg's resampling of the same sound to 44100
+// Hz: every message plays (none is stepped over), both tones at ffmpeg's
+// level, and a 3 kHz tone leaves no image at 5 kHz (what interpolating
+// between samples would leave).
+TEST(LiveAudioStreamTest, SpeechPlaysWholeAndResamplesLikeFfmpeg) {
+    if (!audioref::haveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    const int32_t frames = 8000; // in messages of 160 samples (20 ms)
+    std::vector<uint8_t> law;
+    for (int32_t i = 0; i < frames; ++i) {
+        const double t = i / 8000.0;
+        law.push_back(linearToMulaw(int16_t(std::lrint(5000 * std::sin(2 * M_PI * 440 * t) + 5000 * std::sin(2 * M_PI * 3000 * t)))));
+    }
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    for (int32_t at = 0; at < frames; at += 160) {
+        LiveAudioMessage m;
+        m.data = {0x82};
+        m.data.insert(m.data.end(), law.begin() + at, law.begin() + at + 160);
+        m.timestamp = uint32_t(at / 8);
+        s.pushMessage(std::move(m), true);
+    }
+    const std::vector<int16_t> stereo = render(mix, 44100 * 2);
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < stereo.size() / 2; ++i)
+        if (std::abs(int(stereo[i * 2])) > 1000) {
+            if (!first) first = i;
+            last = i;
+        }
+    // The whole second, then the blocks that conceal what is missing.
+    EXPECT_GE(last - first, 44000u);
+    EXPECT_LE(last - first, 44100u + 5 * 441u);
+    // Its middle.
+    std::vector<int16_t> got;
+    for (size_t i = first + 4410; i < first + 44100 - 4410; ++i) got.push_back(stereo[i * 2]);
+
+    const std::string dir = audioref::scratchDir();
+    const std::string in = dir + "/law.raw", out = dir + "/law44.raw";
+    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(law.data()), long(law.size()));
+    ASSERT_TRUE(audioref::ffmpeg("-f mulaw -ar 8000 -ac 1 -i " + in + " -ar 44100 -f s16le " + out));
+    std::vector<int16_t> ref = audioref::readS16(out);
+    ASSERT_GE(ref.size(), size_t(44100));
+    ref = std::vector<int16_t>(ref.begin() + 4410, ref.begin() + 44100 - 4410);
+    for (double hz : {440.0, 3000.0}) EXPECT_NEAR(toneAmplitude(got, hz), toneAmplitude(ref, hz), toneAmplitude(ref, hz) * 0.03) << hz;
+    EXPECT_LT(toneAmplitude(got, 5000), toneAmplitude(got, 3000) / 300) << "an image of the 3 kHz tone";
 }

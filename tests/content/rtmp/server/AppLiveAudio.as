@@ -15,7 +15,9 @@ import tevix.utils.getTimer;
 // - "live-burst": four seconds of sound at once, then sound at its pace.
 //   The stream catches up (what arrives while it is far behind is dropped,
 //   what it holds plays faster): six seconds later its time is within a
-//   second of the newest sound the peer has sent, and not ahead of it;
+//   second of the newest sound the peer has sent, and not ahead of it. Its
+//   live delay is what it holds: seconds of it a second after the burst,
+//   less than one once it has caught up;
 // - "live-short": 50 ms of sound at 1 s, less than the stream waits for
 //   before it plays, and then the empty message that ends the sound: what
 //   was held plays, and the time is that of its end;
@@ -26,6 +28,7 @@ import tevix.utils.getTimer;
 public class AppLiveAudio extends Sprite {
   private var lines:Object = {};
   private var left:int = 4;
+  private var burstDelay:Number = -1;
 
   public function AppLiveAudio() {
     var l:URLLoader = new URLLoader();
@@ -33,7 +36,10 @@ public class AppLiveAudio extends Sprite {
       var port:String = String(l.data);
       play(port, "live-burst", 6000, function(ns:NetStream, since:int):String {
         var newest:Number = 4000 + since, t:Number = ns.time * 1000;
-        return "caught up " + (t > newest - 1000) + ", not ahead " + (t < newest + 300);
+        return "caught up " + (t > newest - 1000) + ", not ahead " + (t < newest + 300) +
+               ", delay after the burst " + (burstDelay > 1) + ", then " + (ns.liveDelay >= 0 && ns.liveDelay < 1);
+      }, function(ns:NetStream):void {
+        burstDelay = ns.liveDelay;
       });
       play(port, "live-short", 1500, function(ns:NetStream, since:int):String {
         return "time " + ns.time;
@@ -48,7 +54,7 @@ public class AppLiveAudio extends Sprite {
     l.load(new URLRequest("rtmp-port.txt"));
   }
 
-  private function play(port:String, name:String, after:int, check:Function):void {
+  private function play(port:String, name:String, after:int, check:Function, early:Function = null):void {
     var nc:NetConnection = new NetConnection();
     nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
       if (e.info.code != "NetConnection.Connect.Success") return;
@@ -65,6 +71,10 @@ public class AppLiveAudio extends Sprite {
           nc.close();
         });
         t.start();
+        if (early == null) return;
+        var e1:Timer = new Timer(1000, 1);
+        e1.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void { early(ns); });
+        e1.start();
       });
       ns.play(name);
     });

@@ -63,7 +63,8 @@ Live sound (a 440 Hz tone): a play of "live-burst" gets four seconds of
 11900 ms; "live-short" 50 ms at 1000 ms and, 0.3 s later, the empty message
 that ends the sound; "live-switch" two seconds of MP3 and then three of
 Nellymoser (22050 Hz), at their pace (ffmpeg codes them); "live-speex"
-three seconds of Speex at their pace, the 41st to 43rd message left out.
+three seconds of Speex at their pace, the 41st to 43rd message left out;
+"live-speex-loss" the same at once, with the 91st to 100th left out as well.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -241,11 +242,16 @@ def live_audio(conn, sid, name):
                  ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"], 3)]
         for ts, body in tags:
             paced(ts, body, ts)
-    elif name == "live-speex":
+    elif name in ("live-speex", "live-speex-loss"):
         tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
+        lost = (40, 41, 42) if name == "live-speex" else tuple(range(40, 43)) + tuple(range(90, 100))
         for k, (ts, body) in enumerate(tags):
-            if k not in (40, 41, 42):
+            if k in lost:
+                continue
+            if name == "live-speex":
                 paced(ts, body, ts)
+            else:
+                conn.send(8, body, csid=6, sid=sid, ts=ts)
 
 
 class Conn:

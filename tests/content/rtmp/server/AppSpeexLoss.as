@@ -1,0 +1,45 @@
+package {
+import tevix.display.Sprite;
+import tevix.events.Event;
+import tevix.events.NetStatusEvent;
+import tevix.events.TimerEvent;
+import tevix.net.NetConnection;
+import tevix.net.NetStream;
+import tevix.net.URLLoader;
+import tevix.net.URLRequest;
+import tevix.utils.Timer;
+
+// Speech without a buffer (bufferTime 0) from the application peer: three
+// seconds of Speex sent at once, with three messages lost at 800 ms and ten
+// at 1800 ms. The player conceals up to five lost blocks in a row and is
+// silent after that: check_speex_loss.py finds in the mix written by
+// --audio wav: no gap at the first loss and one of about 100 ms at the
+// second.
+public class AppSpeexLoss extends Sprite {
+  public function AppSpeexLoss() {
+    var l:URLLoader = new URLLoader();
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      var nc:NetConnection = new NetConnection();
+      nc.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+        if (e.info.code != "NetConnection.Connect.Success") return;
+        var ns:NetStream = new NetStream(nc);
+        ns.bufferTime = 0;
+        ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
+          if (e.info.code != "NetStream.Play.Start") return;
+          var t:Timer = new Timer(4000, 1);
+          t.addEventListener(TimerEvent.TIMER_COMPLETE, function(e:TimerEvent):void {
+            trace("played " + (ns.time > 2.5));
+            ns.close();
+            nc.close();
+            trace("done");
+          });
+          t.start();
+        });
+        ns.play("live-speex-loss");
+      });
+      nc.connect("rtmp://127.0.0.1:" + String(l.data) + "/app");
+    });
+    l.load(new URLRequest("rtmp-port.txt"));
+  }
+}
+}
