@@ -241,6 +241,30 @@ def live_audio(conn, sid, name):
                  ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"], 3)]
         for ts, body in tags:
             paced(ts, body, ts)
+    elif name == "live-gap":
+        for i in range(10):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+        for i in range(25, 35):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-formats":
+        # 22050 Hz mono, then 44100 Hz stereo PCM (header 0x3F) from 1 s,
+        # with messages of a header byte alone between them.
+        for i in range(10):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+            paced(i * 100 + 50, b"\x3a", i * 100 + 50)
+        for i in range(10, 25):
+            mono = tone_pcm(i * 100, 100)[1:]
+            frames = [mono[k:k + 2] for k in range(0, len(mono), 2)]
+            stereo = b"".join(f + f + f + f for f in frames)
+            paced(i * 100, b"\x3f" + stereo, i * 100)
+    elif name == "live-resumed":
+        # Sound to 500 ms, the empty message that ends it, and sound again
+        # from 500 ms on.
+        for i in range(5):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+        paced(500, b"", 500)
+        for i in range(5, 20):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
     elif name == "live-speex":
         tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
         for k, (ts, body) in enumerate(tags):
