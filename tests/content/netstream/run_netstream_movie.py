@@ -545,7 +545,11 @@ def main():
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
     png = os.path.join(out, "stage.png")
-    run = run_beside_nginx(qel, movie, out, media, options + ["--png", png])
+    # /slow/ and /slower/ serve the same files at 64 and 20 KB/s, for
+    # downloads that take time.
+    slow = ("location /slow/ { alias %s/; limit_rate 64k; }\n"
+            "location /slower/ { alias %s/; limit_rate 20k; }" % (os.path.abspath(media), os.path.abspath(media)))
+    run = run_beside_nginx(qel, movie, out, media, options + ["--png", png], slow)
     got = check_pictures(run.stdout, media)
     if "\nstage picture " in "\n" + got:
         got = check_plane(got, media, png)
