@@ -249,6 +249,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             restart = liveRestart;
             liveRestart = false;
             checkFull();
+            // Paused, nothing is fed to the live player: what a server
+            // sends meanwhile is not heard (what the player held when the
+            // pause came plays out).
+            if (paused)
+                return;
         }
         if (!liveAudio) {
             liveAudio = std::make_unique<LiveAudioStream>(nullptr, this);

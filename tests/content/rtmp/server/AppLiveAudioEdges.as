@@ -16,12 +16,14 @@ import tevix.utils.getTimer;
 //   the time stands at 1 s in the gap and goes on after it;
 // - "live-formats": 22050 Hz mono with messages of a header byte alone
 //   between, then 44100 Hz stereo from 1 s: it plays on across the change;
-// - "live-resumed": the empty message at 0.5 s, then more sound.
+// - "live-resumed": the empty message at 0.5 s, then more sound;
+// - "live-steady": five seconds of sound, paused from 1 s to 2 s: the peer
+//   sends on, unheard, and the time stands until the resume.
 // In none of them does the time ever fall.
 public class AppLiveAudioEdges extends Sprite {
   private var lines:Object = {};
-  private var names:Array = ["live-gap", "live-formats", "live-resumed"];
-  private var left:int = 3;
+  private var names:Array = ["live-gap", "live-formats", "live-resumed", "live-steady"];
+  private var left:int = 4;
 
   public function AppLiveAudioEdges() {
     var l:URLLoader = new URLLoader();
@@ -40,12 +42,15 @@ public class AppLiveAudioEdges extends Sprite {
       ns.bufferTime = 0;
       var started:int = -1;
       var samples:Array = [];
+      var paused:Boolean = false, resumed:Boolean = false;
       ns.addEventListener(NetStatusEvent.NET_STATUS, function(e:NetStatusEvent):void {
         if (e.info.code != "NetStream.Play.Start" || started >= 0) return;
         started = getTimer();
         var t:Timer = new Timer(50);
         t.addEventListener(TimerEvent.TIMER, function(e:TimerEvent):void {
           var at:int = getTimer() - started;
+          if (name == "live-steady" && at >= 1000 && !paused) { paused = true; ns.pause(); }
+          if (name == "live-steady" && at >= 2000 && !resumed) { resumed = true; ns.resume(); }
           samples.push([at, ns.time, ns.bufferLength]);
           if (at < 3600) return;
           t.stop();
@@ -68,7 +73,8 @@ public class AppLiveAudioEdges extends Sprite {
         falls++;
         trace(name + " falls at " + samples[i][0] + ": " + samples[i - 1][1] + " to " + samples[i][1]);
       }
-      if (samples[i][0] >= 1600 && samples[i][0] <= 2100) {
+      var from:int = name == "live-steady" ? 1400 : 1600, to:int = name == "live-steady" ? 1950 : 2100;
+      if (samples[i][0] >= from && samples[i][0] <= to) {
         gapLow = Math.min(gapLow, samples[i][1]);
         gapHigh = Math.max(gapHigh, samples[i][1]);
       }
@@ -77,6 +83,8 @@ public class AppLiveAudioEdges extends Sprite {
     var text:String = " never falls " + (falls == 0);
     if (name == "live-gap")
       text += ", stands in the gap " + (gapHigh - gapLow < 0.001 && gapLow > 0.9 && gapHigh < 1.1) + ", on after it " + (last > 3);
+    else if (name == "live-steady")
+      text += ", stands while paused " + (gapHigh - gapLow < 0.001 && gapLow > 0.9 && gapHigh < 1.3) + ", on after it " + (last > 3);
     else if (name == "live-formats")
       text += ", plays on " + (last > 2.2);
     else

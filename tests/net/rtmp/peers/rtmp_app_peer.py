@@ -63,7 +63,12 @@ Live sound (a 440 Hz tone): a play of "live-burst" gets four seconds of
 11900 ms; "live-short" 50 ms at 1000 ms and, 0.3 s later, the empty message
 that ends the sound; "live-switch" two seconds of MP3 and then three of
 Nellymoser (22050 Hz), at their pace (ffmpeg codes them); "live-speex"
-three seconds of Speex at their pace, the 41st to 43rd message left out.
+three seconds of Speex at their pace, the 41st to 43rd message left out;
+"live-gap" sound to 1 s and again from 2.5 s to 3.5 s; "live-formats" 22050
+Hz mono to 1 s with messages of a header byte alone between, then 44100 Hz
+stereo to 2.5 s; "live-resumed" sound to 0.5 s, the empty message and sound
+again to 2 s; "live-steady" five seconds of sound. All of them at their
+pace, and sent on whatever the player asks meanwhile (a pause too).
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -241,6 +246,9 @@ def live_audio(conn, sid, name):
                  ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"], 3)]
         for ts, body in tags:
             paced(ts, body, ts)
+    elif name == "live-steady":
+        for i in range(50):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
     elif name == "live-gap":
         for i in range(10):
             paced(i * 100, tone_pcm(i * 100, 100), i * 100)
