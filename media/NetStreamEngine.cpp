@@ -237,6 +237,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 baseMs = timestamp;
                 wallStart = -1;
                 rebaseClock = false;
+            } else if (!liveAudio) {
+                // Sound that played the mixer's way (AAC) hands over to the
+                // live player: the time stands where it was until the live
+                // player has played.
+                baseMs = timeMs();
+                wallStart = -1;
             }
             latestMs = std::max(latestMs, double(timestamp));
             bytesOf[0] += double(length);
@@ -1832,11 +1838,15 @@ void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, cons
         s->pushLiveAudio(timestamp, data, length);
         return;
     }
-    // Sound the live player does not play goes the mixer's way.
+    // Sound the live player does not play goes the mixer's way; the clock
+    // goes on from that sound's time.
+    const bool handOver = type == 8 && length && s->liveAudio;
     if (type == 8 && length)
         s->liveAudio.reset();
     tag.data.assign(data, data + length);
     std::lock_guard<std::mutex> hold(s->lock);
+    if (handOver)
+        s->rebaseClock = true;
     s->accept(std::move(tag));
 }
 

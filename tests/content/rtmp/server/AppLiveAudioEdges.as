@@ -11,19 +11,21 @@ import tevix.utils.Timer;
 import tevix.utils.getTimer;
 
 // Live sound without a buffer (bufferTime 0) from the application peer, its
-// time sampled every 50 ms for 3.6 s, each play on a connection of its own:
+// time sampled every 50 ms for 4.2 s, each play on a connection of its own:
 // - "live-gap": sound to 1 s, nothing for 1.5 s, sound again from 2.5 s:
 //   the time stands at 1 s in the gap and goes on after it;
 // - "live-formats": 22050 Hz mono with messages of a header byte alone
 //   between, then 44100 Hz stereo from 1 s: it plays on across the change;
 // - "live-resumed": the empty message at 0.5 s, then more sound;
 // - "live-steady": five seconds of sound, paused from 1 s to 2 s: the peer
-//   sends on, unheard, and the time stands until the resume.
+//   sends on, unheard, and the time stands until the resume;
+// - "live-aac": MP3, then AAC (which plays the mixer's way) from 1.5 s, then
+//   MP3 again from 3 s: the time goes on across both hand-overs.
 // In none of them does the time ever fall.
 public class AppLiveAudioEdges extends Sprite {
   private var lines:Object = {};
-  private var names:Array = ["live-gap", "live-formats", "live-resumed", "live-steady"];
-  private var left:int = 4;
+  private var names:Array = ["live-gap", "live-formats", "live-resumed", "live-steady", "live-aac"];
+  private var left:int = 5;
 
   public function AppLiveAudioEdges() {
     var l:URLLoader = new URLLoader();
@@ -52,7 +54,7 @@ public class AppLiveAudioEdges extends Sprite {
           if (name == "live-steady" && at >= 1000 && !paused) { paused = true; ns.pause(); }
           if (name == "live-steady" && at >= 2000 && !resumed) { resumed = true; ns.resume(); }
           samples.push([at, ns.time, ns.bufferLength]);
-          if (at < 3600) return;
+          if (at < 4200) return;
           t.stop();
           report(name, samples);
           ns.close();
@@ -85,6 +87,8 @@ public class AppLiveAudioEdges extends Sprite {
       text += ", stands in the gap " + (gapHigh - gapLow < 0.001 && gapLow > 0.9 && gapHigh < 1.1) + ", on after it " + (last > 3);
     else if (name == "live-steady")
       text += ", stands while paused " + (gapHigh - gapLow < 0.001 && gapLow > 0.9 && gapHigh < 1.3) + ", on after it " + (last > 3);
+    else if (name == "live-aac")
+      text += ", plays on " + (last > 3.3);
     else if (name == "live-formats")
       text += ", plays on " + (last > 2.2);
     else

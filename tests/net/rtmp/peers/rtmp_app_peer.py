@@ -67,7 +67,8 @@ three seconds of Speex at their pace, the 41st to 43rd message left out;
 "live-gap" sound to 1 s and again from 2.5 s to 3.5 s; "live-formats" 22050
 Hz mono to 1 s with messages of a header byte alone between, then 44100 Hz
 stereo to 2.5 s; "live-resumed" sound to 0.5 s, the empty message and sound
-again to 2 s; "live-steady" five seconds of sound. All of them at their
+again to 2 s; "live-steady" five seconds of sound; "live-aac" MP3 to 1.5 s, AAC to 3 s
+and MP3 again to 4 s. All of them at their
 pace, and sent on whatever the player asks meanwhile (a pause too).
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
@@ -249,6 +250,14 @@ def live_audio(conn, sid, name):
     elif name == "live-steady":
         for i in range(50):
             paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-aac":
+        mp3 = ffmpeg_audio_tags(["-c:a", "libmp3lame", "-ar", "44100", "-b:a", "64k"], 2)
+        aac = ffmpeg_audio_tags(["-c:a", "aac", "-ar", "44100"], 2)
+        tags = [(ts, body) for ts, body in mp3 if ts < 1500]
+        tags += [(1500 + ts, body) for ts, body in aac if ts < 1500 or body[1] == 0]
+        tags += [(3000 + ts, body) for ts, body in mp3 if ts < 1000]
+        for ts, body in tags:
+            paced(ts, body, ts)
     elif name == "live-gap":
         for i in range(10):
             paced(i * 100, tone_pcm(i * 100, 100), i * 100)
