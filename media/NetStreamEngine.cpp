@@ -2153,7 +2153,7 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
         s->flushNotice = true;
 }
 
-void NetStreamEngine::end(int32_t id, bool failed) {
+void NetStreamEngine::end(int32_t id, bool /*failed*/) {
     Stream* s = find(id);
     if (s && s->mode == kPlayServer) {
         std::lock_guard<std::mutex> hold(s->lock);
@@ -2164,8 +2164,10 @@ void NetStreamEngine::end(int32_t id, bool failed) {
     if (!s || s->mode != kPlayFile || s->downloadEnded)
         return;
     s->downloadEnded = true;
-    // A download that ends before any data finds no stream.
-    s->downloadFailed = failed || !s->download || !s->download->onStreamEnd() || s->fileAvailable() == 0;
+    // A download that ends before any data finds no stream; one cut short
+    // by a failure plays what arrived (failed or not, what counts is
+    // whether anything came).
+    s->downloadFailed = !s->download || !s->download->onStreamEnd() || s->fileAvailable() == 0;
     // Too short for a file header: not a file this stream can play.
     if (s->fileAvailable() < 9)
         s->structureBad = true;

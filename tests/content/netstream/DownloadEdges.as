@@ -13,16 +13,24 @@ import tevix.net.URLRequest;
 // the key frame there; a seek past the end of a whole file fails with the
 // time of its last key frame, and one made while the file is on its way
 // fails once it has all come, with the time of its last tag (sound only).
-// A missing file on the slow link is not found.
+// A missing file on the slow link is not found. Downloads that end before
+// the length their server gave play what arrived.
 public class DownloadEdges extends Sprite {
   private var ns:NetStream;
   private var port:String;
   private var steps:Array;
-  private var total:Number = -1;
+  private var cutPort:String;
 
   public function DownloadEdges() {
     var l:URLLoader = new URLLoader();
-    l.addEventListener(Event.COMPLETE, function(e:Event):void { start(String(l.data)); });
+    l.addEventListener(Event.COMPLETE, function(e:Event):void {
+      var c:URLLoader = new URLLoader();
+      c.addEventListener(Event.COMPLETE, function(e:Event):void {
+        cutPort = String(c.data);
+        start(String(l.data));
+      });
+      c.load(new URLRequest("cut-port.txt"));
+    });
     l.load(new URLRequest("http-port.txt"));
   }
 
@@ -43,7 +51,7 @@ public class DownloadEdges extends Sprite {
         trace("  status " + code + " " + e.info.level + (e.info.details !== undefined ? " details " + e.info.details : ""));
       if (handler != null) handler(code);
     });
-    steps = [slowSeekAhead, seekPastEnd, slowSeekPastEnd, missingSlow];
+    steps = [slowSeekAhead, seekPastEnd, slowSeekPastEnd, missingSlow, cutShort, cutHalf];
     next();
   }
 
@@ -87,6 +95,32 @@ public class DownloadEdges extends Sprite {
       }
     };
     ns.play(url("slow/tone.flv"));
+  }
+
+  // Downloads that say they are 10 GB long and end early (the connection
+  // closes): what arrived plays to its end.
+  private function cutShort():void {
+    trace("cut.flv, 10 GB said, the clip sent");
+    handler = function(code:String):void {
+      if (code == "NetStream.Play.Stop" || code == "NetStream.Play.StreamNotFound") {
+        handler = null;
+        trace("  at the end near the clip's end " + (ns.time > 3.8));
+        next();
+      }
+    };
+    ns.play("http://127.0.0.1:" + cutPort + "/cut.flv");
+  }
+
+  private function cutHalf():void {
+    trace("cut-half.flv, 10 GB said, half the clip sent");
+    handler = function(code:String):void {
+      if (code == "NetStream.Play.Stop" || code == "NetStream.Play.StreamNotFound") {
+        handler = null;
+        trace("  at the end near the clip's half " + (ns.time > 1.5 && ns.time < 2.5));
+        next();
+      }
+    };
+    ns.play("http://127.0.0.1:" + cutPort + "/cut-half.flv");
   }
 
   private function missingSlow():void {
