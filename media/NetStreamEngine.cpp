@@ -2171,8 +2171,8 @@ void NetStreamEngine::end(int32_t id, bool /*failed*/) {
     // Too short for a file header: not a file this stream can play.
     if (s->fileAvailable() < 9)
         s->structureBad = true;
-    if (s->bytesTotal <= 0)
-        s->bytesTotal = double(s->fileAvailable());
+    // The file is as long as what arrived, whatever length was given.
+    s->bytesTotal = double(s->fileAvailable());
 }
 
 bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length,

@@ -104,7 +104,7 @@ public class DownloadEdges extends Sprite {
     handler = function(code:String):void {
       if (code == "NetStream.Play.Stop" || code == "NetStream.Play.StreamNotFound") {
         handler = null;
-        trace("  at the end near the clip's end " + (ns.time > 3.8));
+        trace("  at the end near the clip's end " + (ns.time > 3.8) + ", its length " + ns.bytesTotal);
         next();
       }
     };
@@ -116,7 +116,7 @@ public class DownloadEdges extends Sprite {
     handler = function(code:String):void {
       if (code == "NetStream.Play.Stop" || code == "NetStream.Play.StreamNotFound") {
         handler = null;
-        trace("  at the end near the clip's half " + (ns.time > 1.5 && ns.time < 2.5));
+        trace("  at the end near the clip's half " + (ns.time > 1.5 && ns.time < 2.5) + ", its length " + ns.bytesTotal);
         next();
       }
     };
