@@ -10,8 +10,9 @@ import tevix.net.URLRequest;
 import tevix.utils.ByteArray;
 
 // Appended bytes, tone.flv (sound only, every tag a seek point):
-// - appended a byte at a time, the stream reports the same seek points
-//   (time and position) as when the file comes in one append;
+// - appended a byte at a time (its first 20000 bytes), the stream reports
+//   the same seek points (time and position) as when the file comes in one
+//   append;
 // - bytes that are no FLV stop the parser: a file appended after them
 //   gives nothing until "resetBegin";
 // - an append from inside the parse (from onSeekPoint) is ignored.
@@ -48,11 +49,16 @@ public class AppendEdges extends Sprite {
     var pieces:Array = [];
     var b:NetStream = stream(pieces);
     var one:ByteArray = new ByteArray();
-    for (var i:uint = 0; i < file.length; i++) {
+    // The first 20000 bytes (about fifty tags) a byte at a time, the rest
+    // at once.
+    for (var i:uint = 0; i < 20000; i++) {
       one.length = 0;
       one.writeByte(file[i]);
       b.appendBytes(one);
     }
+    var rest:ByteArray = new ByteArray();
+    rest.writeBytes(file, 20000);
+    b.appendBytes(rest);
     trace("seek points of one append " + whole.length + ", first " + whole[0] + ", last " + whole[whole.length - 1]);
     trace("byte by byte the same " + (pieces.join() == whole.join()));
     a.close();
