@@ -577,10 +577,8 @@ def main():
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
     png = os.path.join(out, "stage.png")
-    # /slow/ and /slower/ serve the same files at 64 and 20 KB/s, for
-    # downloads that take time.
-    slow = ("location /slow/ { alias %s/; limit_rate 64k; }\n"
-            "location /slower/ { alias %s/; limit_rate 20k; }" % (os.path.abspath(media), os.path.abspath(media)))
+    # /slow/ serves the same files at 64 KB/s, for downloads that take time.
+    slow = "location /slow/ { alias %s/; limit_rate 64k; }" % os.path.abspath(media)
     cut = start_cut_server(media)
     try:
         run = run_beside_nginx(qel, movie, out, media, options + ["--png", png], slow)
