@@ -237,6 +237,12 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
                 baseMs = timestamp;
                 wallStart = -1;
                 rebaseClock = false;
+            } else if (!liveAudio) {
+                // Sound that played the mixer's way (AAC) hands over to the
+                // live player: the time stands where it was until the live
+                // player has played.
+                baseMs = timeMs();
+                wallStart = -1;
             }
             latestMs = std::max(latestMs, double(timestamp));
             bytesOf[0] += double(length);
@@ -249,6 +255,11 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             restart = liveRestart;
             liveRestart = false;
             checkFull();
+            // Paused, nothing is fed to the live player: what a server
+            // sends meanwhile is not heard (what the player held when the
+            // pause came plays out).
+            if (paused)
+                return;
         }
         if (!liveAudio) {
             liveAudio = std::make_unique<LiveAudioStream>(nullptr, this);
@@ -1827,11 +1838,15 @@ void NetStreamEngine::pushMessage(int32_t id, int type, uint32_t timestamp, cons
         s->pushLiveAudio(timestamp, data, length);
         return;
     }
-    // Sound the live player does not play goes the mixer's way.
+    // Sound the live player does not play goes the mixer's way; the clock
+    // goes on from that sound's time.
+    const bool handOver = type == 8 && length && s->liveAudio;
     if (type == 8 && length)
         s->liveAudio.reset();
     tag.data.assign(data, data + length);
     std::lock_guard<std::mutex> hold(s->lock);
+    if (handOver)
+        s->rebaseClock = true;
     s->accept(std::move(tag));
 }
 
@@ -2138,7 +2153,7 @@ void NetStreamEngine::Stream::decodeAgainAt(double target) {
         s->flushNotice = true;
 }
 
-void NetStreamEngine::end(int32_t id, bool failed) {
+void NetStreamEngine::end(int32_t id, bool /*failed*/) {
     Stream* s = find(id);
     if (s && s->mode == kPlayServer) {
         std::lock_guard<std::mutex> hold(s->lock);
@@ -2149,13 +2164,15 @@ void NetStreamEngine::end(int32_t id, bool failed) {
     if (!s || s->mode != kPlayFile || s->downloadEnded)
         return;
     s->downloadEnded = true;
-    // A download that ends before any data finds no stream.
-    s->downloadFailed = failed || !s->download || !s->download->onStreamEnd() || s->fileAvailable() == 0;
+    // A download that ends before any data finds no stream; one cut short
+    // by a failure plays what arrived (failed or not, what counts is
+    // whether anything came).
+    s->downloadFailed = !s->download || !s->download->onStreamEnd() || s->fileAvailable() == 0;
     // Too short for a file header: not a file this stream can play.
     if (s->fileAvailable() < 9)
         s->structureBad = true;
-    if (s->bytesTotal <= 0)
-        s->bytesTotal = double(s->fileAvailable());
+    // The file is as long as what arrived, whatever length was given.
+    s->bytesTotal = double(s->fileAvailable());
 }
 
 bool NetStreamEngine::appendBytes(int32_t id, const uint8_t* data, size_t length,

@@ -494,8 +494,11 @@ bool LiveAudioStream::prebuffering() {
 int64_t LiveAudioStream::timeMs() {
     const bool paused = output_.isPaused();
     std::lock_guard<std::mutex> hold(lock_);
+    // The clock runs on from the packet that started last; it never falls
+    // below what it reported (the packet after may start a little later
+    // than the clock ran on to).
     if (!idle_ && buffered_ > 0 && !paused && playStamp_ >= 0)
-        lastReported_ = int64_t(playTimestamp_) + (now() - playStamp_);
+        lastReported_ = std::max(lastReported_, int64_t(playTimestamp_) + (now() - playStamp_));
     return lastReported_;
 }
 
@@ -570,8 +573,12 @@ void LiveAudioStream::packetPlayed(AudioPacket* packet) {
     buffered_ = std::max(0, buffered_ - packet->duration);
     playTimestamp_ = packet->timestamp;
     playStamp_ = now();
-    // Its start is reported even when it is the last one buffered.
-    lastReported_ = packet->timestamp;
+    // Its time is reported even when it is the last one buffered; a stream
+    // that goes on forward keeps its time from falling back, one whose
+    // timestamps went back (a new play or a seek) takes them.
+    const bool back = packet->timestamp < lastPlayedTimestamp_;
+    lastPlayedTimestamp_ = packet->timestamp;
+    lastReported_ = back ? int64_t(packet->timestamp) : std::max(lastReported_, int64_t(packet->timestamp));
     if (buffered_ == 0 && !isSpeechCodec()) {
         // Run dry: the clock stands at what was reported until the next
         // packet starts (a cleared timestamp with the old stamp would

@@ -227,6 +227,8 @@ private:
     uint32_t playTimestamp_ = 0;
     int64_t lastReported_ = 0;
     int64_t playStamp_ = -1;
+    // The timestamp of the packet that played last (kept by resets).
+    uint32_t lastPlayedTimestamp_ = 0;
     SoundInput input_;
     int32_t framesPerBlock_ = 0;
     std::unique_ptr<SoundDecoder> decoder_;

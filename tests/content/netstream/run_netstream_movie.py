@@ -527,6 +527,38 @@ def run_beside_nginx(qel, movie, out, media, options, locations=""):
             proc.kill()
 
 
+def start_cut_server(media):
+    """A server on a free loopback port (written to cut-port.txt) whose
+    /cut.flv and /cut-half.flv say they are 10 GB long and end after the
+    whole of clip.flv or after its first half: downloads cut short."""
+    import socketserver
+    import threading
+    clip = open(os.path.join(media, "clip.flv"), "rb").read()
+    bodies = {"/cut.flv": clip, "/cut-half.flv": clip[:len(clip) // 2 + 7]}
+
+    class Handler(socketserver.StreamRequestHandler):
+        def handle(self):
+            line = self.rfile.readline().split()
+            while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                pass
+            body = bodies.get(line[1].decode() if len(line) > 1 else "")
+            if body is None:
+                self.wfile.write(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+                return
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: video/x-flv\r\nContent-Length: 10000000000\r\n"
+                             b"Connection: close\r\n\r\n" + body)
+
+    class Server(socketserver.ThreadingMixIn, socketserver.TCPServer):
+        daemon_threads = True
+        allow_reuse_address = True
+
+    server = Server(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    with open(os.path.join(media, "cut-port.txt"), "w") as f:
+        f.write(str(server.server_address[1]))
+    return server
+
+
 def main():
     qel, movie, expected, out, checker = sys.argv[1:6]
     options = sys.argv[6:]
@@ -545,7 +577,13 @@ def main():
     if checker != "none":
         options = options + ["--audio", "wav:" + wav]
     png = os.path.join(out, "stage.png")
-    run = run_beside_nginx(qel, movie, out, media, options + ["--png", png])
+    # /slow/ serves the same files at 64 KB/s, for downloads that take time.
+    slow = "location /slow/ { alias %s/; limit_rate 64k; }" % os.path.abspath(media)
+    cut = start_cut_server(media)
+    try:
+        run = run_beside_nginx(qel, movie, out, media, options + ["--png", png], slow)
+    finally:
+        cut.shutdown()
     got = check_pictures(run.stdout, media)
     if "\nstage picture " in "\n" + got:
         got = check_plane(got, media, png)

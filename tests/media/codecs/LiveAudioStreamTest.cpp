@@ -223,6 +223,29 @@ TEST(LiveAudioStreamTest, PlaysThroughTheMixerAndKeepsItsClock) {
     EXPECT_LE(s.timeMs(), 800);
 }
 
+TEST(LiveAudioStreamTest, TheClockDoesNotFallBackWhenTheNextPacketStartsLate) {
+    SoundMix mix;
+    LiveAudioStream s(nullptr, nullptr);
+    s.output().setSoundService(&mix);
+    int64_t clock = 0;
+    s.setClock([](void* c) { return *static_cast<int64_t*>(c); }, &clock);
+    s.pushMessage(pcm(kPcmMono, 0, 2205));
+    s.pushMessage(pcm(kPcmMono, 100, 2205));
+    // The first packet (to 100 ms) starts; 150 ms later the clock has run
+    // past the second packet's end, which only starts now.
+    render(mix, 2000);
+    clock = 150;
+    EXPECT_EQ(s.timeMs(), 250);
+    render(mix, 4410);
+    EXPECT_FALSE(s.isPlaying());
+    EXPECT_EQ(s.timeMs(), 250);
+    // Sound from earlier on (a new play of the stream) takes its own time.
+    s.pushMessage(pcm(kPcmMono, 0, 2205));
+    s.pushMessage(pcm(kPcmMono, 100, 2205));
+    render(mix, 2000);
+    EXPECT_EQ(s.timeMs(), 100);
+}
+
 TEST(LiveAudioStreamTest, LostSpeechIsConcealedFiveTimesThenSilent) {
     SoundMix mix;
     LiveAudioStream s(nullptr, nullptr);

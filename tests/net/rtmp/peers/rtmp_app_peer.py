@@ -64,7 +64,14 @@ Live sound (a 440 Hz tone): a play of "live-burst" gets four seconds of
 that ends the sound; "live-switch" two seconds of MP3 and then three of
 Nellymoser (22050 Hz), at their pace (ffmpeg codes them); "live-speex"
 three seconds of Speex at their pace, the 41st to 43rd message left out;
-"live-speex-loss" the same at once, with the 91st to 100th left out as well.
+"live-gap" sound to 1 s and again from 2.5 s to 3.5 s; "live-formats" 22050
+Hz mono to 1 s with messages of a header byte alone between, then 44100 Hz
+stereo to 2.5 s; "live-resumed" sound to 0.5 s, the empty message and sound
+again to 2 s; "live-steady" five seconds of sound; "live-aac" MP3 to 1.5 s, AAC to 3 s
+and MP3 again to 4 s. All of them at their
+pace, and sent on whatever the player asks meanwhile (a pause too).
+"live-speex-loss" the Speex sound of "live-speex" at once, with the 91st to
+100th message left out as well.
 Stream begin and end events (user control 0, 1 and 2): a play of a name
 starting with "ending" or "drying" is preceded by the stream begin event
 and followed by one second of sound and the end event 1 ("ending") or 2
@@ -242,6 +249,41 @@ def live_audio(conn, sid, name):
                  ffmpeg_audio_tags(["-c:a", "nellymoser", "-ar", "22050", "-ac", "1"], 3)]
         for ts, body in tags:
             paced(ts, body, ts)
+    elif name == "live-steady":
+        for i in range(50):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-aac":
+        mp3 = ffmpeg_audio_tags(["-c:a", "libmp3lame", "-ar", "44100", "-b:a", "64k"], 2)
+        aac = ffmpeg_audio_tags(["-c:a", "aac", "-ar", "44100"], 2)
+        tags = [(ts, body) for ts, body in mp3 if ts < 1500]
+        tags += [(1500 + ts, body) for ts, body in aac if ts < 1500 or body[1] == 0]
+        tags += [(3000 + ts, body) for ts, body in mp3 if ts < 1000]
+        for ts, body in tags:
+            paced(ts, body, ts)
+    elif name == "live-gap":
+        for i in range(10):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+        for i in range(25, 35):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+    elif name == "live-formats":
+        # 22050 Hz mono, then 44100 Hz stereo PCM (header 0x3F) from 1 s,
+        # with messages of a header byte alone between them.
+        for i in range(10):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+            paced(i * 100 + 50, b"\x3a", i * 100 + 50)
+        for i in range(10, 25):
+            mono = tone_pcm(i * 100, 100)[1:]
+            frames = [mono[k:k + 2] for k in range(0, len(mono), 2)]
+            stereo = b"".join(f + f + f + f for f in frames)
+            paced(i * 100, b"\x3f" + stereo, i * 100)
+    elif name == "live-resumed":
+        # Sound to 500 ms, the empty message that ends it, and sound again
+        # from 500 ms on.
+        for i in range(5):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
+        paced(500, b"", 500)
+        for i in range(5, 20):
+            paced(i * 100, tone_pcm(i * 100, 100), i * 100)
     elif name in ("live-speex", "live-speex-loss"):
         tags = ffmpeg_audio_tags(["-c:a", "libspeex", "-ar", "16000", "-ac", "1"], 3)
         lost = (40, 41, 42) if name == "live-speex" else tuple(range(40, 43)) + tuple(range(90, 100))
