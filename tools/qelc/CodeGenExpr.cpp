@@ -90,6 +90,18 @@ CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
     Ref r;
     r.expr = e;
     const std::string& name = e->name;
+    // script code's catch variable held by a catch object (the other
+    // variables of script code are the global object's)
+    if (ctx.kind == CtxKind::Script) {
+        const FnCtx::CatchName* held = catchBinding(ctx, name);
+        if (held && held->scopeIndex >= 0 && !withShadows(ctx, &ctx, name)) {
+            r.kind = Ref::ActSlot;
+            r.slot = 1;
+            r.scopeIndex = held->scopeIndex;
+            r.type = held->type;
+            return r;
+        }
+    }
     // locals of this and the enclosing functions
     for (FnCtx* c = &ctx; c; c = c->parent) {
         auto it = c->locals.find(name);

@@ -900,7 +900,7 @@ void CodeGen::genTry(FnCtx& ctx, Stmt* s) {
         TypeInfo* ct = resolveType(*ctx.file, c.type, ctx.pkg);
         h.type = typeName(ct);
         h.name = c.name.empty() ? 0 : qname(sema_.ns.publicNs(), c.name);
-        bool registerNow = inWith && ctx.kind != CtxKind::Script;
+        bool registerNow = inWith;
         bool catchObject = registerNow && !c.name.empty();
         if (!registerNow) handlers.push_back(h);
         uint32_t index = registerNow ? cb.addHandler(from, to, h.target, h.type, h.name) : 0;
