@@ -426,6 +426,7 @@ void CodeGen::unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth) {
     std::vector<ScopeEntry> savedScopes = ctx.scopes;
     std::vector<FinallyEntry> savedFinally = ctx.finallies;
     std::vector<JumpTarget> savedJumps = ctx.jumps;
+    std::vector<FnCtx::CatchName> savedCatches = ctx.catchNames;
     int savedWith = ctx.withDepth;
     while (ctx.finallies.size() > finallyDepth) {
         FinallyEntry fe = ctx.finallies.back();
@@ -435,6 +436,8 @@ void CodeGen::unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth) {
             ctx.scopes.pop_back();
             ctx.cb->emit(Op::popscope);
         }
+        // the finally block runs outside the handlers of its try
+        while (!ctx.catchNames.empty() && ctx.catchNames.back().binding >= fe.scopeSize) ctx.catchNames.pop_back();
         while (!ctx.jumps.empty() && ctx.jumps.back().finallyDepth > ctx.finallies.size()) ctx.jumps.pop_back();
         genStmt(ctx, fe.body);
         if (!ctx.cb->reachable()) break;
@@ -446,6 +449,7 @@ void CodeGen::unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth) {
     ctx.scopes = savedScopes;
     ctx.finallies = savedFinally;
     ctx.jumps = savedJumps;
+    ctx.catchNames = savedCatches;
     ctx.withDepth = savedWith;
 }
 
