@@ -77,8 +77,9 @@ private:
     };
 
     struct ScopeEntry {
-        enum Kind { This, Activation, With } kind;
+        enum Kind { This, Activation, With, Catch } kind;
         uint32_t reg;
+        bool statement = false;       // With: pushed by a with statement (not by a filter)
     };
 
     struct JumpTarget {
@@ -115,6 +116,16 @@ private:
         std::vector<FinallyEntry> finallies;
         std::vector<uint32_t> openNs;                  // use namespace
         int withDepth = 0;
+        // catch variables bound in the handlers being generated: the number
+        // of scopes in use where the binding sits, and the scope that holds
+        // it (a catch object, inside with scopes), or -1 (the variable)
+        struct CatchName {
+            std::string name;
+            size_t binding;
+            int scopeIndex;
+            TypeInfo* type;
+        };
+        std::vector<CatchName> catchNames;
         uint32_t argsReg = 0;                          // arguments or rest array, 0: none
         Signature sig;
         TypeInfo* ret = nullptr;
@@ -145,6 +156,7 @@ private:
         Member* member = nullptr;
         bool isConst = false;
         bool lexical = false;         // found in an enclosing function's activation
+        bool withScoped = false;      // a variable that a with object may shadow: found through the scopes
         Expr* expr = nullptr;         // the whole target expression
         Expr* obj = nullptr;          // Prop, Runtime: object expression
         Expr* key = nullptr;          // Runtime: key expression
@@ -224,6 +236,8 @@ private:
                  SourceLoc loc);
 
     Ref resolveIdent(FnCtx& ctx, Expr* e, bool forCall);
+    bool withShadows(FnCtx& ctx, FnCtx* owner, const std::string& name);
+    static const FnCtx::CatchName* catchBinding(const FnCtx& fn, const std::string& name);
     bool resolvePropertyRef(FnCtx& ctx, Expr* e, Ref& out);   // o.x / o[x] / package.name
     Member* packageQualified(FnCtx& ctx, Expr* e);            // a.b.c naming a definition
     TypeInfo* loadRef(FnCtx& ctx, const Ref& r);

@@ -60,12 +60,48 @@ TypeInfo* CodeGen::staticTypeOfClassRef(FnCtx& ctx, Expr* e) {
     return nullptr;
 }
 
+// The innermost catch variable of that name being bound in fn, or null.
+const CodeGen::FnCtx::CatchName* CodeGen::catchBinding(const FnCtx& fn, const std::string& name) {
+    for (auto it = fn.catchNames.rbegin(); it != fn.catchNames.rend(); ++it)
+        if (it->name == name) return &*it;
+    return nullptr;
+}
+
+// Whether a with statement opened between the reference and the variable of
+// that name in owner (the reference's function or one enclosing it) could
+// hold the name first. An enclosing function counts the with scopes in use
+// where the inner function is made; a catch variable is bound inside the
+// with scopes around its try.
+bool CodeGen::withShadows(FnCtx& ctx, FnCtx* owner, const std::string& name) {
+    for (FnCtx* x = &ctx; x; x = x->parent) {
+        size_t from = 0;
+        if (x == owner)
+            if (const FnCtx::CatchName* cn = catchBinding(*x, name)) from = cn->binding;
+        for (size_t i = from; i < x->scopes.size(); ++i)
+            if (x->scopes[i].kind == ScopeEntry::With && x->scopes[i].statement) return true;
+        if (x == owner) break;
+    }
+    return false;
+}
+
 static bool inInstanceContext(int kind) { return kind == 2 || kind == 3; }
 
 CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
     Ref r;
     r.expr = e;
     const std::string& name = e->name;
+    // script code's catch variable held by a catch object (the other
+    // variables of script code are the global object's)
+    if (ctx.kind == CtxKind::Script) {
+        const FnCtx::CatchName* held = catchBinding(ctx, name);
+        if (held && held->scopeIndex >= 0 && !withShadows(ctx, &ctx, name)) {
+            r.kind = Ref::ActSlot;
+            r.slot = 1;
+            r.scopeIndex = held->scopeIndex;
+            r.type = held->type;
+            return r;
+        }
+    }
     // locals of this and the enclosing functions
     for (FnCtx* c = &ctx; c; c = c->parent) {
         auto it = c->locals.find(name);
@@ -73,8 +109,29 @@ CodeGen::Ref CodeGen::resolveIdent(FnCtx& ctx, Expr* e, bool forCall) {
         const Local& l = it->second;
         r.type = l.type;
         r.isConst = l.isConst;
+        // a catch variable that a catch object holds (inside with scopes)
+        const FnCtx::CatchName* held = catchBinding(*c, name);
+        if (held && held->scopeIndex < 0) held = nullptr;
+        if (held) {
+            r.type = held->type;
+            r.isConst = false;
+        }
+        if (withShadows(ctx, c, name)) {
+            // A with object between here and the variable may have a property
+            // of that name: the scope chain decides, and the variable is found
+            // there as a property of its function's activation.
+            r.kind = Ref::ScopeProp;
+            r.withScoped = true;
+            r.mn = dynName(ctx, name, false);
+            r.type = nullptr;
+            return r;
+        }
         if (c == &ctx) {
-            if (ctx.activation && l.slot) {
+            if (held) {
+                r.kind = Ref::ActSlot;   // the catch object's one slot
+                r.slot = 1;
+                r.scopeIndex = held->scopeIndex;
+            } else if (ctx.activation && l.slot) {
                 r.kind = Ref::ActSlot;
                 r.slot = l.slot;
                 r.scopeIndex = ctx.actScopeIndex;
@@ -923,6 +980,28 @@ TypeInfo* CodeGen::genCall(FnCtx& ctx, Expr* e, bool discard) {
             return finishCall(Op::callproperty, Op::callpropvoid, r.mn, rt);
         case Ref::ScopeProp:
         case Ref::Dynamic:
+            if (r.withScoped) {
+                // The object that holds the name is the receiver, except this
+                // function's activation: a function held in a variable is
+                // called without one.
+                cb.emit(Op::findpropstrict, {r.mn});
+                cb.emit(Op::dup);
+                cb.emit(Op::getproperty, {r.mn});
+                cb.emit(Op::swap);
+                if (ctx.activation) {
+                    Label keep = cb.newLabel();
+                    cb.emit(Op::dup);
+                    cb.getLocal(ctx.actReg);
+                    cb.branch(Op::ifstrictne, keep);
+                    cb.emit(Op::pop);
+                    cb.emit(Op::pushnull);
+                    cb.bind(keep);
+                }
+                genArgs(ctx, e->list, nullptr, callee->name, e->loc);
+                cb.emit(Op::call, {argc});
+                if (discard) cb.emit(Op::pop);
+                return nullptr;
+            }
             cb.emit(Op::findpropstrict, {r.mn});
             genArgs(ctx, e->list, sig, callee->name, e->loc);
             if (r.lexical) return finishCall(Op::callproplex, Op::callproplex, r.mn, rt);

@@ -110,6 +110,9 @@ void CodeGen::scanStmt(FnCtx& ctx, Stmt* s, std::vector<FunctionNode*>& fns, boo
     case StmtKind::Import:
         break;
     default:
+        // names inside a with body are looked up through the scopes, where
+        // the function's variables must be properties of its activation
+        if (s->kind == StmtKind::With) nested = true;
         for (Expr* x : {s->e1, s->e2, s->e3}) scanExpr(x, nested, usesArgs);
         scanStmt(ctx, s->init, fns, nested, usesArgs);
         scanStmt(ctx, s->body, fns, nested, usesArgs);
@@ -423,6 +426,7 @@ void CodeGen::unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth) {
     std::vector<ScopeEntry> savedScopes = ctx.scopes;
     std::vector<FinallyEntry> savedFinally = ctx.finallies;
     std::vector<JumpTarget> savedJumps = ctx.jumps;
+    std::vector<FnCtx::CatchName> savedCatches = ctx.catchNames;
     int savedWith = ctx.withDepth;
     while (ctx.finallies.size() > finallyDepth) {
         FinallyEntry fe = ctx.finallies.back();
@@ -432,6 +436,8 @@ void CodeGen::unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth) {
             ctx.scopes.pop_back();
             ctx.cb->emit(Op::popscope);
         }
+        // the finally block runs outside the handlers of its try
+        while (!ctx.catchNames.empty() && ctx.catchNames.back().binding >= fe.scopeSize) ctx.catchNames.pop_back();
         while (!ctx.jumps.empty() && ctx.jumps.back().finallyDepth > ctx.finallies.size()) ctx.jumps.pop_back();
         genStmt(ctx, fe.body);
         if (!ctx.cb->reachable()) break;
@@ -443,6 +449,7 @@ void CodeGen::unwindTo(FnCtx& ctx, size_t scopeSize, size_t finallyDepth) {
     ctx.scopes = savedScopes;
     ctx.finallies = savedFinally;
     ctx.jumps = savedJumps;
+    ctx.catchNames = savedCatches;
     ctx.withDepth = savedWith;
 }
 
@@ -861,7 +868,7 @@ void CodeGen::genWith(FnCtx& ctx, Stmt* s) {
     uint32_t reg = newTemp(ctx);
     cb.setLocal(reg);
     cb.emit(Op::pushwith);
-    ctx.scopes.push_back({ScopeEntry::With, reg});
+    ctx.scopes.push_back({ScopeEntry::With, reg, true});
     ++ctx.withDepth;
     genStmt(ctx, s->body);
     --ctx.withDepth;
@@ -884,22 +891,57 @@ void CodeGen::genTry(FnCtx& ctx, Stmt* s) {
         uint32_t type, name;
     };
     std::vector<PendingHandler> handlers;
+    // Inside a with statement the catch variable must be found before the
+    // with objects, by this function's code and by functions made in the
+    // handler: it is held by a catch object pushed as a scope. The handler
+    // is then registered first, for its index.
+    bool inWith = false;
+    for (size_t i = 0; i < scopeSize && i < ctx.scopes.size(); ++i)
+        if (ctx.scopes[i].kind == ScopeEntry::With && ctx.scopes[i].statement) inWith = true;
     for (Catch& c : s->catches) {
         PendingHandler h;
         h.target = cb.newLabel();
         TypeInfo* ct = resolveType(*ctx.file, c.type, ctx.pkg);
         h.type = typeName(ct);
         h.name = c.name.empty() ? 0 : qname(sema_.ns.publicNs(), c.name);
-        handlers.push_back(h);
+        bool registerNow = inWith;
+        bool catchObject = registerNow && !c.name.empty();
+        if (!registerNow) handlers.push_back(h);
+        uint32_t index = registerNow ? cb.addHandler(from, to, h.target, h.type, h.name) : 0;
         cb.bindHandler(h.target);
         restoreScopes(ctx, scopeSize);
-        if (!c.name.empty()) storeLocal(ctx, c.name, ct, c.loc);
-        else cb.emit(Op::pop);
+        uint32_t holder = 0;
+        if (catchObject) {
+            uint32_t exc = newTemp(ctx);
+            cb.setLocal(exc);
+            holder = newTemp(ctx);
+            cb.emit(Op::newcatch, {index});
+            cb.emit(Op::dup);
+            cb.setLocal(holder);
+            cb.emit(Op::dup);
+            cb.emit(Op::pushscope);
+            cb.getLocal(exc);
+            cb.emit(Op::setslot, {1});
+            freeTemp(ctx, exc);
+            ctx.scopes.push_back({ScopeEntry::Catch, holder});
+            ctx.catchNames.push_back({c.name, scopeSize, int(ctx.scopes.size()) - 1, ct});
+        } else if (!c.name.empty()) {
+            // the catch variable is bound inside the with scopes around the try
+            ctx.catchNames.push_back({c.name, scopeSize, -1, ct});
+            storeLocal(ctx, c.name, ct, c.loc);
+        } else {
+            cb.emit(Op::pop);
+        }
         genStmt(ctx, c.body);
+        if (!c.name.empty()) ctx.catchNames.pop_back();
+        if (catchObject) {
+            ctx.scopes.pop_back();
+            if (cb.reachable()) cb.emit(Op::popscope);
+            freeTemp(ctx, holder);
+        }
         if (cb.reachable()) cb.jump(after);
     }
     // typed handlers are registered before the finally handler, inner before outer
-    std::vector<uint32_t> indexes;
     for (PendingHandler& h : handlers) cb.addHandler(from, to, h.target, h.type, h.name);
     cb.bind(catchEnd);
     if (s->finallyBody) {
