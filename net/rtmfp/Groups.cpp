@@ -885,8 +885,15 @@ void GroupManager::receiveStreamKey(Group* g, const std::string& key) {
         if (!s->ended && s->name == key)
             return;
     Bytes id = keyStreamId(key);
-    if (g->streams.count(id))
-        return; // its ended stream, still relaying what it holds
+    if (auto it = g->streams.find(id); it != g->streams.end()) {
+        // Its ended stream: one a neighbour knows by this ID relays what
+        // it holds till it goes. One known by the key alone holds nothing
+        // anyone asks for: the key is the name published again, and a
+        // stream made afresh takes its fragments from the first.
+        if (!it->second->ended || !it->second->byKey)
+            return;
+        dropStream(g, id);
+    }
     McStream* st = streamFor(g, id, true);
     if (!st)
         return;
@@ -3470,30 +3477,35 @@ void GroupManager::streamTick(Group* g, uint32_t now) {
         if (st->ended && st->stored.empty())
             gone.push_back(id);
     }
-    for (const Bytes& id : gone) {
-        McStream* st = g->streams[id].get();
-        closeFeed(st);
-        std::vector<Neighbour*> linked;
-        for (auto& [n, link] : st->links)
-            linked.push_back(n);
-        for (Neighbour* n : linked) {
-            StreamLink& link = st->links[n];
-            for (auto* f : {&link.controlOut, &link.fragmentsOut})
-                if (*f) {
-                    streamControlOwners_.erase(f->get());
-                    (*f)->close();
-                }
-            for (auto* f : {&link.controlIn, &link.fragmentsIn})
-                if (*f) {
-                    incoming_.erase(f->get());
-                    (*f)->reject();
-                }
-        }
-        for (auto& [ref, sh] : streamHandles_)
-            if (sh.stream == st)
-                sh.stream = nullptr;
-        g->streams.erase(id);
+    for (const Bytes& id : gone)
+        dropStream(g, id);
+}
+
+// A stream leaves the group: its feed and its flows with neighbours close
+// and its handles let it go.
+void GroupManager::dropStream(Group* g, const Bytes& id) {
+    McStream* st = g->streams[id].get();
+    closeFeed(st);
+    std::vector<Neighbour*> linked;
+    for (auto& [n, link] : st->links)
+        linked.push_back(n);
+    for (Neighbour* n : linked) {
+        StreamLink& link = st->links[n];
+        for (auto* f : {&link.controlOut, &link.fragmentsOut})
+            if (*f) {
+                streamControlOwners_.erase(f->get());
+                (*f)->close();
+            }
+        for (auto* f : {&link.controlIn, &link.fragmentsIn})
+            if (*f) {
+                incoming_.erase(f->get());
+                (*f)->reject();
+            }
     }
+    for (auto& [ref, sh] : streamHandles_)
+        if (sh.stream == st)
+            sh.stream = nullptr;
+    g->streams.erase(id);
 }
 
 // --- the server's feed of a stream -------------------------------------------------

@@ -346,6 +346,7 @@ private:
     void endStream(McStream* s);
     void dropStreamLinks(Neighbour* n);
     void streamTick(Group* g, uint32_t now);
+    void dropStream(Group* g, const Bytes& id);
     // The server's feed of a stream: a data flow ("FD") from the server
     // that names the stream's key first, then brings fragments (0x20),
     // what the server holds (0x22) and requests for statistics (0x25); and

@@ -199,3 +199,6 @@ qel_rtmfp_test_with(run_rtmfp_movies.py
 qel_rtmfp_movie(RtmfpGroupKeyStream)
 qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key stream,239.254.52.21:30621"
                     GroupKeyStream RtmfpGroupKeyStream)
+qel_rtmfp_movie(RtmfpGroupKeyReturns)
+qel_rtmfp_test_with(run_rtmfp_movies.py "--peer;group_stream_peer.py,key returns,239.254.52.22:30622,returns"
+                    GroupKeyReturns RtmfpGroupKeyReturns)

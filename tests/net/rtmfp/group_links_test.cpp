@@ -870,6 +870,39 @@ TEST(GroupLinks, AStreamKeyInADatagramMakesItsStream) {
     EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), 1);
 }
 
+// A stream known by its key alone ends and is published again: the next
+// key makes it afresh, and its messages arrive from the first.
+TEST(GroupLinks, AStreamKeyAfterItsStreamEndedMakesItAgain) {
+    const std::string spec = "G:01010103020e7300070aef0102037530";
+    Net net;
+    Member a(net, "10.0.0.1", 1000), b(net, "10.0.0.2", 2000);
+    int32_t ha = a.groups->join(spec), hb = b.groups->join(spec);
+    ASSERT_TRUE(ha && hb);
+    ASSERT_TRUE(b.groups->playStream(hb, "live"));
+    Bytes key = groupDatagram(spec, {{0x21, Bytes{'l', 'i', 'v', 'e'}}});
+    std::vector<Bytes> sent;
+    for (int run = 1; run <= 3; ++run) {
+        int32_t pub = a.groups->publishStream(ha, "live");
+        ASSERT_TRUE(pub);
+        b.groups->multicastDatagram(key.data(), key.size(), a.address, 7);
+        ASSERT_EQ(b.count(GroupEvent::kStreamPublish), run);
+        for (int i = 1; i <= 3; ++i) {
+            sent.push_back(Bytes{'m', uint8_t(run), uint8_t(i)});
+            ASSERT_TRUE(a.groups->writeStreamMessage(pub, sent.back()));
+            net.advance(100);
+        }
+        a.groups->closeStream(pub);
+        net.advance(1000);
+        EXPECT_EQ(b.count(GroupEvent::kStreamUnpublish), run);
+    }
+    EXPECT_EQ(b.messages(), sent);
+    EXPECT_EQ(b.count(GroupEvent::kStreamReset), 3);
+    // Ended, they go once their fragments are old.
+    net.advance(15000);
+    b.groups->multicastDatagram(key.data(), key.size(), a.address, 7);
+    EXPECT_EQ(b.count(GroupEvent::kStreamPublish), 4);
+}
+
 // A member that publishes names its streams in its announcements; a stream
 // that the specifier names (option 0x21) is received for good, with no end
 // for idleness.

@@ -14,7 +14,13 @@ The group is a specifier's with multicast, named NAME, a space and the
 test run's server port (so that runs at the same time do not hear each
 other).
 
-usage: group_stream_peer.py NAME,GROUP:PORT SERVER_PORT
+With a third part "returns" the peer publishes "live" in runs instead:
+run k (1, 2, ...) names "live" every half second, sends messages
+100 k + 1 to 100 k + 15 as fragments 1 to 15, then the end of the stream
+(fragment 16, flags 0x21, no data), waits a second and starts the next
+run: the publisher unpublishes and publishes again.
+
+usage: group_stream_peer.py NAME,GROUP:PORT[,returns] SERVER_PORT
 """
 import socket
 import sys
@@ -26,12 +32,14 @@ from rtmfp_rendezvous import Rendezvous
 
 
 def main():
-    name, at = sys.argv[1].split(",")
+    name, at, *mode = sys.argv[1].split(",")
     group = Group("G:" + (option(0x01, b"") + option(0x0e, (name + " " + sys.argv[2]).encode())).hex())
     to = address(at)
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, LOOPBACK)
     sender.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_LOOP, 1)
+    if mode == ["returns"]:
+        returns(group, sender, to)
     keys = [b"other%d" % k for k in range(15)] + [b"live", b"extra"]
     announcement = group.seal(b"".join(option(0x21, k) for k in keys))
     i = 0
@@ -42,6 +50,21 @@ def main():
         fragment = b"\x20" + vlu(i) + Rendezvous.chunk_message(i)
         sender.sendto(group.seal(option(0x01, b"live") + option(0x0d, fragment)), to)
         time.sleep(0.1)
+
+
+def returns(group, sender, to):
+    announcement = group.seal(option(0x21, b"live"))
+    run = 0
+    while True:
+        run += 1
+        for i in range(1, 16):
+            if i % 5 == 1:
+                sender.sendto(announcement, to)
+            fragment = b"\x20" + vlu(i) + Rendezvous.chunk_message(100 * run + i)
+            sender.sendto(group.seal(option(0x01, b"live") + option(0x0d, fragment)), to)
+            time.sleep(0.1)
+        sender.sendto(group.seal(option(0x01, b"live") + option(0x0d, b"\x21" + vlu(16))), to)
+        time.sleep(1)
 
 
 if __name__ == "__main__":
