@@ -1870,7 +1870,7 @@ struct Visit {
         // kept unfiltered (and is another picture than the filtered one).
         const bool sinkFilters = (s->mode & 0x10) && s->filters && !s->filters->isEmpty() && paint.captureSink &&
                                  paint.capture && paint.capture == paint.sinkCapture &&
-                                 paint.captureSink->runsFilters(*s->filters, filterScale);
+                                 paint.captureSink->runsFilters(*s->filters, filterScale, w, h);
         key.add(static_cast<uint32_t>(sinkFilters));
         MATRIX place{aa * MATRIX::kFixedOne, 0, 0, aa * MATRIX::kFixedOne, p.xmin * aa, p.ymin * aa, 0};
         // A sink that keeps surfaces as textures draws the subtree itself,
@@ -1955,7 +1955,7 @@ struct Visit {
         // A sink that keeps surfaces as textures draws the subtree in the
         // matrix's space itself, and runs the filters over it when it can.
         const bool filtered = (s->mode & 0x10) && s->filters && !s->filters->isEmpty();
-        const bool sinkFilters = filtered && paint.captureSink && paint.captureSink->runsFilters(*s->filters, filterScale);
+        const bool sinkFilters = filtered && paint.captureSink && paint.captureSink->runsFilters(*s->filters, filterScale, w, h);
         if ((!filtered || sinkFilters) && sinkDrawsSurface(o, w, h)) {
             const uint64_t key = cacheMatrixKey(o, l, aa, filterScale);
             const bool kept = paint.captureSink->keptSurface(s, key, w, h);

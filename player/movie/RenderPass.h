@@ -400,8 +400,13 @@ public:
     virtual bool keptShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) { return false; }
     virtual void filedShape(const KeptShapeQuery& /*shape*/, size_t /*position*/) {}
     // True when the sink runs this filter list itself on the pictures of the
-    // objects that carry it (they are then filed unfiltered).
-    virtual bool runsFilters(const SurfaceFilterList& /*filters*/, const SurfaceFilterScale& /*scale*/) { return false; }
+    // objects that carry it (they are then filed unfiltered), on a picture
+    // of width x height pixels.
+    virtual bool runsFilters(const SurfaceFilterList& /*filters*/, const SurfaceFilterScale& /*scale*/,
+                             int32_t /*width*/, int32_t /*height*/)
+    {
+        return false;
+    }
     // True when the sink draws shape strokes from their centre lines (see
     // RenderStrokeLine); those it is handed are not outlined.
     virtual bool takesStrokeLines() const { return false; }

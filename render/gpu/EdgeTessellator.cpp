@@ -13,12 +13,27 @@ int32_t EdgeTessellator::colourIndex(RColor* c)
 {
     if (!c)
         return -1;
-    // A drawing has a handful of colours: a linear search beats a map.
-    for (size_t i = 0; i < colours_.size(); ++i)
-        if (colours_[i] == c)
-            return int32_t(i);
+    // Most drawings have a handful of colours: a linear search beats a
+    // map until there are more.
+    constexpr size_t kSearched = 16;
+    if (colours_.size() <= kSearched) {
+        for (size_t i = 0; i < colours_.size(); ++i)
+            if (colours_[i] == c)
+                return int32_t(i);
+    } else {
+        const auto found = colourMap_.find(c);
+        if (found != colourMap_.end())
+            return found->second;
+    }
     colours_.push_back(c);
-    return int32_t(colours_.size() - 1);
+    const int32_t index = int32_t(colours_.size() - 1);
+    if (colours_.size() == kSearched + 1) {
+        for (size_t i = 0; i < colours_.size(); ++i)
+            colourMap_.emplace(colours_[i], int32_t(i));
+    } else if (colours_.size() > kSearched + 1) {
+        colourMap_.emplace(c, index);
+    }
+    return index;
 }
 
 void EdgeTessellator::addSegment(double x0, double y0, double x1, double y1, const REdge& e)
@@ -97,6 +112,7 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
 {
     segments_.clear();
     colours_.clear();
+    colourMap_.clear();
     meshes_.clear();
     overLimit_ = false;
     segmentCount_ = bandCount_ = 0;
@@ -197,7 +213,12 @@ bool EdgeTessellator::tessellate(const REdge* edges, double unitsPerPixel, std::
         }
         // Left to right: each segment changes the colours it bounds, and the
         // colours inside until the next segment get that trapezoid.
-        std::fill(wind.begin(), wind.end(), 0);
+        // (Only the colours of the band's segments can have a winding.)
+        for (const Active& a : active) {
+            wind[size_t(a.s->colour1)] = 0;
+            if (a.s->colour2 >= 0)
+                wind[size_t(a.s->colour2)] = 0;
+        }
         inside.clear();
         auto set = [&](int32_t c, bool in) {
             if (c < 0)

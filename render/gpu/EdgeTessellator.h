@@ -19,6 +19,7 @@
 // draws with 16-bit indices.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace coreplayer {
@@ -96,6 +97,9 @@ private:
     TessellationLimits limits_;
     std::vector<Segment> segments_;
     std::vector<RColor*> colours_;
+    // Beyond a handful of colours (a textured triangle mesh has one a
+    // triangle) they are found by a map.
+    std::unordered_map<const RColor*, int32_t> colourMap_;
     std::vector<int64_t> order_;
     std::vector<uint8_t> opaque_; // an opaque solid colour hides what lies below it
     std::vector<GPUFillMesh> meshes_;

@@ -45,6 +45,34 @@ const char* const kFetch = "uniform sampler2D u_texture;\n"
                            "  return p.x < u_out.x || p.y < u_out.y || p.x >= u_out.z || p.y >= u_out.w;\n"
                            "}\n";
 
+// The shadow family's mask over an output of width x height: padded by
+// the blur's reach and a pixel (a bevel's by its offset too), and at least
+// as high as the blur is wide.
+struct ShadowMask {
+    int32_t ax = 0, ay = 0;
+    int64_t padX = 0, padY = 0, width = 0, height = 0;
+};
+
+ShadowMask shadowMask(const DropShadowFilter& d, const FilterScale& scale, int64_t width, int64_t height)
+{
+    const DropShadowFilter::Offset off = d.offset(scale);
+    const double bx = scaledBlurSize(d.blurX, scale.x), by = scaledBlurSize(d.blurY, scale.y);
+    const float mult = passMultiplier(filterQuality(d.quality));
+    ShadowMask m;
+    m.ax = d.bevel ? std::abs(off.dx) : 0;
+    m.ay = d.bevel ? std::abs(off.dy) : 0;
+    m.padX = std::max<long>(0, std::lrint((std::max(bx, 1.0) * mult + 1.0) * 0.5)) + 1;
+    m.padY = std::max<long>(0, std::lrint((std::max(by, 1.0) * mult + 1.0) * 0.5)) + 1;
+    m.width = width + 2 * m.ax + 1 + 2 * m.padX;
+    m.height = height + 2 * m.ay + 1 + 2 * m.padY;
+    if ((m.height >> 1) < by) {
+        const int64_t extra = std::lrint(by - double(m.height >> 1));
+        m.padY += extra;
+        m.height += 2 * extra;
+    }
+    return m;
+}
+
 void wordToRGBA(uint32_t argb, uint8_t* out)
 {
     out[0] = uint8_t(argb >> 16);
@@ -315,6 +343,45 @@ bool GPURenderDevice::runsFilters(const SurfaceFilterList& filters)
     return true;
 }
 
+double GPURenderDevice::filterFetches(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
+                                      int32_t width, int32_t height)
+{
+    const FilterSurfaceList* list = surfaceList(filters);
+    if (!list)
+        return 0;
+    const double pixels = double(std::max(width, 0)) * double(std::max(height, 0));
+    // A box pass of size b reads b + 3 taps at most (the kernel cuts at 254).
+    auto taps = [](double b) { return b > 1.00001 ? std::min(b, 254.0) + 3.0 : 0.0; };
+    double fetches = 0;
+    for (size_t i = 0; i < list->filters().size(); ++i) {
+        const BitmapFilter* f = list->filters().at(i);
+        if (!f)
+            continue;
+        double perPixel = 1;
+        if (f->kind() == BitmapFilter::kBlur) {
+            const auto& b = static_cast<const BlurFilter&>(*f);
+            perPixel += filterQuality(b.quality) *
+                        (taps(scaledBlurSize(b.blurX, filterScale.x)) + taps(scaledBlurSize(b.blurY, filterScale.y)));
+        } else if (f->kind() == BitmapFilter::kConvolution) {
+            const auto& c = static_cast<const ConvolutionFilter&>(*f);
+            perPixel += std::max(0.0, double(c.matrixX) * double(c.matrixY));
+        } else if (f->kind() == BitmapFilter::kDropShadow || f->kind() == BitmapFilter::kGlow ||
+                   f->kind() == BitmapFilter::kBevel || f->kind() == BitmapFilter::kGradientGlow ||
+                   f->kind() == BitmapFilter::kGradientBevel) {
+            // The passes over the mask, which is padded by the reach (an
+            // inner shadow's picture is not), then the output's.
+            const auto& d = static_cast<const DropShadowFilter&>(*f);
+            const ShadowMask m = shadowMask(d, FilterScale{filterScale.x, filterScale.y}, width, height);
+            fetches += double(m.width) * double(m.height) *
+                       (1 + filterQuality(d.quality) * (taps(scaledBlurSize(d.blurX, filterScale.x)) +
+                                                        taps(scaledBlurSize(d.blurY, filterScale.y))));
+            perPixel += 6;
+        }
+        fetches += perPixel * pixels;
+    }
+    return fetches;
+}
+
 uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& filterScale,
                                      uint32_t source, int32_t width, int32_t height)
 {
@@ -527,17 +594,9 @@ uint32_t GPURenderDevice::runFilters(const SurfaceFilterList& filters, const Sur
             const bool ramp = gradient || f.kind() == BitmapFilter::kBevel;
             const int32_t passes = filterQuality(d.quality);
             const double bx = scaledBlurSize(d.blurX, scale.x), by = scaledBlurSize(d.blurY, scale.y);
-            const float mult = passMultiplier(passes);
-            const int32_t ax = d.bevel ? std::abs(off.dx) : 0, ay = d.bevel ? std::abs(off.dy) : 0;
-            int64_t padX = std::max<long>(0, std::lrint((std::max(bx, 1.0) * mult + 1.0) * 0.5)) + 1;
-            int64_t padY = std::max<long>(0, std::lrint((std::max(by, 1.0) * mult + 1.0) * 0.5)) + 1;
-            int64_t mw = int64_t(grown.xmax - grown.xmin) + 2 * ax + 1 + 2 * padX;
-            int64_t mh = int64_t(grown.ymax - grown.ymin) + 2 * ay + 1 + 2 * padY;
-            if ((mh >> 1) < by) {
-                const int64_t extra = std::lrint(by - double(mh >> 1));
-                padY += extra;
-                mh += 2 * extra;
-            }
+            const ShadowMask sm = shadowMask(d, scale, grown.xmax - grown.xmin, grown.ymax - grown.ymin);
+            const int32_t ax = sm.ax, ay = sm.ay;
+            const int64_t padX = sm.padX, padY = sm.padY, mw = sm.width, mh = sm.height;
             if (SRECT::isEmpty(grown) || mw > maxTexture_ || mh > maxTexture_) {
                 ok = false;
                 break;

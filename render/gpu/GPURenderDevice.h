@@ -123,6 +123,14 @@ public:
     // picture may come unfiltered.
     static constexpr int32_t kMaxConvolutionTaps = 48;
     static bool runsFilters(const SurfaceFilterList& filters);
+    // Texels the filter passes fetch over a picture of width x height: a
+    // box pass reads every tap of its window at every pixel, where the
+    // software blur keeps running sums, so wide blurs of many passes cost
+    // the GPU far more than the software filter. Beyond kMaxFilterFetches
+    // the list is left to the software filter (same pixels).
+    static double filterFetches(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, int32_t width,
+                                int32_t height);
+    static constexpr double kMaxFilterFetches = double(1 << 28);
     // Filter passes run (for the tests).
     int32_t filterPasses() const { return filterPasses_; }
     // What is drawn next is clipped to the rectangle (device units of

@@ -278,9 +278,11 @@ void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
         lend(k.fill, k.bitmap);
 }
 
-bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale&)
+bool GPUStagePass::runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, int32_t width,
+                               int32_t height)
 {
-    return device_ && GPURenderDevice::runsFilters(filters);
+    return device_ && GPURenderDevice::runsFilters(filters) &&
+           GPURenderDevice::filterFetches(filters, scale, width, height) <= GPURenderDevice::kMaxFilterFetches;
 }
 
 bool GPUStagePass::outlineStrokes(RenderPaint& paint, const std::vector<const RenderStrokeLine*>& lines)

@@ -89,7 +89,8 @@ private:
     void drawings(RenderPaint& paint, const std::vector<REdge*>& edges, bool complete) override;
     bool keptShape(const KeptShapeQuery& shape, size_t position) override;
     void filedShape(const KeptShapeQuery& shape, size_t position) override;
-    bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale) override;
+    bool runsFilters(const SurfaceFilterList& filters, const SurfaceFilterScale& scale, int32_t width,
+                     int32_t height) override;
     bool takesStrokeLines() const override { return shaderStrokes_; }
     bool drawsSurface(int32_t width, int32_t height, int64_t pixelsOpen) const override
     {

@@ -2,8 +2,9 @@
 // grid of points off every edge, each colour's triangles cover the point
 // exactly once where the colour's rule says the point is inside and never
 // elsewhere. Cases: both-colour toggles, even-odd and non-zero stars,
-// self-intersecting and degenerate outlines, curves, coordinates near the
-// rasteriser's limit, meshes beyond 16-bit indices, and the limits.
+// self-intersecting and degenerate outlines, a colour a triangle, curves,
+// coordinates near the rasteriser's limit, meshes beyond 16-bit indices,
+// and the limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +124,19 @@ TEST(EdgeTessellatorTest, FillsFollowTheirRules)
              s.polygon({{10, 60}, {20, 60}, {30, 60}}, c, 1);        // no area
              s.polygon({{40, 70}, {40, 90}, {40, 110}}, c, 1);       // no width
              s.line(5, 5, 5, 5, c, nullptr, 1);                      // a point
+         }},
+        {"a mesh of a colour a triangle",
+         [](EdgeSet& s) {
+             // A textured triangle mesh files each triangle with its own
+             // colour: 200 of them, neighbours sharing sides, half even-odd
+             // and half non-zero, each row overlapping the next.
+             for (int row = 0; row < 10; ++row)
+                 for (int col = 0; col < 10; ++col) {
+                     const int32_t x = col * 20, y = row * 18;
+                     const uint8_t rule = (row + col) % 2 ? 1 : 2;
+                     s.polygon({{x, y}, {x + 20, y}, {x, y + 20}}, s.colour(row * 10 + col), rule);
+                     s.polygon({{x + 20, y}, {x + 20, y + 20}, {x, y + 20}}, s.colour(100 + row * 10 + col), rule);
+                 }
          }},
         {"curves",
          [](EdgeSet& s) {
