@@ -938,6 +938,14 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
                              int polygonCount)
 {
     const int16_t fillType = static_cast<int16_t>(0x41 | (smooth ? 0 : 2));
+    // Device pixels (not units) to bitmap pixels, 16.16.
+    double s = aaFactor_;
+    double a = m[0] / s, b = m[1] / s, cc = m[2] / s, d = m[3] / s, tx = m[4] / s, ty = m[5] / s;
+    double id = 1.0 / (a * d - b * cc);
+    double ia = d * id, ib = -b * id, ic = -cc * id, idd = a * id;
+    double itx = -(ia * tx + ic * ty), ity = -(ib * tx + idd * ty);
+    auto fx = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
+    const MATRIX deviceToBitmap{fx(ia), fx(ib), fx(ic), fx(idd), fx(itx), fx(ity), 2};
     // A stage sink that kept the picture's rectangle draws it itself.
     RenderCaptureSink* sink = polygonCount < 3 ? keepingSink(this) : nullptr;
     KeptShapeQuery query;
@@ -947,6 +955,7 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
         query.length = int32_t(pictureKey_.size());
         query.aaFactor = aaFactor_;
         query.pixelToDevice = m;
+        query.deviceToBitmap = &deviceToBitmap;
         query.colorTransform = &transform;
         query.clip = clip ? captureClipRect(clip) : nullptr;
         query.bitmaps = &pictureBitmap_;
@@ -965,14 +974,7 @@ void RenderPaint::fileBitmap(RFillBitmap* bitmap, int32_t width, int32_t height,
     f->bitmap = bitmap;
     f->fillType = fillType;
     f->colorTransform = transform;
-    // Device pixels (not units) to bitmap pixels, 16.16.
-    double s = aaFactor_;
-    double a = m[0] / s, b = m[1] / s, cc = m[2] / s, d = m[3] / s, tx = m[4] / s, ty = m[5] / s;
-    double id = 1.0 / (a * d - b * cc);
-    double ia = d * id, ib = -b * id, ic = -cc * id, idd = a * id;
-    double itx = -(ia * tx + ic * ty), ity = -(ib * tx + idd * ty);
-    auto fx = [](double v) { return static_cast<int32_t>(std::clamp(std::lround(v * 65536.0), -0x7fffffffL, 0x7fffffffL)); };
-    f->deviceToBitmap = MATRIX{fx(ia), fx(ib), fx(ic), fx(idd), fx(itx), fx(ity), 2};
+    f->deviceToBitmap = deviceToBitmap;
     c->blendMode = 1;
     REdge* edges = nullptr;
     if (polygonCount >= 3) {

@@ -378,6 +378,9 @@ struct KeptShapeQuery {
     // Pictures: pixels to device units (a, b, c, d, tx, ty), in place of
     // matrix.
     const double* pixelToDevice = nullptr;
+    // Pictures: device pixels to bitmap pixels (16.16), as this frame's fill
+    // samples them.
+    const MATRIX* deviceToBitmap = nullptr;
     const SRECT* clip = nullptr;    // keptShape: the device rectangle it is clipped to (null: none)
     const ColorTransform* colorTransform = nullptr;
     bool strokes = false;           // filedShape: the drawing holds strokes

@@ -1422,8 +1422,9 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
         out.repeat = !(f->fillType & 1);
         out.pixelCentres = !dynamic_cast<RenderSurfacePicture*>(f->bitmap);
         rows(f->deviceToBitmap, 65536.0, out.mapX, out.mapY);
+        out.nearModern = !c.owner || c.owner->swfVersion >= 8;
         if (!out.smooth && out.pixelCentres)
-            out.nearest = nearestRows(f->deviceToBitmap, !c.owner || c.owner->swfVersion >= 8, out.nearU, out.nearV);
+            out.nearest = nearestRows(f->deviceToBitmap, out.nearModern, out.nearU, out.nearV);
         const ColorTransform& ct = f->colorTransform;
         out.transform = ct.flags != 0;
         transformUniforms(ct, out.mul, out.add);
@@ -1433,6 +1434,15 @@ bool GPURenderDevice::describeFill(RColor& c, GPUMeshFill& out)
     default:
         return false;
     }
+}
+
+bool GPURenderDevice::lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToBitmap)
+{
+    if (fill.program != kBitmap || fill.smooth || !fill.pixelCentres || fill.perspective)
+        return false;
+    fill.nearest = nearestRows(deviceToBitmap, fill.nearModern, fill.nearU, fill.nearV);
+    fill.nearDrawn = fill.nearest;
+    return true;
 }
 
 bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool stroke)
@@ -1500,9 +1510,10 @@ bool GPURenderDevice::setupFill(const GPUMeshFill& f, const float move[6], bool 
             std::memcpy(c.snap, snap, sizeof snap);
         }
         set1("u_perspective", c.perspective, f.perspective ? 1.0f : 0.0f);
-        // The exact texels where the mesh is drawn where it was made.
+        // The exact texels where the mesh is drawn where it was made, or
+        // wherever it is drawn with the frame's own rows.
         const bool unmoved = move[0] == 1 && move[1] == 0 && move[2] == 0 && move[3] == 1 && move[4] == 0 && move[5] == 0;
-        const bool nearest = f.nearest && !f.perspective && unmoved;
+        const bool nearest = f.nearest && !f.perspective && (unmoved || f.nearDrawn);
         set1("u_nearest", c.nearest, nearest ? 1.0f : 0.0f);
         if (nearest) {
             p.setUniform4fv("u_nearU0", f.nearU, 1);

@@ -84,6 +84,11 @@ public:
     bool drawMesh(const GPUFillMesh& mesh);
     // The colour's fill as program parameters (false: cannot be drawn).
     bool describeFill(RColor& colour, GPUMeshFill& out);
+    // Gives an unsmoothed bitmap fill the rows of this frame's device pixels
+    // to bitmap pixels (16.16), as a fresh fill of the frame would have them,
+    // to be sampled by whatever move the mesh is drawn with. False: the fill
+    // takes no such rows (it keeps its own).
+    static bool lendNearestRows(GPUMeshFill& fill, const MATRIX& deviceToBitmap);
     // Draws a kept shape's meshes, their pixels mapped by move (a, b, c, d,
     // tx, ty: x' = a x + c y + tx). Their buffers are made on first use.
     bool drawKept(GPUKeptShape& shape, const float move[6]);

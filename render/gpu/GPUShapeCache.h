@@ -58,6 +58,11 @@ struct GPUMeshFill {
     // bytes, a, c low bytes and t low part).
     bool nearest = false;
     float nearU[8] = {}, nearV[8] = {};
+    // The samplers' offsets of content of version 8 on (nearestSampleOffset).
+    bool nearModern = true;
+    // nearU and nearV are the frame's own rows of the stage pixels the mesh
+    // is drawn on, exact however the kept mesh is moved.
+    bool nearDrawn = false;
 };
 
 struct GPUKeptMesh {

@@ -224,6 +224,10 @@ bool GPUStagePass::keptShape(const KeptShapeQuery& q, size_t position)
             stats_.surfacesKept += sp->kept;
     p.position = position;
     p.kept = kept;
+    if (q.picture && q.deviceToBitmap) {
+        p.mapped = true;
+        p.deviceToBitmap = *q.deviceToBitmap;
+    }
     if (q.clip) {
         p.clipped = true;
         p.clip = *q.clip;
@@ -269,8 +273,15 @@ void GPUStagePass::filedShape(const KeptShapeQuery& q, size_t position)
 void GPUStagePass::lendBitmaps(GPUKeptShape& shape, const Pending* p)
 {
     auto lend = [&](GPUMeshFill& fill, int32_t bitmap) {
-        if (bitmap >= 0)
-            fill.bitmap = p && size_t(bitmap) < p->bitmaps.size() ? p->bitmaps[size_t(bitmap)].second : nullptr;
+        if (bitmap < 0)
+            return;
+        fill.bitmap = p && size_t(bitmap) < p->bitmaps.size() ? p->bitmaps[size_t(bitmap)].second : nullptr;
+        // A picture's unsmoothed texels are the frame's own, not the ones
+        // of the kept mesh moved (which round otherwise at texel edges).
+        if (p && p->mapped)
+            GPURenderDevice::lendNearestRows(fill, p->deviceToBitmap);
+        else
+            fill.nearDrawn = false;
     };
     for (GPUKeptMesh& m : shape.meshes)
         lend(m.fill, m.bitmap);

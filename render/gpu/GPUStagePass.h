@@ -117,6 +117,9 @@ private:
         int32_t units = 1;
         bool strokes = false, snapped = false;
         bool picture = false;
+        // A kept picture: this frame's device pixels to bitmap pixels.
+        bool mapped = false;
+        MATRIX deviceToBitmap{};
         bool clipped = false;
         SRECT clip{0, 0, 0, 0}; // device units
         // The bitmaps the fills draw this frame: shape characters' as their
