@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -123,5 +124,38 @@ void BM_WholePictureUpload(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 4);
 }
 BENCHMARK(BM_WholePictureUpload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A new 512x512 picture every frame, as a movie making a new BitmapData a
+// frame gives: its pixels allocated and filled, uploaded as a new texture,
+// drawn, and the texture and pixels dropped. "rss_mb" is the process's peak
+// resident memory at the end: dropped texture stores must go back to the
+// system.
+void BM_TextureChurn(benchmark::State& state) {
+    Stage stage;
+    auto d = display(stage, state);
+    if (!d) return;
+    const GLApi& gl = d->gl();
+    constexpr int32_t kSide = 512;
+    const float proj[4] = {2.0f / kW, -2.0f / kH, -1, 1};
+    const float v[16] = {0, 0, 0, 0, kSide, 0, 1, 0, 0, kSide, 0, 1, kSide, kSide, 1, 1};
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        std::vector<uint32_t> pixels(size_t(kSide) * kSide, 0xFF000000u | (++frame * 0x010203u));
+        GLuint texture = 0;
+        gl.GenTextures(1, &texture);
+        gl.ActiveTexture(GL_TEXTURE0);
+        gl.BindTexture(GL_TEXTURE_2D, texture);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        d->quadBlitter()->draw(proj, v, nullptr, false, GLQuadBlitter::kBGRA);
+        gl.Finish();
+        gl.DeleteTextures(1, &texture);
+    }
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["rss_mb"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_TextureChurn)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -3,6 +3,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <dlfcn.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <mutex>
 
@@ -68,6 +72,27 @@ const Egl* loadEgl(std::string& error) {
     return ok ? &egl : nullptr;
 }
 
+// GL drivers (llvmpipe among them) keep a texture's store in a malloc block
+// of its full size, often above glibc's first mmap threshold. Freeing such a
+// mapped block raises the threshold to its size, after which every store of
+// that size comes from the heaps, which fragment under textures made and
+// dropped each frame and are never given back: a movie making a 512x512
+// bitmap a frame grew past 1 GB. Fixing the threshold at glibc's own first
+// value keeps large blocks mapped, so a freed store goes back to the system.
+// A threshold the user set in the environment is left as it is.
+constexpr int kLargeBlockBytes = 128 * 1024;
+
+void keepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* tunables = std::getenv("GLIBC_TUNABLES");
+        if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold"))) return;
+        mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+    });
+#endif
+}
+
 // The contexts share the display; the last one to go terminates it.
 std::mutex displayLock;
 int displayUsers = 0;
@@ -77,6 +102,7 @@ int displayUsers = 0;
 bool EGLContextHandle::create(int clientVersion, EGLContextHandle& out, std::string& error) {
     const Egl* egl = loadEgl(error);
     if (!egl) return false;
+    keepLargeBlocksMapped();
     if (clientVersion == 1 && !egl->gles1) {
         error = "cannot open libGLESv1_CM.so.1";
         return false;
