@@ -1298,7 +1298,6 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
     void decodeAvailable(int32_t format) {
         const int bpf = soundBytesPerFrame(format);
         const int shift = soundRateShift(format);
-        const bool stereo = soundStereo(format), wide = sound16Bit(format);
         scratch.resize(size_t(4096) * 4);
         for (int guard = 0; guard < 4096; guard++) {
             const int32_t got = decoder->decode(scratch.data(), 4096);
@@ -1307,14 +1306,7 @@ struct NetStreamEngine::Stream final : public coreplayer::ScriptSampleSource {
             for (int32_t i = 0; i < got; i++) {
                 const uint8_t* f = scratch.data() + size_t(i) * bpf;
                 int16_t l, r;
-                if (wide) {
-                    std::memcpy(&l, f, 2);
-                    if (stereo) std::memcpy(&r, f + 2, 2);
-                    else r = l;
-                } else {
-                    l = int16_t((int(f[0]) - 128) << 8);
-                    r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
-                }
+                soundFramePair(f, format, l, r);
                 for (int k = 0; k < (1 << shift); k++) {
                     decoded.push_back(l);
                     decoded.push_back(r);

@@ -295,20 +295,12 @@ void StreamAudioOutput::widen(const AudioPacket& packet) {
     const int32_t rate = liveRateOf(format);
     if (rate != resampler_.rate()) resampler_.restart(rate);
     const int bpf = soundBytesPerFrame(format);
-    const bool stereo = soundStereo(format), wide = sound16Bit(format);
     const int32_t frames = packet.length / bpf;
     frames_.resize(size_t(std::max(frames, 0)) * 2);
     for (int32_t i = 0; i < frames; ++i) {
         const uint8_t* f = packet.data.data() + size_t(i) * bpf;
         int16_t l, r;
-        if (wide) {
-            std::memcpy(&l, f, 2);
-            if (stereo) std::memcpy(&r, f + 2, 2);
-            else r = l;
-        } else {
-            l = int16_t((int(f[0]) - 128) << 8);
-            r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
-        }
+        soundFramePair(f, format, l, r);
         frames_[2 * size_t(i)] = l;
         frames_[2 * size_t(i) + 1] = r;
     }

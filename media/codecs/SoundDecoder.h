@@ -4,6 +4,7 @@
 // 16-bit, bits 2-3 the rate code (5512, 11025, 22050, 44100 Hz), bits 4 and
 // up the codec.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace qelmedia {
@@ -30,6 +31,20 @@ inline bool sound16Bit(int32_t format) { return format & 2; }
 inline int soundRateShift(int32_t format) { return 3 - ((format >> 2) & 3); }
 inline int32_t soundRate(int32_t format) { return 44100 >> soundRateShift(format); }
 inline int soundBytesPerFrame(int32_t format) { return (sound16Bit(format) ? 2 : 1) * (soundStereo(format) ? 2 : 1); }
+// One frame of decoded sound in `format` as a 16-bit stereo pair (8-bit
+// samples are unsigned, 16-bit ones in the machine's order).
+inline void soundFramePair(const uint8_t* f, int32_t format, int16_t& l, int16_t& r)
+{
+    const bool stereo = soundStereo(format);
+    if (sound16Bit(format)) {
+        std::memcpy(&l, f, 2);
+        if (stereo) std::memcpy(&r, f + 2, 2);
+        else r = l;
+    } else {
+        l = int16_t((int(f[0]) - 128) << 8);
+        r = stereo ? int16_t((int(f[1]) - 128) << 8) : l;
+    }
+}
 
 // The FLV audio codecs a sound may carry (9 and 12 to 15 are not codecs).
 bool isSupportedAudioFormat(int headerByte);

@@ -174,12 +174,9 @@ ScriptAtom Amf0Serializer::readValue() {
         return read_[index];
     }
     case kDate: {
-        const double t = avm1::timeClip(doubleOf(stream_.readU64()));
+        const double t = doubleOf(stream_.readU64());
         stream_.readU16();
-        ScriptObject* date = rt_.newObject(avm1::ObjectKind::Date);
-        if (rt_.datePrototype) date->setPrototype(rt_.objectValue(rt_.datePrototype));
-        date->setPrimitive(rt_.number(t));
-        const ScriptAtom out = rt_.objectValue(date);
+        const ScriptAtom out = newDate(t);
         read_.push_back(out);
         return out;
     }
@@ -282,6 +279,26 @@ bool Amf0Serializer::readAmf3String(std::string& out) {
     return true;
 }
 
+bool Amf0Serializer::readAmf3NamedMembers(ScriptObject* object)
+{
+    for (;;) {
+        std::string name;
+        if (!readAmf3String(name)) return false;
+        if (name.empty()) return true;
+        const ScriptAtom v = readAmf3();
+        if (stream_.error() || tooDeep_) return false;
+        object->setMember(rt_.intern(std::string_view(name)), v);
+    }
+}
+
+ScriptAtom Amf0Serializer::newDate(double wireTime)
+{
+    ScriptObject* date = rt_.newObject(avm1::ObjectKind::Date);
+    if (rt_.datePrototype) date->setPrototype(rt_.objectValue(rt_.datePrototype));
+    date->setPrimitive(rt_.number(avm1::timeClip(wireTime)));
+    return rt_.objectValue(date);
+}
+
 ScriptAtom Amf0Serializer::readAmf3Value() {
     amf3Budget_ = int64_t(stream_.size() - stream_.position()) * 64 + 65536;
     amf3Strings_.clear();
@@ -345,11 +362,7 @@ ScriptAtom Amf0Serializer::readAmf3() {
         return ScriptAtom::undefined();
     }
     case k3Date: {
-        const double t = avm1::timeClip(doubleOf(stream_.readU64()));
-        ScriptObject* date = rt_.newObject(avm1::ObjectKind::Date);
-        if (rt_.datePrototype) date->setPrototype(rt_.objectValue(rt_.datePrototype));
-        date->setPrimitive(rt_.number(t));
-        const ScriptAtom out = rt_.objectValue(date);
+        const ScriptAtom out = newDate(doubleOf(stream_.readU64()));
         amf3Objects_.push_back(out);
         return out;
     }
@@ -402,14 +415,7 @@ ScriptAtom Amf0Serializer::readAmf3() {
             if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
             object->setMember(rt_.intern(std::string_view(name)), v);
         }
-        while (traits.dynamic) {
-            std::string name;
-            if (!readAmf3String(name)) return ScriptAtom::undefined();
-            if (name.empty()) break;
-            const ScriptAtom v = readAmf3();
-            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
-            object->setMember(rt_.intern(std::string_view(name)), v);
-        }
+        if (traits.dynamic && !readAmf3NamedMembers(object)) return ScriptAtom::undefined();
         return out;
     }
     // Every element takes at least one byte (a vector's its fixed size).
@@ -423,14 +429,7 @@ ScriptAtom Amf0Serializer::readAmf3() {
     amf3Objects_.push_back(out);
     if (marker == k3Array) {
         // The named members first, up to an empty name; then the dense ones.
-        for (;;) {
-            std::string name;
-            if (!readAmf3String(name)) return ScriptAtom::undefined();
-            if (name.empty()) break;
-            const ScriptAtom v = readAmf3();
-            if (stream_.error() || tooDeep_) return ScriptAtom::undefined();
-            object->setMember(rt_.intern(std::string_view(name)), v);
-        }
+        if (!readAmf3NamedMembers(object)) return ScriptAtom::undefined();
         for (uint32_t i = 0; i < count; ++i) {
             const ScriptAtom v = readAmf3();
             if (stream_.error() || tooDeep_) return ScriptAtom::undefined();

@@ -63,6 +63,10 @@ public:
     bool tooDeep() const { return tooDeep_; }
 
 private:
+    // A Date of the wire's milliseconds (clipped as Date clips them).
+    avm1::ScriptAtom newDate(double wireTime);
+    // Members named up to an empty name (false when the value breaks off).
+    bool readAmf3NamedMembers(avm1::ScriptObject* object);
     void writeObjectBody(avm1::ScriptObject* object);
     avm1::ScriptAtom readObjectBody(avm1::ScriptObject* into);
     struct Amf3Traits {
