@@ -12,5 +12,9 @@ inline constexpr uint32_t kTraceCategoryLifeEvents = 2;
 using PlatformTraceSink = void (*)(uint32_t category, const char* line);
 
 void setPlatformTraceSink(PlatformTraceSink sink);
+// The categories the sink writes (bit n for category n), for code that only
+// gathers what it would log while its category is on.
+void setPlatformTraceMask(uint32_t mask);
+bool platformTraceOn(uint32_t category);
 
 void platformTracef(uint32_t category, const char* format, ...) __attribute__((format(printf, 2, 3)));

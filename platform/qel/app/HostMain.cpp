@@ -360,6 +360,7 @@ int runHost(const qelhost::HostOptions& options) {
     qelhost::setLogCategoryMask(config.logCategoryMask);
     qelhost::setLogFileManager(&files);
     setPlatformTraceSink(lifeTraceSink);
+    setPlatformTraceMask(config.logCategoryMask);
 
     qelhost::HostEventLog events;
     // Declared before the player, whose stage input keeps a pointer to it.
